@@ -1,0 +1,255 @@
+#include "platform/scene/scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+Scene* g_main_scene = nullptr;
+const std::vector<Node*> kNoNodes;
+
+bool runs(ProcessMode mode, bool paused) {
+  switch (mode) {
+    case ProcessMode::ALWAYS: return true;
+    case ProcessMode::WHEN_PAUSED: return paused;
+    case ProcessMode::DISABLED: return false;
+    default: return !paused;
+  }
+}
+}  // namespace
+
+Scene::Scene() : root_(std::make_unique<Node>("root")) {
+  g_main_scene = this;
+  root_->propagate_enter(this);
+  root_->propagate_ready();
+}
+
+Scene::~Scene() {
+  // Leave the tree properly so exit hooks run while everything still exists.
+  root_->propagate_exit();
+  root_.reset();
+  timers_.clear();
+  tweens_.clear();
+  if (g_main_scene == this) g_main_scene = nullptr;
+}
+
+Scene* Scene::main() { return g_main_scene; }
+
+// ---- main loop --------------------------------------------------------------------------
+
+void Scene::iterate(double real_dt) {
+  if (poll_hook) poll_hook();
+  if (!(real_dt >= 0)) real_dt = 0;
+  accumulator_ += real_dt * time_scale_;
+  int ticks = 0;
+  while (accumulator_ >= TICK && ticks < MAX_TICKS_PER_FRAME) {
+    run_tick();
+    accumulator_ -= TICK;
+    ++ticks;
+  }
+  // Past the cap the game slows down instead of spiralling: the backlog is dropped.
+  if (accumulator_ >= TICK) accumulator_ = std::fmod(accumulator_, TICK);
+  run_frame(real_dt * time_scale_);
+  fraction_ = accumulator_ / TICK;
+  if (draw_hook) draw_hook(fraction_);
+}
+
+void Scene::step() {
+  run_tick();
+  run_frame(TICK);
+  fraction_ = 0.0;
+}
+
+void Scene::step_many(int n) {
+  for (int i = 0; i < n; ++i) step();
+}
+
+void Scene::run_tick() {
+  if (lists_version_ != tree_version_) rebuild_lists();
+  ++ticks_done_;
+  for (size_t i = 0; i < tick_list_.size(); ++i) {
+    const Entry e = tick_list_[i];
+    if (!Object::is_alive(e.id) || !e.node->ticking_ || e.node->scene_ != this) continue;
+    if (!runs(e.mode, paused_)) continue;
+    e.node->tick(TICK);
+  }
+  const double real = TICK / std::max(time_scale_, 0.05);
+  advance_timers(TICK, real, true);
+  advance_tweens(TICK, real, true);
+  world_.after_tick(TICK);
+  flush();
+}
+
+void Scene::run_frame(double game_dt) {
+  if (lists_version_ != tree_version_) rebuild_lists();
+  real_frame_delta_ = game_dt / std::max(time_scale_, 0.05);
+  for (size_t i = 0; i < frame_list_.size(); ++i) {
+    const Entry e = frame_list_[i];
+    if (!Object::is_alive(e.id) || !e.node->frame_updating_ || e.node->scene_ != this) continue;
+    if (!runs(e.mode, paused_)) continue;
+    e.node->frame_update(game_dt);
+  }
+  advance_timers(game_dt, real_frame_delta_, false);
+  advance_tweens(game_dt, real_frame_delta_, false);
+  flush();
+  if (view_change_pending_) apply_view_change();
+}
+
+void Scene::rebuild_lists() {
+  tick_list_.clear();
+  frame_list_.clear();
+  collect(root_.get(), ProcessMode::PAUSABLE);
+  lists_version_ = tree_version_;
+}
+
+// Pre-order: a parent ticks before its children, siblings in child order.
+void Scene::collect(Node* node, ProcessMode inherited) {
+  const ProcessMode mode = node->process_mode_ == ProcessMode::INHERIT ? inherited : node->process_mode_;
+  if (node->ticking_) tick_list_.push_back({node, node->id(), mode});
+  if (node->frame_updating_) frame_list_.push_back({node, node->id(), mode});
+  for (const auto& c : node->children_) collect(c.get(), mode);
+}
+
+void Scene::advance_timers(double game_dt, double real_dt, bool in_tick) {
+  for (size_t i = 0; i < timers_.size(); ++i) {
+    SceneTimer* t = timers_[i].get();
+    if (!t || t->options.in_tick != in_tick || t->time_left <= -1e9) continue;
+    if (paused_ && !t->options.process_always) continue;
+    t->time_left -= t->options.ignore_time_scale ? real_dt : game_dt;
+    if (t->time_left <= 0) {
+      t->time_left = -2e9;  // fired; swept below
+      t->timeout.emit();
+    }
+  }
+  std::erase_if(timers_, [](const std::unique_ptr<SceneTimer>& t) { return t->time_left <= -1e9; });
+}
+
+void Scene::advance_tweens(double game_dt, double real_dt, bool in_tick) {
+  for (size_t i = 0; i < tweens_.size(); ++i) {
+    Tween* t = tweens_[i].get();
+    if (t->in_tick() != in_tick || !t->is_running()) continue;
+    if (!t->can_run(paused_)) continue;
+    t->advance(t->ignores_time_scale() ? real_dt : game_dt);
+  }
+  std::erase_if(tweens_, [](const std::unique_ptr<Tween>& t) { return !t->is_running(); });
+}
+
+void Scene::flush() {
+  // Deferred calls may defer more calls or free nodes; run until both queues are empty.
+  for (int round = 0; round < 16 && (!deferred_.empty() || !free_queue_.empty()); ++round) {
+    deferred_running_.swap(deferred_);
+    for (Deferred& d : deferred_running_)
+      if (!d.bound || Object::is_alive(d.receiver)) d.fn();
+    deferred_running_.clear();
+
+    free_running_.swap(free_queue_);
+    for (ObjectId id : free_running_) {
+      Node* n = dynamic_cast<Node*>(Object::from_id(id));
+      if (!n) continue;  // freed with an ancestor already
+      if (n == current_view_) {
+        current_view_ = nullptr;
+        current_view_path_.clear();
+      }
+      if (n->parent_) n->parent_->remove_child(n);  // the returned owner dies here
+    }
+    free_running_.clear();
+  }
+}
+
+// ---- pause, groups ----------------------------------------------------------------------
+
+void Scene::set_paused(bool paused) { paused_ = paused; }
+
+const std::vector<Node*>& Scene::nodes_in_group(const std::string& group) const {
+  auto it = groups_.find(group);
+  return it == groups_.end() ? kNoNodes : it->second;
+}
+
+Node* Scene::first_in_group(const std::string& group) const {
+  const auto& v = nodes_in_group(group);
+  return v.empty() ? nullptr : v.front();
+}
+
+void Scene::node_entered(Node*) { ++tree_version_; }
+void Scene::node_exited(Node*) { ++tree_version_; }
+
+void Scene::group_added(Node* node, const std::string& group) {
+  auto& v = groups_[group];
+  if (std::find(v.begin(), v.end(), node) == v.end()) v.push_back(node);
+}
+
+void Scene::group_removed(Node* node, const std::string& group) {
+  auto it = groups_.find(group);
+  if (it == groups_.end()) return;
+  std::erase(it->second, node);
+}
+
+// ---- timers, tweens, deferred ----------------------------------------------------------
+
+SceneTimer* Scene::create_timer(double seconds, TimerOptions options) {
+  timers_.push_back(std::make_unique<SceneTimer>(seconds, options));
+  return timers_.back().get();
+}
+
+Handle<SceneTimer> Scene::after(double seconds, const Object* receiver, std::function<void()> fn,
+                                TimerOptions options) {
+  SceneTimer* t = create_timer(seconds, options);
+  if (receiver) {
+    t->timeout.connect(receiver, std::move(fn));
+  } else {
+    t->timeout.connect(std::move(fn));
+  }
+  return Handle<SceneTimer>(t);
+}
+
+Tween* Scene::create_tween(const Node* bound_to) {
+  tweens_.push_back(std::make_unique<Tween>());
+  Tween* t = tweens_.back().get();
+  if (bound_to) t->bind_node(bound_to);
+  return t;
+}
+
+void Scene::call_deferred(std::function<void()> fn, const Object* receiver) {
+  deferred_.push_back({std::move(fn), receiver ? receiver->id() : ObjectId{}, receiver != nullptr});
+}
+
+void Scene::queue_free(Node* node) {
+  if (node && node != root_.get()) free_queue_.push_back(node->id());
+}
+
+// ---- views -----------------------------------------------------------------------------
+
+void Scene::register_view(const std::string& path, ViewFactory factory) {
+  views_[path] = std::move(factory);
+}
+
+bool Scene::change_view(const std::string& path) {
+  if (!has_view(path)) return false;
+  pending_view_ = path;
+  view_change_pending_ = true;
+  return true;
+}
+
+bool Scene::reload_view() {
+  if (current_view_path_.empty()) return false;
+  return change_view(current_view_path_);
+}
+
+void Scene::apply_view_change() {
+  view_change_pending_ = false;
+  const std::string path = pending_view_;
+  time_scale_ = 1.0;
+  view_changing.emit();
+  if (current_view_) {
+    // The old view goes whole before the new one is built.
+    Node* old = current_view_;
+    current_view_ = nullptr;
+    root_->remove_child(old);
+    flush();
+  }
+  auto it = views_.find(path);
+  if (it == views_.end()) return;
+  std::unique_ptr<Node> view = it->second();
+  if (!view) return;
+  current_view_path_ = path;
+  current_view_ = root_->add_child(std::move(view));
+}

@@ -1,0 +1,147 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene/node.h"
+#include "platform/scene/scene_timer.h"
+#include "platform/scene/signal.h"
+#include "platform/scene/tween.h"
+#include "platform/scene/world3d.h"
+
+/// The root of a running tree: group index, pause, global time scale, timers, tweens, deferred
+/// calls and frees, the top-level view, and the main loop (fixed 120 Hz ticks plus one frame
+/// update per iteration).
+class Scene : public Object {
+ public:
+  static constexpr int TICKS_PER_SECOND = 120;
+  static constexpr double TICK = 1.0 / TICKS_PER_SECOND;
+  /// At most this many ticks per iteration; a longer stall is dropped rather than caught up.
+  static constexpr int MAX_TICKS_PER_FRAME = 8;
+
+  using ViewFactory = std::function<std::unique_ptr<Node>()>;
+
+  Scene();
+  ~Scene() override;
+
+  /// The most recently built scene that still exists (the game's running scene), or null.
+  static Scene* main();
+
+  Node* root() const { return root_.get(); }
+  World3D& world() { return world_; }
+
+  // Main loop.
+  /// One iteration of the game loop for `real_dt` seconds of wall time.
+  void iterate(double real_dt);
+  /// Exactly one tick, then one frame update of one tick's game time (tests, headless runs).
+  void step();
+  /// Runs `n` steps.
+  void step_many(int n);
+  /// Fraction of a tick since the last tick, for drawing between two physics states.
+  double interpolation_fraction() const { return fraction_; }
+  uint64_t ticks_done() const { return ticks_done_; }
+  /// Game seconds elapsed through ticks.
+  double game_time() const { return double(ticks_done_) * TICK; }
+  /// Real seconds of the frame now running (its game time divided by the time scale, scale >= 0.05).
+  double real_frame_delta() const { return real_frame_delta_; }
+  /// Called at the start of every iteration (input polling).
+  std::function<void()> poll_hook;
+  /// Called at the end of every iteration with the interpolation fraction (drawing).
+  std::function<void(double)> draw_hook;
+
+  // Pause and time.
+  void set_paused(bool paused);
+  bool is_paused() const { return paused_; }
+  void set_time_scale(double scale) { time_scale_ = scale < 0 ? 0 : scale; }
+  double time_scale() const { return time_scale_; }
+
+  // Groups.
+  /// Members of a group in the order they joined.
+  const std::vector<Node*>& nodes_in_group(const std::string& group) const;
+  size_t group_size(const std::string& group) const { return nodes_in_group(group).size(); }
+  Node* first_in_group(const std::string& group) const;
+
+  // Timers, tweens, deferred work.
+  /// A one-shot timer; connect to its `timeout`. The timer is freed after it fires.
+  SceneTimer* create_timer(double seconds, TimerOptions options = {});
+  /// Calls `fn` after `seconds`, unless `receiver` is freed first.
+  Handle<SceneTimer> after(double seconds, const Object* receiver, std::function<void()> fn,
+                           TimerOptions options = {});
+  /// A new tween, running from the next update. Kept by the scene until finished or killed.
+  Tween* create_tween(const Node* bound_to = nullptr);
+  /// Runs `fn` at the end of the current tick or frame, unless `receiver` is freed first.
+  void call_deferred(std::function<void()> fn, const Object* receiver = nullptr);
+  void queue_free(Node* node);
+
+  // Views.
+  void register_view(const std::string& path, ViewFactory factory);
+  bool has_view(const std::string& path) const { return views_.count(path) > 0; }
+  /// Replaces the current view by the one registered at `path`, at the end of this frame.
+  /// Returns false (and changes nothing) when no view is registered there.
+  bool change_view(const std::string& path);
+  /// Rebuilds the current view from its factory, at the end of this frame.
+  bool reload_view();
+  Node* current_view() const { return current_view_; }
+  const std::string& current_view_path() const { return current_view_path_; }
+  /// Raised just before a view is replaced or reloaded (the time scale is then already back to 1).
+  Signal<> view_changing;
+
+  // Used by Node.
+  void node_entered(Node* node);
+  void node_exited(Node* node);
+  void group_added(Node* node, const std::string& group);
+  void group_removed(Node* node, const std::string& group);
+  void tree_changed() { ++tree_version_; }
+
+ private:
+  struct Entry {
+    Node* node;
+    ObjectId id;
+    ProcessMode mode;  // resolved at rebuild; any mode change rebuilds the lists
+  };
+  struct Deferred {
+    std::function<void()> fn;
+    ObjectId receiver;
+    bool bound;
+  };
+
+  void run_tick();
+  void run_frame(double game_dt);
+  void rebuild_lists();
+  void collect(Node* node, ProcessMode inherited);
+  void advance_timers(double game_dt, double real_dt, bool in_tick);
+  void advance_tweens(double game_dt, double real_dt, bool in_tick);
+  void flush();
+  void apply_view_change();
+
+  std::unique_ptr<Node> root_;
+  World3D world_;
+  std::unordered_map<std::string, std::vector<Node*>> groups_;
+  std::vector<Entry> tick_list_;
+  std::vector<Entry> frame_list_;
+  uint64_t tree_version_ = 1;
+  uint64_t lists_version_ = 0;
+
+  std::vector<std::unique_ptr<SceneTimer>> timers_;
+  std::vector<std::unique_ptr<Tween>> tweens_;
+  std::vector<Deferred> deferred_;
+  std::vector<Deferred> deferred_running_;
+  std::vector<ObjectId> free_queue_;
+  std::vector<ObjectId> free_running_;
+
+  std::unordered_map<std::string, ViewFactory> views_;
+  Node* current_view_ = nullptr;
+  std::string current_view_path_;
+  std::string pending_view_;
+  bool view_change_pending_ = false;
+
+  bool paused_ = false;
+  double time_scale_ = 1.0;
+  double accumulator_ = 0.0;
+  double fraction_ = 0.0;
+  double real_frame_delta_ = 0.0;
+  uint64_t ticks_done_ = 0;
+};

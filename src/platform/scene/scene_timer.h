@@ -1,0 +1,20 @@
+#pragma once
+#include "platform/scene/object.h"
+#include "platform/scene/signal.h"
+
+/// How a one-shot timer counts.
+struct TimerOptions {
+  bool process_always = false;     ///< keeps counting while the scene is paused
+  bool in_tick = false;            ///< counts in the 120 Hz tick instead of the frame
+  bool ignore_time_scale = false;  ///< counts real time (interface timers)
+};
+
+/// A one-shot timer owned by the scene; raises `timeout` once and is then freed.
+class SceneTimer : public Object {
+ public:
+  SceneTimer(double seconds, TimerOptions options) : time_left(seconds), options(options) {}
+
+  double time_left;
+  TimerOptions options;
+  Signal<> timeout;
+};

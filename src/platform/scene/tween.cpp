@@ -1,0 +1,177 @@
+#include "platform/scene/tween.h"
+
+#include <cmath>
+
+#include "platform/scene/node.h"
+
+namespace {
+constexpr double kPiD = 3.14159265358979323846;
+
+// Each curve as an ease-in of t in [0, 1]; the other easings are built from it.
+double ease_in(double t, TransitionType trans) {
+  switch (trans) {
+    case TransitionType::LINEAR: return t;
+    case TransitionType::SINE: return 1.0 - std::cos(t * kPiD * 0.5);
+    case TransitionType::QUAD: return t * t;
+    case TransitionType::CUBIC: return t * t * t;
+    case TransitionType::QUART: return t * t * t * t;
+    case TransitionType::QUINT: return t * t * t * t * t;
+    case TransitionType::EXPO: return t <= 0 ? 0.0 : std::pow(2.0, 10.0 * (t - 1.0));
+    case TransitionType::CIRC: return 1.0 - std::sqrt(std::max(0.0, 1.0 - t * t));
+    case TransitionType::BACK: {
+      const double s = 1.70158;
+      return t * t * ((s + 1.0) * t - s);
+    }
+  }
+  return t;
+}
+}  // namespace
+
+double Tween::ease(double t, TransitionType trans, EaseType e) {
+  if (t <= 0) return 0.0;
+  if (t >= 1) return 1.0;  // exact ends, whatever rounding the curve has
+  switch (e) {
+    case EaseType::IN: return ease_in(t, trans);
+    case EaseType::OUT: return 1.0 - ease_in(1.0 - t, trans);
+    case EaseType::IN_OUT:
+      return t < 0.5 ? 0.5 * ease_in(2.0 * t, trans) : 1.0 - 0.5 * ease_in(2.0 - 2.0 * t, trans);
+    case EaseType::OUT_IN:
+      return t < 0.5 ? 0.5 * (1.0 - ease_in(1.0 - 2.0 * t, trans))
+                     : 0.5 + 0.5 * ease_in(2.0 * t - 1.0, trans);
+  }
+  return t;
+}
+
+Tween& Tween::add(std::function<void(double)> apply, double duration) {
+  Step s;
+  s.apply = std::move(apply);
+  s.duration = duration < 0 ? 0 : duration;
+  s.trans = default_trans_;
+  s.ease = default_ease_;
+  s.with_previous = !steps_.empty() && (parallel_next_ || all_parallel_);
+  parallel_next_ = false;
+  steps_.push_back(std::move(s));
+  return *this;
+}
+
+Tween& Tween::tween_float(std::function<void(float)> set, float from, float to, double duration) {
+  return add([set = std::move(set), from, to](double k) { set(float(from + (to - from) * k)); },
+             duration);
+}
+
+Tween& Tween::tween_vec3(std::function<void(glm::vec3)> set, glm::vec3 from, glm::vec3 to,
+                         double duration) {
+  return add([set = std::move(set), from, to](double k) { set(from + (to - from) * float(k)); },
+             duration);
+}
+
+Tween& Tween::tween_vec4(std::function<void(glm::vec4)> set, glm::vec4 from, glm::vec4 to,
+                         double duration) {
+  return add([set = std::move(set), from, to](double k) { set(from + (to - from) * float(k)); },
+             duration);
+}
+
+Tween& Tween::tween_interval(double duration) { return add(nullptr, duration); }
+
+Tween& Tween::tween_callback(std::function<void()> fn) {
+  return add([fn = std::move(fn)](double k) {
+    if (k >= 1.0 && fn) fn();
+  }, 0.0);
+}
+
+Tween& Tween::set_trans(TransitionType t) {
+  default_trans_ = t;
+  if (!steps_.empty()) steps_.back().trans = t;
+  return *this;
+}
+
+Tween& Tween::set_ease(EaseType e) {
+  default_ease_ = e;
+  if (!steps_.empty()) steps_.back().ease = e;
+  return *this;
+}
+
+Tween& Tween::set_delay(double seconds) {
+  if (!steps_.empty()) steps_.back().delay = seconds < 0 ? 0 : seconds;
+  return *this;
+}
+
+Tween& Tween::parallel() {
+  parallel_next_ = true;
+  return *this;
+}
+
+Tween& Tween::set_parallel(bool on) {
+  all_parallel_ = on;
+  return *this;
+}
+
+Tween& Tween::set_ignore_time_scale(bool on) {
+  ignore_time_scale_ = on;
+  return *this;
+}
+
+Tween& Tween::set_process_always(bool on) {
+  process_always_ = on;
+  return *this;
+}
+
+Tween& Tween::set_in_tick(bool on) {
+  in_tick_ = on;
+  return *this;
+}
+
+Tween& Tween::bind_node(const Node* node) {
+  bound_ = node != nullptr;
+  bound_node_ = Handle<Node>(node);
+  return *this;
+}
+
+void Tween::kill() { killed_ = true; }
+
+bool Tween::can_run(bool paused) const {
+  if (bound_) {
+    const Node* n = bound_node_.get();
+    return n && n->can_process();
+  }
+  return process_always_ || !paused;
+}
+
+bool Tween::advance(double dt) {
+  if (killed_ || finished_) return false;
+  if (bound_ && !bound_node_) {
+    killed_ = true;
+    return false;
+  }
+  while (group_start_ < steps_.size()) {
+    size_t end = group_start_ + 1;
+    while (end < steps_.size() && steps_[end].with_previous) ++end;
+    bool all_done = true;
+    double leftover = dt;
+    for (size_t i = group_start_; i < end; ++i) {
+      Step& s = steps_[i];
+      if (s.done) continue;
+      s.elapsed += dt;
+      const double active = s.elapsed - s.delay;
+      if (active < 0) {
+        all_done = false;
+        continue;
+      }
+      const double frac = s.duration > 0 ? std::min(1.0, active / s.duration) : 1.0;
+      if (s.apply) s.apply(ease(frac, s.trans, s.ease));
+      if (killed_) return false;
+      if (frac >= 1.0) {
+        s.done = true;
+        leftover = std::min(leftover, active - s.duration);
+      } else {
+        all_done = false;
+      }
+    }
+    if (!all_done) return true;
+    group_start_ = end;
+    dt = std::max(0.0, leftover);  // time past the end of this group goes to the next one
+  }
+  finished_ = true;
+  finished.emit();
+  return false;
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+/// Writing and reading whole files safely: a write goes to a temporary file in the same folder,
+/// is flushed to disk and then renamed over the old file, so a crash or power cut leaves either
+/// the old file or the new one, never half of one.
+class AtomicFile {
+ public:
+  /// Writes `data` to `path`; returns "" on success, else what went wrong.
+  static std::string write(const std::string& path, const std::string& data);
+  /// Reads a whole file; false when it cannot be opened.
+  static bool read(const std::string& path, std::string& out);
+  /// Moves an unreadable file aside as `path + ".bad"` so a later save cannot destroy it.
+  static void keep_as_bad(const std::string& path);
+};

@@ -1,0 +1,159 @@
+#include "platform/storage/config_file.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/storage/atomic_file.h"
+
+namespace {
+std::string trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return "";
+  const size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+}  // namespace
+
+bool ConfigFile::load(const std::string& path) {
+  data_.clear();
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return true;
+  std::string text;
+  if (!AtomicFile::read(path, text) || !parse(text)) {
+    AtomicFile::keep_as_bad(path);
+    data_.clear();
+    return false;
+  }
+  return true;
+}
+
+bool ConfigFile::parse(const std::string& text) {
+  data_.clear();
+  std::string section;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line.front() == '[') {
+      if (line.back() != ']' || line.size() < 3) {
+        data_.clear();
+        return false;
+      }
+      section = trim(line.substr(1, line.size() - 2));
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0 || section.empty()) {
+      data_.clear();
+      return false;
+    }
+    Json value = Json::parse(trim(line.substr(eq + 1)), nullptr, false);
+    if (value.is_discarded()) {
+      data_.clear();
+      return false;
+    }
+    set(section, trim(line.substr(0, eq)), std::move(value));
+  }
+  return true;
+}
+
+std::string ConfigFile::to_text() const {
+  std::string out;
+  for (const auto& [section, keys] : data_) {
+    if (!out.empty()) out += "\n";
+    out += "[" + section + "]\n";
+    // nlohmann writes numbers locale-free; non-finite numbers would turn into null.
+    for (const auto& [key, value] : keys) out += key + "=" + value.dump() + "\n";
+  }
+  return out;
+}
+
+std::string ConfigFile::save(const std::string& path) const { return AtomicFile::write(path, to_text()); }
+
+void ConfigFile::set(const std::string& section, const std::string& key, Json value) {
+  for (auto& [name, keys] : data_) {
+    if (name != section) continue;
+    for (auto& [k, v] : keys) {
+      if (k == key) {
+        v = std::move(value);
+        return;
+      }
+    }
+    keys.emplace_back(key, std::move(value));
+    return;
+  }
+  data_.push_back({section, {{key, std::move(value)}}});
+}
+
+const ConfigFile::Json* ConfigFile::get(const std::string& section, const std::string& key) const {
+  for (const auto& [name, keys] : data_) {
+    if (name != section) continue;
+    for (const auto& [k, v] : keys)
+      if (k == key) return &v;
+  }
+  return nullptr;
+}
+
+bool ConfigFile::has(const std::string& section, const std::string& key) const {
+  return get(section, key) != nullptr;
+}
+
+bool ConfigFile::get_bool(const std::string& s, const std::string& k, bool fallback) const {
+  const Json* v = get(s, k);
+  return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+double ConfigFile::get_number(const std::string& s, const std::string& k, double fallback) const {
+  const Json* v = get(s, k);
+  if (!v || !v->is_number()) return fallback;
+  const double d = v->get<double>();
+  return std::isfinite(d) ? d : fallback;
+}
+
+long long ConfigFile::get_int(const std::string& s, const std::string& k, long long fallback) const {
+  const Json* v = get(s, k);
+  if (!v || !v->is_number()) return fallback;
+  if (v->is_number_integer()) return v->get<long long>();
+  const double d = v->get<double>();
+  if (!std::isfinite(d) || std::floor(d) != d || std::fabs(d) > 9.0e18) return fallback;
+  return static_cast<long long>(d);
+}
+
+std::string ConfigFile::get_string(const std::string& s, const std::string& k,
+                                   const std::string& fallback) const {
+  const Json* v = get(s, k);
+  return v && v->is_string() ? v->get<std::string>() : fallback;
+}
+
+std::optional<ConfigFile::Json> ConfigFile::get_array(const std::string& s, const std::string& k) const {
+  const Json* v = get(s, k);
+  if (!v || !v->is_array()) return std::nullopt;
+  return *v;
+}
+
+std::optional<ConfigFile::Json> ConfigFile::get_object(const std::string& s, const std::string& k) const {
+  const Json* v = get(s, k);
+  if (!v || !v->is_object()) return std::nullopt;
+  return *v;
+}
+
+std::vector<std::string> ConfigFile::sections() const {
+  std::vector<std::string> out;
+  for (const auto& [name, keys] : data_) out.push_back(name);
+  return out;
+}
+
+std::vector<std::string> ConfigFile::keys(const std::string& section) const {
+  std::vector<std::string> out;
+  for (const auto& [name, keys] : data_)
+    if (name == section)
+      for (const auto& [k, v] : keys) out.push_back(k);
+  return out;
+}
+
+void ConfigFile::erase_section(const std::string& section) {
+  std::erase_if(data_, [&](const auto& e) { return e.first == section; });
+}

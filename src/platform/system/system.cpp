@@ -1,0 +1,102 @@
+#include "platform/system/system.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+const auto kStart = std::chrono::steady_clock::now();
+std::string g_clipboard;
+
+bool sdl_video_up() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+}  // namespace
+
+std::string System::env(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v ? std::string(v) : std::string();
+}
+
+bool System::has_env(const std::string& name) { return std::getenv(name.c_str()) != nullptr; }
+
+std::optional<int64_t> System::test_seed() {
+  if (!has_env("TEST_SEED")) return std::nullopt;
+  return parse_seed(env("TEST_SEED"));
+}
+
+std::optional<int64_t> System::parse_seed(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  size_t i = 0;
+  bool negative = false;
+  if (text[0] == '+' || text[0] == '-') {
+    negative = text[0] == '-';
+    i = 1;
+  }
+  if (i >= text.size()) return std::nullopt;
+  // Accumulate as a negative number so INT64_MIN fits.
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    const int d = c - '0';
+    if (value < (INT64_MIN + d) / 10) return std::nullopt;
+    value = value * 10 - d;
+  }
+  if (!negative) {
+    if (value == INT64_MIN) return std::nullopt;
+    value = -value;
+  }
+  return value;
+}
+
+int64_t System::ticks_msec() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kStart)
+      .count();
+}
+
+int64_t System::ticks_usec() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - kStart)
+      .count();
+}
+
+std::string System::executable_dir() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::filesystem::current_path(ec).string();
+  return exe.parent_path().string();
+}
+
+bool System::is_release_build() {
+#ifdef ZEMRO_RELEASE
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::string System::open_url(const std::string& url) {
+  // Only web addresses: a file path or another scheme could start something unintended.
+  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return "not a web address";
+  for (const char c : url)
+    if (static_cast<unsigned char>(c) <= ' ') return "not a web address";
+  if (SDL_OpenURL(url.c_str()) != 0) return SDL_GetError();
+  return "";
+}
+
+void System::set_clipboard(const std::string& text) {
+  g_clipboard = text;
+  if (sdl_video_up()) SDL_SetClipboardText(text.c_str());
+}
+
+std::string System::clipboard() {
+  if (sdl_video_up() && SDL_HasClipboardText()) {
+    char* t = SDL_GetClipboardText();
+    std::string out = t ? t : "";
+    SDL_free(t);
+    return out;
+  }
+  return g_clipboard;
+}

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/math/math_util.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/spatial_node.h"
+
+namespace {
+std::vector<std::string> g_log;
+
+// Records every hook it gets.
+class Probe : public Node {
+ public:
+  explicit Probe(std::string name, bool tick = true) : Node(std::move(name)) {
+    set_ticking(tick);
+    set_frame_updating(tick);
+  }
+  int ticks = 0;
+  int frames = 0;
+
+ protected:
+  void on_enter_tree() override { g_log.push_back("enter " + name()); }
+  void ready() override { g_log.push_back("ready " + name()); }
+  void on_exit_tree() override { g_log.push_back("exit " + name()); }
+  void tick(double) override {
+    ++ticks;
+    g_log.push_back("tick " + name());
+  }
+  void frame_update(double) override { ++frames; }
+};
+
+std::unique_ptr<Probe> make_tree() {
+  auto a = std::make_unique<Probe>("a");
+  auto* b = a->make_child<Probe>("b");
+  b->make_child<Probe>("c");
+  a->make_child<Probe>("d");
+  return a;
+}
+}  // namespace
+
+TEST(SceneTree, EnterReadyExitAndTickOrder) {
+  Scene scene;
+  g_log.clear();
+  scene.root()->add_child(make_tree());
+  EXPECT_EQ(g_log, (std::vector<std::string>{"enter a", "enter b", "enter c", "enter d", "ready c",
+                                             "ready b", "ready d", "ready a"}));
+  g_log.clear();
+  scene.step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"tick a", "tick b", "tick c", "tick d"}));
+  g_log.clear();
+  Node* a = scene.root()->find_child("a");
+  auto owned = scene.root()->remove_child(a);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"exit d", "exit c", "exit b", "exit a"}));
+  // Ready runs once: re-entering does not ready again.
+  g_log.clear();
+  scene.root()->add_child(std::move(owned));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"enter a", "enter b", "enter c", "enter d"}));
+  EXPECT_EQ(scene.root()->get_node("a/b/c")->name(), "c");
+  EXPECT_EQ(a->get_node("b/../d")->name(), "d");
+  EXPECT_EQ(a->get_node("/root/a/d")->name(), "d");
+  EXPECT_EQ(a->get_node("nope"), nullptr);
+}
+
+TEST(SceneTree, PauseFollowsProcessModes) {
+  struct Case {
+    ProcessMode parent, child;
+    bool runs_unpaused, runs_paused;
+  };
+  const Case cases[] = {
+      {ProcessMode::INHERIT, ProcessMode::INHERIT, true, false},
+      {ProcessMode::PAUSABLE, ProcessMode::INHERIT, true, false},
+      {ProcessMode::ALWAYS, ProcessMode::INHERIT, true, true},
+      {ProcessMode::ALWAYS, ProcessMode::PAUSABLE, true, false},
+      {ProcessMode::WHEN_PAUSED, ProcessMode::INHERIT, false, true},
+      {ProcessMode::PAUSABLE, ProcessMode::ALWAYS, true, true},
+      {ProcessMode::DISABLED, ProcessMode::INHERIT, false, false},
+      {ProcessMode::DISABLED, ProcessMode::ALWAYS, true, true},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    auto* parent = scene.root()->make_child<Probe>("p", false);
+    parent->set_process_mode(c.parent);
+    auto* child = parent->make_child<Probe>("c");
+    child->set_process_mode(c.child);
+    scene.step();
+    EXPECT_EQ(child->ticks == 1, c.runs_unpaused);
+    EXPECT_EQ(child->frames == 1, c.runs_unpaused);
+    scene.set_paused(true);
+    scene.step();
+    EXPECT_EQ(child->ticks - (c.runs_unpaused ? 1 : 0) == 1, c.runs_paused);
+    EXPECT_EQ(child->can_process(), c.runs_paused);
+  }
+}
+
+TEST(SceneTree, FreeLaterEndsHandlesAtTheEndOfTheTick) {
+  Scene scene;
+  auto* a = scene.root()->make_child<Probe>("a");
+  auto* b = a->make_child<Probe>("b");
+  Handle<Probe> ha(a), hb(b);
+  a->add_to_group("npc");
+  // Freed from inside its own tick: the subtree still runs to the end of the tick.
+  struct Suicide : Node {
+    Suicide() : Node("s") { set_ticking(true); }
+    void tick(double) override { parent()->parent()->free_later(); }
+  };
+  b->make_child<Suicide>();
+  EXPECT_EQ(scene.group_size("npc"), 1u);
+  scene.step();
+  EXPECT_FALSE(ha);
+  EXPECT_FALSE(hb);
+  EXPECT_EQ(scene.group_size("npc"), 0u);
+  EXPECT_EQ(scene.root()->child_count(), 0u);
+}
+
+TEST(SceneTree, SignalConnectionsEndWithTheirReceiver) {
+  Signal<int> sig;
+  int sum = 0;
+  auto receiver = std::make_unique<Node>("r");
+  sig.connect(receiver.get(), [&](int v) { sum += v; });
+  sig.connect([&](int v) { sum += 10 * v; });
+  sig.emit(1);
+  EXPECT_EQ(sum, 11);
+  receiver.reset();
+  sig.emit(1);
+  EXPECT_EQ(sum, 21);
+  EXPECT_EQ(sig.connection_count(), 1u);
+  // Connecting and disconnecting from inside a callback is safe.
+  Signal<> s2;
+  int calls = 0;
+  Signal<>::Connection self = 0;
+  self = s2.connect([&] {
+    ++calls;
+    s2.disconnect(self);
+    s2.connect([&] { calls += 100; });
+  });
+  s2.emit();
+  s2.emit();
+  EXPECT_EQ(calls, 101);
+}
+
+TEST(SceneTree, TimersAndTweensUnderSlowMotionAndPause) {
+  Scene scene;
+  scene.set_time_scale(0.25);
+  bool game_fired = false, real_fired = false;
+  scene.after(1.0, nullptr, [&] { game_fired = true; });
+  scene.after(1.0, nullptr, [&] { real_fired = true; }, {.ignore_time_scale = true});
+  float value = 0;
+  scene.create_tween()->tween_float([&](float v) { value = v; }, 0, 10, 2.0);
+  // One real second at 0.25x is a quarter game second.
+  for (int i = 0; i < 60; ++i) scene.iterate(1.0 / 60);
+  EXPECT_TRUE(real_fired);
+  EXPECT_FALSE(game_fired);
+  EXPECT_NEAR(value, 1.25, 0.1);
+  EXPECT_NEAR(scene.game_time(), 0.25, 1.5 / 120);
+  // Paused: game timers and unbound tweens stop.
+  scene.set_time_scale(1.0);
+  scene.set_paused(true);
+  for (int i = 0; i < 120; ++i) scene.iterate(1.0 / 60);
+  EXPECT_FALSE(game_fired);
+  EXPECT_NEAR(value, 1.25, 0.1);
+  scene.set_paused(false);
+  for (int i = 0; i < 50; ++i) scene.iterate(1.0 / 60);
+  EXPECT_TRUE(game_fired);
+  Tween* t = scene.create_tween();
+  t->tween_float([&](float v) { value = v; }, 0, 1, 1.0);
+  t->kill();
+  scene.step();
+  EXPECT_NE(value, 0.0f);  // the killed tween never ran
+}
+
+TEST(SceneTree, TweenChainsParallelStepsAndEases) {
+  Scene scene;
+  std::vector<std::string> order;
+  float x = -1, y = -1;
+  Tween* t = scene.create_tween();
+  t->tween_float([&](float v) { x = v; }, 0, 1, 0.5);
+  t->parallel().tween_float([&](float v) { y = v; }, 0, 1, 0.5).set_trans(TransitionType::SINE).set_ease(EaseType::IN);
+  t->tween_callback([&] { order.push_back("done"); });
+  scene.step_many(30);  // 0.25 s
+  EXPECT_NEAR(x, 0.5, 0.02);
+  EXPECT_NEAR(y, 1.0 - std::cos(0.5 * 3.14159265 / 2), 0.02);
+  EXPECT_TRUE(order.empty());
+  scene.step_many(31);
+  EXPECT_EQ(order, std::vector<std::string>{"done"});
+  EXPECT_DOUBLE_EQ(Tween::ease(0.5, TransitionType::QUAD, EaseType::IN_OUT), 0.5);
+  EXPECT_DOUBLE_EQ(Tween::ease(0.5, TransitionType::QUAD, EaseType::OUT), 0.75);
+  // A tween bound to a node dies with it.
+  auto* n = scene.root()->make_child<Node>("n");
+  float z = 0;
+  scene.create_tween(n)->tween_float([&](float v) { z = v; }, 0, 1, 1.0);
+  n->free_later();
+  scene.step_many(10);
+  EXPECT_EQ(z, 0.0f);
+}
+
+TEST(SceneTree, LoopRunsTicksForRealTimeWithACap) {
+  struct Case {
+    double real_dt, scale;
+    uint64_t ticks;
+  };
+  const Case cases[] = {{1.0 / 120, 1.0, 1}, {1.0 / 60, 1.0, 2}, {0.05, 1.0, 6},  {0.5, 1.0, 8},
+                        {1.0 / 60, 0.25, 0}, {0.04, 0.25, 1},   {1.0 / 30, 0.0, 0}};
+  for (const Case& c : cases) {
+    Scene scene;
+    auto* p = scene.root()->make_child<Probe>("p");
+    scene.set_time_scale(c.scale);
+    scene.iterate(c.real_dt + 1e-9);
+    EXPECT_EQ(uint64_t(p->ticks), c.ticks) << c.real_dt << " x" << c.scale;
+    EXPECT_EQ(p->frames, 1);
+  }
+  // Real frame time for interface timers: game time divided by max(scale, 0.05).
+  Scene scene;
+  scene.set_time_scale(0.25);
+  scene.iterate(0.1);
+  EXPECT_NEAR(scene.real_frame_delta(), 0.1, 1e-9);
+  scene.set_time_scale(0.0);
+  scene.iterate(0.1);
+  EXPECT_NEAR(scene.real_frame_delta(), 0.0, 1e-9);
+}
+
+TEST(SceneTree, ViewsChangeAtTheEndOfTheFrameAndFreeTheOldViewWhole) {
+  Scene scene;
+  int built = 0;
+  scene.register_view("scenes/a", [&] {
+    ++built;
+    auto n = std::make_unique<Probe>("A");
+    n->make_child<Probe>("inner");
+    return n;
+  });
+  scene.register_view("scenes/b", [] { return std::make_unique<Node>("B"); });
+  EXPECT_FALSE(scene.change_view("scenes/missing"));
+  EXPECT_TRUE(scene.change_view("scenes/a"));
+  EXPECT_EQ(scene.current_view(), nullptr);
+  scene.step();
+  ASSERT_NE(scene.current_view(), nullptr);
+  Handle<Node> inner(scene.current_view()->find_child("inner"));
+  scene.set_time_scale(0.25);
+  int changes = 0;
+  scene.view_changing.connect([&] { ++changes; });
+  scene.reload_view();
+  scene.step();
+  EXPECT_EQ(built, 2);
+  EXPECT_FALSE(inner);
+  EXPECT_EQ(scene.time_scale(), 1.0);
+  scene.change_view("scenes/b");
+  scene.step();
+  EXPECT_EQ(scene.current_view()->name(), "B");
+  EXPECT_EQ(scene.current_view_path(), "scenes/b");
+  EXPECT_EQ(scene.root()->child_count(), 1u);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST(SceneTree, SpatialTransformsFollowParents) {
+  Scene scene;
+  auto* a = scene.root()->make_child<SpatialNode>("a");
+  auto* plain = a->make_child<Node>("plain");
+  auto* b = plain->make_child<SpatialNode>("b");
+  a->set_position({1, 0, 0});
+  b->set_position({0, 2, 0});
+  EXPECT_EQ(b->global_position(), glm::vec3(1, 2, 0));
+  a->set_rotation({0, kHalfPi, 0});
+  const glm::vec3 g = b->global_transform().xform({0, 0, -1});
+  EXPECT_NEAR(g.x, 0.0f, 1e-5);
+  EXPECT_NEAR(g.z, 0.0f, 1e-5);
+  b->set_global_position({5, 5, 5});
+  EXPECT_NEAR(glm::length(b->global_position() - glm::vec3(5, 5, 5)), 0.0f, 1e-5);
+  a->set_visible(false);
+  EXPECT_FALSE(b->is_visible_in_tree());
+  b->set_meta("part", std::string("head"));
+  b->set_meta("ragdoll", a->id());
+  EXPECT_EQ(std::get<std::string>(b->get_meta("part")), "head");
+  EXPECT_EQ(b->meta_object<SpatialNode>("ragdoll"), a);
+}

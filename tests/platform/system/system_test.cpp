@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/system/system.h"
+
+TEST(System, TestSeedParsing) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> seed;
+  };
+  const Case cases[] = {
+      {"5", 5},
+      {"+5", 5},
+      {"-5", -5},
+      {"0", 0},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"9223372036854775807", INT64_MAX},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775808", INT64_MIN},
+      {"-9223372036854775809", std::nullopt},
+      {"+", std::nullopt},
+      {" 5", std::nullopt},
+      {"5x", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(System::parse_seed(c.text), c.seed) << "'" << c.text << "'";
+    setenv("TEST_SEED", c.text, 1);
+    EXPECT_EQ(System::test_seed(), c.seed) << "'" << c.text << "'";
+  }
+  unsetenv("TEST_SEED");
+  EXPECT_EQ(System::test_seed(), std::nullopt);
+}
+
+TEST(System, ClocksAndPaths) {
+  const int64_t a = System::ticks_usec();
+  const int64_t m = System::ticks_msec();
+  EXPECT_GE(System::ticks_usec(), a);
+  EXPECT_LE(m, System::ticks_usec() / 1000 + 1);
+  EXPECT_FALSE(System::executable_dir().empty());
+  EXPECT_EQ(System::executable_dir().back() == '/', false);
+  // Only web addresses are opened.
+  EXPECT_EQ(System::open_url("file:///etc/passwd"), "not a web address");
+  EXPECT_EQ(System::open_url("https://x y"), "not a web address");
+  System::set_clipboard("copied");
+  EXPECT_EQ(System::clipboard(), "copied");
+}
