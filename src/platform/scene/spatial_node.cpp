@@ -13,6 +13,11 @@ const Transform3D& SpatialNode::global_transform() const {
   return global_;
 }
 
+Transform3D SpatialNode::interpolated_transform(double fraction) const {
+  if (spatial_parent_ && !top_level_) return spatial_parent_->interpolated_transform(fraction) * local_;
+  return local_;
+}
+
 void SpatialNode::set_global_transform(const Transform3D& t) {
   if (spatial_parent_ && !top_level_) {
     local_ = spatial_parent_->global_transform().affine_inverse() * t;

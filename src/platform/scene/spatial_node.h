@@ -37,6 +37,9 @@ class SpatialNode : public Node {
   void set_top_level(bool on);
   bool is_top_level() const { return top_level_; }
   SpatialNode* spatial_parent() const { return spatial_parent_; }
+  /// The global transform to draw with, `fraction` of a tick past the last tick. Physics bodies
+  /// blend their last two tick states; everything else follows its parent's blend.
+  virtual Transform3D interpolated_transform(double fraction) const;
   /// Asks for `global_transform_changed` when an ancestor moves too, not only on own changes.
   void set_notify_transform(bool on) { notify_transform_ = on; }
 
