@@ -1,8 +1,7 @@
 #pragma once
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 /// JSON documents on disk. Objects keep the order their keys were written in.
 class JsonFile {
