@@ -2,8 +2,8 @@
 
 bool Aabb::has_point(const glm::vec3& p) const {
   const glm::vec3 e = end();
-  return p.x >= position.x && p.y >= position.y && p.z >= position.z && p.x <= e.x && p.y <= e.y &&
-         p.z <= e.z;
+  return p.x >= position.x && p.y >= position.y && p.z >= position.z && p.x <= e.x &&
+         p.y <= e.y && p.z <= e.z;
 }
 
 bool Aabb::intersects(const Aabb& o) const {

@@ -62,9 +62,7 @@ glm::vec3 Basis::euler(EulerOrder order) const {
   return {std::atan2(el(2, 1), el(1, 1)), y, 0.0f};
 }
 
-glm::quat Basis::quat() const {
-  return glm::normalize(glm::quat_cast(orthonormalized().m));
-}
+glm::quat Basis::quat() const { return glm::normalize(glm::quat_cast(orthonormalized().m)); }
 
 glm::vec3 Basis::scale() const {
   const float sign = glm::determinant(m) < 0 ? -1.0f : 1.0f;

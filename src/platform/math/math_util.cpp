@@ -21,36 +21,22 @@ float wrap_angle(float a) {
   return r - kPi;
 }
 
-float angle_difference(float from, float to) {
-  return wrap_angle(to - from);
-}
+float angle_difference(float from, float to) { return wrap_angle(to - from); }
 
-float lerp_angle(float from, float to, float t) {
-  return from + angle_difference(from, to) * t;
-}
+float lerp_angle(float from, float to, float t) { return from + angle_difference(from, to) * t; }
 
-float deg_to_rad(float deg) {
-  return deg * (kPi / 180.0f);
-}
-float rad_to_deg(float rad) {
-  return rad * (180.0f / kPi);
-}
+float deg_to_rad(float deg) { return deg * (kPi / 180.0f); }
+float rad_to_deg(float rad) { return rad * (180.0f / kPi); }
 
 float move_toward(float from, float to, float delta) {
   if (std::fabs(to - from) <= delta) return to;
   return from + (to > from ? delta : -delta);
 }
 
-float clampf(float v, float lo, float hi) {
-  return v < lo ? lo : (v > hi ? hi : v);
-}
-float lerpf(float a, float b, float t) {
-  return a + (b - a) * t;
-}
+float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float lerpf(float a, float b, float t) { return a + (b - a) * t; }
 
-float inverse_lerp(float a, float b, float v) {
-  return a == b ? 0.0f : (v - a) / (b - a);
-}
+float inverse_lerp(float a, float b, float v) { return a == b ? 0.0f : (v - a) / (b - a); }
 
 float smoothstep(float e0, float e1, float v) {
   if (e0 == e1) return v < e0 ? 0.0f : 1.0f;

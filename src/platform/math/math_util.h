@@ -31,9 +31,7 @@ float smoothstep(float edge0, float edge1, float v);
 glm::vec3 rotation_vector(const glm::quat& q);
 bool is_finite(const glm::vec3& v);
 /// Component of `v` in the horizontal (XZ) plane.
-inline glm::vec3 horizontal(const glm::vec3& v) {
-  return {v.x, 0.0f, v.z};
-}
+inline glm::vec3 horizontal(const glm::vec3& v) { return {v.x, 0.0f, v.z}; }
 /// Decibels to linear gain; -80 dB and below is silence.
 float db_to_linear(float db);
 float linear_to_db(float gain);

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-Transform3D Transform3D::looking_at(const glm::vec3& eye, const glm::vec3& target, const glm::vec3& up) {
+Transform3D Transform3D::looking_at(const glm::vec3& eye, const glm::vec3& target,
+                                    const glm::vec3& up) {
   return {Basis::looking_at(target - eye, up), eye};
 }
 
@@ -21,7 +22,8 @@ Transform3D Transform3D::interpolate_with(const Transform3D& to, float t) const 
 }
 
 bool Transform3D::is_finite() const {
-  return basis.is_finite() && std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z);
+  return basis.is_finite() && std::isfinite(origin.x) && std::isfinite(origin.y) &&
+         std::isfinite(origin.z);
 }
 
 glm::mat4 Transform3D::to_mat4() const {

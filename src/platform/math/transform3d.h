@@ -27,7 +27,9 @@ class Transform3D {
   Transform3D interpolate_with(const Transform3D& to, float t) const;
   bool is_finite() const;
 
-  Transform3D operator*(const Transform3D& o) const { return {basis * o.basis, xform(o.origin)}; }
+  Transform3D operator*(const Transform3D& o) const {
+    return {basis * o.basis, xform(o.origin)};
+  }
   glm::vec3 operator*(const glm::vec3& p) const { return xform(p); }
   bool operator==(const Transform3D& o) const { return basis == o.basis && origin == o.origin; }
   /// Column-major 4x4 matrix for the renderer.

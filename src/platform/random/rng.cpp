@@ -65,13 +65,9 @@ int64_t Rng::randi_range(int64_t lo, int64_t hi) {
   return lo + int64_t(x % span);
 }
 
-float Rng::randf() {
-  return float(next_u32() >> 8) * (1.0f / 16777216.0f);
-}
+float Rng::randf() { return float(next_u32() >> 8) * (1.0f / 16777216.0f); }
 
-float Rng::randf_range(float lo, float hi) {
-  return lo + (hi - lo) * randf();
-}
+float Rng::randf_range(float lo, float hi) { return lo + (hi - lo) * randf(); }
 
 float Rng::randfn(float mean, float deviation) {
   if (has_spare_) {
@@ -90,9 +86,7 @@ float Rng::randfn(float mean, float deviation) {
   return mean + deviation * float(u * f);
 }
 
-uint64_t Rng::hash_seed(uint64_t a, uint64_t b) {
-  return splitmix(splitmix(a) ^ (b + 0x632BE59BD9B4E019ULL));
-}
+uint64_t Rng::hash_seed(uint64_t a, uint64_t b) { return splitmix(splitmix(a) ^ (b + 0x632BE59BD9B4E019ULL)); }
 
 Rng& Rng::global() {
   static Rng rng = [] {

@@ -1,8 +1,9 @@
 #pragma once
 #include <cstdint>
-#include <glm/glm.hpp>
 #include <string>
 #include <variant>
+
+#include <glm/glm.hpp>
 
 #include "platform/scene/object.h"
 

@@ -26,9 +26,7 @@ Node::~Node() {
   }
 }
 
-void Node::set_name(std::string name) {
-  name_ = std::move(name);
-}
+void Node::set_name(std::string name) { name_ = std::move(name); }
 
 void Node::add_child_node(std::unique_ptr<Node> child) {
   assert(child && !child->parent_);
@@ -141,19 +139,13 @@ bool Node::is_in_group(const std::string& group) const {
   return std::find(groups_.begin(), groups_.end(), group) != groups_.end();
 }
 
-void Node::set_meta(const std::string& key, MetaValue value) {
-  meta_[key] = std::move(value);
-}
-bool Node::has_meta(const std::string& key) const {
-  return meta_.count(key) > 0;
-}
+void Node::set_meta(const std::string& key, MetaValue value) { meta_[key] = std::move(value); }
+bool Node::has_meta(const std::string& key) const { return meta_.count(key) > 0; }
 const MetaValue& Node::get_meta(const std::string& key) const {
   auto it = meta_.find(key);
   return it == meta_.end() ? kNoMeta : it->second;
 }
-void Node::remove_meta(const std::string& key) {
-  meta_.erase(key);
-}
+void Node::remove_meta(const std::string& key) { meta_.erase(key); }
 
 World3D* Node::world3d() const {
   for (const Node* n = this; n; n = n->parent_)
@@ -161,9 +153,7 @@ World3D* Node::world3d() const {
   return scene_ ? &scene_->world() : nullptr;
 }
 
-void Node::set_own_world(std::unique_ptr<World3D> world) {
-  own_world_ = std::move(world);
-}
+void Node::set_own_world(std::unique_ptr<World3D> world) { own_world_ = std::move(world); }
 
 void Node::set_process_mode(ProcessMode mode) {
   process_mode_ = mode;
@@ -180,14 +170,10 @@ bool Node::can_process() const {
   if (!scene_) return false;
   const bool paused = scene_->is_paused();
   switch (effective_process_mode()) {
-    case ProcessMode::ALWAYS:
-      return true;
-    case ProcessMode::WHEN_PAUSED:
-      return paused;
-    case ProcessMode::DISABLED:
-      return false;
-    default:
-      return !paused;
+    case ProcessMode::ALWAYS: return true;
+    case ProcessMode::WHEN_PAUSED: return paused;
+    case ProcessMode::DISABLED: return false;
+    default: return !paused;
   }
 }
 

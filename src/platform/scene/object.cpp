@@ -53,6 +53,4 @@ Object* Object::from_id(ObjectId id) {
   return s.generation == id.generation ? s.object : nullptr;
 }
 
-size_t Object::live_count() {
-  return registry().live;
-}
+size_t Object::live_count() { return registry().live; }

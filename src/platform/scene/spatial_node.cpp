@@ -58,9 +58,7 @@ glm::vec3 SpatialNode::to_local(const glm::vec3& p) const {
   return global_transform().affine_inverse().xform(p);
 }
 
-glm::vec3 SpatialNode::to_global(const glm::vec3& p) const {
-  return global_transform().xform(p);
-}
+glm::vec3 SpatialNode::to_global(const glm::vec3& p) const { return global_transform().xform(p); }
 
 void SpatialNode::set_visible(bool v) {
   if (visible_ == v) return;

@@ -1,8 +1,9 @@
 #pragma once
 #include <functional>
-#include <glm/glm.hpp>
 #include <memory>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "platform/scene/handle.h"
 #include "platform/scene/object.h"

@@ -71,9 +71,7 @@ std::string ConfigFile::to_text() const {
   return out;
 }
 
-std::string ConfigFile::save(const std::string& path) const {
-  return AtomicFile::write(path, to_text());
-}
+std::string ConfigFile::save(const std::string& path) const { return AtomicFile::write(path, to_text()); }
 
 void ConfigFile::set(const std::string& section, const std::string& key, Json value) {
   for (auto& [name, keys] : data_) {

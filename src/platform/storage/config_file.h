@@ -1,9 +1,10 @@
 #pragma once
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 /// A settings file of `[section]` headers and `key=value` lines, each value one JSON value
 /// (`true`, `78.0`, `[1280, 720]`, `"text"`, `{...}`). Sections and keys keep their order.

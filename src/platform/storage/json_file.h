@@ -1,7 +1,8 @@
 #pragma once
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 /// JSON documents on disk. Objects keep the order their keys were written in.
 class JsonFile {

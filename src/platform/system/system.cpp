@@ -12,9 +12,7 @@ namespace {
 const auto kStart = std::chrono::steady_clock::now();
 std::string g_clipboard;
 
-bool sdl_video_up() {
-  return SDL_WasInit(SDL_INIT_VIDEO) != 0;
-}
+bool sdl_video_up() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 }  // namespace
 
 std::string System::env(const std::string& name) {
@@ -22,9 +20,7 @@ std::string System::env(const std::string& name) {
   return v ? std::string(v) : std::string();
 }
 
-bool System::has_env(const std::string& name) {
-  return std::getenv(name.c_str()) != nullptr;
-}
+bool System::has_env(const std::string& name) { return std::getenv(name.c_str()) != nullptr; }
 
 std::optional<int64_t> System::test_seed() {
   if (!has_env("TEST_SEED")) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
-#include <glm/glm.hpp>
 #include <string>
+
+#include <glm/glm.hpp>
 
 struct SDL_Window;
 

@@ -1,8 +1,8 @@
-#include "platform/random/rng.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "platform/random/rng.h"
 
 // The sequence is part of the game's reproducibility: the same seed must replay the same
 // session everywhere. These numbers pin it.

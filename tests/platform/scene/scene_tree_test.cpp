@@ -44,8 +44,8 @@ TEST(SceneTree, EnterReadyExitAndTickOrder) {
   Scene scene;
   g_log.clear();
   scene.root()->add_child(make_tree());
-  EXPECT_EQ(g_log, (std::vector<std::string>{"enter a", "enter b", "enter c", "enter d", "ready c", "ready b",
-                                             "ready d", "ready a"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"enter a", "enter b", "enter c", "enter d", "ready c",
+                                             "ready b", "ready d", "ready a"}));
   g_log.clear();
   scene.step();
   EXPECT_EQ(g_log, (std::vector<std::string>{"tick a", "tick b", "tick c", "tick d"}));
@@ -176,10 +176,7 @@ TEST(SceneTree, TweenChainsParallelStepsAndEases) {
   float x = -1, y = -1;
   Tween* t = scene.create_tween();
   t->tween_float([&](float v) { x = v; }, 0, 1, 0.5);
-  t->parallel()
-      .tween_float([&](float v) { y = v; }, 0, 1, 0.5)
-      .set_trans(TransitionType::SINE)
-      .set_ease(EaseType::IN);
+  t->parallel().tween_float([&](float v) { y = v; }, 0, 1, 0.5).set_trans(TransitionType::SINE).set_ease(EaseType::IN);
   t->tween_callback([&] { order.push_back("done"); });
   scene.step_many(30);  // 0.25 s
   EXPECT_NEAR(x, 0.5, 0.02);
@@ -203,8 +200,8 @@ TEST(SceneTree, LoopRunsTicksForRealTimeWithACap) {
     double real_dt, scale;
     uint64_t ticks;
   };
-  const Case cases[] = {{1.0 / 120, 1.0, 1}, {1.0 / 60, 1.0, 2}, {0.05, 1.0, 6},    {0.5, 1.0, 8},
-                        {1.0 / 60, 0.25, 0}, {0.04, 0.25, 1},    {1.0 / 30, 0.0, 0}};
+  const Case cases[] = {{1.0 / 120, 1.0, 1}, {1.0 / 60, 1.0, 2}, {0.05, 1.0, 6},  {0.5, 1.0, 8},
+                        {1.0 / 60, 0.25, 0}, {0.04, 0.25, 1},   {1.0 / 30, 0.0, 0}};
   for (const Case& c : cases) {
     Scene scene;
     auto* p = scene.root()->make_child<Probe>("p");

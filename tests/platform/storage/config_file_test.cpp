@@ -1,18 +1,15 @@
-#include "platform/storage/config_file.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/storage/config_file.h"
 #include "platform/storage/json_file.h"
 #include "platform/storage/user_data.h"
 #include "support/temp_dir.h"
 
 namespace {
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
+void write_text(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 }  // namespace
 
 TEST(ConfigFile, RoundTripsEveryValueType) {
@@ -52,10 +49,10 @@ TEST(ConfigFile, WrongTypesReadAsMissing) {
 
 TEST(ConfigFile, BrokenFilesAreKeptAsBadAndReadAsDefaults) {
   const char* broken[] = {
-      "[audio]\nmaster=[1, 2",    // truncated mid-value
-      "[audio\nmaster=1\n",       // truncated header
-      "\x01\x02garbage\xff\xfe",  // garbage
-      "master=1\n",               // key outside a section
+      "[audio]\nmaster=[1, 2",      // truncated mid-value
+      "[audio\nmaster=1\n",         // truncated header
+      "\x01\x02garbage\xff\xfe",    // garbage
+      "master=1\n",                 // key outside a section
       "[a]\nkey=not json\n",
   };
   for (const char* text : broken) {
@@ -81,8 +78,7 @@ TEST(ConfigFile, BrokenFilesAreKeptAsBadAndReadAsDefaults) {
 TEST(ConfigFile, FailedSaveIsReported) {
   TempDir tmp;
   std::filesystem::create_directories(tmp.file("ro"));
-  std::filesystem::permissions(tmp.file("ro"),
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(tmp.file("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   ConfigFile c;
   c.set("a", "b", 1);
   const std::string err = c.save(tmp.file("ro/x.cfg"));

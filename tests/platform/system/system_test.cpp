@@ -1,8 +1,8 @@
-#include "platform/system/system.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "platform/system/system.h"
 
 TEST(System, TestSeedParsing) {
   struct Case {
