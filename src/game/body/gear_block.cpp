@@ -1,0 +1,86 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "game/body/gear.h"
+
+namespace {
+
+// Which axes a block vertex is inset on: a point of an x-face is inset on y and z, and so on.
+enum class FaceAxis { X, Y, Z };
+
+struct BlockShape {
+  glm::vec3 h;  // half extents
+  float c;      // bevel
+  glm::vec2 lo, hi;
+
+  glm::vec3 point(FaceAxis face, float sx, float sy, float sz) const {
+    const bool inset_x = face != FaceAxis::X;
+    const bool inset_y = face != FaceAxis::Y;
+    const bool inset_z = face != FaceAxis::Z;
+    const float y = sy * (inset_y ? h.y - c : h.y);
+    const glm::vec2 k = lo + (hi - lo) * ((y + h.y) / (2.0f * h.y));
+    const float x = sx * (inset_x ? h.x - c : h.x) * k.x;
+    const float z = sz * (inset_z ? h.z - c : h.z) * k.y;
+    return {x, y, z};
+  }
+};
+
+// One flat face: orient its normal outward, sort the ring clockwise from outside, fan it.
+void emit_face(const std::vector<glm::vec3>& corners, std::vector<Gear::BlockVertex>& out) {
+  glm::vec3 mid(0.0f);
+  for (const glm::vec3& p : corners) mid += p;
+  mid /= float(corners.size());
+  const glm::vec3& p0 = corners[0];
+  glm::vec3 n = glm::cross(corners[1] - p0, corners[2] - p0);
+  if (glm::dot(n, n) < 1e-12f) n = glm::cross(corners[2] - p0, corners.back() - p0);
+  n = glm::normalize(n);
+  if (glm::dot(n, mid) < 0.0f) n = -n;
+  const glm::vec3 u = glm::normalize(p0 - mid);
+  const glm::vec3 w = glm::cross(n, u);
+  std::vector<std::pair<float, glm::vec3>> ring;
+  for (const glm::vec3& p : corners) ring.push_back({std::atan2(glm::dot(p - mid, w), glm::dot(p - mid, u)), p});
+  std::stable_sort(ring.begin(), ring.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 1; i + 1 < ring.size(); ++i) {
+    out.push_back({ring[0].second, n});
+    out.push_back({ring[i].second, n});
+    out.push_back({ring[i + 1].second, n});
+  }
+}
+
+}  // namespace
+
+std::vector<Gear::BlockVertex> Gear::block_triangles(const glm::vec3& size, float bevel, const glm::vec2& lo,
+                                                     const glm::vec2& hi) {
+  const BlockShape s{size * 0.5f, bevel, lo, hi};
+  constexpr std::array<float, 2> kSides{-1.0f, 1.0f};
+  constexpr std::array<std::array<float, 2>, 4> kUv{{{-1, -1}, {-1, 1}, {1, -1}, {1, 1}}};
+  std::vector<BlockVertex> out;
+  out.reserve(BLOCK_TRIANGLES * 3);
+  for (const float a : kSides) {
+    std::vector<glm::vec3> f;
+    for (auto [u, v] : kUv) f.push_back(s.point(FaceAxis::X, a, u, v));
+    emit_face(f, out);
+    f.clear();
+    for (auto [u, v] : kUv) f.push_back(s.point(FaceAxis::Y, u, a, v));
+    emit_face(f, out);
+    f.clear();
+    for (auto [u, v] : kUv) f.push_back(s.point(FaceAxis::Z, u, v, a));
+    emit_face(f, out);
+    for (const float b : kSides) {
+      emit_face({s.point(FaceAxis::X, a, b, -1), s.point(FaceAxis::X, a, b, 1), s.point(FaceAxis::Y, a, b, -1),
+                 s.point(FaceAxis::Y, a, b, 1)},
+                out);
+      emit_face({s.point(FaceAxis::Y, -1, a, b), s.point(FaceAxis::Y, 1, a, b), s.point(FaceAxis::Z, -1, a, b),
+                 s.point(FaceAxis::Z, 1, a, b)},
+                out);
+      emit_face({s.point(FaceAxis::X, a, -1, b), s.point(FaceAxis::X, a, 1, b), s.point(FaceAxis::Z, a, -1, b),
+                 s.point(FaceAxis::Z, a, 1, b)},
+                out);
+    }
+    for (const float b : kSides)
+      for (const float d : kSides)
+        emit_face({s.point(FaceAxis::X, a, b, d), s.point(FaceAxis::Y, a, b, d), s.point(FaceAxis::Z, a, b, d)}, out);
+  }
+  return out;
+}
