@@ -456,6 +456,7 @@ TEST_F(GameSettingsTest, ResetLeavesFullscreenAndKeepsThemePlayAsAndRenderer) {
 
 TEST_F(GameSettingsTest, TheRendererChoiceFile) {
   // Outside a released build the choice is fixed to what runs.
+  GS::renderer_path = "";
   FakeWindow win;
   win.running = GS::RENDERER_OPENGL;
   win.install();
