@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-jetbrains-mono fonts-dejavu-core
   # test fixtures and looking at the game under a virtual display
   lame xvfb xauth imagemagick xdotool
+  sox  # spectrograms of the generated sound assets
 )
 
 missing=()
