@@ -1,13 +1,24 @@
 #pragma once
 #include <cstdint>
+#include <glm/glm.hpp>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
-class Rng;
+#include "platform/random/rng.h"
+#include "platform/scene/node.h"
+
+class AudioPlayer;
+class AudioPlayer3D;
+class AudioStream;
+class Scene;
 
 /// The one sound service of the program: every effect is asked for by name. It builds the
 /// buses, synthesizes the short effects in memory, loads the recorded takes and plays them on
-/// fixed pools of players, routing positional sounds through the hall's acoustics.
-class Sfx {
+/// fixed pools of players. Positional sounds are announced to LAN peers through `Game`.
+/// Its effect players pause with the game; only the interface player plays on.
+class Sfx : public Node {
  public:
   /// Sample rate of the synthesized sounds, Hz.
   static constexpr int RATE = 22050;
@@ -18,6 +29,24 @@ class Sfx {
   static constexpr const char* MUSIC_BUS = "Music";
   /// Air absorption of the positional players, dB.
   static constexpr float AIR_DB = -4.0f;
+  /// Filtered buses for sounds heard around or through an obstacle; both pass the limiter of BUS.
+  static constexpr const char* SHADED_BUS = "SfxShaded";
+  static constexpr const char* MUFFLED_BUS = "SfxMuffled";
+  static constexpr float LIMIT_CEILING_DB = -1.0f;
+  static constexpr float SHADED_CUTOFF_HZ = 2500.0f;
+  static constexpr float MUFFLED_CUTOFF_HZ = 900.0f;
+  /// Players of positional sounds are at full volume within this distance, m.
+  static constexpr float REFERENCE_DISTANCE = 6.0f;
+  /// Overlapping sounds of the interface player.
+  static constexpr int UI_POLYPHONY = 4;
+  /// Every play varies the caller's pitch by a uniform factor in these ranges.
+  static constexpr float PITCH_VARY_2D = 0.07f;
+  static constexpr float PITCH_VARY_3D = 0.1f;
+
+  /// Sounds that get room echoes.
+  static constexpr const char* ECHOES[] = {"pistol", "rifle",    "shotgun",    "sniper",
+                                           "boom",   "flesh",    "kick",       "impact_hard",
+                                           "grunt",  "concrete", "katana_wall"};
 
   /// The generators of the synthesized sounds.
   enum class Synth { SHOT, THUD, CLICK, BEEP, SLICE, CLANG };
@@ -44,6 +73,51 @@ class Sfx {
   };
   // clang-format on
 
+  /// A recorded name and its takes, by path below the asset folder without extension.
+  struct Recorded {
+    const char* name;
+    std::vector<const char*> takes;
+  };
+  static const std::vector<Recorded> RECORDED;
+
+  /// The interface sounds: file below the asset folder and playing volume.
+  struct UiSound {
+    const char* name;
+    const char* path;
+    float volume_db;
+  };
+  static constexpr UiSound UI_SOUNDS[] = {{"hover", "sfx/menu_hover", -6.0f}};
+
+  /// Where assets are looked up: the folder "assets" beside the executable, unless set before
+  /// the service is built (tests).
+  static std::string asset_dir;
+
+  /// The instance; built on first use (outside any tree).
+  static Sfx& get();
+  /// Puts the instance under `scene`'s root, so its players follow that scene's pause.
+  static void install(Scene& scene);
+
+  Sfx();
+  ~Sfx() override;
+
+  /// A non-positional effect (the local player's own sounds).
+  void play(const std::string& sound, float volume_db = 0.0f, float pitch = 1.0f);
+  /// A positional effect at a world point (m); announced to LAN peers while the hook is set.
+  void play_at(const std::string& sound, const glm::vec3& pos, float volume_db = 0.0f, float pitch = 1.0f);
+  /// An interface sound; only "hover" exists, any other name plays nothing.
+  void ui(const std::string& sound);
+  /// Mutes or unmutes every effect (the bus BUS); interface sounds and music play on.
+  void mute(bool on);
+
+  /// Sound name to sound; for a recorded name its first take.
+  std::map<std::string, std::shared_ptr<const AudioStream>> streams;
+  /// The takes of a recorded name (empty for any other name).
+  const std::vector<std::shared_ptr<const AudioStream>>& takes(const std::string& name) const;
+  /// The players of the two pools and the interface player, for those who watch them.
+  AudioPlayer* pool_2d(int i) const { return _pool_2d[size_t(i)]; }
+  AudioPlayer3D* pool_3d(int i) const { return _pool_3d[size_t(i)]; }
+  AudioPlayer* ui_player() const { return _ui; }
+
   /// Mono 16-bit signed PCM at RATE.
   using Samples = std::vector<int16_t>;
 
@@ -63,4 +137,27 @@ class Sfx {
   static Samples slice(Rng& rng, double length_s);
   /// A blade stopped by armour: a noise burst and five ringing metal partials (scale 26000).
   static Samples clang(Rng& rng, double length_s);
+
+ private:
+  void _make_buses();
+  void _make_players();
+  void _make_synthesized();
+  void _load_recorded();
+  /// A stream of a file below the asset folder, trying WAV then MP3; null (and one line on
+  /// stderr) when neither loads.
+  std::shared_ptr<const AudioStream> _load(const std::string& path);
+  /// The sound to play for a name: one of its takes at random, else the synthesized sound.
+  std::shared_ptr<const AudioStream> _pick(const std::string& sound);
+  /// The first idle player, else the one at the rotating index (cut off), moving the index.
+  template <class P>
+  static P* _take(const std::vector<P*>& pool, int& idx);
+
+  std::map<std::string, std::vector<std::shared_ptr<const AudioStream>>> _takes;
+  std::map<std::string, std::shared_ptr<const AudioStream>> _ui_streams;  // null: failed to load
+  Rng _rng;
+  std::vector<AudioPlayer*> _pool_2d;
+  int _idx_2d = 0;
+  std::vector<AudioPlayer3D*> _pool_3d;
+  int _idx_3d = 0;
+  AudioPlayer* _ui = nullptr;
 };

@@ -1,0 +1,213 @@
+#include "game/shell/sfx.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "game/shell/game.h"
+#include "platform/audio/audio_effect_limiter.h"
+#include "platform/audio/audio_effect_low_pass.h"
+#include "platform/audio/audio_player.h"
+#include "platform/audio/audio_player_3d.h"
+#include "platform/audio/audio_server.h"
+#include "platform/audio/audio_stream.h"
+#include "platform/scene/scene.h"
+#include "platform/system/system.h"
+
+// clang-format off
+const std::vector<Sfx::Recorded> Sfx::RECORDED = {
+    {"pistol",      {"sfx/pistol_1", "sfx/pistol_2", "sfx/pistol_3"}},
+    {"rifle",       {"sfx/rifle_1", "sfx/rifle_2", "sfx/rifle_3"}},
+    {"concrete",    {"sfx/concrete_hit_1", "sfx/concrete_hit_2", "sfx/concrete_hit_3", "sfx/concrete_hit_4"}},
+    {"katana_wall", {"sfx/katana_wall_1", "sfx/katana_wall_2", "sfx/katana_wall_3"}},
+    {"swish",       {"sfx/katana_swing_1", "sfx/katana_swing_2", "sfx/katana_swing_3"}},
+    {"kick",        {"sfx/kick_1", "sfx/kick_2", "sfx/kick_3"}},
+    {"grunt",       {"sfx/grunt_1", "sfx/grunt_2", "sfx/grunt_3"}},
+};
+// clang-format on
+
+std::string Sfx::asset_dir;
+
+namespace {
+std::unique_ptr<Sfx> g_detached;
+Sfx* g_instance = nullptr;
+
+const std::vector<std::shared_ptr<const AudioStream>> NO_TAKES;
+}  // namespace
+
+Sfx& Sfx::get() {
+  if (!g_instance) {
+    g_detached = std::make_unique<Sfx>();
+    g_instance = g_detached.get();
+  }
+  return *g_instance;
+}
+
+void Sfx::install(Scene& scene) {
+  Sfx& sfx = get();
+  if (sfx.scene() == &scene) return;
+  if (g_detached) {
+    scene.root()->add_child(std::move(g_detached));
+    return;
+  }
+  if (sfx.parent()) scene.root()->add_child(sfx.parent()->remove_child(&sfx));
+}
+
+Sfx::Sfx() : Node("Sfx") {
+  if (!g_instance) g_instance = this;
+  if (asset_dir.empty()) asset_dir = System::executable_dir() + "/assets";
+  Game::get().randomize_rng(_rng);
+  _make_buses();
+  _make_players();
+  _make_synthesized();
+  _load_recorded();
+}
+
+Sfx::~Sfx() {
+  if (g_instance == this) g_instance = nullptr;
+  if (g_detached.get() == this) g_detached.release();
+}
+
+void Sfx::_make_buses() {
+  AudioServer& audio = AudioServer::get();
+  struct Bus {
+    const char* name;
+    const char* send;
+    float cutoff_hz;  // a low-pass added when the bus is new; 0 for none
+  };
+  const Bus buses[] = {
+      {BUS, AudioServer::MASTER, 0.0f},       {UI_BUS, AudioServer::MASTER, 0.0f},
+      {MUSIC_BUS, AudioServer::MASTER, 0.0f}, {SHADED_BUS, BUS, SHADED_CUTOFF_HZ},
+      {MUFFLED_BUS, BUS, MUFFLED_CUTOFF_HZ},
+  };
+  for (const Bus& b : buses) {
+    if (audio.bus_index(b.name) >= 0) continue;  // someone made it already: theirs as it is
+    audio.add_bus(b.name);
+    audio.set_bus_send(b.name, b.send);
+    if (b.cutoff_hz > 0.0f) audio.add_bus_effect(b.name, std::make_unique<AudioEffectLowPass>(b.cutoff_hz));
+  }
+  // Everything on the effect buses ends in this limiter, the filtered buses included.
+  if (audio.bus_effect_count(BUS) == 0)
+    audio.add_bus_effect(BUS, std::make_unique<AudioEffectLimiter>(LIMIT_CEILING_DB));
+}
+
+void Sfx::_make_players() {
+  _ui = make_child<AudioPlayer>("UiPlayer");
+  _ui->set_bus(UI_BUS);
+  _ui->set_max_polyphony(UI_POLYPHONY);
+  _ui->set_process_mode(ProcessMode::ALWAYS);
+  for (int i = 0; i < POOL_2D_SIZE; ++i) {
+    AudioPlayer* p = make_child<AudioPlayer>("Sfx2D" + std::to_string(i));
+    p->set_bus(BUS);
+    _pool_2d.push_back(p);
+  }
+  for (int i = 0; i < POOL_3D_SIZE; ++i) {
+    AudioPlayer3D* p = make_child<AudioPlayer3D>("Sfx3D" + std::to_string(i));
+    p->set_bus(BUS);
+    p->set_attenuation(AudioPlayer3D::Attenuation::INVERSE);
+    p->set_reference_distance(REFERENCE_DISTANCE);
+    p->set_air_absorption_db(AIR_DB);
+    _pool_3d.push_back(p);
+  }
+}
+
+void Sfx::_make_synthesized() {
+  for (const SynthSound& s : SYNTHESIZED)
+    streams[s.name] = AudioStream::from_pcm16(synthesize(s, _rng), 1, RATE);
+}
+
+void Sfx::_load_recorded() {
+  for (const Recorded& r : RECORDED) {
+    std::vector<std::shared_ptr<const AudioStream>> loaded;
+    for (const char* path : r.takes)
+      if (auto stream = _load(path)) loaded.push_back(std::move(stream));
+    // A name whose takes all failed stays out of `streams`, and so plays nothing.
+    if (loaded.empty()) continue;
+    streams[r.name] = loaded.front();
+    _takes[r.name] = std::move(loaded);
+  }
+}
+
+std::shared_ptr<const AudioStream> Sfx::_load(const std::string& path) {
+  const std::string base = asset_dir + "/" + path;
+  std::string why;
+  for (const char* ext : {".wav", ".mp3"}) {
+    if (!std::filesystem::exists(base + ext)) continue;
+    std::shared_ptr<AudioStream> stream;
+    why = AudioStream::load(base + ext, stream);
+    if (why.empty()) return stream;
+  }
+  std::fprintf(stderr, "sfx: %s (.wav or .mp3): %s; it plays nothing\n", base.c_str(),
+               why.empty() ? "no such file" : why.c_str());
+  return nullptr;
+}
+
+const std::vector<std::shared_ptr<const AudioStream>>& Sfx::takes(const std::string& name) const {
+  auto it = _takes.find(name);
+  return it == _takes.end() ? NO_TAKES : it->second;
+}
+
+std::shared_ptr<const AudioStream> Sfx::_pick(const std::string& sound) {
+  auto it = _takes.find(sound);
+  if (it != _takes.end()) {
+    const auto& takes = it->second;
+    return takes[size_t(_rng.randi_range(0, int64_t(takes.size()) - 1))];
+  }
+  return streams.at(sound);
+}
+
+template <class P>
+P* Sfx::_take(const std::vector<P*>& pool, int& idx) {
+  for (P* p : pool)
+    if (!p->is_playing()) return p;
+  P* stolen = pool[size_t(idx)];
+  idx = (idx + 1) % int(pool.size());
+  stolen->stop();
+  return stolen;
+}
+
+void Sfx::play(const std::string& sound, float volume_db, float pitch) {
+  if (!streams.count(sound)) return;
+  AudioPlayer* p = _take(_pool_2d, _idx_2d);
+  p->set_stream(_pick(sound));
+  p->set_volume_db(volume_db);
+  p->set_pitch_scale(pitch * _rng.randf_range(1.0f - PITCH_VARY_2D, 1.0f + PITCH_VARY_2D));
+  p->play();
+}
+
+void Sfx::play_at(const std::string& sound, const glm::vec3& pos, float volume_db, float pitch) {
+  if (!streams.count(sound)) return;
+  Game& game = Game::get();
+  if (game.has_net_hook())
+    game.net_fx("sfx", nlohmann::json::array({sound, {pos.x, pos.y, pos.z}, volume_db, pitch}));
+  // Heard straight from where it is; bending around obstacles and room echoes belong to the
+  // hall's acoustics, which put the player elsewhere and on a filtered bus.
+  AudioPlayer3D* p = _take(_pool_3d, _idx_3d);
+  p->set_global_position(pos);
+  p->set_bus(BUS);
+  p->set_stream(_pick(sound));
+  p->set_volume_db(volume_db);
+  p->set_reference_distance(REFERENCE_DISTANCE);
+  p->set_pitch_scale(pitch * _rng.randf_range(1.0f - PITCH_VARY_3D, 1.0f + PITCH_VARY_3D));
+  p->play();
+}
+
+void Sfx::ui(const std::string& sound) {
+  for (const UiSound& u : UI_SOUNDS) {
+    if (sound != u.name) continue;
+    // Loaded on first use and kept, a failure too: a missing file is reported once.
+    auto it = _ui_streams.find(u.name);
+    if (it == _ui_streams.end()) it = _ui_streams.emplace(u.name, _load(u.path)).first;
+    if (!it->second) return;
+    // Setting the stream stops the player: only on a change, so quick hovers overlap.
+    if (_ui->stream() != it->second) _ui->set_stream(it->second);
+    _ui->set_volume_db(u.volume_db);
+    _ui->play();
+    return;
+  }
+}
+
+void Sfx::mute(bool on) {
+  AudioServer::get().set_bus_mute(BUS, on);
+}
