@@ -56,7 +56,9 @@ int Font::add_face(const std::string& path, bool primary, std::string* error) {
     return -1;
   }
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-  faces_.push_back({face, path, primary, 0});
+  // Monospace faces may carry kerning tables, but their cells are meant to line up.
+  const bool kerns = FT_HAS_KERNING(face) && !FT_IS_FIXED_WIDTH(face);
+  faces_.push_back({face, path, primary, 0, kerns});
   return int(faces_.size()) - 1;
 }
 
@@ -152,11 +154,16 @@ uint64_t Font::glyph_key(const CharSlot& slot, int size, int outline) {
 const Glyph& Font::glyph(char32_t cp, int size, int outline) {
   size = std::clamp(size, 1, MAX_SIZE);
   outline = std::clamp(outline, 0, MAX_OUTLINE);
+  const uint64_t char_key = (uint64_t(cp) << 24) | (uint64_t(size) << 8) | uint64_t(outline);
+  auto fast = by_char_.find(char_key);
+  if (fast != by_char_.end()) return *fast->second;
+  // Characters that share a glyph (or a missing-glyph box) share its raster.
   const CharSlot slot = slot_for(cp);
   const uint64_t key = glyph_key(slot, size, outline);
   auto it = glyphs_.find(key);
-  if (it != glyphs_.end()) return it->second;
-  return glyphs_.emplace(key, rasterise(slot, size, outline)).first->second;
+  if (it == glyphs_.end()) it = glyphs_.emplace(key, rasterise(slot, size, outline)).first;
+  by_char_.emplace(char_key, &it->second);
+  return it->second;
 }
 
 Glyph Font::rasterise(const CharSlot& slot, int size, int outline) {
@@ -223,11 +230,19 @@ Glyph Font::rasterise(const CharSlot& slot, int size, int outline) {
 float Font::kerning(const Glyph& left, const Glyph& right, int size) {
   if (left.face != right.face || left.face >= faces_.size()) return 0;
   Face& f = faces_[left.face];
-  if (!FT_HAS_KERNING(f.ft)) return 0;
-  set_size(f, std::clamp(size, 1, MAX_SIZE));
+  if (!f.kerns) return 0;
+  size = std::clamp(size, 1, MAX_SIZE);
+  const uint64_t key = (uint64_t(left.face) << 58) | (uint64_t(left.index & 0xFFFFFF) << 34) |
+                       (uint64_t(right.index & 0xFFFFFF) << 10) | uint64_t(size);
+  auto it = kerning_.find(key);
+  if (it != kerning_.end()) return it->second;
+  set_size(f, size);
   FT_Vector delta{0, 0};
-  if (FT_Get_Kerning(f.ft, left.index, right.index, FT_KERNING_DEFAULT, &delta) != 0) return 0;
-  return float(delta.x) / 64.0f;
+  float k = 0;
+  if (FT_Get_Kerning(f.ft, left.index, right.index, FT_KERNING_DEFAULT, &delta) == 0)
+    k = float(delta.x) / 64.0f;
+  kerning_.emplace(key, k);
+  return k;
 }
 
 float Font::line_width(std::string_view text, int size) {

@@ -71,6 +71,7 @@ class Font {
     std::string path;
     bool primary = false;
     int current_size = 0;
+    bool kerns = false;  ///< has a kerning table and is not fixed-width
   };
   struct CharSlot {
     int face = -1;  ///< -1: no face has it
@@ -92,6 +93,9 @@ class Font {
   std::string path_;
   std::unordered_map<char32_t, CharSlot> chars_;
   std::unordered_map<uint64_t, Glyph> glyphs_;
+  /// (character, size, outline) straight to its glyph: one lookup on the drawing path.
+  std::unordered_map<uint64_t, const Glyph*> by_char_;
+  std::unordered_map<uint64_t, float> kerning_;
   mutable std::unordered_map<int, Metrics> metrics_;
   GlyphAtlas atlas_;
 };

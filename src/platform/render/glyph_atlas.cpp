@@ -13,6 +13,9 @@ void GlyphAtlas::new_page() {
   // Mipmaps would blend neighbouring glyphs; text is drawn near 1:1 anyway.
   p.image->mipmaps = false;
   p.image->filter = true;
+  for (int y = 0; y < SOLID_BLOCK; ++y)
+    for (int x = 0; x < SOLID_BLOCK; ++x) p.image->data()[y * PAGE_SIZE + x] = 255;
+  p.next_y = SOLID_BLOCK + PADDING;
   pages_.push_back(std::move(p));
 }
 

@@ -15,6 +15,8 @@ class GlyphAtlas {
   static constexpr int PAGE_SIZE = 1024;
   /// Empty pixels around each cell, so bilinear filtering never reads a neighbour.
   static constexpr int PADDING = 1;
+  /// Side of the fully covered block at each page's top-left corner.
+  static constexpr int SOLID_BLOCK = 4;
 
   /// Where a cell landed.
   struct Cell {
@@ -28,6 +30,9 @@ class GlyphAtlas {
   const Image* page(int index) const;
   /// Texture coordinates of a cell corner (pixel position on a page).
   static glm::vec2 uv(glm::ivec2 pixel) { return glm::vec2(pixel) / float(PAGE_SIZE); }
+  /// A point of every page inside a block of full coverage: solid shapes drawn between
+  /// glyphs sample it, so they join the text's batch instead of breaking it.
+  static glm::vec2 solid_uv() { return glm::vec2(SOLID_BLOCK * 0.5f) / float(PAGE_SIZE); }
 
  private:
   struct Shelf {

@@ -11,7 +11,8 @@ namespace {
 constexpr float PI = 3.14159265358979f;
 // Largest growth of a miter join, as a factor of the half width; sharper corners are cut.
 constexpr float MITER_LIMIT = 2.0f;
-constexpr glm::vec4 NO_CLIP{-1e9f, -1e9f, 2e9f, 2e9f};
+// Without a clip pushed, commands carry the draw list's own "no clip" value.
+const glm::vec4 NO_CLIP = DrawCommand2D{}.clip;
 
 glm::vec2 perp(glm::vec2 v) {
   return {-v.y, v.x};
@@ -72,6 +73,17 @@ void Canvas::pop_modulate() {
 
 // ---- batching -----------------------------------------------------------------------------
 
+void Canvas::use_solid_batch() {
+  const auto& cmds = list_->commands;
+  if (!cmds.empty() && cmds.back().coverage_mask && cmds.back().texture) {
+    use_batch(cmds.back().texture, true);
+    solid_uv_ = GlyphAtlas::solid_uv();
+    return;
+  }
+  use_batch(nullptr, false);
+  solid_uv_ = glm::vec2(0);
+}
+
 void Canvas::use_batch(const Image* texture, bool mask) {
   const glm::vec4 clip = clips_.empty() ? NO_CLIP
                                         : glm::vec4(clips_.back().position.x, clips_.back().position.y,
@@ -114,10 +126,10 @@ void Canvas::rect_gradient(const Rect2& r, glm::vec4 tl, glm::vec4 tr, glm::vec4
   if (r.size.x <= 0 || r.size.y <= 0) return;
   tl = tinted(tl), tr = tinted(tr), br = tinted(br), bl = tinted(bl);
   if (tl.w <= 0 && tr.w <= 0 && br.w <= 0 && bl.w <= 0) return;
-  use_batch(nullptr, false);
+  use_solid_batch();
   const glm::vec2 p = r.position + origin_, e = p + r.size;
-  const uint32_t a = vertex(p, {0, 0}, tl), b = vertex({e.x, p.y}, {1, 0}, tr);
-  const uint32_t c = vertex(e, {1, 1}, br), d = vertex({p.x, e.y}, {0, 1}, bl);
+  const uint32_t a = vertex(p, solid_uv_, tl), b = vertex({e.x, p.y}, solid_uv_, tr);
+  const uint32_t c = vertex(e, solid_uv_, br), d = vertex({p.x, e.y}, solid_uv_, bl);
   quad(a, b, c, d);
 }
 
@@ -182,7 +194,7 @@ void Canvas::stroke_points(glm::vec4 color, float width, bool closed) {
   for (size_t i = 0; i < segs; ++i) normals_[i] = glm::normalize(perp(points_[(i + 1) % n] - points_[i]));
   if (!closed) normals_[n - 1] = normals_[n - 2];
   glm::vec2 prev_seg = closed ? seg[n - 1] : seg[0];
-  use_batch(nullptr, false);
+  use_solid_batch();
   const bool thin = width < feather_;
   const float core = thin ? 0.0f : (width - feather_) * 0.5f;
   const float outer = core + feather_;
@@ -204,14 +216,14 @@ void Canvas::stroke_points(glm::vec4 color, float width, bool closed) {
       m = out;
     const glm::vec2 p = points_[i];
     if (thin) {
-      vertex(p, {0, 0}, solid);
-      vertex(p + m * outer, {0, 0}, clear);
-      vertex(p - m * outer, {0, 0}, clear);
+      vertex(p, solid_uv_, solid);
+      vertex(p + m * outer, solid_uv_, clear);
+      vertex(p - m * outer, solid_uv_, clear);
     } else {
-      vertex(p + m * outer, {0, 0}, clear);
-      vertex(p + m * core, {0, 0}, solid);
-      vertex(p - m * core, {0, 0}, solid);
-      vertex(p - m * outer, {0, 0}, clear);
+      vertex(p + m * outer, solid_uv_, clear);
+      vertex(p + m * core, solid_uv_, solid);
+      vertex(p - m * core, solid_uv_, solid);
+      vertex(p - m * outer, solid_uv_, clear);
     }
   }
   for (size_t i = 0; i < segs; ++i) {
@@ -296,7 +308,7 @@ void Canvas::fill_points(glm::vec4 color) {
   for (size_t i = 0; i < n; ++i) area2 += cross(points_[i], points_[(i + 1) % n]);
   if (std::fabs(area2) < 1e-6f) return;
   const float orient = area2 > 0 ? 1.0f : -1.0f;
-  use_batch(nullptr, false);
+  use_solid_batch();
   glm::vec4 clear = color;
   clear.w = 0;
   // Each point gets an inner vertex (half a pixel in, solid) and an outer one (half out,
@@ -312,8 +324,8 @@ void Canvas::fill_points(glm::vec4 color) {
     glm::vec2 m = (n0 + n1) * 0.5f;
     const float d2 = glm::dot(m, m);
     m = d2 > 1e-6f ? m * std::min(1.0f / d2, MITER_LIMIT * MITER_LIMIT) : n1;
-    vertex(p - m * half, {0, 0}, color);
-    vertex(p + m * half, {0, 0}, clear);
+    vertex(p - m * half, solid_uv_, color);
+    vertex(p + m * half, solid_uv_, clear);
   }
   for (size_t i = 0; i < n; ++i) {
     const uint32_t a = base + uint32_t(i) * 2, b = base + uint32_t((i + 1) % n) * 2;
@@ -384,15 +396,17 @@ float Canvas::ascent(const Font& font, float size, float scale) {
   return font.ascent(pixel_size(size, scale)) / scale;
 }
 
-void Canvas::draw_glyph_run(Font& font, glm::vec2 start_dev, std::string_view text, int px, int outline_px,
-                            glm::vec4 color) {
+float Canvas::glyph_run(Font& font, glm::vec2 start_dev, std::string_view text, int px, int outline_px,
+                        glm::vec4 color, bool draw) {
   const float inv = 1.0f / scale_;
   const float lh = font.line_height(px);
   glm::vec2 pen = start_dev + glm::vec2(0, font.ascent(px));
+  float widest = 0;
   const Glyph* prev = nullptr;
   for (size_t i = 0; i < text.size();) {
     const char32_t cp = FontUtf8::next(text, i);
     if (cp == '\n') {
+      widest = std::max(widest, pen.x - start_dev.x);
       pen = {start_dev.x, pen.y + lh};
       prev = nullptr;
       continue;
@@ -401,7 +415,7 @@ void Canvas::draw_glyph_run(Font& font, glm::vec2 start_dev, std::string_view te
     const Glyph& fill = font.glyph(cp, px);
     if (prev) pen.x += font.kerning(*prev, fill, px);
     const Glyph& g = outline_px > 0 ? font.glyph(cp, px, outline_px) : fill;
-    if (g.page >= 0) {
+    if (draw && g.page >= 0) {
       const Image* page = font.atlas().page(g.page);
       use_batch(page, true);
       const glm::vec2 p = (glm::round(pen) + g.offset) * inv, e = p + glm::vec2(g.size) * inv;
@@ -413,6 +427,7 @@ void Canvas::draw_glyph_run(Font& font, glm::vec2 start_dev, std::string_view te
     pen.x += fill.advance;
     prev = &fill;
   }
+  return std::max(widest, pen.x - start_dev.x);
 }
 
 float Canvas::text(Font& font, glm::vec2 pos, std::string_view text, float size, glm::vec4 color,
@@ -423,7 +438,6 @@ float Canvas::text(Font& font, glm::vec2 pos, std::string_view text, float size,
   color = tinted(color);
   outline_color = tinted(outline_color);
   if (outline > 0 && outline_color.w > 0)
-    draw_glyph_run(font, start, text, px, std::max(1, int(std::lround(outline * scale_))), outline_color);
-  if (color.w > 0) draw_glyph_run(font, start, text, px, 0, color);
-  return font.measure(text, px).x / scale_;
+    glyph_run(font, start, text, px, std::max(1, int(std::lround(outline * scale_))), outline_color, true);
+  return glyph_run(font, start, text, px, 0, color, color.w > 0) / scale_;
 }

@@ -79,6 +79,9 @@ class Canvas {
 
  private:
   void use_batch(const Image* texture, bool mask);
+  /// Starts or continues a batch for untextured shapes. After glyphs the glyph page stays
+  /// bound and its solid block stands in for "no texture", so text and boxes share batches.
+  void use_solid_batch();
   uint32_t vertex(glm::vec2 global_pos, glm::vec2 uv, glm::vec4 color);
   void triangle(uint32_t a, uint32_t b, uint32_t c);
   void quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
@@ -86,8 +89,10 @@ class Canvas {
   /// Stroke of already de-duplicated global points in `points_`.
   void stroke_points(glm::vec4 color, float width, bool closed);
   void fill_points(glm::vec4 color);
-  void draw_glyph_run(Font& font, glm::vec2 start_dev, std::string_view text, int px, int outline_px,
-                      glm::vec4 color);
+  /// Draws (or, with `draw` false, only measures) a run of lines; returns the widest line in
+  /// device pixels.
+  float glyph_run(Font& font, glm::vec2 start_dev, std::string_view text, int px, int outline_px,
+                  glm::vec4 color, bool draw);
   int circle_segments(float radius) const;
 
   DrawList2D* list_ = nullptr;
@@ -97,6 +102,7 @@ class Canvas {
   std::vector<Rect2> clips_;
   std::vector<glm::vec4> modulates_;
   glm::vec4 modulate_{1};
+  glm::vec2 solid_uv_{0};  ///< texture coordinate of untextured vertices in the current batch
   // Scratch kept between calls so steady-state drawing does not allocate.
   std::vector<glm::vec2> points_;
   std::vector<glm::vec2> normals_;

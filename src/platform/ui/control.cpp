@@ -132,8 +132,17 @@ glm::vec2 Control::global_position() const {
   return global_pos_;
 }
 
+uint64_t Control::layout_pass_ = 0;
+uint64_t Control::last_layout_pass_ = 0;
+
 glm::vec2 Control::combined_minimum_size() const {
-  return glm::max(custom_min_, minimum_size());
+  if (layout_pass_ != 0 && min_cache_pass_ == layout_pass_) return min_cache_;
+  const glm::vec2 m = glm::max(custom_min_, minimum_size());
+  if (layout_pass_ != 0) {
+    min_cache_ = m;
+    min_cache_pass_ = layout_pass_;
+  }
+  return m;
 }
 
 void Control::set_top_level(bool on) {

@@ -95,7 +95,8 @@ class Control : public Node {
   Rect2 global_rect() const { return {global_position(), rect_.size}; }
   void set_custom_minimum_size(glm::vec2 size) { custom_min_ = size; }
   glm::vec2 custom_minimum_size() const { return custom_min_; }
-  /// The larger of the custom minimum and what the content needs.
+  /// The larger of the custom minimum and what the content needs (computed once per layout
+  /// pass: containers ask for it several times on the way down).
   glm::vec2 combined_minimum_size() const;
   void set_h_size_flags(int flags) { h_flags_ = flags; }
   void set_v_size_flags(int flags) { v_flags_ = flags; }
@@ -230,6 +231,11 @@ class Control : public Node {
   Grow grow_v_ = Grow::END;
   Rect2 rect_;
   glm::vec2 global_pos_{0};  ///< set by layout
+  mutable glm::vec2 min_cache_{0};
+  mutable uint64_t min_cache_pass_ = 0;
+  /// The layout pass now running (0: none, sizes are computed afresh on every request).
+  static uint64_t layout_pass_;
+  static uint64_t last_layout_pass_;
   glm::vec2 custom_min_{0};
   glm::vec2 last_parent_size_{0};
   int h_flags_ = SIZE_FILL;

@@ -54,7 +54,18 @@ UiRoot& UiRoot::of(Scene& scene) {
 }
 
 UiRoot* UiRoot::find(const Scene* scene) {
-  return scene ? const_cast<Scene*>(scene)->world().find_service<UiRoot>() : nullptr;
+  // Controls ask for their interface many times a frame; the last answer is kept, keyed by
+  // the scene's id so that a new scene at the same address is never mistaken for the old one.
+  static ObjectId cached_scene;
+  static UiRoot* cached = nullptr;
+  if (!scene) return nullptr;
+  if (cached && scene->id() == cached_scene) return cached;
+  UiRoot* root = const_cast<Scene*>(scene)->world().find_service<UiRoot>();
+  if (root) {
+    cached_scene = scene->id();
+    cached = root;
+  }
+  return root;
 }
 
 void UiRoot::set_safe_area(const Rect2& window_rect) {
@@ -104,11 +115,15 @@ void UiRoot::refresh_roots() {
 void UiRoot::update_layout() {
   refresh_roots();
   const glm::vec2 viewport = viewport_size();
+  // Minimum sizes are cached for the length of the pass (a nested pass shares the outer one).
+  const bool outer = Control::layout_pass_ == 0;
+  if (outer) Control::layout_pass_ = ++Control::last_layout_pass_;
   for (const RootEntry& e : roots_) {
     if (!Object::is_alive(e.id)) continue;
     e.control->last_parent_size_ = viewport;
     e.control->layout(e.control->anchored_rect(viewport));
   }
+  if (outer) Control::layout_pass_ = 0;
 }
 
 void UiRoot::draw(DrawList2D& out) {
@@ -116,6 +131,8 @@ void UiRoot::draw(DrawList2D& out) {
   out.scale = scale_;
   update_layout();
   canvas_.begin(out, scale_);
+  // Every command then carries a clip inside the window, whatever the controls ask for.
+  canvas_.push_clip({{0, 0}, viewport_size()});
   const Control* popup = popup_.get();
   for (const RootEntry& e : roots_) {
     if (!Object::is_alive(e.id) || e.control == popup || !e.control->is_visible_in_tree()) continue;
@@ -197,7 +214,9 @@ bool UiRoot::handle_event(InputEvent& event) {
     case InputEventType::TEXT:
       handle_key(event);
       break;
-    default:
+    case InputEventType::TOUCH:
+    case InputEventType::DRAG:
+      handle_touch(event);
       break;
   }
   return event.handled;
@@ -218,15 +237,20 @@ void UiRoot::set_hover(Control* control) {
 }
 
 void UiRoot::dispatch_pointer(Control* target, InputEvent& event) {
+  // The wheel travels on past controls that stop the pointer, so a list of buttons inside a
+  // scroll area still scrolls; it counts as used once it passed one.
+  const bool wheel = event.type == InputEventType::MOUSE_WHEEL;
+  bool stopped = false;
   for (Control* c = target; c; c = c->is_top_level() ? nullptr : c->parent_control()) {
     if (c->mouse_filter_ == MouseFilter::IGNORE) continue;
     c->gui_input(event);
     if (event.handled) return;
     if (c->mouse_filter_ == MouseFilter::STOP) {
-      event.set_handled();
-      return;
+      stopped = true;
+      if (!wheel) break;
     }
   }
+  if (stopped) event.set_handled();
 }
 
 void UiRoot::handle_motion(InputEvent& event) {
@@ -265,6 +289,15 @@ void UiRoot::handle_button(InputEvent& event) {
 
 void UiRoot::handle_wheel(InputEvent& event) {
   if (Control* target = control_at(event.position / scale_)) dispatch_pointer(target, event);
+}
+
+void UiRoot::handle_touch(InputEvent& event) {
+  if (event.finger < 0 || event.finger >= MAX_FINGERS) return;
+  Handle<Control>& owner = finger_owner_[event.finger];
+  if (event.type == InputEventType::TOUCH && event.pressed) owner = control_at(event.position / scale_);
+  Control* target = owner.get();
+  if (event.type == InputEventType::TOUCH && !event.pressed) owner.reset();
+  if (target && target->is_visible_in_tree()) dispatch_pointer(target, event);
 }
 
 void UiRoot::handle_key(InputEvent& event) {
@@ -402,4 +435,6 @@ void UiRoot::subtree_hidden(const Node* node) {
     captured_.reset();
     held_buttons_ = 0;
   }
+  for (Handle<Control>& f : finger_owner_)
+    if (inside(f.get())) f.reset();
 }

@@ -20,10 +20,14 @@ struct DrawList2D;
 ///
 /// The host wires it in: every frame `draw` into the draw list the renderer puts over the 3D
 /// image, and the scene's interface stage calls `handle_event` with each input event that no
-/// node's `input` used. Pointer positions arrive in window pixels; the interface works in
-/// interface pixels, window pixels divided by the content scale.
+/// node's `input` used. A touch goes to the control under the finger, which then keeps that
+/// finger's drags and lift; touches move neither focus nor hover. Pointer positions arrive in window pixels;
+/// the interface works in interface pixels, window pixels divided by the content scale.
 class UiRoot : public WorldService {
  public:
+  /// Fingers tracked at once; touches with a higher index go unrouted.
+  static constexpr int MAX_FINGERS = 10;
+
   /// The interface of `scene`, made on first use.
   static UiRoot& of(Scene& scene);
   /// The interface of `scene` if it has one already.
@@ -96,6 +100,7 @@ class UiRoot : public WorldService {
   void handle_button(InputEvent& event);
   void handle_wheel(InputEvent& event);
   void handle_key(InputEvent& event);
+  void handle_touch(InputEvent& event);
   /// Calls `fn` for each focusable control in the focus scope of `from`, in tree order.
   template <class F>
   void for_each_focusable(const Control* from, F&& fn) const;
@@ -116,6 +121,8 @@ class UiRoot : public WorldService {
   Handle<Control> captured_;
   Handle<Control> popup_;
   int held_buttons_ = 0;
+  /// The control each finger went down on; it gets that finger's drags and its lift.
+  Handle<Control> finger_owner_[MAX_FINGERS];
   Canvas canvas_;
   std::vector<Control*> scratch_;
 };

@@ -198,3 +198,44 @@ TEST(UiPointer, ScaledInterfaceMapsWindowPixels) {
   s.move_to({230 * 2, 30 * 2});
   EXPECT_EQ(s.ui.hovered(), nullptr);
 }
+
+namespace {
+// Records the fingers it is given.
+class Pad : public Control {
+ public:
+  std::vector<std::string> log;
+  void gui_input(InputEvent& e) override {
+    if (e.type == InputEventType::TOUCH)
+      log.push_back((e.pressed ? "down " : "up ") + std::to_string(e.finger));
+    if (e.type == InputEventType::DRAG) log.push_back("drag " + std::to_string(e.finger));
+    accept_event(e);
+  }
+};
+}  // namespace
+
+TEST(UiPointer, EachFingerStaysWithTheControlItWentDownOn) {
+  UiScene s;
+  auto* left = s.add<Pad>();
+  left->set_custom_minimum_size({100, 100});
+  auto* right = s.add<Pad>();
+  right->set_position({200, 0});
+  right->set_custom_minimum_size({100, 100});
+  s.ui.update_layout();
+  auto touch = [&](int finger, glm::vec2 at, InputEventType type, bool pressed) {
+    InputEvent e;
+    e.type = type;
+    e.finger = finger;
+    e.position = at;
+    e.pressed = pressed;
+    return s.send(e);
+  };
+  EXPECT_TRUE(touch(0, {50, 50}, InputEventType::TOUCH, true));
+  touch(1, {250, 50}, InputEventType::TOUCH, true);
+  touch(0, {250, 80}, InputEventType::DRAG, false);  // finger 0 slides over the right pad
+  touch(0, {250, 80}, InputEventType::TOUCH, false);
+  touch(1, {250, 50}, InputEventType::TOUCH, false);
+  EXPECT_FALSE(touch(2, {500, 500}, InputEventType::TOUCH, true)) << "a touch on nothing is the game's";
+  EXPECT_EQ(left->log, (std::vector<std::string>{"down 0", "drag 0", "up 0"}));
+  EXPECT_EQ(right->log, (std::vector<std::string>{"down 1", "up 1"}));
+  EXPECT_EQ(s.ui.focused(), nullptr);
+}
