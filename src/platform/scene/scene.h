@@ -95,6 +95,8 @@ class Scene : public Object {
   void group_added(Node* node, const std::string& group);
   void group_removed(Node* node, const std::string& group);
   void tree_changed() { ++tree_version_; }
+  /// Advances whenever a node enters, leaves or moves in the tree (caches of the tree watch it).
+  uint64_t tree_version() const { return tree_version_; }
 
  private:
   struct Entry {
