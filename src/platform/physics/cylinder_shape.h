@@ -1,0 +1,20 @@
+#pragma once
+#include "platform/physics/shape.h"
+
+/// A cylinder along the collider's Y axis, given by its radius and height.
+class CylinderShape : public Shape {
+ public:
+  CylinderShape(float radius_m = 0.5f, float height_m = 2.0f);
+
+  ShapeKind kind() const override { return ShapeKind::CYLINDER; }
+  glm::vec3 size() const override { return {radius_, height_, 0.0f}; }
+  float radius() const { return radius_; }
+  float height() const { return height_; }
+  void set_size(float radius_m, float height_m);
+  float volume() const override;
+  float inner_radius() const override;
+
+ private:
+  float radius_ = 0.0f;
+  float height_ = 0.0f;
+};

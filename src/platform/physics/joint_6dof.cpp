@@ -1,0 +1,87 @@
+#include "platform/physics/joint_6dof.h"
+
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+
+#include "platform/physics/bullet_convert.h"
+#include "platform/physics/velocity_servo_constraint.h"
+
+Joint6DOF::Joint6DOF(std::string name) : Joint(std::move(name)) {}
+
+Joint6DOF::~Joint6DOF() { release(); }
+
+void Joint6DOF::set_angular_limits(const glm::vec3& lower, const glm::vec3& upper) {
+  lower_ = lower;
+  upper_ = upper;
+  push_limits();
+}
+
+void Joint6DOF::set_angular_limit(int axis, float lower, float upper) {
+  lower_[axis] = lower;
+  upper_[axis] = upper;
+  push_limits();
+}
+
+void Joint6DOF::set_motor_enabled(int axis, bool on) {
+  motor_on_[axis] = on;
+  if (motor_) motor_->set_axis_enabled(axis, on);
+}
+
+void Joint6DOF::set_motor_target_velocity(const glm::vec3& target) {
+  target_ = target;
+  if (motor_) motor_->set_target(to_bt(target_));
+}
+
+void Joint6DOF::set_motor_target_velocity(int axis, float target) {
+  target_[axis] = target;
+  if (motor_) motor_->set_target(to_bt(target_));
+}
+
+void Joint6DOF::set_motor_max_torque(const glm::vec3& torque) {
+  max_torque_ = glm::max(torque, glm::vec3(0.0f));
+  if (motor_) motor_->set_max_torque(to_bt(max_torque_));
+}
+
+void Joint6DOF::set_motor_max_torque(int axis, float torque) {
+  max_torque_[axis] = std::max(torque, 0.0f);
+  if (motor_) motor_->set_max_torque(to_bt(max_torque_));
+}
+
+glm::vec3 Joint6DOF::angles() const {
+  if (!limits_) return glm::vec3(0.0f);
+  limits_->calculateTransforms();
+  return {limits_->getAngle(0), limits_->getAngle(1), limits_->getAngle(2)};
+}
+
+void Joint6DOF::build(btRigidBody& a, btRigidBody* b, const btTransform& frame_a, const btTransform& frame_b) {
+  limits_ = std::make_unique<btGeneric6DofSpring2Constraint>(a, *b, frame_a, frame_b, RO_XYZ);
+  limits_->setLinearLowerLimit(btVector3(0, 0, 0));
+  limits_->setLinearUpperLimit(btVector3(0, 0, 0));
+  motor_ = std::make_unique<VelocityServoConstraint>(a, *b);
+  push_limits();
+  push_motor();
+}
+
+void Joint6DOF::destroy() {
+  limits_.reset();
+  motor_.reset();
+}
+
+int Joint6DOF::constraint_count() const { return limits_ ? 2 : 0; }
+
+btTypedConstraint* Joint6DOF::constraint(int index) const {
+  if (index == 0) return limits_.get();
+  return motor_.get();
+}
+
+void Joint6DOF::push_limits() {
+  if (!limits_) return;
+  limits_->setAngularLowerLimit(to_bt(lower_));
+  limits_->setAngularUpperLimit(to_bt(upper_));
+}
+
+void Joint6DOF::push_motor() {
+  if (!motor_) return;
+  for (int i = 0; i < 3; ++i) motor_->set_axis_enabled(i, motor_on_[i]);
+  motor_->set_target(to_bt(target_));
+  motor_->set_max_torque(to_bt(max_torque_));
+}
