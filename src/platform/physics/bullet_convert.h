@@ -5,8 +5,12 @@
 
 // Conversions between the game's math types and Bullet's (single precision both ways).
 
-inline btVector3 to_bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-inline glm::vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btVector3 to_bt(const glm::vec3& v) {
+  return {v.x, v.y, v.z};
+}
+inline glm::vec3 from_bt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
 
 inline btMatrix3x3 to_bt(const Basis& b) {
   const glm::mat3& m = b.m;  // m[column][row]
@@ -22,4 +26,6 @@ inline Basis from_bt(const btMatrix3x3& b) {
 inline btTransform to_bt(const Transform3D& t) {
   return btTransform(to_bt(t.basis.orthonormalized()), to_bt(t.origin));
 }
-inline Transform3D from_bt(const btTransform& t) { return {from_bt(t.getBasis()), from_bt(t.getOrigin())}; }
+inline Transform3D from_bt(const btTransform& t) {
+  return {from_bt(t.getBasis()), from_bt(t.getOrigin())};
+}

@@ -1,8 +1,8 @@
 #include "platform/physics/capsule_shape.h"
 
-#include <algorithm>
-
 #include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
 
 #include "platform/math/math_util.h"
 
@@ -10,7 +10,9 @@ namespace {
 constexpr float kMinRadius = 0.001f;  // m
 }
 
-CapsuleShape::CapsuleShape(float radius_m, float height_m) { set_size(radius_m, height_m); }
+CapsuleShape::CapsuleShape(float radius_m, float height_m) {
+  set_size(radius_m, height_m);
+}
 
 void CapsuleShape::set_size(float radius_m, float height_m) {
   radius_ = std::max(radius_m, kMinRadius);

@@ -1,19 +1,19 @@
 #include "platform/physics/character_body.h"
 
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <btBulletDynamicsCommon.h>
 
 #include "platform/math/math_util.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"
 
 namespace {
-constexpr float kMinMotion = 1e-6f;       // m: shorter moves are done
-constexpr float kMinApproach = 0.05f;     // cosine floor when backing off a grazing hit
-constexpr float kStillSpeed = 0.01f;      // m/s: sideways speed below this counts as standing
-constexpr float kFloorAngleSlack = 0.01f; // rad
+constexpr float kMinMotion = 1e-6f;        // m: shorter moves are done
+constexpr float kMinApproach = 0.05f;      // cosine floor when backing off a grazing hit
+constexpr float kStillSpeed = 0.01f;       // m/s: sideways speed below this counts as standing
+constexpr float kFloorAngleSlack = 0.01f;  // rad
 }  // namespace
 
 CharacterBody::CharacterBody(std::string name) : PhysicsBody(std::move(name)) {
@@ -24,7 +24,9 @@ CharacterBody::CharacterBody(std::string name) : PhysicsBody(std::move(name)) {
   collisions_.reserve(size_t(max_slides_) + 1);
 }
 
-void CharacterBody::set_up_direction(const glm::vec3& up) { up_ = safe_normalized(up, {0, 1, 0}); }
+void CharacterBody::set_up_direction(const glm::vec3& up) {
+  up_ = safe_normalized(up, {0, 1, 0});
+}
 
 CharacterBody::Surface CharacterBody::classify(const glm::vec3& n) const {
   const float limit = std::cos(floor_max_angle_ + kFloorAngleSlack);
@@ -115,7 +117,9 @@ bool CharacterBody::move_and_slide(double dt) {
     motion = remainder;
   }
 
-  if (!on_floor_ && was_on_floor && glm::dot(velocity_, up_) <= 0 && floor_snap_length_ > 0)
+  // The gap kept above the floor means a level walk does not touch it: a short look down keeps
+  // the floor under the body even without snapping.
+  if (!on_floor_ && was_on_floor && glm::dot(velocity_, up_) <= 0)
     on_floor_ = snap_to_floor(body_xf, local, shape);
 
   real_velocity_ = (body_xf.origin - start) / float(dt);
@@ -131,7 +135,7 @@ bool CharacterBody::snap_to_floor(Transform3D& body_xf, const Transform3D& local
   q.mask = collision_mask();
   q.exclude = self;
   q.transform = body_xf * local;
-  const glm::vec3 motion = -up_ * (floor_snap_length_ + SAFE_MARGIN);
+  const glm::vec3 motion = -up_ * (std::max(floor_snap_length_, 0.0f) + 2.0f * SAFE_MARGIN);
   const CastResult hit = world->sweep(q, motion);
   if (!hit.body) return false;
   const float approach = std::max(glm::dot(hit.normal, up_), kMinApproach);

@@ -23,7 +23,7 @@ class CharacterBody : public PhysicsBody {
     ObjectId body_id;
     int shape = -1;
     glm::vec3 position{0.0f};
-    glm::vec3 normal{0.0f};  ///< facing this body
+    glm::vec3 normal{0.0f};     ///< facing this body
     glm::vec3 travel{0.0f};     ///< the motion done before this contact
     glm::vec3 remainder{0.0f};  ///< the motion left at this contact, before sliding
   };
@@ -40,7 +40,8 @@ class CharacterBody : public PhysicsBody {
   /// Surfaces at most this steep (rad from level) are floors; the rest walls or ceilings.
   float floor_max_angle() const { return floor_max_angle_; }
   void set_floor_max_angle(float rad) { floor_max_angle_ = rad; }
-  /// How far down the body looks for the floor to stay on after each move (m; 0 turns it off).
+  /// How far down the body looks for the floor to stay on after each move (m; with 0 it only
+  /// keeps a floor it already stands on).
   float floor_snap_length() const { return floor_snap_length_; }
   void set_floor_snap_length(float m) { floor_snap_length_ = m; }
   int max_slides() const { return max_slides_; }

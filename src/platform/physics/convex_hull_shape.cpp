@@ -1,10 +1,12 @@
 #include "platform/physics/convex_hull_shape.h"
 
-#include <algorithm>
-
 #include <btBulletDynamicsCommon.h>
 
-ConvexHullShape::ConvexHullShape(const std::vector<glm::vec3>& points) { set_points(points); }
+#include <algorithm>
+
+ConvexHullShape::ConvexHullShape(const std::vector<glm::vec3>& points) {
+  set_points(points);
+}
 
 void ConvexHullShape::set_points(const std::vector<glm::vec3>& points) {
   points_ = points;

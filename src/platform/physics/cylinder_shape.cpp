@@ -1,8 +1,8 @@
 #include "platform/physics/cylinder_shape.h"
 
-#include <algorithm>
-
 #include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
 
 #include "platform/math/math_util.h"
 
@@ -10,7 +10,9 @@ namespace {
 constexpr float kMinSize = 0.002f;  // m
 }
 
-CylinderShape::CylinderShape(float radius_m, float height_m) { set_size(radius_m, height_m); }
+CylinderShape::CylinderShape(float radius_m, float height_m) {
+  set_size(radius_m, height_m);
+}
 
 void CylinderShape::set_size(float radius_m, float height_m) {
   radius_ = std::max(radius_m, kMinSize);
@@ -18,6 +20,10 @@ void CylinderShape::set_size(float radius_m, float height_m) {
   replace(std::make_unique<btCylinderShape>(btVector3(radius_, 0.5f * height_, radius_)));
 }
 
-float CylinderShape::volume() const { return kPi * radius_ * radius_ * height_; }
+float CylinderShape::volume() const {
+  return kPi * radius_ * radius_ * height_;
+}
 
-float CylinderShape::inner_radius() const { return std::min(radius_, 0.5f * height_); }
+float CylinderShape::inner_radius() const {
+  return std::min(radius_, 0.5f * height_);
+}

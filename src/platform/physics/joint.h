@@ -36,10 +36,13 @@ class Joint : public SpatialNode {
   virtual bool allows_single_body() const { return false; }
   /// Makes the Bullet constraints; frames are the joint's frame in each body's Bullet frame
   /// (in world space when there is no B).
-  virtual void build(btRigidBody& a, btRigidBody* b, const btTransform& frame_a, const btTransform& frame_b) = 0;
+  virtual void build(btRigidBody& a, btRigidBody* b, const btTransform& frame_a,
+                     const btTransform& frame_b) = 0;
   /// Frees the constraints (the world has removed them).
   virtual void destroy() = 0;
   virtual int constraint_count() const = 0;
+  /// Called before every step while built.
+  virtual void before_step() {}
   virtual btTypedConstraint* constraint(int index) const = 0;
 
  private:

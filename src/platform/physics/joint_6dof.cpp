@@ -5,9 +5,16 @@
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/velocity_servo_constraint.h"
 
+namespace {
+constexpr float kLimitWindow = 0.15f;          // rad
+constexpr float kLimitLookahead = 2.0f / 120;  // s: two ticks of turning
+}  // namespace
+
 Joint6DOF::Joint6DOF(std::string name) : Joint(std::move(name)) {}
 
-Joint6DOF::~Joint6DOF() { release(); }
+Joint6DOF::~Joint6DOF() {
+  release();
+}
 
 void Joint6DOF::set_angular_limits(const glm::vec3& lower, const glm::vec3& upper) {
   lower_ = lower;
@@ -52,7 +59,8 @@ glm::vec3 Joint6DOF::angles() const {
   return {limits_->getAngle(0), limits_->getAngle(1), limits_->getAngle(2)};
 }
 
-void Joint6DOF::build(btRigidBody& a, btRigidBody* b, const btTransform& frame_a, const btTransform& frame_b) {
+void Joint6DOF::build(btRigidBody& a, btRigidBody* b, const btTransform& frame_a,
+                      const btTransform& frame_b) {
   limits_ = std::make_unique<btGeneric6DofSpring2Constraint>(a, *b, frame_a, frame_b, RO_XYZ);
   limits_->setLinearLowerLimit(btVector3(0, 0, 0));
   limits_->setLinearUpperLimit(btVector3(0, 0, 0));
@@ -66,7 +74,9 @@ void Joint6DOF::destroy() {
   motor_.reset();
 }
 
-int Joint6DOF::constraint_count() const { return limits_ ? 2 : 0; }
+int Joint6DOF::constraint_count() const {
+  return limits_ ? 2 : 0;
+}
 
 btTypedConstraint* Joint6DOF::constraint(int index) const {
   if (index == 0) return limits_.get();
@@ -77,6 +87,26 @@ void Joint6DOF::push_limits() {
   if (!limits_) return;
   limits_->setAngularLowerLimit(to_bt(lower_));
   limits_->setAngularUpperLimit(to_bt(upper_));
+  for (bool& live : limit_live_) live = true;
+}
+
+void Joint6DOF::before_step() {
+  if (!limits_) return;
+  limits_->calculateTransforms();
+  const btVector3 relative =
+      limits_->getRigidBodyA().getAngularVelocity() - limits_->getRigidBodyB().getAngularVelocity();
+  const float window = kLimitWindow + float(relative.length()) * kLimitLookahead;
+  for (int i = 0; i < 3; ++i) {
+    bool near = false;
+    if (lower_[i] <= upper_[i]) {
+      const float angle = limits_->getAngle(i);
+      near = angle < lower_[i] + window || angle > upper_[i] - window;
+    }
+    if (near == limit_live_[i]) continue;
+    limit_live_[i] = near;
+    // Bullet reads lower > upper as a free axis.
+    limits_->setLimit(3 + i, near ? lower_[i] : 1.0f, near ? upper_[i] : -1.0f);
+  }
 }
 
 void Joint6DOF::push_motor() {

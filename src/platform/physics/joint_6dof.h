@@ -1,7 +1,6 @@
 #pragma once
-#include <memory>
-
 #include <glm/glm.hpp>
+#include <memory>
 
 #include "platform/physics/joint.h"
 
@@ -21,6 +20,11 @@ class VelocityServoConstraint;
 ///   axes, toward its target (rad/s), with a torque limit per axis (N m). To make the child
 ///   turn at w relative to its parent, pass -w.
 /// Limits, targets and torque limits may change every tick.
+///
+/// Bullet's 6-DOF constraint spends two solver rows on every limited axis at all times. Here an
+/// axis's limit is handed to Bullet only while the joint is within reach of it (a window of
+/// 0.15 rad plus two ticks of the joint's turning speed); a limb moving freely in mid-range then
+/// costs the solver only the three linear rows and the motor's three.
 class Joint6DOF : public Joint {
  public:
   explicit Joint6DOF(std::string name = "Joint6DOF");
@@ -48,6 +52,7 @@ class Joint6DOF : public Joint {
   glm::vec3 angles() const;
 
  protected:
+  void before_step() override;
   void build(btRigidBody& a, btRigidBody* b, const btTransform& frame_a, const btTransform& frame_b) override;
   void destroy() override;
   int constraint_count() const override;
@@ -64,4 +69,5 @@ class Joint6DOF : public Joint {
   glm::vec3 target_{0.0f};
   glm::vec3 max_torque_{0.0f};
   bool motor_on_[3] = {false, false, false};
+  bool limit_live_[3] = {false, false, false};  // handed to Bullet now
 };

@@ -1,8 +1,8 @@
 #include "platform/physics/physics_body.h"
 
-#include <algorithm>
-
 #include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
 
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/collision_shape.h"
@@ -50,6 +50,8 @@ void PhysicsBody::set_collision_mask(uint32_t mask) {
 
 bool PhysicsBody::collides_with(const PhysicsBody& other) const {
   if (!((layer_ & other.mask_) || (other.layer_ & mask_))) return false;
+  for (const Joint* j : joints_)
+    if (j->active_ && j->exclude_ && (j->a_ == &other || j->b_ == &other)) return false;
   return !has_collision_exception_with(&other);
 }
 
@@ -166,7 +168,8 @@ void PhysicsBody::colliders_changed() {
   } else if (!colliders_.empty()) {
     compound_ = std::make_unique<btCompoundShape>(colliders_.size() > 8);
     const Transform3D shift(Basis(), -com_);
-    for (CollisionShape* c : colliders_) compound_->addChildShape(to_bt(shift * c->transform()), c->shape()->bt_shape());
+    for (CollisionShape* c : colliders_)
+      compound_->addChildShape(to_bt(shift * c->transform()), c->shape()->bt_shape());
     use = compound_.get();
   }
   body_->setCollisionShape(use);

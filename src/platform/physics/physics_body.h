@@ -35,7 +35,8 @@ class PhysicsBody : public SpatialNode {
   void set_collision_layer(uint32_t layer);
   uint32_t collision_mask() const { return mask_; }
   void set_collision_mask(uint32_t mask);
-  /// The pair rule: either side's mask holds the other's layer, and no exception joins them.
+  /// The pair rule: either side's mask holds the other's layer, and no exception (or joint that
+  /// excludes its bodies) joins them.
   bool collides_with(const PhysicsBody& other) const;
   /// The two bodies never collide while the exception stands (it binds both ways).
   void add_collision_exception_with(PhysicsBody* other);
@@ -100,14 +101,14 @@ class PhysicsBody : public SpatialNode {
   void record_tick();
 
   std::unique_ptr<btRigidBody> body_;
-  std::unique_ptr<btEmptyShape> empty_;       // stands in while there are no colliders
+  std::unique_ptr<btEmptyShape> empty_;        // stands in while there are no colliders
   std::unique_ptr<btCompoundShape> compound_;  // only for several colliders or an offset one
   std::vector<CollisionShape*> colliders_;
   std::vector<PhysicsBody*> exceptions_;  // kept on both sides; a freed body leaves its partners
-  std::vector<Joint*> joints_;           // joints naming this body; they unregister when done
+  std::vector<Joint*> joints_;            // joints naming this body; they unregister when done
   PhysicsWorld* world_ = nullptr;
   uint64_t join_order_ = 0;  // when it joined the world: ties in the write-back order
-  int tree_depth_ = 0;      // bodies write back parents first, so nesting gives the same result
+  int tree_depth_ = 0;       // bodies write back parents first, so nesting gives the same result
   glm::vec3 com_{0.0f};
   Transform3D previous_;
   Transform3D current_;

@@ -44,8 +44,8 @@ struct ShapeQuery {
 /// One body overlapping the query shape.
 struct ShapeHit {
   PhysicsBody* body = nullptr;
-  int shape = -1;              ///< index in the body's colliders()
-  glm::vec3 position{0.0f};    ///< a point of the deepest contact found, on the body
+  int shape = -1;            ///< index in the body's colliders()
+  glm::vec3 position{0.0f};  ///< a point of the deepest contact found, on the body
 };
 
 /// How far a shape can move along a motion: `safe` is the largest fraction without contact,
@@ -65,8 +65,8 @@ struct StaticCollider {
   PhysicsBody* body = nullptr;
   const Shape* shape = nullptr;
   ShapeKind kind = ShapeKind::BOX;
-  Transform3D transform;  ///< the collider's global transform
-  glm::vec3 size{0.0f};   ///< as Shape::size()
+  Transform3D transform;                           ///< the collider's global transform
+  glm::vec3 size{0.0f};                            ///< as Shape::size()
   const std::vector<glm::vec3>* points = nullptr;  ///< the hull's points in the collider's frame
   uint32_t layer = 0;
 };

@@ -1,8 +1,8 @@
 #include "platform/physics/physics_world.h"
 
-#include <algorithm>
-
 #include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
 
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/collision_filter.h"
@@ -34,7 +34,8 @@ bool listed(std::span<const PhysicsBody* const> list, const PhysicsBody* body) {
 // Whether a query with this mask, kinds and exclusions sees the object behind `proxy`.
 bool query_sees(const btBroadphaseProxy* proxy, uint32_t mask, uint32_t kinds,
                 std::span<const PhysicsBody* const> exclude) {
-  const PhysicsBody* body = PhysicsBody::body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  const PhysicsBody* body =
+      PhysicsBody::body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
   if (!body || !(body->collision_layer() & mask) || !(body->body_kind() & kinds)) return false;
   return !listed(exclude, body);
 }
@@ -63,7 +64,8 @@ class RayCallback : public btCollisionWorld::RayResultCallback {
     hit_.body = PhysicsBody::body_of(r.m_collisionObject);
     hit_.normal = from_bt(n.normalized());
     hit_.fraction = float(r.m_hitFraction);
-    hit_.shape = shape_index(r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0);
+    hit_.shape =
+        shape_index(r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0);
     return m_closestHitFraction;
   }
 
@@ -145,8 +147,9 @@ class CastCallback : public btCollisionWorld::ConvexResultCallback {
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
-    btVector3 n = normal_in_world ? r.m_hitNormalLocal
-                                  : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 n = normal_in_world
+                      ? r.m_hitNormalLocal
+                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     // Touching something the motion leaves or grazes is no obstacle.
     if (n.dot(motion_) >= 0 || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
@@ -199,6 +202,8 @@ PhysicsWorld::~PhysicsWorld() {
 
 void PhysicsWorld::after_tick(double) {
   build_waiting_joints();
+  for (Joint* j : joints_)
+    if (j->active_) j->before_step();
   world_->stepSimulation(btScalar(STEP), 0, btScalar(STEP));
   if (order_dirty_) sort_bodies();
   syncing_ = true;
@@ -212,7 +217,8 @@ void PhysicsWorld::after_tick(double) {
 void PhysicsWorld::sort_bodies() {
   sync_order_ = bodies_;
   std::sort(sync_order_.begin(), sync_order_.end(), [](const PhysicsBody* a, const PhysicsBody* b) {
-    return a->tree_depth_ != b->tree_depth_ ? a->tree_depth_ < b->tree_depth_ : a->join_order_ < b->join_order_;
+    return a->tree_depth_ != b->tree_depth_ ? a->tree_depth_ < b->tree_depth_
+                                            : a->join_order_ < b->join_order_;
   });
   order_dirty_ = false;
 }
@@ -228,7 +234,8 @@ void PhysicsWorld::report_contacts() {
     auto* rb = static_cast<RigidBody*>(self);  // only rigid bodies report contacts
     if (int(rb->contacts_.size()) >= rb->max_contacts_) return;
     const ObjectId id = other->id();
-    if (std::find(rb->contacts_.begin(), rb->contacts_.end(), id) == rb->contacts_.end()) rb->contacts_.push_back(id);
+    if (std::find(rb->contacts_.begin(), rb->contacts_.end(), id) == rb->contacts_.end())
+      rb->contacts_.push_back(id);
   };
   const int manifolds = dispatcher_->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
@@ -245,7 +252,8 @@ void PhysicsWorld::report_contacts() {
   events_.clear();
   for (RigidBody* rb : monitored_) {
     for (ObjectId id : rb->contacts_)
-      if (std::find(rb->contacts_previous_.begin(), rb->contacts_previous_.end(), id) == rb->contacts_previous_.end())
+      if (std::find(rb->contacts_previous_.begin(), rb->contacts_previous_.end(), id) ==
+          rb->contacts_previous_.end())
         events_.push_back({rb->id(), id, true});
     for (ObjectId id : rb->contacts_previous_)
       if (std::find(rb->contacts_.begin(), rb->contacts_.end(), id) == rb->contacts_.end())
@@ -382,8 +390,11 @@ void PhysicsWorld::try_build(Joint* joint) {
   const btTransform frame_a = a->body_->getWorldTransform().inverse() * anchor;
   const btTransform frame_b = b ? b->body_->getWorldTransform().inverse() * anchor : anchor;
   joint->build(*a->body_, b ? b->body_.get() : nullptr, frame_a, frame_b);
-  for (int i = 0; i < joint->constraint_count(); ++i) world_->addConstraint(joint->constraint(i), joint->exclude_);
+  // Joined bodies are kept apart by the overlap filter, not by Bullet's per-pair check (which
+  // every contact pair would pay for).
+  for (int i = 0; i < joint->constraint_count(); ++i) world_->addConstraint(joint->constraint(i), false);
   joint->active_ = true;
+  if (b && joint->exclude_) drop_pair(a, b);
 }
 
 void PhysicsWorld::take_down(Joint* joint) {
@@ -392,9 +403,14 @@ void PhysicsWorld::take_down(Joint* joint) {
   joint->destroy();
   joint->active_ = false;
   joints_waiting_ = true;
+  PhysicsBody* a = joint->a_;
+  PhysicsBody* b = joint->b_;
+  if (joint->exclude_ && a && b && a->world_ == this && b->world_ == this) restore_pair(a, b);
 }
 
-int PhysicsWorld::constraint_count() const { return world_->getNumConstraints(); }
+int PhysicsWorld::constraint_count() const {
+  return world_->getNumConstraints();
+}
 
 // ---- queries ----------------------------------------------------------------------------
 

@@ -4,7 +4,9 @@
 
 PinJoint::PinJoint(std::string name) : Joint(std::move(name)) {}
 
-PinJoint::~PinJoint() { release(); }
+PinJoint::~PinJoint() {
+  release();
+}
 
 void PinJoint::build(btRigidBody& a, btRigidBody* b, const btTransform& frame_a, const btTransform& frame_b) {
   if (b) {
@@ -14,6 +16,10 @@ void PinJoint::build(btRigidBody& a, btRigidBody* b, const btTransform& frame_a,
   }
 }
 
-void PinJoint::destroy() { pin_.reset(); }
+void PinJoint::destroy() {
+  pin_.reset();
+}
 
-btTypedConstraint* PinJoint::constraint(int) const { return pin_.get(); }
+btTypedConstraint* PinJoint::constraint(int) const {
+  return pin_.get();
+}

@@ -1,9 +1,9 @@
 #include "platform/physics/rigid_body.h"
 
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <btBulletDynamicsCommon.h>
 
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/collision_shape.h"
@@ -14,7 +14,9 @@ constexpr float kNoColliderInertia = 0.01f;  // m^2 per kg: a body without colli
 constexpr float kSweptRadiusFactor = 0.8f;   // of the inner radius
 
 // Bullet's damping d shrinks a velocity like (1 - d)^t; the game's k like e^(-k t).
-float bullet_damping(float k) { return std::clamp(1.0f - std::exp(-std::max(k, 0.0f)), 0.0f, 1.0f); }
+float bullet_damping(float k) {
+  return std::clamp(1.0f - std::exp(-std::max(k, 0.0f)), 0.0f, 1.0f);
+}
 
 // Inertia tensor of a collider (principal moments `d` in its frame R, its centre at `c` from
 // the centre of mass) about the centre of mass, by the parallel axis rule.
@@ -39,7 +41,9 @@ RigidBody::RigidBody(std::string name) : PhysicsBody(std::move(name)) {
   update_activation();
 }
 
-RigidBody::~RigidBody() { set_contact_monitor(false); }
+RigidBody::~RigidBody() {
+  set_contact_monitor(false);
+}
 
 void RigidBody::set_mass(float mass_kg) {
   mass_ = std::max(mass_kg, MIN_MASS);
@@ -47,7 +51,9 @@ void RigidBody::set_mass(float mass_kg) {
   wake();
 }
 
-void RigidBody::set_center_of_mass(const glm::vec3& local_point) { set_center_offset(local_point); }
+void RigidBody::set_center_of_mass(const glm::vec3& local_point) {
+  set_center_offset(local_point);
+}
 
 void RigidBody::set_linear_damping(float k) {
   linear_damping_ = k;
@@ -90,7 +96,9 @@ void RigidBody::set_can_sleep(bool can) {
   update_activation();
 }
 
-bool RigidBody::is_sleeping() const { return bt_body()->getActivationState() == ISLAND_SLEEPING; }
+bool RigidBody::is_sleeping() const {
+  return bt_body()->getActivationState() == ISLAND_SLEEPING;
+}
 
 void RigidBody::set_sleeping(bool sleeping) {
   btRigidBody* b = bt_body();
@@ -134,7 +142,9 @@ void RigidBody::set_linear_velocity(const glm::vec3& v) {
   wake();
 }
 
-glm::vec3 RigidBody::angular_velocity() const { return from_bt(bt_body()->getAngularVelocity()); }
+glm::vec3 RigidBody::angular_velocity() const {
+  return from_bt(bt_body()->getAngularVelocity());
+}
 
 void RigidBody::set_angular_velocity(const glm::vec3& w) {
   bt_body()->setAngularVelocity(to_bt(w));

@@ -1,8 +1,8 @@
 #include "platform/physics/shape.h"
 
-#include <algorithm>
-
 #include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
 
 #include "platform/physics/collision_shape.h"
 
@@ -24,4 +24,6 @@ void Shape::add_user(CollisionShape* user) {
   if (std::find(users_.begin(), users_.end(), user) == users_.end()) users_.push_back(user);
 }
 
-void Shape::remove_user(CollisionShape* user) { std::erase(users_, user); }
+void Shape::remove_user(CollisionShape* user) {
+  std::erase(users_, user);
+}

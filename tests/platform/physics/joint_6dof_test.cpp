@@ -1,10 +1,12 @@
+#include "platform/physics/joint_6dof.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "physics_test_scene.h"
 #include "platform/math/math_util.h"
-#include "platform/physics/joint_6dof.h"
+#include "platform/physics/pin_joint.h"
 
 namespace {
 // Runs a callback in every tick, before the physics step (where game code drives motors).
@@ -32,7 +34,6 @@ struct JointRig {
     parent = t.box(anchor + glm::vec3(0, 0.15f, 0), glm::vec3(0.3f), 5.0f);
     parent->set_frozen(true);
     child = t.add_body<RigidBody>(std::make_shared<CapsuleShape>(0.05f, 0.4f), Transform3D(anchor + offset));
-    if (offset.x != 0) child->find_child("CollisionShape") ? void() : void();
     child->set_mass(2.0f);
     child->set_can_sleep(false);
     child->set_gravity_scale(gravity ? 1.0f : 0.0f);
@@ -81,13 +82,15 @@ TEST(Joint6DOF, NegatedLimitsBoundTheChildRelativeToItsParent) {
       rig.joint->set_angular_limits(-hi, -lo);
       rig.joint->set_motor_max_torque(glm::vec3(40.0f));
       glm::vec3 w(0.0f);
-      w[axis] = 2.0f * side;  // the child's wanted turn relative to the parent...
+      w[axis] = 2.0f * side;                     // the child's wanted turn relative to the parent...
       rig.joint->set_motor_target_velocity(-w);  // ...goes to the motor negated
       rig.t.run(1.5);
       const glm::vec3 turned = rotation_vector(rig.relative());
       EXPECT_NEAR(turned[axis], side > 0 ? hi[axis] : lo[axis], 0.03f) << "axis " << axis << " side " << side;
-      for (int other = 0; other < 3; ++other)
-        if (other != axis) EXPECT_NEAR(turned[other], 0.0f, 0.03f) << "axis " << axis << " side " << side;
+      for (int other = 0; other < 3; ++other) {
+        if (other == axis) continue;
+        EXPECT_NEAR(turned[other], 0.0f, 0.03f) << "axis " << axis << " side " << side;
+      }
     }
   }
 }
@@ -106,8 +109,9 @@ TEST(Joint6DOF, MotorTargetIsParentRelativeToChildInParentAxes) {
       rig.t.run(0.25);
       const glm::vec3 w = rig.relative_angular_velocity();
       EXPECT_NEAR(w[axis], -target, 0.05f * std::fabs(target)) << "axis " << axis;
-      EXPECT_LT(glm::length(w - glm::vec3(w[axis] * (axis == 0), w[axis] * (axis == 1), w[axis] * (axis == 2))),
-                0.05f * std::fabs(target))
+      EXPECT_LT(
+          glm::length(w - glm::vec3(w[axis] * (axis == 0), w[axis] * (axis == 1), w[axis] * (axis == 2))),
+          0.05f * std::fabs(target))
           << "axis " << axis;
     }
   }
@@ -168,4 +172,41 @@ TEST(Joint6DOF, PoseServoReachesAndHoldsACommandedOrientation) {
   }
   EXPECT_LT(worst, 0.02f);
   EXPECT_LT(fastest, 0.05f);
+}
+
+TEST(Joint6DOF, LimitsChangedAtRunTimeTakeEffect) {
+  JointRig rig;
+  rig.joint->set_angular_limits(glm::vec3(-0.3f), glm::vec3(0.3f));
+  rig.joint->set_motor_max_torque(glm::vec3(40.0f));
+  rig.joint->set_motor_target_velocity({-2.0f, 0, 0});
+  rig.t.run(1.0);
+  EXPECT_NEAR(rotation_vector(rig.relative()).x, 0.3f, 0.03f);
+  rig.joint->set_angular_limit(0, -0.3f, 0.9f);  // the child may now turn to -0.9... and +0.3 stays
+  rig.joint->set_angular_limit(0, -0.9f, 0.3f);  // ...so widen the side it is driven to
+  rig.t.run(1.0);
+  EXPECT_NEAR(rotation_vector(rig.relative()).x, 0.9f, 0.03f);
+  rig.joint->set_angular_limit(0, 1.0f, -1.0f);  // free
+  rig.t.run(0.5);
+  EXPECT_GT(rotation_vector(rig.relative()).x, 1.5f);
+}
+
+// A pin keeps the two anchor points together; with no second body it hangs A in the world.
+TEST(PinJoint, KeepsTheAnchorsTogether) {
+  PhysicsTestScene t;
+  RigidBody* bob = t.box({1, 3, 0}, glm::vec3(0.2f), 1.0f);
+  RigidBody* tail = t.box({2, 3, 0}, glm::vec3(0.2f), 1.0f);
+  auto* top = t.scene.root()->make_child<PinJoint>();
+  top->set_position({0, 3, 0});
+  top->set_bodies(bob, nullptr);
+  auto* link = t.scene.root()->make_child<PinJoint>();
+  link->set_position({1.5f, 3, 0});
+  link->set_bodies(bob, tail);
+  ASSERT_TRUE(top->is_active());
+  ASSERT_TRUE(link->is_active());
+  for (int i = 0; i < 240; ++i) {
+    t.scene.step();
+    ASSERT_NEAR(glm::length(bob->to_global({-1, 0, 0}) - glm::vec3(0, 3, 0)), 0.0f, 0.02f);
+    ASSERT_NEAR(glm::length(tail->to_global({-0.5f, 0, 0}) - bob->to_global({0.5f, 0, 0})), 0.0f, 0.02f);
+  }
+  EXPECT_LT(bob->global_position().y, 2.5f) << "it swung down";
 }

@@ -9,7 +9,8 @@
 TEST(RigidBody, AngularDampingHalvesASpinInLn2OverK) {
   for (float k : {0.4f, 2.0f}) {
     PhysicsTestScene t;
-    RigidBody* ball = t.add_body<RigidBody>(std::make_shared<SphereShape>(0.2f), Transform3D(glm::vec3(0, 5, 0)));
+    RigidBody* ball =
+        t.add_body<RigidBody>(std::make_shared<SphereShape>(0.2f), Transform3D(glm::vec3(0, 5, 0)));
     ball->set_gravity_scale(0.0f);
     ball->set_can_sleep(false);
     ball->set_angular_damping(k);
@@ -72,7 +73,8 @@ TEST(RigidBody, ContactReportsAreCappedAndEndWhenTheOtherBodyGoes) {
   EXPECT_EQ(began, 2);
   EXPECT_EQ(plate->colliding_bodies().size(), 2u);
   const ObjectId gone = a->id();
-  const bool was_reported = std::count(plate->colliding_bodies().begin(), plate->colliding_bodies().end(), gone) > 0;
+  const bool was_reported =
+      std::count(plate->colliding_bodies().begin(), plate->colliding_bodies().end(), gone) > 0;
   t.scene.root()->remove_child(a);  // destroys it
   t.scene.step();
   EXPECT_EQ(std::count(plate->colliding_bodies().begin(), plate->colliding_bodies().end(), gone), 0);
@@ -91,9 +93,15 @@ TEST(RigidBody, ImpulseForceAndVelocityWakeASleepingBody) {
     ASSERT_TRUE(box->is_sleeping());
     const glm::vec3 before = box->global_position();
     switch (poke) {
-      case Poke::IMPULSE: box->apply_impulse({0, 6, 0}); break;
-      case Poke::FORCE: box->apply_force({0, 600, 0}); break;
-      case Poke::VELOCITY: box->set_linear_velocity({0, 6, 0}); break;
+      case Poke::IMPULSE:
+        box->apply_impulse({0, 6, 0});
+        break;
+      case Poke::FORCE:
+        box->apply_force({0, 600, 0});
+        break;
+      case Poke::VELOCITY:
+        box->set_linear_velocity({0, 6, 0});
+        break;
     }
     EXPECT_FALSE(box->is_sleeping());
     t.scene.step_many(5);
@@ -116,7 +124,8 @@ TEST(RigidBody, ABodyThatMayNotSleepStaysAwake) {
 // An impulse at a point off the centre turns the body as well: r x J over the inertia.
 TEST(RigidBody, ImpulseAtAPointAddsSpin) {
   PhysicsTestScene t;
-  RigidBody* ball = t.add_body<RigidBody>(std::make_shared<SphereShape>(0.5f), Transform3D(glm::vec3(0, 5, 0)));
+  RigidBody* ball =
+      t.add_body<RigidBody>(std::make_shared<SphereShape>(0.5f), Transform3D(glm::vec3(0, 5, 0)));
   ball->set_mass(2.0f);
   ball->set_gravity_scale(0.0f);
   ball->apply_impulse({0, 0, -1}, {0, 0.5f, 0});
@@ -169,8 +178,8 @@ TEST(RigidBody, FrozenBodyFollowsItsNodeAndPushesOthers) {
 TEST(RigidBody, TeleportFromCodeAndParentMovesKeepTheSimulationInStep) {
   PhysicsTestScene t;
   auto* holder = t.scene.root()->make_child<SpatialNode>("holder");
-  RigidBody* box = t.add_body<RigidBody>(std::make_shared<BoxShape>(glm::vec3(0.5f)), Transform3D(glm::vec3(0, 5, 0)),
-                                         holder);
+  RigidBody* box = t.add_body<RigidBody>(std::make_shared<BoxShape>(glm::vec3(0.5f)),
+                                         Transform3D(glm::vec3(0, 5, 0)), holder);
   box->set_gravity_scale(0.0f);
   t.scene.step();
   holder->set_position({10, 0, 0});  // moves the body with it
