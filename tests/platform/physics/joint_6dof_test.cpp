@@ -190,25 +190,28 @@ TEST(Joint6DOF, LimitsChangedAtRunTimeTakeEffect) {
   EXPECT_GT(rotation_vector(rig.relative()).x, 1.5f);
 }
 
-// A pin keeps the two anchor points together (Bullet's own point joint gives up to 4 cm at the
-// bottom of a fast swing and recovers);
-// with no second body it hangs A in the world.
+// A pin keeps the two anchor points together and lets the bodies turn about it; with no second
+// body it hangs A in the world. (Bullet's point joint gives: a couple of cm in this swing, more in
+// a violent one.)
 TEST(PinJoint, KeepsTheAnchorsTogether) {
   PhysicsTestScene t;
-  RigidBody* bob = t.box({1, 3, 0}, glm::vec3(0.2f), 1.0f);
-  RigidBody* tail = t.box({2, 3, 0}, glm::vec3(0.2f), 1.0f);
+  RigidBody* bob = t.box({0, 2, 0}, glm::vec3(0.2f), 1.0f);
+  RigidBody* tail = t.box({0, 1, 0}, glm::vec3(0.2f), 1.0f);
   auto* top = t.scene.root()->make_child<PinJoint>();
   top->set_position({0, 3, 0});
   top->set_bodies(bob, nullptr);
   auto* link = t.scene.root()->make_child<PinJoint>();
-  link->set_position({1.5f, 3, 0});
+  link->set_position({0, 1.5f, 0});
   link->set_bodies(bob, tail);
   ASSERT_TRUE(top->is_active());
   ASSERT_TRUE(link->is_active());
+  tail->apply_central_impulse({1.5f, 0, 0});
+  float swing = 0.0f;
   for (int i = 0; i < 240; ++i) {
     t.scene.step();
-    ASSERT_NEAR(glm::length(bob->to_global({-1, 0, 0}) - glm::vec3(0, 3, 0)), 0.0f, 0.05f);
-    ASSERT_NEAR(glm::length(tail->to_global({-0.5f, 0, 0}) - bob->to_global({0.5f, 0, 0})), 0.0f, 0.05f);
+    ASSERT_NEAR(glm::length(bob->to_global({0, 1, 0}) - glm::vec3(0, 3, 0)), 0.0f, 0.03f);
+    ASSERT_NEAR(glm::length(tail->to_global({0, 0.5f, 0}) - bob->to_global({0, -0.5f, 0})), 0.0f, 0.03f);
+    swing = std::max(swing, tail->global_position().x);
   }
-  EXPECT_LT(bob->global_position().y, 2.5f) << "it swung down";
+  EXPECT_GT(swing, 0.3f);
 }
