@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/input/input_event.h"
+
 namespace {
 Scene* g_main_scene = nullptr;
 const std::vector<Node*> kNoNodes;
 
 bool runs(ProcessMode mode, bool paused) {
   switch (mode) {
-    case ProcessMode::ALWAYS: return true;
-    case ProcessMode::WHEN_PAUSED: return paused;
-    case ProcessMode::DISABLED: return false;
-    default: return !paused;
+    case ProcessMode::ALWAYS:
+      return true;
+    case ProcessMode::WHEN_PAUSED:
+      return paused;
+    case ProcessMode::DISABLED:
+      return false;
+    default:
+      return !paused;
   }
 }
 }  // namespace
@@ -32,7 +38,9 @@ Scene::~Scene() {
   if (g_main_scene == this) g_main_scene = nullptr;
 }
 
-Scene* Scene::main() { return g_main_scene; }
+Scene* Scene::main() {
+  return g_main_scene;
+}
 
 // ---- main loop --------------------------------------------------------------------------
 
@@ -66,12 +74,14 @@ void Scene::step_many(int n) {
 void Scene::run_tick() {
   if (lists_version_ != tree_version_) rebuild_lists();
   ++ticks_done_;
+  in_tick_ = true;
   for (size_t i = 0; i < tick_list_.size(); ++i) {
     const Entry e = tick_list_[i];
     if (!Object::is_alive(e.id) || !e.node->ticking_ || e.node->scene_ != this) continue;
     if (!runs(e.mode, paused_)) continue;
     e.node->tick(TICK);
   }
+  in_tick_ = false;
   const double real = TICK / std::max(time_scale_, 0.05);
   advance_timers(TICK, real, true);
   advance_tweens(TICK, real, true);
@@ -94,9 +104,30 @@ void Scene::run_frame(double game_dt) {
   if (view_change_pending_) apply_view_change();
 }
 
+void Scene::route_input(InputEvent& event) {
+  if (lists_version_ != tree_version_) rebuild_lists();
+  auto offer = [&](bool unhandled) {
+    // Handlers may free or add nodes; a stale entry is skipped by its id.
+    for (size_t i = input_list_.size(); i-- > 0 && !event.handled;) {
+      const Entry e = input_list_[i];
+      if (!Object::is_alive(e.id) || !e.node->input_handling_ || e.node->scene_ != this) continue;
+      if (!runs(e.mode, paused_)) continue;
+      if (unhandled) {
+        e.node->unhandled_input(event);
+      } else {
+        e.node->input(event);
+      }
+    }
+  };
+  offer(false);
+  if (!event.handled && interface_input) interface_input(event);
+  if (!event.handled) offer(true);
+}
+
 void Scene::rebuild_lists() {
   tick_list_.clear();
   frame_list_.clear();
+  input_list_.clear();
   collect(root_.get(), ProcessMode::PAUSABLE);
   lists_version_ = tree_version_;
 }
@@ -106,6 +137,7 @@ void Scene::collect(Node* node, ProcessMode inherited) {
   const ProcessMode mode = node->process_mode_ == ProcessMode::INHERIT ? inherited : node->process_mode_;
   if (node->ticking_) tick_list_.push_back({node, node->id(), mode});
   if (node->frame_updating_) frame_list_.push_back({node, node->id(), mode});
+  if (node->input_handling_) input_list_.push_back({node, node->id(), mode});
   for (const auto& c : node->children_) collect(c.get(), mode);
 }
 
@@ -157,7 +189,9 @@ void Scene::flush() {
 
 // ---- pause, groups ----------------------------------------------------------------------
 
-void Scene::set_paused(bool paused) { paused_ = paused; }
+void Scene::set_paused(bool paused) {
+  paused_ = paused;
+}
 
 const std::vector<Node*>& Scene::nodes_in_group(const std::string& group) const {
   auto it = groups_.find(group);
@@ -169,8 +203,12 @@ Node* Scene::first_in_group(const std::string& group) const {
   return v.empty() ? nullptr : v.front();
 }
 
-void Scene::node_entered(Node*) { ++tree_version_; }
-void Scene::node_exited(Node*) { ++tree_version_; }
+void Scene::node_entered(Node*) {
+  ++tree_version_;
+}
+void Scene::node_exited(Node*) {
+  ++tree_version_;
+}
 
 void Scene::group_added(Node* node, const std::string& group) {
   auto& v = groups_[group];

@@ -51,6 +51,15 @@ class Scene : public Object {
   std::function<void()> poll_hook;
   /// Called at the end of every iteration with the interpolation fraction (drawing).
   std::function<void(double)> draw_hook;
+  /// True while the nodes' ticks run (input reads "just pressed" per tick there, per frame elsewhere).
+  bool in_tick() const { return in_tick_; }
+
+  // Input.
+  /// Offers an event to every input-handling node's `input` in reverse tree order, then to the
+  /// interface, then to `unhandled_input` in reverse tree order, stopping once it is handled.
+  void route_input(InputEvent& event);
+  /// The interface stage of input routing, filled in by the interface toolkit.
+  std::function<void(InputEvent&)> interface_input;
 
   // Pause and time.
   void set_paused(bool paused);
@@ -124,6 +133,7 @@ class Scene : public Object {
   std::unordered_map<std::string, std::vector<Node*>> groups_;
   std::vector<Entry> tick_list_;
   std::vector<Entry> frame_list_;
+  std::vector<Entry> input_list_;  // tree order; routing walks it backwards
   uint64_t tree_version_ = 1;
   uint64_t lists_version_ = 0;
 
@@ -146,4 +156,5 @@ class Scene : public Object {
   double fraction_ = 0.0;
   double real_frame_delta_ = 0.0;
   uint64_t ticks_done_ = 0;
+  bool in_tick_ = false;
 };

@@ -1,0 +1,72 @@
+#include "platform/input/input.h"
+
+#include <algorithm>
+
+#include "platform/scene/scene.h"
+
+Input& Input::get() {
+  static Input input;
+  return input;
+}
+
+void Input::begin_frame() {
+  frame_motion_ = glm::vec2(0.0f);
+  frame_wheel_ = glm::vec2(0.0f);
+  actions_.begin_frame();
+}
+
+void Input::dispatch(InputEvent& event, Scene* scene) {
+  record(event);
+  if (scene) scene->route_input(event);
+}
+
+void Input::record(InputEvent& event) {
+  switch (event.type) {
+    case InputEventType::KEY:
+      shift_ = event.shift;
+      ctrl_ = event.ctrl;
+      alt_ = event.alt;
+      std::erase(keys_, event.scancode);
+      if (event.pressed) keys_.push_back(event.scancode);
+      break;
+    case InputEventType::MOUSE_BUTTON:
+      pointer_ = event.position;
+      std::erase(buttons_, event.button);
+      if (event.pressed) buttons_.push_back(event.button);
+      break;
+    case InputEventType::MOUSE_MOTION:
+      pointer_ = event.position;
+      frame_motion_ += event.relative;
+      break;
+    case InputEventType::MOUSE_WHEEL:
+      frame_wheel_ += event.wheel;
+      break;
+    case InputEventType::TOUCH:
+      std::erase_if(touches_, [&](const Touch& t) { return t.finger == event.finger; });
+      if (event.pressed) touches_.push_back({event.finger, event.position});
+      break;
+    case InputEventType::DRAG:
+      for (Touch& t : touches_)
+        if (t.finger == event.finger) t.position = event.position;
+      break;
+    case InputEventType::TEXT:
+      break;
+  }
+  actions_.apply(event);
+}
+
+void Input::release_all() {
+  keys_.clear();
+  buttons_.clear();
+  touches_.clear();
+  shift_ = ctrl_ = alt_ = false;
+  actions_.release_all();
+}
+
+bool Input::is_key_pressed(int scancode) const {
+  return std::find(keys_.begin(), keys_.end(), scancode) != keys_.end();
+}
+
+bool Input::is_mouse_button_pressed(int button) const {
+  return std::find(buttons_.begin(), buttons_.end(), button) != buttons_.end();
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "platform/input/action_map.h"
+#include "platform/input/input_event.h"
+
+class Scene;
+
+/// The process-wide input state: the action map, held keys and buttons, the pointer (position,
+/// capture, motion this frame), the wheel and the fingers down. The window's poll turns system
+/// events into `InputEvent`s; `dispatch` records each one here and routes it through the scene.
+class Input {
+ public:
+  /// The one input state of the running game.
+  static Input& get();
+
+  ActionMap& actions() { return actions_; }
+  const ActionMap& actions() const { return actions_; }
+
+  /// Starts a loop iteration: clears the per-frame motion and wheel and the "just" flags.
+  void begin_frame();
+  /// Records an event (fills its actions) and then routes it through `scene` when given.
+  void dispatch(InputEvent& event, Scene* scene);
+  /// Records an event without routing it.
+  void record(InputEvent& event);
+  /// Lets go of everything held (the window lost focus).
+  void release_all();
+
+  bool is_key_pressed(int scancode) const;
+  bool is_mouse_button_pressed(int button) const;
+  bool shift() const { return shift_; }
+  bool ctrl() const { return ctrl_; }
+  bool alt() const { return alt_; }
+
+  /// Captured: the pointer is hidden, held in the window and reports relative motion only.
+  void set_pointer_captured(bool on) { pointer_captured_ = on; }
+  bool is_pointer_captured() const { return pointer_captured_; }
+  /// Pointer position in window pixels.
+  glm::vec2 pointer_position() const { return pointer_; }
+  /// Pointer motion summed over the events of this frame (window pixels; works while captured).
+  glm::vec2 frame_motion() const { return frame_motion_; }
+  /// Wheel steps summed over this frame (y up positive).
+  glm::vec2 frame_wheel() const { return frame_wheel_; }
+
+  struct Touch {
+    int finger;
+    glm::vec2 position;
+  };
+  /// Fingers now down, with their indices and positions (window pixels).
+  const std::vector<Touch>& touches() const { return touches_; }
+
+ private:
+  ActionMap actions_;
+  std::vector<int> keys_;
+  std::vector<int> buttons_;
+  std::vector<Touch> touches_;
+  glm::vec2 pointer_{0.0f};
+  glm::vec2 frame_motion_{0.0f};
+  glm::vec2 frame_wheel_{0.0f};
+  bool shift_ = false, ctrl_ = false, alt_ = false;
+  bool pointer_captured_ = false;
+};

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <glm/glm.hpp>
+
+#include "platform/scene/spatial_node.h"
+
+class RenderWorld;
+
+/// A perspective view into the world along -Z. The first camera of a world becomes current;
+/// the current camera is also where positional sound is heard.
+class Camera3D : public SpatialNode {
+ public:
+  explicit Camera3D(std::string name = "") : SpatialNode(std::move(name)) {}
+
+  float fov_deg = 75.0f;  ///< vertical field of view
+  float near = 0.05f;     ///< m
+  float far = 4000.0f;    ///< m
+  /// Render layers this camera sees.
+  uint32_t cull_mask = 0xFFFFFFFFu;
+
+  void make_current();
+  /// Stops being current (the world then shows nothing until another camera is made current).
+  void clear_current();
+  bool is_current() const;
+  /// Projection for a view of `aspect` = width / height (OpenGL clip space).
+  glm::mat4 projection(float aspect) const;
+  /// Where a world point appears in a viewport of `size` pixels (origin top-left).
+  glm::vec2 unproject_position(const glm::vec3& world_point, glm::vec2 size) const;
+  /// Whether a world point lies in front of the camera.
+  bool is_position_behind(const glm::vec3& world_point) const;
+  /// The ray through a viewport pixel: origin and unit direction in world space.
+  glm::vec3 project_ray_origin(glm::vec2 pixel, glm::vec2 size) const;
+  glm::vec3 project_ray_normal(glm::vec2 pixel, glm::vec2 size) const;
+
+ protected:
+  void on_enter_tree() override;
+  void on_exit_tree() override;
+
+ private:
+  RenderWorld* world_ = nullptr;
+};

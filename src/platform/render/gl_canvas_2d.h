@@ -1,0 +1,29 @@
+#pragma once
+#include <glm/glm.hpp>
+
+#include "platform/render/gl_program.h"
+
+struct DrawList2D;
+class GlTextureCache;
+
+/// Draws the interface's `DrawList2D` over the finished 3D image at full window resolution:
+/// one upload of all vertices, then one draw per run of commands that share a texture, a mode
+/// and a clip rectangle.
+class GlCanvas2D {
+ public:
+  GlCanvas2D();
+  ~GlCanvas2D();
+  GlCanvas2D(const GlCanvas2D&) = delete;
+  GlCanvas2D& operator=(const GlCanvas2D&) = delete;
+
+  /// "" on success, else why the program did not build.
+  std::string init(const std::string& header);
+  /// Draws `list` into the bound framebuffer of `size` pixels; returns the draw calls made.
+  int draw(const DrawList2D& list, glm::ivec2 size, GlTextureCache& textures);
+
+ private:
+  GlProgram program_;
+  unsigned vao_ = 0;
+  unsigned vbo_ = 0;
+  unsigned ibo_ = 0;
+};

@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/math/aabb.h"
+#include "platform/render/mesh.h"
+#include "platform/scene/object.h"
+
+/// Where one surface lives in the shared buffers.
+struct GpuSurface {
+  uint32_t base_vertex = 0;
+  uint32_t first_index = 0;
+  uint32_t index_count = 0;
+  PrimitiveType primitive = PrimitiveType::TRIANGLES;
+  uint32_t serial = 0;  ///< unique per uploaded surface, for sorting draws
+};
+
+/// The GPU copy of one mesh.
+struct GpuMesh {
+  uint64_t version = 0;
+  uint32_t vertex_offset = 0, vertex_count = 0;
+  uint32_t index_offset = 0, index_count = 0;
+  std::vector<GpuSurface> surfaces;
+};
+
+/// Every mesh's vertices and indices in one vertex buffer and one index buffer, so that draws of
+/// different meshes can be merged into one indirect multi-draw. Meshes upload on first use and
+/// again when their version changes; the space of freed meshes is reused.
+class GlMeshStore {
+ public:
+  /// Bytes per vertex: position (3 floats), normal and tangent (packed 10-10-10-2), colour
+  /// (4 bytes), UV and UV2 (2 floats each).
+  static constexpr uint32_t VERTEX_BYTES = 40;
+  /// Instance rows: the 3x4 world matrix, row by row.
+  static constexpr uint32_t INSTANCE_BYTES = 48;
+
+  GlMeshStore();
+  ~GlMeshStore();
+  GlMeshStore(const GlMeshStore&) = delete;
+  GlMeshStore& operator=(const GlMeshStore&) = delete;
+
+  /// The GPU copy of `mesh`, uploaded now when missing or out of date.
+  const GpuMesh* prepare(const Mesh& mesh);
+  /// Frees the copies of meshes that no longer exist.
+  void collect_garbage();
+  /// Binds the vertex array with the instance rows read from `instance_buffer` at `byte_offset`.
+  void bind(unsigned instance_buffer, size_t byte_offset);
+  size_t mesh_count() const { return meshes_.size(); }
+  uint32_t vertex_capacity() const { return vertex_capacity_; }
+
+ private:
+  // First-fit ranges over a buffer, merged again when freed.
+  struct Ranges {
+    std::map<uint32_t, uint32_t> free;  // offset -> length
+    bool take(uint32_t n, uint32_t& offset);
+    void give(uint32_t offset, uint32_t n);
+  };
+
+  void grow(bool vertices, uint32_t needed);
+  void upload(const Mesh& mesh, GpuMesh& gpu);
+  void release(GpuMesh& gpu);
+  void setup_vertex_array();
+
+  unsigned vao_ = 0;
+  unsigned vbo_ = 0;
+  unsigned ibo_ = 0;
+  uint32_t vertex_capacity_ = 0;
+  uint32_t index_capacity_ = 0;
+  Ranges vertex_ranges_;
+  Ranges index_ranges_;
+  std::unordered_map<ObjectId, GpuMesh> meshes_;
+  uint32_t next_serial_ = 1;
+  unsigned bound_instance_buffer_ = 0;
+  size_t bound_offset_ = ~size_t(0);
+  std::vector<uint8_t> scratch_vertices_;
+  std::vector<uint32_t> scratch_indices_;
+};

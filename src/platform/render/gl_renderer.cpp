@@ -1,0 +1,379 @@
+#include "platform/render/gl_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/math/math_util.h"
+#include "platform/render/camera_3d.h"
+#include "platform/render/color_space.h"
+#include "platform/render/directional_light_3d.h"
+#include "platform/render/draw_list_2d.h"
+#include "platform/render/environment.h"
+#include "platform/render/gl_canvas_2d.h"
+#include "platform/render/gl_mesh_store.h"
+#include "platform/render/gl_post_effect.h"
+#include "platform/render/gl_shader_sources.h"
+#include "platform/render/gl_shadow_maps.h"
+#include "platform/render/gl_texture_cache.h"
+#include "platform/render/image.h"
+#include "platform/render/material.h"
+#include "platform/render/render_world.h"
+#include "platform/render/shader.h"
+#include "platform/system/system.h"
+
+namespace {
+// Texture units of the scene programs.
+constexpr int kAlbedoUnit = 0;
+constexpr int kSunShadowUnit = 1;
+constexpr int kSunDepthUnit = 2;
+constexpr int kLocalShadowUnit = 3;
+constexpr int kCustomUnitBase = 4;
+constexpr unsigned kFrameBinding = 0;
+// Freed meshes and images give back their GPU memory this often (frames).
+constexpr uint64_t kGarbageInterval = 120;
+
+glm::vec3 srgb_to_linear(const glm::vec3& c) {
+  return ColorSpace::to_linear(c);
+}
+
+// The sky gradient of the scene programs, on the CPU, for the ambient irradiance.
+glm::vec3 sky_color(const GlFrameUniforms& u, const glm::vec3& dir) {
+  const float v_angle = std::acos(std::clamp(dir.y, -1.0f, 1.0f));
+  if (dir.y >= 0.0f) {
+    const float c = 1.0f - v_angle / kHalfPi;
+    const float t = std::clamp(1.0f - std::pow(1.0f - c, 1.0f / 0.15f), 0.0f, 1.0f);
+    return glm::mix(glm::vec3(u.sky_horizon), glm::vec3(u.sky_top), t);
+  }
+  const float c = (v_angle - kHalfPi) / kHalfPi;
+  const float t = std::clamp(1.0f - std::pow(1.0f - c, 1.0f / 0.02f), 0.0f, 1.0f);
+  return glm::mix(glm::vec3(u.ground_horizon), glm::vec3(u.ground_bottom), t);
+}
+
+// Cosine-weighted mean of the sky over the hemisphere around `n`.
+glm::vec3 irradiance(const GlFrameUniforms& u, const glm::vec3& n) {
+  constexpr int kRings = 12, kSegments = 24;
+  glm::vec3 sum(0.0f);
+  float weight = 0.0f;
+  for (int i = 0; i < kRings; ++i) {
+    const float theta = (float(i) + 0.5f) / kRings * kPi;  // from +Y down
+    for (int j = 0; j < kSegments; ++j) {
+      const float phi = (float(j) + 0.5f) / kSegments * kTau;
+      const glm::vec3 d{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+      const float w = std::max(glm::dot(d, n), 0.0f) * std::sin(theta);
+      sum += sky_color(u, d) * w;
+      weight += w;
+    }
+  }
+  return weight > 0 ? sum / weight : glm::vec3(0.0f);
+}
+}  // namespace
+
+GlRenderer::GlRenderer() = default;
+
+GlRenderer::~GlRenderer() {
+  if (frame_ubo_) glDeleteBuffers(1, &frame_ubo_);
+  if (instance_vbo_) glDeleteBuffers(1, &instance_vbo_);
+  if (indirect_buffer_) glDeleteBuffers(1, &indirect_buffer_);
+  if (empty_vao_) glDeleteVertexArrays(1, &empty_vao_);
+}
+
+std::string GlRenderer::init(FeatureLevel requested) {
+  if (epoxy_gl_version() < 33) return "the OpenGL context is older than 3.3";
+  features_ = GlFeatures::detect(requested);
+  header_ = std::string("#version 330 core\n");
+  const std::string common = header_ + GlShaderSources::FRAME;
+  std::string err =
+      shadow_program_.build(header_, GlShaderSources::SHADOW_VERTEX, GlShaderSources::SHADOW_FRAGMENT);
+  if (!err.empty()) return "shadow program: " + err;
+  err = sky_program_.build(common, GlShaderSources::SKY_VERTEX, GlShaderSources::SKY_FRAGMENT);
+  if (!err.empty()) return "sky program: " + err;
+  sky_program_.bind_block("Frame", kFrameBinding);
+  err = tonemap_program_.build(header_, GlShaderSources::SCREEN_VERTEX, GlShaderSources::TONEMAP_FRAGMENT);
+  if (!err.empty()) return "tone mapping program: " + err;
+  tonemap_program_.bind_sampler("u_hdr", 0);
+
+  meshes_ = std::make_unique<GlMeshStore>();
+  textures_ = std::make_unique<GlTextureCache>(features_.max_anisotropy);
+  shadows_ = std::make_unique<GlShadowMaps>();
+  canvas_ = std::make_unique<GlCanvas2D>();
+  err = canvas_->init(header_);
+  if (!err.empty()) return err;
+  default_material_ = Material::lit(glm::vec4(1.0f));
+  // Build the plain lit program now so a broken driver shows at start, not mid-game.
+  SceneProgram* lit = program_for(*default_material_, false);
+  if (!lit || !lit->ok)
+    return "scene program: " + (shader_errors_.empty() ? std::string() : shader_errors_.back());
+
+  glGenBuffers(1, &frame_ubo_);
+  glGenBuffers(1, &instance_vbo_);
+  glGenBuffers(1, &indirect_buffer_);
+  glGenVertexArrays(1, &empty_vao_);
+  start_seconds_ = double(System::ticks_usec()) * 1e-6;
+  return "";
+}
+
+void GlRenderer::set_render_scale(float scale) {
+  render_scale_ = std::clamp(scale, 0.5f, 1.0f);
+}
+
+void GlRenderer::add_post_effect(std::unique_ptr<GlPostEffect> effect) {
+  if (effect) post_effects_.push_back(std::move(effect));
+}
+
+// ---- the frame ---------------------------------------------------------------------------
+
+void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
+                      unsigned framebuffer) {
+  stats_ = RenderStats();
+  ++frame_;
+  if (frame_ % kGarbageInterval == 0) {
+    meshes_->collect_garbage();
+    textures_->collect_garbage();
+  }
+  glFrontFace(GL_CW);  // the game's meshes are clockwise seen from their front
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  Camera3D* camera = world ? world->current_camera() : nullptr;
+  if (!camera || size.x < 1 || size.y < 1) {
+    clear_output(framebuffer, size);
+  } else {
+    render_size_ = glm::max(glm::ivec2(glm::round(glm::vec2(size) * render_scale_)), glm::ivec2(1));
+    hdr_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true);
+    const float aspect = float(render_size_.x) / float(render_size_.y);
+    gather(*world, fraction);
+    update_frame_uniforms(*world, *camera, render_size_);
+    const Frustum frustum = frustum_of(uniforms_.view_projection);
+    prepare_lights(*world, *camera, frustum, aspect);
+    collect_camera_items(*camera, frustum);
+    upload_frame_buffers();
+    glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frame_ubo_);
+    draw_shadows();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, hdr_.framebuffer());
+    glViewport(0, 0, render_size_.x, render_size_.y);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    shadows_->bind_for_reading(kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit);
+    stats_.scene_draw_calls += draw_pass(opaque_pass_, false);
+    draw_sky();
+    stats_.scene_draw_calls += draw_pass(blended_pass_, true);
+    stats_.draw_calls += stats_.scene_draw_calls + stats_.shadow_draw_calls + 1;
+    run_post_chain(*camera);
+    tonemap(world->environment().get(), framebuffer, size);
+  }
+  if (ui) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    stats_.canvas_draw_calls = canvas_->draw(*ui, size, *textures_);
+    stats_.draw_calls += stats_.canvas_draw_calls;
+  }
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+void GlRenderer::clear_output(unsigned framebuffer, glm::ivec2 size) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, std::max(size.x, 1), std::max(size.y, 1));
+  glClearColor(clear_color.x, clear_color.y, clear_color.z, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::update_frame_uniforms(const RenderWorld& world, const Camera3D& camera, glm::ivec2 size) {
+  GlFrameUniforms& u = uniforms_;
+  const Transform3D cam = camera.global_transform().orthonormalized();
+  u.view = cam.affine_inverse().to_mat4();
+  u.projection = camera.projection(float(size.x) / float(size.y));
+  u.view_projection = u.projection * u.view;
+  u.inv_view_projection = glm::inverse(u.view_projection);
+  u.camera_position = glm::vec4(cam.origin, float(double(System::ticks_usec()) * 1e-6 - start_seconds_));
+  set_environment_uniforms(world.environment().get());
+}
+
+void GlRenderer::set_environment_uniforms(const Environment* env) {
+  GlFrameUniforms& u = uniforms_;
+  if (!env) {
+    u.background = glm::vec4(srgb_to_linear(clear_color), 0.0f);
+    u.sky_top = u.sky_horizon = u.ground_horizon = u.ground_bottom = glm::vec4(0.0f);
+    u.ambient_up = u.ambient_side = u.ambient_down = glm::vec4(0.0f);
+    u.sun_disc = glm::vec4(0.0f);
+    return;
+  }
+  const bool sky = env->background == Environment::Background::SKY;
+  u.background = glm::vec4(srgb_to_linear(env->clear_color), sky ? 1.0f : 0.0f);
+  if (sky) {
+    u.sky_top = glm::vec4(srgb_to_linear(env->sky_top) * env->sky_energy, 0.0f);
+    u.sky_horizon = glm::vec4(srgb_to_linear(env->sky_horizon) * env->sky_energy, 0.0f);
+    u.ground_horizon = glm::vec4(srgb_to_linear(env->ground_horizon) * env->sky_energy, 0.0f);
+    u.ground_bottom = glm::vec4(srgb_to_linear(env->ground_bottom) * env->sky_energy, 0.0f);
+  } else {
+    // Without a sky the clear colour lights the scene evenly.
+    u.sky_top = u.sky_horizon = u.ground_horizon = u.ground_bottom = glm::vec4(glm::vec3(u.background), 0.0f);
+  }
+  const float e = env->ambient_energy;
+  u.ambient_up = glm::vec4(irradiance(u, {0, 1, 0}) * e, e);
+  u.ambient_side = glm::vec4(irradiance(u, {1, 0, 0}) * e, e);
+  u.ambient_down = glm::vec4(irradiance(u, {0, -1, 0}) * e, e);
+  u.sun_disc.y = env->sun_disc ? 1.0f : 0.0f;
+}
+
+void GlRenderer::draw_sky() {
+  glBindVertexArray(empty_vao_);
+  sky_program_.use();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+}
+
+void GlRenderer::run_post_chain(const Camera3D& camera) {
+  hdr_result_ = &hdr_;
+  if (post_effects_.empty()) return;
+  hdr_spare_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, false);
+  GlPostContext ctx;
+  ctx.color = &hdr_;
+  ctx.spare = &hdr_spare_;
+  ctx.depth_texture = hdr_.depth_texture();
+  ctx.size = render_size_;
+  ctx.view = uniforms_.view;
+  ctx.projection = uniforms_.projection;
+  ctx.near = camera.near;
+  ctx.far = camera.far;
+  for (auto& effect : post_effects_) {
+    if (!effect->enabled()) continue;
+    ctx.swap = false;
+    effect->apply(ctx);
+    if (ctx.swap) std::swap(ctx.color, ctx.spare);
+  }
+  hdr_result_ = ctx.color;
+}
+
+void GlRenderer::tonemap(const Environment* env, unsigned framebuffer, glm::ivec2 size) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(empty_vao_);
+  tonemap_program_.use();
+  const bool filmic = env && env->tone_map == Environment::ToneMap::FILMIC;
+  tonemap_program_.set("u_tonemap", glm::vec4(env ? env->exposure : 1.0f, env ? env->white : 1.0f,
+                                              filmic ? 1.0f : 0.0f, 0.0f));
+  glActiveTexture(GL_TEXTURE0);
+  glBindSampler(0, 0);
+  glBindTexture(GL_TEXTURE_2D, hdr_result_->color_texture());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  stats_.draw_calls += 1;
+  glEnable(GL_DEPTH_TEST);
+}
+
+// ---- programs and materials --------------------------------------------------------------
+
+GlRenderer::SceneProgram* GlRenderer::program_for(const Material& m, bool lines) {
+  uint32_t bits = 0;
+  if (lines || m.shading == ShadingMode::UNSHADED) bits |= UNSHADED;
+  if (m.vertex_color) bits |= VERTEX_COLOR;
+  if (m.albedo_texture) bits |= ALBEDO_TEXTURE;
+  if (m.albedo_texture && m.triplanar) bits |= TRIPLANAR;
+  const Shader* custom = m.shader.get();
+  if (!custom) return program_variant(bits, nullptr);
+  SceneProgram* p =
+      program_variant(bits | CUSTOM | (custom->has_vertex() ? uint32_t(CUSTOM_VERTEX) : 0u), custom);
+  // A custom program that does not build draws as the material would without it.
+  return p->ok ? p : program_variant(bits, nullptr);
+}
+
+GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shader* custom) {
+  const auto key = std::make_pair(bits, custom);
+  auto it = programs_.find(key);
+  if (it != programs_.end()) return it->second.get();
+  auto p = std::make_unique<SceneProgram>();
+  std::string defines;
+  if (bits & UNSHADED) defines += "#define UNSHADED\n";
+  if (bits & VERTEX_COLOR) defines += "#define VERTEX_COLOR\n";
+  if (bits & ALBEDO_TEXTURE) defines += "#define ALBEDO_TEXTURE\n";
+  if (bits & TRIPLANAR) defines += "#define TRIPLANAR\n";
+  if (bits & CUSTOM) defines += "#define CUSTOM\n";
+  if (bits & CUSTOM_VERTEX) defines += "#define CUSTOM_VERTEX\n";
+  std::string vs = GlShaderSources::SCENE_VERTEX;
+  std::string fs = GlShaderSources::SCENE_FRAGMENT;
+  auto splice = [&](std::string& text, const char* stage) {
+    const size_t at = text.find("CUSTOM_SOURCE");
+    if (at == std::string::npos) return;
+    text.replace(at, 13, custom ? std::string("#define ") + stage + "\n" + custom->source() + "\n" : "");
+  };
+  splice(vs, "VERTEX_STAGE");
+  splice(fs, "FRAGMENT_STAGE");
+  const std::string err = p->program.build(header_ + defines + GlShaderSources::FRAME, vs, fs);
+  p->ok = err.empty();
+  if (p->ok) {
+    p->program.bind_block("Frame", kFrameBinding);
+    p->program.bind_sampler("u_albedo_texture", kAlbedoUnit);
+    p->program.bind_sampler("u_sun_shadow_map", kSunShadowUnit);
+    p->program.bind_sampler("u_sun_depth_map", kSunDepthUnit);
+    p->program.bind_sampler("u_local_shadow_map", kLocalShadowUnit);
+  } else {
+    if (custom) custom->set_error(err);
+    shader_errors_.push_back((custom ? "shader " + custom->name() : std::string("scene program")) + ": " +
+                             err);
+  }
+  SceneProgram* raw = p.get();
+  programs_.emplace(key, std::move(p));
+  return raw;
+}
+
+void GlRenderer::apply_material(SceneProgram& sp, const Material& m, bool lines) {
+  GlProgram& p = sp.program;
+  p.set("u_albedo", glm::vec4(srgb_to_linear(glm::vec3(m.albedo)), m.albedo.w));
+  p.set("u_material",
+        glm::vec4(std::clamp(m.roughness, 0.0f, 1.0f), std::clamp(m.metallic, 0.0f, 1.0f), 0, 0));
+  p.set("u_emission", srgb_to_linear(m.emission) * m.emission_energy);
+  p.set("u_uv_scale", m.uv_scale);
+  if (m.albedo_texture) {
+    glActiveTexture(GL_TEXTURE0 + kAlbedoUnit);
+    glBindTexture(GL_TEXTURE_2D, textures_->texture(*m.albedo_texture, true));
+  }
+  int unit = kCustomUnitBase;
+  for (const auto& [name, value] : m.uniforms()) {
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::shared_ptr<Image>>) {
+            if (!v) return;
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, textures_->texture(*v, v->format() == ImageFormat::RGBA8));
+            p.set(name, unit);
+            ++unit;
+          } else {
+            p.set(name, v);
+          }
+        },
+        value);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  // State: culling (front faces are clockwise), blending, depth.
+  if (m.cull == CullMode::NONE || lines) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glCullFace(m.cull == CullMode::BACK ? GL_BACK : GL_FRONT);
+  }
+  const bool blended = m.transparency == Transparency::ALPHA;
+  if (blended) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  glDepthMask(blended || m.no_depth_test ? GL_FALSE : GL_TRUE);
+  if (m.no_depth_test) {
+    glDisable(GL_DEPTH_TEST);
+  } else {
+    glEnable(GL_DEPTH_TEST);
+  }
+}

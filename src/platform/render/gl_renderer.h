@@ -1,0 +1,205 @@
+#pragma once
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math/aabb.h"
+#include "platform/render/gl_features.h"
+#include "platform/render/gl_frame_uniforms.h"
+#include "platform/render/gl_program.h"
+#include "platform/render/gl_render_target.h"
+#include "platform/render/render_stats.h"
+
+class Camera3D;
+class DirectionalLight3D;
+class Environment;
+class GlCanvas2D;
+class GlMeshStore;
+class GlPostEffect;
+class GlShadowMaps;
+class GlTextureCache;
+class Light3D;
+class Material;
+class MeshInstance3D;
+class RenderWorld;
+class Shader;
+struct DrawList2D;
+struct GpuMesh;
+struct GpuSurface;
+
+/// The OpenGL backend: draws a render world from its current camera into a floating-point
+/// target in linear light (shadow maps, opaque surfaces, sky, blended surfaces), runs the post
+/// chain, tone-maps to the output and draws the interface on top at full resolution.
+///
+/// Mesh surfaces of one material are merged into one draw whatever their mesh: every mesh lives
+/// in one shared vertex buffer, and at the 4.3 level a material's instances go out as one
+/// indirect multi-draw. At the 3.3 level each run of one mesh is its own instanced draw.
+class GlRenderer {
+ public:
+  static constexpr int SUN_SHADOW_SIZE = 2048;
+  static constexpr int LOCAL_SHADOW_SIZE = 1024;
+  /// Shadow map pulled back toward the sun beyond the fitted sphere, for casters outside the view (m).
+  static constexpr float SUN_SHADOW_PULLBACK_M = 60.0f;
+
+  GlRenderer();
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  /// Starts on the current OpenGL context. `requested` may force the 3.3 level. "" on success.
+  std::string init(FeatureLevel requested = FeatureLevel::AUTO);
+  const GlFeatures& features() const { return features_; }
+  FeatureLevel level() const { return features_.level; }
+  /// Whether compute programs are available (the 4.3 level).
+  bool has_compute() const { return features_.compute; }
+
+  /// Draws one frame of `world` (may be null: only the clear colour) `fraction` of a tick past
+  /// the last tick, then `ui` (may be null), into `framebuffer` (0: the window) of `size` pixels.
+  void draw(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
+            unsigned framebuffer = 0);
+  const RenderStats& stats() const { return stats_; }
+
+  /// 3D resolution relative to the output, 0.5 to 1; the image is scaled up bilinearly.
+  void set_render_scale(float scale);
+  float render_scale() const { return render_scale_; }
+  /// Shown when a world has no camera or no environment (sRGB).
+  glm::vec3 clear_color{0.05f, 0.05f, 0.06f};
+  /// Adds a stage to the post chain (run between the scene and tone mapping).
+  void add_post_effect(std::unique_ptr<GlPostEffect> effect);
+  /// Custom shader programs that failed to build, with their errors (they draw as plain lit).
+  const std::vector<std::string>& shader_errors() const { return shader_errors_; }
+
+ private:
+  enum VariantBits : uint32_t {
+    UNSHADED = 1,
+    VERTEX_COLOR = 2,
+    ALBEDO_TEXTURE = 4,
+    TRIPLANAR = 8,
+    CUSTOM = 16,
+    CUSTOM_VERTEX = 32,
+  };
+  struct SceneProgram {
+    GlProgram program;
+    bool ok = false;
+  };
+  // One visible instance this frame.
+  struct FrameInstance {
+    const MeshInstance3D* node;
+    const GpuMesh* gpu;
+    glm::vec4 rows[3];
+    Aabb aabb;  // world space
+  };
+  // One surface of one instance in one pass.
+  struct DrawItem {
+    int priority;
+    SceneProgram* program;
+    const Material* material;
+    const GpuSurface* surface;
+    uint32_t instance;  // index into frame_instances_
+    float depth;        // distance from the camera, for blending order
+  };
+  // Laid out as OpenGL's DrawElementsIndirectCommand.
+  struct Command {
+    uint32_t count;
+    uint32_t instance_count;
+    uint32_t first_index;
+    int32_t base_vertex;
+    uint32_t base_instance;
+  };
+  struct Batch {
+    SceneProgram* program;
+    const Material* material;
+    uint32_t first_command;
+    uint32_t command_count;
+    bool lines;
+  };
+  struct Pass {
+    uint32_t first_batch = 0;
+    uint32_t batch_count = 0;
+  };
+  struct Frustum {
+    glm::vec4 planes[6];
+    bool sees(const Aabb& box) const;
+  };
+  struct ShadowView {
+    glm::mat4 view_projection;
+    Frustum frustum;
+    int layer;
+    bool local;
+  };
+
+  // gl_renderer.cpp: the frame.
+  void update_frame_uniforms(const RenderWorld& world, const Camera3D& camera, glm::ivec2 size);
+  void set_environment_uniforms(const Environment* env);
+  void draw_sky();
+  void run_post_chain(const Camera3D& camera);
+  void tonemap(const Environment* env, unsigned framebuffer, glm::ivec2 size);
+  void clear_output(unsigned framebuffer, glm::ivec2 size);
+  SceneProgram* program_for(const Material& material, bool lines);
+  SceneProgram* program_variant(uint32_t bits, const Shader* custom);
+  void apply_material(SceneProgram& p, const Material& m, bool lines);
+
+  // gl_renderer_passes.cpp: gathering, batching and drawing.
+  void gather(const RenderWorld& world, double fraction);
+  void collect_camera_items(const Camera3D& camera, const Frustum& frustum);
+  Pass build_pass(std::vector<DrawItem>& items, bool sort_by_depth);
+  void upload_frame_buffers();
+  int draw_pass(const Pass& pass, bool blended);
+  int draw_shadow_pass(const Pass& pass, const glm::mat4& view_projection);
+  int issue(const Batch& b);
+  static Frustum frustum_of(const glm::mat4& view_projection);
+
+  // gl_renderer_shadows.cpp: fitting and drawing the shadow maps.
+  void prepare_lights(const RenderWorld& world, const Camera3D& camera, const Frustum& frustum, float aspect);
+  void fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D& camera, float aspect);
+  void add_local_shadow(const Light3D& light, int light_index);
+  void draw_shadows();
+  Pass build_shadow_pass(const Frustum& frustum);
+
+  GlFeatures features_;
+  std::unique_ptr<GlMeshStore> meshes_;
+  std::unique_ptr<GlTextureCache> textures_;
+  std::unique_ptr<GlShadowMaps> shadows_;
+  std::unique_ptr<GlCanvas2D> canvas_;
+  std::map<std::pair<uint32_t, const Shader*>, std::unique_ptr<SceneProgram>> programs_;
+  GlProgram shadow_program_;
+  GlProgram sky_program_;
+  GlProgram tonemap_program_;
+  std::string header_;
+  std::vector<std::string> shader_errors_;
+  std::vector<std::unique_ptr<GlPostEffect>> post_effects_;
+  std::shared_ptr<Material> default_material_;
+
+  GlRenderTarget hdr_;
+  GlRenderTarget hdr_spare_;
+  GlRenderTarget* hdr_result_ = &hdr_;
+  unsigned frame_ubo_ = 0;
+  unsigned instance_vbo_ = 0;
+  unsigned indirect_buffer_ = 0;
+  unsigned empty_vao_ = 0;
+  size_t instance_capacity_ = 0;
+  size_t indirect_capacity_ = 0;
+  float render_scale_ = 1.0f;
+  uint64_t frame_ = 0;
+  double start_seconds_ = 0.0;
+  glm::ivec2 render_size_{0};
+
+  GlFrameUniforms uniforms_;
+  const DirectionalLight3D* sun_ = nullptr;
+  std::vector<ShadowView> shadow_views_;
+  std::vector<Pass> shadow_passes_;
+  std::vector<FrameInstance> frame_instances_;
+  std::vector<DrawItem> opaque_items_;
+  std::vector<DrawItem> blended_items_;
+  std::vector<DrawItem> shadow_items_;
+  std::vector<Command> commands_;
+  std::vector<Batch> batches_;
+  std::vector<glm::vec4> instance_rows_;
+  std::vector<std::pair<float, const Light3D*>> light_candidates_;
+  Pass opaque_pass_;
+  Pass blended_pass_;
+  RenderStats stats_;
+};

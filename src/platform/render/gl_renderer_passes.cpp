@@ -1,0 +1,211 @@
+// Gathering the visible instances, sorting their surfaces into batches and drawing them.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "platform/render/camera_3d.h"
+#include "platform/render/gl_mesh_store.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_instance_3d.h"
+#include "platform/render/render_world.h"
+
+namespace {
+Aabb transformed(const Aabb& box, const glm::vec4 rows[3]) {
+  const glm::vec3 c = box.center();
+  const glm::vec3 e = box.size * 0.5f;
+  glm::vec3 wc, we;
+  for (int i = 0; i < 3; ++i) {
+    const glm::vec3 r(rows[i]);
+    wc[i] = glm::dot(r, c) + rows[i].w;
+    we[i] = glm::dot(glm::abs(r), e);
+  }
+  return {wc - we, we * 2.0f};
+}
+}  // namespace
+
+GlRenderer::Frustum GlRenderer::frustum_of(const glm::mat4& m) {
+  Frustum f;
+  const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
+  const glm::vec4 row1(m[0][1], m[1][1], m[2][1], m[3][1]);
+  const glm::vec4 row2(m[0][2], m[1][2], m[2][2], m[3][2]);
+  const glm::vec4 row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  f.planes[0] = row3 + row0;
+  f.planes[1] = row3 - row0;
+  f.planes[2] = row3 + row1;
+  f.planes[3] = row3 - row1;
+  f.planes[4] = row3 + row2;
+  f.planes[5] = row3 - row2;
+  return f;
+}
+
+bool GlRenderer::Frustum::sees(const Aabb& box) const {
+  const glm::vec3 lo = box.position, hi = box.end();
+  for (const glm::vec4& p : planes) {
+    // The corner furthest along the plane's normal.
+    const glm::vec3 v{p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z};
+    if (p.x * v.x + p.y * v.y + p.z * v.z + p.w < 0) return false;
+  }
+  return true;
+}
+
+void GlRenderer::gather(const RenderWorld& world, double fraction) {
+  frame_instances_.clear();
+  for (const MeshInstance3D* node : world.instances()) {
+    const Mesh* mesh = node->mesh().get();
+    if (!mesh || mesh->surface_count() == 0 || !node->is_visible_in_tree()) continue;
+    const GpuMesh* gpu = meshes_->prepare(*mesh);
+    if (gpu->surfaces.empty()) continue;
+    const Transform3D xf = node->interpolated_transform(fraction);
+    FrameInstance fi;
+    fi.node = node;
+    fi.gpu = gpu;
+    const glm::mat3& b = xf.basis.m;
+    for (int r = 0; r < 3; ++r) fi.rows[r] = glm::vec4(b[0][r], b[1][r], b[2][r], xf.origin[r]);
+    fi.aabb = transformed(mesh->aabb(), fi.rows);
+    frame_instances_.push_back(fi);
+  }
+  commands_.clear();
+  batches_.clear();
+  instance_rows_.clear();
+  shadow_passes_.clear();
+}
+
+void GlRenderer::collect_camera_items(const Camera3D& camera, const Frustum& frustum) {
+  opaque_items_.clear();
+  blended_items_.clear();
+  const glm::vec3 eye(uniforms_.camera_position);
+  for (uint32_t i = 0; i < frame_instances_.size(); ++i) {
+    const FrameInstance& fi = frame_instances_[i];
+    if ((fi.node->layers() & camera.cull_mask) == 0 || !frustum.sees(fi.aabb)) continue;
+    ++stats_.instances;
+    const float depth = glm::length(fi.aabb.center() - eye);
+    for (size_t s = 0; s < fi.gpu->surfaces.size(); ++s) {
+      const GpuSurface& gs = fi.gpu->surfaces[s];
+      if (gs.index_count == 0) continue;
+      const Material* m = fi.node->material_for_surface(int(s));
+      if (!m) m = default_material_.get();
+      DrawItem item{
+          m->render_priority, program_for(*m, gs.primitive == PrimitiveType::LINES), m, &gs, i, depth};
+      const bool after = m->transparency == Transparency::ALPHA || m->no_depth_test;
+      (after ? blended_items_ : opaque_items_).push_back(item);
+    }
+  }
+  opaque_pass_ = build_pass(opaque_items_, false);
+  blended_pass_ = build_pass(blended_items_, true);
+}
+
+GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_by_depth) {
+  if (sort_by_depth) {
+    // Blended surfaces go back to front within each priority.
+    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+      if (a.priority != b.priority) return a.priority < b.priority;
+      return a.depth > b.depth;
+    });
+  } else {
+    // Opaque surfaces group by program, then material, then mesh surface, so that each material
+    // becomes one batch and each surface one command of it.
+    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+      if (a.priority != b.priority) return a.priority < b.priority;
+      if (a.program != b.program) return a.program < b.program;
+      if (a.material != b.material) return a.material < b.material;
+      return a.surface->serial < b.surface->serial;
+    });
+  }
+  Pass pass;
+  pass.first_batch = uint32_t(batches_.size());
+  for (const DrawItem& item : items) {
+    const bool lines = item.surface->primitive == PrimitiveType::LINES;
+    Batch* batch = batches_.size() > pass.first_batch ? &batches_.back() : nullptr;
+    if (!batch || batch->program != item.program || batch->material != item.material ||
+        batch->lines != lines) {
+      batches_.push_back({item.program, item.material, uint32_t(commands_.size()), 0, lines});
+      batch = &batches_.back();
+    }
+    const FrameInstance& fi = frame_instances_[item.instance];
+    const uint32_t row = uint32_t(instance_rows_.size() / 3);
+    instance_rows_.insert(instance_rows_.end(), fi.rows, fi.rows + 3);
+    Command* last = batch->command_count > 0 ? &commands_.back() : nullptr;
+    if (last && last->first_index == item.surface->first_index &&
+        last->base_vertex == int32_t(item.surface->base_vertex) &&
+        last->base_instance + last->instance_count == row) {
+      ++last->instance_count;
+    } else {
+      commands_.push_back(
+          {item.surface->index_count, 1, item.surface->first_index, int32_t(item.surface->base_vertex), row});
+      ++batch->command_count;
+    }
+  }
+  pass.batch_count = uint32_t(batches_.size()) - pass.first_batch;
+  return pass;
+}
+
+void GlRenderer::upload_frame_buffers() {
+  glBindBuffer(GL_UNIFORM_BUFFER, frame_ubo_);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(GlFrameUniforms), &uniforms_, GL_STREAM_DRAW);
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  const size_t rows_bytes = std::max<size_t>(instance_rows_.size() * sizeof(glm::vec4), 48);
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+  // A fresh store every frame: the driver need not wait for last frame's draws to finish.
+  instance_capacity_ = std::max(instance_capacity_, rows_bytes);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instance_capacity_), nullptr, GL_STREAM_DRAW);
+  if (!instance_rows_.empty())
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instance_rows_.size() * sizeof(glm::vec4)),
+                    instance_rows_.data());
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  if (features_.multi_draw_indirect) {
+    const size_t bytes = std::max<size_t>(commands_.size() * sizeof(Command), sizeof(Command));
+    indirect_capacity_ = std::max(indirect_capacity_, bytes);
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, indirect_buffer_);
+    glBufferData(GL_DRAW_INDIRECT_BUFFER, GLsizeiptr(indirect_capacity_), nullptr, GL_STREAM_DRAW);
+    if (!commands_.empty())
+      glBufferSubData(GL_DRAW_INDIRECT_BUFFER, 0, GLsizeiptr(commands_.size() * sizeof(Command)),
+                      commands_.data());
+  }
+}
+
+int GlRenderer::issue(const Batch& b) {
+  const GLenum mode = b.lines ? GL_LINES : GL_TRIANGLES;
+  if (features_.multi_draw_indirect) {
+    meshes_->bind(instance_vbo_, 0);
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, indirect_buffer_);
+    glMultiDrawElementsIndirect(mode, GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(size_t(b.first_command) * sizeof(Command)),
+                                GLsizei(b.command_count), sizeof(Command));
+    return 1;
+  }
+  // Without base instances the instance rows are re-pointed for every command.
+  for (uint32_t c = 0; c < b.command_count; ++c) {
+    const Command& cmd = commands_[b.first_command + c];
+    meshes_->bind(instance_vbo_, size_t(cmd.base_instance) * GlMeshStore::INSTANCE_BYTES);
+    glDrawElementsInstancedBaseVertex(mode, GLsizei(cmd.count), GL_UNSIGNED_INT,
+                                      reinterpret_cast<void*>(size_t(cmd.first_index) * 4),
+                                      GLsizei(cmd.instance_count), cmd.base_vertex);
+  }
+  return int(b.command_count);
+}
+
+int GlRenderer::draw_pass(const Pass& pass, bool blended) {
+  int calls = 0;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  for (uint32_t i = 0; i < pass.batch_count; ++i) {
+    const Batch& b = batches_[pass.first_batch + i];
+    b.program->program.use();
+    apply_material(*b.program, *b.material, b.lines);
+    calls += issue(b);
+  }
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  (void)blended;
+  return calls;
+}
+
+int GlRenderer::draw_shadow_pass(const Pass& pass, const glm::mat4& view_projection) {
+  shadow_program_.use();
+  shadow_program_.set("u_light_view_projection", view_projection);
+  int calls = 0;
+  for (uint32_t i = 0; i < pass.batch_count; ++i) calls += issue(batches_[pass.first_batch + i]);
+  return calls;
+}

@@ -1,0 +1,414 @@
+#include "platform/render/gl_shader_sources.h"
+
+// Limits below must match GlFrameUniforms.
+const char* const GlShaderSources::FRAME = R"GLSL(
+#define MAX_CASCADES 4
+#define MAX_LIGHTS 32
+#define MAX_LOCAL_SHADOWS 12
+#define PI 3.14159265358979
+layout(std140) uniform Frame {
+  mat4 u_view;
+  mat4 u_projection;
+  mat4 u_view_projection;
+  mat4 u_inv_view_projection;
+  vec4 u_camera_position;   // xyz, w: time in seconds
+  vec4 u_sky_top;           // linear, times the sky energy
+  vec4 u_sky_horizon;
+  vec4 u_ground_horizon;
+  vec4 u_ground_bottom;
+  vec4 u_ambient_up;        // irradiance from the sky facing up, times the ambient energy
+  vec4 u_ambient_side;
+  vec4 u_ambient_down;
+  vec4 u_background;        // linear clear colour, w: 1 when the sky is the background
+  vec4 u_sun_direction;     // xyz toward the light, w: 1 when there is a sun
+  vec4 u_sun_color;         // linear colour times energy, w: shadow opacity (0: no shadow)
+  vec4 u_sun_shadow;        // x cascades, y tan of the angular size, z max distance, w fade start
+  vec4 u_sun_disc;          // x cos of the disc radius, y 1 when drawn
+  vec4 u_cascade_far;       // view depth where each cascade ends
+  mat4 u_cascade_matrix[MAX_CASCADES];  // world to shadow map (0..1 in x, y and depth)
+  vec4 u_cascade_texel[MAX_CASCADES];   // x texel size (m), y depth range (m), z texel size (uv)
+  vec4 u_light_count;       // x local lights
+  vec4 u_light_position[MAX_LIGHTS];    // xyz, w range
+  vec4 u_light_color[MAX_LIGHTS];       // linear colour times energy, w attenuation
+  vec4 u_light_direction[MAX_LIGHTS];   // xyz the way it shines, w cos of the cone (-2: omni)
+  vec4 u_light_params[MAX_LIGHTS];      // x cone attenuation, y first shadow layer (-1 none), z opacity
+  mat4 u_local_shadow_matrix[MAX_LOCAL_SHADOWS];
+};
+
+// Seconds since the renderer started, for custom programs.
+#define TIME u_camera_position.w
+
+// What a custom program may change before lighting.
+struct Surface {
+  vec3 albedo;
+  float alpha;
+  float roughness;
+  float metallic;
+  vec3 emission;
+  vec3 normal;    // world space, unit
+  vec3 world;     // world position
+  vec2 uv;
+  vec2 uv2;
+  vec4 color;     // vertex colour, linear
+};
+
+vec3 srgb_to_linear(vec3 c) {
+  return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+
+// The procedural sky: zenith to horizon above, horizon to nadir below.
+vec3 sky_color(vec3 dir) {
+  float v_angle = acos(clamp(dir.y, -1.0, 1.0));
+  if (dir.y >= 0.0) {
+    float c = 1.0 - v_angle / (PI * 0.5);
+    return mix(u_sky_horizon.rgb, u_sky_top.rgb, clamp(1.0 - pow(1.0 - c, 1.0 / 0.15), 0.0, 1.0));
+  }
+  float c = (v_angle - PI * 0.5) / (PI * 0.5);
+  return mix(u_ground_horizon.rgb, u_ground_bottom.rgb, clamp(1.0 - pow(1.0 - c, 1.0 / 0.02), 0.0, 1.0));
+}
+)GLSL";
+
+const char* const GlShaderSources::SCENE_VERTEX = R"GLSL(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in vec2 a_uv;
+layout(location = 5) in vec2 a_uv2;
+layout(location = 6) in vec4 i_row0;
+layout(location = 7) in vec4 i_row1;
+layout(location = 8) in vec4 i_row2;
+out vec3 v_world;
+out vec3 v_normal;
+out vec4 v_color;
+out vec2 v_uv;
+out vec2 v_uv2;
+#ifdef CUSTOM_VERTEX
+CUSTOM_SOURCE
+#endif
+void main() {
+  vec3 pos = a_position;
+  vec3 nrm = a_normal;
+#ifdef CUSTOM_VERTEX
+  vertex(pos, nrm);
+#endif
+  vec4 p = vec4(pos, 1.0);
+  v_world = vec3(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p));
+  // Normals go through the cofactor matrix, right under any scale.
+  vec3 m0 = vec3(i_row0.x, i_row1.x, i_row2.x);
+  vec3 m1 = vec3(i_row0.y, i_row1.y, i_row2.y);
+  vec3 m2 = vec3(i_row0.z, i_row1.z, i_row2.z);
+  v_normal = mat3(cross(m1, m2), cross(m2, m0), cross(m0, m1)) * nrm;
+  v_color = vec4(srgb_to_linear(a_color.rgb), a_color.a);
+  v_uv = a_uv;
+  v_uv2 = a_uv2;
+  gl_Position = u_view_projection * vec4(v_world, 1.0);
+}
+)GLSL";
+
+const char* const GlShaderSources::SCENE_FRAGMENT = R"GLSL(
+in vec3 v_world;
+in vec3 v_normal;
+in vec4 v_color;
+in vec2 v_uv;
+in vec2 v_uv2;
+out vec4 o_color;
+uniform vec4 u_albedo;      // linear colour and alpha
+uniform vec4 u_material;    // x roughness, y metallic
+uniform vec3 u_emission;    // linear, times energy
+uniform vec3 u_uv_scale;
+uniform sampler2D u_albedo_texture;
+uniform sampler2DArrayShadow u_sun_shadow_map;
+uniform sampler2DArray u_sun_depth_map;
+uniform sampler2DArrayShadow u_local_shadow_map;
+
+
+#ifdef CUSTOM
+CUSTOM_SOURCE
+#endif
+
+const vec2 POISSON[8] = vec2[](vec2(-0.613, 0.617), vec2(0.170, -0.040), vec2(-0.299, -0.791),
+                               vec2(0.645, 0.493), vec2(-0.651, -0.218), vec2(0.421, -0.684),
+                               vec2(-0.106, 0.962), vec2(0.923, -0.066));
+
+float noise_angle() {
+  // Interleaved gradient noise: a per-pixel rotation that turns banding into fine grain.
+  return 6.2831853 * fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+}
+
+float sun_shadow(vec3 world, vec3 n, float ndotl) {
+  if (u_sun_color.w <= 0.0) return 1.0;
+  float depth = -(u_view * vec4(world, 1.0)).z;
+  if (depth > u_sun_shadow.z) return 1.0;
+  int cascades = int(u_sun_shadow.x);
+  int c = cascades - 1;
+  for (int i = 0; i < cascades; ++i) {
+    if (depth < u_cascade_far[i]) { c = i; break; }
+  }
+  vec4 texel = u_cascade_texel[c];
+  // Offset along the normal by about a texel, more at grazing light: no acne, little peter-panning.
+  vec3 offset_pos = world + n * texel.x * (1.0 + 1.5 * (1.0 - ndotl));
+  vec3 sc = (u_cascade_matrix[c] * vec4(offset_pos, 1.0)).xyz;
+  float bias = texel.x * 0.5 / texel.y;
+  float rot = noise_angle();
+  mat2 r = mat2(cos(rot), sin(rot), -sin(rot), cos(rot));
+  // Blocker search: how far the casters lie above the receiver widens the penumbra.
+  float search = texel.z * 6.0;
+  float blockers = 0.0, blocker_depth = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    float d = texture(u_sun_depth_map, vec3(sc.xy + r * POISSON[i * 2] * search, float(c))).r;
+    if (d < sc.z - bias) { blockers += 1.0; blocker_depth += d; }
+  }
+  float radius = texel.z * 1.5;
+  if (blockers > 0.0) {
+    float gap_m = max(sc.z - blocker_depth / blockers, 0.0) * texel.y;
+    radius = clamp(gap_m * u_sun_shadow.y / texel.x, 1.5, 8.0) * texel.z;
+  }
+  float lit = 0.0;
+  for (int i = 0; i < 8; ++i)
+    lit += texture(u_sun_shadow_map, vec4(sc.xy + r * POISSON[i] * radius, float(c), sc.z - bias));
+  lit *= 0.125;
+  float fade = clamp((depth - u_sun_shadow.w) / max(u_sun_shadow.z - u_sun_shadow.w, 0.001), 0.0, 1.0);
+  return mix(1.0, lit, u_sun_color.w * (1.0 - fade));
+}
+
+float local_shadow(int light, vec3 world, vec3 n, vec3 to_light, float dist) {
+  int base = int(u_light_params[light].y);
+  if (base < 0) return 1.0;
+  int layer = base;
+  if (u_light_direction[light].w < -1.5) {
+    // Omni lights keep six faces: +X, -X, +Y, -Y, +Z, -Z as seen from the light.
+    vec3 d = -to_light;
+    vec3 a = abs(d);
+    if (a.x >= a.y && a.x >= a.z) layer += d.x > 0.0 ? 0 : 1;
+    else if (a.y >= a.z) layer += d.y > 0.0 ? 2 : 3;
+    else layer += d.z > 0.0 ? 4 : 5;
+  }
+  vec3 p = world + n * (0.01 + 0.01 * dist);
+  vec4 sc = u_local_shadow_matrix[layer] * vec4(p, 1.0);
+  sc.xyz /= sc.w;
+  float rot = noise_angle();
+  mat2 r = mat2(cos(rot), sin(rot), -sin(rot), cos(rot));
+  float lit = 0.0;
+  for (int i = 0; i < 4; ++i)
+    lit += texture(u_local_shadow_map, vec4(sc.xy + r * POISSON[i * 2 + 1] * (1.5 / 1024.0), float(layer), sc.z - 0.0005));
+  lit *= 0.25;
+  return mix(1.0, lit, u_light_params[light].z);
+}
+
+vec3 brdf(vec3 n, vec3 v, vec3 l, Surface s, vec3 radiance) {
+  float ndl = dot(n, l);
+  if (ndl <= 0.0) return vec3(0.0);
+  vec3 h = normalize(v + l);
+  float ndh = max(dot(n, h), 0.0);
+  float ndv = max(dot(n, v), 1e-4);
+  float vdh = max(dot(v, h), 0.0);
+  float a = max(s.roughness * s.roughness, 0.002);
+  float a2 = a * a;
+  float dd = ndh * ndh * (a2 - 1.0) + 1.0;
+  float D = a2 / (PI * dd * dd);
+  float k = (s.roughness + 1.0) * (s.roughness + 1.0) / 8.0;
+  float G = (ndv / (ndv * (1.0 - k) + k)) * (ndl / (ndl * (1.0 - k) + k));
+  vec3 f0 = mix(vec3(0.04), s.albedo, s.metallic);
+  vec3 F = f0 + (1.0 - f0) * pow(1.0 - vdh, 5.0);
+  vec3 spec = D * G * F / (4.0 * ndv * ndl + 1e-4);
+  vec3 kd = (1.0 - F) * (1.0 - s.metallic);
+  // Light energy 1 lights a white matte surface facing it to 1.
+  return (kd * s.albedo + spec * PI) * radiance * ndl;
+}
+
+vec3 ambient_irradiance(vec3 n) {
+  return n.y >= 0.0 ? mix(u_ambient_side.rgb, u_ambient_up.rgb, n.y) : mix(u_ambient_side.rgb, u_ambient_down.rgb, -n.y);
+}
+
+vec3 shade(Surface s) {
+  vec3 n = s.normal;
+  vec3 v = normalize(u_camera_position.xyz - s.world);
+  if (!gl_FrontFacing) n = -n;  // the back of a two-sided surface
+  vec3 color = vec3(0.0);
+  if (u_sun_direction.w > 0.0) {
+    vec3 l = u_sun_direction.xyz;
+    float ndl = max(dot(n, l), 0.0);
+    if (ndl > 0.0) color += brdf(n, v, l, s, u_sun_color.rgb) * sun_shadow(s.world, n, ndl);
+  }
+  int count = int(u_light_count.x);
+  for (int i = 0; i < count; ++i) {
+    vec3 to_light = u_light_position[i].xyz - s.world;
+    float dist = length(to_light);
+    float range = u_light_position[i].w;
+    if (dist >= range) continue;
+    vec3 l = to_light / max(dist, 1e-4);
+    float nd = dist / range;
+    nd *= nd;
+    nd *= nd;
+    float att = max(1.0 - nd, 0.0);
+    att *= att;
+    att *= pow(max(dist, 1e-4), -u_light_color[i].w);
+    float cone = u_light_direction[i].w;
+    if (cone > -1.5) {
+      float scos = max(dot(-l, u_light_direction[i].xyz), cone);
+      float rim = max(1e-4, (1.0 - scos) / max(1.0 - cone, 1e-4));
+      att *= max(1.0 - pow(rim, u_light_params[i].x), 0.0);
+    }
+    if (att <= 0.0) continue;
+    float sh = local_shadow(i, s.world, n, l, dist);
+    color += brdf(n, v, l, s, u_light_color[i].rgb * att) * sh;
+  }
+  // Ambient light from the sky: diffuse irradiance, and a reflection that blurs with roughness.
+  vec3 f0 = mix(vec3(0.04), s.albedo, s.metallic);
+  float ndv = max(dot(n, v), 0.0);
+  vec3 f = f0 + (max(vec3(1.0 - s.roughness), f0) - f0) * pow(1.0 - ndv, 5.0);
+  vec3 r = reflect(-v, n);
+  vec3 reflected = mix(sky_color(r) * u_ambient_up.w, ambient_irradiance(r), s.roughness);
+  color += ambient_irradiance(n) * s.albedo * (1.0 - s.metallic) * (1.0 - f * (1.0 - s.roughness));
+  color += reflected * f * (1.0 - s.roughness * 0.7);
+  return color;
+}
+
+vec3 triplanar(vec3 world, vec3 n) {
+  vec3 w = pow(abs(n), vec3(4.0));
+  w /= max(w.x + w.y + w.z, 1e-4);
+  vec3 p = world * u_uv_scale;
+  return texture(u_albedo_texture, p.zy).rgb * w.x + texture(u_albedo_texture, p.xz).rgb * w.y +
+         texture(u_albedo_texture, p.xy).rgb * w.z;
+}
+
+void main() {
+  Surface s;
+  s.albedo = u_albedo.rgb;
+  s.alpha = u_albedo.a;
+  s.roughness = u_material.x;
+  s.metallic = u_material.y;
+  s.emission = u_emission;
+  s.normal = normalize(v_normal);
+  s.world = v_world;
+  s.uv = v_uv * u_uv_scale.xy;
+  s.uv2 = v_uv2;
+  s.color = v_color;
+#ifdef ALBEDO_TEXTURE
+#ifdef TRIPLANAR
+  s.albedo *= triplanar(v_world, s.normal);
+#else
+  vec4 t = texture(u_albedo_texture, s.uv);
+  s.albedo *= t.rgb;
+  s.alpha *= t.a;
+#endif
+#endif
+#ifdef VERTEX_COLOR
+  s.albedo *= v_color.rgb;
+  s.alpha *= v_color.a;
+#endif
+#ifdef CUSTOM
+  surface(s);
+#endif
+#ifdef UNSHADED
+  o_color = vec4(s.albedo + s.emission, s.alpha);
+#else
+  o_color = vec4(shade(s) + s.emission, s.alpha);
+#endif
+}
+)GLSL";
+
+const char* const GlShaderSources::SHADOW_VERTEX = R"GLSL(
+layout(location = 0) in vec3 a_position;
+layout(location = 6) in vec4 i_row0;
+layout(location = 7) in vec4 i_row1;
+layout(location = 8) in vec4 i_row2;
+uniform mat4 u_light_view_projection;
+void main() {
+  vec4 p = vec4(a_position, 1.0);
+  gl_Position = u_light_view_projection * vec4(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p), 1.0);
+}
+)GLSL";
+
+const char* const GlShaderSources::SHADOW_FRAGMENT = R"GLSL(
+void main() {}
+)GLSL";
+
+const char* const GlShaderSources::SKY_VERTEX = R"GLSL(
+out vec2 v_ndc;
+void main() {
+  // One triangle over the screen, on the far plane.
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  v_ndc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)GLSL";
+
+const char* const GlShaderSources::SKY_FRAGMENT = R"GLSL(
+in vec2 v_ndc;
+out vec4 o_color;
+void main() {
+  if (u_background.w < 0.5) {
+    o_color = vec4(u_background.rgb, 1.0);
+    return;
+  }
+  vec4 far_point = u_inv_view_projection * vec4(v_ndc, 1.0, 1.0);
+  vec3 dir = normalize(far_point.xyz / far_point.w - u_camera_position.xyz);
+  vec3 c = sky_color(dir);
+  if (u_sun_disc.y > 0.5 && u_sun_direction.w > 0.0) {
+    float d = dot(dir, u_sun_direction.xyz);
+    c += u_sun_color.rgb * 8.0 * smoothstep(u_sun_disc.x - 0.0004, u_sun_disc.x, d);
+  }
+  o_color = vec4(c, 1.0);
+}
+)GLSL";
+
+const char* const GlShaderSources::SCREEN_VERTEX = R"GLSL(
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  v_uv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)GLSL";
+
+const char* const GlShaderSources::TONEMAP_FRAGMENT = R"GLSL(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_hdr;
+uniform vec4 u_tonemap;  // x exposure, y white, z 1 for filmic
+vec3 hable(vec3 x) {
+  const float A = 0.15, B = 0.50, C = 0.10, D = 0.20, E = 0.02, F = 0.30;
+  return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
+}
+vec3 linear_to_srgb(vec3 c) {
+  c = clamp(c, 0.0, 1.0);
+  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+void main() {
+  vec3 c = texture(u_hdr, v_uv).rgb * u_tonemap.x;
+  if (u_tonemap.z > 0.5) {
+    const float bias = 2.0;
+    c = hable(max(c, 0.0) * bias) / hable(vec3(max(u_tonemap.y, 0.001) * bias));
+  }
+  o_color = vec4(linear_to_srgb(c), 1.0);
+}
+)GLSL";
+
+const char* const GlShaderSources::CANVAS_VERTEX = R"GLSL(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;  // window size in pixels
+uniform float u_scale;  // interface pixels to window pixels
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  vec2 p = a_position * u_scale / u_screen;
+  gl_Position = vec4(p.x * 2.0 - 1.0, 1.0 - p.y * 2.0, 0.0, 1.0);
+  v_uv = a_uv;
+  v_color = a_color;
+}
+)GLSL";
+
+const char* const GlShaderSources::CANVAS_FRAGMENT = R"GLSL(
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 o_color;
+uniform sampler2D u_texture;
+uniform int u_mask;  // 1: the texture's red channel is coverage
+void main() {
+  vec4 t = texture(u_texture, v_uv);
+  o_color = u_mask == 1 ? vec4(v_color.rgb, v_color.a * t.r) : v_color * t;
+}
+)GLSL";

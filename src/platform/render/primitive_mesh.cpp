@@ -1,0 +1,100 @@
+#include "platform/render/primitive_mesh.h"
+
+#include <cmath>
+
+#include "platform/math/math_util.h"
+
+namespace {
+// One quad with outward normal n = u x v, as two clockwise triangles.
+void add_quad(SurfaceArrays& a, const glm::vec3& c, const glm::vec3& u, const glm::vec3& v) {
+  const glm::vec3 n = glm::normalize(glm::cross(u, v));
+  const uint32_t base = uint32_t(a.positions.size());
+  const glm::vec3 corners[4] = {c - u - v, c + u - v, c + u + v, c - u + v};
+  const glm::vec2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    a.positions.push_back(corners[i]);
+    a.normals.push_back(n);
+    a.tangents.push_back(glm::vec4(glm::normalize(u), 1.0f));
+    a.uvs.push_back(uvs[i]);
+  }
+  const uint32_t idx[6] = {0, 2, 1, 0, 3, 2};
+  for (uint32_t i : idx) a.indices.push_back(base + i);
+}
+}  // namespace
+
+SurfaceArrays PrimitiveMesh::box(const glm::vec3& size) {
+  SurfaceArrays a;
+  const glm::vec3 h = size * 0.5f;
+  const glm::vec3 X{h.x, 0, 0}, Y{0, h.y, 0}, Z{0, 0, h.z};
+  add_quad(a, X, -Z, Y);   // +X
+  add_quad(a, -X, Z, Y);   // -X
+  add_quad(a, Y, X, -Z);   // +Y
+  add_quad(a, -Y, X, Z);   // -Y
+  add_quad(a, Z, X, Y);    // +Z
+  add_quad(a, -Z, -X, Y);  // -Z
+  return a;
+}
+
+SurfaceArrays PrimitiveMesh::plane(const glm::vec2& size) {
+  SurfaceArrays a;
+  add_quad(a, {0, 0, 0}, {size.x * 0.5f, 0, 0}, {0, 0, -size.y * 0.5f});
+  return a;
+}
+
+SurfaceArrays PrimitiveMesh::cylinder(float radius, float height, int segments) {
+  SurfaceArrays a;
+  segments = std::max(segments, 3);
+  const float hy = height * 0.5f;
+  auto ring = [&](int i) {
+    const float t = kTau * float(i) / float(segments);
+    return glm::vec3(std::cos(t), 0.0f, std::sin(t));
+  };
+  // Side: a quad strip, each vertex with its outward radial normal.
+  for (int i = 0; i < segments; ++i) {
+    const glm::vec3 d0 = ring(i), d1 = ring(i + 1);
+    const uint32_t base = uint32_t(a.positions.size());
+    const glm::vec3 p[4] = {d0 * radius + glm::vec3(0, -hy, 0), d1 * radius + glm::vec3(0, -hy, 0),
+                            d1 * radius + glm::vec3(0, hy, 0), d0 * radius + glm::vec3(0, hy, 0)};
+    const glm::vec3 n[4] = {d0, d1, d1, d0};
+    for (int k = 0; k < 4; ++k) {
+      a.positions.push_back(p[k]);
+      a.normals.push_back(n[k]);
+      a.tangents.push_back({-glm::cross(n[k], glm::vec3(0, 1, 0)), 1.0f});
+      a.uvs.push_back({float(i + (k == 1 || k == 2)) / float(segments), k < 2 ? 1.0f : 0.0f});
+    }
+    const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+    for (uint32_t k : idx) a.indices.push_back(base + k);
+  }
+  // Caps: fans around a centre vertex.
+  for (int side = 0; side < 2; ++side) {
+    const float y = side == 0 ? hy : -hy;
+    const glm::vec3 n{0, side == 0 ? 1.0f : -1.0f, 0};
+    const uint32_t centre = uint32_t(a.positions.size());
+    a.positions.push_back({0, y, 0});
+    a.normals.push_back(n);
+    a.tangents.push_back({1, 0, 0, 1});
+    a.uvs.push_back({0.5f, 0.5f});
+    for (int i = 0; i <= segments; ++i) {
+      const glm::vec3 d = ring(i);
+      a.positions.push_back(d * radius + glm::vec3(0, y, 0));
+      a.normals.push_back(n);
+      a.tangents.push_back({1, 0, 0, 1});
+      a.uvs.push_back({0.5f + 0.5f * d.x, 0.5f + 0.5f * d.z});
+    }
+    for (int i = 0; i < segments; ++i) {
+      const uint32_t p0 = centre + 1 + uint32_t(i), p1 = p0 + 1;
+      if (side == 0) {
+        a.indices.insert(a.indices.end(), {centre, p0, p1});
+      } else {
+        a.indices.insert(a.indices.end(), {centre, p1, p0});
+      }
+    }
+  }
+  return a;
+}
+
+std::shared_ptr<Mesh> PrimitiveMesh::make(SurfaceArrays arrays, std::shared_ptr<Material> material) {
+  auto m = std::make_shared<Mesh>();
+  m->add_surface(std::move(arrays), std::move(material));
+  return m;
+}

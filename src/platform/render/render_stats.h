@@ -1,0 +1,13 @@
+#pragma once
+
+/// What the renderer did in its last frame.
+struct RenderStats {
+  int draw_calls = 0;         ///< every draw call: shadows, scene, sky, screen passes, interface
+  int scene_draw_calls = 0;   ///< draws of mesh surfaces seen by the camera
+  int shadow_draw_calls = 0;  ///< draws into shadow maps
+  int canvas_draw_calls = 0;  ///< interface draws
+  int instances = 0;          ///< mesh instances drawn by the camera (after culling)
+  int shadow_casters = 0;     ///< instance draws into shadow maps, all maps together
+  int lights = 0;             ///< local lights shading the view
+  int shadow_maps = 0;        ///< shadow map layers drawn
+};

@@ -1,0 +1,46 @@
+#include "platform/render/render_world.h"
+
+#include <algorithm>
+
+#include "platform/render/camera_3d.h"
+
+RenderWorld::RenderWorld() = default;
+RenderWorld::~RenderWorld() = default;
+
+void RenderWorld::set_current_camera(Camera3D* camera) {
+  if (camera && std::find(cameras_.begin(), cameras_.end(), camera) == cameras_.end()) return;
+  current_camera_ = camera;
+}
+
+bool RenderWorld::listener_transform(Transform3D& out) const {
+  if (!current_camera_) return false;
+  out = current_camera_->global_transform();
+  return true;
+}
+
+void RenderWorld::add_instance(MeshInstance3D* instance) {
+  instances_.push_back(instance);
+}
+
+void RenderWorld::remove_instance(MeshInstance3D* instance) {
+  std::erase(instances_, instance);
+}
+
+void RenderWorld::add_light(Light3D* light) {
+  lights_.push_back(light);
+}
+
+void RenderWorld::remove_light(Light3D* light) {
+  std::erase(lights_, light);
+}
+
+void RenderWorld::add_camera(Camera3D* camera) {
+  cameras_.push_back(camera);
+  // The first camera of a world is seen through until another is made current.
+  if (!current_camera_) current_camera_ = camera;
+}
+
+void RenderWorld::remove_camera(Camera3D* camera) {
+  std::erase(cameras_, camera);
+  if (current_camera_ == camera) current_camera_ = cameras_.empty() ? nullptr : cameras_.front();
+}

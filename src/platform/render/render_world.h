@@ -1,0 +1,52 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/math/transform3d.h"
+#include "platform/render/environment.h"
+#include "platform/scene/world3d.h"
+
+class MeshInstance3D;
+class Light3D;
+class Camera3D;
+
+/// The retained drawing data of one 3D world: its mesh instances, lights, cameras and
+/// environment. Visual nodes register here while they are in the tree. On its own this is the
+/// null backend (the data exists, nothing draws: headless sessions and tests); a GL renderer
+/// draws it from the current camera.
+class RenderWorld : public WorldService {
+ public:
+  RenderWorld();
+  ~RenderWorld() override;
+
+  const std::vector<MeshInstance3D*>& instances() const { return instances_; }
+  const std::vector<Light3D*>& lights() const { return lights_; }
+  const std::vector<Camera3D*>& cameras() const { return cameras_; }
+
+  /// The camera the world is seen from, null when none.
+  Camera3D* current_camera() const { return current_camera_; }
+  /// Makes `camera` (registered here) the current one; null clears it.
+  void set_current_camera(Camera3D* camera);
+  /// Where positional sound is heard: the current camera's global transform. False (and
+  /// `out` untouched) when there is no camera.
+  bool listener_transform(Transform3D& out) const;
+
+  const std::shared_ptr<Environment>& environment() const { return environment_; }
+  /// Null leaves the clear colour of the renderer and no ambient light.
+  void set_environment(std::shared_ptr<Environment> env) { environment_ = std::move(env); }
+
+  /// Called by the visual nodes as they enter and leave the tree.
+  void add_instance(MeshInstance3D* instance);
+  void remove_instance(MeshInstance3D* instance);
+  void add_light(Light3D* light);
+  void remove_light(Light3D* light);
+  void add_camera(Camera3D* camera);
+  void remove_camera(Camera3D* camera);
+
+ private:
+  std::vector<MeshInstance3D*> instances_;
+  std::vector<Light3D*> lights_;
+  std::vector<Camera3D*> cameras_;
+  Camera3D* current_camera_ = nullptr;
+  std::shared_ptr<Environment> environment_;
+};
