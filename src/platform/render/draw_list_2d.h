@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <glm/glm.hpp>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 class Image;
 

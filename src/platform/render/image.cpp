@@ -6,12 +6,9 @@ Image::Image(int width, int height, ImageFormat format) : width_(width), height_
 
 int Image::bytes_per_pixel() const {
   switch (format_) {
-    case ImageFormat::RGBA8:
-      return 4;
-    case ImageFormat::R8:
-      return 1;
-    case ImageFormat::RF:
-      return 4;
+    case ImageFormat::RGBA8: return 4;
+    case ImageFormat::R8: return 1;
+    case ImageFormat::RF: return 4;
   }
   return 4;
 }

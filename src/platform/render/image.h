@@ -24,9 +24,9 @@ class Image : public Object {
   void resize(int width, int height);
   void mark_changed() { ++version_; }
   uint64_t version() const { return version_; }
-  bool mipmaps = true;       ///< build mipmaps and sample with trilinear filtering
-  bool filter = true;        ///< bilinear filtering (off: nearest)
-  bool repeat = false;       ///< wrap instead of clamping at the edges
+  bool mipmaps = true;   ///< build mipmaps and sample with trilinear filtering
+  bool filter = true;    ///< bilinear filtering (off: nearest)
+  bool repeat = false;   ///< wrap instead of clamping at the edges
   bool anisotropic = false;  ///< anisotropic filtering (surfaces seen at grazing angles stay sharp)
 
  private:

@@ -11,14 +11,10 @@ const std::vector<Node*> kNoNodes;
 
 bool runs(ProcessMode mode, bool paused) {
   switch (mode) {
-    case ProcessMode::ALWAYS:
-      return true;
-    case ProcessMode::WHEN_PAUSED:
-      return paused;
-    case ProcessMode::DISABLED:
-      return false;
-    default:
-      return !paused;
+    case ProcessMode::ALWAYS: return true;
+    case ProcessMode::WHEN_PAUSED: return paused;
+    case ProcessMode::DISABLED: return false;
+    default: return !paused;
   }
 }
 }  // namespace
@@ -38,9 +34,7 @@ Scene::~Scene() {
   if (g_main_scene == this) g_main_scene = nullptr;
 }
 
-Scene* Scene::main() {
-  return g_main_scene;
-}
+Scene* Scene::main() { return g_main_scene; }
 
 // ---- main loop --------------------------------------------------------------------------
 
@@ -189,9 +183,7 @@ void Scene::flush() {
 
 // ---- pause, groups ----------------------------------------------------------------------
 
-void Scene::set_paused(bool paused) {
-  paused_ = paused;
-}
+void Scene::set_paused(bool paused) { paused_ = paused; }
 
 const std::vector<Node*>& Scene::nodes_in_group(const std::string& group) const {
   auto it = groups_.find(group);
@@ -203,12 +195,8 @@ Node* Scene::first_in_group(const std::string& group) const {
   return v.empty() ? nullptr : v.front();
 }
 
-void Scene::node_entered(Node*) {
-  ++tree_version_;
-}
-void Scene::node_exited(Node*) {
-  ++tree_version_;
-}
+void Scene::node_entered(Node*) { ++tree_version_; }
+void Scene::node_exited(Node*) { ++tree_version_; }
 
 void Scene::group_added(Node* node, const std::string& group) {
   auto& v = groups_[group];
