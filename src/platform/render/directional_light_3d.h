@@ -11,6 +11,7 @@ class DirectionalLight3D : public Light3D {
   float shadow_max_distance = 100.0f;
   /// Apparent diameter of the light (degrees): shadow edges soften with distance to the caster.
   float angular_size_deg = 0.0f;
-  /// Shadow cascades, 1 to 4: nearer ones are sharper.
-  int shadow_cascades = 3;
+  /// Shadow cascades, 1 to 4: nearer ones are sharper. Each costs a map to draw and, in software
+  /// rendering, memory traffic when read; two cover a room well.
+  int shadow_cascades = 2;
 };

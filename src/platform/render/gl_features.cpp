@@ -27,5 +27,8 @@ GlFeatures GlFeatures::detect(FeatureLevel requested) {
   }
   const GLubyte* name = glGetString(GL_RENDERER);
   f.renderer = name ? reinterpret_cast<const char*>(name) : "";
+  f.software = f.renderer.find("llvmpipe") != std::string::npos ||
+               f.renderer.find("softpipe") != std::string::npos ||
+               f.renderer.find("Software Rasterizer") != std::string::npos;
   return f;
 }

@@ -19,4 +19,5 @@ class GlFeatures {
   bool multi_draw_indirect = false;
   float max_anisotropy = 1.0f;  ///< 1 when anisotropic filtering is missing
   std::string renderer;         ///< the driver's name for the device
+  bool software = false;        ///< a CPU rasteriser (llvmpipe, softpipe) rather than a GPU
 };

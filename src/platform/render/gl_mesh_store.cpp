@@ -126,6 +126,29 @@ void GlMeshStore::bind(unsigned instance_buffer, size_t byte_offset) {
   bound_offset_ = byte_offset;
 }
 
+// Indexes a triangle soup by merging identical vertices in place, so the GPU transforms each
+// corner once however many triangles share it (a flat-shaded block shrinks by about a third).
+uint32_t GlMeshStore::weld(uint8_t* vertices, uint32_t count, std::vector<uint32_t>& indices) {
+  weld_map_.clear();
+  uint32_t kept = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint8_t* src = vertices + size_t(k) * VERTEX_BYTES;
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t b = 0; b < VERTEX_BYTES; ++b) h = (h ^ src[b]) * 1099511628211ull;
+    auto [it, fresh] = weld_map_.try_emplace(h, kept);
+    if (!fresh && std::memcmp(vertices + size_t(it->second) * VERTEX_BYTES, src, VERTEX_BYTES) != 0)
+      fresh = true;
+    if (fresh) {
+      if (kept != k) std::memcpy(vertices + size_t(kept) * VERTEX_BYTES, src, VERTEX_BYTES);
+      it->second = kept;
+      indices.push_back(kept++);
+    } else {
+      indices.push_back(it->second);
+    }
+  }
+  return kept;
+}
+
 const GpuMesh* GlMeshStore::prepare(const Mesh& mesh) {
   auto [it, fresh] = meshes_.try_emplace(mesh.id());
   GpuMesh& gpu = it->second;
@@ -143,38 +166,19 @@ void GlMeshStore::release(GpuMesh& gpu) {
 void GlMeshStore::upload(const Mesh& mesh, GpuMesh& gpu) {
   release(gpu);
   gpu.version = mesh.version();
-  uint32_t vcount = 0, icount = 0;
-  for (int i = 0; i < mesh.surface_count(); ++i) {
-    const SurfaceArrays& a = mesh.surface(i).arrays;
-    vcount += uint32_t(a.positions.size());
-    icount += uint32_t(a.indices.empty() ? a.positions.size() : a.indices.size());
-  }
-  if (vcount == 0 || icount == 0) return;
-  uint32_t voff = 0, ioff = 0;
-  if (!vertex_ranges_.take(vcount, voff)) {
-    grow(true, vcount);
-    vertex_ranges_.take(vcount, voff);
-  }
-  if (!index_ranges_.take(icount, ioff)) {
-    grow(false, icount);
-    index_ranges_.take(icount, ioff);
-  }
-  gpu.vertex_offset = voff;
-  gpu.vertex_count = vcount;
-  gpu.index_offset = ioff;
-  gpu.index_count = icount;
-
-  scratch_vertices_.assign(size_t(vcount) * VERTEX_BYTES, 0);
+  // Pack every surface first (welding soups), then place the packed sizes in the buffers.
+  scratch_vertices_.clear();
   scratch_indices_.clear();
   uint32_t v = 0;
   for (int s = 0; s < mesh.surface_count(); ++s) {
     const SurfaceArrays& a = mesh.surface(s).arrays;
     GpuSurface gs;
-    gs.base_vertex = voff + v;
-    gs.first_index = ioff + uint32_t(scratch_indices_.size());
+    gs.base_vertex = v;  // relative until placed
+    gs.first_index = uint32_t(scratch_indices_.size());
     gs.primitive = a.primitive;
     gs.serial = next_serial_++;
     const size_t n = a.positions.size();
+    scratch_vertices_.resize(size_t(v + n) * VERTEX_BYTES);
     for (size_t k = 0; k < n; ++k) {
       uint8_t* out = scratch_vertices_.data() + size_t(v + k) * VERTEX_BYTES;
       const uint32_t normal =
@@ -190,15 +194,39 @@ void GlMeshStore::upload(const Mesh& mesh, GpuMesh& gpu) {
       std::memcpy(out + 24, &uv, 8);
       std::memcpy(out + 32, &uv2, 8);
     }
+    uint32_t used = uint32_t(n);
     if (a.indices.empty()) {
-      for (uint32_t k = 0; k < n; ++k) scratch_indices_.push_back(k);
+      used = weld(scratch_vertices_.data() + size_t(v) * VERTEX_BYTES, uint32_t(n), scratch_indices_);
+      scratch_vertices_.resize(size_t(v + used) * VERTEX_BYTES);
     } else {
       // Out-of-range indices would read other meshes' vertices: clamp them to the surface.
       for (uint32_t idx : a.indices) scratch_indices_.push_back(idx < n ? idx : 0);
     }
-    gs.index_count = ioff + uint32_t(scratch_indices_.size()) - gs.first_index;
+    gs.index_count = uint32_t(scratch_indices_.size()) - gs.first_index;
     gpu.surfaces.push_back(gs);
-    v += uint32_t(n);
+    v += used;
+  }
+  const uint32_t vcount = v, icount = uint32_t(scratch_indices_.size());
+  if (vcount == 0 || icount == 0) {
+    gpu.surfaces.clear();
+    return;
+  }
+  uint32_t voff = 0, ioff = 0;
+  if (!vertex_ranges_.take(vcount, voff)) {
+    grow(true, vcount);
+    vertex_ranges_.take(vcount, voff);
+  }
+  if (!index_ranges_.take(icount, ioff)) {
+    grow(false, icount);
+    index_ranges_.take(icount, ioff);
+  }
+  gpu.vertex_offset = voff;
+  gpu.vertex_count = vcount;
+  gpu.index_offset = ioff;
+  gpu.index_count = icount;
+  for (GpuSurface& gs : gpu.surfaces) {
+    gs.base_vertex += voff;
+    gs.first_index += ioff;
   }
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferSubData(GL_ARRAY_BUFFER, GLintptr(voff) * VERTEX_BYTES, GLsizeiptr(scratch_vertices_.size()),

@@ -61,6 +61,7 @@ class GlMeshStore {
   void grow(bool vertices, uint32_t needed);
   void upload(const Mesh& mesh, GpuMesh& gpu);
   void release(GpuMesh& gpu);
+  uint32_t weld(uint8_t* vertices, uint32_t count, std::vector<uint32_t>& indices);
   void setup_vertex_array();
 
   unsigned vao_ = 0;
@@ -76,4 +77,5 @@ class GlMeshStore {
   size_t bound_offset_ = ~size_t(0);
   std::vector<uint8_t> scratch_vertices_;
   std::vector<uint32_t> scratch_indices_;
+  std::unordered_map<uint64_t, uint32_t> weld_map_;
 };

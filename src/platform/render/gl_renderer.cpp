@@ -95,6 +95,7 @@ std::string GlRenderer::init(FeatureLevel requested) {
   tonemap_program_.bind_sampler("u_hdr", 0);
 
   meshes_ = std::make_unique<GlMeshStore>();
+  max_anisotropy = features_.software ? 1.0f : std::min(4.0f, features_.max_anisotropy);
   textures_ = std::make_unique<GlTextureCache>(features_.max_anisotropy);
   shadows_ = std::make_unique<GlShadowMaps>();
   canvas_ = std::make_unique<GlCanvas2D>();
@@ -128,6 +129,7 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
                       unsigned framebuffer) {
   stats_ = RenderStats();
   ++frame_;
+  textures_->set_anisotropy(max_anisotropy);
   if (frame_ % kGarbageInterval == 0) {
     meshes_->collect_garbage();
     textures_->collect_garbage();
@@ -156,7 +158,8 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     shadows_->bind_for_reading(kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit);
-    stats_.scene_draw_calls += draw_pass(opaque_pass_, false);
+    if (depth_prepass) stats_.scene_draw_calls += draw_depth_prepass(opaque_pass_);
+    stats_.scene_draw_calls += draw_pass(opaque_pass_, depth_prepass);
     draw_sky();
     stats_.scene_draw_calls += draw_pass(blended_pass_, true);
     stats_.draw_calls += stats_.scene_draw_calls + stats_.shadow_draw_calls + 1;

@@ -39,7 +39,6 @@ struct GpuSurface;
 /// indirect multi-draw. At the 3.3 level each run of one mesh is its own instanced draw.
 class GlRenderer {
  public:
-  static constexpr int SUN_SHADOW_SIZE = 2048;
   static constexpr int LOCAL_SHADOW_SIZE = 1024;
   /// Shadow map pulled back toward the sun beyond the fitted sphere, for casters outside the view (m).
   static constexpr float SUN_SHADOW_PULLBACK_M = 60.0f;
@@ -65,6 +64,13 @@ class GlRenderer {
   /// 3D resolution relative to the output, 0.5 to 1; the image is scaled up bilinearly.
   void set_render_scale(float scale);
   float render_scale() const { return render_scale_; }
+  /// Texels along each side of a sun shadow cascade.
+  int sun_shadow_size = 1536;
+  /// Highest anisotropic filtering for images that ask for it (1: off). `init` sets 4 on a GPU
+  /// and 1 on a software rasteriser, where each extra probe costs as much as the lighting.
+  float max_anisotropy = 4.0f;
+  /// Lays down the depth of opaque surfaces first so that each pixel is shaded once.
+  bool depth_prepass = true;
   /// Shown when a world has no camera or no environment (sRGB).
   glm::vec3 clear_color{0.05f, 0.05f, 0.06f};
   /// Adds a stage to the post chain (run between the scene and tone mapping).
@@ -115,6 +121,7 @@ class GlRenderer {
     uint32_t first_command;
     uint32_t command_count;
     bool lines;
+    bool prepass;  // opaque and placed like the depth program places vertices
   };
   struct Pass {
     uint32_t first_batch = 0;
@@ -147,7 +154,8 @@ class GlRenderer {
   void collect_camera_items(const Camera3D& camera, const Frustum& frustum);
   Pass build_pass(std::vector<DrawItem>& items, bool sort_by_depth);
   void upload_frame_buffers();
-  int draw_pass(const Pass& pass, bool blended);
+  int draw_depth_prepass(const Pass& pass);
+  int draw_pass(const Pass& pass, bool after_prepass);
   int draw_shadow_pass(const Pass& pass, const glm::mat4& view_projection);
   int issue(const Batch& b);
   static Frustum frustum_of(const glm::mat4& view_projection);

@@ -9,6 +9,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/render/render_world.h"
+#include "platform/render/shader.h"
 
 namespace {
 Aabb transformed(const Aabb& box, const glm::vec4 rows[3]) {
@@ -119,7 +120,10 @@ GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_
     Batch* batch = batches_.size() > pass.first_batch ? &batches_.back() : nullptr;
     if (!batch || batch->program != item.program || batch->material != item.material ||
         batch->lines != lines) {
-      batches_.push_back({item.program, item.material, uint32_t(commands_.size()), 0, lines});
+      const bool prepass = item.material && !lines && item.material->transparency == Transparency::OPAQUE &&
+                           !item.material->no_depth_test &&
+                           !(item.material->shader && item.material->shader->has_vertex());
+      batches_.push_back({item.program, item.material, uint32_t(commands_.size()), 0, lines, prepass});
       batch = &batches_.back();
     }
     const FrameInstance& fi = frame_instances_[item.instance];
@@ -185,20 +189,46 @@ int GlRenderer::issue(const Batch& b) {
   return int(b.command_count);
 }
 
-int GlRenderer::draw_pass(const Pass& pass, bool blended) {
-  int calls = 0;
+int GlRenderer::draw_depth_prepass(const Pass& pass) {
+  shadow_program_.use();
+  shadow_program_.set("u_light_view_projection", uniforms_.view_projection);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  int calls = 0;
+  for (uint32_t i = 0; i < pass.batch_count; ++i) {
+    const Batch& b = batches_[pass.first_batch + i];
+    if (!b.prepass) continue;
+    // The same culling as the surface itself: an open mesh must not hide what is behind it.
+    if (b.material->cull == CullMode::NONE || b.lines) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+      glCullFace(b.material->cull == CullMode::BACK ? GL_BACK : GL_FRONT);
+    }
+    calls += issue(b);
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  return calls;
+}
+
+int GlRenderer::draw_pass(const Pass& pass, bool after_prepass) {
+  int calls = 0;
   for (uint32_t i = 0; i < pass.batch_count; ++i) {
     const Batch& b = batches_[pass.first_batch + i];
     b.program->program.use();
     apply_material(*b.program, *b.material, b.lines);
+    // After the pre-pass only the nearest surface of each pixel is shaded.
+    glDepthFunc(after_prepass && b.prepass ? GL_LEQUAL : GL_LESS);
+    if (after_prepass && b.prepass) glDepthMask(GL_FALSE);
     calls += issue(b);
   }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
   glEnable(GL_DEPTH_TEST);
-  (void)blended;
   return calls;
 }
 

@@ -118,7 +118,8 @@ void GlRenderer::fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D&
   const float tan_x = tan_y * aspect;
   const Transform3D cam = camera.global_transform().orthonormalized();
   const Basis light = sun.global_transform().basis.orthonormalized();
-  const float res = float(SUN_SHADOW_SIZE);
+  const int size = std::clamp(sun_shadow_size, 256, 8192);
+  const float res = float(size);
   for (int i = 0; i < n; ++i) {
     glm::vec3 corners[8];
     glm::vec3 centre(0.0f);
@@ -148,7 +149,7 @@ void GlRenderer::fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D&
   }
   u.sun_shadow = glm::vec4(float(n), std::tan(deg_to_rad(std::max(sun.angular_size_deg, 0.0f))), dist,
                            dist * kShadowFadeStart);
-  shadows_->ensure_sun(n, SUN_SHADOW_SIZE);
+  shadows_->ensure_sun(n, size);
 }
 
 void GlRenderer::add_local_shadow(const Light3D& light, int first_layer) {

@@ -79,9 +79,17 @@ layout(location = 7) in vec4 i_row1;
 layout(location = 8) in vec4 i_row2;
 out vec3 v_world;
 out vec3 v_normal;
+// Only what the variant reads is passed on: every output costs setup per triangle.
+#if defined(VERTEX_COLOR) || defined(CUSTOM)
 out vec4 v_color;
+#endif
+#if defined(CUSTOM) || (defined(ALBEDO_TEXTURE) && !defined(TRIPLANAR))
 out vec2 v_uv;
+#endif
+#ifdef CUSTOM
 out vec2 v_uv2;
+#endif
+invariant gl_Position;  // the depth pre-pass must land on the same depths
 #ifdef CUSTOM_VERTEX
 CUSTOM_SOURCE
 #endif
@@ -92,25 +100,48 @@ void main() {
   vertex(pos, nrm);
 #endif
   vec4 p = vec4(pos, 1.0);
-  v_world = vec3(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p));
+  vec3 world = vec3(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p));
+  v_world = world;
+#ifndef UNSHADED
   // Normals go through the cofactor matrix, right under any scale.
   vec3 m0 = vec3(i_row0.x, i_row1.x, i_row2.x);
   vec3 m1 = vec3(i_row0.y, i_row1.y, i_row2.y);
   vec3 m2 = vec3(i_row0.z, i_row1.z, i_row2.z);
   v_normal = mat3(cross(m1, m2), cross(m2, m0), cross(m0, m1)) * nrm;
+#else
+  v_normal = nrm;
+#endif
+#if defined(VERTEX_COLOR) || defined(CUSTOM)
   v_color = vec4(srgb_to_linear(a_color.rgb), a_color.a);
+#endif
+#if defined(CUSTOM) || (defined(ALBEDO_TEXTURE) && !defined(TRIPLANAR))
   v_uv = a_uv;
+#endif
+#ifdef CUSTOM
   v_uv2 = a_uv2;
-  gl_Position = u_view_projection * vec4(v_world, 1.0);
+#endif
+  gl_Position = u_view_projection * vec4(world, 1.0);
 }
 )GLSL";
 
 const char* const GlShaderSources::SCENE_FRAGMENT = R"GLSL(
 in vec3 v_world;
 in vec3 v_normal;
+#if defined(VERTEX_COLOR) || defined(CUSTOM)
 in vec4 v_color;
+#else
+const vec4 v_color = vec4(1.0);
+#endif
+#if defined(CUSTOM) || (defined(ALBEDO_TEXTURE) && !defined(TRIPLANAR))
 in vec2 v_uv;
+#else
+const vec2 v_uv = vec2(0.0);
+#endif
+#ifdef CUSTOM
 in vec2 v_uv2;
+#else
+const vec2 v_uv2 = vec2(0.0);
+#endif
 out vec4 o_color;
 uniform vec4 u_albedo;      // linear colour and alpha
 uniform vec4 u_material;    // x roughness, y metallic
@@ -154,8 +185,8 @@ float sun_shadow(vec3 world, vec3 n, float ndotl) {
   // Blocker search: how far the casters lie above the receiver widens the penumbra.
   float search = texel.z * 6.0;
   float blockers = 0.0, blocker_depth = 0.0;
-  for (int i = 0; i < 4; ++i) {
-    float d = texture(u_sun_depth_map, vec3(sc.xy + r * POISSON[i * 2] * search, float(c))).r;
+  for (int i = 0; i < 3; ++i) {
+    float d = texture(u_sun_depth_map, vec3(sc.xy + r * POISSON[i * 3] * search, float(c))).r;
     if (d < sc.z - bias) { blockers += 1.0; blocker_depth += d; }
   }
   float radius = texel.z * 1.5;
@@ -163,10 +194,11 @@ float sun_shadow(vec3 world, vec3 n, float ndotl) {
     float gap_m = max(sc.z - blocker_depth / blockers, 0.0) * texel.y;
     radius = clamp(gap_m * u_sun_shadow.y / texel.x, 1.5, 8.0) * texel.z;
   }
+  // Four filtered taps (each compares four texels) on a disc turned per pixel.
   float lit = 0.0;
-  for (int i = 0; i < 8; ++i)
-    lit += texture(u_sun_shadow_map, vec4(sc.xy + r * POISSON[i] * radius, float(c), sc.z - bias));
-  lit *= 0.125;
+  for (int i = 0; i < 4; ++i)
+    lit += texture(u_sun_shadow_map, vec4(sc.xy + r * POISSON[i * 2 + 1] * radius, float(c), sc.z - bias));
+  lit *= 0.25;
   float fade = clamp((depth - u_sun_shadow.w) / max(u_sun_shadow.z - u_sun_shadow.w, 0.001), 0.0, 1.0);
   return mix(1.0, lit, u_sun_color.w * (1.0 - fade));
 }
@@ -258,7 +290,10 @@ vec3 shade(Surface s) {
   float ndv = max(dot(n, v), 0.0);
   vec3 f = f0 + (max(vec3(1.0 - s.roughness), f0) - f0) * pow(1.0 - ndv, 5.0);
   vec3 r = reflect(-v, n);
-  vec3 reflected = mix(sky_color(r) * u_ambient_up.w, ambient_irradiance(r), s.roughness);
+  // The sky's gradient without its curve is close enough for what a surface mirrors.
+  vec3 sky_r = r.y >= 0.0 ? mix(u_sky_horizon.rgb, u_sky_top.rgb, min(r.y * 3.0, 1.0))
+                          : mix(u_ground_horizon.rgb, u_ground_bottom.rgb, min(-r.y * 3.0, 1.0));
+  vec3 reflected = mix(sky_r * u_ambient_up.w, ambient_irradiance(r), s.roughness);
   color += ambient_irradiance(n) * s.albedo * (1.0 - s.metallic) * (1.0 - f * (1.0 - s.roughness));
   color += reflected * f * (1.0 - s.roughness * 0.7);
   return color;
@@ -268,8 +303,12 @@ vec3 triplanar(vec3 world, vec3 n) {
   vec3 w = pow(abs(n), vec3(4.0));
   w /= max(w.x + w.y + w.z, 1e-4);
   vec3 p = world * u_uv_scale;
-  return texture(u_albedo_texture, p.zy).rgb * w.x + texture(u_albedo_texture, p.xz).rgb * w.y +
-         texture(u_albedo_texture, p.xy).rgb * w.z;
+  // Planes that hardly show are skipped: on the boxes of the game one sample mostly suffices.
+  vec3 c = vec3(0.0);
+  if (w.x > 0.02) c += texture(u_albedo_texture, p.zy).rgb * w.x;
+  if (w.y > 0.02) c += texture(u_albedo_texture, p.xz).rgb * w.y;
+  if (w.z > 0.02) c += texture(u_albedo_texture, p.xy).rgb * w.z;
+  return c / max(dot(w, step(vec3(0.02), w)), 1e-4);
 }
 
 void main() {
@@ -314,9 +353,12 @@ layout(location = 6) in vec4 i_row0;
 layout(location = 7) in vec4 i_row1;
 layout(location = 8) in vec4 i_row2;
 uniform mat4 u_light_view_projection;
+invariant gl_Position;
+// Written as the scene programs place vertices, so a depth pre-pass matches them exactly.
 void main() {
   vec4 p = vec4(a_position, 1.0);
-  gl_Position = u_light_view_projection * vec4(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p), 1.0);
+  vec3 world = vec3(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p));
+  gl_Position = u_light_view_projection * vec4(world, 1.0);
 }
 )GLSL";
 

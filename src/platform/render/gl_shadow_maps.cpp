@@ -18,6 +18,11 @@ GlShadowMaps::GlShadowMaps() {
   glSamplerParameteri(depth_sampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glSamplerParameteri(depth_sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glSamplerParameteri(depth_sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // The sun's maps are orthographic, so depth is linear: 16 bits give steps of a few millimetres
+  // over the whole range and halve the memory read per lookup. Spot and omni maps are
+  // perspective and keep full float depth.
+  sun_.format = GL_DEPTH_COMPONENT16;
+  local_.format = GL_DEPTH_COMPONENT32F;
   // Tiny arrays until shadows are asked for, so the programs always have something bound.
   ensure(sun_, 1, 1);
   ensure(local_, 1, 1);

@@ -28,6 +28,7 @@ class GlShadowMaps {
     unsigned texture = 0;
     int layers = 0;
     int size = 0;
+    unsigned format = 0;
   };
   void ensure(Array& a, int layers, int size);
   void begin(const Array& a, int layer);

@@ -71,8 +71,9 @@ void GlTextureCache::upload(const Image& image, bool srgb, Entry& e) {
   const GLint wrap = image.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-  if (image.anisotropic && max_anisotropy_ > 1.0f)
-    glTexParameterf(GL_TEXTURE_2D, kTextureMaxAnisotropy, std::min(max_anisotropy_, 16.0f));
+  if (device_anisotropy_ > 1.0f)
+    glTexParameterf(GL_TEXTURE_2D, kTextureMaxAnisotropy,
+                    image.anisotropic && mips ? std::clamp(anisotropy_, 1.0f, device_anisotropy_) : 1.0f);
 }
 
 void GlTextureCache::collect_garbage() {

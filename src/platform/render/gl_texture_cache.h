@@ -11,13 +11,17 @@ class Image;
 /// values in the interface, so one image may have one texture for each use.
 class GlTextureCache {
  public:
-  explicit GlTextureCache(float max_anisotropy) : max_anisotropy_(max_anisotropy) {}
+  /// `device_anisotropy`: the most the driver allows.
+  explicit GlTextureCache(float device_anisotropy) : device_anisotropy_(device_anisotropy) {}
   ~GlTextureCache();
   GlTextureCache(const GlTextureCache&) = delete;
   GlTextureCache& operator=(const GlTextureCache&) = delete;
 
   /// The texture of `image` for 3D surfaces (`srgb`) or for the interface.
   unsigned texture(const Image& image, bool srgb);
+  /// The anisotropic filtering of images that ask for it, clamped to the device (1: off).
+  /// Textures already made take it on their next upload.
+  void set_anisotropy(float a) { anisotropy_ = a; }
   /// A 1x1 opaque white texture, for drawing without one.
   unsigned white();
   void collect_garbage();
@@ -30,7 +34,8 @@ class GlTextureCache {
   };
   void upload(const Image& image, bool srgb, Entry& e);
 
-  float max_anisotropy_;
+  float device_anisotropy_;
+  float anisotropy_ = 1.0f;
   unsigned white_ = 0;
   std::unordered_map<uint64_t, Entry> textures_;  // image id * 2 + srgb
   std::unordered_map<uint64_t, ObjectId> owners_;

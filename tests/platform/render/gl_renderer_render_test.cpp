@@ -1,0 +1,457 @@
+#include <cmath>
+#include <cstdio>
+
+#include "platform/math/math_util.h"
+#include "platform/render/image.h"
+#include "platform/render/omni_light_3d.h"
+#include "platform/render/shader.h"
+#include "platform/render/spot_light_3d.h"
+#include "render_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+std::shared_ptr<Material> lit_white() {
+  return Material::lit({1, 1, 1, 1}, 1.0f);
+}
+
+// Writes a PPM of the last frame when RENDER_TEST_DUMP is set, to look at a failing case.
+void dump(const Pixels& p, const char* name) {
+  if (!std::getenv("RENDER_TEST_DUMP")) return;
+  FILE* f = std::fopen((std::string("/tmp/") + name + ".ppm").c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "P6 %d %d 255\n", p.size.x, p.size.y);
+  for (size_t i = 0; i < p.rgba.size(); i += 4) std::fwrite(&p.rgba[i], 1, 3, f);
+  std::fclose(f);
+}
+}  // namespace
+
+// A box on a floor under a sun from the upper left: the face toward the sun is brighter than
+// the face away from it, and the floor is darker in the box's shadow than in the open.
+TEST_F(RenderFixture, LitBoxHasALitAndAShadedFaceAndCastsAShadow) {
+  add_camera({0, 6, 9}, {0, 0.5f, 0});
+  add_box({20, 1, 20}, {0, -0.5f, 0}, lit_white());
+  add_box({2, 2, 2}, {0, 1, 0}, lit_white());
+  // Shining down and toward +X: the box's -X face is lit, its +X face is not, its shadow falls at +X.
+  add_sun({-0.9f, -kHalfPi, 0});
+  const Pixels p = draw();
+  dump(p, "lit_box");
+  Camera3D* cam = world().current_camera();
+  auto px = [&](const glm::vec3& w) { return glm::ivec2(cam->unproject_position(w, {W, H})); };
+  const glm::ivec2 lit_face = px({-0.99f, 1.0f, 0.4f});  // on the -X side, seen from the camera at +Z
+  const glm::ivec2 top = px({0.0f, 2.0f, 0.0f});
+  const glm::ivec2 shadow = px({2.3f, 0.0f, 0.0f});
+  const glm::ivec2 open_floor = px({-3.5f, 0.0f, 2.0f});
+  const glm::ivec2 front = px({0.0f, 1.0f, 1.0f});  // +Z face, light grazes it from the side
+  EXPECT_GT(p.brightness(top.x, top.y), p.brightness(front.x, front.y) + 20);
+  EXPECT_GT(p.brightness(lit_face.x, lit_face.y, 1), 0);
+  EXPECT_GT(p.brightness(open_floor.x, open_floor.y), p.brightness(shadow.x, shadow.y) + 40);
+}
+
+TEST_F(RenderFixture, FaceTowardTheSunIsBrighterThanFaceAway) {
+  add_camera({0, 2, 6}, {0, 1, 0});
+  add_box({2, 2, 2}, {0, 1, 0}, lit_white())->set_rotation({0, kPi / 4, 0});
+  // Sun from the front left: the box's left-front face takes it, the right-front face does not.
+  add_sun({-0.3f, -kPi / 4, 0}, false);
+  const Pixels p = draw();
+  dump(p, "two_faces");
+  EXPECT_GT(p.brightness(W / 2 - 15, H / 2), p.brightness(W / 2 + 15, H / 2) + 60);
+}
+
+TEST_F(RenderFixture, UnshadedMaterialShowsItsExactColour) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  add_box({3, 3, 3}, {0, 0, 0}, Material::unshaded({0.2f, 0.5f, 0.8f, 1}));
+  add_sun({-1, 0.5f, 0});
+  const glm::ivec4 c = draw().at(W / 2, H / 2);
+  EXPECT_NEAR(c.x, 51, 1);
+  EXPECT_NEAR(c.y, 128, 1);
+  EXPECT_NEAR(c.z, 204, 1);
+}
+
+TEST_F(RenderFixture, CullMaskHidesALayer) {
+  Camera3D* cam = add_camera({0, 0, 5}, {0, 0, 0});
+  MeshInstance3D* box = add_box({2, 2, 2}, {0, 0, 0}, Material::unshaded({1, 0, 0, 1}));
+  box->set_layers(1u << 3);
+  EXPECT_EQ(draw().at(W / 2, H / 2).x, 255);
+  cam->cull_mask = ~(1u << 3);
+  EXPECT_EQ(draw().at(W / 2, H / 2).x, 0);
+  box->set_layers(1u | (1u << 3));  // on a second layer the camera still sees
+  EXPECT_EQ(draw().at(W / 2, H / 2).x, 255);
+  box->hide();
+  EXPECT_EQ(draw().at(W / 2, H / 2).x, 0);
+}
+
+TEST_F(RenderFixture, AlphaBlendsOverWhatIsBehind) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  add_box({4, 4, 0.1f}, {0, 0, -1}, Material::unshaded({0, 0, 1, 1}));
+  auto glass = Material::unshaded({1, 0, 0, 0.5f});
+  glass->transparency = Transparency::ALPHA;
+  add_box({2, 2, 0.1f}, {0, 0, 0.5f}, glass);
+  const glm::ivec4 c = draw().at(W / 2, H / 2);
+  // Half red over blue in linear light, shown in sRGB: both near 188.
+  EXPECT_NEAR(c.x, 188, 3);
+  EXPECT_NEAR(c.z, 188, 3);
+  EXPECT_EQ(c.y, 0);
+}
+
+TEST_F(RenderFixture, BlendedSurfacesDrawBackToFrontWhateverTheirOrder) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  auto near_glass = Material::unshaded({1, 0, 0, 0.5f});
+  near_glass->transparency = Transparency::ALPHA;
+  auto far_glass = Material::unshaded({0, 0, 1, 0.5f});
+  far_glass->transparency = Transparency::ALPHA;
+  add_box({2, 2, 0.1f}, {0, 0, 1}, near_glass);  // added first, nearer
+  add_box({2, 2, 0.1f}, {0, 0, 0}, far_glass);
+  const glm::ivec4 c = draw().at(W / 2, H / 2);
+  EXPECT_GT(c.x, c.z);  // the near red layer lies on top
+}
+
+TEST_F(RenderFixture, ClockwiseTrianglesAreFrontFaces) {
+  add_camera({0, 0, 3}, {0, 0, 0});
+  // Seen from +Z: the left triangle runs clockwise, the right one counter-clockwise.
+  SurfaceArrays a;
+  a.positions = {{-1.2f, -0.5f, 0}, {-0.7f, 0.5f, 0}, {-0.2f, -0.5f, 0},
+                 {0.2f, -0.5f, 0},  {0.7f, 0.5f, 0},  {1.2f, -0.5f, 0}};
+  a.indices = {0, 1, 2, 3, 5, 4};
+  auto* tri =
+      root()->make_child<MeshInstance3D>("Tris", PrimitiveMesh::make(a, Material::unshaded({1, 1, 1, 1})));
+  (void)tri;
+  Camera3D* cam = world().current_camera();
+  const glm::ivec2 left = glm::ivec2(cam->unproject_position({-0.7f, -0.2f, 0}, {W, H}));
+  const glm::ivec2 right = glm::ivec2(cam->unproject_position({0.7f, -0.2f, 0}, {W, H}));
+  Pixels p = draw();
+  EXPECT_EQ(p.at(left.x, left.y).x, 255);
+  EXPECT_EQ(p.at(right.x, right.y).x, 0);
+  // Culling the front instead shows only the other one; no culling shows both.
+  auto front_culled = Material::unshaded({1, 1, 1, 1});
+  front_culled->cull = CullMode::FRONT;
+  tri->set_material_override(front_culled);
+  p = draw();
+  EXPECT_EQ(p.at(left.x, left.y).x, 0);
+  EXPECT_EQ(p.at(right.x, right.y).x, 255);
+  front_culled->cull = CullMode::NONE;
+  p = draw();
+  EXPECT_EQ(p.at(left.x, left.y).x, 255);
+  EXPECT_EQ(p.at(right.x, right.y).x, 255);
+}
+
+TEST_F(RenderFixture, NoDepthTestDrawsOverNearerSurfaces) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  add_box({2, 2, 0.1f}, {0, 0, 1}, Material::unshaded({0, 1, 0, 1}));
+  auto overlay = Material::unshaded({1, 0, 0, 1});
+  overlay->no_depth_test = true;
+  add_box({1, 1, 0.1f}, {0, 0, -1}, overlay);
+  const glm::ivec4 c = draw().at(W / 2, H / 2);
+  EXPECT_EQ(c.x, 255);
+  EXPECT_EQ(c.y, 0);
+}
+
+TEST_F(RenderFixture, FilmicToneMappingAndExposureDarkenLinearWhite) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  add_box({3, 3, 3}, {0, 0, 0}, Material::unshaded({1, 1, 1, 1}));
+  const int linear = draw().at(W / 2, H / 2).x;
+  env_->tone_map = Environment::ToneMap::FILMIC;
+  env_->exposure = 0.55f;
+  const int filmic = draw().at(W / 2, H / 2).x;
+  EXPECT_EQ(linear, 255);
+  EXPECT_LT(filmic, 235);
+  EXPECT_GT(filmic, 100);
+}
+
+TEST_F(RenderFixture, SkyFillsTheBackgroundAndLightsTheScene) {
+  env_->background = Environment::Background::SKY;
+  env_->sky_top = {0.0f, 0.0f, 1.0f};
+  env_->sky_horizon = {0.0f, 0.0f, 1.0f};
+  env_->ambient_energy = 1.0f;
+  add_camera({0, 0, 5}, {0, 3, 0}, 60.0f);  // looking up at the sky
+  Pixels p = draw();
+  EXPECT_GT(p.at(W / 2, 5).z, 200);
+  EXPECT_LT(p.at(W / 2, 5).x, 20);
+  // Without any light, a white box still shows the blue sky's ambient light.
+  add_box({2, 2, 2}, {0, 3, 0}, lit_white());
+  p = draw();
+  EXPECT_GT(p.at(W / 2, H / 2).z, 40);
+}
+
+TEST_F(RenderFixture, OmniAndSpotLightsReachOnlyTheirRange) {
+  add_camera({0, 8, 0.01f}, {0, 0, 0}, 70.0f);
+  add_box({30, 1, 30}, {0, -0.5f, 0}, lit_white());
+  auto* omni = root()->make_child<OmniLight3D>("Omni");
+  omni->set_position({-2.5f, 1.0f, 0});
+  omni->range = 2.0f;
+  omni->energy = 3.0f;
+  auto* spot = root()->make_child<SpotLight3D>("Spot");
+  spot->set_position({2.5f, 2.0f, 0});
+  spot->set_rotation({-kHalfPi, 0, 0});  // pointing down
+  spot->range = 5.0f;
+  spot->spot_angle_deg = 20.0f;
+  spot->energy = 3.0f;
+  const Pixels p = draw();
+  dump(p, "local_lights");
+  Camera3D* cam = world().current_camera();
+  auto b = [&](const glm::vec3& w) {
+    const glm::ivec2 s = glm::ivec2(cam->unproject_position(w, {W, H}));
+    return p.brightness(s.x, s.y);
+  };
+  EXPECT_GT(b({-2.5f, 0, 0}), 100);   // under the omni light
+  EXPECT_LT(b({-2.5f, 0, 2.2f}), 5);  // beyond its range
+  EXPECT_GT(b({2.5f, 0, 0}), 100);    // on the spot's axis
+  EXPECT_LT(b({2.5f, 0, 1.5f}), 5);   // outside its 20 degree cone (tan 20 * 2 m = 0.73 m)
+}
+
+TEST_F(RenderFixture, SpotLightShadowDarkensTheFloorBehindABox) {
+  add_camera({0, 9, 0.01f}, {0, 0, 0}, 70.0f);
+  add_box({30, 1, 30}, {0, -0.5f, 0}, lit_white());
+  add_box({0.6f, 0.6f, 0.6f}, {0, 1.5f, 0}, lit_white());
+  auto* spot = root()->make_child<SpotLight3D>("Spot");
+  spot->set_position({0, 4.0f, 0});
+  spot->set_rotation({-kHalfPi, 0, 0});
+  spot->range = 8.0f;
+  spot->spot_angle_deg = 50.0f;
+  spot->energy = 4.0f;
+  spot->shadow_enabled = true;
+  const Pixels p = draw();
+  dump(p, "spot_shadow");
+  Camera3D* cam = world().current_camera();
+  // Looking straight down on the box, its shadow shows as a ring around it on the floor.
+  const glm::ivec2 in_shadow = glm::ivec2(cam->unproject_position({0.55f, 0, 0}, {W, H}));
+  const glm::ivec2 lit = glm::ivec2(cam->unproject_position({1.6f, 0, 0}, {W, H}));
+  EXPECT_GT(p.brightness(lit.x, lit.y, 1), p.brightness(in_shadow.x, in_shadow.y, 1) + 40);
+}
+
+// A spatial node that blends its placement between two tick states, like a physics body.
+class Blended : public SpatialNode {
+ public:
+  glm::vec3 from{0}, to{0};
+  Transform3D interpolated_transform(double fraction) const override {
+    return Transform3D(glm::mix(from, to, float(fraction)));
+  }
+};
+
+TEST_F(RenderFixture, InstancesDrawAtTheirInterpolatedTransform) {
+  add_camera({0, 0, 6}, {0, 0, 0});
+  auto* body = root()->make_child<Blended>();
+  body->from = {-2, 0, 0};
+  body->to = {2, 0, 0};
+  body->make_child<MeshInstance3D>(
+      "Look", PrimitiveMesh::make(PrimitiveMesh::box({1, 1, 1}), Material::unshaded({1, 1, 1, 1})));
+  renderer_->draw(&world(), 0.5, nullptr, {W, H}, target_->framebuffer());
+  Pixels p{{W, H}, target_->read_rgba8()};
+  EXPECT_EQ(p.at(W / 2, H / 2).x, 255);  // halfway: at the origin
+  renderer_->draw(&world(), 0.0, nullptr, {W, H}, target_->framebuffer());
+  p.rgba = target_->read_rgba8();
+  EXPECT_EQ(p.at(W / 2, H / 2).x, 0);
+}
+
+TEST_F(RenderFixture, TriplanarTextureFollowsWorldPositionNotUV) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  auto img = std::make_shared<Image>(2, 1, ImageFormat::RGBA8);
+  const uint8_t px[8] = {255, 0, 0, 255, 0, 255, 0, 255};  // red | green
+  std::copy(px, px + 8, img->data());
+  img->mipmaps = false;
+  img->filter = false;
+  img->repeat = true;
+  auto m = Material::unshaded({1, 1, 1, 1});
+  m->albedo_texture = img;
+  m->triplanar = true;
+  m->uv_scale = glm::vec3(0.25f);  // one repeat per 4 m: red from x 0 to 2, green from 2 to 4
+  add_box({8, 2, 0.1f}, {0, 0, 0}, m);
+  const Pixels p = draw();
+  Camera3D* cam = world().current_camera();
+  const glm::ivec2 a = glm::ivec2(cam->unproject_position({1.0f, 0, 0.05f}, {W, H}));
+  const glm::ivec2 b = glm::ivec2(cam->unproject_position({3.0f, 0, 0.05f}, {W, H}));
+  const glm::ivec2 c = glm::ivec2(cam->unproject_position({-1.0f, 0, 0.05f}, {W, H}));
+  EXPECT_GT(p.at(a.x, a.y).x, 200);
+  EXPECT_GT(p.at(b.x, b.y).y, 200);
+  EXPECT_GT(p.at(c.x, c.y).y, 200);  // x -1 wraps to 3: green
+}
+
+TEST_F(RenderFixture, VertexColoursAndEmissionColourTheSurface) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  SurfaceArrays a = PrimitiveMesh::box({3, 3, 3});
+  a.colors.assign(a.positions.size(), glm::vec4(0, 1, 0, 1));
+  auto m = Material::lit({1, 1, 1, 1});
+  m->vertex_color = true;
+  m->emission = {1, 0, 0};  // no light at all: the emission shows alone
+  root()->make_child<MeshInstance3D>("Box", PrimitiveMesh::make(a, m));
+  glm::ivec4 c = draw().at(W / 2, H / 2);
+  EXPECT_GT(c.x, 250);
+  EXPECT_LT(c.y, 5);
+  m->shading = ShadingMode::UNSHADED;
+  m->emission = {0, 0, 0};
+  c = draw().at(W / 2, H / 2);
+  EXPECT_EQ(c.y, 255);
+  EXPECT_EQ(c.x, 0);
+}
+
+TEST_F(RenderFixture, CustomShaderFromFileSetsItsUniformsByName) {
+  TempDir dir(false);
+  std::string mk = "mkdir -p " + dir.path() + "/shaders";
+  ASSERT_EQ(std::system(mk.c_str()), 0);
+  FILE* f = std::fopen((dir.path() + "/shaders/tint_test.glsl").c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs(
+      "uniform vec4 tint;\n"
+      "void surface(inout Surface s) { s.albedo = tint.rgb; }\n",
+      f);
+  std::fclose(f);
+  Shader::set_search_root(dir.path());
+  std::string err;
+  auto shader = Shader::load("shaders/tint_test", &err);
+  ASSERT_TRUE(shader) << err;
+  EXPECT_FALSE(Shader::load("shaders/missing_program", &err));
+  EXPECT_NE(err, "");
+  add_camera({0, 0, 5}, {0, 0, 0});
+  auto m = Material::unshaded({1, 1, 1, 1});
+  m->shader = shader;
+  m->set_uniform("tint", glm::vec4(0, 1, 0, 1));
+  add_box({3, 3, 3}, {0, 0, 0}, m);
+  glm::ivec4 c = draw().at(W / 2, H / 2);
+  EXPECT_EQ(c.y, 255);
+  EXPECT_EQ(c.x, 0);
+  m->set_uniform("tint", glm::vec4(1, 0, 0, 1));
+  c = draw().at(W / 2, H / 2);
+  EXPECT_EQ(c.x, 255);
+  EXPECT_TRUE(renderer_->shader_errors().empty());
+  Shader::set_search_root("");
+}
+
+TEST_F(RenderFixture, BrokenCustomShaderDrawsAsThePlainMaterialAndReportsWhy) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  auto m = Material::unshaded({0, 0, 1, 1});
+  m->shader = Shader::from_source("void surface(inout Surface s) { s.albedo = undefined_thing; }", "broken");
+  add_box({3, 3, 3}, {0, 0, 0}, m);
+  const glm::ivec4 c = draw().at(W / 2, H / 2);
+  EXPECT_EQ(c.z, 255);
+  ASSERT_EQ(renderer_->shader_errors().size(), 1u);
+  EXPECT_NE(m->shader->error(), "");
+}
+
+TEST_F(RenderFixture, LinesDrawForDebugging) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  SurfaceArrays a;
+  a.primitive = PrimitiveType::LINES;
+  a.positions = {{-2, 0, 0}, {2, 0, 0}, {0, -2, 0}, {0, 2, 0}};
+  root()->make_child<MeshInstance3D>("Cross", PrimitiveMesh::make(a, Material::unshaded({1, 1, 0, 1})));
+  const Pixels p = draw();
+  int lit = 0;
+  for (int x = 0; x < W; ++x) lit += p.at(x, H / 2).x > 200 || p.at(x, H / 2 - 1).x > 200 ? 1 : 0;
+  EXPECT_GT(lit, W / 2);
+}
+
+TEST_F(RenderFixture, NoCameraClearsToTheClearColour) {
+  renderer_->clear_color = {1, 0, 0};
+  const glm::ivec4 c = draw().at(W / 2, H / 2);
+  EXPECT_EQ(c.x, 255);
+  EXPECT_EQ(c.y, 0);
+}
+
+TEST_F(RenderFixture, DrawCallsDoNotGrowWithMeshesOfOneMaterial) {
+  if (renderer_->level() != FeatureLevel::GL43) GTEST_SKIP() << "merged draws need the 4.3 level";
+  add_camera({0, 4, 12}, {0, 0, 0});
+  auto m = lit_white();
+  auto count_for = [&](int n) {
+    for (int i = 0; i < n; ++i)
+      add_box({0.2f + 0.01f * float(i), 0.3f, 0.2f}, {float(i % 10) - 5, 0.5f, float(i / 10) * -0.5f}, m);
+    draw();
+    return renderer_->stats().scene_draw_calls;
+  };
+  const int few = count_for(5);
+  const int many = count_for(60);
+  EXPECT_EQ(few, 2);  // the depth pre-pass and the shading pass
+  EXPECT_EQ(many, few);
+  EXPECT_EQ(renderer_->stats().instances, 65);
+}
+
+// The interface over the 3D image: a plain rectangle, a textured quad, a coverage mask and a
+// clip rectangle, at full resolution.
+TEST_F(RenderFixture, DrawListDrawsRectangleAndTexturedQuadOverTheScene) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  add_box({20, 20, 1}, {0, 0, -2}, Material::unshaded({0, 0, 1, 1}));
+  auto tex = std::make_shared<Image>(2, 2, ImageFormat::RGBA8);
+  for (int i = 0; i < 4; ++i) {
+    uint8_t* p = tex->data() + i * 4;
+    p[0] = 255, p[1] = uint8_t(i % 2 ? 255 : 0), p[2] = 0, p[3] = 255;  // red, yellow, red, yellow
+  }
+  tex->filter = false;
+  tex->mipmaps = false;
+  auto mask = std::make_shared<Image>(1, 1, ImageFormat::R8);
+  mask->data()[0] = 128;
+  DrawList2D ui;
+  auto quad = [&](glm::vec2 a, glm::vec2 b, glm::vec4 color, const Image* t, bool is_mask, glm::vec4 clip) {
+    const uint32_t base = uint32_t(ui.vertices.size());
+    ui.vertices.push_back({{a.x, a.y}, {0, 0}, color});
+    ui.vertices.push_back({{b.x, a.y}, {1, 0}, color});
+    ui.vertices.push_back({{b.x, b.y}, {1, 1}, color});
+    ui.vertices.push_back({{a.x, b.y}, {0, 1}, color});
+    DrawCommand2D cmd;
+    cmd.texture = t;
+    cmd.coverage_mask = is_mask;
+    cmd.clip = clip;
+    cmd.first_index = uint32_t(ui.indices.size());
+    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) ui.indices.push_back(base + i);
+    cmd.index_count = 6;
+    ui.commands.push_back(cmd);
+  };
+  const glm::vec4 no_clip{0, 0, 1e9f, 1e9f};
+  ui.scale = 2.0f;                                                   // interface pixels are two window pixels
+  quad({5, 5}, {25, 15}, {0, 1, 0, 1}, nullptr, false, no_clip);     // window 10..50 x 10..30
+  quad({40, 5}, {60, 25}, {1, 1, 1, 1}, tex.get(), false, no_clip);  // window 80..120 x 10..50
+  quad({5, 35}, {25, 55}, {1, 1, 1, 1}, mask.get(), true, no_clip);  // half-covered white
+  quad({40, 35}, {70, 55}, {1, 1, 1, 1}, nullptr, false, {40, 35, 10, 20});  // clipped to 80..100
+  const Pixels p = draw(&ui);
+  dump(p, "canvas");
+  EXPECT_EQ(p.at(30, 20), glm::ivec4(0, 255, 0, 255));
+  EXPECT_EQ(p.at(5, 20).z, 255);                           // outside: the scene
+  EXPECT_EQ(p.at(90, 20), glm::ivec4(255, 0, 0, 255));     // left texel column
+  EXPECT_EQ(p.at(110, 20), glm::ivec4(255, 255, 0, 255));  // right texel column
+  const glm::ivec4 half = p.at(30, 90);
+  EXPECT_NEAR(half.x, 128, 2);  // white at half coverage over blue, blended on screen values
+  EXPECT_NEAR(half.z, 255, 1);
+  EXPECT_EQ(p.at(90, 90).x, 255);  // inside the clip
+  EXPECT_EQ(p.at(110, 90).x, 0);   // clipped away
+  EXPECT_GE(renderer_->stats().canvas_draw_calls, 1);
+}
+
+// The compatibility level (no indirect multi-draw, one draw per mesh run) draws the same image.
+TEST_F(RenderFixture, CompatibilityLevelRendersTheSameScene) {
+  env_->background = Environment::Background::SKY;
+  env_->ambient_energy = 0.5f;
+  env_->tone_map = Environment::ToneMap::FILMIC;
+  add_camera({0, 5, 9}, {0, 0.5f, 0});
+  add_box({20, 1, 20}, {0, -0.5f, 0}, lit_white());
+  auto orange = Material::lit({0.9f, 0.4f, 0.1f, 1});
+  for (int i = 0; i < 6; ++i)
+    add_box({0.5f, 0.5f + 0.2f * float(i), 0.5f}, {float(i) - 2.5f, 0.5f, 0}, orange);
+  add_sun({-0.9f, -0.6f, 0});
+  const Pixels full = draw();
+  ASSERT_EQ(renderer_->level(), FeatureLevel::GL43);
+  const int full_calls = renderer_->stats().scene_draw_calls;
+
+  GlRenderer compat;
+  ASSERT_EQ(compat.init(FeatureLevel::GL33), "");
+  EXPECT_EQ(compat.level(), FeatureLevel::GL33);
+  EXPECT_FALSE(compat.has_compute());
+  compat.draw(&world(), 0.0, nullptr, {W, H}, target_->framebuffer());
+  const std::vector<uint8_t> old = target_->read_rgba8();
+  int differing = 0;
+  for (size_t i = 0; i < old.size(); ++i) differing += std::abs(int(old[i]) - int(full.rgba[i])) > 2 ? 1 : 0;
+  EXPECT_EQ(differing, 0);
+  // Each opaque material is drawn twice (depth first, then shaded): once per material in all,
+  // against once per distinct mesh at the compatibility level.
+  EXPECT_EQ(full_calls, 4);
+  EXPECT_EQ(compat.stats().scene_draw_calls, 14);
+}
+
+TEST(GlFeatures, LevelFollowsTheContextVersion) {
+  struct Case {
+    int major, minor;
+    FeatureLevel requested, expected;
+  };
+  const Case cases[] = {
+      {4, 5, FeatureLevel::AUTO, FeatureLevel::GL43}, {4, 3, FeatureLevel::AUTO, FeatureLevel::GL43},
+      {4, 2, FeatureLevel::AUTO, FeatureLevel::GL33}, {3, 3, FeatureLevel::AUTO, FeatureLevel::GL33},
+      {4, 6, FeatureLevel::GL33, FeatureLevel::GL33}, {3, 3, FeatureLevel::GL43, FeatureLevel::GL33},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GlFeatures::level_for(c.major, c.minor, c.requested), c.expected) << c.major << "." << c.minor;
+}
