@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "game/shell/game_settings.h"
 #include "game/shell/game_views.h"
 #include "platform/input/input.h"
 #include "platform/render/camera_3d.h"
@@ -60,6 +61,30 @@ Node* build_demo(Node* root) {
   camera->look_at({0, 0.6f, 0});
   return demo;
 }
+// What the settings store asks of the window and the renderer.
+void wire_settings(Window& window, GlRenderer& renderer, Scene& scene) {
+  GameSettings::Hooks& h = GameSettings::hooks;
+  h.has_display = [&] { return !window.is_headless(); };
+  h.is_fullscreen = [&] { return window.is_fullscreen(); };
+  h.toggle_fullscreen = [&] { window.set_fullscreen(!window.is_fullscreen()); };
+  h.view_size = [&] { return window.size(); };
+  h.window_frame = [&] { return window.frame_size(); };
+  h.screen_usable_size = [&] { return window.usable_bounds().size; };
+  h.screen_size = [&] { return window.screen_size(); };
+  h.resize_window_centred = [&](glm::ivec2 size) {
+    window.set_size(size);
+    window.center_on_screen();
+  };
+  // The spatial upscaler arrives with the post effects; until then every scale is bilinear.
+  h.set_3d_scale = [&](float scale, GameSettings::Upscale) { renderer.set_render_scale(scale); };
+  h.running_renderer = [&] {
+    return renderer.level() == FeatureLevel::GL33 ? GameSettings::RENDERER_OPENGL
+                                                  : GameSettings::RENDERER_FULL;
+  };
+  h.set_vsync = [&](bool on) { window.set_vsync(on); };
+  h.at_frame_end = [&](std::function<void()> fn) { scene.call_deferred(std::move(fn)); };
+  window.resized.connect([](glm::ivec2) { GameSettings::window_size_changed(); });
+}
 }  // namespace
 
 int main(int, char**) {
@@ -84,6 +109,7 @@ int main(int, char**) {
       return 1;
     }
     Scene scene;
+    wire_settings(window, renderer, scene);
     GameViews::register_all(scene);
     scene.change_view(GameViews::MENU);
     DrawList2D ui;
@@ -108,6 +134,7 @@ int main(int, char**) {
       scene.iterate(double(now - last) * 1e-6);
       last = now;
     }
+    GameSettings::hooks = {};  // they refer to the scene and the renderer, which end here
   }
   window.close();
   SDL_Quit();
