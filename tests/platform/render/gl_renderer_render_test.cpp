@@ -1,7 +1,11 @@
+#include <epoxy/gl.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/math/math_util.h"
+#include "platform/render/gl_post_effect.h"
 #include "platform/render/image.h"
 #include "platform/render/omni_light_3d.h"
 #include "platform/render/shader.h"
@@ -454,4 +458,97 @@ TEST(GlFeatures, LevelFollowsTheContextVersion) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(GlFeatures::level_for(c.major, c.minor, c.requested), c.expected) << c.major << "." << c.minor;
+}
+
+TEST_F(RenderFixture, ShadowCastingCanBeTurnedOffPerInstance) {
+  add_camera({0, 9, 0.01f}, {0, 0, 0}, 60.0f);
+  add_box({20, 1, 20}, {0, -0.5f, 0}, lit_white());
+  MeshInstance3D* caster = add_box({1, 1, 1}, {0, 3, 0}, Material::unshaded({1, 0, 0, 1}));
+  add_sun({-kHalfPi + 0.3f, 0, 0});  // nearly straight down, a little toward -Z
+  Camera3D* cam = world().current_camera();
+  // The shadow falls a little toward -Z of the box, outside its own outline.
+  const glm::ivec2 s = glm::ivec2(cam->unproject_position({0, 0, -1.2f}, {W, H}));
+  const float shadowed = draw().brightness(s.x, s.y);
+  caster->set_cast_shadow(false);
+  const float open = draw().brightness(s.x, s.y);
+  EXPECT_GT(open, shadowed + 60);
+}
+
+TEST_F(RenderFixture, OmniLightShadowFallsAwayFromTheLight) {
+  add_camera({0, 9, 0.01f}, {0, 0, 0}, 70.0f);
+  add_box({30, 1, 30}, {0, -0.5f, 0}, lit_white());
+  add_box({0.8f, 1.6f, 0.8f}, {1.5f, 0.8f, 0}, lit_white());  // a post beside the lamp
+  auto* lamp = root()->make_child<OmniLight3D>("Lamp");
+  lamp->set_position({0, 1.0f, 0});
+  lamp->range = 6.0f;
+  lamp->energy = 4.0f;
+  lamp->shadow_enabled = true;
+  const Pixels p = draw();
+  dump(p, "omni_shadow");
+  Camera3D* cam = world().current_camera();
+  auto b = [&](const glm::vec3& w) {
+    const glm::ivec2 s = glm::ivec2(cam->unproject_position(w, {W, H}));
+    return p.brightness(s.x, s.y, 1);
+  };
+  // Behind the post (at +X, seen from the lamp) against the mirror spot at -X.
+  EXPECT_GT(b({-2.4f, 0, 0}), b({2.4f, 0, 0}) + 30);
+  EXPECT_GT(b({0, 0, 2.4f}), b({2.4f, 0, 0}) + 30);
+}
+
+TEST_F(RenderFixture, RenderPriorityOrdersBlendedSurfacesBeforeDistance) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  auto near_glass = Material::unshaded({1, 0, 0, 0.5f});
+  near_glass->transparency = Transparency::ALPHA;
+  auto far_glass = Material::unshaded({0, 0, 1, 0.5f});
+  far_glass->transparency = Transparency::ALPHA;
+  far_glass->render_priority = 1;  // drawn last although it is further away
+  add_box({2, 2, 0.1f}, {0, 0, 1}, near_glass);
+  add_box({2, 2, 0.1f}, {0, 0, 0}, far_glass);
+  const glm::ivec4 c = draw().at(W / 2, H / 2);
+  EXPECT_GT(c.z, c.x);
+}
+
+TEST_F(RenderFixture, CustomShaderReadsAFloatImageUniform) {
+  auto heights = std::make_shared<Image>(1, 1, ImageFormat::RF);
+  const float h = 0.25f;
+  std::memcpy(heights->data(), &h, sizeof h);
+  heights->mipmaps = false;
+  auto m = Material::unshaded({1, 1, 1, 1});
+  m->shader = Shader::from_source(
+      "uniform sampler2D heights;\n"
+      "void surface(inout Surface s) { s.albedo = vec3(texture(heights, vec2(0.5)).r * 4.0, 0.0, 0.0); }\n",
+      "float_image");
+  m->set_uniform("heights", heights);
+  add_camera({0, 0, 5}, {0, 0, 0});
+  add_box({3, 3, 3}, {0, 0, 0}, m);
+  EXPECT_EQ(draw().at(W / 2, H / 2).x, 255);  // 0.25 read back as a float, times 4
+  const float h2 = 0.125f;
+  std::memcpy(heights->data(), &h2, sizeof h2);
+  heights->mark_changed();                         // uploaded again on the next frame
+  EXPECT_NEAR(draw().at(W / 2, H / 2).x, 188, 2);  // linear 0.5 shown in sRGB
+  EXPECT_TRUE(renderer_->shader_errors().empty());
+}
+
+// A post stage that paints its result green into the spare target and asks for the swap.
+class PaintEffect : public GlPostEffect {
+ public:
+  bool ran = false;
+  void apply(GlPostContext& ctx) override {
+    ran = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, ctx.spare->framebuffer());
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ctx.swap = true;
+  }
+};
+
+TEST_F(RenderFixture, PostChainStagesRunBetweenSceneAndToneMapping) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  add_box({3, 3, 3}, {0, 0, 0}, Material::unshaded({1, 0, 0, 1}));
+  EXPECT_EQ(draw().at(W / 2, H / 2), glm::ivec4(255, 0, 0, 255));
+  auto effect = std::make_unique<PaintEffect>();
+  PaintEffect* raw = effect.get();
+  renderer_->add_post_effect(std::move(effect));
+  EXPECT_EQ(draw().at(W / 2, H / 2), glm::ivec4(0, 255, 0, 255));  // the stage's output was shown
+  EXPECT_TRUE(raw->ran);
 }
