@@ -10,7 +10,7 @@ class Image;
 struct Vertex2D {
   glm::vec2 pos;
   glm::vec2 uv;
-  glm::vec4 color;  ///< 0..1 as shown on screen (sRGB, like every colour given to the renderer), not premultiplied
+  glm::vec4 color;  ///< 0..1 as shown on screen (sRGB), not premultiplied; blended as displayed
 };
 
 /// A run of triangles that share a texture and a clip rectangle.

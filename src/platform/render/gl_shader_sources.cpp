@@ -222,7 +222,8 @@ float local_shadow(int light, vec3 world, vec3 n, vec3 to_light, float dist) {
   mat2 r = mat2(cos(rot), sin(rot), -sin(rot), cos(rot));
   float lit = 0.0;
   for (int i = 0; i < 4; ++i)
-    lit += texture(u_local_shadow_map, vec4(sc.xy + r * POISSON[i * 2 + 1] * (1.5 / 1024.0), float(layer), sc.z - 0.0005));
+    lit += texture(u_local_shadow_map,
+                   vec4(sc.xy + r * POISSON[i * 2 + 1] * (1.5 / 1024.0), float(layer), sc.z - 0.0005));
   lit *= 0.25;
   return mix(1.0, lit, u_light_params[light].z);
 }
@@ -249,7 +250,8 @@ vec3 brdf(vec3 n, vec3 v, vec3 l, Surface s, vec3 radiance) {
 }
 
 vec3 ambient_irradiance(vec3 n) {
-  return n.y >= 0.0 ? mix(u_ambient_side.rgb, u_ambient_up.rgb, n.y) : mix(u_ambient_side.rgb, u_ambient_down.rgb, -n.y);
+  return n.y >= 0.0 ? mix(u_ambient_side.rgb, u_ambient_up.rgb, n.y)
+                    : mix(u_ambient_side.rgb, u_ambient_down.rgb, -n.y);
 }
 
 vec3 shade(Surface s) {
