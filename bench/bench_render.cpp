@@ -166,4 +166,4 @@ static void BM_DrawHall(benchmark::State& state) {
   }
   SDL_Quit();
 }
-BENCHMARK(BM_DrawHall)->Arg(640)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawHall)->Arg(160)->Arg(640)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 
 #include "platform/input/input.h"
 #include "platform/input/input_event.h"
+#include "platform/system/system.h"
 
 namespace {
 // Tried in order: the full feature level, then the compatibility level.
@@ -18,6 +19,14 @@ Window::~Window() {
 std::string Window::open(const std::string& title, glm::ivec2 size, const WindowOptions& options) {
   if (window_) return "";
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("no display: ") + SDL_GetError();
+  // SDL falls back to its display-less drivers when no window system answers; a window there
+  // would never be seen, so that counts as no display unless it was asked for by name (tests).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if ((name == "offscreen" || name == "dummy") && !System::has_env("SDL_VIDEODRIVER")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return "no display: no window system is running";
+  }
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
