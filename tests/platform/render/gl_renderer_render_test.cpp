@@ -18,10 +18,11 @@ std::shared_ptr<Material> lit_white() {
   return Material::lit({1, 1, 1, 1}, 1.0f);
 }
 
-// Writes a PPM of the last frame when RENDER_TEST_DUMP is set, to look at a failing case.
+// Writes a PPM of the frame into the folder named by RENDER_TEST_DUMP, to look at a failing case.
 void dump(const Pixels& p, const char* name) {
-  if (!std::getenv("RENDER_TEST_DUMP")) return;
-  FILE* f = std::fopen((std::string("/tmp/") + name + ".ppm").c_str(), "wb");
+  const char* dir = std::getenv("RENDER_TEST_DUMP");
+  if (!dir) return;
+  FILE* f = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
   if (!f) return;
   std::fprintf(f, "P6 %d %d 255\n", p.size.x, p.size.y);
   for (size_t i = 0; i < p.rgba.size(); i += 4) std::fwrite(&p.rgba[i], 1, 3, f);
