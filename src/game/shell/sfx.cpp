@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/shell/game.h"
+#include "game/shell/hall_acoustics.h"
 #include "platform/audio/audio_effect_limiter.h"
 #include "platform/audio/audio_effect_low_pass.h"
 #include "platform/audio/audio_player.h"
@@ -110,6 +111,7 @@ void Sfx::_make_players() {
     p->set_air_absorption_db(AIR_DB);
     _pool_3d.push_back(p);
   }
+  _hall = make_child<HallAcoustics>();
 }
 
 void Sfx::_make_synthesized() {

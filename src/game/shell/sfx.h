@@ -18,6 +18,8 @@ class Scene;
 /// buses, synthesizes the short effects in memory, loads the recorded takes and plays them on
 /// fixed pools of players. Positional sounds are announced to LAN peers through `Game`.
 /// Its effect players pause with the game; only the interface player plays on.
+class HallAcoustics;
+
 class Sfx : public Node {
  public:
   /// Sample rate of the synthesized sounds, Hz.
@@ -117,6 +119,8 @@ class Sfx : public Node {
   AudioPlayer* pool_2d(int i) const { return _pool_2d[size_t(i)]; }
   AudioPlayer3D* pool_3d(int i) const { return _pool_3d[size_t(i)]; }
   AudioPlayer* ui_player() const { return _ui; }
+  /// The room acoustics child.
+  HallAcoustics* hall() const { return _hall; }
 
   /// Mono 16-bit signed PCM at RATE.
   using Samples = std::vector<int16_t>;
@@ -160,4 +164,5 @@ class Sfx : public Node {
   std::vector<AudioPlayer3D*> _pool_3d;
   int _idx_3d = 0;
   AudioPlayer* _ui = nullptr;
+  HallAcoustics* _hall = nullptr;
 };

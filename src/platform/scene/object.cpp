@@ -15,9 +15,10 @@ struct Registry {
   size_t live = 0;
 };
 
+// Never destroyed: objects held by other statics may outlive any destruction order.
 Registry& registry() {
-  static Registry r;
-  return r;
+  static Registry* r = new Registry;
+  return *r;
 }
 }  // namespace
 
