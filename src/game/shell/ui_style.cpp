@@ -46,7 +46,7 @@ std::shared_ptr<StyleBox> fill_box(glm::vec4 color) {
 }  // namespace
 
 std::shared_ptr<Font> UiStyle::font() {
-  if (_font) return _font;
+  if (_font) return *_font;
   auto f = std::make_shared<Font>();
   bool loaded = false;
   if (GameSettings::phone) loaded = f->load_file(System::executable_dir() + "/" + PHONE_FONT).empty();
@@ -55,8 +55,8 @@ std::shared_ptr<Font> UiStyle::font() {
     loaded = f->load_system(families).empty();
   }
   // With no monospace face at all the toolkit's own face keeps the interface readable.
-  _font = loaded ? f : Control::default_font();
-  return _font;
+  _font = new std::shared_ptr<Font>(loaded ? f : Control::default_font());
+  return *_font;
 }
 
 std::unique_ptr<Label> UiStyle::label(const std::string& text, float size, glm::vec4 color) {

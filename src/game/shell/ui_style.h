@@ -76,5 +76,7 @@ class UiStyle {
   static void _wire_highlight(Control* control);
   static void _play_hover();
 
-  static inline std::shared_ptr<Font> _font;
+  /// The interface font once built. Never destroyed: its glyph pages are registered objects,
+  /// and the registry may be gone before class-level members are destroyed at exit.
+  static inline std::shared_ptr<Font>* _font = nullptr;
 };
