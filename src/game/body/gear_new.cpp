@@ -1,8 +1,13 @@
 #include "game/body/gear_new.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 
 #include "platform/math/math_util.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
 
 namespace {
 
@@ -505,4 +510,125 @@ std::vector<GearNew::GearPiece> GearNew::c4_pieces() {
           "c4_wire_blue");
   c4_wire(out, {{0.05f, top, 0.03f}, {0.075f, top, 0.035f}, {0.095f, top, 0.05f}}, "c4_wire_yellow");
   return out;
+}
+
+// ---------------------------------------------------------------- meshes
+
+namespace {
+
+// Run-long caches. They are never freed: meshes are registered objects, and the registry may be
+// gone by the time function-local statics are destroyed at exit.
+struct BlockKey {
+  glm::vec3 size;
+  float bevel;
+  glm::vec2 lo, hi;
+  auto tie() const { return std::tie(size.x, size.y, size.z, bevel, lo.x, lo.y, hi.x, hi.y); }
+  bool operator<(const BlockKey& o) const { return tie() < o.tie(); }
+};
+
+std::map<BlockKey, std::vector<Gear::BlockVertex>>& block_cache() {
+  static auto* cache = new std::map<BlockKey, std::vector<Gear::BlockVertex>>();
+  return *cache;
+}
+
+std::map<std::string, std::shared_ptr<Mesh>, std::less<>>& worn() {
+  static auto* cache = new std::map<std::string, std::shared_ptr<Mesh>, std::less<>>();
+  return *cache;
+}
+
+}  // namespace
+
+const GearNew::MaterialTable& GearNew::materials() {
+  static auto* mats = [] {
+    auto* table = new MaterialTable();
+    for (const MaterialSpec& spec : MATERIALS) {
+      const glm::vec3 rgb = glm::vec3(spec.color) / 255.0f;
+      std::shared_ptr<Material> m = Material::lit(glm::vec4(rgb, 1.0f), spec.roughness, spec.metallic);
+      if (spec.emission_energy > 0.0f) {
+        m->emission = rgb;
+        m->emission_energy = spec.emission_energy;
+      }
+      table->emplace(spec.key, std::move(m));
+    }
+    return table;
+  }();
+  return *mats;
+}
+
+const std::vector<Gear::BlockVertex>& GearNew::_mesh_for(const GearPiece& piece) {
+  const BlockKey key{piece.size, piece.bevel, piece.lo, piece.hi};
+  auto& cache = block_cache();
+  auto it = cache.find(key);
+  if (it == cache.end())
+    it = cache.emplace(key, Gear::block_triangles(piece.size, piece.bevel, piece.lo, piece.hi)).first;
+  return it->second;
+}
+
+std::shared_ptr<Mesh> GearNew::build_merged_mesh(const std::vector<GearPiece>& pieces,
+                                                 const glm::vec3& offset, std::string_view filter_tag) {
+  std::vector<std::string_view> order;
+  std::vector<SurfaceArrays> groups;
+  for (const GearPiece& p : pieces) {
+    if (!filter_tag.empty() && p.tag != filter_tag) continue;
+    auto at = std::find(order.begin(), order.end(), p.material);
+    if (at == order.end()) {
+      order.push_back(p.material);
+      groups.emplace_back();
+      at = order.end() - 1;
+    }
+    SurfaceArrays& s = groups[size_t(at - order.begin())];
+    const Transform3D xf = p.transform.translated(offset);
+    // Normals go through the inverse transpose, which keeps them upright on sheared blocks.
+    const glm::mat3 normal_m = glm::transpose(glm::inverse(xf.basis.m));
+    for (const Gear::BlockVertex& v : _mesh_for(p)) {
+      s.positions.push_back(xf.xform(v.pos));
+      s.normals.push_back(safe_normalized(normal_m * v.normal, v.normal));
+    }
+  }
+  auto mesh = std::make_shared<Mesh>();
+  const MaterialTable& mats = materials();
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const auto m = mats.find(order[i]);
+    mesh->add_surface(std::move(groups[i]), m == mats.end() ? nullptr : m->second);
+  }
+  return mesh;
+}
+
+std::array<std::shared_ptr<Mesh>, 2> GearNew::vest_halves() {
+  const std::vector<GearPiece> pieces = plate_carrier_pieces();
+  return {build_merged_mesh(pieces, VEST_CENTER - CHEST_CENTER, "chest"),
+          build_merged_mesh(pieces, VEST_CENTER - ABDOMEN_CENTER, "abdomen")};
+}
+
+std::shared_ptr<Mesh> GearNew::mesh(std::string_view name) {
+  struct Item {
+    std::string_view name;
+    std::vector<GearPiece> (*pieces)();
+  };
+  static constexpr Item ITEMS[] = {
+      {"helmet", &helmet_pieces},
+      {"belt", [] { return warbelt_pieces(true); }},
+      {"belt_light", [] { return warbelt_pieces(false); }},
+      {"backpack", [] { return backpack_pieces(""); }},
+      {"backpack_new", [] { return backpack_pieces("new"); }},
+      {"backpack_old", [] { return backpack_pieces("old"); }},
+      {"knee_pad", &knee_pad_pieces},
+      {"elbow_pad", &elbow_pad_pieces},
+      {"c4", &c4_pieces},
+  };
+  auto& cache = worn();
+  if (const auto it = cache.find(name); it != cache.end()) return it->second;
+  if (name == "vest_chest" || name == "vest_abdomen") {
+    const auto [chest, abdomen] = vest_halves();
+    cache.emplace("vest_chest", chest);
+    cache.emplace("vest_abdomen", abdomen);
+    return name == "vest_chest" ? chest : abdomen;
+  }
+  for (const Item& item : ITEMS) {
+    if (item.name != name) continue;
+    std::shared_ptr<Mesh> built = build_merged_mesh(item.pieces());
+    cache.emplace(std::string(name), built);
+    return built;
+  }
+  return nullptr;
 }

@@ -2,14 +2,21 @@
 #include <array>
 #include <glm/glm.hpp>
 #include <glm/gtc/type_precision.hpp>
+#include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "game/body/gear.h"
 #include "platform/math/transform3d.h"
+
+class Material;
+class Mesh;
 
 /// The procedural gear a ragdoll can wear (plate carrier in two halves, helmet, war belt in two
 /// loadouts, backpack in three fits, knee and elbow pads) and the C4 charge, each authored as a
-/// list of bevelled blocks with a material each, and where each worn item sits on its part.
+/// list of bevelled blocks with a material each, merged into one mesh with one surface per
+/// material, built on first request and kept for the run; and where each worn item sits on its part.
 ///
 /// Item frames: +Y up, -Z forward, +X the wearer's right, metres; an item's origin is the point
 /// where it is attached.
@@ -99,12 +106,29 @@ class GearNew {
       {"old", {0, 0.01f, 0.245f}, 0.168f, -0.163f, 0.205f},
   }};
 
+  using MaterialTable = std::map<std::string_view, std::shared_ptr<Material>, std::less<>>;
+
+  /// The cached mesh of an item, built on its first request: "helmet", "belt", "belt_light",
+  /// "backpack", "backpack_new", "backpack_old", "knee_pad", "elbow_pad", "c4", "vest_chest"
+  /// (in the chest part's frame) or "vest_abdomen" (in the abdomen's). Null for any other name.
+  static std::shared_ptr<Mesh> mesh(std::string_view name);
   /// The offset of a fit; an unknown fit sits as over no vest.
   static glm::vec3 backpack_at(std::string_view fit);
   static const BackpackFit& backpack_fit(std::string_view fit);
   static const MaterialSpec* material_spec(std::string_view key);
 
   // Building blocks.
+  /// The materials by key, made on first call and shared for the run.
+  static const MaterialTable& materials();
+  /// The block of a piece, built once for every piece of equal size, bevel and taper.
+  static const std::vector<Gear::BlockVertex>& _mesh_for(const GearPiece& piece);
+  /// One mesh of `pieces` (only those tagged `filter_tag` when one is given), one surface per
+  /// material in order of first use; every piece's origin is shifted by `offset`.
+  static std::shared_ptr<Mesh> build_merged_mesh(const std::vector<GearPiece>& pieces,
+                                                 const glm::vec3& offset = {0, 0, 0},
+                                                 std::string_view filter_tag = "");
+  /// The two halves of the plate carrier, each in its part's frame: chest, then abdomen.
+  static std::array<std::shared_ptr<Mesh>, 2> vest_halves();
   /// A block at `position` turned by Euler angles (rad, Y * X * Z, Z applied first) after a shear
   /// that slides the block's top against its bottom: x grows by shear.x and z by shear.y times
   /// the height.

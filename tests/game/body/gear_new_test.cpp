@@ -6,6 +6,9 @@
 #include <map>
 #include <string>
 
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+
 namespace {
 
 using Piece = GearNew::GearPiece;
@@ -220,4 +223,127 @@ TEST(GearNewPieces, StrapRunsFromEndToEndAcrossItsHint) {
   EXPECT_NEAR(glm::dot(y, b - a), 0.0f, 1e-6f);
   EXPECT_GT(glm::dot(y, glm::vec3(0, 0, -1)), 0.9f);
   EXPECT_NEAR(glm::determinant(s.transform.basis.m), 1.0f, 1e-5f);
+}
+
+// ---------------------------------------------------------------- merged meshes
+
+namespace {
+int vertex_count(const Mesh& mesh) {
+  int n = 0;
+  for (int i = 0; i < mesh.surface_count(); ++i) n += int(mesh.surface(i).arrays.positions.size());
+  return n;
+}
+}  // namespace
+
+TEST(GearNewMeshes, ItemsMergeIntoOneSurfacePerMaterialAndAreCached) {
+  struct Item {
+    const char* name;
+    Pieces pieces;
+  };
+  const Item items[] = {
+      {"helmet", GearNew::helmet_pieces()},
+      {"belt", GearNew::warbelt_pieces(true)},
+      {"belt_light", GearNew::warbelt_pieces(false)},
+      {"backpack", GearNew::backpack_pieces("")},
+      {"backpack_new", GearNew::backpack_pieces("new")},
+      {"backpack_old", GearNew::backpack_pieces("old")},
+      {"knee_pad", GearNew::knee_pad_pieces()},
+      {"elbow_pad", GearNew::elbow_pad_pieces()},
+      {"c4", GearNew::c4_pieces()},
+  };
+  for (const Item& item : items) {
+    SCOPED_TRACE(item.name);
+    const std::shared_ptr<Mesh> mesh = GearNew::mesh(item.name);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(GearNew::mesh(item.name), mesh);
+    const std::vector<std::string_view> mats = materials_by_first_use(item.pieces);
+    ASSERT_EQ(mesh->surface_count(), int(mats.size()));
+    for (int i = 0; i < mesh->surface_count(); ++i) {
+      EXPECT_EQ(mesh->surface_material(i), GearNew::materials().at(mats[size_t(i)])) << mats[size_t(i)];
+      EXPECT_EQ(mesh->surface(i).arrays.normals.size(), mesh->surface(i).arrays.positions.size());
+    }
+    EXPECT_EQ(vertex_count(*mesh), int(item.pieces.size()) * Gear::BLOCK_TRIANGLES * 3);
+  }
+  EXPECT_EQ(GearNew::mesh("helmet")->surface_count(), 7);
+  EXPECT_EQ(GearNew::mesh("cape"), nullptr);
+  EXPECT_EQ(GearNew::mesh(""), nullptr);
+}
+
+// Asking for the lower half first builds both; each half is its pieces moved into its part's
+// frame, and in the body's frame the two halves overlap.
+TEST(GearNewMeshes, VestHalvesAreBuiltTogetherInTheirPartsFrames) {
+  const std::shared_ptr<Mesh> abdomen = GearNew::mesh("vest_abdomen");
+  const std::shared_ptr<Mesh> chest = GearNew::mesh("vest_chest");
+  ASSERT_NE(abdomen, nullptr);
+  ASSERT_NE(chest, nullptr);
+  EXPECT_NE(chest, abdomen);
+  EXPECT_EQ(GearNew::mesh("vest_abdomen"), abdomen);
+  EXPECT_EQ(vertex_count(*chest), 78 * Gear::BLOCK_TRIANGLES * 3);
+  EXPECT_EQ(vertex_count(*abdomen), 27 * Gear::BLOCK_TRIANGLES * 3);
+
+  const Pieces pieces = GearNew::plate_carrier_pieces();
+  const Aabb chest_in_vest = GearNew::build_merged_mesh(pieces, {}, "chest")->aabb();
+  const Aabb abdomen_in_vest = GearNew::build_merged_mesh(pieces, {}, "abdomen")->aabb();
+  expect_near(chest->aabb().position, chest_in_vest.position + glm::vec3(0, 1.32f - 1.39f, 0));
+  expect_near(abdomen->aabb().position, abdomen_in_vest.position + glm::vec3(0, 1.32f - 1.17f, 0));
+  const float chest_bottom = chest->aabb().position.y + GearNew::CHEST_CENTER.y;
+  const float abdomen_top = abdomen->aabb().end().y + GearNew::ABDOMEN_CENTER.y;
+  EXPECT_LT(chest_bottom, abdomen_top);  // no gap opens at the seam
+}
+
+TEST(GearNewMeshes, EqualBlocksAreBuiltOnce) {
+  const Piece a = GearNew::_piece({0.1f, 0.2f, 0.3f}, {1, 0, 0}, "gray", {0.3f, 0, 0});
+  const Piece b = GearNew::_piece({0.1f, 0.2f, 0.3f}, {0, 5, 0}, "olive");
+  const Piece tapered = GearNew::_piece({0.1f, 0.2f, 0.3f}, {0, 5, 0}, "olive", {}, {0.9f, 1});
+  EXPECT_EQ(&GearNew::_mesh_for(a), &GearNew::_mesh_for(b));
+  EXPECT_NE(&GearNew::_mesh_for(a), &GearNew::_mesh_for(tapered));
+}
+
+// Each block lands where its piece and the offset put it, and its normals stay perpendicular to
+// its faces even when the block is sheared.
+TEST(GearNewMeshes, MergedBlocksFollowTheirPieces) {
+  const Pieces pieces = {
+      GearNew::_piece({0.2f, 0.4f, 0.6f}, {1, 0, 0}, "gray", {0, 1.5707963f, 0}),
+      GearNew::_piece({0.1f, 0.1f, 0.1f}, {0, 0, 0}, "olive", {0.2f, 0, 0}, {1, 1}, {0.8f, 0.8f},
+                      {0.3f, -0.5f}, 0.01f, "x"),
+  };
+  const std::shared_ptr<Mesh> turned = GearNew::build_merged_mesh({pieces[0]}, {0, 1, 0});
+  ASSERT_EQ(turned->surface_count(), 1);
+  expect_near(turned->aabb().position, {0.7f, 0.8f, -0.1f});
+  expect_near(turned->aabb().size, {0.6f, 0.4f, 0.2f});
+
+  const std::shared_ptr<Mesh> only_x = GearNew::build_merged_mesh(pieces, {}, "x");
+  ASSERT_EQ(only_x->surface_count(), 1);
+  EXPECT_EQ(only_x->surface_material(0), GearNew::materials().at("olive"));
+  const SurfaceArrays& s = only_x->surface(0).arrays;
+  for (size_t i = 0; i < s.positions.size(); i += 3) {
+    const glm::vec3 n = s.normals[i];
+    EXPECT_NEAR(glm::length(n), 1.0f, 1e-4f);
+    EXPECT_NEAR(glm::dot(n, glm::normalize(s.positions[i + 1] - s.positions[i])), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::dot(n, glm::normalize(s.positions[i + 2] - s.positions[i])), 0.0f, 1e-3f);
+  }
+  EXPECT_EQ(GearNew::build_merged_mesh(pieces)->surface_count(), 2);
+}
+
+TEST(GearNewMeshes, MaterialsCarryTheirTable) {
+  const GearNew::MaterialTable& mats = GearNew::materials();
+  ASSERT_EQ(mats.size(), GearNew::MATERIALS.size());
+  EXPECT_EQ(&GearNew::materials(), &mats);
+  for (const GearNew::MaterialSpec& spec : GearNew::MATERIALS) {
+    SCOPED_TRACE(std::string(spec.key));
+    const Material& m = *mats.at(spec.key);
+    const glm::vec3 rgb = glm::vec3(spec.color) / 255.0f;
+    expect_near(glm::vec3(m.albedo), rgb);
+    EXPECT_EQ(m.albedo.w, 1.0f);
+    EXPECT_EQ(m.shading, ShadingMode::LIT);
+    EXPECT_EQ(m.transparency, Transparency::OPAQUE);
+    EXPECT_FLOAT_EQ(m.roughness, spec.roughness);
+    EXPECT_FLOAT_EQ(m.metallic, spec.metallic);
+    if (spec.emission_energy > 0.0f) {
+      expect_near(m.emission, rgb);
+      EXPECT_FLOAT_EQ(m.emission_energy, spec.emission_energy);
+    } else {
+      EXPECT_EQ(m.emission, glm::vec3(0));
+    }
+  }
 }
