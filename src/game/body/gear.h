@@ -1,7 +1,12 @@
 #pragma once
+#include <array>
+#include <glm/glm.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include "game/weapons/calibers.h"
 
 /// What a body wears and how armour stops rounds, plus the bevelled block from which every
 /// procedural model of the game is built.
@@ -22,6 +27,93 @@ class Gear {
   /// half extents are scaled by `lo` at the bottom and `hi` at the top (linear in between).
   /// A flat-shaded triangle list (132 vertices), clockwise seen from outside.
   static std::vector<BlockVertex> block_triangles(const glm::vec3& size, float bevel,
-                                                  const glm::vec2& lo = {1, 1},
-                                                  const glm::vec2& hi = {1, 1});
+                                                  const glm::vec2& lo = {1, 1}, const glm::vec2& hi = {1, 1});
+
+  // ================================================================ armour rules
+  // Which hits a vest or helmet covers, which calibres each layer stops, what is left of a round
+  // that passes, and how plates wear. Points are in metres: vest points in the body's build frame
+  // (feet at y = 0, facing -Z, right at +X), helmet points in the head's frame.
+
+  /// Condition of a body's two plates, 1 new, 0 broken; it only falls.
+  struct Plates {
+    float front = 1.0f;
+    float back = 1.0f;
+  };
+  /// The worn layers the armour rules look at (the look, model or procedural, does not matter).
+  struct Worn {
+    bool vest = false;
+    bool helmet = false;
+  };
+  /// Factors applied to the keys of a calibre record that goes through a layer.
+  struct PassTable {
+    float damage, impulse, pen, spray, organ;
+  };
+  struct CrackRow {
+    std::string_view name;
+    float loss;  // plate condition lost per hit
+  };
+  /// What a layer did to a round.
+  struct ArmorVerdict {
+    bool stopped = false;
+    /// The layer, for log lines: "helmet", "front plate", "back plate" or "soft armour".
+    std::string by;
+    /// Only when not stopped: the weakened copy of the round that goes on into the body.
+    std::optional<CaliberRecord> cal;
+  };
+
+  static constexpr float HELMET_LO = -0.03f;      ///< the helmet covers the head above this height
+  static constexpr float HELMET_BRIM = 0.05f;     ///< in the face opening only above this height
+  static constexpr float HELMET_FACE = 0.03f;     ///< the face opening is where z < -HELMET_FACE
+  static constexpr float HELMET_FACE_W = 0.065f;  ///< and abs(x) < HELMET_FACE_W
+  static constexpr float PLATE_HALF_W = 0.13f;
+  static constexpr float PLATE_LO = 1.27f;
+  static constexpr float PLATE_HI = 1.49f;
+  /// Soft armour on the chest reaches up to this height; above it the chest's sides are bare.
+  static constexpr float SOFT_HI = 1.33f;
+  /// A normal leaning further than this into an axis counts as facing along it.
+  static constexpr float FACING = 0.7f;
+  static constexpr std::array<std::string_view, 3> HELMET_STOPS = {"9mm", "12ga", "shrapnel"};
+  static constexpr std::array<std::string_view, 3> PLATE_STOPS = {"9mm", "12ga", "shrapnel"};
+  static constexpr std::array<std::string_view, 3> SOFT_STOPS = {"9mm", "12ga", "shrapnel"};
+  /// Share of a stopped round's or blade's damage that still reaches the body.
+  static constexpr float BLUNT = 0.12f;
+  //                                             damage impulse pen   spray organ
+  static constexpr PassTable HELMET_PASS = {0.7f, 0.9f, 0.7f, 0.8f, 0.8f};
+  static constexpr PassTable PLATE_PASS = {0.45f, 0.8f, 0.4f, 0.5f, 0.6f};
+  static constexpr PassTable SOFT_PASS = {0.85f, 0.95f, 0.9f, 0.9f, 0.9f};
+  static constexpr std::array<CrackRow, 6> PLATE_CRACK = {{
+      {"9mm", 0.08f},
+      {"12ga", 0.03f},
+      {"shrapnel", 0.03f},
+      {"7.62", 0.34f},
+      {"5.45", 0.26f},
+      {"5.56", 0.27f},
+  }};
+  /// Plate wear of a calibre the crack table does not name.
+  static constexpr float PLATE_CRACK_OTHER = 0.1f;
+
+  /// The vest zone a hit on `part` meets: "front" or "back" (a plate), "soft", or "" (none).
+  /// `point` is in the build frame (the part-frame hit point plus the part's rest centre),
+  /// `normal` in the part's frame.
+  static std::string_view vest_zone(std::string_view part, const glm::vec3& point, const glm::vec3& normal);
+  /// Whether the helmet covers a point in the head's frame.
+  static bool helmet_covers(const glm::vec3& point);
+  /// The verdict of the layer at `zone` ("helmet", "front", "back" or "soft") on a round; a hit
+  /// on a plate that is not yet broken wears it down first, whether or not it stops the round.
+  static ArmorVerdict armor(std::string_view zone, const CaliberRecord& cal, Plates& plates);
+  /// The armour zone of a hit on a wearer, "" when no worn layer covers it: the vest is asked
+  /// only when worn, and a helmet that covers a head hit takes precedence. `local_point` and
+  /// `local_normal` are in the part's frame, `rest_center` is the part's centre in the build frame.
+  static std::string_view hit_zone(std::string_view part, const glm::vec3& local_point,
+                                   const glm::vec3& local_normal, const glm::vec3& rest_center,
+                                   const Worn& worn);
+  /// `armor` at the hit's zone, or nothing when the hit meets no worn layer.
+  static std::optional<ArmorVerdict> armor_hit(std::string_view part, const glm::vec3& local_point,
+                                               const glm::vec3& local_normal, const glm::vec3& rest_center,
+                                               const Worn& worn, const CaliberRecord& cal, Plates& plates);
+  /// Plate condition one hit of the named calibre takes.
+  static float plate_crack(std::string_view cname);
+  /// A copy of `cal` with each key of the pass table multiplied; other keys stay.
+  static CaliberRecord weakened(const CaliberRecord& cal, const PassTable& pass);
+  // ================================================================ end of armour rules
 };
