@@ -1,0 +1,33 @@
+#include "game/health/ragdoll_physiology.h"
+
+bool RagdollPhysiology::bleeds_out() {
+  return false;
+}
+
+void RagdollPhysiology::_physiology(float delta) {
+  (void)delta;
+}
+
+void RagdollPhysiology::_bleed(float delta) {
+  (void)delta;
+}
+
+void RagdollPhysiology::_soak_in_blood(float delta) {
+  (void)delta;
+}
+
+void RagdollPhysiology::_jiggle_tick(float delta) {
+  (void)delta;
+}
+
+void RagdollPhysiology::_smear_floor(float delta) {
+  (void)delta;
+}
+
+void RagdollPhysiology::_make_pool() {}
+
+void RagdollPhysiology::_down_clutch(float delta) {
+  (void)delta;
+}
+
+void RagdollPhysiology::_build_anatomy() {}
