@@ -1,7 +1,9 @@
 #include "game/health/ragdoll_physiology.h"
 
+#include "game/shell/game_settings.h"
+
 bool RagdollPhysiology::bleeds_out() {
-  return false;
+  return GameSettings::bleeds_out();
 }
 
 void RagdollPhysiology::_physiology(float delta) {
