@@ -28,3 +28,9 @@ void RagdollGun::_update_eye() {}
 bool RagdollGun::_wants_sit_fire() {
   return false;
 }
+
+void RagdollGun::_make_eye() {}
+
+bool RagdollGun::_walk_target_is_eye() const {
+  return false;
+}

@@ -25,6 +25,10 @@ class RagdollGun : public RagdollCover {
   /// Places the team eye at the body.
   void _update_eye();
   bool _wants_sit_fire();
+  /// Makes the team eye that offers this body as a walk target.
+  void _make_eye();
+  /// Whether the watched target is a team ragdoll's eye rather than a player.
+  bool _walk_target_is_eye() const;
 
   /// The held world gun, or none.
   Handle<Node> gun;

@@ -1,6 +1,11 @@
 // The physics level of detail: which bodies may run their heavy steps at a lower rate.
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/body/active_ragdoll.h"
+#include "platform/math/math_util.h"
+#include "platform/scene/scene.h"
 
 int ActiveRagdoll::lod_pick(const LodCheck& c) {
   if (!c.lod_enabled) return 0;
@@ -25,4 +30,57 @@ bool ActiveRagdoll::lod_wake(const LodCheck& c) {
     return c.state != c.lod_state || c.hurt_t < 0.1f || c.stun > 0.2f || c.shoving || c.mode == Mode::AID ||
            c.mode == Mode::SURRENDER;
   return false;
+}
+
+glm::vec3 ActiveRagdoll::_viewer_pos() const {
+  if (const SpatialNode* target = walk_target.get()) return target->global_position();
+  if (const Scene* s = scene())
+    if (const auto* player = dynamic_cast<const SpatialNode*>(s->first_in_group("player")))
+      return player->global_position();
+  return glm::vec3(0.0f);
+}
+
+ActiveRagdoll::LodCheck ActiveRagdoll::_lod_check() {
+  LodCheck c;
+  c.lod_enabled = lod_enabled;
+  c.state = state;
+  c.lod_state = _lod_state;
+  c.conscious = conscious;
+  c.aided = bool(aided_by);
+  c.hurt_t = _hurt_t;
+  c.stun = stun;
+  c.shoving = _shoving_t > 0.0f;
+  c.drag_w = _drag_w;
+  c.clutch = _clutch.active();
+  c.mode = mode;
+  c.physics_lod = physics_lod;
+  const glm::vec3 me = _ps[CHEST].pos;
+  float d = glm::distance(me, _viewer_pos());
+  int players = 0;
+  if (const Scene* s = scene()) {
+    for (const Node* n : s->nodes_in_group("player")) {
+      ++players;
+      if (const auto* p = dynamic_cast<const SpatialNode*>(n))
+        d = std::min(d, glm::distance(me, p->global_position()));
+    }
+  }
+  c.distance = d;
+  c.players = players;
+  c.has_goal = _has_goal;
+  c.crouch_w = _crouch_w;
+  c.alert = _alert;
+  c.fear = fear;
+  c.pelvis_speed = glm::length(_ps[PELVIS].vel);
+  c.v_des = glm::length(_v_des);
+  c.gun_fight = gun && !_walk_target_is_eye() && _gun_target().has_value();
+  c.out_of_view = false;
+  return c;
+}
+
+int ActiveRagdoll::_lod_pick() {
+  return lod_pick(_lod_check());
+}
+
+bool ActiveRagdoll::_lod_wake() {
+  return lod_wake(_lod_check());
 }

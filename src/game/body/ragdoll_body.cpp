@@ -27,6 +27,7 @@ RagdollBody::RagdollBody() : SpatialNode("Ragdoll") {
     max_torque[i] = b.max_torque[i];
     _part_r[i] = b.part_r[i];
     _joint_local[i] = b.joint_local[i];
+    _part_shape[i] = {b.rows[i].kind, b.rows[i].size};
   }
   targets.fill(glm::quat(1, 0, 0, 0));
   _mj_q.fill(glm::quat(1, 0, 0, 0));
@@ -163,10 +164,6 @@ std::string RagdollBody::tag() const {
   std::snprintf(buf, sizeof buf, "%s%sZemro #%02d [%s]", team_name ? team_name : "", team_name ? " " : "",
                 specimen_id, personality_name(personality_));
   return buf;
-}
-
-void RagdollBody::set_personality(Personality p) {
-  personality_ = p;
 }
 
 glm::vec3 RagdollBody::_shirt_color() const {

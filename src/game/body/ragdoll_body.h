@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -454,6 +455,8 @@ class RagdollBody : public SpatialNode {
 
   /// Reads every part's state (once per tick, before the steps that use it).
   void _read_parts();
+  /// Puts on the worn gear (vest, helmet, belt, backpack, pumpkin head, pads).
+  void _dress();
 
   // ================================================================ data
   // Structure (written by _build).
@@ -467,10 +470,11 @@ class RagdollBody : public SpatialNode {
   float total_mass = 0.0f;
   std::array<float, PART_COUNT> _part_r{};
   std::array<glm::vec3, PART_COUNT> _joint_local{};
-  std::array<Transform3D, PART_COUNT> _block_xf;    // local transform of the look block
-  std::array<glm::vec3, PART_COUNT> _block_half{};  // half its look size
-  std::vector<Material*> _mats;                     // every material of this body (x-ray fades them)
-  Material* _shirt_mat = nullptr;
+  std::array<std::pair<PartShape, glm::vec3>, PART_COUNT> _part_shape{};  // kind and table size
+  std::array<Transform3D, PART_COUNT> _block_xf;                          // local transform of the look block
+  std::array<glm::vec3, PART_COUNT> _block_half{};                        // half its look size
+  std::vector<std::shared_ptr<Material>> _mats;  // every material of this body (x-ray fades them)
+  std::shared_ptr<Material> _shirt_mat;
   bool _built = false;
 
   // Identity and looks.
@@ -574,6 +578,7 @@ class RagdollBody : public SpatialNode {
   int _mj_count = -1;
   std::array<MuscleJoint, PART_COUNT> _mj{};
   std::array<RigidBody*, PART_COUNT> _mj_body{};
+  std::array<int, PART_COUNT> _mj_body_part{};
   int _mj_body_count = 0;
   std::array<glm::quat, PART_COUNT> _mj_q;
   std::array<float, PART_COUNT> _last_limit;
@@ -607,6 +612,10 @@ class RagdollBody : public SpatialNode {
   }
   /// Hook for the organs' x-ray view.
   virtual void _anatomy_xray(bool on) { (void)on; }
+  /// The body's own materials: skin, shirt, trousers, shoes.
+  void _make_materials();
+  /// The visible blocks of one part (and the neck and visor on the head).
+  void _add_looks(int part, RigidBody& body);
 
  private:
   /// Per-call values of the composer, shared by every part.
