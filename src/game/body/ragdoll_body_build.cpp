@@ -91,7 +91,7 @@ void RagdollBody::_read_parts() {
     const Transform3D& xf = p->global_transform();
     s.pos = xf.origin;
     s.basis = xf.basis;
-    s.rot = xf.basis.quat();
+    s.rot = glm::normalize(glm::quat_cast(xf.basis.m));  // a body's basis is a pure rotation already
     s.vel = p->linear_velocity();
     s.ang_vel = p->angular_velocity();
   }
