@@ -114,6 +114,55 @@ TEST(ActiveRagdollSim, UnheldBodyFallsAndComesToLie) {
   EXPECT_FLOAT_EQ(b->balance, 0.0f);
 }
 
+TEST(ActiveRagdollSim, FallDirectionChoosesTumbleOrBrace) {
+  struct Case {
+    const char* what;
+    glm::vec3 chest_velocity;
+    bool back;
+    float tumble;
+    const PoseTable* pose;
+  };
+  const Case cases[] = {
+      {"slow, upright: forward brace", {0, 0, 0}, false, 0.0f, &RagdollBody::POSE_BRACE},
+      {"running forward: tumbles", {0, 0, -3}, false, 0.55f, &RagdollBody::POSE_ROLL},
+      {"shoved backward fast", {0, 0, 3}, true, 0.0f, &RagdollBody::POSE_FALL_BACK},
+      {"slow sideways", {1, 0, 0}, false, 0.0f, &RagdollBody::POSE_BRACE},
+  };
+  for (const Case& c : cases) {
+    DriverScene s;
+    ActiveRagdoll* b = s.spawn({0, 0, 0}, 0.0f, true);
+    b->parts[RagdollBody::CHEST]->set_linear_velocity(c.chest_velocity);
+    b->_fall();
+    EXPECT_EQ(b->state, S::FALLING) << c.what;
+    EXPECT_EQ(b->_fall_back, c.back) << c.what;
+    EXPECT_FLOAT_EQ(b->_tumble_t, c.tumble) << c.what;
+    EXPECT_EQ(b->_base_pose, c.pose) << c.what;
+    const glm::vec3 want =
+        glm::length(c.chest_velocity) > 0.05f ? glm::normalize(c.chest_velocity) : glm::vec3(0, 0, -1);
+    EXPECT_NEAR(glm::distance(b->_fall_dir, want), 0.0f, 1e-3f) << c.what;
+  }
+  DriverScene s;
+  ActiveRagdoll* dead = s.spawn({0, 0, 0}, 0.0f, true);
+  dead->state = S::DEAD;
+  dead->_fall();
+  EXPECT_EQ(dead->state, S::DEAD);
+}
+
+TEST(ActiveRagdollSim, GroundProbeLooksOneAndAHalfMetresDown) {
+  DriverScene s;
+  ActiveRagdoll* b = s.spawn({0, 0, 0}, 0.0f, true);
+  b->_probe_ground({1, 1.0f, 1});
+  EXPECT_TRUE(b->_grounded);
+  EXPECT_NEAR(b->_ground_y, 0.0f, 1e-4f);
+  EXPECT_NEAR(b->_ground_normal.y, 1.0f, 1e-4f);
+  b->_probe_ground({1, 1.7f, 1});  // the floor lies beyond the ray
+  EXPECT_FALSE(b->_grounded);
+  EXPECT_FLOAT_EQ(b->_ground_y, 0.1f);
+  b->_probe_ground({30, 1.0f, 0});  // off the floor's edge
+  EXPECT_FALSE(b->_grounded);
+  EXPECT_FLOAT_EQ(b->_ground_y, -0.6f);
+}
+
 // At level n the heavy steps run every (n + 1)th tick with all the time since their last run.
 TEST(ActiveRagdollSim, ReducedBodiesGiveTheHeavyStepsTheSummedTime) {
   DriverScene s;
