@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "game/ai/ragdoll_cover.h"
+#include "game/weapons/weapon_pickup.h"
 
 /// Handling a gun. For now: the gun reference and the steps the driver calls, as an unarmed body.
 class RagdollGun : public RagdollCover {
@@ -31,7 +32,7 @@ class RagdollGun : public RagdollCover {
   bool _walk_target_is_eye() const;
 
   /// The held world gun, or none.
-  Handle<Node> gun;
+  Handle<WeaponPickup> gun;
   char _round_free = 0;  ///< side whose arm is let through the torso, or 0
   bool _hold_ran = false;
   AimLine _hold_line;

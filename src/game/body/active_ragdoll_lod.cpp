@@ -5,7 +5,36 @@
 
 #include "game/body/active_ragdoll.h"
 #include "platform/math/math_util.h"
+#include "platform/render/camera_3d.h"
+#include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
+
+namespace {
+
+// The current camera of the body's world, or null.
+const Camera3D* current_camera(const Node& node) {
+  const World3D* world = node.world3d();
+  const RenderWorld* render = world ? world->find_service<RenderWorld>() : nullptr;
+  return render ? render->current_camera() : nullptr;
+}
+
+// How far a point lies outside the camera's view volume (its side planes and the near plane),
+// 0 or less inside. The side planes assume a wide screen.
+float outside_view(const Camera3D& cam, const glm::vec3& point) {
+  constexpr float ASPECT = 16.0f / 9.0f;
+  const Transform3D& xf = cam.global_transform();
+  const glm::vec3 p = xf.basis.xform_inv(point - xf.origin);  // camera space: -Z ahead
+  const float ty = std::tan(deg_to_rad(cam.fov_deg) * 0.5f);
+  const float tx = ty * ASPECT;
+  const float depth = -p.z;
+  float out = cam.near - depth;
+  // Distance beyond a side plane through the eye: (lateral - depth * slope) / sqrt(1 + slope^2).
+  out = std::max(out, (std::fabs(p.x) - depth * tx) / std::sqrt(1.0f + tx * tx));
+  out = std::max(out, (std::fabs(p.y) - depth * ty) / std::sqrt(1.0f + ty * ty));
+  return out;
+}
+
+}  // namespace
 
 int ActiveRagdoll::lod_pick(const LodCheck& c) {
   if (!c.lod_enabled) return 0;
@@ -33,6 +62,7 @@ bool ActiveRagdoll::lod_wake(const LodCheck& c) {
 }
 
 glm::vec3 ActiveRagdoll::_viewer_pos() const {
+  if (const Camera3D* cam = current_camera(*this)) return cam->global_position();
   if (const SpatialNode* target = walk_target.get()) return target->global_position();
   if (const Scene* s = scene())
     if (const auto* player = dynamic_cast<const SpatialNode*>(s->first_in_group("player")))
@@ -73,7 +103,8 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_check() {
   c.pelvis_speed = glm::length(_ps[PELVIS].vel);
   c.v_des = glm::length(_v_des);
   c.gun_fight = gun && !_walk_target_is_eye() && _gun_target().has_value();
-  c.out_of_view = false;
+  const Camera3D* cam = current_camera(*this);
+  c.out_of_view = cam && outside_view(*cam, me) > LOD_VIEW_MARGIN;
   return c;
 }
 

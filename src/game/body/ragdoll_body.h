@@ -13,6 +13,7 @@
 
 #include "game/body/by_side.h"
 #include "game/body/foot_step.h"
+#include "game/body/gear.h"
 #include "game/body/getup_tune.h"
 #include "game/body/pose_table.h"
 #include "game/body/wound_clutch.h"
@@ -24,6 +25,7 @@
 
 class Joint6DOF;
 class Material;
+class Mesh;
 class RigidBody;
 
 /// The physical humanoid at the base of the ragdoll chain: sixteen rigid parts on fifteen
@@ -177,6 +179,8 @@ class RagdollBody : public SpatialNode {
   // clang-format on
   /// The look row of a key (a tissue kind or "neck"), null for an unknown key.
   static const LookRow* look_row(std::string_view key);
+  /// The block mesh of a look key, built on first use and shared by every body for the run.
+  static std::shared_ptr<Mesh> look_mesh(std::string_view key);
   /// The visor: a plain box in the head's frame.
   static constexpr glm::vec3 VISOR_SIZE{0.15f, 0.05f, 0.04f};
   static constexpr glm::vec3 VISOR_AT{0.0f, 0.02f, -0.09f};
@@ -457,6 +461,8 @@ class RagdollBody : public SpatialNode {
   void _read_parts();
   /// Puts on the worn gear (vest, helmet, belt, backpack, pumpkin head, pads).
   void _dress();
+  /// Adds one worn mesh, named so, to a part (render layer of bodies, the gear's own materials).
+  void _wear(int part, const char* node_name, std::shared_ptr<Mesh> mesh, const Transform3D& local);
 
   // ================================================================ data
   // Structure (written by _build).
@@ -484,9 +490,7 @@ class RagdollBody : public SpatialNode {
   int belt = 0;  // 0 none, 1 full, 2 light
   bool backpack = false, pads = false, pumpkin = false;
   glm::vec4 shirt_override{0.0f};  // alpha 0: none
-  struct Plates {
-    float front = 1.0f, back = 1.0f;
-  } plates;
+  Gear::Plates plates;             // worn down by hits on the plates
 
   // Body state.
   State state = State::STAND;

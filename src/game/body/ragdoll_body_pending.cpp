@@ -19,8 +19,6 @@ void RagdollBody::_update_wall_touch(float dt) {
   _wall_touch = {};
 }
 
-void RagdollBody::_dress() {}
-
 void RagdollBody::_brace() {}
 
 void RagdollBody::_settle_prone(float height) {

@@ -11,6 +11,7 @@
 #include "platform/physics/joint_6dof.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
+#include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 
 namespace {
@@ -188,6 +189,21 @@ TEST(ActiveRagdollSim, ReducedBodiesGiveTheHeavyStepsTheSummedTime) {
   far_idle->stun = 0.3f;
   s.scene.step();
   EXPECT_EQ(far_idle->physics_lod, 0);
+}
+
+// A busy body beyond 6 m drops a level only while it stands out of the camera's view.
+TEST(ActiveRagdollSim, BusyBodiesOutOfViewAreReduced) {
+  DriverScene s;
+  auto* cam = s.scene.root()->make_child<Camera3D>("Camera");
+  cam->set_position({0, 1.6f, 0});  // looking along -Z
+  cam->make_current();
+  ActiveRagdoll* ahead = s.spawn({0, 0, -8}, 0.0f, true);
+  ActiveRagdoll* behind = s.spawn({0, 0, 8}, 0.0f, true);
+  ahead->_has_goal = behind->_has_goal = true;
+  s.run(1.0);
+  EXPECT_EQ(ahead->physics_lod, 0);
+  EXPECT_EQ(behind->physics_lod, 1);
+  EXPECT_NEAR(behind->_viewer_pos().z, 0.0f, 1e-5f);
 }
 
 }  // namespace
