@@ -1,12 +1,15 @@
 #pragma once
 #include <array>
 #include <glm/glm.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/weapons/calibers.h"
+
+class Mesh;
 
 /// What a body wears and how armour stops rounds, plus the bevelled block from which every
 /// procedural model of the game is built.
@@ -28,6 +31,10 @@ class Gear {
   /// A flat-shaded triangle list (132 vertices), clockwise seen from outside.
   static std::vector<BlockVertex> block_triangles(const glm::vec3& size, float bevel,
                                                   const glm::vec2& lo = {1, 1}, const glm::vec2& hi = {1, 1});
+  /// The same block as a new mesh of one surface (positions and normals, no material); it keeps
+  /// no cache, so callers share one mesh between equal blocks.
+  static std::shared_ptr<Mesh> block(const glm::vec3& size, float bevel, const glm::vec2& lo = {1, 1},
+                                     const glm::vec2& hi = {1, 1});
 
   // ================================================================ armour rules
   // Which hits a vest or helmet covers, which calibres each layer stops, what is left of a round

@@ -1,0 +1,1 @@
+#include "game/ai/ragdoll_aid.h"

@@ -1,0 +1,26 @@
+#pragma once
+#include <optional>
+
+#include "game/ai/ragdoll_senses.h"
+
+/// Hiding behind cover. For now: the switch of the mind and the cover and path queries the
+/// driver's crawl decision asks, answering "no cover" and "straight there".
+class RagdollCover : public RagdollSenses {
+ public:
+  /// The best hiding spot behind a body of the group "cover".
+  struct CoverSpot {
+    glm::vec3 spot{0.0f};
+    glm::vec3 cover{0.0f};
+    float d = 0.0f;
+    glm::vec3 out{0.0f};
+  };
+
+  /// Whether a friend aids this body now.
+  bool _being_helped() const;
+  /// The first point of the navigation path from `from` to `to` more than `ahead` away.
+  glm::vec3 _body_next(const glm::vec3& from, const glm::vec3& to, float ahead = 0.5f);
+  std::optional<CoverSpot> _cover_spot(const glm::vec3& threat, float max_distance, bool fire = false);
+
+  /// False switches the ragdoll's mind off.
+  bool ai_enabled = true;
+};

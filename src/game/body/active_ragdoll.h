@@ -1,0 +1,152 @@
+#pragma once
+#include <array>
+#include <string_view>
+
+#include "game/ai/ragdoll_arming.h"
+
+/// The one concrete simulated person. Its construction when it enters the scene, the per-tick
+/// driver that calls every layer of the chain in a fixed order, the body state machine, and the
+/// physics level of detail that lets far or idle bodies run their expensive steps (think, gun,
+/// pose, muscles, clutch, wall touch) every second or third tick with the summed time step.
+class ActiveRagdoll : public RagdollArming {
+ public:
+  static constexpr float LOD_DIST_IDLE = 7.0f;    ///< m: an idle body farther than this drops a level
+  static constexpr float LOD_DIST_FAR = 14.0f;    ///< m: any body farther than this drops a level
+  static constexpr float LOD_DIST_OFF = 6.0f;     ///< m: a body out of view farther than this drops a level
+  static constexpr float LOD_HYST = 1.5f;         ///< m nearer a body already reduced may come before waking
+  static constexpr float LOD_CHECK = 0.2f;        ///< s between level choices
+  static constexpr float LOD_VIEW_MARGIN = 1.2f;  ///< m outside the view volume that counts as out of view
+  static constexpr float RISEN_H = 0.75f;         ///< m of pelvis height that ends a get-up
+  static constexpr std::array<float, 2> GETUP_WAIT = {1.5f, 3.0f};  ///< s lying before a rise
+  static constexpr float GETUP_HEALTH = 0.15f;                      ///< share of max health needed to rise
+  static constexpr float GETUP_STUN = 0.35f;
+  static constexpr float GETUP_SHOCK = 0.7f;
+
+  // clang-format off
+  //                                    abdomen       chest  head         upperarm       forearm      hand  thigh           shin          foot
+  static constexpr PoseTable POSE_CRAWL{"crawl",     {0.1f, 0},    {},    {0.55f, 0},  {1.5f, 0.2f},  {0.6f, 0},   {},   {0, 0.1f},      {-0.05f, 0},  {0.5f, 0}};
+  static constexpr PoseTable POSE_DRAGGED{"dragged", {-0.05f, 0},  {},    {0.3f, 0},   {0.1f, 0.12f}, {0.3f, 0},   {},   {0.05f, 0.06f}, {-0.1f, 0},   {0.4f, 0}};
+  // clang-format on
+
+  /// What the state machine decides for one tick.
+  enum class Change {
+    NONE,
+    STAND,        ///< enter STAND
+    STAGGER,      ///< enter STAGGER
+    FALL,         ///< fall (enters FALLING)
+    DOWN,         ///< enter DOWN
+    GETUP,        ///< enter GETUP and start the get-up with the roll
+    GETUP_LUNGE,  ///< an aid kneel ends: the get-up goes on with the lunge
+  };
+  /// The measured values a state's transition tests read.
+  struct StateCheck {
+    State state = State::STAND;
+    float state_time = 0.0f;
+    float upright = 1.0f;  ///< chest up axis . world up (blended toward the pelvis's)
+    float height = 0.95f;  ///< pelvis height above the ground (m)
+    bool grounded = true;
+    bool airborne = false;
+    bool legs_ok = true;
+    float stun = 0.0f;
+    float settle_t = 0.0f;
+    float drag_w = 0.0f;
+    glm::vec3 vh{0.0f};     ///< horizontal pelvis velocity
+    glm::vec3 v_des{0.0f};  ///< desired horizontal velocity
+    float pelvis_speed = 0.0f;
+    std::string_view getup_phase;
+    float balance = 1.0f;
+    float getup_t = 0.0f;
+    bool aid_or_arm = false;  ///< the mind is aiding or arming
+    bool rise = false;        ///< a lying body wants up and is able to rise
+  };
+  /// The state change of one tick, by the branch of the state in force.
+  static Change state_change(const StateCheck& c);
+
+  /// What the level-of-detail choice reads.
+  struct LodCheck {
+    bool lod_enabled = true;
+    State state = State::STAND;
+    State lod_state = State::STAND;  ///< the state when the level was last chosen
+    bool conscious = true;
+    bool aided = false;  ///< a valid ragdoll aids this one
+    float hurt_t = 99.0f;
+    float stun = 0.0f;
+    bool shoving = false;
+    float drag_w = 0.0f;
+    bool clutch = false;
+    Mode mode = Mode::WANDER;
+    int physics_lod = 0;
+    float distance = 0.0f;  ///< nearest of the viewer and the players (m)
+    bool has_goal = false;
+    float crouch_w = 0.0f;
+    float alert = 0.0f;
+    float fear = 0.0f;
+    float pelvis_speed = 0.0f;
+    float v_des = 0.0f;        ///< |desired velocity|
+    bool gun_fight = false;    ///< holds a gun with a target, not watched by a team eye
+    int players = 0;           ///< nodes in the group "player"
+    bool out_of_view = false;  ///< the centre lies beyond the margin outside the current camera's view
+  };
+  /// 0 full, 1 heavy steps every second tick, 2 every third.
+  static int lod_pick(const LodCheck& c);
+  /// Whether a reduced body must return to level 0 at once.
+  static bool lod_wake(const LodCheck& c);
+
+  ActiveRagdoll();
+
+  bool _able_to_rise() const;
+  /// Where the viewer is: the current camera, else the walk target, else the first player, else zero.
+  glm::vec3 _viewer_pos() const;
+  int _lod_pick();
+  bool _lod_wake();
+
+  float max_health = 280.0f;
+  /// Draw the personality at construction.
+  bool random_personality = true;
+  bool _pool_done = false;     ///< the death pool has been made
+  bool _dead_settled = false;  ///< the corpse is settled
+  bool _crawl_want = true;
+  float _crawl_check_t = 0.0f;
+  glm::vec3 _crawl_dest = UNSET;
+  int physics_lod = 0;
+  /// False for a body in a player's hands.
+  bool lod_enabled = true;
+  int _lod_tick = 0;
+  float _lod_check_t = 0.0f;
+  /// s not yet given to the heavy steps.
+  float _lod_accum_delta = 0.0f;
+  State _lod_state = State::STAND;
+  float _think_t = 0.0f;  ///< s to the next think
+
+ protected:
+  void on_enter_tree() override;
+  void tick(double dt) override;
+
+  // The mind.
+  /// Advances the mind's timers and, when its think timer runs out, decides what to do.
+  void _think(float step);
+  /// While a shove is under way, applies it once the shoving hand reaches the target.
+  void _update_shove_hit();
+  /// Lets a settled corpse rest: neutral pose, sleeping parts, motors off.
+  void _dead_settle();
+
+ private:
+  struct Measures {
+    float height = 0.0f;
+    float upright = 1.0f;
+    glm::vec3 vh{0.0f};
+  };
+
+  void _construct();
+  void _settled_corpse_tick(float delta);
+  void _lod_step(float delta);
+  Measures _measure() const;
+  void _state_machine(float delta, const Measures& m);
+  void _down(float delta, const Measures& m);
+  void _dead(float delta);
+  void _heavy_steps(float step);
+  StateCheck _state_check(const Measures& m) const;
+  LodCheck _lod_check();
+
+  bool _constructed = false;
+};

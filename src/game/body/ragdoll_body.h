@@ -1,0 +1,645 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "game/body/by_side.h"
+#include "game/body/foot_step.h"
+#include "game/body/gear.h"
+#include "game/body/getup_tune.h"
+#include "game/body/pose_table.h"
+#include "game/body/wound_clutch.h"
+#include "game/body/wound_record.h"
+#include "platform/math/basis.h"
+#include "platform/random/rng.h"
+#include "platform/scene/handle.h"
+#include "platform/scene/spatial_node.h"
+
+class Joint6DOF;
+class Material;
+class Mesh;
+class RigidBody;
+
+/// The physical humanoid at the base of the ragdoll chain: sixteen rigid parts on fifteen
+/// motorised joints, the body's constant tables, every field that motor control, physiology and
+/// behaviour share, the construction, the looks, the log tag, the body queries and the hooks
+/// through which higher layers change the motor control. It has no tick of its own: the driver
+/// builds it when it enters the scene and calls its motor-control steps every physics tick.
+///
+/// Frames: in the build frame the body stands with +Y up, faces -Z and has its right side at +X;
+/// right-side data is authored once and mirrored for the left.
+class RagdollBody : public SpatialNode {
+ public:
+  // ---------------------------------------------------------------- collision layers (bits)
+  static constexpr uint32_t L_WORLD = 1;    ///< the arena
+  static constexpr uint32_t L_PLAYER = 2;   ///< the player's capsule
+  static constexpr uint32_t L_RAGDOLL = 4;  ///< body parts
+  static constexpr uint32_t L_PROPS = 8;    ///< loose props, world guns, grenades, gibs
+  /// The mask of the body's ground rays and wall-touch rays.
+  static constexpr uint32_t GROUND_MASK = L_WORLD | L_PROPS;
+  static constexpr uint32_t PART_MASK = L_WORLD | L_PLAYER | L_RAGDOLL | L_PROPS;
+  /// Render layers: bodies and what they wear (wound marks project only there).
+  static constexpr uint32_t BODY_RENDER_LAYER = 2;
+
+  // ---------------------------------------------------------------- enums
+  enum class State { STAND, STAGGER, FALLING, DOWN, GETUP, DEAD };
+  enum class Personality { COWARD, AGGRESSIVE, CURIOUS };
+  enum class PartShape { BOX, CAPSULE, SPHERE };
+
+  /// The sixteen parts in the order they are created and listed (each left part right after its
+  /// right twin).
+  enum Part : int {
+    PELVIS,
+    ABDOMEN,
+    CHEST,
+    HEAD,
+    R_UPPERARM,
+    L_UPPERARM,
+    R_FOREARM,
+    L_FOREARM,
+    R_HAND,
+    L_HAND,
+    R_THIGH,
+    L_THIGH,
+    R_SHIN,
+    L_SHIN,
+    R_FOOT,
+    L_FOOT,
+    PART_COUNT
+  };
+  static constexpr std::array<const char*, PART_COUNT> PART_NAMES = {
+      "pelvis", "abdomen", "chest",   "head",    "r_upperarm", "l_upperarm", "r_forearm", "l_forearm",
+      "r_hand", "l_hand",  "r_thigh", "l_thigh", "r_shin",     "l_shin",     "r_foot",    "l_foot"};
+  /// Each part's tissue kind (its name without the side): also its key in the pose tables.
+  static constexpr std::array<Tissue, PART_COUNT> TISSUE_OF = {
+      Tissue::PELVIS,  Tissue::ABDOMEN, Tissue::CHEST, Tissue::HEAD, Tissue::UPPERARM, Tissue::UPPERARM,
+      Tissue::FOREARM, Tissue::FOREARM, Tissue::HAND,  Tissue::HAND, Tissue::THIGH,    Tissue::THIGH,
+      Tissue::SHIN,    Tissue::SHIN,    Tissue::FOOT,  Tissue::FOOT};
+  static constexpr std::array<const char*, TISSUE_COUNT> TISSUE_NAMES = {
+      "pelvis", "abdomen", "chest", "head", "upperarm", "forearm", "hand", "thigh", "shin", "foot"};
+
+  // ---------------------------------------------------------------- part geometry
+  /// One row of the body table. size: box full extents; capsule radius, total height, 0; sphere
+  /// radius, 0, 0 (m). centre and joint anchor in the build frame (m). lo / hi: per-axis angular
+  /// limits (rad) from which the joint limits are made. omega: servo gain (rad/s of motor speed
+  /// per rad of pose error). dmg: damage multiplier.
+  struct SpecRow {
+    const char* name;
+    const char* parent;  // "" for the root
+    PartShape kind;
+    glm::vec3 size;
+    glm::vec3 centre;
+    glm::vec3 joint;
+    float mass;  // kg
+    glm::vec3 lo;
+    glm::vec3 hi;
+    const char* group;
+    float omega;
+    float dmg;
+  };
+  // clang-format off
+  static constexpr SpecRow SPEC[] = {
+      // name        parent        kind              size                    centre                joint                kg     lo                     hi                  group    omega  dmg
+      {"pelvis",     "",           PartShape::BOX,     {0.3f, 0.18f, 0.18f},   {0, 0.98f, 0},        {0, 0, 0},           11.0f, {0, 0, 0},             {0, 0, 0},          "core",  0.0f,  0.9f},
+      {"abdomen",    "pelvis",     PartShape::BOX,     {0.28f, 0.18f, 0.17f},  {0, 1.17f, 0},        {0, 1.07f, 0},       8.0f,  {-0.7f, -0.5f, -0.4f}, {0.4f, 0.5f, 0.4f}, "core",  14.0f, 1.0f},
+      {"chest",      "abdomen",    PartShape::BOX,     {0.34f, 0.26f, 0.2f},   {0, 1.39f, 0},        {0, 1.26f, 0},       13.0f, {-0.5f, -0.5f, -0.35f}, {0.35f, 0.5f, 0.35f}, "core", 14.0f, 1.1f},
+      {"head",       "chest",      PartShape::SPHERE,  {0.105f, 0, 0},         {0, 1.66f, 0},        {0, 1.53f, 0},       5.0f,  {-0.8f, -1.1f, -0.5f}, {0.6f, 1.1f, 0.5f}, "core",  11.0f, 4.0f},
+      {"r_upperarm", "chest",      PartShape::CAPSULE, {0.05f, 0.3f, 0},       {0.245f, 1.38f, 0},   {0.245f, 1.5f, 0},   2.0f,  {-1.0f, -1.2f, -0.3f}, {2.4f, 1.2f, 1.5f}, "r_arm", 10.0f, 0.45f},
+      {"r_forearm",  "r_upperarm", PartShape::CAPSULE, {0.045f, 0.28f, 0},     {0.245f, 1.1f, 0},    {0.245f, 1.235f, 0}, 1.5f,  {-0.05f, -1.2f, -0.1f}, {2.5f, 1.2f, 0.1f}, "r_arm", 9.0f, 0.4f},
+      {"r_hand",     "r_forearm",  PartShape::BOX,     {0.06f, 0.15f, 0.09f},  {0.245f, 0.89f, 0},   {0.245f, 0.965f, 0}, 0.5f,  {-0.8f, -0.3f, -0.4f}, {0.8f, 0.3f, 0.4f}, "r_arm", 6.0f,  0.3f},
+      {"r_thigh",    "pelvis",     PartShape::CAPSULE, {0.07f, 0.44f, 0},      {0.1f, 0.7f, 0},      {0.1f, 0.92f, 0},    8.0f,  {-0.5f, -0.6f, -0.3f}, {1.9f, 0.6f, 0.8f}, "r_leg", 17.0f, 0.55f},
+      {"r_shin",     "r_thigh",    PartShape::CAPSULE, {0.055f, 0.42f, 0},     {0.1f, 0.27f, 0},     {0.1f, 0.48f, 0},    4.0f,  {-2.4f, -0.2f, -0.05f}, {0.05f, 0.2f, 0.05f}, "r_leg", 17.0f, 0.45f},
+      {"r_foot",     "r_shin",     PartShape::BOX,     {0.09f, 0.06f, 0.24f},  {0.1f, 0.03f, -0.05f}, {0.1f, 0.07f, 0},   1.2f,  {-0.6f, -0.2f, -0.3f}, {0.6f, 0.2f, 0.3f}, "r_leg", 12.0f, 0.3f},
+  };
+  // clang-format on
+
+  /// A row of the built body, in part order: the table row or the left row mirrored from it.
+  struct BodyRow {
+    std::string name, parent, group;
+    PartShape kind;
+    glm::vec3 size, centre, joint;
+    float mass;
+    glm::vec3 lo, hi;
+    float omega, dmg;
+  };
+  /// The left row made from a right row: names and group take "l_" for "r_", the x of centre and
+  /// anchor is negated, lo becomes (lo.x, -hi.y, -hi.z) and hi (hi.x, -lo.y, -lo.z).
+  static BodyRow mirrored(const BodyRow& right);
+  static BodyRow row_of(const SpecRow& spec);
+
+  /// What construction derives from the table, the same for every body (made once per run).
+  struct BuildData {
+    std::array<BodyRow, PART_COUNT> rows;
+    std::array<int, PART_COUNT> parent;  // -1 for the pelvis
+    /// Motor torque limit of each part's joint (N m): 9.8 * moment * 3 + 4, the moment being the
+    /// mass times the distance to the joint anchor summed over the part and all parts below it.
+    std::array<float, PART_COUNT> max_torque;
+    std::array<float, PART_COUNT> part_r;           // contact radius (m)
+    std::array<glm::vec3, PART_COUNT> joint_local;  // anchor relative to the part's centre
+    /// Part pairs that never collide: same group, core against a leg, or parent and child.
+    std::vector<std::pair<int, int>> exceptions;
+    float total_mass;
+  };
+  static const BuildData& build_data();
+  /// A part's joint limits as the joint takes them: lower = -hi, upper = -lo per axis (the joint
+  /// bounds the parent's rotation relative to the part, the opposite sense of the table's).
+  static std::pair<glm::vec3, glm::vec3> joint_limits(int part);
+
+  /// The visible block of a tissue kind (and the neck): full size, bevel, taper of the horizontal
+  /// extent at bottom and top (x, z factors), offset from the part's centre (m).
+  struct LookRow {
+    const char* key;
+    glm::vec3 size;
+    float bevel;
+    glm::vec2 lo, hi;
+    glm::vec3 offset;
+  };
+  // clang-format off
+  static constexpr LookRow LOOK[] = {
+      {"pelvis",   {0.3f, 0.18f, 0.18f},    0.025f, {0.97f, 0.95f}, {1, 1},         {0, 0, 0}},
+      {"abdomen",  {0.28f, 0.19f, 0.17f},   0.02f,  {1, 1},         {1, 1},         {0, 0, 0}},
+      {"chest",    {0.35f, 0.26f, 0.2f},    0.03f,  {0.84f, 0.9f},  {1.03f, 1.0f},  {0, 0, 0}},
+      {"head",     {0.18f, 0.225f, 0.2f},   0.045f, {0.94f, 0.88f}, {0.92f, 0.94f}, {0, -0.0075f, 0}},
+      {"neck",     {0.085f, 0.08f, 0.09f},  0.015f, {1, 1},         {1, 1},         {0, -0.14f, 0.005f}},
+      {"upperarm", {0.095f, 0.29f, 0.1f},   0.02f,  {0.9f, 0.9f},   {1, 1},         {0, 0, 0}},
+      {"forearm",  {0.085f, 0.27f, 0.088f}, 0.018f, {0.82f, 0.85f}, {1, 1},         {0, 0, 0}},
+      {"hand",     {0.06f, 0.15f, 0.09f},   0.015f, {0.9f, 0.85f},  {1, 1},         {0, 0, 0}},
+      {"thigh",    {0.135f, 0.43f, 0.14f},  0.025f, {0.78f, 0.8f},  {1, 1},         {0, 0, 0}},
+      {"shin",     {0.105f, 0.41f, 0.11f},  0.02f,  {0.8f, 0.85f},  {1, 1},         {0, 0, 0}},
+      {"foot",     {0.095f, 0.06f, 0.25f},  0.015f, {1, 1},         {0.92f, 0.95f}, {0, 0, 0}},
+  };
+  // clang-format on
+  /// The look row of a key (a tissue kind or "neck"), null for an unknown key.
+  static const LookRow* look_row(std::string_view key);
+  /// The block mesh of a look key, built on first use and shared by every body for the run.
+  static std::shared_ptr<Mesh> look_mesh(std::string_view key);
+  /// The visor: a plain box in the head's frame.
+  static constexpr glm::vec3 VISOR_SIZE{0.15f, 0.05f, 0.04f};
+  static constexpr glm::vec3 VISOR_AT{0.0f, 0.02f, -0.09f};
+
+  // ---------------------------------------------------------------- colours
+  static constexpr glm::vec3 SKIN_COLOR{0.84f, 0.69f, 0.55f};
+  static constexpr glm::vec3 TROUSERS_COLOR{0.55f, 0.49f, 0.38f};
+  static constexpr glm::vec3 SHOES_COLOR{0.38f, 0.33f, 0.28f};
+  static constexpr glm::vec3 VISOR_COLOR{0.05f, 0.05f, 0.07f};
+  /// Shirt colour by personality (COWARD, AGGRESSIVE, CURIOUS).
+  static constexpr std::array<glm::vec3, 3> PERSONALITY_SHIRTS = {
+      glm::vec3{0.86f, 0.8f, 0.52f}, glm::vec3{0.82f, 0.44f, 0.38f}, glm::vec3{0.55f, 0.68f, 0.8f}};
+  /// Material alpha of a body seen through with x-ray.
+  static constexpr float XRAY_ALPHA = 0.16f;
+
+  // ---------------------------------------------------------------- teams
+  static constexpr std::array<const char*, 2> TEAM_NAMES = {"RED", "BLUE"};
+  static constexpr std::array<glm::vec3, 2> TEAM_COLORS = {glm::vec3{0.78f, 0.2f, 0.17f},
+                                                           glm::vec3{0.2f, 0.36f, 0.78f}};
+  /// The named group of the players' team bodies.
+  static constexpr const char* TEAM_PLAYERS = "team_players";
+
+  // ---------------------------------------------------------------- pose tables
+  // clang-format off
+  using P = PoseTable;
+  // columns:                          abdomen        chest          head           upperarm        forearm       hand           thigh            shin          foot
+  static constexpr P POSE_STAND{"stand",            {-0.03f, 0},   {0.02f, 0},    {},            {0.05f, 0.12f}, {0.3f, 0},   {0, 0},        {0.12f, 0.03f},  {-0.25f, 0},  {0.13f, 0}};
+  static constexpr P POSE_BRACE{"brace",            {-0.3f, 0},    {},            {-0.4f, 0},    {1.3f, 0.3f},   {0.5f, 0},   {-0.5f, 0},    {0.4f, 0.1f},    {-0.7f, 0},   {0.2f, 0}};
+  static constexpr P POSE_FALL_BACK{"fall_back",    {-0.6f, 0},    {-0.3f, 0},    {-0.75f, 0},   {-0.6f, 0.7f},  {0.4f, 0},   {},            {0.9f, 0.1f},    {-1.1f, 0},   {0.2f, 0}};
+  static constexpr P POSE_ROLL{"roll",              {-0.6f, 0},    {-0.4f, 0},    {-0.8f, 0},    {1.6f, 0.4f},   {1.8f, 0},   {-0.2f, 0},    {1.3f, 0.1f},    {-2.0f, 0},   {0.4f, 0}};
+  static constexpr P POSE_WRITHE{"writhe",          {-0.5f, 0},    {-0.3f, 0},    {-0.5f, 0},    {0.7f, 0.1f},   {1.8f, 0},   {0.3f, 0},     {1.1f, 0.1f},    {-1.5f, 0},   {0.3f, 0}};
+  static constexpr P POSE_COVER{"cover",            {-0.35f, 0},   {-0.2f, 0},    {-0.55f, 0},   {2.3f, -0.2f},  {2.2f, 0},   {0.3f, 0},     {0.75f, 0.1f},   {-1.35f, 0},  {0.55f, 0}};
+  static constexpr P POSE_HANDSUP{"handsup",        {},            {},            {},            {0.7f, 1.3f},   {1.8f, 0},   {-0.3f, 0},    {},              {},           {}};
+  static constexpr P POSE_CROUCH{"crouch",          {-0.35f, 0},   {},            {-0.15f, 0},   {0.5f, 0.15f},  {1.0f, 0},   {},            {0.95f, 0.12f},  {-1.6f, 0},   {0.6f, 0}};
+  static constexpr P POSE_GETUP_ROLL{"getup_roll",  {-0.3f, 0},    {},            {-0.3f, 0},    {1.2f, 0.4f},   {0.6f, 0},   {},            {0.7f, 0.1f},    {-1.0f, 0},   {}};
+  static constexpr P POSE_ALL_FOURS{"all_fours",    {0, 0},        {0, 0},        {0.6f, 0},     {1.5f, 0.1f},   {0.1f, 0},   {-0.6f, 0},    {1.55f, 0.1f},   {-1.6f, 0},   {0.6f, 0}};
+  static constexpr P POSE_KNEEL{"kneel",            {-0.05f, 0},   {},            {},            {0.15f, 0.15f}, {0.4f, 0},   {},            {0.05f, 0.08f},  {-1.6f, 0},   {0.5f, 0}};
+  static constexpr P POSE_LUNGE{"lunge",            {-0.15f, 0},   {},            {},            {0.3f, 0.15f},  {0.5f, 0},   {},            {1.45f, 0.1f},   {-1.45f, 0},  {0, 0}};
+  static constexpr P POSE_LUNGE_BACK{"lunge_back",  {},            {},            {},            {},             {},          {},            {-0.1f, 0.05f},  {-1.6f, 0},   {0.5f, 0}};
+  static constexpr P POSE_LIE_BACK{"lie_back",      {-0.15f, 0},   {-0.05f, 0},   {-0.35f, 0},   {0, 0.3f},      {0.3f, 0},   {},            {0.12f, 0.1f},   {-0.15f, 0},  {0.2f, 0}};
+  static constexpr P POSE_NEUTRAL{"neutral",        {-0.15f, 0},   {-0.1f, 0},    {-0.35f, 0},   {0.5f, 0.35f},  {0.8f, 0},   {0.2f, 0},     {0.7f, 0.15f},   {-0.85f, 0},  {0.35f, 0}};
+  static constexpr P POSE_LIE_BACK_LEFT{"lie_back_left", {},       {},            {},            {0.1f, 0.5f},   {0.5f, 0},   {},            {0.75f, 0.12f},  {-1.35f, 0},  {0.35f, 0}};
+  static constexpr P POSE_LIE_FRONT{"lie_front",    {0.05f, 0},    {0, 0},        {0.45f, 0},    {2.0f, 0.45f},  {1.5f, 0},   {-0.3f, 0},    {0, 0.08f},      {-0.2f, 0},   {0.6f, 0}};
+  static constexpr P POSE_LIE_FRONT_COVER{"lie_front_cover", {0, 0}, {},          {-0.2f, 0},    {2.35f, -0.1f}, {2.2f, 0},   {0.3f, 0},     {0, 0.08f},      {-0.2f, 0},   {0.6f, 0}};
+  static constexpr P POSE_SIT_FIRE{"sit_fire",      {0.1f, 0},     {0.05f, 0},    {-0.15f, 0},   {-0.6f, 0.35f}, {0.2f, 0},   {-0.8f, 0},    {1.3f, 0.12f},   {-0.15f, 0},  {0.2f, 0}};
+  static constexpr P POSE_SIT_FIRE_LEFT{"sit_fire_left", {},       {},            {},            {},             {},          {},            {1.3f, 0.15f},   {-1.4f, 0},   {0.4f, 0}};
+  static constexpr P POSE_DRAG{"drag",              {-0.6f, 0},    {-0.2f, 0},    {0.5f, 0},     {1.0f, -0.1f},  {0.2f, 0},   {-0.2f, 0},    {},              {},           {}};
+  // clang-format on
+
+  // ---------------------------------------------------------------- get-up tunings
+  static constexpr GetupTune GETUP_TUNE{1.0f,
+                                        0.0f,
+                                        0.47f,
+                                        0.72f,
+                                        62.5f,
+                                        23.9f,
+                                        {0.49f, 0.48f, 0.94f, 1.14f, 0.46f},
+                                        {0.62f, 0.99f, 0.33f, 0.55f, 0.38f},
+                                        {0.53f, 1.02f, 0.2f, 0.12f, 0.54f},
+                                        1.68f,
+                                        0.39f,
+                                        -1.17f,
+                                        0.06f,
+                                        0.62f,
+                                        1.4f};
+  static constexpr GetupTune GETUP_TUNE_ARMED{1.0f,
+                                              0.0f,
+                                              0.48f,
+                                              0.82f,
+                                              50.4f,
+                                              27.8f,
+                                              {0.38f, 0.47f, 1.5f, 1.28f, 0.59f},
+                                              {0.62f, 1.02f, 0.28f, 0.42f, 0.45f},
+                                              {0.57f, 0.99f, 0.23f, 0.06f, 0.42f},
+                                              1.5f,
+                                              0.42f,
+                                              -1.09f,
+                                              0.03f,
+                                              0.87f,
+                                              1.11f};
+  /// The lift of a plain hold.
+  static constexpr GetupTune::Lift HOLD_PLAIN{0.6f, 45.0f, 22.0f};
+  /// The tuned phases and their rows.
+  static constexpr std::array<std::pair<const char*, GetupTune::PhaseRow GetupTune::*>, 3> GETUP_TUNE_PHASE =
+      {{{"all_fours", &GetupTune::af}, {"kneel", &GetupTune::kn}, {"lunge", &GetupTune::lu}}};
+  /// Kneeling goals beside a casualty and beside a gun on the floor: pelvis height, chest height,
+  /// pelvis pitch, chest pitch.
+  static constexpr std::array<float, 4> AID_KNEEL = {0.46f, 0.68f, 0.25f, 0.9f};
+  static constexpr std::array<float, 4> FLOOR_KNEEL = {0.4f, 0.5f, 0.5f, 1.4f};
+  /// The row of a tuned phase in a tuning set, null for a phase without one.
+  static const GetupTune::PhaseRow* tune_row(const GetupTune& tune, std::string_view phase);
+
+  // ---------------------------------------------------------------- small tables
+  static constexpr std::array<Part, 6> LEG_PARTS = {R_THIGH, R_SHIN, R_FOOT, L_THIGH, L_SHIN, L_FOOT};
+  static constexpr BySide<Part> FOOT_OF{R_FOOT, L_FOOT};
+  static constexpr std::array<Part, 4> WRITHE_PARTS = {R_THIGH, R_UPPERARM, ABDOMEN, HEAD};
+  /// Muscle kind bits.
+  static constexpr uint8_t MK_LEG = 1, MK_HAND = 2, MK_UPPERARM = 4;
+  static constexpr float DRAG_LEAN = 0.0f;
+  static constexpr float DRAG_BEND = 0.5f;
+
+  // ---------------------------------------------------------------- motion constants
+  static constexpr float RUN_SPEED = 2.4f;       ///< m/s
+  static constexpr float STRAFE_V = 1.3f;        ///< m/s
+  static constexpr float TORSO_TWIST = 0.5f;     ///< rad
+  static constexpr float SHOVE_DUR = 0.5f;       ///< s
+  static constexpr float BLOODY_HAND_T = 40.0f;  ///< s
+  static constexpr float STAGGER_CATCH = 3.2f;   ///< m/s
+  // The pose composer.
+  static constexpr float LEAN_ABDOMEN = 0.38f, LEAN_CHEST = 0.32f, LEAN_HEAD = 0.2f, LEAN_RATE = 3.0f;
+  static constexpr float RUN_ARM_BACK = 0.45f, RUN_ARM_SWING = 0.75f, LIMP_LURCH = 0.26f;
+  // The muscles.
+  static constexpr float SOFT_ARM = 0.1f;
+  // Balance, stepping and steering.
+  static constexpr float RUN_LEAN = 0.12f, WALK_SPEED = 0.9f, STEP_MOMENT_COMP = 1.0f, YAW_DAMP = 0.6f;
+  static constexpr float HIP_LEAD = 16.0f * 3.14159265358979f / 180.0f;
+  static constexpr float TURN_STEP = 14.0f * 3.14159265358979f / 180.0f;
+  static constexpr float TURN_SQUARE = 5.0f * 3.14159265358979f / 180.0f;
+  static constexpr float STOP_DECEL = 1.5f, WAYPOINT_STOP = 0.4f, SIDE_STEP_V = 1.0f, SIDE_STEP_K = 4.0f;
+  static constexpr float SIDE_STEP_SLACK = 0.04f, HOLD_SLACK = 0.2f, STEP_LEAD_T = 0.22f;
+  static constexpr float RUN_GAIT_SPEED = 1.4f, RUN_PUSH_OFF = 0.35f, RUN_TOUCHDOWN = 0.3f, RUN_LIFT = 0.28f;
+  static constexpr float RUN_HIP_DROP = 0.08f, RUN_SWING_FORCE = 900.0f;
+  static constexpr float LIMP_FULL = 0.35f, LIMP_DIP = 0.1f, LIMP_TORSO_K = 2.2f;
+  static constexpr float IDLE_HIP_SHIFT = 0.05f, IDLE_HIP_DROP = 0.07f;
+  // The crawl.
+  static constexpr float CRAWL_PULL = 8.0f, CRAWL_RATE = 1.2f, CRAWL_HOLD = 0.7f, CRAWL_ARM_MASS = 4.0f;
+  static constexpr float CRAWL_REACH_F = 120.0f, CRAWL_TURN = 0.6f, CRAWL_AHEAD = 0.25f, CRAWL_GAIN = 0.15f;
+  // Idle.
+  static constexpr float IDLE_LOOK_YAW = 0.7f;
+
+  /// The infinite vector that stands for an unset point.
+  static constexpr glm::vec3 UNSET{std::numeric_limits<float>::infinity()};
+  static bool is_set(const glm::vec3& v) { return v.x != std::numeric_limits<float>::infinity(); }
+
+  // ---------------------------------------------------------------- records
+  /// One part's physical state as read at the start of a tick (nothing moves within a tick).
+  struct PartState {
+    glm::vec3 pos{0.0f};
+    glm::quat rot{1, 0, 0, 0};
+    Basis basis;
+    glm::vec3 vel{0.0f};
+    glm::vec3 ang_vel{0.0f};
+  };
+  /// One joint of the muscle table.
+  struct MuscleJoint {
+    int part = -1;
+    Joint6DOF* joint = nullptr;
+    int child = -1;  // index in the table's list of distinct bodies
+    int parent = -1;
+    uint8_t kind = 0;  // MK_* bits
+    char side = 0;     // the name's first character
+    float omega = 0.0f;
+    float last = -1.0f;  // force limit last written, -1 for none
+  };
+
+  RagdollBody();
+  ~RagdollBody() override;
+
+  // ---------------------------------------------------------------- construction and looks
+  /// Builds parts, looks, worn gear, joints, torque limits and collision exceptions; once, when
+  /// the ragdoll enters the scene, after the identity, look and gear fields are set.
+  void _build();
+  /// The x-ray fade of the body's own materials (gear keeps its own).
+  void _on_xray(bool on);
+  /// The log prefix "%sZemro #%02d [%s]" (team name and a blank while on a team).
+  virtual std::string tag() const;
+  std::string personality_name() const;
+  static const char* personality_name(Personality p);
+  Personality personality() const { return personality_; }
+  /// Sets the personality; after the build it also recolours the shirt, keeping its alpha.
+  void set_personality(Personality p);
+  /// The shirt colour: the override when its alpha is above 0, else the team's, else the personality's.
+  glm::vec3 _shirt_color() const;
+
+  // ---------------------------------------------------------------- body queries
+  bool is_dead() const { return state == State::DEAD; }
+  /// The chest's world position.
+  glm::vec3 center() const;
+  glm::vec3 head_position() const;
+  /// Both legs above 0 and not paralysed.
+  bool _legs_ok() const;
+  /// No part from this one up to the pelvis is cut off.
+  bool _attached(int part) const;
+  /// As attached, and none of them hangs by tissue.
+  bool _usable(int part) const;
+  static const char* _tissue_kind(int part) { return TISSUE_NAMES[size_t(TISSUE_OF[size_t(part)])]; }
+  /// Part index of a name, -1 for none.
+  static int part_index(std::string_view name);
+  RigidBody* part(std::string_view name) const;
+  /// The rotation vector (axis times angle) of a quaternion, the shorter way; zero for a tiny one.
+  static glm::vec3 _quat_to_vec(const glm::quat& q);
+  /// The position the body treats as the threat, or none.
+  std::optional<glm::vec3> _threat_pos();
+  /// Turns `facing` toward the threat by the fraction delta * 1.5, when it is more than 0.3 m away.
+  void _turn_to_threat(float delta);
+  /// Number of joints still in place.
+  int joint_count() const;
+
+  // ---------------------------------------------------------------- hooks (neutral here)
+  /// The watched target's eye point.
+  virtual glm::vec3 _player_eye() const;
+  /// The get-up tuning set in use.
+  virtual const GetupTune& _getup_set() const { return GETUP_TUNE; }
+  /// Horizontal unit heading of a crawl.
+  virtual glm::vec3 _crawl_dir(const glm::vec3& spine);
+  /// The idle weight shift and look-around.
+  virtual void _update_idle(float dt);
+  /// The head's look offsets (yaw, pitch).
+  virtual glm::vec2 _look_target();
+  /// Dragging a casualty.
+  virtual bool _dragging() const { return false; }
+  virtual bool _may_walk() const { return true; }
+  /// Whether another ragdoll is left out of crowd avoidance and pushing.
+  virtual bool _ignores(const RagdollBody* other) const {
+    (void)other;
+    return false;
+  }
+  virtual bool _steers_round_danger() const { return true; }
+  /// The composed angles of a part (right-side convention, before mirroring) as an arm pose overrides them.
+  virtual glm::vec3 _arm_pose(int part, const glm::vec3& euler) {
+    (void)part;
+    return euler;
+  }
+  /// Whether a hand holds something.
+  virtual bool _hand_busy(int hand) const {
+    (void)hand;
+    return false;
+  }
+  /// Lets a driving player write `_v_des` and `facing`.
+  virtual void _drive(float dt) { (void)dt; }
+  /// Extra chest pitch (rad).
+  virtual float _bend_at_waist() const { return 0.0f; }
+  /// Torso twist toward the gun's support hand (rad).
+  virtual float _lead_shoulder() const { return 0.0f; }
+  virtual bool _airborne() const { return false; }
+  /// True when the lying body is handled by its player's hand.
+  virtual bool _down_by_hand(float dt, float height) {
+    (void)dt;
+    (void)height;
+    return false;
+  }
+  /// Whether a lying body that has waited long enough wants to rise.
+  virtual bool _wants_up(bool waited) { return waited; }
+
+  // ---------------------------------------------------------------- motor-control steps
+  void _enter(State s);
+  /// Enters FALLING with a fall direction and pose (nothing for a dead body).
+  void _fall();
+  /// The ground ray 1.6 m down from a point.
+  void _probe_ground(const glm::vec3& point);
+  void _update_wall_touch(float dt);
+  void _brace();
+  void _settle_prone(float height);
+  const PoseTable* _lying_pose();
+  void _twitch(float power);
+  void _getup(float dt, float height);
+  void _next_getup(std::string_view phase);
+  void _crawl(float dt);
+  void _balance(float dt, float height);
+  void _update_clutch(float dt);
+  /// One composition of the joint targets.
+  void _compose_targets(float dt);
+  /// One servo update of every joint.
+  void _muscles(float dt);
+  /// Rebuilds the muscle table from `joints`.
+  void _muscle_table();
+
+  // ---------------------------------------------------------------- pose composer pieces
+  /// The six shove values at progress sp (0..1): trunk lean, trunk twist, upper-arm x,
+  /// upper-arm z, forearm x, hand x (the twist only counts in "shoulder" mode).
+  static std::array<float, 6> shove_curve(float sp);
+  /// The composed angles of one part, after the call's preparation.
+  glm::vec3 _compose_part(int part);
+  /// The target rotation of angles e: Ry(y) * Rx(x) * Rz(z), after mirroring a left part.
+  static glm::quat pose_quat(const glm::vec3& e, bool left);
+
+  /// Reads every part's state (once per tick, before the steps that use it).
+  void _read_parts();
+  /// Puts on the worn gear (vest, helmet, belt, backpack, pumpkin head, pads).
+  void _dress();
+  /// Adds one worn mesh, named so, to a part (render layer of bodies, the gear's own materials).
+  void _wear(int part, const char* node_name, std::shared_ptr<Mesh> mesh, const Transform3D& local);
+
+  // ================================================================ data
+  // Structure (written by _build).
+  std::array<RigidBody*, PART_COUNT> parts{};   // children of this node
+  std::array<Joint6DOF*, PART_COUNT> joints{};  // null for the pelvis and for a severed joint
+  std::array<float, PART_COUNT> omega{};
+  std::array<float, PART_COUNT> dmg_mult{};
+  std::array<float, PART_COUNT> max_torque{};
+  std::array<glm::quat, PART_COUNT> targets;
+  std::array<float, PART_COUNT> limb_strength;
+  float total_mass = 0.0f;
+  std::array<float, PART_COUNT> _part_r{};
+  std::array<glm::vec3, PART_COUNT> _joint_local{};
+  std::array<std::pair<PartShape, glm::vec3>, PART_COUNT> _part_shape{};  // kind and table size
+  std::array<Transform3D, PART_COUNT> _block_xf;                          // local transform of the look block
+  std::array<glm::vec3, PART_COUNT> _block_half{};                        // half its look size
+  std::vector<std::shared_ptr<Material>> _mats;  // every material of this body (x-ray fades them)
+  std::shared_ptr<Material> _shirt_mat;
+  bool _built = false;
+
+  // Identity and looks.
+  int specimen_id = 0;
+  int team = -1;
+  bool vest = false, vest_new = false, helmet = false, helmet_new = false;
+  int belt = 0;  // 0 none, 1 full, 2 light
+  bool backpack = false, pads = false, pumpkin = false;
+  glm::vec4 shirt_override{0.0f};  // alpha 0: none
+  Gear::Plates plates;             // worn down by hits on the plates
+
+  // Body state.
+  State state = State::STAND;
+  float state_time = 0.0f;
+  float strength = 1.0f;  // scales every motor
+  float balance = 1.0f;   // weight of the balance controller
+  float stun = 0.0f;
+  float facing = 0.0f;  // yaw (rad) the body keeps
+  float _ground_y = 0.0f;
+  bool _grounded = false;
+  glm::vec3 _ground_normal{0, 1, 0};
+  glm::vec3 _slope_normal{0, 1, 0};
+  Handle<SpatialNode> walk_target;
+  bool walk_enabled = false;
+  BySide<FootStep> _feet;
+  const PoseTable* _base_pose = &POSE_STAND;  // null: none
+  uint8_t _relax = 0;                         // side bits (RELAX_R, RELAX_L) going slack this tick
+  float _relax_tone = 0.25f;
+  float _settle_t = 0.0f;
+  float _alert = 0.0f;
+  glm::vec3 _v_des{0.0f};
+  float _noise_t = 0.0f;
+  bool _crawling = false, _sit_fire = false;
+  glm::vec3 _fall_dir{0, 0, -1};
+  bool _fall_back = false;
+  float _tumble_t = 0.0f;
+  std::string _lie;  // "", "back", "front", "side"
+  std::string _getup_phase;
+  float _getup_t = 0.0f;
+  bool _instant_death = false;
+  glm::vec3 _crawl_goal = UNSET;
+
+  // Health side (written by the physiology).
+  float vital = 1.0f;
+  float shock = 0.0f;
+  std::array<float, PART_COUNT> limb_cap;
+  BySide<float> leg_hp{1.0f, 1.0f};
+  bool paralyzed = false;
+  bool conscious = true;
+  std::array<bool, PART_COUNT> _cut{};
+  std::array<bool, PART_COUNT> _hanging{};
+  std::vector<WoundRecord> _wounds;
+  WoundClutch _clutch;
+  float _wet = 0.0f;
+  BySide<float> _bloody_hand;
+  BySide<float> _print_t;
+  BySide<glm::vec3> _print_at{UNSET, UNSET};
+
+  // Steering (written by the behaviour layers and the player's body).
+  glm::vec3 _goal{0.0f};
+  bool _has_goal = false;
+  float _goal_speed = 0.9f;
+  float _goal_stop = 0.5f;
+  std::vector<glm::vec3> _path;
+  float _stuck_t = 0.0f;
+  glm::vec3 _hold_at = UNSET, _side_to = UNSET, _face_to = UNSET;
+  float _lean = 0.0f, _lean_w = 0.0f;
+  float _crouch_w = 0.0f;
+  bool _peeking = false;
+  float _hands_w = 0.0f;
+  float _flinch = 0.0f, _fw = 0.0f;
+  float _hit_flinch = 0.0f;
+  glm::vec3 _hit_dir_local{0.0f};
+  glm::vec2 _look{0.0f};       // head yaw, pitch now
+  glm::vec3 _glance_at{0.0f};  // zero: none
+  float _glance_t = 0.0f;
+  glm::vec3 _last_threat_pos{0.0f};
+  float _threat_memory_t = 0.0f;
+  bool _sees_player = false;
+  glm::vec3 _player_seen{0.0f};
+  float fear = 0.0f;
+  float _drag_w = 0.0f;
+  float _aid_turn_to = 0.0f;
+  char _soft_shoulder = 0, _soft_arm = 0;  // side letter or 0
+  bool _kneel_low = false;
+  float _shoving_t = 0.0f;
+  std::string _shove_arm_mode = "both";
+  std::vector<Handle<RagdollBody>> _neighbors;
+  float _twist_max = 0.0f, _twist = 0.0f;
+  bool _turning = false;
+  char _turn_step_side = 0;
+  float _bump_cooldown = 0.0f;
+
+  // Motor control: pose composer.
+  bool _running = false;
+  char _limp_side = 0;
+  float _limp_w = 0.0f, _limp_amt = 0.0f, _on_bad_leg = 0.0f;
+  // Motor control: muscles.
+  int _mj_count = -1;
+  std::array<MuscleJoint, PART_COUNT> _mj{};
+  std::array<RigidBody*, PART_COUNT> _mj_body{};
+  std::array<int, PART_COUNT> _mj_body_part{};
+  int _mj_body_count = 0;
+  std::array<glm::quat, PART_COUNT> _mj_q;
+  std::array<float, PART_COUNT> _last_limit;
+  // Motor control: falls and get-up.
+  float _getup_from = 0.0f, _getup_from_chest = 0.0f;
+  float _roll_dir = 1.0f;
+  PoseTable _getup_arms;
+  float _crawl_t = 0.0f;
+  char _crawl_side = 'r';
+  float _crawl_ph = 0.0f, _crawl_hold = 0.0f, _crawl_sweep = 0.0f, _haul = 0.0f;
+  glm::vec3 _reach_from = UNSET, _haul_from{0.0f}, _plant{0.0f};
+  // Motor control: idle.
+  float _idle_w = 0.0f, _idle_side = 1.0f, _idle_shift = 0.0f, _idle_shift_t = 3.0f;
+  glm::vec2 _idle_look{0.0f}, _idle_look_goal{0.0f};
+  float _idle_look_t = 1.5f;
+  BySide<bool> _wall_touch;
+
+  Rng _rng;
+  /// Every part's state read at the start of this tick.
+  std::array<PartState, PART_COUNT> _ps;
+
+  static constexpr uint8_t RELAX_R = 1, RELAX_L = 2;
+  static uint8_t relax_bit(char side) { return side == 'l' ? RELAX_L : RELAX_R; }
+  void _relax_add(char side) { _relax |= relax_bit(side); }
+  bool _relax_has(char side) const { return (_relax & relax_bit(side)) != 0; }
+
+ protected:
+  /// Whether the current state is upright (STAND, STAGGER, GETUP).
+  bool _upright_state() const {
+    return state == State::STAND || state == State::STAGGER || state == State::GETUP;
+  }
+  /// Hook for the organs' x-ray view.
+  virtual void _anatomy_xray(bool on) { (void)on; }
+  /// The body's own materials: skin, shirt, trousers, shoes.
+  void _make_materials();
+  /// The visible blocks of one part (and the neck and visor on the head).
+  void _add_looks(int part, RigidBody& body);
+
+ private:
+  /// Per-call values of the composer, shared by every part.
+  struct ComposeFrame {
+    float p = 0.0f, k = 0.0f;  // speed lean pitch and bank
+    float tremor = 0.0f;
+    bool breathing = false;
+    float breath = 0.0f;
+    bool limp = false;
+    float lurch = 0.0f;
+    bool alert_arms = false;
+    float ak = 0.0f;
+    bool shoving = false;
+    std::array<float, 6> shove{};
+    bool gait = false;
+    BySide<float> sw;
+    float pt = 0.0f;
+    bool breathe_idle = false;
+  };
+  ComposeFrame _cf;
+
+  Personality personality_ = Personality::CURIOUS;
+};

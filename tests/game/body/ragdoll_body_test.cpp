@@ -1,0 +1,281 @@
+#include "game/body/ragdoll_body.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace {
+
+using B = RagdollBody;
+
+void expect_vec(const glm::vec3& got, const glm::vec3& want, float tol, const std::string& what) {
+  EXPECT_NEAR(got.x, want.x, tol) << what;
+  EXPECT_NEAR(got.y, want.y, tol) << what;
+  EXPECT_NEAR(got.z, want.z, tol) << what;
+}
+
+TEST(RagdollBodyBuild, RowsFollowPartOrderWithMirroredLeftTwins) {
+  const B::BuildData& b = B::build_data();
+  for (int i = 0; i < B::PART_COUNT; ++i) EXPECT_EQ(b.rows[i].name, B::PART_NAMES[i]);
+  const B::BodyRow& r = b.rows[B::R_SHIN];
+  const B::BodyRow& l = b.rows[B::L_SHIN];
+  EXPECT_EQ(l.parent, "l_thigh");
+  EXPECT_EQ(l.group, "l_leg");
+  EXPECT_FLOAT_EQ(l.centre.x, -r.centre.x);
+  EXPECT_FLOAT_EQ(l.joint.x, -r.joint.x);
+  EXPECT_FLOAT_EQ(l.mass, r.mass);
+  EXPECT_FLOAT_EQ(l.omega, r.omega);
+  EXPECT_EQ(b.rows[B::L_UPPERARM].parent, "chest");  // a central parent keeps its name
+  EXPECT_EQ(b.parent[B::L_HAND], B::L_FOREARM);
+  EXPECT_EQ(b.parent[B::PELVIS], -1);
+  EXPECT_NEAR(b.total_mass, 71.4f, 1e-4);
+}
+
+TEST(RagdollBodyBuild, JointLimitsAreTheNegatedTableRangesMirroredOnTheLeft) {
+  struct Case {
+    B::Part part;
+    glm::vec3 lower, upper;
+  };
+  const Case cases[] = {
+      {B::R_UPPERARM, {-2.4f, -1.2f, -1.5f}, {1.0f, 1.2f, 0.3f}},
+      {B::L_UPPERARM, {-2.4f, -1.2f, -0.3f}, {1.0f, 1.2f, 1.5f}},
+      {B::R_SHIN, {-0.05f, -0.2f, -0.05f}, {2.4f, 0.2f, 0.05f}},
+      {B::L_FOREARM, {-2.5f, -1.2f, -0.1f}, {0.05f, 1.2f, 0.1f}},
+      {B::HEAD, {-0.6f, -1.1f, -0.5f}, {0.8f, 1.1f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    const auto [lower, upper] = B::joint_limits(c.part);
+    expect_vec(lower, c.lower, 1e-6f, std::string(B::PART_NAMES[c.part]) + " lower");
+    expect_vec(upper, c.upper, 1e-6f, std::string(B::PART_NAMES[c.part]) + " upper");
+  }
+}
+
+TEST(RagdollBodyBuild, TorqueLimitsFollowTheCarriedMass) {
+  const std::pair<B::Part, float> cases[] = {
+      {B::ABDOMEN, 313.7f},   {B::CHEST, 183.4f},    {B::HEAD, 23.1f},      {B::R_UPPERARM, 37.7f},
+      {B::L_UPPERARM, 37.7f}, {B::R_FOREARM, 15.0f}, {B::L_FOREARM, 15.0f}, {B::R_HAND, 5.1f},
+      {B::L_HAND, 5.1f},      {B::R_THIGH, 163.6f},  {B::L_THIGH, 163.6f},  {B::R_SHIN, 44.7f},
+      {B::L_SHIN, 44.7f},     {B::R_FOOT, 6.3f},     {B::L_FOOT, 6.3f},
+  };
+  const B::BuildData& b = B::build_data();
+  for (const auto& [part, torque] : cases)
+    EXPECT_NEAR(b.max_torque[part], torque, 0.05f) << B::PART_NAMES[part];
+}
+
+TEST(RagdollBodyBuild, CollisionExceptionsKeepGroupsAndJointsApart) {
+  const B::BuildData& b = B::build_data();
+  EXPECT_EQ(b.exceptions.size(), 44u);
+  std::set<std::pair<int, int>> ex(b.exceptions.begin(), b.exceptions.end());
+  EXPECT_EQ(ex.size(), 44u);
+  auto excepted = [&](int a, int c) { return ex.count({std::min(a, c), std::max(a, c)}) > 0; };
+  struct Case {
+    B::Part a, b;
+    bool excepted;
+  };
+  const Case cases[] = {
+      {B::R_HAND, B::R_FOREARM, true},   {B::R_HAND, B::L_HAND, false},
+      {B::R_HAND, B::R_THIGH, false},    {B::L_UPPERARM, B::CHEST, true},
+      {B::R_UPPERARM, B::PELVIS, false}, {B::R_FOREARM, B::HEAD, false},
+      {B::R_THIGH, B::L_THIGH, false},   {B::PELVIS, B::L_SHIN, true},
+      {B::HEAD, B::ABDOMEN, true},       {B::R_UPPERARM, B::L_UPPERARM, false},
+      {B::R_FOOT, B::R_THIGH, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(excepted(c.a, c.b), c.excepted) << B::PART_NAMES[c.a] << " / " << B::PART_NAMES[c.b];
+}
+
+TEST(RagdollBodyBuild, EveryTissueKindAndTheNeckHasALook) {
+  for (const char* kind : B::TISSUE_NAMES) EXPECT_NE(B::look_row(kind), nullptr) << kind;
+  ASSERT_NE(B::look_row("neck"), nullptr);
+  EXPECT_FLOAT_EQ(B::look_row("neck")->offset.y, -0.14f);
+  EXPECT_EQ(B::look_row("tail"), nullptr);
+  EXPECT_EQ(B::tune_row(B::GETUP_TUNE_ARMED, "kneel"), &B::GETUP_TUNE_ARMED.kn);
+  EXPECT_EQ(B::tune_row(B::GETUP_TUNE, "rise"), nullptr);
+}
+
+TEST(RagdollBodyIdentity, TagsAndShirtColours) {
+  B body;
+  struct Case {
+    int team, id;
+    B::Personality p;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {-1, 7, B::Personality::CURIOUS, "Zemro #07 [CURIOUS]"},
+      {-1, 123, B::Personality::COWARD, "Zemro #123 [COWARD]"},
+      {1, 7, B::Personality::AGGRESSIVE, "BLUE Zemro #07 [AGGRESSIVE]"},
+      {0, 12, B::Personality::COWARD, "RED Zemro #12 [COWARD]"},
+  };
+  for (const Case& c : cases) {
+    body.team = c.team;
+    body.specimen_id = c.id;
+    body.set_personality(c.p);
+    EXPECT_EQ(body.tag(), c.tag);
+  }
+
+  body.team = -1;
+  body.set_personality(B::Personality::COWARD);
+  expect_vec(body._shirt_color(), {0.86f, 0.8f, 0.52f}, 1e-6f, "personality");
+  body.shirt_override = {0.1f, 0.2f, 0.3f, 0.0f};  // alpha 0 is no override
+  expect_vec(body._shirt_color(), {0.86f, 0.8f, 0.52f}, 1e-6f, "override without alpha");
+  body.team = 1;
+  expect_vec(body._shirt_color(), B::TEAM_COLORS[1], 1e-6f, "team");
+  body.shirt_override.w = 0.01f;
+  expect_vec(body._shirt_color(), {0.1f, 0.2f, 0.3f}, 1e-6f, "override over team");
+}
+
+TEST(RagdollBodyQueries, AttachedAndUsableFollowTheChainToThePelvis) {
+  B body;
+  EXPECT_TRUE(body._attached(B::L_HAND));
+  EXPECT_TRUE(body._usable(B::L_HAND));
+  body._hanging[B::L_FOREARM] = true;
+  EXPECT_TRUE(body._attached(B::L_HAND));
+  EXPECT_FALSE(body._usable(B::L_HAND));
+  EXPECT_TRUE(body._usable(B::R_HAND));
+  body._cut[B::L_UPPERARM] = true;
+  EXPECT_FALSE(body._attached(B::L_HAND));
+  EXPECT_TRUE(body._attached(B::CHEST));
+  EXPECT_TRUE(body._legs_ok());
+  body.leg_hp.l = 0.0f;
+  EXPECT_FALSE(body._legs_ok());
+}
+
+TEST(RagdollBodyQueries, QuatToVecTakesTheShorterWay) {
+  const glm::vec3 axis = glm::normalize(glm::vec3(1, 2, -0.5f));
+  const glm::quat q = glm::angleAxis(0.7f, axis);
+  expect_vec(B::_quat_to_vec(q), axis * 0.7f, 1e-5f, "plain");
+  expect_vec(B::_quat_to_vec(-q), axis * 0.7f, 1e-5f, "negated");
+  const glm::quat far = glm::angleAxis(5.0f, axis);  // the short way is 2 pi - 5 the other way round
+  expect_vec(B::_quat_to_vec(far), -axis * (2.0f * 3.14159265f - 5.0f), 1e-4f, "long way");
+  expect_vec(B::_quat_to_vec(glm::quat(1, 1e-7f, 0, 0)), glm::vec3(0.0f), 0.0f, "tiny");
+}
+
+// ------------------------------------------------------------------ pose composer
+
+// A loose body (no parts built) whose composer is prepared by one call with no time passing.
+struct Composer {
+  B body;
+  glm::vec3 angles(int part) {
+    body._compose_targets(0.0f);
+    return body._compose_part(part);
+  }
+};
+
+TEST(RagdollPose, ShoveCurveWindsUpPushesAndRecovers) {
+  struct Case {
+    float sp;
+    std::array<float, 6> v;
+  };
+  const Case cases[] = {
+      {0.0f, {0, 0, 0, 0, 0, 0}},
+      {0.35f, {-0.15f, 0.3f, -0.35f, 0.22f, 1.35f, -0.3f}},
+      {0.6f, {0.3f, -0.25f, 1.55f, 0.08f, 0.25f, -0.45f}},
+      {1.0f, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const auto v = B::shove_curve(c.sp);
+    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(v[i], c.v[i], 1e-6f) << "sp " << c.sp << " value " << i;
+  }
+  // Halfway through the push every value lies between its wind-up and push ends.
+  const auto mid = B::shove_curve(0.475f);
+  EXPECT_NEAR(mid[4], 0.5f * (1.35f + 0.25f), 1e-5f);
+}
+
+TEST(RagdollPose, LeftPartsReadTheRightEntryAndMirrorIt) {
+  Composer c;
+  c.body.state = B::State::DEAD;  // no upright layers, no look
+  c.body._base_pose = &B::POSE_NEUTRAL;
+  const glm::vec3 r = c.angles(B::R_UPPERARM);
+  const glm::vec3 l = c.angles(B::L_UPPERARM);
+  expect_vec(r, {0.5f, 0.0f, 0.35f}, 1e-6f, "right");
+  expect_vec(l, r, 1e-6f, "left before mirroring");
+  const glm::quat ql = B::pose_quat(l, true);
+  const glm::quat want =
+      glm::angleAxis(0.5f, glm::vec3(1, 0, 0)) * glm::angleAxis(-0.35f, glm::vec3(0, 0, 1));
+  EXPECT_NEAR(std::fabs(glm::dot(ql, want)), 1.0f, 1e-6f);
+  // Ry(y) * Rx(x) * Rz(z): the yaw is applied last.
+  const glm::quat q = B::pose_quat({0.3f, 0.4f, 0.2f}, false);
+  const glm::quat yxz = glm::angleAxis(0.4f, glm::vec3(0, 1, 0)) * glm::angleAxis(0.3f, glm::vec3(1, 0, 0)) *
+                        glm::angleAxis(0.2f, glm::vec3(0, 0, 1));
+  EXPECT_NEAR(std::fabs(glm::dot(q, yxz)), 1.0f, 1e-6f);
+}
+
+TEST(RagdollPose, ReplacementsOfTheGetUpAndLyingPoses) {
+  Composer c;
+  B& b = c.body;
+  b.state = B::State::GETUP;
+  b._getup_phase = "roll";
+  b._roll_dir = 1.0f;  // rolling over the right side: the left arm is on top
+  expect_vec(c.angles(B::L_UPPERARM), {1.4f, 0.35f, 0.3f}, 1e-6f, "top arm");
+  expect_vec(c.angles(B::R_UPPERARM), {0.4f, -0.1f, 0.15f}, 1e-6f, "other arm");
+  b._roll_dir = -1.0f;
+  expect_vec(c.angles(B::R_FOREARM), {1.1f, 0, 0}, 1e-6f, "top forearm");
+
+  b._getup_phase = "lunge";
+  EXPECT_NEAR(c.angles(B::R_THIGH).x, 1.45f, 1e-6f);
+  EXPECT_NEAR(c.angles(B::L_THIGH).x, -0.1f, 1e-6f);  // the left knee kneels behind
+  b._getup_phase = "rise";
+  b._getup_t = 0.8f;
+  EXPECT_NEAR(c.angles(B::L_THIGH).x, 0.12f, 1e-6f);  // blended all the way to standing
+
+  b.state = B::State::DEAD;
+  b._base_pose = &B::POSE_LIE_BACK;
+  expect_vec(c.angles(B::L_UPPERARM), {0.1f, 0.0f, 0.5f}, 1e-6f, "left arm lying on the back");
+  expect_vec(c.angles(B::R_UPPERARM), {0.0f, 0.0f, 0.3f}, 1e-6f, "right arm lying on the back");
+  EXPECT_NEAR(c.angles(B::L_HAND).x, 0.0f, 1e-6f);  // neither table has the hand
+}
+
+TEST(RagdollPose, StandingBodyBreathesAndPeeksToItsOwnSide) {
+  Composer c;
+  B& b = c.body;
+  b._noise_t = 0.7f;
+  const float breath = std::sin(0.7f * 1.9f);
+  EXPECT_NEAR(c.angles(B::CHEST).x, 0.02f + 0.05f * breath, 1e-5f);
+  EXPECT_NEAR(c.angles(B::ABDOMEN).x, -0.03f - 0.03f * breath, 1e-5f);
+
+  b._noise_t = 0.0f;
+  b._peeking = true;
+  b._crouch_w = 0.5f;
+  b.specimen_id = 4;
+  const float chest_even = c.angles(B::CHEST).z;
+  b.specimen_id = 5;
+  const float chest_odd = c.angles(B::CHEST).z;
+  EXPECT_NEAR(chest_even - chest_odd, 2.0f * 0.15f * 0.5f, 1e-5f);
+}
+
+TEST(RagdollPose, LookTargetsOnlyWhatTheBodyMayLookAt) {
+  Composer c;
+  B& b = c.body;
+  b._ps[B::HEAD].pos = {0, 1.66f, 0};
+  struct Case {
+    glm::vec3 point;
+    bool glance;
+    float alert;
+    bool looks;
+  };
+  const Case cases[] = {
+      {{1, 1.66f, -8}, false, 0.0f, false},  // a far threat, not alarmed
+      {{1, 1.66f, -8}, false, 1.0f, true},   // the same threat, alarmed
+      {{1, 1.66f, -8}, true, 0.0f, true},    // a glance goes any distance
+      {{0, 1.66f, 3}, true, 1.0f, false},    // behind the body
+      {{2, 1.66f, -2}, true, 0.0f, true},
+  };
+  for (const Case& k : cases) {
+    b._glance_t = k.glance ? 1.0f : 0.0f;
+    b._glance_at = k.glance ? k.point : glm::vec3(0.0f);
+    b._last_threat_pos = k.glance ? glm::vec3(0.0f) : k.point;
+    b._threat_memory_t = k.glance ? 0.0f : 5.0f;
+    b._alert = k.alert;
+    const glm::vec2 look = b._look_target();
+    EXPECT_EQ(look != glm::vec2(0.0f), k.looks) << k.point.x << " " << k.point.z;
+  }
+  b._glance_t = 1.0f;
+  b._glance_at = {2, 1.66f, -2};  // 45 degrees to the right: negative yaw
+  EXPECT_NEAR(b._look_target().x, -0.785398f, 1e-4f);
+  b._glance_at = {-5, 1.66f, -0.5f};  // far round to the left: clamped
+  EXPECT_NEAR(b._look_target().x, 1.1f, 1e-6f);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "game/body/active_ragdoll.h"
+#include "game/body/gear_new.h"
+#include "game/shell/game.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_instance_3d.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+using B = RagdollBody;
+
+const MeshInstance3D* look_of(const ActiveRagdoll& body, int part, const char* name = "Look") {
+  return dynamic_cast<const MeshInstance3D*>(body.parts[size_t(part)]->find_child(name));
+}
+
+TEST(RagdollLooks, EachPartWearsItsSharedBlockInItsBodysMaterial) {
+  Game::get().reset();
+  Scene scene;
+  auto* a = scene.root()->make_child<ActiveRagdoll>();
+  auto* b = scene.root()->make_child<ActiveRagdoll>();
+  for (int i = 0; i < B::PART_COUNT; ++i) {
+    const MeshInstance3D* look = look_of(*a, i);
+    ASSERT_NE(look, nullptr) << B::PART_NAMES[size_t(i)];
+    EXPECT_EQ(look->layers(), B::BODY_RENDER_LAYER);
+    EXPECT_EQ(look->mesh(), look_of(*b, i)->mesh());  // one block mesh per kind for every body
+    EXPECT_NE(look->material_override(), look_of(*b, i)->material_override());  // materials per body
+  }
+  EXPECT_EQ(look_of(*a, B::L_SHIN)->mesh(), look_of(*a, B::R_SHIN)->mesh());
+  EXPECT_EQ(look_of(*a, B::CHEST)->material_override(), a->_shirt_mat);
+  EXPECT_EQ(look_of(*a, B::R_UPPERARM)->material_override(), a->_shirt_mat);
+  EXPECT_EQ(look_of(*a, B::HEAD)->material_override(), look_of(*a, B::R_HAND)->material_override());  // skin
+  EXPECT_EQ(look_of(*a, B::PELVIS)->material_override(),
+            look_of(*a, B::L_THIGH)->material_override());  // trousers
+  ASSERT_NE(look_of(*a, B::HEAD, "Neck"), nullptr);
+  ASSERT_NE(look_of(*a, B::HEAD, "Visor"), nullptr);
+  EXPECT_FLOAT_EQ(look_of(*a, B::HEAD, "Neck")->position().y, -0.14f);
+  EXPECT_FLOAT_EQ(look_of(*a, B::HEAD)->position().y, -0.0075f);
+  EXPECT_EQ(a->_mats.size(), 5u);
+}
+
+TEST(RagdollLooks, XrayFadesTheBodyAndAShirtRecolourKeepsTheFade) {
+  Game::get().reset();
+  Scene scene;
+  auto* body = scene.root()->make_child<ActiveRagdoll>();
+  body->set_personality(B::Personality::COWARD);
+  EXPECT_EQ(body->_shirt_mat->albedo, glm::vec4(B::PERSONALITY_SHIRTS[0], 1.0f));
+  Game::get().set_xray(true);
+  for (const auto& m : body->_mats) {
+    EXPECT_EQ(m->transparency, Transparency::ALPHA);
+    EXPECT_FLOAT_EQ(m->albedo.w, B::XRAY_ALPHA);
+  }
+  body->set_personality(B::Personality::AGGRESSIVE);
+  EXPECT_EQ(body->_shirt_mat->albedo, glm::vec4(B::PERSONALITY_SHIRTS[1], B::XRAY_ALPHA));
+  Game::get().set_xray(false);
+  EXPECT_EQ(body->_shirt_mat->albedo, glm::vec4(B::PERSONALITY_SHIRTS[1], 1.0f));
+  EXPECT_EQ(body->_shirt_mat->transparency, Transparency::OPAQUE);
+
+  // A body that enters while x-ray is on starts faded.
+  Game::get().set_xray(true);
+  auto* late = scene.root()->make_child<ActiveRagdoll>();
+  EXPECT_FLOAT_EQ(late->_mats[0]->albedo.w, B::XRAY_ALPHA);
+  Game::get().reset();
+}
+
+TEST(RagdollLooks, WornGearSitsOnItsParts) {
+  Game::get().reset();
+  Scene scene;
+  auto dressed = std::make_unique<ActiveRagdoll>();
+  dressed->vest = dressed->vest_new = dressed->helmet = dressed->helmet_new = true;
+  dressed->belt = 2;
+  dressed->backpack = dressed->pads = true;
+  auto* a = scene.root()->add_child(std::move(dressed));
+  auto worn = [&](const ActiveRagdoll& b, int part, const char* name) { return look_of(b, part, name); };
+  ASSERT_NE(worn(*a, B::CHEST, "Vest"), nullptr);
+  EXPECT_EQ(worn(*a, B::CHEST, "Vest")->mesh(), GearNew::mesh("vest_chest"));
+  EXPECT_EQ(worn(*a, B::ABDOMEN, "Vest")->mesh(), GearNew::mesh("vest_abdomen"));
+  ASSERT_NE(worn(*a, B::HEAD, "Helmet"), nullptr);
+  EXPECT_EQ(worn(*a, B::HEAD, "Helmet")->position(), GearNew::HELMET_AT);
+  EXPECT_EQ(worn(*a, B::PELVIS, "Belt")->mesh(), GearNew::mesh("belt_light"));
+  EXPECT_EQ(worn(*a, B::CHEST, "Backpack")->mesh(), GearNew::mesh("backpack_new"));
+  EXPECT_EQ(worn(*a, B::CHEST, "Backpack")->position(), GearNew::backpack_at("new"));
+  for (int shin : {B::R_SHIN, B::L_SHIN}) ASSERT_NE(worn(*a, shin, "KneePad"), nullptr);
+  const MeshInstance3D* elbow = worn(*a, B::L_FOREARM, "ElbowPad");
+  ASSERT_NE(elbow, nullptr);
+  EXPECT_NEAR(elbow->global_transform().basis.z().z, -1.0f, 1e-5f);  // half a turn about the vertical
+  for (const char* name : {"Vest", "Helmet", "Belt", "Backpack"}) {
+    for (int i = 0; i < B::PART_COUNT; ++i)
+      if (const MeshInstance3D* m = worn(*a, i, name)) {
+        EXPECT_EQ(m->layers(), B::BODY_RENDER_LAYER);
+        EXPECT_EQ(m->material_override(), nullptr);  // the gear keeps its own materials
+      }
+  }
+
+  auto pack_only = std::make_unique<ActiveRagdoll>();
+  pack_only->backpack = true;
+  auto* b = scene.root()->add_child(std::move(pack_only));
+  EXPECT_EQ(worn(*b, B::CHEST, "Backpack")->position(), GearNew::backpack_at(""));
+  EXPECT_EQ(worn(*b, B::CHEST, "Vest"), nullptr);
+  EXPECT_EQ(worn(*b, B::PELVIS, "Belt"), nullptr);
+}
+
+}  // namespace

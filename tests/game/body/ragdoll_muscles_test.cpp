@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "game/body/active_ragdoll.h"
+#include "platform/physics/joint_6dof.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+using B = RagdollBody;
+
+// A built body, standing as built and never stepped: the muscles see it at rest.
+struct MuscleRig {
+  Scene scene;
+  ActiveRagdoll* body = scene.root()->make_child<ActiveRagdoll>();
+
+  void servo() {
+    body->_read_parts();
+    body->_muscles(float(Scene::TICK));
+  }
+  float limit(int part) const { return body->joints[part]->motor_max_torque().x; }
+};
+
+float force(int part, float s) {
+  const float t = B::build_data().max_torque[part];
+  return t * s + 0.015f * t + 0.3f;
+}
+
+TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
+  struct Check {
+    int part;
+    float s;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(B&)> set;
+    std::vector<Check> checks;
+  };
+  const Case cases[] = {
+      {"fresh", [](B&) {}, {{B::ABDOMEN, 1.0f}, {B::L_HAND, 1.0f}, {B::R_THIGH, 1.0f}}},
+      {"no vital signs keep a fifth of the tone",
+       [](B& b) { b.vital = 0.0f; },
+       {{B::ABDOMEN, 0.2f}, {B::R_FOOT, 0.2f}}},
+      {"no strength leaves the floor",
+       [](B& b) { b.strength = 0.0f; },
+       {{B::ABDOMEN, 0.0f}, {B::HEAD, 0.0f}}},
+      {"a weak, capped limb",
+       [](B& b) {
+         b.limb_strength[B::R_SHIN] = 0.5f;
+         b.limb_cap[B::R_SHIN] = 0.3f;
+       },
+       {{B::R_SHIN, 0.3f}, {B::L_SHIN, 1.0f}}},
+      {"paralysed legs",
+       [](B& b) { b.paralyzed = true; },
+       {{B::R_THIGH, 0.0f}, {B::L_FOOT, 0.0f}, {B::R_UPPERARM, 1.0f}}},
+      {"died slowly: legs go limp",
+       [](B& b) { b.state = B::State::DEAD; },
+       {{B::L_SHIN, 0.0f}, {B::CHEST, 1.0f}}},
+      {"died instantly: legs keep",
+       [](B& b) {
+         b.state = B::State::DEAD;
+         b._instant_death = true;
+       },
+       {{B::L_SHIN, 1.0f}}},
+      {"clutching right hand",
+       [](B& b) { b._clutch.hand = B::R_HAND; },
+       {{B::R_HAND, 0.2f}, {B::R_FOREARM, 0.2f}, {B::R_UPPERARM, 1.0f}, {B::L_HAND, 1.0f}}},
+      {"relaxed left hand, listed twice",
+       [](B& b) {
+         b._relax_add('l');
+         b._relax_add('l');
+       },
+       {{B::L_HAND, 0.25f}, {B::L_FOREARM, 0.25f}, {B::L_UPPERARM, 1.0f}}},
+      {"gun shoulder slack",
+       [](B& b) { b._soft_shoulder = 'r'; },
+       {{B::R_UPPERARM, 0.0f}, {B::R_FOREARM, 0.0f}, {B::R_HAND, 1.0f}}},
+      {"player's slack arm",
+       [](B& b) { b._soft_arm = 'l'; },
+       {{B::L_UPPERARM, 0.1f}, {B::L_HAND, 0.1f}, {B::R_HAND, 1.0f}}},
+      {"dragging softens the upper arms",
+       [](B& b) { b._drag_w = 0.6f; },
+       {{B::R_UPPERARM, 0.35f}, {B::R_FOREARM, 1.0f}}},
+  };
+  for (const Case& c : cases) {
+    MuscleRig rig;
+    c.set(*rig.body);
+    rig.servo();
+    for (const Check& k : c.checks)
+      EXPECT_NEAR(rig.limit(k.part), force(k.part, k.s), 1e-3f)
+          << c.what << ": " << B::PART_NAMES[size_t(k.part)];
+  }
+}
+
+TEST(RagdollMuscles, LimitsAreWrittenOnlyOnAChangeOverTwoPercent) {
+  MuscleRig rig;
+  rig.servo();
+  rig.body->strength = 0.99f;
+  rig.servo();
+  EXPECT_NEAR(rig.limit(B::CHEST), force(B::CHEST, 1.0f), 1e-3f);
+  rig.body->strength = 0.9f;
+  rig.servo();
+  EXPECT_NEAR(rig.limit(B::CHEST), force(B::CHEST, 0.9f), 1e-3f);
+  EXPECT_NEAR(rig.body->_last_limit[B::CHEST], force(B::CHEST, 0.9f), 1e-3f);
+}
+
+TEST(RagdollMuscles, ServoCommandsTheNegatedChildVelocityInParentAxes) {
+  MuscleRig rig;
+  B& b = *rig.body;
+  b.targets[B::R_FOREARM] = glm::angleAxis(0.5f, glm::vec3(1, 0, 0));
+  b.targets[B::L_THIGH] = glm::angleAxis(1.5f, glm::vec3(0, 0, 1));  // far: the speed is capped
+  rig.servo();
+  const glm::vec3 elbow = b.joints[B::R_FOREARM]->motor_target_velocity();
+  EXPECT_NEAR(elbow.x, -9.0f * 0.5f, 1e-3f);
+  EXPECT_NEAR(elbow.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(elbow.z, 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::length(b.joints[B::L_THIGH]->motor_target_velocity()), 12.0f, 1e-3f);
+
+  // A broken target leaves the joint's last command in place.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  b.targets[B::R_FOREARM] = glm::quat(nan, nan, nan, nan);
+  rig.servo();
+  EXPECT_NEAR(b.joints[B::R_FOREARM]->motor_target_velocity().x, -4.5f, 1e-3f);
+}
+
+TEST(RagdollMuscles, TableFollowsASeveredLeg) {
+  MuscleRig rig;
+  B& b = *rig.body;
+  rig.servo();
+  EXPECT_EQ(b._mj_count, 15);
+  b._cut[B::R_THIGH] = true;
+  b.joints[B::R_THIGH] = nullptr;  // the joint to the pelvis is gone; the piece keeps its knee and ankle
+  rig.servo();
+  EXPECT_EQ(b._mj_count, 14);
+  EXPECT_NEAR(rig.limit(B::R_SHIN), force(B::R_SHIN, 0.0f), 1e-3f);
+  EXPECT_NEAR(rig.limit(B::L_SHIN), force(B::L_SHIN, 1.0f), 1e-3f);
+}
+
+}  // namespace
