@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,6 +14,7 @@ class ActiveRagdoll;
 class AiDebug;
 class Arsenal;
 class Battle;
+class Environment;
 class Hud;
 class InputEvent;
 class LanController;
@@ -54,6 +56,21 @@ class Main : public SpatialNode {
   static constexpr float FLAT_EPSILON = 1e-4f;
   static constexpr double DROP_SHOVE_DELAY = 0.8;  ///< s from the drop-test spawn to its shove
   static constexpr float SLOWMO_SCALE = 0.25f;
+  /// Crowd spots: rings grown, the standing capsule tested, the floor height allowed to differ.
+  static constexpr int CROWD_RINGS = 3;
+  static constexpr float CROWD_RADIUS = 0.35f;
+  static constexpr float CROWD_HEIGHT = 1.7f;
+  static constexpr float CROWD_FLOOR_TOLERANCE = 0.1f;
+  /// The drop test's blow on the chest: along the edge's outward direction, and upward.
+  static constexpr float SHOVE_IMPULSE = 75.0f;
+  static constexpr float SHOVE_LIFT = 10.0f;
+  // Day lighting.
+  static constexpr float AMBIENT_ENERGY = 0.65f;
+  /// The compatibility renderer draws brighter; its exposure is lowered.
+  static constexpr float GL_EXPOSURE = 0.55f;
+  /// The sun turned -52 degrees about X and -35 about Y.
+  inline static const glm::vec3 SUN_ROTATION{-0.907571f, -0.610865f, 0.0f};
+  inline static const glm::vec3 TORCH_OFFSET{0.18f, -0.12f, 0.0f};
   inline static const glm::vec3 PUMPKIN_SHIRT{0.09f, 0.08f, 0.1f};
   inline static const glm::vec3 BATTLE_PARK{0.0f, -40.0f, 0.0f};
 
@@ -123,6 +140,8 @@ class Main : public SpatialNode {
   bool session_command(const std::string& action, bool shift);
   /// Living members of the group "npc".
   int living_specimens() const;
+  /// A record with at least one key (an empty or missing record means "none").
+  static bool is_filled(const nlohmann::json& record) { return record.is_object() && !record.empty(); }
 
   /// The spawn-yaw generator (seeded first).
   Rng _rng;
@@ -135,6 +154,7 @@ class Main : public SpatialNode {
 
  protected:
   void on_enter_tree() override;
+  void on_exit_tree() override;
 
  private:
   void _seed();
@@ -151,7 +171,12 @@ class Main : public SpatialNode {
   void _dress_geared(ActiveRagdoll* r);
   void _quick_spawn();
   void _toggle_walk();
+  void _apply_walk_and_hunt();
   void _clear_blood();
+  void _notice(const std::string& text);
+  static void _shove_off(ActiveRagdoll* r, const glm::vec3& dir);
 
   bool _built = false;
+  /// The lighting this session gave the world, taken back when it leaves.
+  std::shared_ptr<Environment> _environment;
 };
