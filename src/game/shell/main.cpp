@@ -27,6 +27,7 @@
 #include "game/weapons/workbench.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_stream.h"
+#include "platform/render/camera_3d.h"
 #include "platform/render/directional_light_3d.h"
 #include "platform/render/environment.h"
 #include "platform/render/render_world.h"
@@ -68,6 +69,8 @@ void Main::on_enter_tree() {
   player->hit_confirmed.connect(hud, [h = hud](bool killed) { h->hit(killed); });
   if (spooky) _mount_torch();
 
+  // The mode's controller is made now, so that the parts built next see which one it is, and
+  // added last, when the mode starts.
   std::unique_ptr<Battle> new_battle;
   std::unique_ptr<LanController> new_lan;
   if (battle_mode && pause_enabled) {
@@ -77,6 +80,8 @@ void Main::on_enter_tree() {
   } else if (pause_enabled && lan_mode == "client") {
     new_lan = std::make_unique<LanClient>(this);
   }
+  battle = new_battle.get();
+  lan = new_lan.get();
   if (!new_battle && lan_mode.empty()) {
     spawner = add_child(std::make_unique<ZemroSpawner>(this));
     workbench = add_child(std::make_unique<Workbench>(this));
