@@ -20,11 +20,13 @@ const glm::vec3 MAUSOLEUM_SIZE{8.0f, 4.0f, 5.0f};
 Cemetery::Cemetery() {
   player_spawn = {0.0f, 0.1f, 20.0f};
   // Six guns along the main path.
-  weapon_points = {{{-3, 0, 16}, 0, 0.0f}, {{3, 0, 16}, 1, 0.0f}, {{-3, 0, 4}, 2, 1.0f},
-                   {{3, 0, 4}, 3, -1.0f}, {{-3, 0, -4}, 4, 2.0f}, {{3, 0, -4}, 5, -2.0f}};
+  weapon_points = {{{-3, 0, 16}, 0, 0.0f}, {{3, 0, 16}, 1, 0.0f},  {{-3, 0, 4}, 2, 1.0f},
+                   {{3, 0, 4}, 3, -1.0f},  {{-3, 0, -4}, 4, 2.0f}, {{3, 0, -4}, 5, -2.0f}};
 }
 
-std::vector<std::shared_ptr<Material>> Cemetery::film_materials() const { return {ground_mat_, path_mat_}; }
+std::vector<std::shared_ptr<Material>> Cemetery::film_materials() const {
+  return {ground_mat_, path_mat_};
+}
 
 void Cemetery::_build_geometry() {
   Sfx::get().hall()->outdoors = true;

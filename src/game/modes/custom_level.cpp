@@ -21,8 +21,8 @@ void CustomLevel::_build_geometry() {
     const bool along_x = i < 2;
     const float s = i % 2 ? 1.0f : -1.0f;
     const glm::vec3 size = along_x ? glm::vec3(side + 1, WALL_H, 0.5f) : glm::vec3(0.5f, WALL_H, side + 1);
-    const glm::vec3 pos = along_x ? glm::vec3(0, WALL_H * 0.5f, s * (h + 0.25f))
-                                  : glm::vec3(s * (h + 0.25f), WALL_H * 0.5f, 0);
+    const glm::vec3 pos =
+        along_x ? glm::vec3(0, WALL_H * 0.5f, s * (h + 0.25f)) : glm::vec3(s * (h + 0.25f), WALL_H * 0.5f, 0);
     box(size, pos, _wall_mat);
   }
   player_spawn = {0.0f, 0.1f, h - 3.0f};

@@ -26,10 +26,6 @@ void Player::on_enter_tree() {
   capture_mouse();
 }
 
-void Player::on_exit_tree() {
-  CharacterBody::on_exit_tree();
-}
-
 void Player::_build() {
   _built = true;
   auto* shape = make_child<CollisionShape>(std::make_shared<CapsuleShape>(RADIUS, HEIGHT), "Capsule");
@@ -54,7 +50,11 @@ void Player::capture_mouse() {
 }
 
 bool Player::is_scoped() const {
-  return !melee_on && weapon().scope && ads > 0.85f;
+  return !melee_on && Guns::is_valid(current) && Guns::BASICS[size_t(current)].scope && ads > 0.85f;
+}
+
+int Player::_mag() const {
+  return Guns::is_valid(current) ? Guns::BASICS[size_t(current)].mag : 0;
 }
 
 std::vector<const PhysicsBody*> Player::own_rids() const {
@@ -178,11 +178,12 @@ void Player::_weapon_inputs(float dt) {
   ads = std::clamp(ads + (aiming ? ADS_RATE : -ADS_RATE) * dt, 0.0f, 1.0f);
   if (reloading > 0.0f) {
     reloading = std::max(0.0f, reloading - dt);
-    if (reloading <= 0.0f) ammo[size_t(current)] = weapon().mag;
+    if (reloading <= 0.0f) ammo[size_t(current)] = _mag();
   }
-  if (melee_on || !live) return;
-  if (a.is_just_pressed("reload") && reloading <= 0.0f && ammo[size_t(current)] < weapon().mag)
-    reloading = 1.5f;
+  if (melee_on || !live || !Guns::is_valid(current)) return;
+  if (a.is_just_pressed("reload") && reloading <= 0.0f && ammo[size_t(current)] < _mag())
+    reloading = RELOAD_TIME;
   if (a.is_just_pressed("fire") && reloading <= 0.0f && ammo[size_t(current)] > 0) --ammo[size_t(current)];
-  breath = std::clamp(breath + (is_scoped() && a.is_pressed("sprint") ? -0.25f : 0.5f) * dt, 0.0f, 1.0f);
+  const bool holding = is_scoped() && a.is_pressed("sprint");
+  breath = std::clamp(breath + (holding ? -BREATH_USE : BREATH_REGAIN) * dt, 0.0f, 1.0f);
 }

@@ -38,6 +38,10 @@ class Player : public CharacterBody {
   static constexpr float LOOK_PER_PIXEL = 0.0025f;
   static constexpr float RESPAWN_TIME = 4.0f;  ///< s
   static constexpr float ADS_RATE = 6.0f;      ///< aim weight per second
+  static constexpr float RELOAD_TIME = 1.5f;   ///< s
+  /// Scope breath spent per second while held (sprint while scoped) and regained otherwise.
+  static constexpr float BREATH_USE = 0.25f;
+  static constexpr float BREATH_REGAIN = 0.5f;
   static constexpr int GUN_COUNT = 6;
 
   Player();
@@ -125,7 +129,6 @@ class Player : public CharacterBody {
 
  protected:
   void on_enter_tree() override;
-  void on_exit_tree() override;
   void tick(double dt) override;
 
  private:
@@ -133,6 +136,8 @@ class Player : public CharacterBody {
   void _apply_look();
   void _move(float dt);
   void _weapon_inputs(float dt);
+  /// Magazine size of the gun in hand (read every tick; no record is built for it).
+  int _mag() const;
 
   bool _built = false;
   float _vy = 0.0f;

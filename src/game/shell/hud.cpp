@@ -35,15 +35,16 @@ void fade(Control* c, float alpha) {
 }  // namespace
 
 Hud::Hud(Main* main) : CanvasLayer(LAYER, "Hud"), _main(main) {
+  // Built at once, so that whoever holds the HUD may call it before it enters the tree.
+  _build();
   set_frame_updating(true);
 }
 
 Hud::~Hud() = default;
 
 void Hud::on_enter_tree() {
-  if (_built) return;
-  _built = true;
-  _build();
+  if (_connected) return;
+  _connected = true;
   Game::get().logged.connect(this, [this](const std::string& line) { log_event(line); });
   Game::get().xray_changed.connect(this, [this](bool on) { _on_xray(on); });
   if (Player* p = _main ? _main->player : nullptr)
@@ -162,7 +163,7 @@ glm::vec4 Hud::health_color(float k) {
 
 void Hud::frame_update(double dt) {
   (void)dt;
-  if (!_built || !scene()) return;
+  if (!scene()) return;
   // Game time over the time scale: slow motion must not stretch what the HUD times.
   const double real_dt = scene()->real_frame_delta();
   _update_help_wording();

@@ -247,7 +247,7 @@ class Hud : public CanvasLayer {
   bool _hit_killed = false;
   float _pain_a = 0;
   double _focus_t = 0;
-  bool _built = false;
+  bool _connected = false;
   // Frame-rate readout: frames counted over a short real-time window.
   int _fps = 0;
   int _fps_frames = 0;

@@ -24,8 +24,8 @@
 namespace {
 // The commands in the order a press is tested against them: the first that matches acts.
 constexpr std::array<const char*, 13> SOLO_COMMANDS{
-    "spawn",       "workbench", "arsenal", "slowmo",   "toggle_walk", "toggle_hunt", "drop_test",
-    "xray",        "clear_blood", "restart", "ai_debug", "toggle_hint", "fullscreen"};
+    "spawn", "workbench",   "arsenal", "slowmo",   "toggle_walk", "toggle_hunt", "drop_test",
+    "xray",  "clear_blood", "restart", "ai_debug", "toggle_hint", "fullscreen"};
 // What a LAN game leaves of them.
 constexpr std::array<const char*, 3> LAN_COMMANDS{"xray", "toggle_hint", "fullscreen"};
 }  // namespace
@@ -113,7 +113,7 @@ void Main::_notice(const std::string& text) {
 
 void Main::_quick_spawn() {
   if (!player) return;
-  glm::vec3 fwd = player->cam ? -player->cam->global_transform().basis.column(2) : player->flat_forward();
+  glm::vec3 fwd = player->cam ? -player->cam->global_transform().basis.z() : player->flat_forward();
   fwd.y = 0.0f;
   const float len = glm::length(fwd);
   // Looking straight up or down leaves no horizontal direction: the body's yaw gives one.

@@ -142,7 +142,8 @@ std::vector<glm::vec3> Main::start_spots(int n) {
         ray.to = p - glm::vec3(0, 1.0f, 0);
         ray.mask = Level::L_WORLD;
         RayHit hit;
-        if (!physics.intersect_ray(ray, hit) || std::abs(hit.position.y - c.y) > CROWD_FLOOR_TOLERANCE) continue;
+        if (!physics.intersect_ray(ray, hit) || std::abs(hit.position.y - c.y) > CROWD_FLOOR_TOLERANCE)
+          continue;
         ShapeQuery q;
         q.shape = &body;
         q.transform.origin = p + glm::vec3(0, 1.0f, 0);
@@ -167,15 +168,16 @@ void Main::_sandbox_spawn() {
     for (const glm::vec3& h : level->high_spots()) spawn_npc(h, 0.0f, true);
   } else {
     const auto kit_it = sandbox_setup.find("kit");
-    const nlohmann::json kit = kit_it != sandbox_setup.end() && kit_it->is_object() ? *kit_it : nlohmann::json();
+    const nlohmann::json kit =
+        kit_it != sandbox_setup.end() && kit_it->is_object() ? *kit_it : nlohmann::json();
     const auto count_it = sandbox_setup.find("count");
-    const int count = count_it != sandbox_setup.end() && count_it->is_number_integer() ? count_it->get<int>() : 0;
+    const int count =
+        count_it != sandbox_setup.end() && count_it->is_number_integer() ? count_it->get<int>() : 0;
     const bool geared = !is_filled(kit);
     for (const glm::vec3& p : start_spots(count))
       spawn_npc(p, p.y < 0.5f ? _rng.randf_range(0.0f, TAU) : 0.0f, geared, kit);
   }
   char line[64];
-  std::snprintf(line, sizeof line, "Test session started - %d specimens",
-                int(scene()->group_size("npc")));
+  std::snprintf(line, sizeof line, "Test session started - %d specimens", int(scene()->group_size("npc")));
   Game::get().log_event(line);
 }

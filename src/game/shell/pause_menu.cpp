@@ -125,6 +125,7 @@ Button* PauseMenu::button(const std::string& text) const {
 // ---- opening and closing ------------------------------------------------------------------
 
 void PauseMenu::pause() {
+  if (!_built) return;
   Player* player = _main ? _main->player : nullptr;
   if (!_lan) scene()->set_paused(true);
   set_visible(true);
@@ -146,6 +147,7 @@ void PauseMenu::resume() {
 }
 
 void PauseMenu::_unpause() {
+  if (!_built) return;
   _settings->close();
   _column->show();
   if (scene()) scene()->set_paused(false);
@@ -200,7 +202,7 @@ void PauseMenu::input(InputEvent& event) {
 }
 
 void PauseMenu::cancel() {
-  if (!_main) return;
+  if (!_main || !_built) return;
   if (_main->spawner && _main->spawner->is_open()) {
     _main->spawner->cancel();
   } else if (_main->workbench && _main->workbench->is_open()) {

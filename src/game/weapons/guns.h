@@ -9,7 +9,8 @@
 class Guns {
  public:
   static constexpr int COUNT = 6;
-  static constexpr std::array<const char*, COUNT> NAMES{"Pistol", "Rifle", "Shotgun", "Sniper", "AK-74", "M4A1"};
+  static constexpr std::array<const char*, COUNT> NAMES{"Pistol", "Rifle", "Shotgun",
+                                                        "Sniper", "AK-74", "M4A1"};
 
   /// Per gun: its action, magazine size, calibre name and whether it carries a scope.
   struct Basics {

@@ -1,7 +1,6 @@
 #pragma once
-#include <string>
-
 #include <glm/glm.hpp>
+#include <string>
 
 #include "platform/scene/spatial_node.h"
 
@@ -12,10 +11,10 @@ class Label3D : public SpatialNode {
       : SpatialNode(std::move(name)), text(std::move(text)) {}
 
   std::string text;
-  int font_size = 32;          ///< glyph size the text is rasterised at (px)
-  float pixel_size = 0.005f;   ///< metres per rasterised pixel
-  glm::vec4 modulate{1.0f};    ///< tint (sRGB with alpha)
-  int outline_size = 12;       ///< outline width (px); 0 for none
+  int font_size = 32;         ///< glyph size the text is rasterised at (px)
+  float pixel_size = 0.005f;  ///< metres per rasterised pixel
+  glm::vec4 modulate{1.0f};   ///< tint (sRGB with alpha)
+  int outline_size = 12;      ///< outline width (px); 0 for none
   glm::vec4 outline_modulate{0.0f, 0.0f, 0.0f, 1.0f};
   bool billboard = false;      ///< turns to face the camera
   bool no_depth_test = false;  ///< drawn over everything

@@ -243,8 +243,8 @@ TEST(MainKeys, LanKeepsOnlyXrayHelpAndFullscreen) {
   EXPECT_EQ(s.main->lan->name(), "LanMatch");
   EXPECT_EQ(s.main->spawner, nullptr);
   const size_t npcs = s.npcs().size();
-  for (int k : {SDL_SCANCODE_N, SDL_SCANCODE_T, SDL_SCANCODE_G, SDL_SCANCODE_K, SDL_SCANCODE_B, SDL_SCANCODE_C,
-                SDL_SCANCODE_F5, SDL_SCANCODE_F3, SDL_SCANCODE_V, SDL_SCANCODE_TAB})
+  for (int k : {SDL_SCANCODE_N, SDL_SCANCODE_T, SDL_SCANCODE_G, SDL_SCANCODE_K, SDL_SCANCODE_B,
+                SDL_SCANCODE_C, SDL_SCANCODE_F5, SDL_SCANCODE_F3, SDL_SCANCODE_V, SDL_SCANCODE_TAB})
     s.key(k, k == SDL_SCANCODE_N);
   s.scene.step();
   EXPECT_EQ(s.scene.current_view(), s.main);  // F5 did not restart

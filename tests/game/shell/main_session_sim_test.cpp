@@ -12,8 +12,12 @@
 
 #include "game/body/active_ragdoll.h"
 #include "game/health/blood.h"
+#include "game/lan/lan_client.h"
+#include "game/lan/lan_session.h"
 #include "game/modes/battle.h"
 #include "game/modes/blade_zemro.h"
+#include "game/modes/cemetery.h"
+#include "game/modes/pumpkin_zemro.h"
 #include "game/player/player.h"
 #include "game/shell/game.h"
 #include "game/shell/game_views.h"
@@ -21,6 +25,7 @@
 #include "game/shell/main.h"
 #include "game/shell/sfx.h"
 #include "platform/random/rng.h"
+#include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 
 namespace {
@@ -40,6 +45,7 @@ struct SessionScene {
     Main::battle_mode = false;
     Main::sandbox_setup = nullptr;
     Main::lan_mode.clear();
+    Main::halloween = false;
   }
   Main* open() {
     scene.change_view(GameViews::MAIN);
@@ -69,8 +75,8 @@ std::string spawned_under_seed(int64_t seed) {
     for (ActiveRagdoll* r : s.npcs()) {
       const glm::vec3 p = r->global_position();
       char line[160];
-      std::snprintf(line, sizeof line, "\n%.4f %.4f %.4f %.4f %d%d%d%d%d%d%d", p.x, p.y, p.z, r->facing, r->vest,
-                    r->helmet, r->vest_new, r->helmet_new, r->belt, r->backpack, r->pads);
+      std::snprintf(line, sizeof line, "\n%.4f %.4f %.4f %.4f %d%d%d%d%d%d%d", p.x, p.y, p.z, r->facing,
+                    r->vest, r->helmet, r->vest_new, r->helmet_new, r->belt, r->backpack, r->pads);
       out += line;
     }
     const ssize_t written = write(fds[1], out.data(), out.size());
@@ -104,8 +110,8 @@ TEST(MainSession, DefaultHallSessionIsBuiltInOrder) {
   ASSERT_NE(m, nullptr);
   std::vector<std::string> names;
   for (const auto& c : m->children()) names.push_back(c->name());
-  const std::vector<std::string> expected_order = {"Sun",      "Level",   "Player",    "Hud",      "AiDebug",
-                                                   "Spawner",  "Workbench", "Arsenal", "PauseMenu", "RoomTone"};
+  const std::vector<std::string> expected_order = {
+      "Sun", "Level", "Player", "Hud", "AiDebug", "Spawner", "Workbench", "Arsenal", "PauseMenu", "RoomTone"};
   size_t at = 0;
   for (const std::string& n : names)
     if (at < expected_order.size() && n == expected_order[at]) ++at;
@@ -144,7 +150,8 @@ TEST(MainSession, CrowdSpotsUseSpawnPointsThenHighSpotsThenRings) {
   for (size_t i = 12; i < 30; ++i) {
     // A ring spot stands clear of every earlier spot and on the floor of its centre.
     for (size_t j = 0; j < i; ++j)
-      EXPECT_GE(glm::length(glm::vec2(thirty[i].x - thirty[j].x, thirty[i].z - thirty[j].z)), Main::CROWD_GAP);
+      EXPECT_GE(glm::length(glm::vec2(thirty[i].x - thirty[j].x, thirty[i].z - thirty[j].z)),
+                Main::CROWD_GAP);
     EXPECT_NEAR(thirty[i].y, 0.02f, 1e-4f);
   }
   EXPECT_TRUE(m->start_spots(0).empty());
@@ -240,4 +247,40 @@ TEST(MainSession, RestartReloadsWithScaleOneAndFreshIds) {
   for (ActiveRagdoll* r : s.npcs()) lowest = std::min(lowest, r->specimen_id);
   EXPECT_EQ(lowest, 1);
   EXPECT_EQ(s.npcs().size(), 10u);
+}
+
+TEST(MainSession, NightAtTheCemetery) {
+  SessionScene s;
+  Main::halloween = true;
+  Main* m = s.open();
+  EXPECT_TRUE(m->spooky);
+  EXPECT_NE(dynamic_cast<Cemetery*>(m->level), nullptr);
+  EXPECT_TRUE(m->player->blade_slot);
+  EXPECT_NE(m->player->cam->find_child("Torch"), nullptr);
+  EXPECT_EQ(m->find_child("RoomTone"), nullptr);  // the room tone is the day's
+  EXPECT_NE(m->find_child("Halloween"), nullptr);
+  ASSERT_FALSE(s.log.empty());
+  EXPECT_EQ(s.log[0], "Night at the cemetery");
+  // The night mode raises its pumpkins through the root once the session stands.
+  s.scene.step();
+  ASSERT_FALSE(s.npcs().empty());
+  auto* first = dynamic_cast<PumpkinZemro*>(s.npcs().front());
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->pumpkin);
+  EXPECT_EQ(first->walk_target.get(), m->player);
+  EXPECT_EQ(s.log[1], "Pumpkin #01 rises from a grave");
+}
+
+TEST(MainSession, LanNightGetsTheCemeteryButNoNightMode) {
+  SessionScene s;
+  LanSession::get_or_create(s.scene).game = {{"mode", "halloween"}};
+  Main::lan_mode = "client";
+  Main* m = s.open();
+  EXPECT_NE(dynamic_cast<Cemetery*>(m->level), nullptr);
+  EXPECT_NE(m->player->cam->find_child("Torch"), nullptr);
+  EXPECT_EQ(m->find_child("Halloween"), nullptr);
+  EXPECT_NE(dynamic_cast<LanClient*>(m->lan), nullptr);
+  EXPECT_TRUE(m->player->net_view);
+  EXPECT_FALSE(m->player->blade_slot);
+  EXPECT_TRUE(s.npcs().empty());
 }
