@@ -1,0 +1,176 @@
+#include "probe_session.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "flat_arena.h"
+#include "game/shell/game.h"
+#include "game/shell/level.h"
+#include "platform/math/math_util.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene.h"
+
+namespace {
+const glm::vec3 UP(0.0f, 1.0f, 0.0f);
+// Script time and tick counts meet within this (s): a sample due at 0.5 s is due on tick 60.
+constexpr double DUE_SLACK = 1e-9;
+
+// The body's own telemetry record, for bodies that report one.
+template <class Body>
+void add_telemetry(ProbeOutput::Record& r, Body& body) {
+  if constexpr (requires { nlohmann::json(body.telemetry()); })
+    r["telemetry"] = nlohmann::json(body.telemetry());
+}
+}  // namespace
+
+ProbeSession::ProbeSession(const ProbeScript& script, ProbeOutput& out) : script_(script), out_(out) {}
+
+ProbeSession::~ProbeSession() {
+  if (log_connection_) Game::get().logged.disconnect(log_connection_);
+  named_.clear();
+  scene_.reset();
+}
+
+std::string ProbeSession::build() {
+  scene_ = std::make_unique<Scene>();
+  Game::install(*scene_);
+  Game& game = Game::get();
+  log_connection_ = game.logged.connect([this](const std::string& text) { out_.log(time(), text); });
+  game.reset();
+  if (script_.arena == "flat") {
+    scene_->root()->add_child(std::make_unique<FlatArena>());
+  } else {
+    scene_->root()->add_child(std::make_unique<Level>());
+  }
+  return "";
+}
+
+void ProbeSession::run() {
+  for (const ProbeSteps::Step& step : script_.steps) {
+    step_index_ = step.index;
+    ProbeSteps::run(*this, step);
+  }
+  step_index_ = -1;
+  _end();
+}
+
+double ProbeSession::time() const {
+  return scene_ ? scene_->game_time() : 0.0;
+}
+
+// ---- steps' calls --------------------------------------------------------------------------
+
+void ProbeSession::spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared) {
+  (void)geared;
+  auto body = std::make_unique<ActiveRagdoll>();
+  body->set_position(pos);
+  body->set_rotation({0.0f, yaw, 0.0f});
+  body->add_to_group("npc");
+  ActiveRagdoll* b = scene_->root()->add_child(std::move(body));
+  named_.emplace_back(as, Handle<ActiveRagdoll>(b));
+}
+
+ActiveRagdoll* ProbeSession::body(const std::string& name) {
+  for (auto& [n, h] : named_) {
+    if (n != name) continue;
+    if (ActiveRagdoll* b = h.get()) return b;
+    break;
+  }
+  std::fprintf(stderr, "zemro-probe: step %d: \"%s\" is gone at t = %.4f s; step skipped\n", step_index_,
+               name.c_str(), time());
+  return nullptr;
+}
+
+void ProbeSession::wait(double seconds) {
+  clock_ += seconds;
+  const uint64_t until = uint64_t(std::llround(clock_ * Scene::TICKS_PER_SECOND));
+  while (scene_->ticks_done() < until) {
+    scene_->step();
+    _take_due_samples();
+  }
+}
+
+void ProbeSession::sample_every(const std::vector<std::string>& who, double every) {
+  for (const std::string& name : who) {
+    std::erase_if(samplers_, [&](const Sampler& s) { return s.who == name; });
+    _sample(name);
+    if (every > 0.0) samplers_.push_back({name, time(), every, 1});
+  }
+}
+
+// ---- samples -------------------------------------------------------------------------------
+
+void ProbeSession::_sample(const std::string& name) {
+  for (auto& [n, h] : named_) {
+    if (n != name) continue;
+    if (ActiveRagdoll* b = h.get()) out_.sample(time(), name, sample_of(*b));
+    return;
+  }
+}
+
+void ProbeSession::_take_due_samples() {
+  const double now = time();
+  for (Sampler& s : samplers_) {
+    if (s.start + double(s.taken) * s.every > now + DUE_SLACK) continue;
+    _sample(s.who);
+    // A rhythm finer than a tick cannot be asked for, so one sample per tick catches up.
+    while (s.start + double(s.taken) * s.every <= now + DUE_SLACK) ++s.taken;
+  }
+}
+
+ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
+  ProbeOutput::Record r;
+  r["state"] = state_name(body.state);
+  const RigidBody* pelvis = body.parts[RagdollBody::PELVIS];
+  const RigidBody* chest = body.parts[RagdollBody::CHEST];
+  if (pelvis) {
+    r["pelvis"] = ProbeOutput::vec(pelvis->global_position());
+  }
+  if (chest) {
+    const glm::vec3 up = safe_normalized(chest->global_transform().basis.y(), UP);
+    r["upright"] = ProbeOutput::value(glm::dot(up, UP));
+  }
+  r["facing"] = ProbeOutput::value(body.facing);
+  r["speed"] = ProbeOutput::value(pelvis ? glm::length(horizontal(pelvis->linear_velocity())) : 0.0f);
+  add_telemetry(r, body);
+  return r;
+}
+
+const char* ProbeSession::state_name(RagdollBody::State s) {
+  using S = RagdollBody::State;
+  switch (s) {
+    case S::STAND:
+      return "STAND";
+    case S::STAGGER:
+      return "STAGGER";
+    case S::FALLING:
+      return "FALLING";
+    case S::DOWN:
+      return "DOWN";
+    case S::GETUP:
+      return "GETUP";
+    case S::DEAD:
+      return "DEAD";
+  }
+  return "?";
+}
+
+std::string ProbeSession::_name_of(const ActiveRagdoll* body) const {
+  for (const auto& [n, h] : named_)
+    if (h.get() == body) return n;
+  return "";
+}
+
+void ProbeSession::_end() {
+  ProbeOutput::Record bodies = ProbeOutput::Record::object();
+  // Named bodies first, in the order the script spawned them; a freed one reads as null.
+  for (auto& [n, h] : named_) bodies[n] = nullptr;
+  for (Node* node : scene_->nodes_in_group("npc")) {
+    auto* b = dynamic_cast<ActiveRagdoll*>(node);
+    if (!b) continue;
+    std::string key = _name_of(b);
+    if (key.empty()) key = b->tag();
+    bodies[key] = sample_of(*b);
+  }
+  out_.end(time(), script_.seed, bodies);
+}
