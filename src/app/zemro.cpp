@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "game/shell/game.h"
 #include "game/shell/game_settings.h"
 #include "game/shell/game_views.h"
+#include "game/shell/input_actions.h"
+#include "game/shell/sfx.h"
+#include "platform/audio/audio_server.h"
 #include "platform/input/input.h"
 #include "platform/render/camera_3d.h"
 #include "platform/render/directional_light_3d.h"
@@ -19,6 +23,7 @@
 #include "platform/scene/scene.h"
 #include "platform/system/system.h"
 #include "platform/system/window.h"
+#include "platform/ui/ui_root.h"
 
 namespace {
 // A small lit room of its own world, shown only while no view of the game draws anything, so
@@ -82,6 +87,12 @@ void wire_settings(Window& window, GlRenderer& renderer, Scene& scene) {
                                                   : GameSettings::RENDERER_FULL;
   };
   h.set_vsync = [&](bool on) { window.set_vsync(on); };
+  h.set_interface_scale = [&](float scale) { UiRoot::of(scene).set_content_scale(scale); };
+  h.set_bus_volume_db = [](const std::string& bus, float db) {
+    if (AudioServer::get().bus_index(bus) >= 0) AudioServer::get().set_bus_volume_db(bus, db);
+  };
+  // Multisampling, ambient occlusion and indirect light are taken up by the post effects of
+  // the renderer; until they exist these settings are stored and shown only.
   h.at_frame_end = [&](std::function<void()> fn) { scene.call_deferred(std::move(fn)); };
   window.resized.connect([](glm::ivec2) { GameSettings::window_size_changed(); });
 }
@@ -109,9 +120,19 @@ int main(int, char**) {
       return 1;
     }
     Scene scene;
+    // Without an audio device the server runs silent and the game goes on unchanged.
+    const std::string audio = AudioServer::get().start();
+    if (!audio.empty()) std::fprintf(stderr, "zemro: no sound: %s\n", audio.c_str());
+    Game::install(scene);
+    Sfx::install(scene);
     wire_settings(window, renderer, scene);
+    InputActions::bind_interface();
+    GameSettings::load_and_apply();
     GameViews::register_all(scene);
-    scene.change_view(GameViews::MENU);
+    // Until the main menu exists the game opens straight into a play session.
+    scene.change_view(GameViews::MAIN);
+    UiRoot& ui_root = UiRoot::of(scene);
+    scene.interface_input = [&](InputEvent& event) { ui_root.handle_event(event); };
     DrawList2D ui;
     Node* demo = nullptr;
     scene.poll_hook = [&] { window.pump_input(Input::get(), &scene); };
@@ -125,6 +146,11 @@ int main(int, char**) {
         demo = nullptr;
       }
       if (!game_draws) world = &demo->world3d()->service<RenderWorld>();
+      // Positional sound is heard from wherever the shown camera stands.
+      Transform3D listener;
+      if (world->listener_transform(listener)) AudioServer::get().set_listener(listener);
+      ui_root.set_window_size(glm::vec2(window.size()));
+      ui_root.draw(ui);
       renderer.draw(world, fraction, &ui, window.size());
       window.present();
     };
@@ -135,7 +161,9 @@ int main(int, char**) {
       last = now;
     }
     GameSettings::hooks = {};  // they refer to the scene and the renderer, which end here
+    scene.interface_input = nullptr;
   }
+  AudioServer::get().shutdown();
   window.close();
   SDL_Quit();
   return 0;

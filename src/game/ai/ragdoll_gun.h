@@ -31,6 +31,8 @@ class RagdollGun : public RagdollCover {
   /// Whether the watched target is a team ragdoll's eye rather than a player.
   bool _walk_target_is_eye() const;
 
+  /// Hunts its walk target (the session's "Zemros hunt you").
+  bool hunting = false;
   /// The held world gun, or none.
   Handle<WeaponPickup> gun;
   char _round_free = 0;  ///< side whose arm is let through the torso, or 0

@@ -43,6 +43,22 @@ void ActionMap::bind_mouse_button(const std::string& action, int button) {
   actions_[action].buttons.push_back(button);
 }
 
+bool ActionMap::has_key(const std::string& action, int scancode, uint32_t modifiers) const {
+  const Action* a = find(action);
+  if (!a) return false;
+  for (const KeyBinding& k : a->keys)
+    if (k.scancode == scancode && k.modifiers == modifiers) return true;
+  return false;
+}
+
+bool ActionMap::has_mouse_button(const std::string& action, int button) const {
+  const Action* a = find(action);
+  if (!a) return false;
+  for (int b : a->buttons)
+    if (b == button) return true;
+  return false;
+}
+
 void ActionMap::clear_bindings(const std::string& action) {
   Action* a = find(action);
   if (!a) return;

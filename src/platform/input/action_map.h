@@ -28,6 +28,9 @@ class ActionMap {
   /// Binds an SDL mouse button (1 left, 2 middle, 3 right). Adds the action when missing.
   void bind_mouse_button(const std::string& action, int button);
   void clear_bindings(const std::string& action);
+  /// Whether the action has this exact key binding (binding code adds each binding once).
+  bool has_key(const std::string& action, int scancode, uint32_t modifiers = 0) const;
+  bool has_mouse_button(const std::string& action, int button) const;
   /// Drops every action.
   void clear();
 

@@ -1,0 +1,25 @@
+#pragma once
+#include "platform/scene/node.h"
+
+class Main;
+
+/// The two-team battle's controller. For now it only owns the state the pause menu reads; its
+/// camera, keys, spawning and rules come with the game modes.
+class Battle : public Node {
+ public:
+  explicit Battle(Main* main) : Node("Battle"), main_(main) {}
+
+  /// The player is playing a battle fighter (taken over).
+  bool playing = false;
+  bool paused = false;
+
+  /// Hides the battle's own interface while on; while playing it hides or shows the HUD too.
+  void set_paused(bool on);
+  /// Gives a taken-over fighter back to its AI; nothing unless playing.
+  void _release_control();
+
+  Main* main() const { return main_; }
+
+ private:
+  Main* main_;
+};

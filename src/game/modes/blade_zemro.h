@@ -1,0 +1,12 @@
+#pragma once
+#include "game/body/active_ragdoll.h"
+
+/// The katana fighter. For now a ragdoll that remembers the yaw it was spawned looking along;
+/// its fighting mind and katana come with the game modes.
+class BladeZemro : public ActiveRagdoll {
+ public:
+  BladeZemro() { set_name("BladeZemro"); }
+
+  /// Where it looks (rad), set by the root to the spawn yaw.
+  float view_yaw = 0.0f;
+};

@@ -1,0 +1,35 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "game/shell/level.h"
+
+class Material;
+class Node;
+
+/// The night cemetery. For now a plain square of ground with rows of graves and a mausoleum
+/// whose roof gives the three drop points; its headstones, trees, paths and fences come with
+/// the night mode.
+class Cemetery : public Level {
+ public:
+  static constexpr float HALF = 26.5f;  ///< half the square's side plus 0.5 m
+  static constexpr uint64_t LAYOUT_SEED = 1031;
+
+  Cemetery();
+
+  float half_size() const override { return HALF; }
+  std::vector<std::shared_ptr<Material>> film_materials() const override;
+  /// The mausoleum's roof has no separate high spots.
+  std::vector<glm::vec3> high_spots() const override { return {}; }
+
+  /// Adds the night's environment (dark sky, low ambient light) and the moon under `parent`.
+  static void night_environment(Node* parent);
+
+ protected:
+  void _build_geometry() override;
+  void _fill_spawn_points() override;
+
+ private:
+  std::vector<glm::vec3> rise_points_;
+  std::shared_ptr<Material> ground_mat_, path_mat_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include "game/shell/level.h"
+
+/// An arena built from a `MapRecord`. For now the map's floor and walls by its size class with
+/// spawn points on the floor; the pieces, markers and world guns of the map come with the map
+/// editor.
+class CustomLevel : public Level {
+ public:
+  static constexpr float HALF_SIZES[] = {15.0f, 23.0f, 28.0f};
+
+  /// `map` is cleaned by its reader; a record without a valid size is a small blank map.
+  explicit CustomLevel(nlohmann::json map, bool editing = false);
+
+  float half_size() const override;
+  /// The open floor spot nearest the centre.
+  glm::vec3 battle_point() const override { return {0.0f, 0.0f, 0.0f}; }
+  /// Platform tops; a blank map has none.
+  std::vector<glm::vec3> high_spots() const override { return {}; }
+
+  const nlohmann::json& map() const { return map_; }
+
+ protected:
+  void _build_geometry() override;
+  void _fill_spawn_points() override;
+
+ private:
+  nlohmann::json map_;
+  bool editing_;
+};

@@ -1,0 +1,17 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+class ActiveRagdoll;
+class WeaponPickup;
+
+/// The kit part of the spawn panel. For now only its two class-level operations that dress
+/// and arm a ragdoll from a `KitRecord`.
+class KitPanel {
+ public:
+  /// Sets every gear field of the ragdoll from the kit (absent keys: none).
+  static void dress(ActiveRagdoll* ragdoll, const nlohmann::json& kit);
+  /// Creates the world gun beside the ragdoll and puts it in its right hand; null for an
+  /// index outside the catalogue or a ragdoll outside the tree.
+  static WeaponPickup* arm(ActiveRagdoll* ragdoll, int gun_index, bool quiet,
+                           const nlohmann::json& build = nlohmann::json());
+};

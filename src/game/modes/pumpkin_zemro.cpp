@@ -1,0 +1,15 @@
+#include "game/modes/pumpkin_zemro.h"
+
+#include <cstdio>
+
+PumpkinZemro::PumpkinZemro() {
+  set_name("PumpkinZemro");
+  pumpkin = true;
+  shirt_override = SHIRT;
+}
+
+std::string PumpkinZemro::tag() const {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "Pumpkin #%02d", specimen_id);
+  return buf;
+}

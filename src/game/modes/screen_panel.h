@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+
+#include "platform/scene/signal.h"
+#include "platform/ui/canvas_layer.h"
+
+class Label;
+class Main;
+
+/// A full-screen tool screen over play with a title and a "BACK" button: opening it pauses the
+/// game, hides the HUD and frees the pointer; closing it undoes all three and raises `closed`.
+/// The spawner, the workbench, the weapon chooser and the arm-pose bench start as such screens
+/// until their own contents arrive.
+class ScreenPanel : public CanvasLayer {
+ public:
+  static constexpr int LAYER = 20;
+
+  /// `main` may be null (a screen of the main menu has no session around it).
+  ScreenPanel(std::string name, std::string title, Main* main);
+
+  /// Shows the screen; nothing when already open.
+  virtual void open();
+  /// Hides the screen, restores play and raises `closed`; nothing when closed.
+  virtual void close();
+  bool is_open() const { return open_; }
+  const std::string& title() const { return title_; }
+
+  Signal<> closed;
+
+ protected:
+  void on_enter_tree() override;
+
+  /// Whether opening pauses the game and hides the HUD (off for a screen of the main menu).
+  bool _over_play = true;
+  /// The pause state found on opening, restored on closing when `_restore_pause` is set.
+  bool _was_paused = false;
+  bool _restore_pause = false;
+  Main* _main;
+
+ private:
+  void _build();
+  std::string title_;
+  bool open_ = false;
+  bool built_ = false;
+};

@@ -1,0 +1,18 @@
+#pragma once
+#include "game/modes/screen_panel.h"
+
+class InputEvent;
+
+/// The arm-pose bench ("ARM POSES"): for now a titled screen that pauses the game and restores
+/// the pause state it found; it closes on its button and on the cancel action.
+class ArmsBench : public ScreenPanel {
+ public:
+  ArmsBench();
+
+  /// Opens on a gun (-1: keep the last one); nothing when open.
+  void open_on(int gun_index);
+  void open() override { open_on(-1); }
+  int gun_index = 0;
+
+  void input(InputEvent& event) override;
+};

@@ -1,0 +1,188 @@
+#include "game/player/player.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/shell/game_settings.h"
+#include "game/weapons/guns.h"
+#include "game/weapons/melee.h"
+#include "platform/input/input.h"
+#include "platform/physics/capsule_shape.h"
+#include "platform/physics/collision_shape.h"
+#include "platform/render/camera_3d.h"
+
+Player::Player() : CharacterBody("Player") {
+  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i).mag;
+}
+
+Player::~Player() = default;
+
+void Player::on_enter_tree() {
+  CharacterBody::on_enter_tree();
+  add_to_group("player");
+  set_collision_layer(LAYER);
+  set_collision_mask(MASK);
+  if (!_built) _build();
+  capture_mouse();
+}
+
+void Player::on_exit_tree() {
+  CharacterBody::on_exit_tree();
+}
+
+void Player::_build() {
+  _built = true;
+  auto* shape = make_child<CollisionShape>(std::make_shared<CapsuleShape>(RADIUS, HEIGHT), "Capsule");
+  shape->set_position({0, HEIGHT * 0.5f, 0});
+  cam = make_child<Camera3D>("Camera");
+  cam->fov_deg = GameSettings::fov;
+  cam->set_position({0, EYE_HEIGHT, 0});
+  melee = make_child<Melee>();
+  if (arms_view && !net_view) set_arms_view(true);
+  set_ticking(true);
+  set_input_handling(true);
+  yaw = rotation().y;
+  _apply_look();
+}
+
+void Player::release_mouse() {
+  if (!GameSettings::phone) Input::get().set_pointer_captured(false);
+}
+
+void Player::capture_mouse() {
+  if (!GameSettings::phone) Input::get().set_pointer_captured(true);
+}
+
+bool Player::is_scoped() const {
+  return !melee_on && weapon().scope && ads > 0.85f;
+}
+
+std::vector<const PhysicsBody*> Player::own_rids() const {
+  return {this};
+}
+
+void Player::set_arms_view(bool on) {
+  if (net_view || (view != nullptr) == on) return;
+  if (on) {
+    view = make_child<Node>("ViewArms");
+  } else {
+    view->free_later();
+    view = nullptr;
+  }
+}
+
+ActiveRagdoll* Player::shown_body() const {
+  return nullptr;
+}
+
+WeaponRecord Player::weapon() const {
+  return Guns::weapon(current);
+}
+
+void Player::take_damage(float amount) {
+  if (dead || amount <= 0.0f) return;
+  health = std::max(0.0f, health - amount);
+  damaged.emit(amount);
+  if (health <= 0.0f) {
+    dead = true;
+    _respawn_t = RESPAWN_TIME;
+  }
+}
+
+void Player::respawn() {
+  dead = false;
+  health = MAX_HEALTH;
+  _vy = 0.0f;
+  set_velocity(glm::vec3(0.0f));
+  set_global_position(spawn_point);
+  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i).mag;
+}
+
+void Player::set_look(float new_yaw, float new_pitch) {
+  yaw = new_yaw;
+  pitch = std::clamp(new_pitch, -PITCH_LIMIT, PITCH_LIMIT);
+  _apply_look();
+}
+
+glm::vec3 Player::flat_forward() const {
+  return {-std::sin(yaw), 0.0f, -std::cos(yaw)};
+}
+
+glm::vec3 Player::view_forward() const {
+  const float c = std::cos(pitch);
+  return {-std::sin(yaw) * c, std::sin(pitch), -std::cos(yaw) * c};
+}
+
+void Player::_apply_look() {
+  set_rotation({0.0f, yaw, 0.0f});
+  if (cam) cam->set_rotation({pitch, 0.0f, 0.0f});
+}
+
+void Player::input(InputEvent& event) {
+  if (event.type != InputEventType::MOUSE_MOTION || inputs_blocked || dead) return;
+  if (!Input::get().is_pointer_captured()) return;
+  const float k = LOOK_PER_PIXEL * GameSettings::mouse_sens;
+  set_look(yaw - event.relative.x * k, pitch - event.relative.y * k);
+}
+
+void Player::tick(double dt) {
+  const float delta = float(dt);
+  last_target_t += delta;
+  if (dead) {
+    if (!no_respawn) {
+      _respawn_t = std::max(0.0f, _respawn_t - delta);
+      if (_respawn_t <= 0.0f) respawn();
+    }
+    return;
+  }
+  _move(delta);
+  _weapon_inputs(delta);
+}
+
+void Player::_move(float dt) {
+  const ActionMap& a = Input::get().actions();
+  glm::vec2 in{0.0f};
+  if (!inputs_blocked) {
+    in.x = a.strength("move_right") - a.strength("move_left");
+    in.y = a.strength("move_forward") - a.strength("move_back");
+  }
+  if (glm::length(in) > 1.0f) in = glm::normalize(in);
+  const float speed = !inputs_blocked && a.is_pressed("crouch")   ? CROUCH_SPEED
+                      : !inputs_blocked && a.is_pressed("sprint") ? SPRINT_SPEED
+                                                                  : WALK_SPEED;
+  const glm::vec3 fwd = flat_forward();
+  const glm::vec3 right{-fwd.z, 0.0f, fwd.x};
+  const glm::vec3 wish = (fwd * in.y + right * in.x) * speed;
+  glm::vec3 v = velocity();
+  glm::vec3 vh{v.x, 0.0f, v.z};
+  const glm::vec3 dv = wish - vh;
+  const float step = ACCEL * dt;
+  vh += glm::length(dv) > step ? glm::normalize(dv) * step : dv;
+  if (is_on_floor()) {
+    _vy = 0.0f;
+    if (!inputs_blocked && a.is_just_pressed("jump")) _vy = JUMP_SPEED;
+  } else {
+    _vy -= GRAVITY * dt;
+  }
+  set_velocity({vh.x, _vy, vh.z});
+  move_and_slide(dt);
+  _vy = velocity().y;
+}
+
+void Player::_weapon_inputs(float dt) {
+  const ActionMap& a = Input::get().actions();
+  const bool live = !inputs_blocked;
+  if (live && a.is_just_pressed("weapon_1")) melee_on = false;
+  if (live && a.is_just_pressed("weapon_2") && blade_slot) melee_on = true;
+  const bool aiming = live && a.is_pressed("aim") && !melee_on;
+  ads = std::clamp(ads + (aiming ? ADS_RATE : -ADS_RATE) * dt, 0.0f, 1.0f);
+  if (reloading > 0.0f) {
+    reloading = std::max(0.0f, reloading - dt);
+    if (reloading <= 0.0f) ammo[size_t(current)] = weapon().mag;
+  }
+  if (melee_on || !live) return;
+  if (a.is_just_pressed("reload") && reloading <= 0.0f && ammo[size_t(current)] < weapon().mag)
+    reloading = 1.5f;
+  if (a.is_just_pressed("fire") && reloading <= 0.0f && ammo[size_t(current)] > 0) --ammo[size_t(current)];
+  breath = std::clamp(breath + (is_scoped() && a.is_pressed("sprint") ? -0.25f : 0.5f) * dt, 0.0f, 1.0f);
+}

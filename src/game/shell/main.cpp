@@ -1,0 +1,254 @@
+// The session root: choosing the mode and building the session in its fixed order.
+#include "game/shell/main.h"
+
+#include <memory>
+
+#include "game/ai/ai_debug.h"
+#include "game/body/active_ragdoll.h"
+#include "game/health/blood.h"
+#include "game/lan/lan_client.h"
+#include "game/lan/lan_host.h"
+#include "game/lan/lan_session.h"
+#include "game/modes/battle.h"
+#include "game/modes/cemetery.h"
+#include "game/modes/custom_level.h"
+#include "game/modes/halloween_mode.h"
+#include "game/modes/zemro_spawner.h"
+#include "game/player/player.h"
+#include "game/shell/game.h"
+#include "game/shell/game_settings.h"
+#include "game/shell/hud.h"
+#include "game/shell/input_actions.h"
+#include "game/shell/level.h"
+#include "game/shell/pause_menu.h"
+#include "game/shell/sfx.h"
+#include "game/touch/touch_controls.h"
+#include "game/weapons/arsenal.h"
+#include "game/weapons/workbench.h"
+#include "platform/audio/audio_player.h"
+#include "platform/audio/audio_stream.h"
+#include "platform/render/camera_3d.h"
+#include "platform/render/directional_light_3d.h"
+#include "platform/render/environment.h"
+#include "platform/render/render_world.h"
+#include "platform/render/spot_light_3d.h"
+#include "platform/scene/scene.h"
+
+namespace {
+// The look generator's seed is derived from the gear generator's and this text, so a test
+// seed fixes both.
+uint64_t text_hash(std::string_view text) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (char c : text) h = (h ^ uint8_t(c)) * 1099511628211ull;
+  return h;
+}
+}  // namespace
+
+Main::Main() : SpatialNode("Main") {}
+
+Main::~Main() = default;
+
+void Main::on_enter_tree() {
+  SpatialNode::on_enter_tree();
+  if (_built) return;
+  _built = true;
+  _seed();
+  Game::get().reset();
+  InputActions::bind(GameSettings::phone);
+  spooky = _decide_night();
+  if (spooky) {
+    Cemetery::night_environment(this);
+  } else {
+    _build_day_environment();
+  }
+  if (auto* rw = world3d()->find_service<RenderWorld>()) _environment = rw->environment();
+  _build_arena(_decide_map());
+  _build_player();
+  hud = add_child(std::make_unique<Hud>(this));
+  ai_debug = make_child<AiDebug>();
+  player->hit_confirmed.connect(hud, [h = hud](bool killed) { h->hit(killed); });
+  if (spooky) _mount_torch();
+
+  // The mode's controller is made now, so that the parts built next see which one it is, and
+  // added last, when the mode starts.
+  std::unique_ptr<Battle> new_battle;
+  std::unique_ptr<LanController> new_lan;
+  if (battle_mode && pause_enabled) {
+    new_battle = std::make_unique<Battle>(this);
+  } else if (pause_enabled && lan_mode == "host") {
+    new_lan = std::make_unique<LanHost>(this);
+  } else if (pause_enabled && lan_mode == "client") {
+    new_lan = std::make_unique<LanClient>(this);
+  }
+  battle = new_battle.get();
+  lan = new_lan.get();
+  if (!new_battle && lan_mode.empty()) {
+    spawner = add_child(std::make_unique<ZemroSpawner>(this));
+    workbench = add_child(std::make_unique<Workbench>(this));
+    arsenal = add_child(std::make_unique<Arsenal>(this));
+  }
+  if (!new_battle && GameSettings::phone && pause_enabled)
+    touch = hud->add_child(std::make_unique<TouchControls>(this));
+  if (pause_enabled) {
+    auto menu = std::make_unique<PauseMenu>(this);
+    menu->set_name("PauseMenu");
+    pause_menu = add_child(std::move(menu));
+  }
+  if (!spooky) _start_room_tone();
+  set_input_handling(true);
+  _start_mode(std::move(new_battle), std::move(new_lan));
+}
+
+void Main::on_exit_tree() {
+  // The lighting lives in the world, which outlives the view: leave it bare for the next one.
+  if (auto* rw = world3d()->find_service<RenderWorld>())
+    if (_environment && rw->environment() == _environment) rw->set_environment(nullptr);
+  SpatialNode::on_exit_tree();
+}
+
+void Main::_seed() {
+  Game& game = Game::get();
+  game.randomize_rng(_rng);
+  game.randomize_rng(_gear_rng);
+  if (game.test_seed < 0) {
+    _look_rng.randomize();
+  } else {
+    _look_rng.set_seed(Rng::hash_seed(_gear_rng.seed(), text_hash("look")));
+  }
+}
+
+bool Main::_decide_night() const {
+  if (!pause_enabled) return menu_night;
+  if (battle_mode) return false;
+  if (!lan_mode.empty()) {
+    const LanSession* s = scene() ? LanSession::find(*scene()) : nullptr;
+    if (!s || !s->game.is_object()) return false;
+    const auto mode = s->game.find("mode");
+    return mode != s->game.end() && mode->is_string() && mode->get<std::string>() == "halloween";
+  }
+  return halloween;
+}
+
+nlohmann::json Main::_decide_map() const {
+  if (!pause_enabled || spooky) return nullptr;
+  if (lan_mode.empty()) return custom_map;
+  const LanSession* s = scene() ? LanSession::find(*scene()) : nullptr;
+  if (!s || !s->game.is_object()) return nullptr;
+  const auto map = s->game.find("map");
+  // A map from a peer that is not a record counts as none.
+  return map != s->game.end() && map->is_object() ? *map : nlohmann::json();
+}
+
+void Main::_build_day_environment() {
+  auto env = std::make_shared<Environment>();
+  env->background = Environment::Background::SKY;
+  env->sky_top = {0.78f, 0.8f, 0.83f};
+  env->sky_horizon = {0.86f, 0.87f, 0.88f};
+  env->ground_horizon = {0.8f, 0.8f, 0.8f};
+  env->ground_bottom = {0.5f, 0.5f, 0.5f};
+  env->ambient_energy = AMBIENT_ENERGY;
+  env->tone_map = Environment::ToneMap::FILMIC;
+  env->exposure = GameSettings::running_renderer() == GameSettings::RENDERER_OPENGL ? GL_EXPOSURE : 1.0f;
+  // Ambient occlusion (by `ssao`, radius 1, intensity 2), indirect light (by `ssil`, radius 4,
+  // intensity 0.8) and fog (colour 0.85 0.86 0.88, density 0.004) are set here once the
+  // environment carries the post effects.
+  world3d()->service<RenderWorld>().set_environment(env);
+
+  auto* sun = make_child<DirectionalLight3D>("Sun");
+  sun->set_rotation(SUN_ROTATION);
+  sun->energy = 0.9f;
+  sun->color = {1.0f, 0.97f, 0.92f};
+  sun->angular_size_deg = 1.5f;
+  sun->shadow_opacity = 0.8f;
+  sun->shadow_enabled = !GameSettings::phone;
+  sun->shadow_max_distance = 60.0f;
+}
+
+void Main::_build_arena(const nlohmann::json& map) {
+  std::unique_ptr<Level> arena;
+  if (spooky) {
+    arena = std::make_unique<Cemetery>();
+  } else if (is_filled(map)) {
+    arena = std::make_unique<CustomLevel>(map, false);
+  } else {
+    arena = std::make_unique<Level>();
+  }
+  arena->set_name("Level");
+  level = add_child(std::move(arena));
+}
+
+void Main::_build_player() {
+  auto p = std::make_unique<Player>();
+  p->set_name("Player");
+  p->arms_view = GameSettings::play_as == GameSettings::PLAY_AS_ARMS && lan_mode.empty() && !battle_mode &&
+                 pause_enabled;
+  p->net_view = lan_mode == "client" && pause_enabled;
+  player = add_child(std::move(p));
+  player->set_global_position(level->player_spawn);
+  player->spawn_point = level->player_spawn;
+}
+
+void Main::_mount_torch() {
+  auto* torch = player->cam->make_child<SpotLight3D>("Torch");
+  torch->set_position(TORCH_OFFSET);
+  torch->color = {1.0f, 0.93f, 0.8f};
+  torch->energy = 2.2f;
+  torch->range = 24.0f;
+  torch->spot_angle_deg = 26.0f;
+  torch->spot_angle_attenuation = 1.6f;
+  torch->attenuation = 0.9f;
+  torch->shadow_enabled = !GameSettings::phone;
+}
+
+void Main::_start_room_tone() {
+  auto* tone = make_child<AudioPlayer>("RoomTone");
+  tone->set_bus(Sfx::BUS);
+  tone->set_volume_db(ROOM_TONE_DB);
+  tone->set_process_mode(ProcessMode::ALWAYS);  // the room does not fall silent in the pause menu
+  // The recording sits below the asset folder without its extension; a missing file leaves
+  // the room silent.
+  const std::string base = Sfx::asset_dir + "/" + std::string(ROOM_TONE).substr(std::string("assets/").size());
+  std::shared_ptr<AudioStream> stream;
+  for (const char* ext : {".wav", ".mp3"})
+    if (AudioStream::load(base + ext, stream).empty()) break;
+  if (!stream) return;
+  stream->set_loop(true);
+  tone->set_stream(stream);
+  tone->play();
+}
+
+void Main::_start_mode(std::unique_ptr<Battle> new_battle, std::unique_ptr<LanController> new_lan) {
+  if (new_battle) {
+    _start_battle(std::move(new_battle));
+    return;
+  }
+  if (new_lan) {
+    new_lan->set_name("LanMatch");
+    lan = add_child(std::move(new_lan));
+    return;
+  }
+  if (spooky) {
+    if (!pause_enabled) return;  // the backdrop has no night mode
+    player->blade_slot = true;
+    add_child(std::make_unique<HalloweenMode>(this));
+    Game::get().log_event("Night at the cemetery");
+    return;
+  }
+  _sandbox_spawn();
+}
+
+void Main::_start_battle(std::unique_ptr<Battle> new_battle) {
+  keys_enabled = false;
+  hud->set_visible(false);
+  hud->set_process_mode(ProcessMode::DISABLED);
+  player->release_mouse();
+  player->set_process_mode(ProcessMode::DISABLED);
+  player->hide();
+  player->remove_from_group("player");
+  player->set_collision_layer(0);
+  player->set_global_position(BATTLE_PARK);
+  const std::vector<Node*> guns = scene()->nodes_in_group("weapon");
+  for (Node* gun : guns) gun->free_later();
+  new_battle->set_name("Battle");
+  battle = add_child(std::move(new_battle));
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "game/modes/screen_panel.h"
+
+class Scene;
+
+/// The editor of the touch layout. For now a titled screen above everything that keeps
+/// running while paused and raises `closed` when it closes.
+class TouchLayoutEditor : public ScreenPanel {
+ public:
+  static constexpr int LAYER = 60;
+
+  explicit TouchLayoutEditor(std::string screen);
+
+  /// Creates the editor on top of everything for "sandbox" or "battle" (anything else is
+  /// "sandbox") and returns it.
+  static TouchLayoutEditor* open_on(Scene& scene, const std::string& screen);
+  const std::string& screen() const { return screen_; }
+
+ private:
+  std::string screen_;
+};

@@ -1,0 +1,15 @@
+#include "game/weapons/workbench.h"
+
+#include "game/player/player.h"
+#include "game/shell/main.h"
+
+Workbench::Workbench(Main* main, bool in_menu) : ScreenPanel("Workbench", "WORKBENCH", main) {
+  _over_play = !in_menu;
+}
+
+void Workbench::open_on(int gun, bool over_arsenal) {
+  (void)over_arsenal;
+  if (is_open()) return;
+  gun_index = gun >= 0 ? gun : (_main && _main->player ? _main->player->current : 0);
+  ScreenPanel::open();
+}

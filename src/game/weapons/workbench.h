@@ -1,0 +1,20 @@
+#pragma once
+#include "game/modes/screen_panel.h"
+
+/// The gun workbench ("V"): for now a titled screen; the part editing comes with the weapons.
+class Workbench : public ScreenPanel {
+ public:
+  /// `in_menu` marks the main menu's own instance (no HUD or pointer changes).
+  explicit Workbench(Main* main, bool in_menu = false);
+
+  /// Opens on a gun (-1: the player's current one); nothing when already open.
+  void open_on(int gun_index = -1, bool over_arsenal = false);
+  void open() override { open_on(); }
+  /// Closes without applying the edited builds; nothing when closed.
+  void cancel() { close(); }
+  /// The gun whose tab is shown.
+  int gun_index = 0;
+
+  /// Reads the saved gun builds once per run.
+  static void load_saved() {}
+};
