@@ -47,6 +47,12 @@ ProbeRun run_probe(const std::string& script, const std::string& args = "") {
   return r;
 }
 
+std::vector<nlohmann::json> records_of(const ProbeRun& r) {
+  std::vector<nlohmann::json> out;
+  for (const std::string& line : r.out) out.push_back(nlohmann::json::parse(line, nullptr, false));
+  return out;
+}
+
 class ZemroProbe : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -175,6 +181,68 @@ TEST_F(ZemroProbe, SeedOverrideIsReportedAndOneSeedRepeatsTheRun) {
   EXPECT_EQ(first.out, again.out);
   const nlohmann::json end = nlohmann::json::parse(first.out.back());
   EXPECT_EQ(end["seed"], 7);
+}
+
+TEST_F(ZemroProbe, TheSessionSpawnsItsOwnBodiesUnlessTheScriptSaysNone) {
+  struct Case {
+    const char* what;
+    const char* head;
+    const char* start_line;
+    size_t bodies;  // in the end line, "a" included
+  };
+  const Case cases[] = {
+      // Eight on the flat floor's spawn points, and it has no high spots.
+      {"flat, as a sandbox session", R"({"arena": "flat", "steps": [)", "Test session started - 8 specimens",
+       9},
+      // The hall's two high-spot bodies are placed, counted and freed before the first tick.
+      {"hall, none", R"({"arena": "hall", "specimens": 0, "steps": [)", "Test session started - 2 specimens",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProbeRun r =
+        run_probe(std::string(c.head) + R"({"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"wait": 0.25}]})");
+    ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+    const std::vector<nlohmann::json> lines = records_of(r);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front()["log"], c.start_line);
+    EXPECT_DOUBLE_EQ(lines.front()["t"].get<double>(), 0.0);
+    const nlohmann::json& bodies = lines.back()["bodies"];
+    EXPECT_EQ(bodies.size(), c.bodies);
+    ASSERT_TRUE(bodies.contains("a"));
+    for (const auto& [key, sample] : bodies.items()) {
+      if (key != "a") {
+        EXPECT_EQ(key.rfind("Zemro #", 0), 0u) << "not keyed by its tag: " << key;
+      }
+      EXPECT_TRUE(sample["state"].is_string()) << key;
+    }
+  }
+}
+
+TEST_F(ZemroProbe, StepsActOnTheBodyTheyName) {
+  const ProbeRun r = run_probe(
+      R"({"arena": "flat", "specimens": 0, "steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}},)"
+      R"( {"spawn": {"as": "b", "pos": [3, 0, 0]}}, {"wait": 0.1},)"
+      R"( {"set": {"who": "a", "field": "leg_hp", "value": {"r": 0, "l": 0}}},)"
+      R"( {"face": {"who": "b", "yaw": 1.2}}, {"push": {"who": "b", "part": "pelvis", "impulse": [20, 0, 0]}},)"
+      R"( {"wait": 0.05}, {"sample": {"who": ["a", "b"], "every": 0}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  nlohmann::json a, b;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.value("who", "") == "a") a = j;
+    if (j.value("who", "") == "b") b = j;
+  }
+  ASSERT_FALSE(a.is_null());
+  ASSERT_FALSE(b.is_null());
+  EXPECT_DOUBLE_EQ(a["t"].get<double>(), 0.15);
+  // No legs left: the body goes down on the next tick.
+  EXPECT_EQ(a["state"], "FALLING");
+  EXPECT_DOUBLE_EQ(a["facing"].get<double>(), 0.0);
+  EXPECT_NE(b["state"], "FALLING");
+  EXPECT_NEAR(b["facing"].get<double>(), 1.2, 1e-4);
+  // The impulse moved the pelvis along +X.
+  EXPECT_GT(b["pelvis"][0].get<double>(), 3.0);
+  EXPECT_GT(b["speed"].get<double>(), 0.2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "flat_arena.h"
 #include "game/shell/game.h"
 #include "game/shell/level.h"
+#include "game/shell/main.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
@@ -34,13 +35,25 @@ ProbeSession::~ProbeSession() {
 std::string ProbeSession::build() {
   scene_ = std::make_unique<Scene>();
   Game::install(*scene_);
-  Game& game = Game::get();
-  log_connection_ = game.logged.connect([this](const std::string& text) { out_.log(time(), text); });
-  game.reset();
-  if (script_.arena == "flat") {
-    scene_->root()->add_child(std::make_unique<FlatArena>());
-  } else {
-    scene_->root()->add_child(std::make_unique<Level>());
+  log_connection_ = Game::get().logged.connect([this](const std::string& text) { out_.log(time(), text); });
+
+  auto root = std::make_unique<Main>();
+  // A sandbox session as the player gets it (the pause menu waits for a key nobody presses).
+  root->pause_enabled = true;
+  if (script_.specimens) root->initial_specimens = *script_.specimens;
+  if (script_.arena == "flat") Main::hall_override = [] { return std::make_unique<FlatArena>(); };
+  main_ = scene_->root()->add_child(std::move(root));
+  Main::hall_override = nullptr;
+  if (!main_->level) return "the session built no arena";
+
+  // With "specimens" 0 only the steps spawn: the bodies the session placed on its own (the
+  // hall's high spots) go at once, before the first tick, as the menu backdrop lets them go.
+  if (script_.specimens == 0) {
+    const std::vector<Node*> placed = scene_->nodes_in_group("npc");
+    for (Node* n : placed) {
+      n->remove_from_group("npc");
+      n->free_later();
+    }
   }
   return "";
 }
@@ -61,12 +74,7 @@ double ProbeSession::time() const {
 // ---- steps' calls --------------------------------------------------------------------------
 
 void ProbeSession::spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared) {
-  (void)geared;
-  auto body = std::make_unique<ActiveRagdoll>();
-  body->set_position(pos);
-  body->set_rotation({0.0f, yaw, 0.0f});
-  body->add_to_group("npc");
-  ActiveRagdoll* b = scene_->root()->add_child(std::move(body));
+  ActiveRagdoll* b = main_->spawn_npc(pos, yaw, geared);
   named_.emplace_back(as, Handle<ActiveRagdoll>(b));
 }
 

@@ -11,6 +11,7 @@
 #include "probe_output.h"
 #include "probe_script.h"
 
+class Main;
 class Scene;
 
 /// A real headless play session driven by a script: it builds the session, runs the steps
@@ -33,7 +34,7 @@ class ProbeSession {
   /// Game seconds since the session was built.
   double time() const;
   ProbeOutput& out() { return out_; }
-  /// Spawns a ragdoll the way the session spawns its own, and knows it as `as` from then on.
+  /// Spawns a ragdoll through the session root, and knows it as `as` from then on.
   void spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared);
   /// The body known as `name`, or null (with a note on stderr naming the step) once it is gone.
   ActiveRagdoll* body(const std::string& name);
@@ -65,6 +66,7 @@ class ProbeSession {
   const ProbeScript& script_;
   ProbeOutput& out_;
   std::unique_ptr<Scene> scene_;
+  Main* main_ = nullptr;  ///< the session root, owned by the scene
   std::vector<std::pair<std::string, Handle<ActiveRagdoll>>> named_;
   std::vector<Sampler> samplers_;
   double clock_ = 0.0;  ///< s of game time the waits have asked for
