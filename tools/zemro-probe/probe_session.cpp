@@ -47,12 +47,13 @@ std::string ProbeSession::build() {
   if (!main_->level) return "the session built no arena";
 
   // With "specimens" 0 only the steps spawn: the bodies the session placed on its own (the
-  // hall's high spots) go at once, before the first tick, as the menu backdrop lets them go.
+  // hall's high spots) leave the group and are freed as the menu backdrop lets them go, but
+  // now rather than at the end of the first tick, so they never take part in the physics.
   if (script_.specimens == 0) {
     const std::vector<Node*> placed = scene_->nodes_in_group("npc");
     for (Node* n : placed) {
       n->remove_from_group("npc");
-      n->free_later();
+      if (Node* parent = n->parent()) parent->remove_child(n);
     }
   }
   return "";
@@ -172,13 +173,17 @@ std::string ProbeSession::_name_of(const ActiveRagdoll* body) const {
 void ProbeSession::_end() {
   ProbeOutput::Record bodies = ProbeOutput::Record::object();
   // Named bodies first, in the order the script spawned them; a freed one reads as null.
-  for (auto& [n, h] : named_) bodies[n] = nullptr;
+  for (auto& [n, h] : named_) {
+    ActiveRagdoll* b = h.get();
+    if (!b) {
+      bodies[n] = nullptr;
+    } else if (b->is_in_group("npc")) {
+      bodies[n] = sample_of(*b);
+    }
+  }
   for (Node* node : scene_->nodes_in_group("npc")) {
     auto* b = dynamic_cast<ActiveRagdoll*>(node);
-    if (!b) continue;
-    std::string key = _name_of(b);
-    if (key.empty()) key = b->tag();
-    bodies[key] = sample_of(*b);
+    if (b && _name_of(b).empty()) bodies[b->tag()] = sample_of(*b);
   }
   out_.end(time(), script_.seed, bodies);
 }
