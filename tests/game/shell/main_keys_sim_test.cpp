@@ -1,0 +1,258 @@
+// The session keys as pressed on the keyboard: their notices and state changes, the specimen
+// limit, the quick spawn ahead of the view, the drop test and the reduced LAN key set.
+#include <SDL_scancode.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "game/ai/ai_debug.h"
+#include "game/body/active_ragdoll.h"
+#include "game/health/blood.h"
+#include "game/lan/lan_controller.h"
+#include "game/modes/zemro_spawner.h"
+#include "game/player/player.h"
+#include "game/shell/game.h"
+#include "game/shell/game_views.h"
+#include "game/shell/hud.h"
+#include "game/shell/level.h"
+#include "game/shell/main.h"
+#include "game/shell/sfx.h"
+#include "game/weapons/arsenal.h"
+#include "game/weapons/melee.h"
+#include "game/weapons/workbench.h"
+#include "platform/input/input.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/camera_3d.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/label.h"
+
+namespace {
+
+constexpr float DEG = 0.01745329252f;
+
+struct KeySession {
+  Scene scene;
+  std::vector<std::string> log;
+  Main* main = nullptr;
+
+  explicit KeySession(nlohmann::json map = nullptr, std::string lan = "") {
+    Main::custom_map = std::move(map);
+    Main::lan_mode = std::move(lan);
+    Game::install(scene);
+    Sfx::install(scene);
+    GameViews::register_all(scene);
+    Game::get().logged.connect(&scene, [this](const std::string& line) { log.push_back(line); });
+    scene.change_view(GameViews::MAIN);
+    scene.step();
+    main = dynamic_cast<Main*>(scene.current_view());
+  }
+  ~KeySession() {
+    Main::custom_map = nullptr;
+    Main::lan_mode.clear();
+  }
+
+  // A press and release of a physical key, routed through the action map and the tree.
+  void key(int scancode, bool shift = false) {
+    for (bool down : {true, false}) {
+      InputEvent e;
+      e.type = InputEventType::KEY;
+      e.scancode = scancode;
+      e.pressed = down;
+      e.shift = shift;
+      Input::get().dispatch(e, &scene);
+    }
+  }
+  std::string notice() const { return main->hud->notice_label()->text(); }
+  std::vector<ActiveRagdoll*> npcs() const {
+    std::vector<ActiveRagdoll*> out;
+    for (Node* n : scene.nodes_in_group("npc")) out.push_back(dynamic_cast<ActiveRagdoll*>(n));
+    return out;
+  }
+  bool all(bool walk, bool hunt) const {
+    for (ActiveRagdoll* r : npcs())
+      if (r->walk_enabled != walk || r->hunting != hunt) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST(MainKeys, WalkHuntSlowmoXrayOverlayAndHelp) {
+  KeySession s;
+  struct Step {
+    int key;
+    const char* notice;  // null: the key gives none of its own
+    bool walk, hunt;
+  };
+  const Step steps[] = {
+      {SDL_SCANCODE_G, "Zemros follow you", true, false},
+      {SDL_SCANCODE_G, "Zemros roam freely", false, false},
+      {SDL_SCANCODE_G, "Zemros follow you", true, false},
+      {SDL_SCANCODE_K, "Zemros are out to kill you", false, true},  // hunting ends walking
+      {SDL_SCANCODE_G, "Zemros follow you", true, false},           // walking ends hunting
+      {SDL_SCANCODE_K, "Zemros are out to kill you", false, true},
+      {SDL_SCANCODE_K, "Zemros stand down", false, false},
+  };
+  for (const Step& st : steps) {
+    s.key(st.key);
+    EXPECT_EQ(s.notice(), st.notice);
+    EXPECT_EQ(s.main->npcs_walk, st.walk);
+    EXPECT_EQ(s.main->npcs_hunt, st.hunt);
+    EXPECT_TRUE(s.all(st.walk, st.hunt));
+  }
+
+  s.key(SDL_SCANCODE_T);
+  EXPECT_TRUE(s.main->slowmo);
+  EXPECT_DOUBLE_EQ(s.scene.time_scale(), 0.25);
+  s.key(SDL_SCANCODE_T);
+  EXPECT_DOUBLE_EQ(s.scene.time_scale(), 1.0);
+
+  s.key(SDL_SCANCODE_X);
+  EXPECT_TRUE(Game::get().xray);
+  EXPECT_EQ(s.notice(), "X-ray on: organs and vessels shown");
+  s.key(SDL_SCANCODE_X);
+  EXPECT_FALSE(Game::get().xray);
+
+  s.key(SDL_SCANCODE_F3);
+  EXPECT_TRUE(s.main->ai_debug->visible());
+  EXPECT_EQ(s.notice(), "AI debug overlay on");
+  s.key(SDL_SCANCODE_F3);
+  EXPECT_EQ(s.notice(), "AI debug overlay off");
+
+  const bool help = s.main->hud->help_label()->is_visible();
+  s.key(SDL_SCANCODE_H);
+  EXPECT_NE(s.main->hud->help_label()->is_visible(), help);
+}
+
+TEST(MainKeys, ScreensOpenPausedAndClearKeepsTheLiving) {
+  KeySession s;
+  struct Screen {
+    int key;
+    ScreenPanel* panel;
+  };
+  const Screen screens[] = {{SDL_SCANCODE_V, s.main->workbench},
+                            {SDL_SCANCODE_TAB, s.main->arsenal},
+                            {SDL_SCANCODE_N, s.main->spawner}};
+  for (const Screen& sc : screens) {
+    s.key(sc.key);
+    EXPECT_TRUE(sc.panel->is_open()) << sc.panel->name();
+    EXPECT_TRUE(s.scene.is_paused());
+    EXPECT_FALSE(s.main->hud->is_visible());
+    sc.panel->close();
+    EXPECT_FALSE(s.scene.is_paused());
+    EXPECT_TRUE(s.main->hud->is_visible());
+  }
+  // The weapon chooser closes on its own key.
+  s.key(SDL_SCANCODE_TAB);
+  s.key(SDL_SCANCODE_TAB);
+  EXPECT_FALSE(s.main->arsenal->is_open());
+  // A dead player opens neither the workbench nor the chooser.
+  s.main->player->dead = true;
+  s.key(SDL_SCANCODE_V);
+  s.key(SDL_SCANCODE_TAB);
+  EXPECT_FALSE(s.main->workbench->is_open() || s.main->arsenal->is_open());
+  s.main->player->dead = false;
+
+  ActiveRagdoll* corpse = s.npcs().front();
+  corpse->state = RagdollBody::State::DEAD;
+  const int clears = Blood::get().clears;
+  const int cleaned = s.main->player->melee->cleaned;
+  s.key(SDL_SCANCODE_C);
+  EXPECT_EQ(Blood::get().clears, clears + 1);
+  EXPECT_TRUE(Blood::get().last_keep_living);
+  EXPECT_EQ(s.main->player->melee->cleaned, cleaned + 1);
+  s.scene.step();
+  EXPECT_EQ(s.npcs().size(), 9u);
+}
+
+TEST(MainKeys, QuickSpawnsReachTheLimitAheadOfTheView) {
+  KeySession s;
+  Player* p = s.main->player;
+  for (int i = 0; i < 30; ++i) {
+    p->set_look(float(i) * 12.0f * DEG, -0.3f);
+    s.key(SDL_SCANCODE_N, true);
+    ActiveRagdoll* r = s.npcs().back();
+    const glm::vec3 fwd = p->flat_forward();
+    const glm::vec3 want = p->global_position() + fwd * 3.5f + glm::vec3(0, 0.05f, 0);
+    ASSERT_LT(glm::distance(r->global_position(), want), 1e-3f) << i;
+    // It faces the player: its forward (-Z turned by its yaw) points back along the view.
+    const glm::vec3 faces{-std::sin(r->facing), 0.0f, -std::cos(r->facing)};
+    EXPECT_NEAR(glm::dot(faces, fwd), -1.0f, 1e-4f) << i;
+  }
+  EXPECT_EQ(s.scene.group_size("npc"), 40u);
+  EXPECT_EQ(s.main->living_specimens(), Hud::MAX_SPECIMENS);
+  s.key(SDL_SCANCODE_N, true);
+  s.key(SDL_SCANCODE_N);
+  EXPECT_EQ(s.scene.group_size("npc"), 40u);
+  EXPECT_EQ(s.notice(), "Specimen limit reached (40 max)");
+  EXPECT_FALSE(s.main->spawner->is_open());
+  // The dead do not count: with one down, N opens the spawner again.
+  s.npcs().front()->state = RagdollBody::State::DEAD;
+  s.key(SDL_SCANCODE_N);
+  EXPECT_TRUE(s.main->spawner->is_open());
+}
+
+TEST(MainKeys, QuickSpawnLookingStraightDownUsesTheBodyYaw) {
+  KeySession s;
+  Player* p = s.main->player;
+  p->set_look(0.7f, 0.0f);
+  p->cam->set_rotation({-1.5707964f, 0.0f, 0.0f});  // exactly down, past the look limit
+  s.key(SDL_SCANCODE_N, true);
+  const glm::vec3 at = s.npcs().back()->global_position();
+  ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+  const glm::vec3 want = p->global_position() + p->flat_forward() * 3.5f + glm::vec3(0, 0.05f, 0);
+  EXPECT_LT(glm::distance(at, want), 0.01f);
+}
+
+TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
+  KeySession s;
+  const auto& drops = s.main->level->drop_points;
+  s.key(SDL_SCANCODE_B);
+  ActiveRagdoll* r = s.npcs().back();
+  EXPECT_TRUE(std::regex_match(s.log.back(), std::regex(R"(Zemro #11 \[[A-Z]+\] placed for a drop test)")))
+      << s.log.back();
+  const DropPoint* used = nullptr;
+  for (const DropPoint& d : drops)
+    if (glm::distance(d.pos, r->global_position()) < 1e-4f) used = &d;
+  ASSERT_NE(used, nullptr);
+  const glm::vec3 faces{-std::sin(r->facing), 0.0f, -std::cos(r->facing)};
+  EXPECT_NEAR(glm::dot(faces, used->dir), 1.0f, 1e-4f);
+  // No shove before 0.8 s; then the chest is pushed out over the edge.
+  RigidBody* chest = r->parts[RagdollBody::CHEST];
+  const glm::vec3 dir = used->dir;
+  s.scene.step_many(int(0.75 * Scene::TICKS_PER_SECOND));
+  const float before = glm::dot(chest->linear_velocity(), dir);
+  s.scene.step_many(int(0.1 * Scene::TICKS_PER_SECOND));
+  EXPECT_GT(glm::dot(chest->linear_velocity(), dir), before + 1.0f);
+}
+
+TEST(MainKeys, MapWithoutPlatformsHasNoDropPoints) {
+  KeySession s({{"v", 1}, {"name", "flat"}, {"size", 0}, {"pieces", nlohmann::json::array()}});
+  const size_t before = s.npcs().size();
+  s.key(SDL_SCANCODE_B);
+  EXPECT_EQ(s.notice(), "No drop points on this map (a platform with an open edge makes one)");
+  EXPECT_EQ(s.npcs().size(), before);
+}
+
+TEST(MainKeys, LanKeepsOnlyXrayHelpAndFullscreen) {
+  KeySession s(nullptr, "host");
+  ASSERT_NE(s.main->lan, nullptr);
+  EXPECT_EQ(s.main->lan->name(), "LanMatch");
+  EXPECT_EQ(s.main->spawner, nullptr);
+  const size_t npcs = s.npcs().size();
+  for (int k : {SDL_SCANCODE_N, SDL_SCANCODE_T, SDL_SCANCODE_G, SDL_SCANCODE_K, SDL_SCANCODE_B, SDL_SCANCODE_C,
+                SDL_SCANCODE_F5, SDL_SCANCODE_F3, SDL_SCANCODE_V, SDL_SCANCODE_TAB})
+    s.key(k, k == SDL_SCANCODE_N);
+  s.scene.step();
+  EXPECT_EQ(s.scene.current_view(), s.main);  // F5 did not restart
+  EXPECT_EQ(s.npcs().size(), npcs);
+  EXPECT_FALSE(s.main->slowmo || s.main->npcs_walk || s.main->npcs_hunt || s.main->ai_debug->visible());
+  s.key(SDL_SCANCODE_X);
+  EXPECT_TRUE(Game::get().xray);
+  const bool help = s.main->hud->help_label()->is_visible();
+  s.key(SDL_SCANCODE_H);
+  EXPECT_NE(s.main->hud->help_label()->is_visible(), help);
+}
