@@ -170,6 +170,8 @@ void Main::_build_arena(const nlohmann::json& map) {
     arena = std::make_unique<Cemetery>();
   } else if (is_filled(map)) {
     arena = std::make_unique<CustomLevel>(map, false);
+  } else if (hall_override) {
+    arena = hall_override();
   } else {
     arena = std::make_unique<Level>();
   }

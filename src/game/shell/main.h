@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -85,6 +86,9 @@ class Main : public SpatialNode {
   inline static bool menu_night = false;
   /// `MapRecord`; empty (null) means the default hall.
   inline static nlohmann::json custom_map;
+  /// When set, builds the arena that stands in for the default hall (developer tools that
+  /// measure on arenas of their own).
+  inline static std::function<std::unique_ptr<Level>()> hall_override;
 
   Main();
   ~Main() override;

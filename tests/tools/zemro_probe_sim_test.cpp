@@ -1,0 +1,248 @@
+// Runs the built zemro-probe on small scripts and reads what it prints.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct ProbeRun {
+  int code = -1;
+  std::vector<std::string> out;  // stdout lines
+  std::vector<std::string> err;  // stderr lines
+};
+
+std::vector<std::string> lines_of(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string probe_path() {
+  const char* build = std::getenv("ZEMRO_BUILD_DIR");
+  return std::string(build ? build : ".") + "/zemro-probe";
+}
+
+// Writes the script to a file and runs the probe on it with the extra arguments.
+ProbeRun run_probe(const std::string& script, const std::string& args = "") {
+  TempDir dir;
+  const std::string path = dir.file("script.json");
+  std::ofstream(path) << script;
+  const std::string cmd = "'" + probe_path() + "' " + args + " '" + path + "' > '" + dir.file("out") +
+                          "' 2> '" + dir.file("err") + "'";
+  const int status = std::system(cmd.c_str());
+  ProbeRun r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = lines_of(dir.file("out"));
+  r.err = lines_of(dir.file("err"));
+  return r;
+}
+
+std::vector<nlohmann::json> records_of(const ProbeRun& r) {
+  std::vector<nlohmann::json> out;
+  for (const std::string& line : r.out) out.push_back(nlohmann::json::parse(line, nullptr, false));
+  return out;
+}
+
+class ZemroProbe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(probe_path()))
+      FAIL() << "no probe at " << probe_path() << "; build it first";
+  }
+};
+
+// A spawn and a sample first, so any step that ran would have printed a line.
+const std::string kHead =
+    R"({"arena": "flat", "specimens": 0, "steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}},)"
+    R"( {"sample": {"who": ["a"], "every": 0.5}}, )";
+
+TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string message;  // the start of the one stderr line, after the program's name
+  };
+  const Case cases[] = {
+      {"not JSON", kHead + R"({"wait": 1.0} ])", "script: not valid JSON"},
+      {"unknown kind", kHead + R"({"wait": 1.0}, {"jump": {"who": "a"}}]})",
+       "step 3: unknown step kind \"jump\""},
+      {"two kinds in one step", kHead + R"({"wait": 1.0, "face": {"who": "a", "yaw": 1}}]})",
+       "step 2: must be an object with one key"},
+      {"missing field", kHead + R"({"goal": {"who": "a", "speed": 1.0}}]})",
+       "step 2: goal: missing field \"pos\""},
+      {"wrong type in a vector",
+       kHead + R"({"push": {"who": "a", "part": "chest", "impulse": [0, "up", 0]}}]})",
+       "step 2: push: field \"impulse\" must be an array of 3 numbers"},
+      {"wrong type of a wait", kHead + R"({"wait": "1.0"}]})", "step 2: wait: takes a number of seconds"},
+      {"wrong type of a flag", kHead + R"({"spawn": {"as": "b", "pos": [1, 0, 0], "geared": 1}}]})",
+       "step 2: spawn: field \"geared\" must be true or false"},
+      {"negative wait", kHead + R"({"wait": -1}]})", "step 2: wait: must be at least 0 s"},
+      {"unknown field", kHead + R"({"goal": {"who": "a", "pos": [0, 0, -5], "spped": 2}}]})",
+       "step 2: goal: unknown field \"spped\""},
+      {"body nobody spawned", kHead + R"({"face": {"who": "b", "yaw": 1.0}}]})",
+       "step 2: face: no earlier step spawned \"b\""},
+      {"name spawned twice", kHead + R"({"spawn": {"as": "a", "pos": [2, 0, 0]}}]})",
+       "step 2: spawn: an earlier step spawned \"a\" already"},
+      {"unknown part", kHead + R"({"push": {"who": "a", "part": "tail", "impulse": [0, 0, 1]}}]})",
+       "step 2: push: no part is named \"tail\""},
+      {"unknown set field", kHead + R"({"set": {"who": "a", "field": "legs", "value": 0}}]})",
+       "step 2: set: no field \"legs\" may be set"},
+      {"per-side value of the wrong shape",
+       kHead + R"({"set": {"who": "a", "field": "leg_hp", "value": 0}}]})",
+       "step 2: set: \"leg_hp\" takes {\"r\": number, \"l\": number}"},
+      {"per-side value out of range",
+       kHead + R"({"set": {"who": "a", "field": "leg_hp", "value": {"r": 2}}}]})",
+       "step 2: set: \"leg_hp\" sides must be between 0 and 1"},
+      {"scalar of the wrong type", kHead + R"({"set": {"who": "a", "field": "conscious", "value": 0}}]})",
+       "step 2: set: \"conscious\" takes true or false"},
+      {"vertical shove", kHead + R"({"shove_off": {"who": "a", "dir": [0, 1, 0]}}]})",
+       "step 2: shove_off: field \"dir\" must be horizontal"},
+      {"sampling finer than a tick", kHead + R"({"sample": {"who": "a", "every": 0.001}}]})",
+       "step 2: sample: field \"every\" must be 0 (once) or at least one tick"},
+      {"unknown arena", R"({"arena": "moon", "steps": []})",
+       "script: field \"arena\" must be \"hall\" or \"flat\""},
+      {"fractional specimens", R"({"specimens": 1.5, "steps": []})",
+       "script: field \"specimens\" must be a whole number"},
+      {"steps not a list", R"({"steps": {"wait": 1}})", "script: field \"steps\" must be a list"},
+      {"no steps", R"({"seed": 3})", "script: missing field \"steps\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProbeRun r = run_probe(c.script);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.out.empty()) << "a bad script must run nothing, got: " << r.out.front();
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_EQ(r.err[0].rfind("zemro-probe: " + c.message, 0), 0u) << r.err[0];
+  }
+}
+
+TEST_F(ZemroProbe, BadCommandLineExitsTwo) {
+  const std::string ok = R"({"arena": "flat", "specimens": 0, "steps": []})";
+  for (const char* args : {"--seed", "--seed x", "--speed 3"}) {
+    SCOPED_TRACE(args);
+    const ProbeRun r = run_probe(ok, args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(r.err.size(), 1u);
+  }
+}
+
+TEST_F(ZemroProbe, OneRagdollWaitingASecondPrintsItsSamplesAndTheEndLine) {
+  const ProbeRun r = run_probe(kHead + R"({"wait": 1.0}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> samples;
+  nlohmann::json end;
+  for (const std::string& line : r.out) {
+    const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << line;
+    ASSERT_TRUE(j.contains("t")) << line;
+    EXPECT_TRUE(end.is_null()) << "a line after the end line: " << line;
+    if (j.contains("who")) samples.push_back(j);
+    if (j.contains("end")) end = j;
+  }
+  ASSERT_EQ(samples.size(), 3u);  // now, 0.5 s and 1 s
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const nlohmann::json& s = samples[i];
+    EXPECT_DOUBLE_EQ(s["t"].get<double>(), 0.5 * double(i));
+    EXPECT_EQ(s["who"], "a");
+    EXPECT_TRUE(s["state"].is_string());
+    ASSERT_TRUE(s["pelvis"].is_array());
+    EXPECT_EQ(s["pelvis"].size(), 3u);
+    EXPECT_TRUE(s["upright"].is_number());
+    EXPECT_TRUE(s["facing"].is_number());
+    EXPECT_TRUE(s["speed"].is_number());
+  }
+  // Built standing on the floor: the pelvis starts at its build height.
+  EXPECT_NEAR(samples[0]["pelvis"][1].get<double>(), 0.98, 0.01);
+  ASSERT_FALSE(end.is_null());
+  EXPECT_EQ(end["end"], true);
+  EXPECT_DOUBLE_EQ(end["t"].get<double>(), 1.0);
+  ASSERT_TRUE(end["bodies"].contains("a"));
+  EXPECT_EQ(end["bodies"]["a"]["pelvis"], samples.back()["pelvis"]);
+}
+
+TEST_F(ZemroProbe, SeedOverrideIsReportedAndOneSeedRepeatsTheRun) {
+  const std::string script =
+      kHead + R"({"push": {"who": "a", "part": "chest", "impulse": [0, 0, 30]}},)" + R"( {"wait": 2.0}]})";
+  const ProbeRun first = run_probe(script, "--seed 7");
+  const ProbeRun again = run_probe(script, "--seed 7");
+  ASSERT_EQ(first.code, 0);
+  ASSERT_FALSE(first.out.empty());
+  EXPECT_EQ(first.out, again.out);
+  const nlohmann::json end = nlohmann::json::parse(first.out.back());
+  EXPECT_EQ(end["seed"], 7);
+}
+
+TEST_F(ZemroProbe, TheSessionSpawnsItsOwnBodiesUnlessTheScriptSaysNone) {
+  struct Case {
+    const char* what;
+    const char* head;
+    const char* start_line;
+    size_t bodies;  // in the end line, "a" included
+  };
+  const Case cases[] = {
+      // Eight on the flat floor's spawn points, and it has no high spots.
+      {"flat, as a sandbox session", R"({"arena": "flat", "steps": [)", "Test session started - 8 specimens",
+       9},
+      // The hall's two high-spot bodies are placed, counted and freed before the first tick.
+      {"hall, none", R"({"arena": "hall", "specimens": 0, "steps": [)", "Test session started - 2 specimens",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProbeRun r =
+        run_probe(std::string(c.head) + R"({"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"wait": 0.25}]})");
+    ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+    const std::vector<nlohmann::json> lines = records_of(r);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front()["log"], c.start_line);
+    EXPECT_DOUBLE_EQ(lines.front()["t"].get<double>(), 0.0);
+    const nlohmann::json& bodies = lines.back()["bodies"];
+    EXPECT_EQ(bodies.size(), c.bodies);
+    ASSERT_TRUE(bodies.contains("a"));
+    for (const auto& [key, sample] : bodies.items()) {
+      if (key != "a") {
+        EXPECT_EQ(key.rfind("Zemro #", 0), 0u) << "not keyed by its tag: " << key;
+      }
+      EXPECT_TRUE(sample["state"].is_string()) << key;
+    }
+  }
+}
+
+TEST_F(ZemroProbe, StepsActOnTheBodyTheyName) {
+  const ProbeRun r = run_probe(
+      R"({"arena": "flat", "specimens": 0, "steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}},)"
+      R"( {"spawn": {"as": "b", "pos": [3, 0, 0]}}, {"wait": 0.1},)"
+      R"( {"set": {"who": "a", "field": "leg_hp", "value": {"r": 0, "l": 0}}},)"
+      R"( {"face": {"who": "b", "yaw": 1.2}}, {"push": {"who": "b", "part": "pelvis", "impulse": [20, 0, 0]}},)"
+      R"( {"wait": 0.05}, {"sample": {"who": ["a", "b"], "every": 0}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  nlohmann::json a, b;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.value("who", "") == "a") a = j;
+    if (j.value("who", "") == "b") b = j;
+  }
+  ASSERT_FALSE(a.is_null());
+  ASSERT_FALSE(b.is_null());
+  EXPECT_DOUBLE_EQ(a["t"].get<double>(), 0.15);
+  // No legs left: the body goes down on the next tick.
+  EXPECT_EQ(a["state"], "FALLING");
+  EXPECT_DOUBLE_EQ(a["facing"].get<double>(), 0.0);
+  EXPECT_NE(b["state"], "FALLING");
+  EXPECT_NEAR(b["facing"].get<double>(), 1.2, 1e-4);
+  // The impulse moved the pelvis along +X.
+  EXPECT_GT(b["pelvis"][0].get<double>(), 3.0);
+  EXPECT_GT(b["speed"].get<double>(), 0.2);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "body_fields.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "step_reader.h"
+
+namespace {
+constexpr float ANY = std::numeric_limits<float>::infinity();
+using K = BodyFields::Kind;
+using F = BodyFields::Field;
+
+F number(const char* name, float ActiveRagdoll::*m, float lo, float hi) {
+  F f{name, K::NUMBER, lo, hi};
+  f.number = m;
+  return f;
+}
+F flag(const char* name, bool ActiveRagdoll::*m) {
+  F f{name, K::FLAG};
+  f.flag = m;
+  return f;
+}
+F sides(const char* name, BySide<float> ActiveRagdoll::*m, float lo, float hi) {
+  F f{name, K::SIDES, lo, hi};
+  f.sides = m;
+  return f;
+}
+
+std::string range_text(float lo, float hi) {
+  char buf[64];
+  if (hi == ANY) {
+    std::snprintf(buf, sizeof buf, "at least %g", double(lo));
+  } else {
+    std::snprintf(buf, sizeof buf, "between %g and %g", double(lo), double(hi));
+  }
+  return buf;
+}
+
+bool in_range(const nlohmann::json& v, float lo, float hi) {
+  if (!v.is_number()) return false;
+  const double x = v.get<double>();
+  return x >= double(lo) && x <= double(hi);
+}
+}  // namespace
+
+const std::vector<BodyFields::Field>& BodyFields::table() {
+  static const std::vector<Field> fields = {
+      // Steering.
+      number("_goal_speed", &ActiveRagdoll::_goal_speed, 0.0f, ANY),
+      number("_goal_stop", &ActiveRagdoll::_goal_stop, 0.0f, ANY),
+      flag("_has_goal", &ActiveRagdoll::_has_goal),
+      flag("walk_enabled", &ActiveRagdoll::walk_enabled),
+      number("facing", &ActiveRagdoll::facing, -ANY, ANY),
+      number("_crouch_w", &ActiveRagdoll::_crouch_w, 0.0f, 1.0f),
+      number("_hands_w", &ActiveRagdoll::_hands_w, 0.0f, 1.0f),
+      number("_lean", &ActiveRagdoll::_lean, -1.0f, 1.0f),
+      number("_drag_w", &ActiveRagdoll::_drag_w, 0.0f, 1.0f),
+      number("_alert", &ActiveRagdoll::_alert, 0.0f, ANY),
+      number("_settle_t", &ActiveRagdoll::_settle_t, 0.0f, ANY),
+      number("fear", &ActiveRagdoll::fear, 0.0f, 1.0f),
+      // Body and health.
+      number("health", &ActiveRagdoll::health, 0.0f, ANY),
+      number("vital", &ActiveRagdoll::vital, 0.0f, 1.0f),
+      number("shock", &ActiveRagdoll::shock, 0.0f, 1.0f),
+      number("stun", &ActiveRagdoll::stun, 0.0f, ANY),
+      number("strength", &ActiveRagdoll::strength, 0.0f, 1.0f),
+      number("balance", &ActiveRagdoll::balance, 0.0f, 1.0f),
+      sides("leg_hp", &ActiveRagdoll::leg_hp, 0.0f, 1.0f),
+      flag("paralyzed", &ActiveRagdoll::paralyzed),
+      flag("conscious", &ActiveRagdoll::conscious),
+      number("blood", &ActiveRagdoll::blood, 0.0f, RagdollPhysiology::BLOOD_MAX),
+      number("oxygen", &ActiveRagdoll::oxygen, 0.0f, 100.0f),
+      number("adrenaline", &ActiveRagdoll::adrenaline, 0.0f, 1.0f),
+  };
+  return fields;
+}
+
+const BodyFields::Field* BodyFields::find(std::string_view name) {
+  for (const Field& f : table())
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+std::string BodyFields::check(const Field& field, const nlohmann::json& value) {
+  const std::string got = ", got " + StepReader::shown(value);
+  switch (field.kind) {
+    case Kind::NUMBER:
+      if (!value.is_number()) return "\"" + std::string(field.name) + "\" takes a number" + got;
+      if (!in_range(value, field.lo, field.hi))
+        return "\"" + std::string(field.name) + "\" must be " + range_text(field.lo, field.hi) + got;
+      return "";
+    case Kind::FLAG:
+      if (!value.is_boolean()) return "\"" + std::string(field.name) + "\" takes true or false" + got;
+      return "";
+    case Kind::SIDES: {
+      const std::string shape = "\"" + std::string(field.name) + "\" takes {\"r\": number, \"l\": number}";
+      if (!value.is_object() || value.empty()) return shape + got;
+      for (const auto& [side, v] : value.items()) {
+        if (side != "r" && side != "l") return shape + ", not the side \"" + side + "\"";
+        if (!v.is_number()) return shape + got;
+        if (!in_range(v, field.lo, field.hi))
+          return "\"" + std::string(field.name) + "\" sides must be " + range_text(field.lo, field.hi) + got;
+      }
+      return "";
+    }
+  }
+  return "";
+}
+
+void BodyFields::write(ActiveRagdoll& body, const Field& field, const nlohmann::json& value) {
+  switch (field.kind) {
+    case Kind::NUMBER:
+      body.*field.number = value.get<float>();
+      break;
+    case Kind::FLAG:
+      body.*field.flag = value.get<bool>();
+      break;
+    case Kind::SIDES:
+      for (const auto& [side, v] : value.items()) (body.*field.sides)[side[0]] = v.get<float>();
+      break;
+  }
+}
+
+std::string BodyFields::names() {
+  std::string out;
+  for (const Field& f : table()) out += (out.empty() ? "" : ", ") + std::string(f.name);
+  return out;
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "probe_steps.h"
+
+/// A probe script as read: the seed, the arena, how the session spawns, and the steps in order.
+///
+///   {"seed": 5, "arena": "hall" | "flat", "specimens": 0, "steps": [ {"kind": {...}}, ... ]}
+class ProbeScript {
+ public:
+  static constexpr int64_t DEFAULT_SEED = 1;
+
+  /// The seed of the run (TEST_SEED of the session).
+  int64_t seed = DEFAULT_SEED;
+  /// "hall" (the default hall) or "flat" (a plain floor with nothing on it).
+  std::string arena = "hall";
+  /// Absent: the session spawns as a sandbox session does; 0: only the steps spawn; n: the
+  /// session's default spawning places up to n on its spawn points (and the arena's high spots).
+  std::optional<int> specimens;
+  std::vector<ProbeSteps::Step> steps;
+
+  /// Reads a whole script; "" when it is sound, else one line naming the problem (and the
+  /// step's index when the problem is in a step). Nothing is clamped or guessed.
+  static std::string read(const std::string& text, ProbeScript& out);
+};

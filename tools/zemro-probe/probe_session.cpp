@@ -1,0 +1,189 @@
+#include "probe_session.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "flat_arena.h"
+#include "game/shell/game.h"
+#include "game/shell/level.h"
+#include "game/shell/main.h"
+#include "platform/math/math_util.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene.h"
+
+namespace {
+const glm::vec3 UP(0.0f, 1.0f, 0.0f);
+// Script time and tick counts meet within this (s): a sample due at 0.5 s is due on tick 60.
+constexpr double DUE_SLACK = 1e-9;
+
+// The body's own telemetry record, for bodies that report one.
+template <class Body>
+void add_telemetry(ProbeOutput::Record& r, Body& body) {
+  if constexpr (requires { nlohmann::json(body.telemetry()); })
+    r["telemetry"] = nlohmann::json(body.telemetry());
+}
+}  // namespace
+
+ProbeSession::ProbeSession(const ProbeScript& script, ProbeOutput& out) : script_(script), out_(out) {}
+
+ProbeSession::~ProbeSession() {
+  if (log_connection_) Game::get().logged.disconnect(log_connection_);
+  named_.clear();
+  scene_.reset();
+}
+
+std::string ProbeSession::build() {
+  scene_ = std::make_unique<Scene>();
+  Game::install(*scene_);
+  log_connection_ = Game::get().logged.connect([this](const std::string& text) { out_.log(time(), text); });
+
+  auto root = std::make_unique<Main>();
+  // A sandbox session as the player gets it (the pause menu waits for a key nobody presses).
+  root->pause_enabled = true;
+  if (script_.specimens) root->initial_specimens = *script_.specimens;
+  if (script_.arena == "flat") Main::hall_override = [] { return std::make_unique<FlatArena>(); };
+  main_ = scene_->root()->add_child(std::move(root));
+  Main::hall_override = nullptr;
+  if (!main_->level) return "the session built no arena";
+
+  // With "specimens" 0 only the steps spawn: the bodies the session placed on its own (the
+  // hall's high spots) leave the group and are freed as the menu backdrop lets them go, but
+  // now rather than at the end of the first tick, so they never take part in the physics.
+  if (script_.specimens == 0) {
+    const std::vector<Node*> placed = scene_->nodes_in_group("npc");
+    for (Node* n : placed) {
+      n->remove_from_group("npc");
+      if (Node* parent = n->parent()) parent->remove_child(n);
+    }
+  }
+  return "";
+}
+
+void ProbeSession::run() {
+  for (const ProbeSteps::Step& step : script_.steps) {
+    step_index_ = step.index;
+    ProbeSteps::run(*this, step);
+  }
+  step_index_ = -1;
+  _end();
+}
+
+double ProbeSession::time() const {
+  return scene_ ? scene_->game_time() : 0.0;
+}
+
+// ---- steps' calls --------------------------------------------------------------------------
+
+void ProbeSession::spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared) {
+  ActiveRagdoll* b = main_->spawn_npc(pos, yaw, geared);
+  named_.emplace_back(as, Handle<ActiveRagdoll>(b));
+}
+
+ActiveRagdoll* ProbeSession::body(const std::string& name) {
+  for (auto& [n, h] : named_) {
+    if (n != name) continue;
+    if (ActiveRagdoll* b = h.get()) return b;
+    break;
+  }
+  std::fprintf(stderr, "zemro-probe: step %d: \"%s\" is gone at t = %.4f s; step skipped\n", step_index_,
+               name.c_str(), time());
+  return nullptr;
+}
+
+void ProbeSession::wait(double seconds) {
+  clock_ += seconds;
+  const uint64_t until = uint64_t(std::llround(clock_ * Scene::TICKS_PER_SECOND));
+  while (scene_->ticks_done() < until) {
+    scene_->step();
+    _take_due_samples();
+  }
+}
+
+void ProbeSession::sample_every(const std::vector<std::string>& who, double every) {
+  for (const std::string& name : who) {
+    std::erase_if(samplers_, [&](const Sampler& s) { return s.who == name; });
+    _sample(name);
+    if (every > 0.0) samplers_.push_back({name, time(), every, 1});
+  }
+}
+
+// ---- samples -------------------------------------------------------------------------------
+
+void ProbeSession::_sample(const std::string& name) {
+  for (auto& [n, h] : named_) {
+    if (n != name) continue;
+    if (ActiveRagdoll* b = h.get()) out_.sample(time(), name, sample_of(*b));
+    return;
+  }
+}
+
+void ProbeSession::_take_due_samples() {
+  const double now = time();
+  for (Sampler& s : samplers_) {
+    if (s.start + double(s.taken) * s.every > now + DUE_SLACK) continue;
+    _sample(s.who);
+    // A rhythm finer than a tick cannot be asked for, so one sample per tick catches up.
+    while (s.start + double(s.taken) * s.every <= now + DUE_SLACK) ++s.taken;
+  }
+}
+
+ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
+  ProbeOutput::Record r;
+  r["state"] = state_name(body.state);
+  const RigidBody* pelvis = body.parts[RagdollBody::PELVIS];
+  const RigidBody* chest = body.parts[RagdollBody::CHEST];
+  if (pelvis) {
+    r["pelvis"] = ProbeOutput::vec(pelvis->global_position());
+  }
+  if (chest) {
+    const glm::vec3 up = safe_normalized(chest->global_transform().basis.y(), UP);
+    r["upright"] = ProbeOutput::value(glm::dot(up, UP));
+  }
+  r["facing"] = ProbeOutput::value(body.facing);
+  r["speed"] = ProbeOutput::value(pelvis ? glm::length(horizontal(pelvis->linear_velocity())) : 0.0f);
+  add_telemetry(r, body);
+  return r;
+}
+
+const char* ProbeSession::state_name(RagdollBody::State s) {
+  using S = RagdollBody::State;
+  switch (s) {
+    case S::STAND:
+      return "STAND";
+    case S::STAGGER:
+      return "STAGGER";
+    case S::FALLING:
+      return "FALLING";
+    case S::DOWN:
+      return "DOWN";
+    case S::GETUP:
+      return "GETUP";
+    case S::DEAD:
+      return "DEAD";
+  }
+  return "?";
+}
+
+std::string ProbeSession::_name_of(const ActiveRagdoll* body) const {
+  for (const auto& [n, h] : named_)
+    if (h.get() == body) return n;
+  return "";
+}
+
+void ProbeSession::_end() {
+  ProbeOutput::Record bodies = ProbeOutput::Record::object();
+  // Named bodies first, in the order the script spawned them; a freed one reads as null.
+  for (auto& [n, h] : named_) {
+    ActiveRagdoll* b = h.get();
+    if (!b) {
+      bodies[n] = nullptr;
+    } else if (b->is_in_group("npc")) {
+      bodies[n] = sample_of(*b);
+    }
+  }
+  for (Node* node : scene_->nodes_in_group("npc")) {
+    auto* b = dynamic_cast<ActiveRagdoll*>(node);
+    if (b && _name_of(b).empty()) bodies[b->tag()] = sample_of(*b);
+  }
+  out_.end(time(), script_.seed, bodies);
+}

@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/body/active_ragdoll.h"
+#include "platform/scene/handle.h"
+#include "platform/scene/signal.h"
+#include "probe_output.h"
+#include "probe_script.h"
+
+class Main;
+class Scene;
+
+/// A real headless play session driven by a script: it builds the session, runs the steps
+/// between ticks at exactly 120 ticks per second of game time, and reports the event log,
+/// the samples of the bodies it was asked to watch and, at the end, every ragdoll of the group
+/// "npc". The step handlers act on it through the calls below.
+class ProbeSession {
+ public:
+  ProbeSession(const ProbeScript& script, ProbeOutput& out);
+  ~ProbeSession();
+  ProbeSession(const ProbeSession&) = delete;
+  ProbeSession& operator=(const ProbeSession&) = delete;
+
+  /// Builds the session (the seed must already be in TEST_SEED); "" on success.
+  std::string build();
+  /// Runs every step in order, then writes the end line.
+  void run();
+
+  // ---- for the step handlers
+  /// Game seconds since the session was built.
+  double time() const;
+  ProbeOutput& out() { return out_; }
+  /// Spawns a ragdoll through the session root, and knows it as `as` from then on.
+  void spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared);
+  /// The body known as `name`, or null (with a note on stderr naming the step) once it is gone.
+  ActiveRagdoll* body(const std::string& name);
+  /// Runs the session for `seconds` of game time, taking the samples that fall due.
+  void wait(double seconds);
+  /// Samples the bodies now and then every `every` seconds (0: only now).
+  void sample_every(const std::vector<std::string>& who, double every);
+
+  /// One body's sample record: state, pelvis, upright, facing, speed (and telemetry when the
+  /// body reports one).
+  static ProbeOutput::Record sample_of(ActiveRagdoll& body);
+  static const char* state_name(RagdollBody::State s);
+
+ private:
+  /// A body watched at a steady rhythm: samples at start + k * every.
+  struct Sampler {
+    std::string who;
+    double start = 0.0;
+    double every = 0.0;
+    int64_t taken = 0;
+  };
+
+  void _sample(const std::string& name);
+  void _take_due_samples();
+  void _end();
+  /// The script name of a body, "" for one the steps did not spawn.
+  std::string _name_of(const ActiveRagdoll* body) const;
+
+  const ProbeScript& script_;
+  ProbeOutput& out_;
+  std::unique_ptr<Scene> scene_;
+  Main* main_ = nullptr;  ///< the session root, owned by the scene
+  std::vector<std::pair<std::string, Handle<ActiveRagdoll>>> named_;
+  std::vector<Sampler> samplers_;
+  double clock_ = 0.0;  ///< s of game time the waits have asked for
+  int step_index_ = -1;
+  Signal<const std::string&>::Connection log_connection_ = 0;
+};

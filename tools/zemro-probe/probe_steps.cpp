@@ -1,0 +1,156 @@
+// The step table and every step's reader.
+#include "probe_steps.h"
+
+#include <cmath>
+
+#include "body_fields.h"
+#include "game/body/ragdoll_body.h"
+#include "platform/scene/scene.h"
+#include "step_reader.h"
+
+namespace {
+constexpr double TICK_S = Scene::TICK;
+
+// A name an earlier spawn step gave.
+bool known(StepReader& r, const ProbeSteps::ReadContext& cx, const std::string& name) {
+  if (!r.ok() || cx.names.count(name)) return r.ok();
+  return r.fail("no earlier step spawned \"" + name + "\"");
+}
+
+bool read_who(StepReader& r, const ProbeSteps::ReadContext& cx, std::string& out) {
+  return r.text("who", out) && known(r, cx, out);
+}
+}  // namespace
+
+const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
+  static const std::vector<Kind> kinds = {
+      row<Spawn>("spawn"), row<Sample>("sample"),      row<Goal>("goal"), row<Wait>("wait"),
+      row<Push>("push"),   row<ShoveOff>("shove_off"), row<Set>("set"),   row<Face>("face"),
+  };
+  return kinds;
+}
+
+const ProbeSteps::Kind* ProbeSteps::find(std::string_view name) {
+  for (const Kind& k : table())
+    if (name == k.name) return &k;
+  return nullptr;
+}
+
+std::string ProbeSteps::kind_names() {
+  std::string out;
+  for (const Kind& k : table()) out += (out.empty() ? "" : ", ") + std::string(k.name);
+  return out;
+}
+
+std::string ProbeSteps::read(const nlohmann::json& entry, int index, ReadContext& cx, Step& out) {
+  if (!entry.is_object() || entry.size() != 1)
+    return "must be an object with one key, the step's kind, got " + StepReader::shown(entry);
+  const std::string& kind = entry.begin().key();
+  const Kind* k = find(kind);
+  if (!k) return "unknown step kind \"" + kind + "\" (known: " + kind_names() + ")";
+  out.index = index;
+  out.kind = kind;
+  const std::string problem = k->read(entry.begin().value(), cx, out.args);
+  return problem.empty() ? "" : kind + ": " + problem;
+}
+
+void ProbeSteps::run(ProbeSession& s, const Step& step) {
+  find(step.kind)->run(s, step.args);
+}
+
+// ---- the readers ---------------------------------------------------------------------------
+
+std::string ProbeSteps::Spawn::read(const nlohmann::json& v, ReadContext& cx, Spawn& out) {
+  StepReader r(v);
+  if (r.text("as", out.as)) {
+    if (out.as.empty()) {
+      r.fail("field \"as\" must not be empty");
+    } else if (cx.names.count(out.as)) {
+      r.fail("an earlier step spawned \"" + out.as + "\" already");
+    }
+  }
+  r.vec3("pos", out.pos);
+  r.number("yaw", out.yaw, false);
+  r.flag("geared", out.geared, false);
+  std::string problem = r.finish();
+  if (problem.empty()) cx.names.insert(out.as);
+  return problem;
+}
+
+std::string ProbeSteps::Sample::read(const nlohmann::json& v, ReadContext& cx, Sample& out) {
+  StepReader r(v);
+  if (r.names("who", out.who))
+    for (const std::string& n : out.who) known(r, cx, n);
+  if (r.number("every", out.every, true, 0.0) && out.every > 0.0 && out.every < TICK_S)
+    r.fail("field \"every\" must be 0 (once) or at least one tick (1/120 s), got " +
+           StepReader::shown(v["every"]));
+  return r.finish();
+}
+
+std::string ProbeSteps::Goal::read(const nlohmann::json& v, ReadContext& cx, Goal& out) {
+  StepReader r(v);
+  read_who(r, cx, out.who);
+  r.vec3("pos", out.pos);
+  r.number("speed", out.speed, false, 0.0f);
+  r.number("stop", out.stop, false, 0.0f);
+  return r.finish();
+}
+
+std::string ProbeSteps::Wait::read(const nlohmann::json& v, ReadContext&, Wait& out) {
+  if (!v.is_number()) return "takes a number of seconds, got " + StepReader::shown(v);
+  out.seconds = v.get<double>();
+  if (!(out.seconds >= 0.0)) return "must be at least 0 s, got " + StepReader::shown(v);
+  return "";
+}
+
+std::string ProbeSteps::ShoveOff::read(const nlohmann::json& v, ReadContext& cx, ShoveOff& out) {
+  StepReader r(v);
+  read_who(r, cx, out.who);
+  if (r.vec3("dir", out.dir)) {
+    if (out.dir.y != 0.0f) {
+      r.fail("field \"dir\" must be horizontal (its y 0)");
+    } else if (glm::length(out.dir) < 1e-6f) {
+      r.fail("field \"dir\" must not be zero");
+    } else {
+      out.dir = glm::normalize(out.dir);
+    }
+  }
+  return r.finish();
+}
+
+std::string ProbeSteps::Push::read(const nlohmann::json& v, ReadContext& cx, Push& out) {
+  StepReader r(v);
+  read_who(r, cx, out.who);
+  std::string part;
+  if (r.text("part", part)) {
+    out.part = RagdollBody::part_index(part);
+    if (out.part < 0) r.fail("no part is named \"" + part + "\"");
+  }
+  r.vec3("impulse", out.impulse);
+  return r.finish();
+}
+
+std::string ProbeSteps::Set::read(const nlohmann::json& v, ReadContext& cx, Set& out) {
+  StepReader r(v);
+  read_who(r, cx, out.who);
+  const BodyFields::Field* field = nullptr;
+  if (r.text("field", out.field)) {
+    field = BodyFields::find(out.field);
+    if (!field) r.fail("no field \"" + out.field + "\" may be set (known: " + BodyFields::names() + ")");
+  }
+  if (const nlohmann::json* value = r.raw("value")) {
+    out.value = *value;
+    if (field) {
+      const std::string problem = BodyFields::check(*field, out.value);
+      if (!problem.empty()) r.fail(problem);
+    }
+  }
+  return r.finish();
+}
+
+std::string ProbeSteps::Face::read(const nlohmann::json& v, ReadContext& cx, Face& out) {
+  StepReader r(v);
+  read_who(r, cx, out.who);
+  r.number("yaw", out.yaw);
+  return r.finish();
+}

@@ -1,0 +1,128 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+class ProbeSession;
+
+/// The step table of a probe script: one record per step kind, each with its own reader (which
+/// checks the step's fields before anything runs) and its own handler (which acts on the running
+/// session). A new kind is a record with `read` and `run`, one alternative in `Args` and one row
+/// in `table()`.
+class ProbeSteps {
+ public:
+  /// What the readers know of the steps before the one they read.
+  struct ReadContext {
+    std::set<std::string> names;  ///< every body an earlier step spawned
+  };
+
+  /// {"spawn": {"as": name, "pos": [x, y, z], "yaw": rad = 0, "geared": bool = false}}
+  struct Spawn {
+    std::string as;
+    glm::vec3 pos{0.0f};
+    float yaw = 0.0f;
+    bool geared = false;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Spawn& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"sample": {"who": name or [names], "every": s}}: samples now and then every `every`
+  /// seconds (0: once, now); a later sample step for the same body replaces its rhythm.
+  struct Sample {
+    std::vector<std::string> who;
+    double every = 0.0;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Sample& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"goal": {"who": name, "pos": [x, y, z], "speed": m/s = 0.9, "stop": m = 0.5}}
+  struct Goal {
+    std::string who;
+    glm::vec3 pos{0.0f};
+    float speed = 0.9f;
+    float stop = 0.5f;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Goal& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"wait": s}: runs the session for that much game time.
+  struct Wait {
+    double seconds = 0.0;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Wait& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"shove_off": {"who": name, "dir": [x, 0, z]}}: the ragdoll's own blow along a horizontal
+  /// direction (taken as a unit vector).
+  struct ShoveOff {
+    std::string who;
+    glm::vec3 dir{0.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, ShoveOff& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"push": {"who": name, "part": part name, "impulse": [x, y, z]}}: a raw impulse (N s) at
+  /// the part's centre of mass.
+  struct Push {
+    std::string who;
+    int part = 0;
+    glm::vec3 impulse{0.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Push& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"set": {"who": name, "field": name, "value": v}}: writes one of the fields of
+  /// `BodyFields`; a per-side field takes {"r": v, "l": v} (either side alone too).
+  struct Set {
+    std::string who;
+    std::string field;
+    nlohmann::json value;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Set& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"face": {"who": name, "yaw": rad}}: the heading the body keeps (0 faces -Z).
+  struct Face {
+    std::string who;
+    float yaw = 0.0f;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Face& out);
+    void run(ProbeSession& s) const;
+  };
+
+  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face>;
+
+  struct Step;
+
+  /// One row of the table.
+  struct Kind {
+    const char* name;
+    std::string (*read)(const nlohmann::json& v, ReadContext& cx, Args& out);
+    void (*run)(ProbeSession& s, const Args& args);
+  };
+
+  static const std::vector<Kind>& table();
+  /// The row of a kind's name, null for a kind the table does not hold.
+  static const Kind* find(std::string_view name);
+  /// Reads one entry of "steps" (an object with exactly one key, the kind); "" when it is sound.
+  static std::string read(const nlohmann::json& entry, int index, ReadContext& cx, Step& out);
+  static void run(ProbeSession& s, const Step& step);
+  /// The kinds in table order, for messages.
+  static std::string kind_names();
+
+ private:
+  template <class T>
+  static Kind row(const char* name) {
+    return {name,
+            [](const nlohmann::json& v, ReadContext& cx, Args& out) {
+              T t;
+              std::string problem = T::read(v, cx, t);
+              out = std::move(t);
+              return problem;
+            },
+            [](ProbeSession& s, const Args& args) { std::get<T>(args).run(s); }};
+  }
+};
+
+/// One step of a script, as read (defined here, where its records are complete types).
+struct ProbeSteps::Step {
+  int index = 0;     ///< its place in "steps", from 0
+  std::string kind;  ///< the table's name of it
+  Args args;
+};

@@ -1,0 +1,64 @@
+// Every step's handler: what the step does to the running session.
+#include <cstdio>
+
+#include "body_fields.h"
+#include "game/body/active_ragdoll.h"
+#include "platform/physics/rigid_body.h"
+#include "probe_session.h"
+#include "probe_steps.h"
+
+namespace {
+template <class Body>
+void shove(Body& b, const glm::vec3& dir) {
+  if constexpr (requires { b.shove_off(dir); }) {
+    b.shove_off(dir);
+  } else {
+    std::fprintf(stderr, "zemro-probe: shove_off: the ragdoll has no shove_off in this build\n");
+  }
+}
+}  // namespace
+
+void ProbeSteps::Spawn::run(ProbeSession& s) const {
+  s.spawn(as, pos, yaw, geared);
+}
+
+void ProbeSteps::Sample::run(ProbeSession& s) const {
+  s.sample_every(who, every);
+}
+
+void ProbeSteps::Goal::run(ProbeSession& s) const {
+  ActiveRagdoll* b = s.body(who);
+  if (!b) return;
+  b->_goal = pos;
+  b->_has_goal = true;
+  b->_goal_speed = speed;
+  b->_goal_stop = stop;
+}
+
+void ProbeSteps::Wait::run(ProbeSession& s) const {
+  s.wait(seconds);
+}
+
+void ProbeSteps::ShoveOff::run(ProbeSession& s) const {
+  ActiveRagdoll* b = s.body(who);
+  if (!b) return;
+  shove(*b, dir);
+}
+
+void ProbeSteps::Push::run(ProbeSession& s) const {
+  ActiveRagdoll* b = s.body(who);
+  if (!b || !b->parts[size_t(part)]) return;
+  b->parts[size_t(part)]->apply_central_impulse(impulse);
+}
+
+void ProbeSteps::Set::run(ProbeSession& s) const {
+  ActiveRagdoll* b = s.body(who);
+  if (!b) return;
+  BodyFields::write(*b, *BodyFields::find(field), value);
+}
+
+void ProbeSteps::Face::run(ProbeSession& s) const {
+  ActiveRagdoll* b = s.body(who);
+  if (!b) return;
+  b->facing = yaw;
+}
