@@ -13,6 +13,8 @@
 #include "platform/audio/audio_player_3d.h"
 #include "platform/audio/audio_server.h"
 #include "platform/audio/audio_stream.h"
+#include "platform/math/math_util.h"
+#include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/system/system.h"
 
@@ -169,13 +171,27 @@ P* Sfx::_take(const std::vector<P*>& pool, int& idx) {
   return stolen;
 }
 
+bool Sfx::_echoed(const std::string& sound) {
+  for (const char* name : ECHOES)
+    if (sound == name) return true;
+  return false;
+}
+
 void Sfx::play(const std::string& sound, float volume_db, float pitch) {
   if (!streams.count(sound)) return;
   AudioPlayer* p = _take(_pool_2d, _idx_2d);
-  p->set_stream(_pick(sound));
+  const std::shared_ptr<const AudioStream> take = _pick(sound);
+  const float varied = pitch * _rng.randf_range(1.0f - PITCH_VARY_2D, 1.0f + PITCH_VARY_2D);
+  p->set_stream(take);
   p->set_volume_db(volume_db);
-  p->set_pitch_scale(pitch * _rng.randf_range(1.0f - PITCH_VARY_2D, 1.0f + PITCH_VARY_2D));
+  p->set_pitch_scale(varied);
   p->play();
+  // The player's own sound fills the room from just in front of the ear.
+  const Camera3D* camera = _hall->ear();
+  if (!camera || !_echoed(sound)) return;
+  const Transform3D& view = camera->global_transform();
+  const glm::vec3 ahead = view.origin - safe_normalized(view.basis.z(), {0, 0, 1}) * ECHO_AHEAD_M;
+  _hall->reflect(take, ahead, volume_db, varied);
 }
 
 void Sfx::play_at(const std::string& sound, const glm::vec3& pos, float volume_db, float pitch) {
@@ -183,16 +199,21 @@ void Sfx::play_at(const std::string& sound, const glm::vec3& pos, float volume_d
   Game& game = Game::get();
   if (game.has_net_hook())
     game.net_fx("sfx", nlohmann::json::array({sound, {pos.x, pos.y, pos.z}, volume_db, pitch}));
-  // Heard straight from where it is; bending around obstacles and room echoes belong to the
-  // hall's acoustics, which put the player elsewhere and on a filtered bus.
+  // Heard along its route: straight, around the obstacle in the way (from the bend's
+  // direction, filtered) or through it (muffled).
   AudioPlayer3D* p = _take(_pool_3d, _idx_3d);
-  p->set_global_position(pos);
-  p->set_bus(BUS);
-  p->set_stream(_pick(sound));
-  p->set_volume_db(volume_db);
+  const HallAcoustics::SoundRoute route = _hall->direct(pos);
+  p->set_global_position(route.position);
+  p->set_bus(route.bus);
+  const std::shared_ptr<const AudioStream> take = _pick(sound);
+  const float varied = pitch * _rng.randf_range(1.0f - PITCH_VARY_3D, 1.0f + PITCH_VARY_3D);
+  p->set_stream(take);
+  p->set_volume_db(volume_db + route.gain_db);
   p->set_reference_distance(REFERENCE_DISTANCE);
-  p->set_pitch_scale(pitch * _rng.randf_range(1.0f - PITCH_VARY_3D, 1.0f + PITCH_VARY_3D));
+  p->set_pitch_scale(varied);
   p->play();
+  // The room answers from where the sound really is, at the caller's volume.
+  if (_echoed(sound)) _hall->reflect(take, pos, volume_db, varied);
 }
 
 void Sfx::ui(const std::string& sound) {

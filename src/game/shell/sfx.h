@@ -44,6 +44,8 @@ class Sfx : public Node {
   /// Every play varies the caller's pitch by a uniform factor in these ranges.
   static constexpr float PITCH_VARY_2D = 0.07f;
   static constexpr float PITCH_VARY_3D = 0.1f;
+  /// The echoes of the local player's own sounds start this far in front of the camera, m.
+  static constexpr float ECHO_AHEAD_M = 0.5f;
 
   /// Sounds that get room echoes.
   static constexpr const char* ECHOES[] = {"pistol", "rifle",    "shotgun",    "sniper",
@@ -152,6 +154,8 @@ class Sfx : public Node {
   std::shared_ptr<const AudioStream> _load(const std::string& path);
   /// The sound to play for a name: one of its takes at random, else the synthesized sound.
   std::shared_ptr<const AudioStream> _pick(const std::string& sound);
+  /// Whether a name gets room echoes.
+  static bool _echoed(const std::string& sound);
   /// The first idle player, else the one at the rotating index (cut off), moving the index.
   template <class P>
   static P* _take(const std::vector<P*>& pool, int& idx);

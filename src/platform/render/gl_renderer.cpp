@@ -12,6 +12,7 @@
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/environment.h"
 #include "platform/render/gl_canvas_2d.h"
+#include "platform/render/gl_label_pass.h"
 #include "platform/render/gl_mesh_store.h"
 #include "platform/render/gl_post_effect.h"
 #include "platform/render/gl_shader_sources.h"
@@ -101,6 +102,9 @@ std::string GlRenderer::init(FeatureLevel requested) {
   canvas_ = std::make_unique<GlCanvas2D>();
   err = canvas_->init(header_);
   if (!err.empty()) return err;
+  labels_ = std::make_unique<GlLabelPass>();
+  err = labels_->init(header_, kFrameBinding, {kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit});
+  if (!err.empty()) return err;
   default_material_ = Material::lit(glm::vec4(1.0f));
   // Build the plain lit program now so a broken driver shows at start, not mid-game.
   SceneProgram* lit = program_for(*default_material_, false);
@@ -162,6 +166,7 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
     stats_.scene_draw_calls += draw_pass(opaque_pass_, depth_prepass);
     draw_sky();
     stats_.scene_draw_calls += draw_pass(blended_pass_, true);
+    stats_.scene_draw_calls += labels_->draw(*world, *camera, fraction, *textures_);
     stats_.draw_calls += stats_.scene_draw_calls + stats_.shadow_draw_calls + 1;
     run_post_chain(*camera);
     tonemap(world->environment().get(), framebuffer, size);

@@ -17,6 +17,7 @@ class Camera3D;
 class DirectionalLight3D;
 class Environment;
 class GlCanvas2D;
+class GlLabelPass;
 class GlMeshStore;
 class GlPostEffect;
 class GlShadowMaps;
@@ -172,6 +173,7 @@ class GlRenderer {
   std::unique_ptr<GlTextureCache> textures_;
   std::unique_ptr<GlShadowMaps> shadows_;
   std::unique_ptr<GlCanvas2D> canvas_;
+  std::unique_ptr<GlLabelPass> labels_;
   std::map<std::pair<uint32_t, const Shader*>, std::unique_ptr<SceneProgram>> programs_;
   GlProgram shadow_program_;
   GlProgram sky_program_;

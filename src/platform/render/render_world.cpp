@@ -26,6 +26,14 @@ void RenderWorld::remove_instance(MeshInstance3D* instance) {
   std::erase(instances_, instance);
 }
 
+void RenderWorld::add_label(Label3D* label) {
+  labels_.push_back(label);
+}
+
+void RenderWorld::remove_label(Label3D* label) {
+  std::erase(labels_, label);
+}
+
 void RenderWorld::add_light(Light3D* light) {
   lights_.push_back(light);
 }

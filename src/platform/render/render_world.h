@@ -6,12 +6,13 @@
 #include "platform/render/environment.h"
 #include "platform/scene/world3d.h"
 
+class Label3D;
 class MeshInstance3D;
 class Light3D;
 class Camera3D;
 
-/// The retained drawing data of one 3D world: its mesh instances, lights, cameras and
-/// environment. Visual nodes register here while they are in the tree. On its own this is the
+/// The retained drawing data of one 3D world: its mesh instances, text labels, lights, cameras
+/// and environment. Visual nodes register here while they are in the tree. On its own this is the
 /// null backend (the data exists, nothing draws: headless sessions and tests); a GL renderer
 /// draws it from the current camera.
 class RenderWorld : public WorldService {
@@ -20,6 +21,7 @@ class RenderWorld : public WorldService {
   ~RenderWorld() override;
 
   const std::vector<MeshInstance3D*>& instances() const { return instances_; }
+  const std::vector<Label3D*>& labels() const { return labels_; }
   const std::vector<Light3D*>& lights() const { return lights_; }
   const std::vector<Camera3D*>& cameras() const { return cameras_; }
 
@@ -38,6 +40,8 @@ class RenderWorld : public WorldService {
   /// Called by the visual nodes as they enter and leave the tree.
   void add_instance(MeshInstance3D* instance);
   void remove_instance(MeshInstance3D* instance);
+  void add_label(Label3D* label);
+  void remove_label(Label3D* label);
   void add_light(Light3D* light);
   void remove_light(Light3D* light);
   void add_camera(Camera3D* camera);
@@ -45,6 +49,7 @@ class RenderWorld : public WorldService {
 
  private:
   std::vector<MeshInstance3D*> instances_;
+  std::vector<Label3D*> labels_;
   std::vector<Light3D*> lights_;
   std::vector<Camera3D*> cameras_;
   Camera3D* current_camera_ = nullptr;
