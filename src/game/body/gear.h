@@ -35,6 +35,11 @@ class Gear {
   /// no cache, so callers share one mesh between equal blocks.
   static std::shared_ptr<Mesh> block(const glm::vec3& size, float bevel, const glm::vec2& lo = {1, 1},
                                      const glm::vec2& hi = {1, 1});
+  /// A copy of an imported mesh that shades with hard creases like the blocks around it: a
+  /// corner's normal blends the faces that meet at its position within `angle_deg` of its own
+  /// face and no others; equal vertices are welded into an index and the tangents rebuilt from
+  /// the UVs. Surfaces keep their order and materials.
+  static std::shared_ptr<Mesh> hard_edges(const Mesh& mesh, float angle_deg);
 
   // ================================================================ armour rules
   // Which hits a vest or helmet covers, which calibres each layer stops, what is left of a round
