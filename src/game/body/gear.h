@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <glm/glm.hpp>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,8 +9,10 @@
 #include <vector>
 
 #include "game/weapons/calibers.h"
+#include "platform/math/transform3d.h"
 
 class Mesh;
+class Node;
 
 /// What a body wears and how armour stops rounds, plus the bevelled block from which every
 /// procedural model of the game is built.
@@ -128,4 +131,55 @@ class Gear {
   /// A copy of `cal` with each key of the pass table multiplied; other keys stay.
   static CaliberRecord weakened(const CaliberRecord& cal, const PassTable& pass);
   // ================================================================ end of armour rules
+
+  // ================================================================ the model-file gear
+  // The older looks of the vest and the helmet, loaded from model files, given hard edges and
+  // fitted to the body; built on first use and shared by every body for the run.
+
+  static constexpr const char* VEST_SCENE = "assets/gear/plate_carrier";
+  /// The size the vest model is scaled to, per axis (m).
+  static constexpr glm::vec3 VEST_SIZE{0.4f, 0.46f, 0.46f};
+  /// Where the vest's centre is placed in the build frame.
+  static constexpr glm::vec3 VEST_CENTER{0, 1.32f, 0};
+  /// Height that splits the vest between the chest and the abdomen.
+  static constexpr float VEST_SEAM = 1.26f;
+  /// Both halves reach this far across the seam, so the cut never shows a gap as the trunk bends.
+  static constexpr float VEST_OVERLAP = 0.02f;
+  static constexpr const char* HELMET_SCENE = "assets/gear/helmet";
+  static constexpr float HELMET_SCALE = 0.28f;
+  /// The model helmet's offset from the head's centre.
+  static constexpr glm::vec3 HELMET_AT{0, -0.005f, 0};
+  /// The candle light inside a pumpkin head, in the pumpkin's frame; no shadows.
+  static constexpr glm::vec3 PUMPKIN_LIGHT_AT{0, 0, -0.12f};
+  static constexpr glm::vec3 PUMPKIN_LIGHT_COLOR{1.0f, 0.55f, 0.18f};
+  static constexpr float PUMPKIN_LIGHT_RANGE = 3.0f;  // m
+  static constexpr float PUMPKIN_LIGHT_ENERGY = 0.9f;
+  /// Crease angle of the imported gear models (degrees).
+  static constexpr float MODEL_CREASE_DEG = 50.0f;
+
+  /// Rest centres of parts in the build frame, by part name.
+  using PartCenters = std::map<std::string, glm::vec3, std::less<>>;
+  /// The two halves of the model vest: "chest" and "abdomen", each in its part's frame.
+  using VestHalves = std::map<std::string, std::shared_ptr<Mesh>, std::less<>>;
+  /// The model helmet and where it sits on the head.
+  struct HelmetModel {
+    std::shared_ptr<Mesh> mesh;  ///< null when the model has no mesh
+    Transform3D local;
+  };
+
+  /// The rest centre of a body part in the build frame; zero for a name the body does not have.
+  static glm::vec3 part_center(std::string_view part);
+  /// The model vest cut in two for parts centred at `centers`; empty when the model has no mesh
+  /// (reported once). Built on the first call and kept for the run.
+  static const VestHalves& vest(const PartCenters& centers);
+  /// The model helmet (its mesh null when the model has none), built on first use.
+  static const HelmetModel& helmet();
+  /// The first mesh of a node tree, depth first in child order; the tree is freed afterwards.
+  static std::shared_ptr<Mesh> first_mesh(std::unique_ptr<Node> tree);
+  /// The same search in a tree that stays where it is.
+  static std::shared_ptr<Mesh> first_mesh(const Node& tree);
+  /// Fits the first surface of a vest model (hard edges already given) to the body: scaled to
+  /// `VEST_SIZE` about its box centre, turned half a turn about the vertical, centred on
+  /// `VEST_CENTER`, and cut at the seam into the chest and abdomen halves.
+  static VestHalves cut_vest(const Mesh& model, const PartCenters& centers);
 };

@@ -26,6 +26,7 @@
 class Joint6DOF;
 class Material;
 class Mesh;
+class MeshInstance3D;
 class RigidBody;
 
 /// The physical humanoid at the base of the ragdoll chain: sixteen rigid parts on fifteen
@@ -462,7 +463,8 @@ class RagdollBody : public SpatialNode {
   /// Puts on the worn gear (vest, helmet, belt, backpack, pumpkin head, pads).
   void _dress();
   /// Adds one worn mesh, named so, to a part (render layer of bodies, the gear's own materials).
-  void _wear(int part, const char* node_name, std::shared_ptr<Mesh> mesh, const Transform3D& local);
+  /// Null when there is no mesh to wear (nothing is added).
+  MeshInstance3D* _wear(int part, const char* node_name, std::shared_ptr<Mesh> mesh, const Transform3D& local);
 
   // ================================================================ data
   // Structure (written by _build).

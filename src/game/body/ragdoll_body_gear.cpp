@@ -3,33 +3,61 @@
 
 #include "game/body/gear_new.h"
 #include "game/body/ragdoll_body.h"
+#include "game/modes/halloween_props.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_instance_3d.h"
+#include "platform/render/omni_light_3d.h"
 
-void RagdollBody::_wear(int part, const char* node_name, std::shared_ptr<Mesh> mesh,
-                        const Transform3D& local) {
-  if (!mesh || !parts[part]) return;
+MeshInstance3D* RagdollBody::_wear(int part, const char* node_name, std::shared_ptr<Mesh> mesh,
+                                   const Transform3D& local) {
+  if (!mesh || !parts[part]) return nullptr;
   auto node = std::make_unique<MeshInstance3D>(node_name, std::move(mesh));
   node->set_transform(local);
   node->set_layers(BODY_RENDER_LAYER);
-  parts[part]->add_child(std::move(node));
+  return parts[part]->add_child(std::move(node));
 }
 
-// The looks made from model files (the model vest and helmet) and the pumpkin head are not worn
-// here; a body with `vest` or `helmet` set still counts as armoured for the armour rules.
+// A body that wears a vest or helmet counts as armoured for the armour rules even when the
+// model file gave no mesh to show.
 void RagdollBody::_dress() {
-  if (vest && vest_new) {
-    _wear(CHEST, "Vest", GearNew::mesh("vest_chest"), Transform3D());
-    _wear(ABDOMEN, "Vest", GearNew::mesh("vest_abdomen"), Transform3D());
+  if (vest) {
+    if (vest_new) {
+      _wear(CHEST, "Vest", GearNew::mesh("vest_chest"), Transform3D());
+      _wear(ABDOMEN, "Vest", GearNew::mesh("vest_abdomen"), Transform3D());
+    } else {
+      const BuildData& b = build_data();
+      const Gear::VestHalves& halves =
+          Gear::vest({{"chest", b.rows[CHEST].centre}, {"abdomen", b.rows[ABDOMEN].centre}});
+      for (const auto& [part, half] : halves) _wear(part == "chest" ? CHEST : ABDOMEN, "Vest", half, Transform3D());
+    }
   }
-  if (helmet && helmet_new) _wear(HEAD, "Helmet", GearNew::mesh("helmet"), Transform3D(GearNew::HELMET_AT));
+  if (helmet) {
+    if (helmet_new) {
+      _wear(HEAD, "Helmet", GearNew::mesh("helmet"), Transform3D(GearNew::HELMET_AT));
+    } else {
+      const Gear::HelmetModel& model = Gear::helmet();
+      _wear(HEAD, "Helmet", model.mesh, model.local);
+    }
+  }
   if (belt == 1 || belt == 2)
     _wear(PELVIS, "Belt", GearNew::mesh(belt == 1 ? "belt" : "belt_light"), Transform3D(GearNew::BELT_AT));
   if (backpack) {
     const char* fit = !vest ? "" : vest_new ? "new" : "old";
     const char* mesh = !vest ? "backpack" : vest_new ? "backpack_new" : "backpack_old";
     _wear(CHEST, "Backpack", GearNew::mesh(mesh), Transform3D(GearNew::backpack_at(fit)));
+  }
+  if (pumpkin) {
+    MeshInstance3D* head = _wear(HEAD, "Pumpkin", HalloweenProps::mesh("pumpkin"),
+                                 Transform3D(HalloweenProps::PUMPKIN_ON_HEAD));
+    if (head) {
+      auto* light = head->make_child<OmniLight3D>("PumpkinLight");
+      light->set_position(Gear::PUMPKIN_LIGHT_AT);
+      light->color = Gear::PUMPKIN_LIGHT_COLOR;
+      light->range = Gear::PUMPKIN_LIGHT_RANGE;
+      light->energy = Gear::PUMPKIN_LIGHT_ENERGY;
+      light->shadow_enabled = false;
+    }
   }
   if (pads) {
     const Basis half_turn = Basis::from_axis_angle({0, 1, 0}, kPi);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "game/body/active_ragdoll.h"
+#include "game/body/gear.h"
 #include "game/body/gear_new.h"
+#include "game/modes/halloween_props.h"
 #include "game/shell/game.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
+#include "platform/render/omni_light_3d.h"
 #include "platform/scene/scene.h"
 
 namespace {
@@ -100,6 +103,54 @@ TEST(RagdollLooks, WornGearSitsOnItsParts) {
   EXPECT_EQ(worn(*b, B::CHEST, "Backpack")->position(), GearNew::backpack_at(""));
   EXPECT_EQ(worn(*b, B::CHEST, "Vest"), nullptr);
   EXPECT_EQ(worn(*b, B::PELVIS, "Belt"), nullptr);
+}
+
+TEST(RagdollLooks, ModelVestAndHelmetAndPumpkinHeadAreWornOnTheirParts) {
+  Game::get().reset();
+  Scene scene;
+  auto kit = std::make_unique<ActiveRagdoll>();
+  kit->vest = kit->helmet = kit->backpack = kit->pumpkin = true;  // the model looks
+  kit->belt = 3;  // no such belt: none is worn
+  auto* a = scene.root()->add_child(std::move(kit));
+  const Gear::VestHalves& halves = Gear::vest({{"chest", {0, 1.39f, 0}}, {"abdomen", {0, 1.17f, 0}}});
+  ASSERT_EQ(halves.size(), 2u);
+
+  const MeshInstance3D* chest_vest = look_of(*a, B::CHEST, "Vest");
+  ASSERT_NE(chest_vest, nullptr);
+  EXPECT_EQ(chest_vest->parent(), a->parts[B::CHEST]);
+  EXPECT_EQ(chest_vest->mesh(), halves.at("chest"));
+  EXPECT_EQ(chest_vest->transform(), Transform3D());  // the half is already in the chest's frame
+  ASSERT_NE(look_of(*a, B::ABDOMEN, "Vest"), nullptr);
+  EXPECT_EQ(look_of(*a, B::ABDOMEN, "Vest")->mesh(), halves.at("abdomen"));
+  // Standing, the chest half wraps the chest: its box holds the chest part's centre.
+  const Aabb box = chest_vest->mesh()->aabb();
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_LT(box.position[axis], 0.0f) << axis;
+    EXPECT_GT(box.end()[axis], 0.0f) << axis;
+  }
+
+  const MeshInstance3D* helmet = look_of(*a, B::HEAD, "Helmet");
+  ASSERT_NE(helmet, nullptr);
+  EXPECT_EQ(helmet->mesh(), Gear::helmet().mesh);
+  EXPECT_EQ(helmet->transform(), Gear::helmet().local);
+  EXPECT_EQ(look_of(*a, B::CHEST, "Backpack")->position(), GearNew::backpack_at("old"));
+  EXPECT_EQ(look_of(*a, B::PELVIS, "Belt"), nullptr);
+
+  const MeshInstance3D* pumpkin = look_of(*a, B::HEAD, "Pumpkin");
+  ASSERT_NE(pumpkin, nullptr);
+  EXPECT_EQ(pumpkin->mesh(), HalloweenProps::mesh("pumpkin"));
+  EXPECT_EQ(pumpkin->position(), HalloweenProps::PUMPKIN_ON_HEAD);
+  const auto* light = dynamic_cast<const OmniLight3D*>(pumpkin->find_child("PumpkinLight"));
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->position(), glm::vec3(0, 0, -0.12f));
+  EXPECT_EQ(light->color, glm::vec3(1.0f, 0.55f, 0.18f));
+  EXPECT_FLOAT_EQ(light->range, 3.0f);
+  EXPECT_FLOAT_EQ(light->energy, 0.9f);
+  EXPECT_FALSE(light->shadow_enabled);
+  for (const MeshInstance3D* worn : {chest_vest, helmet, pumpkin}) {
+    EXPECT_EQ(worn->layers(), B::BODY_RENDER_LAYER);
+    EXPECT_EQ(worn->material_override(), nullptr);
+  }
 }
 
 }  // namespace
