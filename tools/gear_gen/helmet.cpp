@@ -18,6 +18,7 @@ std::vector<ModelPiece> Helmet::pieces() {
   // Ear flaps, side rails and chin straps running down and forward to the chin.
   add_both_sides(out, {{0.02f, 0.05f, 0.09f}, {0.108f, -0.045f, 0.02f}, {}, {1, 1}, {1, 1}, 0.006f});
   add_both_sides(out, {{0.012f, 0.016f, 0.11f}, {0.113f, 0.03f, 0.01f}, {}, {1, 1}, {1, 1}, 0.003f});
-  add_both_sides(out, {{0.012f, 0.09f, 0.01f}, {0.088f, -0.1f, -0.03f}, {0.6f, 0, 0.35f}, {1, 1}, {1, 1}, 0.003f});
+  add_both_sides(out,
+                 {{0.012f, 0.09f, 0.01f}, {0.088f, -0.1f, -0.03f}, {0.6f, 0, 0.35f}, {1, 1}, {1, 1}, 0.003f});
   return out;
 }

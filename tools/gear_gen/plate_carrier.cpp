@@ -11,11 +11,12 @@ std::vector<ModelPiece> PlateCarrier::pieces() {
     out.push_back({{0.27f, 0.11f, 0.035f}, {0, -0.155f, 0.105f * side}, {}, {1, 1}, {1, 1}, 0.01f});
   }
   // Cummerbund sides round the flanks.
-  add_both_sides(out, {{0.035f, 0.2f, 0.22f}, {0.1825f, -0.13f, 0}, {}, {1, 1}, {1, 1}, 0.01f});
+  add_both_sides(out, {{0.05f, 0.2f, 0.22f}, {0.175f, -0.13f, 0}, {}, {1, 1}, {1, 1}, 0.01f});
   // Shoulder straps with their drops onto the bags.
   add_both_sides(out, {{0.065f, 0.035f, 0.3f}, {0.095f, 0.2125f, 0}, {}, {1, 1}, {1, 1}, 0.01f});
   for (const float side : {-1.0f, 1.0f})
-    add_both_sides(out, {{0.06f, 0.05f, 0.025f}, {0.095f, 0.195f, 0.135f * side}, {}, {1, 1}, {1, 1}, 0.006f});
+    add_both_sides(out,
+                   {{0.06f, 0.05f, 0.025f}, {0.095f, 0.195f, 0.135f * side}, {}, {1, 1}, {1, 1}, 0.006f});
 
   // Front: three magazine pouches with flaps, an admin pouch above them.
   for (const float x : {-0.085f, 0.0f, 0.085f}) {

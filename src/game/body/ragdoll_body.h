@@ -464,7 +464,8 @@ class RagdollBody : public SpatialNode {
   void _dress();
   /// Adds one worn mesh, named so, to a part (render layer of bodies, the gear's own materials).
   /// Null when there is no mesh to wear (nothing is added).
-  MeshInstance3D* _wear(int part, const char* node_name, std::shared_ptr<Mesh> mesh, const Transform3D& local);
+  MeshInstance3D* _wear(int part, const char* node_name, std::shared_ptr<Mesh> mesh,
+                        const Transform3D& local);
 
   // ================================================================ data
   // Structure (written by _build).

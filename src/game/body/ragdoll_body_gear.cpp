@@ -29,7 +29,8 @@ void RagdollBody::_dress() {
       const BuildData& b = build_data();
       const Gear::VestHalves& halves =
           Gear::vest({{"chest", b.rows[CHEST].centre}, {"abdomen", b.rows[ABDOMEN].centre}});
-      for (const auto& [part, half] : halves) _wear(part == "chest" ? CHEST : ABDOMEN, "Vest", half, Transform3D());
+      for (const auto& [part, half] : halves)
+        _wear(part == "chest" ? CHEST : ABDOMEN, "Vest", half, Transform3D());
     }
   }
   if (helmet) {
@@ -48,8 +49,8 @@ void RagdollBody::_dress() {
     _wear(CHEST, "Backpack", GearNew::mesh(mesh), Transform3D(GearNew::backpack_at(fit)));
   }
   if (pumpkin) {
-    MeshInstance3D* head = _wear(HEAD, "Pumpkin", HalloweenProps::mesh("pumpkin"),
-                                 Transform3D(HalloweenProps::PUMPKIN_ON_HEAD));
+    MeshInstance3D* head =
+        _wear(HEAD, "Pumpkin", HalloweenProps::mesh("pumpkin"), Transform3D(HalloweenProps::PUMPKIN_ON_HEAD));
     if (head) {
       auto* light = head->make_child<OmniLight3D>("PumpkinLight");
       light->set_position(Gear::PUMPKIN_LIGHT_AT);

@@ -22,24 +22,24 @@ std::vector<GearNew::GearPiece> pumpkin_pieces() {
     const glm::vec3 out_dir{-std::sin(yaw), 0, -std::cos(yaw)};
     const std::string_view mat = i % 2 ? "pumpkin_groove" : "pumpkin";
     const glm::vec3 turn{0, yaw + kPi, 0};
-    out.push_back(G::_piece(lower, out_dir * rib_r + glm::vec3(0, -0.064f, 0), mat, turn, {0.55f, 0.5f}, {1, 1},
-                            {0, 0}, 0.02f));
-    out.push_back(G::_piece(upper, out_dir * rib_r + glm::vec3(0, 0.062f, 0), mat, turn, {1, 1}, {0.6f, 0.45f},
-                            {0, 0}, 0.02f));
+    out.push_back(G::_piece(lower, out_dir * rib_r + glm::vec3(0, -0.064f, 0), mat, turn, {0.55f, 0.5f},
+                            {1, 1}, {0, 0}, 0.02f));
+    out.push_back(G::_piece(upper, out_dir * rib_r + glm::vec3(0, 0.062f, 0), mat, turn, {1, 1},
+                            {0.6f, 0.45f}, {0, 0}, 0.02f));
   }
-  out.push_back(G::_piece({0.21f, 0.22f, 0.21f}, {0, 0.0f, 0}, "pumpkin_groove", {}, {0.7f, 0.7f}, {0.7f, 0.7f},
-                          {0, 0}, 0.03f));
+  out.push_back(G::_piece({0.21f, 0.22f, 0.21f}, {0, 0.0f, 0}, "pumpkin_groove", {}, {0.7f, 0.7f},
+                          {0.7f, 0.7f}, {0, 0}, 0.03f));
   out.push_back(G::_piece({0.028f, 0.05f, 0.028f}, {0.004f, 0.145f, 0.0f}, "stem", {0.12f, 0, -0.18f},
                           {1.15f, 1.15f}, {0.8f, 0.8f}, {0, 0}, 0.006f));
   // Carved face on the front rib: two triangular eyes, a nose, a wide mouth with one tooth gap.
   for (const float x : {-0.045f, 0.045f})
     out.push_back(G::_piece({0.042f, 0.036f, 0.014f}, {x, 0.035f, -0.146f}, "carved", {0, 0, 0}, {1, 1},
                             {0.12f, 1}, {0, 0}, 0.002f));
-  out.push_back(G::_piece({0.018f, 0.018f, 0.014f}, {0, 0.0f, -0.149f}, "carved", {}, {1, 1}, {0.2f, 1}, {0, 0},
-                          0.002f));
+  out.push_back(G::_piece({0.018f, 0.018f, 0.014f}, {0, 0.0f, -0.149f}, "carved", {}, {1, 1}, {0.2f, 1},
+                          {0, 0}, 0.002f));
   for (const float x : {-0.03f, 0.03f})
-    out.push_back(G::_piece({0.05f, 0.022f, 0.014f}, {x, -0.042f, -0.147f}, "carved", {0, 0, x > 0 ? 0.2f : -0.2f},
-                            {1, 1}, {1, 1}, {0, 0}, 0.002f));
+    out.push_back(G::_piece({0.05f, 0.022f, 0.014f}, {x, -0.042f, -0.147f}, "carved",
+                            {0, 0, x > 0 ? 0.2f : -0.2f}, {1, 1}, {1, 1}, {0, 0}, 0.002f));
   return out;
 }
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <optional>
 #include <vector>
 
 #include "platform/render/color_space.h"
@@ -105,9 +105,9 @@ std::vector<float> read_floats(const tinygltf::Model& m, int index, int width) {
   for (size_t i = 0; i < e->acc->count; ++i) {
     const unsigned char* el = e->first + e->stride * i;
     for (int c = 0; c < width; ++c)
-      out[i * size_t(width) + size_t(c)] = c < e->comps ? component(el + c * e->csize, e->acc->componentType,
-                                                                    e->acc->normalized)
-                                                        : (c == 3 ? 1.0f : 0.0f);
+      out[i * size_t(width) + size_t(c)] =
+          c < e->comps ? component(el + c * e->csize, e->acc->componentType, e->acc->normalized)
+                       : (c == 3 ? 1.0f : 0.0f);
   }
   return out;
 }
@@ -116,7 +116,8 @@ std::vector<uint32_t> read_indices(const tinygltf::Model& m, int index) {
   std::vector<uint32_t> out;
   const std::optional<Elements> e = locate(m, index);
   if (!e) return out;
-  for (size_t i = 0; i < e->acc->count; ++i) out.push_back(index_value(e->first + e->stride * i, e->acc->componentType));
+  for (size_t i = 0; i < e->acc->count; ++i)
+    out.push_back(index_value(e->first + e->stride * i, e->acc->componentType));
   return out;
 }
 
@@ -188,8 +189,8 @@ Transform3D node_transform(const tinygltf::Node& g) {
   }
   Transform3D t;
   if (g.rotation.size() == 4)
-    t.basis = Basis(glm::quat(float(g.rotation[3]), float(g.rotation[0]), float(g.rotation[1]),
-                              float(g.rotation[2])));
+    t.basis = Basis(
+        glm::quat(float(g.rotation[3]), float(g.rotation[0]), float(g.rotation[1]), float(g.rotation[2])));
   if (g.scale.size() == 3)
     t.basis = t.basis * Basis::from_scale({float(g.scale[0]), float(g.scale[1]), float(g.scale[2])});
   if (g.translation.size() == 3)

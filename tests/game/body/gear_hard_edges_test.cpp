@@ -12,7 +12,8 @@ namespace {
 // A unit sphere of flat-shaded triangles, clockwise seen from outside.
 SurfaceArrays faceted_sphere(int stacks, int slices) {
   auto at = [&](int i, int j) {
-    const float th = float(M_PI) * float(i) / float(stacks), ph = 2.0f * float(M_PI) * float(j) / float(slices);
+    const float th = float(M_PI) * float(i) / float(stacks),
+                ph = 2.0f * float(M_PI) * float(j) / float(slices);
     return glm::vec3(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
   };
   SurfaceArrays a;
@@ -74,7 +75,8 @@ TEST(GearHardEdges, CubeKeepsItsSixFlatFacesWithTangentsAlongTheUvs) {
   ASSERT_EQ(s.indices.size(), 36u);
   for (size_t k = 0; k < s.indices.size(); k += 3) {
     const uint32_t a = s.indices[k], b = s.indices[k + 1], c = s.indices[k + 2];
-    const glm::vec3 face = glm::normalize(glm::cross(s.positions[c] - s.positions[a], s.positions[b] - s.positions[a]));
+    const glm::vec3 face =
+        glm::normalize(glm::cross(s.positions[c] - s.positions[a], s.positions[b] - s.positions[a]));
     for (uint32_t v : {a, b, c}) EXPECT_NEAR(glm::dot(s.normals[v], face), 1.0f, 1e-5f);  // flat and outward
   }
   expect_sound_tangents(s);
@@ -113,7 +115,8 @@ TEST(GearHardEdges, InsideOutWindingStillTakesTheSideOfTheInputNormals) {
   SurfaceArrays box = PrimitiveMesh::box({1, 1, 1});
   for (size_t k = 0; k < box.indices.size(); k += 3) std::swap(box.indices[k + 1], box.indices[k + 2]);
   const SurfaceArrays out = Gear::hard_edges(*PrimitiveMesh::make(box), 50.0f)->surface(0).arrays;
-  for (size_t i = 0; i < out.positions.size(); ++i) EXPECT_GT(glm::dot(out.normals[i], out.positions[i]), 0.0f);
+  for (size_t i = 0; i < out.positions.size(); ++i)
+    EXPECT_GT(glm::dot(out.normals[i], out.positions[i]), 0.0f);
 
   // With inward input normals as well, the new normals follow them inward.
   for (glm::vec3& n : box.normals) n = -n;

@@ -107,8 +107,8 @@ TEST(GearModels, FirstMeshSearchesDepthFirstInChildOrder) {
 
 TEST(GearModels, PartCentersComeFromTheBodyTable) {
   const std::pair<const char*, glm::vec3> cases[] = {
-      {"chest", {0, 1.39f, 0}}, {"abdomen", {0, 1.17f, 0}}, {"head", {0, 1.66f, 0}},
-      {"l_shin", {-0.1f, 0.27f, 0}}, {"tail", {0, 0, 0}}, {"", {0, 0, 0}},
+      {"chest", {0, 1.39f, 0}},      {"abdomen", {0, 1.17f, 0}}, {"head", {0, 1.66f, 0}},
+      {"l_shin", {-0.1f, 0.27f, 0}}, {"tail", {0, 0, 0}},        {"", {0, 0, 0}},
   };
   for (const auto& [part, centre] : cases) EXPECT_EQ(Gear::part_center(part), centre) << part;
 }

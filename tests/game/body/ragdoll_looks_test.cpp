@@ -110,7 +110,7 @@ TEST(RagdollLooks, ModelVestAndHelmetAndPumpkinHeadAreWornOnTheirParts) {
   Scene scene;
   auto kit = std::make_unique<ActiveRagdoll>();
   kit->vest = kit->helmet = kit->backpack = kit->pumpkin = true;  // the model looks
-  kit->belt = 3;  // no such belt: none is worn
+  kit->belt = 3;                                                  // no such belt: none is worn
   auto* a = scene.root()->add_child(std::move(kit));
   const Gear::VestHalves& halves = Gear::vest({{"chest", {0, 1.39f, 0}}, {"abdomen", {0, 1.17f, 0}}});
   ASSERT_EQ(halves.size(), 2u);

@@ -80,7 +80,8 @@ TEST(GltfLoader, GeneratedGearModelsRoundTripWithUnitNormalsUvsAndClockwiseFront
     // Counts as the file declares them; every block is 96 vertices (its 26 flat faces) and 132 indices.
     const nlohmann::json j = glb_json(build_dir() + "/" + g.path + ".glb");
     const auto& prim = j["meshes"][0]["primitives"][0];
-    EXPECT_EQ(s.positions.size(), j["accessors"][prim["attributes"]["POSITION"].get<int>()]["count"].get<size_t>());
+    EXPECT_EQ(s.positions.size(),
+              j["accessors"][prim["attributes"]["POSITION"].get<int>()]["count"].get<size_t>());
     EXPECT_EQ(s.indices.size(), j["accessors"][prim["indices"].get<int>()]["count"].get<size_t>());
     EXPECT_EQ(s.positions.size() % 96, 0u);
     EXPECT_EQ(s.indices.size(), s.positions.size() / 96 * 132);
@@ -91,17 +92,20 @@ TEST(GltfLoader, GeneratedGearModelsRoundTripWithUnitNormalsUvsAndClockwiseFront
     int outward = 0;
     for (const glm::vec3& n : s.normals) EXPECT_NEAR(glm::length(n), 1.0f, 1e-5f);
     for (size_t k = 0; k < s.indices.size(); k += 3) {
-      const glm::vec3 a = s.positions[s.indices[k]], b = s.positions[s.indices[k + 1]], c = s.positions[s.indices[k + 2]];
+      const glm::vec3 a = s.positions[s.indices[k]], b = s.positions[s.indices[k + 1]],
+                      c = s.positions[s.indices[k + 2]];
       const glm::vec3 front = glm::cross(c - a, b - a);  // the renderer's clockwise front
       outward += glm::dot(front, s.normals[s.indices[k]]) > 0.0f;
     }
     EXPECT_EQ(outward, int(s.indices.size() / 3));  // the file's counter-clockwise fronts came in reversed
 
     const glm::vec3 extent = node->mesh()->aabb().size;
-    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(extent[axis] / extent.y, g.size[axis] / g.size.y, 0.02f) << axis;
+    for (int axis = 0; axis < 3; ++axis)
+      EXPECT_NEAR(extent[axis] / extent.y, g.size[axis] / g.size.y, 0.02f) << axis;
     const Material* mat = node->mesh()->surface_material(0).get();
     ASSERT_NE(mat, nullptr);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(mat->albedo[c], g.srgb[c], 2e-3f);  // written linear, read as sRGB
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(mat->albedo[c], g.srgb[c], 2e-3f);  // written linear, read as sRGB
   }
   // The carrier's front (its magazine pouches) faces +Z in the file, as glTF models face.
   const auto vest = GltfLoader::load("assets/gear/plate_carrier");
@@ -118,10 +122,16 @@ TEST(GltfLoader, TextFileWithNodeTransformsAndNoIndices) {
   std::memcpy(bytes.data(), tri, sizeof(tri));
   nlohmann::json j = {
       {"asset", {{"version", "2.0"}}},
-      {"buffers", {{{"byteLength", bytes.size()}, {"uri", "data:application/octet-stream;base64," + base64(bytes)}}}},
+      {"buffers",
+       {{{"byteLength", bytes.size()}, {"uri", "data:application/octet-stream;base64," + base64(bytes)}}}},
       {"bufferViews", {{{"buffer", 0}, {"byteLength", bytes.size()}}}},
       {"accessors",
-       {{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}, {"min", {0, 0, 0}}, {"max", {1, 1, 0}}}}},
+       {{{"bufferView", 0},
+         {"componentType", 5126},
+         {"count", 3},
+         {"type", "VEC3"},
+         {"min", {0, 0, 0}},
+         {"max", {1, 1, 0}}}}},
       {"materials", {{{"doubleSided", true}, {"alphaMode", "BLEND"}}}},
       {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"material", 0}}}}}}},
       {"nodes", {{{"name", "Tri"}, {"mesh", 0}, {"translation", {2, 0, 0}}, {"scale", {3, 3, 3}}}}},
