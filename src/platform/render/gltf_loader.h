@@ -13,7 +13,8 @@ class SpatialNode;
 /// double-sidedness; textures are not read).
 ///
 /// glTF's front faces are counter-clockwise; the renderer's are clockwise, so every triangle's
-/// winding is reversed on the way in. Colours arrive in linear light and become sRGB.
+/// winding is reversed on the way in. Colours arrive in linear light and become sRGB. Node
+/// transforms are kept as they are, so a node mirrored by a negative scale shows its back faces.
 class GltfLoader {
  public:
   /// A model by its asset path without extension ("assets/gear/helmet"): `path`.glb, else
