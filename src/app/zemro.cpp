@@ -8,6 +8,8 @@
 #include "game/shell/game_settings.h"
 #include "game/shell/game_views.h"
 #include "game/shell/input_actions.h"
+#include "game/shell/menu.h"
+#include "game/shell/pause_menu.h"
 #include "game/shell/sfx.h"
 #include "platform/audio/audio_server.h"
 #include "platform/input/input.h"
@@ -129,8 +131,10 @@ int main(int, char**) {
     InputActions::bind_interface();
     GameSettings::load_and_apply();
     GameViews::register_all(scene);
-    // Until the main menu exists the game opens straight into a play session.
-    scene.change_view(GameViews::MAIN);
+    // "QUIT" in either menu ends the loop below, so the window and sound close in order.
+    bool quit = false;
+    Menu::quit_program = PauseMenu::quit_program = [&quit] { quit = true; };
+    scene.change_view(GameViews::MENU);
     UiRoot& ui_root = UiRoot::of(scene);
     scene.interface_input = [&](InputEvent& event) { ui_root.handle_event(event); };
     DrawList2D ui;
@@ -155,12 +159,13 @@ int main(int, char**) {
       window.present();
     };
     int64_t last = System::ticks_usec();
-    while (!window.close_requested()) {
+    while (!window.close_requested() && !quit) {
       const int64_t now = System::ticks_usec();
       scene.iterate(double(now - last) * 1e-6);
       last = now;
     }
     GameSettings::hooks = {};  // they refer to the scene and the renderer, which end here
+    Menu::quit_program = PauseMenu::quit_program = nullptr;
     scene.interface_input = nullptr;
   }
   AudioServer::get().shutdown();

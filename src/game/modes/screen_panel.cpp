@@ -45,8 +45,8 @@ void ScreenPanel::open() {
   set_visible(true);
   Scene* s = scene();
   if (s) _was_paused = s->is_paused();
-  if (!_over_play) return;
   if (s) s->set_paused(true);
+  if (!_over_play) return;
   if (_main && _main->hud) _main->hud->set_visible(false);
   if (_main && _main->player) _main->player->release_mouse();
 }
@@ -56,8 +56,8 @@ void ScreenPanel::close() {
   open_ = false;
   set_visible(false);
   Scene* s = scene();
+  if (s) s->set_paused(_restore_pause ? _was_paused : false);
   if (_over_play) {
-    if (s) s->set_paused(_restore_pause ? _was_paused : false);
     if (_main && _main->hud) _main->hud->set_visible(true);
     if (_main && _main->player) _main->player->capture_mouse();
   }

@@ -30,7 +30,8 @@ class ScreenPanel : public CanvasLayer {
  protected:
   void on_enter_tree() override;
 
-  /// Whether opening pauses the game and hides the HUD (off for a screen of the main menu).
+  /// Whether opening also hides the HUD and frees the pointer (off for a screen of the main
+  /// menu, which pauses only its backdrop).
   bool _over_play = true;
   /// The pause state found on opening, restored on closing when `_restore_pause` is set.
   bool _was_paused = false;

@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "game/modes/map_editor.h"
 #include "game/shell/main.h"
+#include "game/shell/menu.h"
 #include "platform/scene/scene.h"
 
 void GameViews::register_all(Scene& scene) {
-  // The menu is an empty view for now.
-  scene.register_view(MENU, [] { return std::make_unique<Node>("Menu"); });
+  scene.register_view(MENU, [] { return std::make_unique<Menu>(); });
   scene.register_view(MAIN, [] { return std::make_unique<Main>(); });
+  scene.register_view(MAP_EDITOR, [] { return std::make_unique<MapEditor>(); });
 }

@@ -7,6 +7,7 @@ class GameViews {
  public:
   static constexpr const char* MENU = "scenes/menu";
   static constexpr const char* MAIN = "scenes/main";
+  static constexpr const char* MAP_EDITOR = "scenes/map_editor";
 
   /// Registers every view the game can open.
   static void register_all(Scene& scene);

@@ -2,9 +2,11 @@
 
 #include "game/player/player.h"
 #include "game/shell/main.h"
+#include "platform/input/input_event.h"
 
 Workbench::Workbench(Main* main, bool in_menu) : ScreenPanel("Workbench", "WORKBENCH", main) {
   _over_play = !in_menu;
+  if (in_menu) set_input_handling(true);
 }
 
 void Workbench::open_on(int gun, bool over_arsenal) {
@@ -12,4 +14,10 @@ void Workbench::open_on(int gun, bool over_arsenal) {
   if (is_open()) return;
   gun_index = gun >= 0 ? gun : (_main && _main->player ? _main->player->current : 0);
   ScreenPanel::open();
+}
+
+void Workbench::input(InputEvent& event) {
+  if (_over_play || !is_open() || !event.is_action_pressed("ui_cancel") || event.echo) return;
+  event.set_handled();
+  cancel();
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "game/modes/screen_panel.h"
 
+class InputEvent;
+
 /// The gun workbench ("V"): for now a titled screen; the part editing comes with the weapons.
 class Workbench : public ScreenPanel {
  public:
@@ -17,4 +19,8 @@ class Workbench : public ScreenPanel {
 
   /// Reads the saved gun builds once per run.
   static void load_saved() {}
+
+  /// The main menu's instance closes on the cancel action itself (in play the pause menu
+  /// decides what closes first).
+  void input(InputEvent& event) override;
 };

@@ -86,6 +86,47 @@ std::string System::open_url(const std::string& url) {
   return "";
 }
 
+std::string System::file_url_under(const std::string& base, const std::string& relative_path) {
+  namespace fs = std::filesystem;
+  if (base.empty() || relative_path.empty()) return "";
+  const fs::path rel(relative_path);
+  if (rel.is_absolute() || rel.has_root_name()) return "";
+  std::error_code ec;
+  const fs::path root = fs::canonical(base, ec);
+  if (ec) return "";
+  const fs::path target = fs::canonical(root / rel, ec);
+  if (ec || !fs::is_regular_file(target, ec)) return "";
+  // Inside the base means the base's components are a prefix of the target's.
+  auto r = root.begin();
+  auto t = target.begin();
+  for (; r != root.end(); ++r, ++t)
+    if (t == target.end() || *r != *t) return "";
+  // Percent-encode everything but the unreserved characters and the separators.
+  static const char* HEX = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char ch : target.string()) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+    if (plain) {
+      url += ch;
+    } else {
+      url += '%';
+      url += HEX[c >> 4];
+      url += HEX[c & 15];
+    }
+  }
+  return url;
+}
+
+std::string System::open_local_file(const std::string& relative_path) {
+  const std::string url = file_url_under(executable_dir(), relative_path);
+  if (url.empty()) return "not a file of the game";
+  // SDL hands the address to the desktop's opener as one argument of its own process.
+  if (SDL_OpenURL(url.c_str()) != 0) return SDL_GetError();
+  return "";
+}
+
 void System::set_clipboard(const std::string& text) {
   g_clipboard = text;
   if (sdl_video_up()) SDL_SetClipboardText(text.c_str());

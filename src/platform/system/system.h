@@ -23,6 +23,14 @@ class System {
   static bool is_release_build();
   /// Opens an http(s) address in the system browser, never through a shell. "" on success.
   static std::string open_url(const std::string& url);
+  /// Opens a file that ships with the game (a path relative to the executable's folder, such
+  /// as "assets/privacy_policy.html") in the system browser, never through a shell. "" on
+  /// success, else why not.
+  static std::string open_local_file(const std::string& relative_path);
+  /// The file:// address of `relative_path` inside `base`, or "" when it is not a regular file
+  /// that lies inside `base` once every link is resolved (absolute paths, ".." that climbs out
+  /// and links pointing outside are all refused).
+  static std::string file_url_under(const std::string& base, const std::string& relative_path);
   /// The clipboard (the system's when a window system is up, else one kept in the process).
   static void set_clipboard(const std::string& text);
   static std::string clipboard();

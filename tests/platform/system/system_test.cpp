@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/system/system.h"
+#include "support/temp_dir.h"
 
 TEST(System, TestSeedParsing) {
   struct Case {
@@ -46,4 +49,32 @@ TEST(System, ClocksAndPaths) {
   EXPECT_EQ(System::open_url("https://x y"), "not a web address");
   System::set_clipboard("copied");
   EXPECT_EQ(System::clipboard(), "copied");
+}
+
+TEST(System, LocalFileAddressesStayInsideTheGameFolder) {
+  namespace fs = std::filesystem;
+  TempDir outside(false);
+  TempDir game(false);
+  fs::create_directories(game.file("assets"));
+  std::ofstream(game.file("assets/privacy policy.html")) << "<p>page</p>";
+  std::ofstream(outside.file("secret.txt")) << "no";
+  fs::create_symlink(outside.file("secret.txt"), game.file("assets/link.txt"));
+  fs::create_symlink(outside.path(), game.file("assets/out"));
+
+  const std::string inside = System::file_url_under(game.path(), "assets/privacy policy.html");
+  const std::string expected = "file://" + fs::canonical(game.path()).string() + "/assets/privacy%20policy.html";
+  EXPECT_EQ(inside, expected) << "a space travels encoded, the path resolved";
+  EXPECT_EQ(System::file_url_under(game.path(), "assets/../assets/privacy policy.html"), expected);
+
+  const char* refused[] = {
+      "",                        // nothing named
+      "assets",                  // a folder
+      "assets/missing.html",     // not there
+      "../secret.txt",           // climbs out
+      "assets/link.txt",         // a link to a file outside
+      "assets/out/secret.txt",   // through a linked folder outside
+  };
+  for (const char* rel : refused) EXPECT_EQ(System::file_url_under(game.path(), rel), "") << rel;
+  EXPECT_EQ(System::file_url_under(game.path(), outside.file("secret.txt")), "") << "an absolute path";
+  EXPECT_EQ(System::open_local_file("../../etc/passwd"), "not a file of the game");
 }

@@ -1,0 +1,41 @@
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "game/modes/setup_panel.h"
+
+/// The SANDBOX panel of the main menu: how many ragdolls stand in the hall and on which map.
+/// For now it offers the stored choices as they are (random ragdolls) under "START"; the
+/// count, map, play-as and loadout rows come with the game modes.
+class SandboxSetup : public SetupPanel {
+ public:
+  static constexpr const char* FILE = "sandbox.cfg";
+  static constexpr const char* SECTION = "sandbox";
+  static constexpr int DEFAULT_COUNT = 10;
+  static constexpr int MAX_COUNT = 40;
+
+  SandboxSetup();
+
+  // The choices, kept for the whole run.
+  inline static int count = DEFAULT_COUNT;
+  /// Map id; "" is the default hall.
+  inline static std::string map_id;
+
+  /// Reads the file once per run; later calls do nothing. A missing or broken file leaves the
+  /// defaults.
+  static void load_saved();
+  /// Writes the choices, keeping what else the file holds; "" on success.
+  static std::string save();
+  /// Back to the start of a run: defaults, nothing read yet (tests).
+  static void init();
+
+  /// The `SandboxSetupRecord` of the current choices: {"count", "kit"}, the kit empty for
+  /// random ragdolls.
+  nlohmann::json settings() const;
+
+ protected:
+  void _save() override { save(); }
+
+ private:
+  inline static bool _loaded = false;
+};

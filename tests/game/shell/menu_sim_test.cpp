@@ -1,0 +1,472 @@
+// The main menu on a headless scene: start-up, the columns and panels, the cancel chain,
+// starting the modes, the theme switch, the map editor round trip and the LAN error page.
+#include "game/shell/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/health/blood.h"
+#include "game/lan/lan_menu.h"
+#include "game/lan/lan_session.h"
+#include "game/modes/battle_setup.h"
+#include "game/modes/halloween_setup.h"
+#include "game/modes/map_editor.h"
+#include "game/modes/map_store.h"
+#include "game/modes/sandbox_setup.h"
+#include "game/player/arms_bench.h"
+#include "game/player/player.h"
+#include "game/shell/game.h"
+#include "game/shell/game_settings.h"
+#include "game/shell/game_views.h"
+#include "game/shell/hud.h"
+#include "game/shell/main.h"
+#include "game/shell/settings_menu.h"
+#include "game/shell/sfx.h"
+#include "game/shell/ui_style.h"
+#include "game/weapons/workbench.h"
+#include "platform/audio/audio_player.h"
+#include "platform/audio/audio_server.h"
+#include "platform/input/input_event.h"
+#include "platform/render/camera_3d.h"
+#include "platform/scene/scene.h"
+#include "platform/storage/config_file.h"
+#include "platform/storage/json_file.h"
+#include "platform/storage/user_data.h"
+#include "platform/system/system.h"
+#include "platform/ui/button.h"
+#include "platform/ui/color_rect.h"
+#include "platform/ui/label.h"
+#include "platform/ui/ui_root.h"
+#include "platform/ui/vbox_container.h"
+#include "support/temp_dir.h"
+
+namespace {
+std::string build_dir() {
+  const std::string build = System::env("ZEMRO_BUILD_DIR");
+  return build.empty() ? System::executable_dir() + "/.." : build;
+}
+
+// The texts of a column's labels and buttons, top to bottom.
+std::vector<std::string> texts(const VBoxContainer* column) {
+  std::vector<std::string> out;
+  for (const auto& c : column->children()) {
+    if (auto* b = dynamic_cast<Button*>(c.get())) out.push_back(b->text());
+    if (auto* l = dynamic_cast<Label*>(c.get())) out.push_back(l->text());
+  }
+  return out;
+}
+
+// The game's scene with its services and views, the sound on an offline mixer, and the user
+// data in a temporary folder.
+struct MenuTest : ::testing::Test {
+  void SetUp() override {
+    AudioServer::get().shutdown();
+    AudioServer::get().start_offline();
+    GameSettings::init();
+    SandboxSetup::init();
+    Sfx::asset_dir = build_dir() + "/assets";
+    scene = std::make_unique<Scene>();
+    Game::install(*scene);
+    Sfx::install(*scene);
+    GameViews::register_all(*scene);
+    UiRoot::of(*scene).set_window_size({1280, 720});
+    scene->view_changing.connect(scene.get(), [this] { ++view_changes; });
+  }
+  void TearDown() override {
+    scene.reset();
+    Main::battle_mode = false;
+    Main::sandbox_setup = nullptr;
+    Main::lan_mode.clear();
+    Main::halloween = false;
+    Main::menu_night = false;
+    Main::custom_map = nullptr;
+    Menu::_music_at = -1;
+    Menu::creative_on_return = false;
+    Menu::quit_program = nullptr;
+    LanSession::last_error.clear();
+    MapEditor::testing = false;
+    GameSettings::init();
+    SandboxSetup::init();
+    AudioServer::get().shutdown();
+  }
+
+  /// Opens the menu view as the program does at start and runs its first frame.
+  Menu* open() {
+    scene->change_view(GameViews::MENU);
+    scene->step();
+    return menu();
+  }
+  Menu* menu() const { return dynamic_cast<Menu*>(scene->current_view()); }
+  void seconds(double s) { scene->step_many(int(std::ceil(s * Scene::TICKS_PER_SECOND))); }
+  void press(const std::string& text) {
+    Button* b = menu()->button(text);
+    ASSERT_NE(b, nullptr) << text;
+    b->pressed.emit();
+  }
+  /// One press of the cancel action; whether something used it.
+  bool escape() {
+    InputEvent e;
+    e.type = InputEventType::KEY;
+    e.pressed = true;
+    e.actions = {"ui_cancel"};
+    scene->route_input(e);
+    return e.handled;
+  }
+  Control* focused() const { return UiRoot::of(*scene).focused(); }
+  bool sfx_muted() const { return AudioServer::get().is_bus_mute(Sfx::BUS); }
+
+  TempDir temp;
+  std::unique_ptr<Scene> scene;
+  int view_changes = 0;
+};
+
+TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop) {
+  Main::lan_mode = "host";
+  Main::halloween = true;
+  Main::custom_map = {{"name", "OLD"}};
+  MapEditor::testing = true;
+  LanSession::get_or_create(*scene).game = {{"mode", "pvp"}};
+  ConfigFile settings;
+  settings.set("menu", "theme", GameSettings::THEME_HALLOWEEN);
+  ASSERT_EQ(settings.save(UserData::file("settings.cfg")), "");
+  ConfigFile sandbox;
+  sandbox.set("sandbox", "count", 3);
+  ASSERT_EQ(sandbox.save(UserData::file("sandbox.cfg")), "");
+
+  Menu* m = open();
+  ASSERT_NE(m, nullptr) << "the menu view is a Menu";
+  EXPECT_EQ(Main::lan_mode, "");
+  EXPECT_FALSE(Main::halloween);
+  EXPECT_TRUE(Main::custom_map.is_null());
+  EXPECT_FALSE(MapEditor::testing);
+  EXPECT_TRUE(LanSession::find(*scene)->game.empty()) << "the LAN session was left";
+  EXPECT_EQ(SandboxSetup::count, 3) << "the sandbox setup was read";
+  // The settings were read before the theme was taken and the backdrop built from it.
+  EXPECT_TRUE(m->night());
+  EXPECT_TRUE(Main::menu_night);
+  ASSERT_NE(m->main, nullptr);
+  EXPECT_TRUE(m->main->spooky) << "the night backdrop is the cemetery";
+  EXPECT_EQ(m->title_label()->text(), "ZEMRO SANDBOX");
+  EXPECT_EQ(m->foot_line()->text(), "SOMETHING CRAWLS AMONG THE GRAVES");
+  EXPECT_EQ(m->theme_name()->text(), "HALLOWEEN");
+
+  // A passive session: no pause menu, no ragdolls, its player and HUD out of sight.
+  EXPECT_EQ(m->main->pause_menu, nullptr);
+  EXPECT_EQ(scene->group_size("npc"), 0u);
+  EXPECT_FALSE(m->main->keys_enabled);
+  EXPECT_FALSE(m->main->hud->is_visible());
+  EXPECT_FALSE(m->main->player->is_visible());
+  EXPECT_EQ(m->main->player->global_position(), Menu::PLAYER_PARK);
+  EXPECT_TRUE(m->cam->is_current());
+
+  // Effects muted and the cover black until the reveal; the music rises from -40 dB.
+  EXPECT_TRUE(sfx_muted());
+  EXPECT_EQ(m->cover()->rect_color().a, 1.0f);
+  ASSERT_NE(m->music()->stream(), nullptr) << "the menu music is built with the game";
+  EXPECT_TRUE(m->music()->is_playing());
+  EXPECT_EQ(m->music()->bus(), Sfx::MUSIC_BUS);
+  EXPECT_NEAR(m->music()->volume_db(), Menu::MUSIC_LOW_DB, 0.5);
+  seconds(0.5);
+  EXPECT_FALSE(m->revealed());
+  EXPECT_TRUE(sfx_muted());
+  seconds(0.2);
+  EXPECT_TRUE(m->revealed()) << "0.6 s after building";
+  EXPECT_FALSE(sfx_muted());
+  seconds(Menu::FADE + 0.1);
+  EXPECT_EQ(m->cover()->rect_color().a, 0.0f);
+  seconds(Menu::MUSIC_IN);
+  EXPECT_NEAR(m->music()->volume_db(), Menu::MUSIC_DB, 1e-3);
+  EXPECT_EQ(view_changes, 1) << "the menu stays";
+}
+
+TEST_F(MenuTest, ColumnsCaptionsAndQuietFirstFocus) {
+  Menu* m = open();
+  EXPECT_EQ(texts(m->main_column()),
+            (std::vector<std::string>{"ZEMRO SANDBOX", "A C T I V E   R A G D O L L", "START TEST", "LAN",
+                                      "CREATIVE SPACE", "SETTINGS", "QUIT", "PRIVACY POLICY"}));
+  EXPECT_EQ(m->title_label()->modulate * m->title_label()->self_modulate, glm::vec4(1));
+  EXPECT_EQ(texts(m->modes_column()),
+            (std::vector<std::string>{"START TEST", "C H O O S E   A   M O D E", "SANDBOX",
+                                      "      you, the guns and the Zemros", "ZEMRO VS ZEMRO",
+                                      "      two teams fight for the point; you watch or join one", "HALLOWEEN",
+                                      "      the cemetery at night: pumpkin heads with katanas", "BACK"}));
+  EXPECT_EQ(texts(m->creative_column()),
+            (std::vector<std::string>{"CREATIVE SPACE", "M A K E   Y O U R   O W N", "WORKBENCH",
+                                      "      your guns, built part by part", "MAP EDITOR",
+                                      "      maps for the sandbox, Zemro vs Zemro and LAN", "ARM POSES",
+                                      "      how the arms hold the guns (PLAY AS: ARMS)", "BACK"}));
+  EXPECT_TRUE(m->main_column()->is_visible());
+  EXPECT_FALSE(m->modes_column()->is_visible());
+  EXPECT_FALSE(m->creative_column()->is_visible());
+  EXPECT_EQ(m->foot_line()->text(), "SPECIMEN UNDER OBSERVATION");
+  EXPECT_EQ(m->theme_name()->text(), "STANDARD");
+  EXPECT_EQ(m->button("PRIVACY POLICY")->custom_minimum_size(), Menu::PRIVACY_BUTTON);
+  EXPECT_EQ(focused(), m->button("START TEST"));
+  EXPECT_EQ(Sfx::get().ui_player()->voice_count(), 0) << "the first focus makes no sound";
+  EXPECT_FALSE(m->main->spooky);
+
+  // A phone has no LAN.
+  GameSettings::phone = true;
+  Menu* phone = open();
+  EXPECT_EQ(phone->button("LAN"), nullptr);
+  EXPECT_NE(phone->button("CREATIVE SPACE"), nullptr);
+}
+
+TEST_F(MenuTest, ButtonsOpenTheirScreensAndCancelWalksBack) {
+  Menu* m = open();
+  EXPECT_FALSE(escape()) << "the main column ignores the cancel action";
+  EXPECT_TRUE(m->main_column()->is_visible());
+
+  press("START TEST");
+  EXPECT_TRUE(m->modes_column()->is_visible());
+  EXPECT_EQ(focused(), m->button("SANDBOX"));
+  struct Setup {
+    const char* button;
+    SetupPanel* panel;
+    const char* title;
+  };
+  for (const Setup& s : {Setup{"SANDBOX", m->sandbox_setup(), "SANDBOX"},
+                         Setup{"ZEMRO VS ZEMRO", m->battle_setup(), "ZEMRO VS ZEMRO"},
+                         Setup{"HALLOWEEN", m->halloween_setup(), "HALLOWEEN"}}) {
+    press(s.button);
+    EXPECT_FALSE(m->modes_column()->is_visible()) << s.button;
+    EXPECT_TRUE(s.panel->is_visible()) << s.button;
+    EXPECT_EQ(s.panel->title(), s.title);
+    EXPECT_EQ(focused(), s.panel->start_button()) << s.button;
+    seconds(Menu::BAND_TIME + 0.05);
+    EXPECT_FLOAT_EQ(m->band()->size().x, Menu::BAND_WIDE) << s.button;
+    EXPECT_TRUE(escape());
+    EXPECT_FALSE(s.panel->is_visible()) << s.button;
+    EXPECT_TRUE(m->modes_column()->is_visible()) << s.button;
+    EXPECT_EQ(focused(), m->button(s.button));
+    seconds(Menu::BAND_TIME + 0.05);
+    EXPECT_FLOAT_EQ(m->band()->size().x, Menu::BAND_WIDTH) << s.button;
+  }
+  press("BACK");
+  EXPECT_TRUE(m->main_column()->is_visible());
+  EXPECT_EQ(focused(), m->button("START TEST"));
+
+  // The LAN page and the settings take the main column's place and the foot line's.
+  struct Page {
+    const char* button;
+    Control* page;
+  };
+  for (const Page& p : {Page{"LAN", m->lan_menu()}, Page{"SETTINGS", m->settings_menu()}}) {
+    press(p.button);
+    EXPECT_TRUE(p.page->is_visible()) << p.button;
+    EXPECT_FALSE(m->main_column()->is_visible()) << p.button;
+    EXPECT_FALSE(m->foot_line()->is_visible()) << p.button;
+    EXPECT_TRUE(escape());
+    EXPECT_FALSE(p.page->is_visible()) << p.button;
+    EXPECT_TRUE(m->main_column()->is_visible()) << p.button;
+    EXPECT_TRUE(m->foot_line()->is_visible()) << p.button;
+    EXPECT_EQ(focused(), m->button(p.button));
+  }
+
+  // The benches open over the creative column and pause the backdrop; each closes on the
+  // cancel action first, then the column goes back.
+  press("CREATIVE SPACE");
+  EXPECT_TRUE(m->creative_column()->is_visible());
+  EXPECT_EQ(focused(), m->button("WORKBENCH"));
+  struct Bench {
+    const char* button;
+    ScreenPanel* bench;
+  };
+  for (const Bench& b : {Bench{"WORKBENCH", m->workbench()}, Bench{"ARM POSES", m->arms_bench()}}) {
+    press(b.button);
+    EXPECT_TRUE(b.bench->is_open()) << b.button;
+    EXPECT_TRUE(scene->is_paused()) << b.button;
+    EXPECT_TRUE(escape());
+    EXPECT_FALSE(b.bench->is_open()) << b.button;
+    EXPECT_FALSE(scene->is_paused()) << b.button;
+    EXPECT_TRUE(m->creative_column()->is_visible()) << b.button;
+    EXPECT_EQ(focused(), m->button(b.button));
+  }
+  EXPECT_TRUE(escape());
+  EXPECT_TRUE(m->main_column()->is_visible());
+  EXPECT_EQ(focused(), m->button("CREATIVE SPACE"));
+
+  std::string opened;
+  const auto real = Menu::open_local_page;
+  Menu::open_local_page = [&](const std::string& page) {
+    opened = page;
+    return std::string();
+  };
+  press("PRIVACY POLICY");
+  Menu::open_local_page = real;
+  EXPECT_EQ(opened, Menu::PRIVACY_PAGE);
+  EXPECT_NE(System::file_url_under(build_dir(), Menu::PRIVACY_PAGE), "") << "the page ships with the build";
+
+  int quits = 0;
+  Menu::quit_program = [&] { ++quits; };
+  press("QUIT");
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MenuTest, SandboxStartWritesItsSetupAndOpensOneSessionAfterTheMusicFade) {
+  Menu* m = open();
+  SandboxSetup::count = 2;
+  press("START TEST");
+  press("SANDBOX");
+  const int clears = Blood::get().clears;
+  m->sandbox_setup()->start_button()->pressed.emit();
+  EXPECT_EQ(Main::sandbox_setup, (nlohmann::json{{"count", 2}, {"kit", nlohmann::json::object()}}));
+  EXPECT_FALSE(Main::battle_mode);
+  EXPECT_TRUE(Main::custom_map.is_null()) << "the default map id plays the hall";
+  EXPECT_FALSE(m->rules_running());
+  // Further starts during the fade change nothing.
+  m->sandbox_setup()->start_button()->pressed.emit();
+  m->battle_setup()->start_button()->pressed.emit();
+  m->lan_menu()->start_match.emit("host");
+  press("THEME");
+  EXPECT_FALSE(Main::battle_mode);
+  EXPECT_EQ(Main::lan_mode, "");
+  EXPECT_EQ(GameSettings::menu_theme, 0);
+
+  seconds(Menu::MUSIC_OUT * 0.5);
+  EXPECT_EQ(scene->current_view(), m) << "the music fades first";
+  EXPECT_LT(m->music()->volume_db(), Menu::MUSIC_LOW_DB * 0.1f);
+  seconds(Menu::MUSIC_OUT);
+  auto* session = dynamic_cast<Main*>(scene->current_view());
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(scene->current_view_path(), GameViews::MAIN);
+  EXPECT_EQ(scene->group_size("npc"), 2u) << "the chosen count";
+  EXPECT_NE(session->pause_menu, nullptr);
+  EXPECT_FALSE(sfx_muted()) << "leaving the menu unmutes the effects";
+  EXPECT_GT(Blood::get().clears, clears);
+  EXPECT_FALSE(Blood::get().last_keep_living);
+  seconds(2.0);
+  EXPECT_EQ(view_changes, 2) << "the menu, then one session";
+}
+
+TEST_F(MenuTest, EachStartWritesItsModeFields) {
+  const std::string map_file = UserData::file(MapStore::DIR, "yard.json");
+  ASSERT_EQ(JsonFile::write(map_file, {{"v", 1}, {"name", "YARD"}, {"size", 1}, {"pieces", nlohmann::json::array()}}),
+            "");
+  struct Case {
+    const char* name;
+    std::function<void(Menu*)> start;
+    bool battle;
+    const char* lan;
+    bool halloween;
+    bool custom_map;
+  };
+  const Case cases[] = {
+      {"sandbox on a map",
+       [&](Menu* m) {
+         SandboxSetup::map_id = map_file;
+         m->sandbox_setup()->start.emit();
+       },
+       false, "", false, true},
+      {"battle on a map",
+       [&](Menu* m) {
+         BattleSetup::map_id = map_file;
+         m->battle_setup()->start.emit();
+       },
+       true, "", false, true},
+      {"night", [](Menu* m) { m->halloween_setup()->start.emit(); }, false, "", true, false},
+      {"lan client", [](Menu* m) { m->lan_menu()->start_match.emit("client"); }, false, "client", false, false},
+  };
+  for (const Case& c : cases) {
+    Main::sandbox_setup = "untouched";
+    Menu* m = open();
+    c.start(m);
+    EXPECT_TRUE(m->starting()) << c.name;
+    EXPECT_EQ(Main::battle_mode, c.battle) << c.name;
+    EXPECT_EQ(Main::lan_mode, c.lan) << c.name;
+    EXPECT_EQ(Main::halloween, c.halloween) << c.name;
+    EXPECT_EQ(Main::custom_map.is_object(), c.custom_map) << c.name;
+    if (c.custom_map) EXPECT_EQ(Main::custom_map["name"], "YARD") << c.name;
+    if (std::string(c.name) != "sandbox on a map") EXPECT_EQ(Main::sandbox_setup, "untouched") << c.name;
+    SandboxSetup::map_id.clear();
+    BattleSetup::map_id.clear();
+  }
+}
+
+TEST_F(MenuTest, ThemeSwitchSavesTheThemeAndKeepsTheMusicGoing) {
+  Menu* m = open();
+  m->music()->seek(12.5);
+  press("THEME");
+  EXPECT_EQ(GameSettings::menu_theme, GameSettings::THEME_HALLOWEEN);
+  ConfigFile saved;
+  ASSERT_TRUE(saved.load(UserData::file("settings.cfg")));
+  EXPECT_EQ(saved.get_int("menu", "theme", -1), GameSettings::THEME_HALLOWEEN);
+  m->sandbox_setup()->start.emit();
+  EXPECT_TRUE(Main::sandbox_setup.is_null()) << "a start after the switch is ignored";
+
+  seconds(Menu::FADE * 0.5);
+  EXPECT_GT(m->cover()->rect_color().a, 0.2f) << "the backdrop fades to black";
+  EXPECT_EQ(menu(), m);
+  seconds(Menu::FADE);
+  Menu* again = menu();
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again, m);
+  EXPECT_TRUE(again->night());
+  EXPECT_TRUE(again->main->spooky);
+  EXPECT_NEAR(again->music()->playback_position(), 12.5, 0.1) << "the music goes on where it was";
+  EXPECT_FLOAT_EQ(again->music()->volume_db(), Menu::MUSIC_DB) << "at its level, without fading in";
+  EXPECT_EQ(Menu::_music_at, -1);
+}
+
+TEST_F(MenuTest, MapEditorRoundTripReturnsToTheCreativeColumn) {
+  Menu* m = open();
+  press("CREATIVE SPACE");
+  press("MAP EDITOR");
+  EXPECT_TRUE(Menu::creative_on_return);
+  press("WORKBENCH");
+  EXPECT_FALSE(m->workbench()->is_open()) << "nothing else opens once leaving";
+  seconds(Menu::MUSIC_OUT + 0.1);
+  auto* editor = dynamic_cast<MapEditor*>(scene->current_view());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(scene->current_view_path(), GameViews::MAP_EDITOR);
+
+  editor->exit_to_menu();
+  scene->step();
+  Menu* back = menu();
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(Menu::creative_on_return);
+  EXPECT_TRUE(back->creative_column()->is_visible());
+  EXPECT_FALSE(back->main_column()->is_visible());
+  EXPECT_EQ(focused(), back->button("MAP EDITOR"));
+}
+
+TEST_F(MenuTest, ALanErrorOpensTheLanPageWithIt) {
+  LanSession::last_error = "THE HOST LEFT";
+  Menu* m = open();
+  EXPECT_TRUE(m->lan_menu()->is_visible());
+  EXPECT_FALSE(m->main_column()->is_visible());
+  EXPECT_EQ(m->lan_menu()->status_line()->text(), "THE HOST LEFT");
+  EXPECT_EQ(LanSession::last_error, "");
+  EXPECT_TRUE(escape());
+  EXPECT_EQ(focused(), m->button("LAN"));
+}
+
+TEST_F(MenuTest, CameraDriftsAlongTheLaneAndRestartsBehindTheCover) {
+  Menu* m = open();
+  const glm::vec3 start = m->cam->global_position();
+  // The day lane runs toward -X; the camera stands 4.3 m to its left (+Z), 0.95 m up.
+  EXPECT_NEAR(start.z, Menu::LANE_START.z + 4.3f, 1e-3);
+  EXPECT_NEAR(start.y, Menu::LANE_START.y + 0.95f, 1e-3);
+  EXPECT_NEAR(start.x, Menu::LANE_START.x - 0.4f, 0.05);
+  seconds(10);
+  EXPECT_LT(m->cam->global_position().x, start.x - 1.5f) << "it follows the drift down the lane";
+  EXPECT_NEAR(m->cam->global_position().z, start.z, 1e-3);
+
+  // Near the lane's end the watch restarts: black, then revealed again from the start.
+  const float lane = Menu::LANE_START.x - Menu::LANE_END.x;
+  seconds((lane - Menu::LANE_END_MARGIN) / Menu::DRIFT_SPEED - 10 + 0.1);
+  seconds(Menu::FADE + 0.05);
+  EXPECT_FALSE(m->revealed());
+  EXPECT_EQ(m->cover()->rect_color().a, 1.0f);
+  EXPECT_NEAR(m->cam->global_position().x, start.x, 0.3) << "the camera jumps back";
+  seconds(Menu::REVEAL_AFTER + Menu::FADE + 0.1);
+  EXPECT_TRUE(m->revealed());
+  EXPECT_EQ(m->cover()->rect_color().a, 0.0f);
+}
+}  // namespace
