@@ -191,7 +191,8 @@ class Menu : public Node {
   bool rules_running() const { return _rules; }
 
   // The parts, for tests and those who drive the menu.
-  /// A button of any column, the theme plate or a panel by its text, first match; or null.
+  /// A button of the menu's interface (columns, panels, theme plate) by its text, the first
+  /// in tree order; or null.
   Button* button(const std::string& text) const;
   VBoxContainer* main_column() const { return _main_column; }
   VBoxContainer* modes_column() const { return _modes_column; }

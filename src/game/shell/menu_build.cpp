@@ -193,7 +193,7 @@ void Menu::_build_panels() {
   _arms->closed.connect(this, [this] { UiStyle::focus_quietly(_arm_poses_button); });
 }
 
-Button* Menu::button(const std::string& text) const { return find_button(this, text); }
+Button* Menu::button(const std::string& text) const { return _ui ? find_button(_ui, text) : nullptr; }
 
 // ---- moving between columns and panels ----------------------------------------------------
 

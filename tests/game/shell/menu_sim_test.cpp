@@ -62,6 +62,12 @@ std::vector<std::string> texts(const VBoxContainer* column) {
   return out;
 }
 
+Button* back_of(const VBoxContainer* column) {
+  for (const auto& c : column->children())
+    if (auto* b = dynamic_cast<Button*>(c.get()); b && b->text() == "BACK") return b;
+  return nullptr;
+}
+
 // The game's scene with its services and views, the sound on an offline mixer, and the user
 // data in a temporary folder.
 struct MenuTest : ::testing::Test {
@@ -99,6 +105,7 @@ struct MenuTest : ::testing::Test {
   /// Opens the menu view as the program does at start and runs its first frame.
   Menu* open() {
     scene->change_view(GameViews::MENU);
+    scene->step();  // the view is built at the end of this frame
     scene->step();
     return menu();
   }
@@ -167,7 +174,7 @@ TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop)
 
   // Effects muted and the cover black until the reveal; the music rises from -40 dB.
   EXPECT_TRUE(sfx_muted());
-  EXPECT_EQ(m->cover()->rect_color().a, 1.0f);
+  EXPECT_EQ(m->cover()->rect_color().w, 1.0f);
   ASSERT_NE(m->music()->stream(), nullptr) << "the menu music is built with the game";
   EXPECT_TRUE(m->music()->is_playing());
   EXPECT_EQ(m->music()->bus(), Sfx::MUSIC_BUS);
@@ -179,7 +186,7 @@ TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop)
   EXPECT_TRUE(m->revealed()) << "0.6 s after building";
   EXPECT_FALSE(sfx_muted());
   seconds(Menu::FADE + 0.1);
-  EXPECT_EQ(m->cover()->rect_color().a, 0.0f);
+  EXPECT_EQ(m->cover()->rect_color().w, 0.0f);
   seconds(Menu::MUSIC_IN);
   EXPECT_NEAR(m->music()->volume_db(), Menu::MUSIC_DB, 1e-3);
   EXPECT_EQ(view_changes, 1) << "the menu stays";
@@ -240,15 +247,17 @@ TEST_F(MenuTest, ButtonsOpenTheirScreensAndCancelWalksBack) {
     EXPECT_EQ(s.panel->title(), s.title);
     EXPECT_EQ(focused(), s.panel->start_button()) << s.button;
     seconds(Menu::BAND_TIME + 0.05);
+    UiRoot::of(*scene).update_layout();
     EXPECT_FLOAT_EQ(m->band()->size().x, Menu::BAND_WIDE) << s.button;
     EXPECT_TRUE(escape());
     EXPECT_FALSE(s.panel->is_visible()) << s.button;
     EXPECT_TRUE(m->modes_column()->is_visible()) << s.button;
     EXPECT_EQ(focused(), m->button(s.button));
     seconds(Menu::BAND_TIME + 0.05);
+    UiRoot::of(*scene).update_layout();
     EXPECT_FLOAT_EQ(m->band()->size().x, Menu::BAND_WIDTH) << s.button;
   }
-  press("BACK");
+  back_of(m->modes_column())->pressed.emit();
   EXPECT_TRUE(m->main_column()->is_visible());
   EXPECT_EQ(focused(), m->button("START TEST"));
 
@@ -382,8 +391,12 @@ TEST_F(MenuTest, EachStartWritesItsModeFields) {
     EXPECT_EQ(Main::lan_mode, c.lan) << c.name;
     EXPECT_EQ(Main::halloween, c.halloween) << c.name;
     EXPECT_EQ(Main::custom_map.is_object(), c.custom_map) << c.name;
-    if (c.custom_map) EXPECT_EQ(Main::custom_map["name"], "YARD") << c.name;
-    if (std::string(c.name) != "sandbox on a map") EXPECT_EQ(Main::sandbox_setup, "untouched") << c.name;
+    if (c.custom_map) {
+      EXPECT_EQ(Main::custom_map["name"], "YARD") << c.name;
+    }
+    if (std::string(c.name) != "sandbox on a map") {
+      EXPECT_EQ(Main::sandbox_setup, "untouched") << c.name;
+    }
     SandboxSetup::map_id.clear();
     BattleSetup::map_id.clear();
   }
@@ -401,7 +414,7 @@ TEST_F(MenuTest, ThemeSwitchSavesTheThemeAndKeepsTheMusicGoing) {
   EXPECT_TRUE(Main::sandbox_setup.is_null()) << "a start after the switch is ignored";
 
   seconds(Menu::FADE * 0.5);
-  EXPECT_GT(m->cover()->rect_color().a, 0.2f) << "the backdrop fades to black";
+  EXPECT_GT(m->cover()->rect_color().w, 0.2f) << "the backdrop fades to black";
   EXPECT_EQ(menu(), m);
   seconds(Menu::FADE);
   Menu* again = menu();
@@ -427,6 +440,7 @@ TEST_F(MenuTest, MapEditorRoundTripReturnsToTheCreativeColumn) {
   EXPECT_EQ(scene->current_view_path(), GameViews::MAP_EDITOR);
 
   editor->exit_to_menu();
+  scene->step();
   scene->step();
   Menu* back = menu();
   ASSERT_NE(back, nullptr);
@@ -463,10 +477,10 @@ TEST_F(MenuTest, CameraDriftsAlongTheLaneAndRestartsBehindTheCover) {
   seconds((lane - Menu::LANE_END_MARGIN) / Menu::DRIFT_SPEED - 10 + 0.1);
   seconds(Menu::FADE + 0.05);
   EXPECT_FALSE(m->revealed());
-  EXPECT_EQ(m->cover()->rect_color().a, 1.0f);
+  EXPECT_EQ(m->cover()->rect_color().w, 1.0f);
   EXPECT_NEAR(m->cam->global_position().x, start.x, 0.3) << "the camera jumps back";
   seconds(Menu::REVEAL_AFTER + Menu::FADE + 0.1);
   EXPECT_TRUE(m->revealed());
-  EXPECT_EQ(m->cover()->rect_color().a, 0.0f);
+  EXPECT_EQ(m->cover()->rect_color().w, 0.0f);
 }
 }  // namespace
