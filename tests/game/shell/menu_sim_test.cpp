@@ -26,6 +26,7 @@
 #include "game/shell/game_views.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
+#include "game/shell/pause_menu.h"
 #include "game/shell/settings_menu.h"
 #include "game/shell/sfx.h"
 #include "game/shell/ui_style.h"
@@ -352,6 +353,16 @@ TEST_F(MenuTest, SandboxStartWritesItsSetupAndOpensOneSessionAfterTheMusicFade) 
   EXPECT_FALSE(Blood::get().last_keep_living);
   seconds(2.0);
   EXPECT_EQ(view_changes, 2) << "the menu, then one session";
+
+  // The pause menu's way back opens the main column again.
+  session->pause_menu->to_main_menu();
+  scene->step();
+  scene->step();
+  Menu* back = menu();
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->main_column()->is_visible());
+  EXPECT_EQ(focused(), back->button("START TEST"));
+  EXPECT_TRUE(sfx_muted()) << "muted again until the new backdrop is revealed";
 }
 
 TEST_F(MenuTest, EachStartWritesItsModeFields) {
