@@ -426,11 +426,11 @@ TEST_F(MenuTest, ThemeSwitchSavesTheThemeAndKeepsTheMusicGoing) {
 
   seconds(Menu::FADE * 0.5);
   EXPECT_GT(m->cover()->rect_color().w, 0.2f) << "the backdrop fades to black";
-  EXPECT_EQ(menu(), m);
+  EXPECT_EQ(view_changes, 1);
   seconds(Menu::FADE);
+  EXPECT_EQ(view_changes, 2) << "the menu view was reloaded";
   Menu* again = menu();
   ASSERT_NE(again, nullptr);
-  ASSERT_NE(again, m);
   EXPECT_TRUE(again->night());
   EXPECT_TRUE(again->main->spooky);
   EXPECT_NEAR(again->music()->playback_position(), 12.5, 0.1) << "the music goes on where it was";
