@@ -35,7 +35,9 @@
 std::function<std::string(const std::string&)> Menu::open_local_page = System::open_local_file;
 std::function<std::string(const std::string&)> Menu::open_web_page = System::open_url;
 
-const char* Menu::privacy_url() { return ZEMRO_PRIVACY_URL; }
+const char* Menu::privacy_url() {
+  return ZEMRO_PRIVACY_URL;
+}
 
 Menu::Menu() : Node("Menu") {
   // The interface, the music and the fades go on while a bench pauses the backdrop; the
@@ -129,7 +131,8 @@ void Menu::_fade_music_out(std::function<void()> then) {
   AudioPlayer* music = _music;
   Tween* fade = scene()->create_tween(this);
   fade->set_ignore_time_scale(true);
-  fade->tween_float([music](float db) { music->set_volume_db(db); }, music->volume_db(), MUSIC_LOW_DB, MUSIC_OUT)
+  fade->tween_float([music](float db) { music->set_volume_db(db); }, music->volume_db(), MUSIC_LOW_DB,
+                    MUSIC_OUT)
       .set_trans(TransitionType::SINE)
       .set_ease(EaseType::IN);
   fade->tween_callback(std::move(then));

@@ -46,10 +46,10 @@ class Menu : public Node {
 
   // Music.
   static constexpr const char* MUSIC = "assets/music/beneath_a_heavy_sky";
-  static constexpr float MUSIC_DB = -6.0f;     ///< playing level
+  static constexpr float MUSIC_DB = -6.0f;       ///< playing level
   static constexpr float MUSIC_LOW_DB = -40.0f;  ///< where fades start and end
-  static constexpr double MUSIC_IN = 3.0;      ///< s, fade-in on a fresh start
-  static constexpr double MUSIC_OUT = 0.6;     ///< s, fade-out before a view change
+  static constexpr double MUSIC_IN = 3.0;        ///< s, fade-in on a fresh start
+  static constexpr double MUSIC_OUT = 0.6;       ///< s, fade-out before a view change
 
   // The backdrop. Positions in metres in the arena's frame, +Y up.
   static constexpr glm::vec3 LANE_START{9, 0.02f, 16};
@@ -96,8 +96,8 @@ class Menu : public Node {
   /// The menu's near-black.
   static constexpr glm::vec3 DARK{0.03f, 0.03f, 0.035f};
   /// The band's opacity across its width: offset, alpha.
-  static constexpr glm::vec2 BAND_STOPS[] = {{0.0f, 0.88f}, {0.35f, 0.78f}, {0.65f, 0.32f}, {0.85f, 0.08f},
-                                              {1.0f, 0.0f}};
+  static constexpr glm::vec2 BAND_STOPS[] = {
+      {0.0f, 0.88f}, {0.35f, 0.78f}, {0.65f, 0.32f}, {0.85f, 0.08f}, {1.0f, 0.0f}};
   static constexpr float BAND_WIDTH = 900;
   /// While a setup panel, the LAN page or the settings are open.
   static constexpr float BAND_WIDE = 1300;

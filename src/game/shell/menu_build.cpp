@@ -50,8 +50,8 @@ void Menu::_build_interface() {
   _creative_button = _add_button(_main_column, CREATIVE_SPACE, [this] { _show_creative(_workbench_button); });
   _settings_button = _add_button(_main_column, SETTINGS, [this] { _open_settings(); });
   _add_button(_main_column, QUIT, [this] { _quit(); });
-  _main_column->add_child(UiStyle::button(PRIVACY_POLICY, [this] { _open_privacy_policy(); }, PRIVACY_SIZE,
-                                          PRIVACY_BUTTON));
+  _main_column->add_child(UiStyle::button(
+      PRIVACY_POLICY, [this] { _open_privacy_policy(); }, PRIVACY_SIZE, PRIVACY_BUTTON));
 
   _modes_column = _column("ModesColumn", START_TEST, MODES_SUBTITLE, false);
   _sandbox_button = _add_button(_modes_column, SANDBOX, [this] { _open_setup(_sandbox, nullptr, nullptr); });
@@ -92,7 +92,8 @@ VBoxContainer* Menu::_column(const std::string& name, const std::string& title, 
   auto* column = _ui->make_child<VBoxContainer>(name);
   column->set_mouse_filter(MouseFilter::IGNORE);
   _place_left(column);
-  column->add_child(UiStyle::label(title, TITLE_SIZE, night_title && _night ? UiStyle::ACCENT : UiStyle::WHITE));
+  column->add_child(
+      UiStyle::label(title, TITLE_SIZE, night_title && _night ? UiStyle::ACCENT : UiStyle::WHITE));
   column->add_child(UiStyle::label(subtitle, SUBTITLE_SIZE, SUBTITLE_COLOR));
   column->add_child(UiStyle::underline());
   column->add_child(gap(TITLE_GAP));
@@ -127,8 +128,7 @@ void Menu::_build_band() {
   _band->set_offsets(0, 0, BAND_WIDTH, 0);
   _band->custom_draw = [band = _band](Canvas& canvas) {
     std::array<Canvas::ColorStop, std::size(BAND_STOPS)> stops;
-    for (size_t i = 0; i < stops.size(); ++i)
-      stops[i] = {BAND_STOPS[i].x, glm::vec4(DARK, BAND_STOPS[i].y)};
+    for (size_t i = 0; i < stops.size(); ++i) stops[i] = {BAND_STOPS[i].x, glm::vec4(DARK, BAND_STOPS[i].y)};
     canvas.gradient({{0, 0}, band->size()}, stops);
   };
 }
@@ -146,7 +146,8 @@ void Menu::_build_theme_plate() {
   plate->custom_draw = [plate](Canvas& canvas) {
     canvas.rect({{0, 0}, plate->size()}, glm::vec4(DARK, PLATE_ALPHA));
   };
-  _theme_button = plate->add_child(UiStyle::button(THEME, [this] { _next_theme(); }, THEME_BUTTON_SIZE, THEME_BUTTON));
+  _theme_button = plate->add_child(UiStyle::button(
+      THEME, [this] { _next_theme(); }, THEME_BUTTON_SIZE, THEME_BUTTON));
   const int theme = GameSettings::menu_theme;
   const bool known = theme >= 0 && theme < int(GameSettings::THEME_NAMES.size());
   _theme_name = plate->add_child(UiStyle::label(known ? GameSettings::THEME_NAMES[size_t(theme)] : "",
@@ -193,7 +194,9 @@ void Menu::_build_panels() {
   _arms->closed.connect(this, [this] { UiStyle::focus_quietly(_arm_poses_button); });
 }
 
-Button* Menu::button(const std::string& text) const { return _ui ? find_button(_ui, text) : nullptr; }
+Button* Menu::button(const std::string& text) const {
+  return _ui ? find_button(_ui, text) : nullptr;
+}
 
 // ---- moving between columns and panels ----------------------------------------------------
 
@@ -259,8 +262,8 @@ void Menu::_widen_band(bool wide) {
   Control* band = _band;
   Tween* t = scene()->create_tween(this);
   t->set_ignore_time_scale(true);
-  t->tween_float([band](float w) { band->set_offset(Control::SIDE_RIGHT, w); }, band->offset(Control::SIDE_RIGHT),
-                 wide ? BAND_WIDE : BAND_WIDTH, BAND_TIME)
+  t->tween_float([band](float w) { band->set_offset(Control::SIDE_RIGHT, w); },
+                 band->offset(Control::SIDE_RIGHT), wide ? BAND_WIDE : BAND_WIDTH, BAND_TIME)
       .set_trans(TransitionType::SINE);
   _band_tween = t;
 }

@@ -1,7 +1,5 @@
 // The main menu on a headless scene: start-up, the columns and panels, the cancel chain,
 // starting the modes, the theme switch, the map editor round trip and the LAN error page.
-#include "game/shell/menu.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +24,7 @@
 #include "game/shell/game_views.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
+#include "game/shell/menu.h"
 #include "game/shell/pause_menu.h"
 #include "game/shell/settings_menu.h"
 #include "game/shell/sfx.h"
@@ -200,10 +199,10 @@ TEST_F(MenuTest, ColumnsCaptionsAndQuietFirstFocus) {
                                       "CREATIVE SPACE", "SETTINGS", "QUIT", "PRIVACY POLICY"}));
   EXPECT_EQ(m->title_label()->modulate * m->title_label()->self_modulate, glm::vec4(1));
   EXPECT_EQ(texts(m->modes_column()),
-            (std::vector<std::string>{"START TEST", "C H O O S E   A   M O D E", "SANDBOX",
-                                      "      you, the guns and the Zemros", "ZEMRO VS ZEMRO",
-                                      "      two teams fight for the point; you watch or join one", "HALLOWEEN",
-                                      "      the cemetery at night: pumpkin heads with katanas", "BACK"}));
+            (std::vector<std::string>{
+                "START TEST", "C H O O S E   A   M O D E", "SANDBOX", "      you, the guns and the Zemros",
+                "ZEMRO VS ZEMRO", "      two teams fight for the point; you watch or join one", "HALLOWEEN",
+                "      the cemetery at night: pumpkin heads with katanas", "BACK"}));
   EXPECT_EQ(texts(m->creative_column()),
             (std::vector<std::string>{"CREATIVE SPACE", "M A K E   Y O U R   O W N", "WORKBENCH",
                                       "      your guns, built part by part", "MAP EDITOR",
@@ -367,7 +366,8 @@ TEST_F(MenuTest, SandboxStartWritesItsSetupAndOpensOneSessionAfterTheMusicFade) 
 
 TEST_F(MenuTest, EachStartWritesItsModeFields) {
   const std::string map_file = UserData::file(MapStore::DIR, "yard.json");
-  ASSERT_EQ(JsonFile::write(map_file, {{"v", 1}, {"name", "YARD"}, {"size", 1}, {"pieces", nlohmann::json::array()}}),
+  ASSERT_EQ(JsonFile::write(map_file,
+                            {{"v", 1}, {"name", "YARD"}, {"size", 1}, {"pieces", nlohmann::json::array()}}),
             "");
   struct Case {
     const char* name;
@@ -391,7 +391,8 @@ TEST_F(MenuTest, EachStartWritesItsModeFields) {
        },
        true, "", false, true},
       {"night", [](Menu* m) { m->halloween_setup()->start.emit(); }, false, "", true, false},
-      {"lan client", [](Menu* m) { m->lan_menu()->start_match.emit("client"); }, false, "client", false, false},
+      {"lan client", [](Menu* m) { m->lan_menu()->start_match.emit("client"); }, false, "client", false,
+       false},
   };
   for (const Case& c : cases) {
     Main::sandbox_setup = "untouched";

@@ -1,10 +1,11 @@
+#include "platform/system/system.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "platform/system/system.h"
 #include "support/temp_dir.h"
 
 TEST(System, TestSeedParsing) {
@@ -62,17 +63,18 @@ TEST(System, LocalFileAddressesStayInsideTheGameFolder) {
   fs::create_symlink(outside.path(), game.file("assets/out"));
 
   const std::string inside = System::file_url_under(game.path(), "assets/privacy policy.html");
-  const std::string expected = "file://" + fs::canonical(game.path()).string() + "/assets/privacy%20policy.html";
+  const std::string expected =
+      "file://" + fs::canonical(game.path()).string() + "/assets/privacy%20policy.html";
   EXPECT_EQ(inside, expected) << "a space travels encoded, the path resolved";
   EXPECT_EQ(System::file_url_under(game.path(), "assets/../assets/privacy policy.html"), expected);
 
   const char* refused[] = {
-      "",                        // nothing named
-      "assets",                  // a folder
-      "assets/missing.html",     // not there
-      "../secret.txt",           // climbs out
-      "assets/link.txt",         // a link to a file outside
-      "assets/out/secret.txt",   // through a linked folder outside
+      "",                       // nothing named
+      "assets",                 // a folder
+      "assets/missing.html",    // not there
+      "../secret.txt",          // climbs out
+      "assets/link.txt",        // a link to a file outside
+      "assets/out/secret.txt",  // through a linked folder outside
   };
   for (const char* rel : refused) EXPECT_EQ(System::file_url_under(game.path(), rel), "") << rel;
   EXPECT_EQ(System::file_url_under(game.path(), outside.file("secret.txt")), "") << "an absolute path";
