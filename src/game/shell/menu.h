@@ -110,6 +110,8 @@ class Menu : public Node {
   static constexpr float PLATE_WIDTH = 200;
   static constexpr float PLATE_RIGHT = 48;
   static constexpr float PLATE_TOP = 36;
+  /// px of plate below the theme's name.
+  static constexpr float PLATE_PADDING = 8;
   static constexpr float THEME_BUTTON_SIZE = 22;
   static constexpr glm::vec2 THEME_BUTTON{200, 46};
   static constexpr float THEME_NAME_SIZE = 13;

@@ -16,6 +16,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_layer.h"
+#include "platform/ui/hbox_container.h"
 #include "platform/ui/label.h"
 #include "platform/ui/vbox_container.h"
 
@@ -23,6 +24,13 @@ namespace {
 std::unique_ptr<Control> gap(float height) {
   auto g = std::make_unique<Control>("Gap");
   g->set_custom_minimum_size({0, height});
+  g->set_mouse_filter(MouseFilter::IGNORE);
+  return g;
+}
+
+std::unique_ptr<Control> gap_x(float width) {
+  auto g = std::make_unique<Control>("Gap");
+  g->set_custom_minimum_size({width, 0});
   g->set_mouse_filter(MouseFilter::IGNORE);
   return g;
 }
@@ -150,8 +158,13 @@ void Menu::_build_theme_plate() {
       THEME, [this] { _next_theme(); }, THEME_BUTTON_SIZE, THEME_BUTTON));
   const int theme = GameSettings::menu_theme;
   const bool known = theme >= 0 && theme < int(GameSettings::THEME_NAMES.size());
-  _theme_name = plate->add_child(UiStyle::label(known ? GameSettings::THEME_NAMES[size_t(theme)] : "",
-                                                THEME_NAME_SIZE, _night ? UiStyle::ACCENT : THEME_NAME_DAY));
+  // The name stands in line with the button's text, a little above the plate's lower edge.
+  auto* row = plate->make_child<HBoxContainer>("ThemeNameRow");
+  row->set_mouse_filter(MouseFilter::IGNORE);
+  row->add_child(gap_x(UiStyle::BUTTON_TEXT_INSET));
+  _theme_name = row->add_child(UiStyle::label(known ? GameSettings::THEME_NAMES[size_t(theme)] : "",
+                                              THEME_NAME_SIZE, _night ? UiStyle::ACCENT : THEME_NAME_DAY));
+  plate->add_child(gap(PLATE_PADDING));
 }
 
 void Menu::_build_panels() {
