@@ -334,6 +334,8 @@ TEST_F(MenuTest, SandboxStartWritesItsSetupAndOpensOneSessionAfterTheMusicFade) 
   m->battle_setup()->start_button()->pressed.emit();
   m->lan_menu()->start_match.emit("host");
   press("THEME");
+  EXPECT_FALSE(escape()) << "the setup panel no longer answers the cancel action";
+  EXPECT_TRUE(m->sandbox_setup()->is_visible());
   EXPECT_FALSE(Main::battle_mode);
   EXPECT_EQ(Main::lan_mode, "");
   EXPECT_EQ(GameSettings::menu_theme, 0);
