@@ -64,7 +64,11 @@ void Level::_build_hall_floor() {
   look({6.6f, 3, 0.3f}, {10, -1.5f, 6.15f}, _block_mat);
   box({0.3f, 3, 6}, {6.85f, -1.5f, 3}, _block_mat);
   box({0.3f, 3, 6}, {13.15f, -1.5f, 3}, _block_mat);
-  ramp({7.7f, -3, 0.4f}, {7.7f, 0, 5.8f}, 1.2f);
+  // The ramp out of the pit (about 30 degrees). Its foot stands 0.9 m off the north wall and its top
+  // meets the south rim: a walker of the navigation map (0.4 m radius) needs room in front of the
+  // foot, since the ramp's sides are ledges once it rises past a step, and a gap at the top would
+  // cut the ramp off from the floor.
+  ramp({7.7f, -3, 0.9f}, {7.7f, 0, 6.0f}, 1.2f);
   trim({7, 0, 0}, {13, 0, 0}, 0.12f);
   trim({7, 0, 6}, {13, 0, 6}, 0.12f);
   trim({7, 0, 0}, {7, 0, 6}, 0.12f);

@@ -87,8 +87,9 @@ TEST_F(HallTest, NavigationConnectsPitAndTowerForWalkersButNotForWideGroups) {
   const NavMap& walk = walk_map();
   ASSERT_TRUE(walk.has_mesh());
   const glm::vec3 pit_floor(11, -3, 3), floor(-6, 0, 6), tower_deck(15, 6, -15);
+  EXPECT_TRUE(reaches(walk, pit_floor, floor));  // up the pit ramp
+  EXPECT_TRUE(reaches(walk, floor, pit_floor));
   EXPECT_TRUE(reaches(walk, hall->spawn_points[1], tower_deck));
-  EXPECT_TRUE(reaches(walk, {7.7f, -1.5f, 3.1f}, {7.7f, -0.5f, 4.9f}));  // the pit ramp is walkable
   ASSERT_TRUE(Level::wide_map);
   const NavMap& wide = *Level::wide_map.get();
   // The 1.2 m pit ramp and the 1.4 m tower ramp and bridge are too narrow at 1 m radius.
