@@ -24,9 +24,12 @@
 #include "game/shell/level.h"
 #include "game/shell/main.h"
 #include "game/shell/sfx.h"
+#include "platform/audio/audio_player.h"
+#include "platform/audio/audio_stream.h"
 #include "platform/random/rng.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
+#include "platform/system/system.h"
 
 namespace {
 
@@ -130,6 +133,26 @@ TEST(MainSession, DefaultHallSessionIsBuiltInOrder) {
     EXPECT_FLOAT_EQ(r->facing, 0.0f);
   }
   for (ActiveRagdoll* r : s.npcs()) EXPECT_EQ(r->walk_target.get(), m->player);
+}
+
+TEST(MainSession, TheDayRoomToneLoopsOnTheEffectsBusThroughThePause) {
+  const std::string kept = Sfx::asset_dir;
+  Sfx::asset_dir = System::env("ZEMRO_BUILD_DIR") + "/assets";  // the generated sounds
+  SessionScene s;
+  Main* m = s.open();
+  Sfx::asset_dir = kept;
+  auto* tone = dynamic_cast<AudioPlayer*>(m->find_child("RoomTone"));
+  ASSERT_NE(tone, nullptr);
+  ASSERT_NE(tone->stream(), nullptr) << "the room tone did not load";
+  EXPECT_TRUE(tone->stream()->loop());
+  EXPECT_EQ(tone->bus(), Sfx::BUS);
+  EXPECT_FLOAT_EQ(tone->volume_db(), Main::ROOM_TONE_DB);
+  EXPECT_TRUE(tone->is_playing());
+  s.scene.set_paused(true);
+  for (int i = 0; i < 12; ++i) s.scene.step();
+  EXPECT_TRUE(tone->is_playing());
+  EXPECT_TRUE(tone->can_process());  // the room does not fall silent in the pause menu
+  s.scene.set_paused(false);
 }
 
 TEST(MainSession, CrowdSpotsUseSpawnPointsThenHighSpotsThenRings) {
