@@ -38,7 +38,7 @@ Game::Game() : Node("Game") {
   set_ticking(true);
   const auto seed = System::test_seed();
   test_seed = seed && *seed >= 0 ? *seed : -1;
-  if (test_seed >= 0) Rng::global().set_seed(uint64_t(test_seed));
+  seed_global_rng();
 }
 
 Game::~Game() {
@@ -70,6 +70,14 @@ void Game::randomize_rng(Rng& rng) {
   }
   ++seeds_given_;
   rng.set_seed(Rng::hash_seed(uint64_t(test_seed), uint64_t(seeds_given_)));
+}
+
+void Game::seed_global_rng() {
+  if (test_seed < 0) {
+    Rng::global().randomize();
+  } else {
+    Rng::global().set_seed(uint64_t(test_seed));
+  }
 }
 
 void Game::net_fx(const std::string& kind, const nlohmann::json& args) {

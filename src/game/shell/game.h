@@ -50,6 +50,9 @@ class Game : public Node {
   /// Seeds a generator: randomly without a test seed, else from the hash of (test seed, n)
   /// for the n-th generator asked for in this run.
   void randomize_rng(Rng& rng);
+  /// Seeds the process-wide generator behind plain shuffles and random picks: with the test
+  /// seed when there is one, else randomly. At program start and at every session start.
+  void seed_global_rng();
 
   // Effect hook.
   using NetHook = std::function<void(const std::string& kind, const nlohmann::json& args)>;

@@ -108,6 +108,7 @@ void Main::on_exit_tree() {
 
 void Main::_seed() {
   Game& game = Game::get();
+  game.seed_global_rng();
   game.randomize_rng(_rng);
   game.randomize_rng(_gear_rng);
   if (game.test_seed < 0) {

@@ -156,5 +156,18 @@ TEST_F(GameTest, SeededGeneratorsRepeatPerRun) {
   game.randomize_rng(d);
   EXPECT_NE(c.seed(), d.seed());
   EXPECT_NE(c.seed(), second);
+  // The global generator restarts from the test seed at every session start, and is drawn
+  // fresh without one.
+  game.test_seed = 5;
+  game.seed_global_rng();
+  const uint32_t first_draw = Rng::global().next_u32();
+  game.seed_global_rng();
+  EXPECT_EQ(Rng::global().next_u32(), first_draw);
+  game.test_seed = -1;
+  game.seed_global_rng();
+  const uint32_t random_draw = Rng::global().next_u32();
+  game.seed_global_rng();
+  EXPECT_NE(Rng::global().next_u32(), random_draw);
   game.test_seed = saved;
+  game.seed_global_rng();
 }

@@ -71,7 +71,7 @@ std::string spawned_under_seed(int64_t seed) {
   if (pid == 0) {
     close(fds[0]);
     Game::get().test_seed = seed;
-    Rng::global().set_seed(uint64_t(seed));
+    Rng::global().randomize();  // the session seeds the global generator itself
     SessionScene s;
     s.open();
     std::string out = s.log.empty() ? "no log" : s.log.front();
