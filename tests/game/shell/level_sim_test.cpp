@@ -123,3 +123,19 @@ TEST(LevelCover, AutomaticCoverRule) {
   scene.root()->remove_child(level);
   EXPECT_FALSE(Level::wide_map);
 }
+
+TEST(LevelWeapons, PointsNamingNoGunPlaceNothing) {
+  struct Armed : Level {
+    void _build_geometry() override {
+      box({20, 1, 20}, {0, -0.5f, 0}, _floor_mat);
+      weapon_points = {{{0, 0, 0}, -1, 0.0f}, {{1, 0, 0}, 1, 0.0f}, {{2, 0, 0}, 6, 0.0f}, {{3, 0, 0}, 99, 0.0f}};
+    }
+    void _fill_spawn_points() override {}
+  };
+  Scene scene;
+  auto* level = scene.root()->add_child(std::make_unique<Armed>());
+  std::vector<std::string> guns;
+  for (const auto& c : level->children())
+    if (dynamic_cast<RigidBody*>(c.get())) guns.push_back(c->name());
+  EXPECT_EQ(guns, std::vector<std::string>{"Gun1_Rifle"});
+}
