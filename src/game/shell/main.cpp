@@ -208,13 +208,8 @@ void Main::_start_room_tone() {
   tone->set_bus(Sfx::BUS);
   tone->set_volume_db(ROOM_TONE_DB);
   tone->set_process_mode(ProcessMode::ALWAYS);  // the room does not fall silent in the pause menu
-  // The recording sits below the asset folder without its extension; a missing file leaves
-  // the room silent.
-  const std::string base =
-      Sfx::asset_dir + "/" + std::string(ROOM_TONE).substr(std::string("assets/").size());
-  std::shared_ptr<AudioStream> stream;
-  for (const char* ext : {".wav", ".mp3"})
-    if (AudioStream::load(base + ext, stream).empty()) break;
+  // A missing recording leaves the room silent.
+  const std::shared_ptr<AudioStream> stream = Sfx::get().asset(ROOM_TONE);
   if (!stream) return;
   stream->set_loop(true);
   tone->set_stream(stream);

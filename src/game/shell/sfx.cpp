@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "game/shell/game.h"
@@ -133,7 +134,7 @@ void Sfx::_load_recorded() {
   }
 }
 
-std::shared_ptr<const AudioStream> Sfx::_load(const std::string& path) {
+std::shared_ptr<AudioStream> Sfx::_load(const std::string& path) {
   const std::string base = asset_dir + "/" + path;
   std::string why;
   for (const char* ext : {".wav", ".mp3"}) {
@@ -229,6 +230,16 @@ void Sfx::ui(const std::string& sound) {
     _ui->play();
     return;
   }
+}
+
+std::shared_ptr<AudioStream> Sfx::asset(const std::string& path) {
+  static constexpr std::string_view kFolder = "assets/";
+  const std::string below = path.starts_with(kFolder) ? path.substr(kFolder.size()) : path;
+  // Keyed by where it was looked for: tests point the asset folder elsewhere.
+  const std::string where = asset_dir + "/" + below;
+  auto it = _assets.find(where);
+  if (it == _assets.end()) it = _assets.emplace(where, _load(below)).first;
+  return it->second;
 }
 
 void Sfx::mute(bool on) {

@@ -112,6 +112,10 @@ class Sfx : public Node {
   void ui(const std::string& sound);
   /// Mutes or unmutes every effect (the bus BUS); interface sounds and music play on.
   void mute(bool on);
+  /// A sound that its owner plays itself (the room tone, the menu music), by its path from the
+  /// game's folder ("assets/sfx/room_tone"), WAV or MP3. Loaded on first use and kept for the
+  /// run; null when missing, which is reported once on stderr.
+  std::shared_ptr<AudioStream> asset(const std::string& path);
 
   /// Sound name to sound; for a recorded name its first take.
   std::map<std::string, std::shared_ptr<const AudioStream>> streams;
@@ -151,7 +155,7 @@ class Sfx : public Node {
   void _load_recorded();
   /// A stream of a file below the asset folder, trying WAV then MP3; null (and one line on
   /// stderr) when neither loads.
-  std::shared_ptr<const AudioStream> _load(const std::string& path);
+  std::shared_ptr<AudioStream> _load(const std::string& path);
   /// The sound to play for a name: one of its takes at random, else the synthesized sound.
   std::shared_ptr<const AudioStream> _pick(const std::string& sound);
   /// Whether a name gets room echoes.
@@ -162,6 +166,7 @@ class Sfx : public Node {
 
   std::map<std::string, std::vector<std::shared_ptr<const AudioStream>>> _takes;
   std::map<std::string, std::shared_ptr<const AudioStream>> _ui_streams;  // null: failed to load
+  std::map<std::string, std::shared_ptr<AudioStream>> _assets;            // null: failed to load
   Rng _rng;
   std::vector<AudioPlayer*> _pool_2d;
   int _idx_2d = 0;

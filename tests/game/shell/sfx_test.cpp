@@ -191,6 +191,21 @@ TEST_F(SfxTest, MissingAssetsLeaveTheirNamesSilentWithOneLineEach) {
   const std::string hover = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(hover.begin(), hover.end(), '\n'), 1);
   EXPECT_FALSE(s.ui_player()->is_playing());
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(s.asset("assets/sfx/room_tone"), nullptr);
+  EXPECT_EQ(s.asset("assets/sfx/room_tone"), nullptr);
+  const std::string tone = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(tone.begin(), tone.end(), '\n'), 1);
+}
+
+TEST_F(SfxTest, AssetsByPathLoadOnceAndStay) {
+  Sfx& s = make();
+  const std::shared_ptr<AudioStream> tone = s.asset("assets/sfx/room_tone");
+  ASSERT_NE(tone, nullptr);
+  EXPECT_GT(tone->length_s(), 1.0);
+  EXPECT_EQ(s.asset("assets/sfx/room_tone"), tone);  // the same stream, not a second load
+  EXPECT_NE(s.asset("assets/music/beneath_a_heavy_sky"), nullptr);
 }
 
 TEST_F(SfxTest, HoverPlaysOnTheInterfaceBusAndOverlaps) {
