@@ -105,6 +105,8 @@ int main(int, char**) {
     std::fprintf(stderr, "zemro: cannot start SDL: %s\n", SDL_GetError());
     return 1;
   }
+  // A released build may have been told to start on the compatibility renderer.
+  const int chosen_renderer = GameSettings::startup_renderer();
   Window window;
   std::string err = window.open("ZEMRO SANDBOX", {1280, 720});
   if (!err.empty()) {
@@ -114,7 +116,8 @@ int main(int, char**) {
   }
   {
     GlRenderer renderer;
-    err = renderer.init();
+    err = renderer.init(chosen_renderer == GameSettings::RENDERER_OPENGL ? FeatureLevel::GL33
+                                                                         : FeatureLevel::AUTO);
     if (!err.empty()) {
       std::fprintf(stderr, "zemro: %s\n", err.c_str());
       window.close();
