@@ -21,6 +21,7 @@
 #include "game/player/player.h"
 #include "game/shell/game.h"
 #include "game/shell/game_views.h"
+#include "game/shell/hall_acoustics.h"
 #include "game/shell/level.h"
 #include "game/shell/main.h"
 #include "game/shell/sfx.h"
@@ -28,6 +29,7 @@
 #include "platform/audio/audio_stream.h"
 #include "platform/random/rng.h"
 #include "platform/render/camera_3d.h"
+#include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
 #include "platform/system/system.h"
 
@@ -153,6 +155,24 @@ TEST(MainSession, TheDayRoomToneLoopsOnTheEffectsBusThroughThePause) {
   EXPECT_TRUE(tone->is_playing());
   EXPECT_TRUE(tone->can_process());  // the room does not fall silent in the pause menu
   s.scene.set_paused(false);
+}
+
+TEST(MainSession, ThePlayersCameraIsShownAndHeardFromAfterARestartToo) {
+  SessionScene s;
+  Main* m = s.open();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_NE(m, nullptr);
+    const RenderWorld& world = s.scene.world().service<RenderWorld>();
+    EXPECT_EQ(world.current_camera(), m->player->cam) << round;
+    // The ear of the room acoustics and the audio listener both stand at the shown camera.
+    EXPECT_EQ(Sfx::get().hall()->ear(), m->player->cam) << round;
+    Transform3D listener;
+    ASSERT_TRUE(world.listener_transform(listener));
+    EXPECT_EQ(listener.origin, m->player->cam->global_position());
+    m->restart();
+    s.scene.step();
+    m = s.main();
+  }
 }
 
 TEST(MainSession, CrowdSpotsUseSpawnPointsThenHighSpotsThenRings) {
