@@ -11,14 +11,16 @@ constexpr int MOUSE_RIGHT = 3;
 }  // namespace
 
 // clang-format off
-const std::array<InputActions::KeyAction, 27> InputActions::KEYS{{
+const std::array<InputActions::KeyAction, 29> InputActions::KEYS{{
     {"move_forward", SDL_SCANCODE_W},
     {"move_back",    SDL_SCANCODE_S},
     {"move_left",    SDL_SCANCODE_A},
     {"move_right",   SDL_SCANCODE_D},
     {"jump",         SDL_SCANCODE_SPACE},
     {"sprint",       SDL_SCANCODE_LSHIFT},
+    {"sprint",       SDL_SCANCODE_RSHIFT},
     {"crouch",       SDL_SCANCODE_LCTRL},
+    {"crouch",       SDL_SCANCODE_RCTRL},
     {"reload",       SDL_SCANCODE_R},
     {"grab",         SDL_SCANCODE_E},
     {"kick",         SDL_SCANCODE_F},

@@ -19,7 +19,8 @@ class InputActions {
     unsigned modifiers;  ///< ActionMap modifier bits that must be held
   };
 
-  static const std::array<KeyAction, 27> KEYS;
+  /// Shift and Ctrl are either key of the pair.
+  static const std::array<KeyAction, 29> KEYS;
   /// "fire" and "aim": created everywhere, bound to the mouse only off phones.
   static const std::array<ButtonAction, 2> BUTTONS;
   static const std::array<InterfaceKey, 11> INTERFACE;

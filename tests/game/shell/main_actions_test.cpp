@@ -25,6 +25,8 @@ TEST(MainActions, TwentyNineActionsOnTheirKeysAndButtons) {
   EXPECT_TRUE(map.has_key("spawn", SDL_SCANCODE_N));
   EXPECT_TRUE(map.has_key("restart", SDL_SCANCODE_F5));
   EXPECT_TRUE(map.has_key("arsenal", SDL_SCANCODE_TAB));
+  for (const int shift : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT}) EXPECT_TRUE(map.has_key("sprint", shift));
+  for (const int ctrl : {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL}) EXPECT_TRUE(map.has_key("crouch", ctrl));
   EXPECT_TRUE(map.has_mouse_button("fire", 1));
   EXPECT_TRUE(map.has_mouse_button("aim", 3));
 }
