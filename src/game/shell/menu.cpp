@@ -97,13 +97,8 @@ void Menu::_start_music() {
   player->set_bus(Sfx::MUSIC_BUS);
   player->set_process_mode(ProcessMode::ALWAYS);  // plays on while a bench pauses the game
   _music = add_child(std::move(player));
-  // The music sits below the asset folder without its extension; a missing file leaves the
-  // menu silent.
-  const std::string assets = Sfx::asset_dir.empty() ? System::executable_dir() + "/assets" : Sfx::asset_dir;
-  const std::string base = assets + "/" + std::string(MUSIC).substr(std::string("assets/").size());
-  std::shared_ptr<AudioStream> stream;
-  for (const char* ext : {".wav", ".mp3"})
-    if (AudioStream::load(base + ext, stream).empty()) break;
+  // Loaded once for the run by the sound service; a missing file leaves the menu silent.
+  const std::shared_ptr<AudioStream> stream = Sfx::get().asset(MUSIC);
   if (stream) {
     stream->set_loop(true);
     _music->set_stream(stream);
