@@ -159,6 +159,9 @@ TEST(MainSession, TheDayRoomToneLoopsOnTheEffectsBusThroughThePause) {
 
 TEST(MainSession, ThePlayersCameraIsShownAndHeardFromAfterARestartToo) {
   SessionScene s;
+  // Coming from the menu, whose backdrop has a camera of its own.
+  s.scene.change_view(GameViews::MENU);
+  s.scene.step_many(3);
   Main* m = s.open();
   for (int round = 0; round < 2; ++round) {
     ASSERT_NE(m, nullptr);
