@@ -17,6 +17,13 @@ class Camera3D : public SpatialNode {
   float far = 4000.0f;    ///< m
   /// Render layers this camera sees.
   uint32_t cull_mask = 0xFFFFFFFFu;
+  /// Far depth of field: what lies beyond `dof_blur_far_distance` blurs, fully past a further
+  /// `dof_blur_far_transition` metres. `dof_blur_amount` 1 blurs over a disc of 64 pixels radius
+  /// at 720 lines (scaled with the image height).
+  bool dof_blur_far_enabled = false;
+  float dof_blur_far_distance = 10.0f;   ///< m
+  float dof_blur_far_transition = 5.0f;  ///< m
+  float dof_blur_amount = 0.1f;
 
   void make_current();
   /// Stops being current (the world then shows nothing until another camera is made current).

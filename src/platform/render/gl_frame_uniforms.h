@@ -5,7 +5,6 @@
 /// mat4 members, so the layouts agree without padding rules).
 struct GlFrameUniforms {
   static constexpr int MAX_CASCADES = 4;
-  static constexpr int MAX_LIGHTS = 32;
   static constexpr int MAX_LOCAL_SHADOWS = 12;
 
   glm::mat4 view{1.0f};
@@ -29,9 +28,10 @@ struct GlFrameUniforms {
   glm::mat4 cascade_matrix[MAX_CASCADES]{};
   glm::vec4 cascade_texel[MAX_CASCADES]{};
   glm::vec4 light_count{0.0f};
-  glm::vec4 light_position[MAX_LIGHTS]{};
-  glm::vec4 light_color[MAX_LIGHTS]{};
-  glm::vec4 light_direction[MAX_LIGHTS]{};
-  glm::vec4 light_params[MAX_LIGHTS]{};
+  glm::vec4 cluster_grid{1.0f};
+  glm::vec4 cluster_depth{0.0f};
+  glm::vec4 fog{0.0f};
+  glm::vec4 fog_params{0.0f};
+  glm::vec4 screen{0.0f};
   glm::mat4 local_shadow_matrix[MAX_LOCAL_SHADOWS]{};
 };

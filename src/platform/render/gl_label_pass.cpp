@@ -68,7 +68,7 @@ std::string splice_surface(std::string fragment) {
 }
 
 std::string build(GlProgram& p, const std::string& header, bool shaded, unsigned frame_binding,
-                  glm::ivec3 shadow_units) {
+                  glm::ivec3 shadow_units, glm::ivec4 light_units) {
   std::string defines = "#define CUSTOM\n#define VERTEX_COLOR\n";
   if (!shaded) defines += "#define UNSHADED\n";
   const std::string err = p.build(header + defines + GlShaderSources::FRAME, LABEL_VERTEX,
@@ -80,6 +80,10 @@ std::string build(GlProgram& p, const std::string& header, bool shaded, unsigned
   p.bind_sampler("u_sun_shadow_map", shadow_units.x);
   p.bind_sampler("u_sun_depth_map", shadow_units.y);
   p.bind_sampler("u_local_shadow_map", shadow_units.z);
+  p.bind_sampler("u_ao_map", light_units.x);
+  p.bind_sampler("u_light_data", light_units.y);
+  p.bind_sampler("u_light_clusters", light_units.z);
+  p.bind_sampler("u_light_indices", light_units.w);
   p.use();
   p.set("u_albedo", glm::vec4(1.0f));
   p.set("u_material", glm::vec4(GlLabelPass::ROUGHNESS, 0.0f, 0.0f, 0.0f));
@@ -102,10 +106,11 @@ GlLabelPass::~GlLabelPass() {
   if (ibo_) glDeleteBuffers(1, &ibo_);
 }
 
-std::string GlLabelPass::init(const std::string& header, unsigned frame_binding, glm::ivec3 shadow_units) {
-  std::string err = build(lit_, header, true, frame_binding, shadow_units);
+std::string GlLabelPass::init(const std::string& header, unsigned frame_binding, glm::ivec3 shadow_units,
+                              glm::ivec4 light_units) {
+  std::string err = build(lit_, header, true, frame_binding, shadow_units, light_units);
   if (!err.empty()) return "lit label program: " + err;
-  err = build(unshaded_, header, false, frame_binding, shadow_units);
+  err = build(unshaded_, header, false, frame_binding, shadow_units, light_units);
   if (!err.empty()) return "unshaded label program: " + err;
 
   glGenVertexArrays(1, &vao_);

@@ -35,8 +35,10 @@ class GlLabelPass {
 
   /// Builds the programs. `header` is the version line; the frame block is read from
   /// `frame_binding` and the sun's shadow map, its depth map and the local shadow maps from the
-  /// units in `shadow_units`. "" on success.
-  std::string init(const std::string& header, unsigned frame_binding, glm::ivec3 shadow_units);
+  /// units in `shadow_units`, the screen effects and the light clusters' data, clusters and
+  /// index lists from those in `light_units`. "" on success.
+  std::string init(const std::string& header, unsigned frame_binding, glm::ivec3 shadow_units,
+                   glm::ivec4 light_units);
   /// Draws the labels of `world` that `camera` sees into the bound target, `fraction` of a tick
   /// past the last tick. The frame block and the shadow maps must be bound as for the scene's
   /// surfaces. Returns the draw calls made.

@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/glm.hpp>
 
+class Camera3D;
 class GlRenderTarget;
 
 /// What a post effect works on: the scene in linear light with its depth, and a spare target of
@@ -14,6 +15,7 @@ struct GlPostContext {
   glm::mat4 projection{1.0f};
   float near = 0.05f;
   float far = 4000.0f;
+  const Camera3D* camera = nullptr;  ///< the camera the frame is seen from
   /// Set by an effect that wrote its result into `spare`: the two are swapped afterwards.
   bool swap = false;
 };

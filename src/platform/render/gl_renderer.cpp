@@ -11,13 +11,18 @@
 #include "platform/render/directional_light_3d.h"
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/environment.h"
+#include "platform/render/gl_ambient_occlusion.h"
 #include "platform/render/gl_canvas_2d.h"
 #include "platform/render/gl_label_pass.h"
+#include "platform/render/gl_depth_of_field.h"
+#include "platform/render/gl_glow.h"
+#include "platform/render/gl_light_clusters.h"
 #include "platform/render/gl_mesh_store.h"
 #include "platform/render/gl_post_effect.h"
 #include "platform/render/gl_shader_sources.h"
 #include "platform/render/gl_shadow_maps.h"
 #include "platform/render/gl_texture_cache.h"
+#include "platform/render/gl_upscaler.h"
 #include "platform/render/image.h"
 #include "platform/render/material.h"
 #include "platform/render/render_world.h"
@@ -30,7 +35,11 @@ constexpr int kAlbedoUnit = 0;
 constexpr int kSunShadowUnit = 1;
 constexpr int kSunDepthUnit = 2;
 constexpr int kLocalShadowUnit = 3;
-constexpr int kCustomUnitBase = 4;
+constexpr int kScreenEffectsUnit = 4;
+constexpr int kLightDataUnit = 5;
+constexpr int kLightClusterUnit = 6;
+constexpr int kLightIndexUnit = 7;
+constexpr int kCustomUnitBase = 8;
 constexpr unsigned kFrameBinding = 0;
 // Freed meshes and images give back their GPU memory this often (frames).
 constexpr uint64_t kGarbageInterval = 120;
@@ -94,6 +103,16 @@ std::string GlRenderer::init(FeatureLevel requested) {
   err = tonemap_program_.build(header_, GlShaderSources::SCREEN_VERTEX, GlShaderSources::TONEMAP_FRAGMENT);
   if (!err.empty()) return "tone mapping program: " + err;
   tonemap_program_.bind_sampler("u_hdr", 0);
+  tonemap_program_.bind_sampler("u_glow", 1);
+  occlusion_ = std::make_unique<GlAmbientOcclusion>();
+  glow_ = std::make_unique<GlGlow>();
+  depth_of_field_ = std::make_unique<GlDepthOfField>();
+  upscaler_ = std::make_unique<GlUpscaler>();
+  for (const std::string& e : {occlusion_->init(header_), glow_->init(header_), depth_of_field_->init(header_),
+                               upscaler_->init(header_)})
+    if (!e.empty()) return e;
+  clusters_ = std::make_unique<GlLightClusters>();
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples_);
 
   meshes_ = std::make_unique<GlMeshStore>();
   max_anisotropy = features_.software ? 1.0f : std::min(4.0f, features_.max_anisotropy);
@@ -103,7 +122,8 @@ std::string GlRenderer::init(FeatureLevel requested) {
   err = canvas_->init(header_);
   if (!err.empty()) return err;
   labels_ = std::make_unique<GlLabelPass>();
-  err = labels_->init(header_, kFrameBinding, {kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit});
+  err = labels_->init(header_, kFrameBinding, {kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit},
+                      {kScreenEffectsUnit, kLightDataUnit, kLightClusterUnit, kLightIndexUnit});
   if (!err.empty()) return err;
   default_material_ = Material::lit(glm::vec4(1.0f));
   // Build the plain lit program now so a broken driver shows at start, not mid-game.
@@ -119,8 +139,15 @@ std::string GlRenderer::init(FeatureLevel requested) {
   return "";
 }
 
-void GlRenderer::set_render_scale(float scale) {
+void GlRenderer::set_render_scale(float scale, Upscaler upscaler) {
   render_scale_ = std::clamp(scale, 0.5f, 1.0f);
+  upscaler_mode_ = upscaler;
+}
+
+void GlRenderer::set_msaa(int samples) {
+  int s = samples >= 8 ? 8 : samples >= 4 ? 4 : samples >= 2 ? 2 : 0;
+  while (s > max_samples_ && s > 0) s = s > 2 ? s / 2 : 0;
+  msaa_samples_ = s;
 }
 
 void GlRenderer::add_post_effect(std::unique_ptr<GlPostEffect> effect) {
@@ -146,7 +173,9 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
   } else {
     render_size_ = glm::max(glm::ivec2(glm::round(glm::vec2(size) * render_scale_)), glm::ivec2(1));
     hdr_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true);
+    if (msaa_samples_ > 1) hdr_multisample_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true, msaa_samples_);
     const float aspect = float(render_size_.x) / float(render_size_.y);
+    const Environment* env = world->environment().get();
     gather(*world, fraction);
     update_frame_uniforms(*world, *camera, render_size_);
     const Frustum frustum = frustum_of(uniforms_.view_projection);
@@ -155,21 +184,10 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
     upload_frame_buffers();
     glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frame_ubo_);
     draw_shadows();
-
-    glBindFramebuffer(GL_FRAMEBUFFER, hdr_.framebuffer());
-    glViewport(0, 0, render_size_.x, render_size_.y);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    shadows_->bind_for_reading(kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit);
-    if (depth_prepass) stats_.scene_draw_calls += draw_depth_prepass(opaque_pass_);
-    stats_.scene_draw_calls += draw_pass(opaque_pass_, depth_prepass);
-    draw_sky();
-    stats_.scene_draw_calls += draw_pass(blended_pass_, true);
-    stats_.scene_draw_calls += labels_->draw(*world, *camera, fraction, *textures_);
+    draw_scene(*world, *camera, fraction, env);
     stats_.draw_calls += stats_.scene_draw_calls + stats_.shadow_draw_calls + 1;
     run_post_chain(*camera);
-    tonemap(world->environment().get(), framebuffer, size);
+    output(env, framebuffer, size);
   }
   if (ui) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -197,6 +215,11 @@ void GlRenderer::update_frame_uniforms(const RenderWorld& world, const Camera3D&
   u.inv_view_projection = glm::inverse(u.view_projection);
   u.camera_position = glm::vec4(cam.origin, float(double(System::ticks_usec()) * 1e-6 - start_seconds_));
   set_environment_uniforms(world.environment().get());
+  // The screen-space effects need compute-class hardware: only at the full level.
+  const Environment* env = world.environment().get();
+  const bool full = features_.level == FeatureLevel::GL43;
+  u.screen = glm::vec4(full && env && env->ssao_enabled ? 1.0f : 0.0f, full && env && env->ssil_enabled ? 1.0f : 0.0f,
+                       1.0f / glm::vec2(size));
 }
 
 void GlRenderer::set_environment_uniforms(const Environment* env) {
@@ -206,6 +229,7 @@ void GlRenderer::set_environment_uniforms(const Environment* env) {
     u.sky_top = u.sky_horizon = u.ground_horizon = u.ground_bottom = glm::vec4(0.0f);
     u.ambient_up = u.ambient_side = u.ambient_down = glm::vec4(0.0f);
     u.sun_disc = glm::vec4(0.0f);
+    u.fog = u.fog_params = glm::vec4(0.0f);
     return;
   }
   const bool sky = env->background == Environment::Background::SKY;
@@ -220,15 +244,85 @@ void GlRenderer::set_environment_uniforms(const Environment* env) {
     u.sky_top = u.sky_horizon = u.ground_horizon = u.ground_bottom = glm::vec4(glm::vec3(u.background), 0.0f);
   }
   const float e = env->ambient_energy;
-  u.ambient_up = glm::vec4(irradiance(u, {0, 1, 0}) * e, e);
-  u.ambient_side = glm::vec4(irradiance(u, {1, 0, 0}) * e, e);
-  u.ambient_down = glm::vec4(irradiance(u, {0, -1, 0}) * e, e);
+  if (env->ambient_source == Environment::AmbientSource::COLOR) {
+    u.ambient_up = u.ambient_side = u.ambient_down = glm::vec4(srgb_to_linear(env->ambient_color) * e, e);
+  } else {
+    u.ambient_up = glm::vec4(irradiance(u, {0, 1, 0}) * e, e);
+    u.ambient_side = glm::vec4(irradiance(u, {1, 0, 0}) * e, e);
+    u.ambient_down = glm::vec4(irradiance(u, {0, -1, 0}) * e, e);
+  }
   u.sun_disc.y = env->sun_disc ? 1.0f : 0.0f;
+  u.fog = env->fog_enabled ? glm::vec4(srgb_to_linear(env->fog_color), std::max(env->fog_density, 0.0f))
+                           : glm::vec4(0.0f);
+  u.fog_params = glm::vec4(std::clamp(env->fog_sky_affect, 0.0f, 1.0f), 0.0f, 0.0f, 0.0f);
 }
 
-void GlRenderer::draw_sky() {
+// Depth first when asked or when the screen-space effects need it before shading, then the
+// occlusion and indirect light, the opaque surfaces, the sky, the blended surfaces and the 3D
+// text labels; a multisampled image is resolved into the plain target at the end.
+void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, double fraction,
+                            const Environment* env) {
+  const bool multisample = msaa_samples_ > 1;
+  const GlRenderTarget& target = multisample ? hdr_multisample_ : hdr_;
+  const bool occlusion = uniforms_.screen.x > 0.5f, indirect = uniforms_.screen.y > 0.5f;
+  const bool prepass = depth_prepass || occlusion || indirect;
+  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+  glViewport(0, 0, render_size_.x, render_size_.y);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  shadows_->bind_for_reading(kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit);
+  clusters_->bind(kLightDataUnit, kLightClusterUnit, kLightIndexUnit);
+  if (prepass) stats_.scene_draw_calls += draw_depth_prepass(opaque_pass_);
+  if (occlusion || indirect) {
+    if (multisample) hdr_multisample_.blit_to(hdr_, false, true);
+    occlusion_->compute(hdr_.depth_texture(), render_size_, uniforms_.view, uniforms_.projection, *env, occlusion,
+                        indirect);
+    stats_.draw_calls += 3;
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+    glViewport(0, 0, render_size_.x, render_size_.y);
+    glActiveTexture(GL_TEXTURE0 + kScreenEffectsUnit);
+    glBindTexture(GL_TEXTURE_2D, occlusion_->result_texture());
+    glActiveTexture(GL_TEXTURE0);
+  }
+  stats_.scene_draw_calls += draw_pass(opaque_pass_, prepass);
+  draw_sky(env);
+  stats_.scene_draw_calls += draw_pass(blended_pass_, true);
+  stats_.scene_draw_calls += labels_->draw(world, camera, fraction, *textures_);
+  if (multisample) hdr_multisample_.blit_to(hdr_, true, true);
+  if (indirect) {
+    occlusion_->store_history(hdr_.color_texture(), render_size_, uniforms_.view_projection);
+    stats_.draw_calls += 1;
+  }
+}
+
+GlProgram* GlRenderer::sky_program_for(const Environment* env) {
+  const Shader* custom = env && env->background == Environment::Background::SKY ? env->sky_shader.get() : nullptr;
+  if (!custom) return &sky_program_;
+  auto it = sky_programs_.find(custom);
+  if (it == sky_programs_.end()) {
+    auto p = std::make_unique<GlProgram>();
+    std::string fs = GlShaderSources::SKY_FRAGMENT;
+    fs.replace(fs.find("CUSTOM_SOURCE"), 13, custom->source() + "\n");
+    const std::string err = p->build(header_ + "#define CUSTOM\n" + GlShaderSources::FRAME,
+                                     GlShaderSources::SKY_VERTEX, fs);
+    if (err.empty()) {
+      p->bind_block("Frame", kFrameBinding);
+    } else {
+      custom->set_error(err);
+      shader_errors_.push_back("sky shader " + custom->name() + ": " + err);
+      p.reset();  // the gradient stands in from now on
+    }
+    it = sky_programs_.emplace(custom, std::move(p)).first;
+  }
+  return it->second ? it->second.get() : &sky_program_;
+}
+
+void GlRenderer::draw_sky(const Environment* env) {
   glBindVertexArray(empty_vao_);
-  sky_program_.use();
+  GlProgram* program = sky_program_for(env);
+  program->use();
+  if (program != &sky_program_) set_custom_uniforms(*program, env->sky_uniforms());
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -241,7 +335,7 @@ void GlRenderer::draw_sky() {
 
 void GlRenderer::run_post_chain(const Camera3D& camera) {
   hdr_result_ = &hdr_;
-  if (post_effects_.empty()) return;
+  if (post_effects_.empty() && !camera.dof_blur_far_enabled) return;
   hdr_spare_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, false);
   GlPostContext ctx;
   ctx.color = &hdr_;
@@ -252,16 +346,44 @@ void GlRenderer::run_post_chain(const Camera3D& camera) {
   ctx.projection = uniforms_.projection;
   ctx.near = camera.near;
   ctx.far = camera.far;
-  for (auto& effect : post_effects_) {
-    if (!effect->enabled()) continue;
+  ctx.camera = &camera;
+  auto run = [&](GlPostEffect& effect) {
+    if (!effect.enabled()) return;
     ctx.swap = false;
-    effect->apply(ctx);
-    if (ctx.swap) std::swap(ctx.color, ctx.spare);
-  }
+    effect.apply(ctx);
+    if (ctx.swap) {
+      std::swap(ctx.color, ctx.spare);
+      ++stats_.draw_calls;
+    }
+  };
+  run(*depth_of_field_);
+  for (auto& effect : post_effects_) run(*effect);
   hdr_result_ = ctx.color;
 }
 
-void GlRenderer::tonemap(const Environment* env, unsigned framebuffer, glm::ivec2 size) {
+void GlRenderer::output(const Environment* env, unsigned framebuffer, glm::ivec2 size) {
+  unsigned glow = 0;
+  if (env && env->glow_enabled && env->glow_intensity > 0.0f) {
+    glow_->compute(hdr_result_->color_texture(), render_size_, *env);
+    glow = glow_->result_texture();
+    stats_.draw_calls += 2 * GlGlow::LEVELS - 1;
+  }
+  const bool scaled = render_size_ != size;
+  upscaler_used_ = scaled && upscaler_mode_ == Upscaler::EDGE_ADAPTIVE && render_scale_ < 0.999f &&
+                           features_.level == FeatureLevel::GL43
+                       ? Upscaler::EDGE_ADAPTIVE
+                       : Upscaler::BILINEAR;
+  if (upscaler_used_ == Upscaler::BILINEAR) {
+    tonemap(env, glow, framebuffer, size);
+    return;
+  }
+  display_.ensure(render_size_, GlRenderTarget::Format::RGBA8, false);
+  tonemap(env, glow, display_.framebuffer(), render_size_);
+  upscaler_->draw(display_.color_texture(), render_size_, framebuffer, size);
+  stats_.draw_calls += 2;
+}
+
+void GlRenderer::tonemap(const Environment* env, unsigned glow, unsigned framebuffer, glm::ivec2 size) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, size.x, size.y);
   glDisable(GL_DEPTH_TEST);
@@ -271,7 +393,9 @@ void GlRenderer::tonemap(const Environment* env, unsigned framebuffer, glm::ivec
   tonemap_program_.use();
   const bool filmic = env && env->tone_map == Environment::ToneMap::FILMIC;
   tonemap_program_.set("u_tonemap", glm::vec4(env ? env->exposure : 1.0f, env ? env->white : 1.0f,
-                                              filmic ? 1.0f : 0.0f, 0.0f));
+                                              filmic ? 1.0f : 0.0f, glow ? env->glow_intensity : 0.0f));
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, glow);
   glActiveTexture(GL_TEXTURE0);
   glBindSampler(0, 0);
   glBindTexture(GL_TEXTURE_2D, hdr_result_->color_texture());
@@ -325,6 +449,10 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
     p->program.bind_sampler("u_sun_shadow_map", kSunShadowUnit);
     p->program.bind_sampler("u_sun_depth_map", kSunDepthUnit);
     p->program.bind_sampler("u_local_shadow_map", kLocalShadowUnit);
+    p->program.bind_sampler("u_ao_map", kScreenEffectsUnit);
+    p->program.bind_sampler("u_light_data", kLightDataUnit);
+    p->program.bind_sampler("u_light_clusters", kLightClusterUnit);
+    p->program.bind_sampler("u_light_indices", kLightIndexUnit);
   } else {
     if (custom) custom->set_error(err);
     shader_errors_.push_back((custom ? "shader " + custom->name() : std::string("scene program")) + ": " +
@@ -346,24 +474,7 @@ void GlRenderer::apply_material(SceneProgram& sp, const Material& m, bool lines)
     glActiveTexture(GL_TEXTURE0 + kAlbedoUnit);
     glBindTexture(GL_TEXTURE_2D, textures_->texture(*m.albedo_texture, true));
   }
-  int unit = kCustomUnitBase;
-  for (const auto& [name, value] : m.uniforms()) {
-    std::visit(
-        [&](const auto& v) {
-          using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, std::shared_ptr<Image>>) {
-            if (!v) return;
-            glActiveTexture(GL_TEXTURE0 + unit);
-            glBindTexture(GL_TEXTURE_2D, textures_->texture(*v, v->format() == ImageFormat::RGBA8));
-            p.set(name, unit);
-            ++unit;
-          } else {
-            p.set(name, v);
-          }
-        },
-        value);
-  }
-  glActiveTexture(GL_TEXTURE0);
+  set_custom_uniforms(p, m.uniforms());
   // State: culling (front faces are clockwise), blending, depth.
   if (m.cull == CullMode::NONE || lines) {
     glDisable(GL_CULL_FACE);
@@ -384,4 +495,25 @@ void GlRenderer::apply_material(SceneProgram& sp, const Material& m, bool lines)
   } else {
     glEnable(GL_DEPTH_TEST);
   }
+}
+
+void GlRenderer::set_custom_uniforms(GlProgram& p, const std::map<std::string, UniformValue>& uniforms) {
+  int unit = kCustomUnitBase;
+  for (const auto& [name, value] : uniforms) {
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::shared_ptr<Image>>) {
+            if (!v) return;
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, textures_->texture(*v, v->format() == ImageFormat::RGBA8));
+            p.set(name, unit);
+            ++unit;
+          } else {
+            p.set(name, v);
+          }
+        },
+        value);
+  }
+  glActiveTexture(GL_TEXTURE0);
 }

@@ -11,17 +11,23 @@
 #include "platform/render/gl_frame_uniforms.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_render_target.h"
+#include "platform/render/material.h"
 #include "platform/render/render_stats.h"
 
 class Camera3D;
 class DirectionalLight3D;
 class Environment;
+class GlAmbientOcclusion;
 class GlCanvas2D;
 class GlLabelPass;
+class GlDepthOfField;
+class GlGlow;
+class GlLightClusters;
 class GlMeshStore;
 class GlPostEffect;
 class GlShadowMaps;
 class GlTextureCache;
+class GlUpscaler;
 class Light3D;
 class Material;
 class MeshInstance3D;
@@ -32,8 +38,12 @@ struct GpuMesh;
 struct GpuSurface;
 
 /// The OpenGL backend: draws a render world from its current camera into a floating-point
-/// target in linear light (shadow maps, opaque surfaces, sky, blended surfaces), runs the post
-/// chain, tone-maps to the output and draws the interface on top at full resolution.
+/// target in linear light (shadow maps, depth pre-pass, screen-space occlusion and indirect
+/// light, opaque surfaces, sky, blended surfaces; multisampled when asked, then resolved), runs
+/// the post chain (the camera's depth of field first), adds the glow while tone mapping, scales
+/// the 3D image up to the output and draws the interface on top at full resolution. Fog is
+/// applied by every surface and the sky as they are shaded; omni and spot lights are sorted
+/// into screen clusters (see GlLightClusters).
 ///
 /// Mesh surfaces of one material are merged into one draw whatever their mesh: every mesh lives
 /// in one shared vertex buffer, and at the 4.3 level a material's instances go out as one
@@ -62,9 +72,19 @@ class GlRenderer {
             unsigned framebuffer = 0);
   const RenderStats& stats() const { return stats_; }
 
-  /// 3D resolution relative to the output, 0.5 to 1; the image is scaled up bilinearly.
-  void set_render_scale(float scale);
+  /// How a 3D image rendered below the output size is scaled up.
+  enum class Upscaler { BILINEAR, EDGE_ADAPTIVE };
+  /// 3D resolution relative to the output, 0.5 to 1. Below 0.999 at the 4.3 level the image is
+  /// scaled up by `upscaler`; otherwise (and always at the 3.3 level) bilinearly.
+  void set_render_scale(float scale, Upscaler upscaler = Upscaler::BILINEAR);
   float render_scale() const { return render_scale_; }
+  /// The upscaler the last frame used.
+  Upscaler upscaler_in_use() const { return upscaler_used_; }
+  /// Size of the 3D image of the last frame in pixels.
+  glm::ivec2 render_size() const { return render_size_; }
+  /// Multisampling of the 3D image: 0 (off), 2, 4 or 8 samples, lowered to what the driver has.
+  void set_msaa(int samples);
+  int msaa() const { return msaa_samples_; }
   /// Texels along each side of a sun shadow cascade.
   int sun_shadow_size = 1536;
   /// Highest anisotropic filtering for images that ask for it (1: off). `init` sets 4 on a GPU
@@ -142,13 +162,17 @@ class GlRenderer {
   // gl_renderer.cpp: the frame.
   void update_frame_uniforms(const RenderWorld& world, const Camera3D& camera, glm::ivec2 size);
   void set_environment_uniforms(const Environment* env);
-  void draw_sky();
+  void draw_scene(const RenderWorld& world, const Camera3D& camera, double fraction, const Environment* env);
+  void draw_sky(const Environment* env);
+  GlProgram* sky_program_for(const Environment* env);
   void run_post_chain(const Camera3D& camera);
-  void tonemap(const Environment* env, unsigned framebuffer, glm::ivec2 size);
+  void output(const Environment* env, unsigned framebuffer, glm::ivec2 size);
+  void tonemap(const Environment* env, unsigned glow, unsigned framebuffer, glm::ivec2 size);
   void clear_output(unsigned framebuffer, glm::ivec2 size);
   SceneProgram* program_for(const Material& material, bool lines);
   SceneProgram* program_variant(uint32_t bits, const Shader* custom);
   void apply_material(SceneProgram& p, const Material& m, bool lines);
+  void set_custom_uniforms(GlProgram& p, const std::map<std::string, UniformValue>& uniforms);
 
   // gl_renderer_passes.cpp: gathering, batching and drawing.
   void gather(const RenderWorld& world, double fraction);
@@ -174,6 +198,12 @@ class GlRenderer {
   std::unique_ptr<GlShadowMaps> shadows_;
   std::unique_ptr<GlCanvas2D> canvas_;
   std::unique_ptr<GlLabelPass> labels_;
+  std::unique_ptr<GlLightClusters> clusters_;
+  std::unique_ptr<GlAmbientOcclusion> occlusion_;
+  std::unique_ptr<GlGlow> glow_;
+  std::unique_ptr<GlDepthOfField> depth_of_field_;
+  std::unique_ptr<GlUpscaler> upscaler_;
+  std::map<const Shader*, std::unique_ptr<GlProgram>> sky_programs_;
   std::map<std::pair<uint32_t, const Shader*>, std::unique_ptr<SceneProgram>> programs_;
   GlProgram shadow_program_;
   GlProgram sky_program_;
@@ -184,7 +214,9 @@ class GlRenderer {
   std::shared_ptr<Material> default_material_;
 
   GlRenderTarget hdr_;
+  GlRenderTarget hdr_multisample_;
   GlRenderTarget hdr_spare_;
+  GlRenderTarget display_;  // tone-mapped at the render size, for the upscaler
   GlRenderTarget* hdr_result_ = &hdr_;
   unsigned frame_ubo_ = 0;
   unsigned instance_vbo_ = 0;
@@ -193,6 +225,10 @@ class GlRenderer {
   size_t instance_capacity_ = 0;
   size_t indirect_capacity_ = 0;
   float render_scale_ = 1.0f;
+  Upscaler upscaler_mode_ = Upscaler::BILINEAR;
+  Upscaler upscaler_used_ = Upscaler::BILINEAR;
+  int msaa_samples_ = 0;
+  int max_samples_ = 0;
   uint64_t frame_ = 0;
   double start_seconds_ = 0.0;
   glm::ivec2 render_size_{0};

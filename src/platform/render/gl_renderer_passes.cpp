@@ -220,6 +220,8 @@ int GlRenderer::draw_pass(const Pass& pass, bool after_prepass) {
     const Batch& b = batches_[pass.first_batch + i];
     b.program->program.use();
     apply_material(*b.program, *b.material, b.lines);
+    // Only what the pre-pass laid down matches the depth the screen-space effects saw.
+    b.program->program.set("u_screen_fx", after_prepass && b.prepass ? 1.0f : 0.0f);
     // After the pre-pass only the nearest surface of each pixel is shaded.
     glDepthFunc(after_prepass && b.prepass ? GL_LEQUAL : GL_LESS);
     if (after_prepass && b.prepass) glDepthMask(GL_FALSE);

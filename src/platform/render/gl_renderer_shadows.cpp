@@ -9,6 +9,7 @@
 #include "platform/render/camera_3d.h"
 #include "platform/render/color_space.h"
 #include "platform/render/directional_light_3d.h"
+#include "platform/render/gl_light_clusters.h"
 #include "platform/render/gl_mesh_store.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_shadow_maps.h"
@@ -71,33 +72,39 @@ void GlRenderer::prepare_lights(const RenderWorld& world, const Camera3D& camera
   // The nearest lights win when there are more than the programs take.
   std::sort(light_candidates_.begin(), light_candidates_.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
-  const int count = std::min<int>(int(light_candidates_.size()), GlFrameUniforms::MAX_LIGHTS);
+  const int count = std::min<int>(int(light_candidates_.size()), GlLightClusters::MAX_LIGHTS);
+  clusters_->clear();
   int shadow_layers = 0;
   for (int i = 0; i < count; ++i) {
     const Light3D& l = *light_candidates_[size_t(i)].second;
     const Transform3D xf = l.global_transform().orthonormalized();
     const bool spot = l.kind() == Light3D::Kind::SPOT;
     const float range = range_of(l);
-    u.light_position[i] = glm::vec4(xf.origin, range);
+    GlLightClusters::Light g;
+    g.position = glm::vec4(xf.origin, range);
     const float att = spot ? static_cast<const SpotLight3D&>(l).attenuation
                            : static_cast<const OmniLight3D&>(l).attenuation;
-    u.light_color[i] = glm::vec4(linear_color(l.color) * l.energy, att);
+    g.color = glm::vec4(linear_color(l.color) * l.energy, att);
     float cone = -2.0f, cone_att = 1.0f;
     if (spot) {
       const auto& s = static_cast<const SpotLight3D&>(l);
       cone = std::cos(deg_to_rad(std::clamp(s.spot_angle_deg, 0.1f, 89.9f)));
       cone_att = s.spot_angle_attenuation;
     }
-    u.light_direction[i] = glm::vec4(safe_normalized(-xf.basis.z(), {0, 0, -1}), cone);
-    u.light_params[i] = glm::vec4(cone_att, -1.0f, std::clamp(l.shadow_opacity, 0.0f, 1.0f), 0.0f);
+    g.direction = glm::vec4(safe_normalized(-xf.basis.z(), {0, 0, -1}), cone);
+    g.params = glm::vec4(cone_att, -1.0f, std::clamp(l.shadow_opacity, 0.0f, 1.0f), 0.0f);
     const int need = spot ? 1 : 6;
     if (l.shadow_enabled && shadow_layers + need <= GlFrameUniforms::MAX_LOCAL_SHADOWS) {
-      u.light_params[i].y = float(shadow_layers);
+      g.params.y = float(shadow_layers);
       add_local_shadow(l, shadow_layers);
       shadow_layers += need;
     }
+    clusters_->add(g);
   }
+  clusters_->build(u.view, u.projection, render_size_, camera.near);
   u.light_count = glm::vec4(float(count), 0, 0, 0);
+  u.cluster_grid = clusters_->grid();
+  u.cluster_depth = clusters_->depth_params();
   stats_.lights = count;
   if (shadow_layers > 0) shadows_->ensure_local(shadow_layers, LOCAL_SHADOW_SIZE);
   for (const ShadowView& v : shadow_views_) shadow_passes_.push_back(build_shadow_pass(v.frustum));

@@ -3,7 +3,6 @@
 // Limits below must match GlFrameUniforms.
 const char* const GlShaderSources::FRAME = R"GLSL(
 #define MAX_CASCADES 4
-#define MAX_LIGHTS 32
 #define MAX_LOCAL_SHADOWS 12
 #define PI 3.14159265358979
 layout(std140) uniform Frame {
@@ -27,13 +26,19 @@ layout(std140) uniform Frame {
   vec4 u_cascade_far;       // view depth where each cascade ends
   mat4 u_cascade_matrix[MAX_CASCADES];  // world to shadow map (0..1 in x, y and depth)
   vec4 u_cascade_texel[MAX_CASCADES];   // x texel size (m), y depth range (m), z texel size (uv)
-  vec4 u_light_count;       // x local lights
-  vec4 u_light_position[MAX_LIGHTS];    // xyz, w range
-  vec4 u_light_color[MAX_LIGHTS];       // linear colour times energy, w attenuation
-  vec4 u_light_direction[MAX_LIGHTS];   // xyz the way it shines, w cos of the cone (-2: omni)
-  vec4 u_light_params[MAX_LIGHTS];      // x cone attenuation, y first shadow layer (-1 none), z opacity
+  vec4 u_light_count;       // x local lights (in the light clusters)
+  vec4 u_cluster_grid;      // x tiles across, y tiles up, z depth slices, w tile size in pixels
+  vec4 u_cluster_depth;     // x 1 / depth of the first slice, y slices per unit of log depth
+  vec4 u_fog;               // linear colour, w density per metre (0: no fog)
+  vec4 u_fog_params;        // x how much of the fog covers the sky
+  vec4 u_screen;            // x 1 with occlusion, y 1 with indirect light, zw 1 / render size
   mat4 u_local_shadow_matrix[MAX_LOCAL_SHADOWS];
 };
+
+vec3 apply_fog(vec3 c, float dist) {
+  if (u_fog.w <= 0.0) return c;
+  return mix(c, u_fog.rgb, 1.0 - exp(-u_fog.w * dist));
+}
 
 // Seconds since the renderer started, for custom programs.
 #define TIME u_camera_position.w
@@ -151,7 +156,11 @@ uniform sampler2D u_albedo_texture;
 uniform sampler2DArrayShadow u_sun_shadow_map;
 uniform sampler2DArray u_sun_depth_map;
 uniform sampler2DArrayShadow u_local_shadow_map;
-
+uniform samplerBuffer u_light_data;      // four texels per light, as GlLightClusters::Light
+uniform usamplerBuffer u_light_clusters; // per cluster: first index, count
+uniform usamplerBuffer u_light_indices;
+uniform sampler2D u_ao_map;              // rgb indirect light, a ambient occlusion
+uniform float u_screen_fx;          // 1 when this surface lies in the depth the effects saw
 
 #ifdef CUSTOM
 CUSTOM_SOURCE
@@ -203,11 +212,11 @@ float sun_shadow(vec3 world, vec3 n, float ndotl) {
   return mix(1.0, lit, u_sun_color.w * (1.0 - fade));
 }
 
-float local_shadow(int light, vec3 world, vec3 n, vec3 to_light, float dist) {
-  int base = int(u_light_params[light].y);
+float local_shadow(vec4 params, float cone, vec3 world, vec3 n, vec3 to_light, float dist) {
+  int base = int(params.y);
   if (base < 0) return 1.0;
   int layer = base;
-  if (u_light_direction[light].w < -1.5) {
+  if (cone < -1.5) {
     // Omni lights keep six faces: +X, -X, +Y, -Y, +Z, -Z as seen from the light.
     vec3 d = -to_light;
     vec3 a = abs(d);
@@ -225,7 +234,7 @@ float local_shadow(int light, vec3 world, vec3 n, vec3 to_light, float dist) {
     lit += texture(u_local_shadow_map,
                    vec4(sc.xy + r * POISSON[i * 2 + 1] * (1.5 / 1024.0), float(layer), sc.z - 0.0005));
   lit *= 0.25;
-  return mix(1.0, lit, u_light_params[light].z);
+  return mix(1.0, lit, params.z);
 }
 
 vec3 brdf(vec3 n, vec3 v, vec3 l, Surface s, vec3 radiance) {
@@ -264,28 +273,52 @@ vec3 shade(Surface s) {
     float ndl = max(dot(n, l), 0.0);
     if (ndl > 0.0) color += brdf(n, v, l, s, u_sun_color.rgb) * sun_shadow(s.world, n, ndl);
   }
-  int count = int(u_light_count.x);
-  for (int i = 0; i < count; ++i) {
-    vec3 to_light = u_light_position[i].xyz - s.world;
-    float dist = length(to_light);
-    float range = u_light_position[i].w;
-    if (dist >= range) continue;
-    vec3 l = to_light / max(dist, 1e-4);
-    float nd = dist / range;
-    nd *= nd;
-    nd *= nd;
-    float att = max(1.0 - nd, 0.0);
-    att *= att;
-    att *= pow(max(dist, 1e-4), -u_light_color[i].w);
-    float cone = u_light_direction[i].w;
-    if (cone > -1.5) {
-      float scos = max(dot(-l, u_light_direction[i].xyz), cone);
-      float rim = max(1e-4, (1.0 - scos) / max(1.0 - cone, 1e-4));
-      att *= max(1.0 - pow(rim, u_light_params[i].x), 0.0);
+  if (u_light_count.x > 0.0) {
+    // Only the lights listed for this pixel's cluster (tile and depth slice).
+    float depth = -(u_view * vec4(s.world, 1.0)).z;
+    ivec2 tiles = ivec2(u_cluster_grid.xy);
+    ivec2 tile = min(ivec2(gl_FragCoord.xy) / int(u_cluster_grid.w), tiles - 1);
+    int slice = depth * u_cluster_depth.x < 1.0
+                    ? 0
+                    : clamp(int(floor(log(depth * u_cluster_depth.x) * u_cluster_depth.y)) + 1, 0,
+                            int(u_cluster_grid.z) - 1);
+    uvec2 list = texelFetch(u_light_clusters, (slice * tiles.y + tile.y) * tiles.x + tile.x).xy;
+    for (uint k = 0u; k < list.y; ++k) {
+      int at = int(texelFetch(u_light_indices, int(list.x + k)).r) * 4;
+      vec4 position = texelFetch(u_light_data, at);
+      vec3 to_light = position.xyz - s.world;
+      float dist = length(to_light);
+      float range = position.w;
+      if (dist >= range) continue;
+      vec4 light_color = texelFetch(u_light_data, at + 1);
+      vec4 direction = texelFetch(u_light_data, at + 2);
+      vec4 params = texelFetch(u_light_data, at + 3);
+      vec3 l = to_light / max(dist, 1e-4);
+      float nd = dist / range;
+      nd *= nd;
+      nd *= nd;
+      float att = max(1.0 - nd, 0.0);
+      att *= att;
+      att *= pow(max(dist, 1e-4), -light_color.w);
+      float cone = direction.w;
+      if (cone > -1.5) {
+        float scos = max(dot(-l, direction.xyz), cone);
+        float rim = max(1e-4, (1.0 - scos) / max(1.0 - cone, 1e-4));
+        att *= max(1.0 - pow(rim, params.x), 0.0);
+      }
+      if (att <= 0.0) continue;
+      float sh = local_shadow(params, cone, s.world, n, l, dist);
+      color += brdf(n, v, l, s, light_color.rgb * att) * sh;
     }
-    if (att <= 0.0) continue;
-    float sh = local_shadow(i, s.world, n, l, dist);
-    color += brdf(n, v, l, s, u_light_color[i].rgb * att) * sh;
+  }
+  // Screen-space occlusion darkens the ambient light; indirect light from nearby surfaces adds
+  // to the diffuse part.
+  float ao = 1.0;
+  vec3 indirect = vec3(0.0);
+  if (u_screen.x + u_screen.y > 0.0 && u_screen_fx > 0.5) {
+    vec4 a = texture(u_ao_map, gl_FragCoord.xy * u_screen.zw);
+    ao = a.a;
+    indirect = a.rgb;
   }
   // Ambient light from the sky: diffuse irradiance, and a reflection that blurs with roughness.
   vec3 f0 = mix(vec3(0.04), s.albedo, s.metallic);
@@ -296,8 +329,9 @@ vec3 shade(Surface s) {
   vec3 sky_r = r.y >= 0.0 ? mix(u_sky_horizon.rgb, u_sky_top.rgb, min(r.y * 3.0, 1.0))
                           : mix(u_ground_horizon.rgb, u_ground_bottom.rgb, min(-r.y * 3.0, 1.0));
   vec3 reflected = mix(sky_r * u_ambient_up.w, ambient_irradiance(r), s.roughness);
-  color += ambient_irradiance(n) * s.albedo * (1.0 - s.metallic) * (1.0 - f * (1.0 - s.roughness));
-  color += reflected * f * (1.0 - s.roughness * 0.7);
+  color += (ambient_irradiance(n) * ao + indirect) * s.albedo * (1.0 - s.metallic) *
+           (1.0 - f * (1.0 - s.roughness));
+  color += reflected * f * (1.0 - s.roughness * 0.7) * ao;
   return color;
 }
 
@@ -342,10 +376,11 @@ void main() {
   surface(s);
 #endif
 #ifdef UNSHADED
-  o_color = vec4(s.albedo + s.emission, s.alpha);
+  vec3 lit = s.albedo + s.emission;
 #else
-  o_color = vec4(shade(s) + s.emission, s.alpha);
+  vec3 lit = shade(s) + s.emission;
 #endif
+  o_color = vec4(apply_fog(lit, length(v_world - u_camera_position.xyz)), s.alpha);
 }
 )GLSL";
 
@@ -381,6 +416,9 @@ void main() {
 const char* const GlShaderSources::SKY_FRAGMENT = R"GLSL(
 in vec2 v_ndc;
 out vec4 o_color;
+#ifdef CUSTOM
+CUSTOM_SOURCE
+#endif
 void main() {
   if (u_background.w < 0.5) {
     o_color = vec4(u_background.rgb, 1.0);
@@ -388,11 +426,16 @@ void main() {
   }
   vec4 far_point = u_inv_view_projection * vec4(v_ndc, 1.0, 1.0);
   vec3 dir = normalize(far_point.xyz / far_point.w - u_camera_position.xyz);
+#ifdef CUSTOM
+  vec3 c = sky(dir);
+#else
   vec3 c = sky_color(dir);
   if (u_sun_disc.y > 0.5 && u_sun_direction.w > 0.0) {
     float d = dot(dir, u_sun_direction.xyz);
     c += u_sun_color.rgb * 8.0 * smoothstep(u_sun_disc.x - 0.0004, u_sun_disc.x, d);
   }
+#endif
+  if (u_fog.w > 0.0) c = mix(c, u_fog.rgb, u_fog_params.x);
   o_color = vec4(c, 1.0);
 }
 )GLSL";
@@ -410,7 +453,8 @@ const char* const GlShaderSources::TONEMAP_FRAGMENT = R"GLSL(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_hdr;
-uniform vec4 u_tonemap;  // x exposure, y white, z 1 for filmic
+uniform sampler2D u_glow;
+uniform vec4 u_tonemap;  // x exposure, y white, z 1 for filmic, w glow intensity (0: none)
 vec3 hable(vec3 x) {
   const float A = 0.15, B = 0.50, C = 0.10, D = 0.20, E = 0.02, F = 0.30;
   return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
@@ -420,7 +464,9 @@ vec3 linear_to_srgb(vec3 c) {
   return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
 }
 void main() {
-  vec3 c = texture(u_hdr, v_uv).rgb * u_tonemap.x;
+  vec3 c = texture(u_hdr, v_uv).rgb;
+  if (u_tonemap.w > 0.0) c += texture(u_glow, v_uv).rgb * u_tonemap.w;
+  c *= u_tonemap.x;
   if (u_tonemap.z > 0.5) {
     const float bias = 2.0;
     c = hable(max(c, 0.0) * bias) / hable(vec3(max(u_tonemap.y, 0.001) * bias));

@@ -1,0 +1,228 @@
+#include "platform/render/gl_ambient_occlusion.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "platform/render/environment.h"
+#include "platform/render/gl_shader_sources.h"
+
+namespace {
+// Half-resolution view depth (m) from the window depth, one texel of each 2x2 block.
+const char* const kDepthFragment = R"GLSL(
+out float o_depth;
+uniform sampler2D u_depth;
+uniform vec2 u_clip;  // projection[2][2], projection[3][2]
+void main() {
+  float d = texelFetch(u_depth, ivec2(gl_FragCoord.xy) * 2, 0).r;
+  o_depth = u_clip.y / ((d * 2.0 - 1.0) + u_clip.x);
+}
+)GLSL";
+
+const char* const kSampleFragment = R"GLSL(
+out vec4 o_result;
+uniform sampler2D u_depth;     // half-resolution view depth
+uniform sampler2D u_history;   // last frame's lit scene, half resolution
+uniform vec4 u_unproject;      // x 1/projection[0][0], y 1/projection[1][1], zw half size
+uniform vec4 u_occlusion;      // x radius m, y intensity, z 1 when on
+uniform vec4 u_indirect;       // x radius m, y intensity, z 1 when on
+uniform float u_far;
+uniform mat4 u_inv_view;
+uniform mat4 u_history_view_projection;
+const int OCCLUSION_SAMPLES = %OCCLUSION%;
+const int INDIRECT_SAMPLES = %INDIRECT%;
+const float MAX_RADIUS_PX = %MAXRADIUS%;
+
+vec3 view_at(ivec2 p) {
+  p = clamp(p, ivec2(0), ivec2(u_unproject.zw) - 1);
+  float d = texelFetch(u_depth, p, 0).r;
+  vec2 ndc = (vec2(p) + 0.5) / u_unproject.zw * 2.0 - 1.0;
+  return vec3(ndc * u_unproject.xy * d, -d);
+}
+
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  vec3 c = view_at(p);
+  if (-c.z > u_far * 0.98) { o_result = vec4(0.0, 0.0, 0.0, 1.0); return; }
+  // The normal from the neighbours on the nearer side in each axis, so that edges stay sharp.
+  vec3 l = view_at(p - ivec2(1, 0)), r = view_at(p + ivec2(1, 0));
+  vec3 b = view_at(p - ivec2(0, 1)), t = view_at(p + ivec2(0, 1));
+  vec3 dx = abs(r.z - c.z) < abs(c.z - l.z) ? r - c : c - l;
+  vec3 dy = abs(t.z - c.z) < abs(c.z - b.z) ? t - c : c - b;
+  vec3 n = normalize(cross(dx, dy));
+  if (dot(n, c) > 0.0) n = -n;
+  // A 4x4 pattern of rotations, which the 4x4 blur averages out exactly.
+  int k = (p.x & 3) + (p.y & 3) * 4;
+  const float order[16] = float[](0., 8., 2., 10., 12., 4., 14., 6., 3., 11., 1., 9., 15., 7., 13., 5.);
+  float rot = order[k] / 16.0 * 6.2831853;
+  float px_per_m = u_unproject.w * 0.5 / (u_unproject.y * -c.z);
+  float depth_bias = 0.002 * -c.z;
+  float ao = 1.0;
+  if (u_occlusion.z > 0.5) {
+    float radius = u_occlusion.x;
+    float r_px = min(radius * px_per_m, MAX_RADIUS_PX);
+    float sum = 0.0;
+    for (int i = 0; i < OCCLUSION_SAMPLES; ++i) {
+      float a = (float(i) + 0.5) / float(OCCLUSION_SAMPLES);
+      float ang = rot + float(i) * 2.3999632;
+      vec2 o = vec2(cos(ang), sin(ang)) * max(a * r_px, 1.0);
+      vec3 v = view_at(p + ivec2(round(o))) - c;
+      float vv = dot(v, v);
+      float rise = (dot(v, n) - depth_bias) * inversesqrt(vv + 1e-6);
+      sum += max(rise, 0.0) * max(1.0 - vv / (radius * radius), 0.0);
+    }
+    ao = pow(clamp(1.0 - 1.5 * sum / float(OCCLUSION_SAMPLES), 0.0, 1.0), u_occlusion.y);
+  }
+  vec3 light = vec3(0.0);
+  if (u_indirect.z > 0.5) {
+    float radius = u_indirect.x;
+    float r_px = min(radius * px_per_m, MAX_RADIUS_PX * 2.0);
+    for (int i = 0; i < INDIRECT_SAMPLES; ++i) {
+      float a = (float(i) + 0.5) / float(INDIRECT_SAMPLES);
+      float ang = rot + 1.3 + float(i) * 2.3999632;
+      vec2 o = vec2(cos(ang), sin(ang)) * max(a * r_px, 2.0);
+      vec3 q = view_at(p + ivec2(round(o)));
+      vec3 v = q - c;
+      float vv = dot(v, v);
+      float facing = dot(v, n) * inversesqrt(vv + 1e-6);
+      float w = max(facing, 0.0) * max(1.0 - vv / (radius * radius), 0.0);
+      if (w <= 0.0) continue;
+      vec4 prev = u_history_view_projection * (u_inv_view * vec4(q, 1.0));
+      vec2 uv = prev.xy / prev.w * 0.5 + 0.5;
+      if (prev.w <= 0.0 || any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) continue;
+      light += texture(u_history, uv).rgb * w;
+    }
+    light *= u_indirect.y / float(INDIRECT_SAMPLES);
+  }
+  o_result = vec4(light, ao);
+}
+)GLSL";
+
+// 4x4 average of the samples that lie at about the same depth as the centre.
+const char* const kBlurFragment = R"GLSL(
+out vec4 o_result;
+uniform sampler2D u_raw;
+uniform sampler2D u_depth;
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  ivec2 hi = textureSize(u_raw, 0) - 1;
+  float d = texelFetch(u_depth, p, 0).r;
+  vec4 sum = vec4(0.0);
+  float weight = 0.0;
+  for (int y = -2; y < 2; ++y)
+    for (int x = -2; x < 2; ++x) {
+      ivec2 q = clamp(p + ivec2(x, y), ivec2(0), hi);
+      float w = max(1.0 - abs(texelFetch(u_depth, q, 0).r - d) / (0.05 * d + 0.05), 0.0);
+      sum += texelFetch(u_raw, q, 0) * w;
+      weight += w;
+    }
+  o_result = weight > 0.0 ? sum / weight : texelFetch(u_raw, p, 0);
+}
+)GLSL";
+
+const char* const kHistoryFragment = R"GLSL(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_color;
+void main() { o_color = vec4(texture(u_color, v_uv).rgb, 1.0); }
+)GLSL";
+
+std::string with_constants(std::string s) {
+  auto put = [&](const std::string& key, const std::string& value) {
+    const size_t at = s.find(key);
+    if (at != std::string::npos) s.replace(at, key.size(), value);
+  };
+  put("%OCCLUSION%", std::to_string(GlAmbientOcclusion::OCCLUSION_SAMPLES));
+  put("%INDIRECT%", std::to_string(GlAmbientOcclusion::INDIRECT_SAMPLES));
+  put("%MAXRADIUS%", std::to_string(GlAmbientOcclusion::MAX_RADIUS_PX));
+  return s;
+}
+
+void full_screen(glm::ivec2 size) {
+  glViewport(0, 0, size.x, size.y);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void bind_texture(int unit, unsigned texture) {
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glBindTexture(GL_TEXTURE_2D, texture);
+}
+}  // namespace
+
+std::string GlAmbientOcclusion::init(const std::string& header) {
+  const char* vs = GlShaderSources::SCREEN_VERTEX;
+  std::string err = depth_program_.build(header, vs, kDepthFragment);
+  if (err.empty()) err = sample_program_.build(header, vs, with_constants(kSampleFragment));
+  if (err.empty()) err = blur_program_.build(header, vs, kBlurFragment);
+  if (err.empty()) err = history_program_.build(header, vs, kHistoryFragment);
+  if (!err.empty()) return "ambient occlusion: " + err;
+  depth_program_.bind_sampler("u_depth", 0);
+  sample_program_.bind_sampler("u_depth", 0);
+  sample_program_.bind_sampler("u_history", 1);
+  blur_program_.bind_sampler("u_raw", 0);
+  blur_program_.bind_sampler("u_depth", 1);
+  history_program_.bind_sampler("u_color", 0);
+  return "";
+}
+
+void GlAmbientOcclusion::compute(unsigned depth_texture, glm::ivec2 size, const glm::mat4& view,
+                                 const glm::mat4& projection, const Environment& env, bool occlusion,
+                                 bool indirect) {
+  const glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
+  depth_.ensure(half, GlRenderTarget::Format::R32F, false);
+  raw_.ensure(half, GlRenderTarget::Format::RGBA16F, false);
+  blurred_.ensure(half, GlRenderTarget::Format::RGBA16F, false);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, depth_.framebuffer());
+  depth_program_.use();
+  depth_program_.set("u_clip", glm::vec2(projection[2][2], projection[3][2]));
+  bind_texture(0, depth_texture);
+  full_screen(half);
+
+  const bool use_history = indirect && history_valid_ && history_.size() == half;
+  glBindFramebuffer(GL_FRAMEBUFFER, raw_.framebuffer());
+  sample_program_.use();
+  sample_program_.set("u_unproject", glm::vec4(1.0f / projection[0][0], 1.0f / projection[1][1],
+                                               float(half.x), float(half.y)));
+  sample_program_.set("u_occlusion",
+                      glm::vec4(std::max(env.ssao_radius, 0.01f), std::max(env.ssao_intensity, 0.0f),
+                                occlusion ? 1.0f : 0.0f, 0.0f));
+  sample_program_.set("u_indirect",
+                      glm::vec4(std::max(env.ssil_radius, 0.01f), std::max(env.ssil_intensity, 0.0f),
+                                use_history ? 1.0f : 0.0f, 0.0f));
+  // The far plane's depth, so that the sky is neither occluded nor occludes.
+  sample_program_.set("u_far", projection[3][2] / (1.0f + projection[2][2]));
+  sample_program_.set("u_inv_view", glm::inverse(view));
+  sample_program_.set("u_history_view_projection", history_view_projection_);
+  bind_texture(0, depth_.color_texture());
+  bind_texture(1, use_history ? history_.color_texture() : 0);
+  full_screen(half);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, blurred_.framebuffer());
+  blur_program_.use();
+  bind_texture(0, raw_.color_texture());
+  bind_texture(1, depth_.color_texture());
+  full_screen(half);
+  glActiveTexture(GL_TEXTURE0);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void GlAmbientOcclusion::store_history(unsigned color_texture, glm::ivec2 size,
+                                       const glm::mat4& view_projection) {
+  const glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
+  history_.ensure(half, GlRenderTarget::Format::RGBA16F, false);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glBindFramebuffer(GL_FRAMEBUFFER, history_.framebuffer());
+  history_program_.use();
+  bind_texture(0, color_texture);
+  full_screen(half);
+  glEnable(GL_DEPTH_TEST);
+  history_view_projection_ = view_projection;
+  history_valid_ = true;
+}
