@@ -71,7 +71,7 @@ void main() {
       float rise = (dot(v, n) - depth_bias) * inversesqrt(vv + 1e-6);
       sum += max(rise, 0.0) * max(1.0 - vv / (radius * radius), 0.0);
     }
-    ao = pow(clamp(1.0 - 1.5 * sum / float(OCCLUSION_SAMPLES), 0.0, 1.0), u_occlusion.y);
+    ao = pow(clamp(1.0 - 2.0 * sum / float(OCCLUSION_SAMPLES), 0.0, 1.0), u_occlusion.y);
   }
   vec3 light = vec3(0.0);
   if (u_indirect.z > 0.5) {
@@ -145,6 +145,7 @@ void full_screen(glm::ivec2 size) {
 
 void bind_texture(int unit, unsigned texture) {
   glActiveTexture(GL_TEXTURE0 + unit);
+  glBindSampler(unit, 0);  // the shadow maps leave comparing samplers on some units
   glBindTexture(GL_TEXTURE_2D, texture);
 }
 }  // namespace

@@ -74,8 +74,10 @@ void GlDepthOfField::apply(GlPostContext& ctx) {
                                     1.0f / std::max(cam->dof_blur_far_transition, 0.01f), radius, 0.0f));
   program_.set("u_texel", 1.0f / glm::vec2(ctx.size));
   glActiveTexture(GL_TEXTURE1);
+  glBindSampler(1, 0);  // the shadow maps leave a comparing sampler here
   glBindTexture(GL_TEXTURE_2D, ctx.depth_texture);
   glActiveTexture(GL_TEXTURE0);
+  glBindSampler(0, 0);
   glBindTexture(GL_TEXTURE_2D, ctx.color->color_texture());
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glEnable(GL_DEPTH_TEST);

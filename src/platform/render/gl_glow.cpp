@@ -85,6 +85,7 @@ void GlGlow::compute(unsigned source, glm::ivec2 size, const Environment& env) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glActiveTexture(GL_TEXTURE0);
+  glBindSampler(0, 0);
 
   bright_program_.use();
   bright_program_.set("u_glow", glm::vec4(std::max(env.glow_threshold, 0.0f), std::max(env.glow_bloom, 0.0f),

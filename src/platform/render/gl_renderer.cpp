@@ -108,8 +108,8 @@ std::string GlRenderer::init(FeatureLevel requested) {
   glow_ = std::make_unique<GlGlow>();
   depth_of_field_ = std::make_unique<GlDepthOfField>();
   upscaler_ = std::make_unique<GlUpscaler>();
-  for (const std::string& e : {occlusion_->init(header_), glow_->init(header_), depth_of_field_->init(header_),
-                               upscaler_->init(header_)})
+  for (const std::string& e : {occlusion_->init(header_), glow_->init(header_),
+                               depth_of_field_->init(header_), upscaler_->init(header_)})
     if (!e.empty()) return e;
   clusters_ = std::make_unique<GlLightClusters>();
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples_);
@@ -173,7 +173,8 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
   } else {
     render_size_ = glm::max(glm::ivec2(glm::round(glm::vec2(size) * render_scale_)), glm::ivec2(1));
     hdr_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true);
-    if (msaa_samples_ > 1) hdr_multisample_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true, msaa_samples_);
+    if (msaa_samples_ > 1)
+      hdr_multisample_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true, msaa_samples_);
     const float aspect = float(render_size_.x) / float(render_size_.y);
     const Environment* env = world->environment().get();
     gather(*world, fraction);
@@ -218,8 +219,8 @@ void GlRenderer::update_frame_uniforms(const RenderWorld& world, const Camera3D&
   // The screen-space effects need compute-class hardware: only at the full level.
   const Environment* env = world.environment().get();
   const bool full = features_.level == FeatureLevel::GL43;
-  u.screen = glm::vec4(full && env && env->ssao_enabled ? 1.0f : 0.0f, full && env && env->ssil_enabled ? 1.0f : 0.0f,
-                       1.0f / glm::vec2(size));
+  u.screen = glm::vec4(full && env && env->ssao_enabled ? 1.0f : 0.0f,
+                       full && env && env->ssil_enabled ? 1.0f : 0.0f, 1.0f / glm::vec2(size));
 }
 
 void GlRenderer::set_environment_uniforms(const Environment* env) {
@@ -276,9 +277,10 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   if (prepass) stats_.scene_draw_calls += draw_depth_prepass(opaque_pass_);
   if (occlusion || indirect) {
     if (multisample) hdr_multisample_.blit_to(hdr_, false, true);
-    occlusion_->compute(hdr_.depth_texture(), render_size_, uniforms_.view, uniforms_.projection, *env, occlusion,
-                        indirect);
+    occlusion_->compute(hdr_.depth_texture(), render_size_, uniforms_.view, uniforms_.projection, *env,
+                        occlusion, indirect);
     stats_.draw_calls += 3;
+    shadows_->bind_for_reading(kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
     glViewport(0, 0, render_size_.x, render_size_.y);
     glActiveTexture(GL_TEXTURE0 + kScreenEffectsUnit);
@@ -297,15 +299,16 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
 }
 
 GlProgram* GlRenderer::sky_program_for(const Environment* env) {
-  const Shader* custom = env && env->background == Environment::Background::SKY ? env->sky_shader.get() : nullptr;
+  const Shader* custom =
+      env && env->background == Environment::Background::SKY ? env->sky_shader.get() : nullptr;
   if (!custom) return &sky_program_;
   auto it = sky_programs_.find(custom);
   if (it == sky_programs_.end()) {
     auto p = std::make_unique<GlProgram>();
     std::string fs = GlShaderSources::SKY_FRAGMENT;
     fs.replace(fs.find("CUSTOM_SOURCE"), 13, custom->source() + "\n");
-    const std::string err = p->build(header_ + "#define CUSTOM\n" + GlShaderSources::FRAME,
-                                     GlShaderSources::SKY_VERTEX, fs);
+    const std::string err =
+        p->build(header_ + "#define CUSTOM\n" + GlShaderSources::FRAME, GlShaderSources::SKY_VERTEX, fs);
     if (err.empty()) {
       p->bind_block("Frame", kFrameBinding);
     } else {
@@ -395,6 +398,7 @@ void GlRenderer::tonemap(const Environment* env, unsigned glow, unsigned framebu
   tonemap_program_.set("u_tonemap", glm::vec4(env ? env->exposure : 1.0f, env ? env->white : 1.0f,
                                               filmic ? 1.0f : 0.0f, glow ? env->glow_intensity : 0.0f));
   glActiveTexture(GL_TEXTURE1);
+  glBindSampler(1, 0);  // the shadow maps leave a comparing sampler here
   glBindTexture(GL_TEXTURE_2D, glow);
   glActiveTexture(GL_TEXTURE0);
   glBindSampler(0, 0);

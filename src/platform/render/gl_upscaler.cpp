@@ -96,6 +96,7 @@ void GlUpscaler::draw(unsigned source, glm::ivec2 from, unsigned framebuffer, gl
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glActiveTexture(GL_TEXTURE0);
+  glBindSampler(0, 0);
 
   glBindFramebuffer(GL_FRAMEBUFFER, upscaled_.framebuffer());
   glViewport(0, 0, to.x, to.y);
