@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/render/environment.h"
 #include "platform/render/gl_shader_sources.h"
@@ -29,9 +30,6 @@ uniform vec4 u_indirect;       // x radius m, y intensity, z 1 when on
 uniform float u_far;
 uniform mat4 u_inv_view;
 uniform mat4 u_history_view_projection;
-const int OCCLUSION_SAMPLES = %OCCLUSION%;
-const int INDIRECT_SAMPLES = %INDIRECT%;
-const float MAX_RADIUS_PX = %MAXRADIUS%;
 
 vec3 view_at(ivec2 p) {
   p = clamp(p, ivec2(0), ivec2(u_unproject.zw) - 1);
@@ -127,15 +125,12 @@ uniform sampler2D u_color;
 void main() { o_color = vec4(texture(u_color, v_uv).rgb, 1.0); }
 )GLSL";
 
-std::string with_constants(std::string s) {
-  auto put = [&](const std::string& key, const std::string& value) {
-    const size_t at = s.find(key);
-    if (at != std::string::npos) s.replace(at, key.size(), value);
-  };
-  put("%OCCLUSION%", std::to_string(GlAmbientOcclusion::OCCLUSION_SAMPLES));
-  put("%INDIRECT%", std::to_string(GlAmbientOcclusion::INDIRECT_SAMPLES));
-  put("%MAXRADIUS%", std::to_string(GlAmbientOcclusion::MAX_RADIUS_PX));
-  return s;
+// The sampling program with the class's constants declared in front of it.
+std::string sample_source() {
+  return "const int OCCLUSION_SAMPLES = " + std::to_string(GlAmbientOcclusion::OCCLUSION_SAMPLES) +
+         ";\nconst int INDIRECT_SAMPLES = " + std::to_string(GlAmbientOcclusion::INDIRECT_SAMPLES) +
+         ";\nconst float MAX_RADIUS_PX = " + std::to_string(GlAmbientOcclusion::MAX_RADIUS_PX) + ";\n" +
+         kSampleFragment;
 }
 
 void full_screen(glm::ivec2 size) {
@@ -153,7 +148,7 @@ void bind_texture(int unit, unsigned texture) {
 std::string GlAmbientOcclusion::init(const std::string& header) {
   const char* vs = GlShaderSources::SCREEN_VERTEX;
   std::string err = depth_program_.build(header, vs, kDepthFragment);
-  if (err.empty()) err = sample_program_.build(header, vs, with_constants(kSampleFragment));
+  if (err.empty()) err = sample_program_.build(header, vs, sample_source());
   if (err.empty()) err = blur_program_.build(header, vs, kBlurFragment);
   if (err.empty()) err = history_program_.build(header, vs, kHistoryFragment);
   if (!err.empty()) return "ambient occlusion: " + err;
