@@ -68,6 +68,12 @@ Node* build_demo(Node* root) {
   camera->look_at({0, 0.6f, 0});
   return demo;
 }
+// The environment of the game's world, when it has one.
+Environment* shown_environment(Scene& scene) {
+  RenderWorld* world = scene.world().find_service<RenderWorld>();
+  return world ? world->environment().get() : nullptr;
+}
+
 // What the settings store asks of the window and the renderer.
 void wire_settings(Window& window, GlRenderer& renderer, Scene& scene) {
   GameSettings::Hooks& h = GameSettings::hooks;
@@ -82,8 +88,11 @@ void wire_settings(Window& window, GlRenderer& renderer, Scene& scene) {
     window.set_size(size);
     window.center_on_screen();
   };
-  // The spatial upscaler arrives with the post effects; until then every scale is bilinear.
-  h.set_3d_scale = [&](float scale, GameSettings::Upscale) { renderer.set_render_scale(scale); };
+  h.set_3d_scale = [&](float scale, GameSettings::Upscale upscale) {
+    renderer.set_render_scale(scale, upscale == GameSettings::Upscale::FSR
+                                         ? GlRenderer::Upscaler::EDGE_ADAPTIVE
+                                         : GlRenderer::Upscaler::BILINEAR);
+  };
   h.running_renderer = [&] {
     return renderer.level() == FeatureLevel::GL33 ? GameSettings::RENDERER_OPENGL
                                                   : GameSettings::RENDERER_FULL;
@@ -93,8 +102,14 @@ void wire_settings(Window& window, GlRenderer& renderer, Scene& scene) {
   h.set_bus_volume_db = [](const std::string& bus, float db) {
     if (AudioServer::get().bus_index(bus) >= 0) AudioServer::get().set_bus_volume_db(bus, db);
   };
-  // Multisampling, ambient occlusion and indirect light are taken up by the post effects of
-  // the renderer; until they exist these settings are stored and shown only.
+  // Levels 0..3 are off, 2, 4 and 8 samples.
+  h.set_msaa = [&](int level) { renderer.set_msaa(level <= 0 ? 0 : 1 << level); };
+  h.set_ssao = [&](bool on) {
+    if (Environment* env = shown_environment(scene)) env->ssao_enabled = on;
+  };
+  h.set_ssil = [&](bool on) {
+    if (Environment* env = shown_environment(scene)) env->ssil_enabled = on;
+  };
   h.at_frame_end = [&](std::function<void()> fn) { scene.call_deferred(std::move(fn)); };
   window.resized.connect([](glm::ivec2) { GameSettings::window_size_changed(); });
 }

@@ -150,9 +150,15 @@ void Main::_build_day_environment() {
   env->ambient_energy = AMBIENT_ENERGY;
   env->tone_map = Environment::ToneMap::FILMIC;
   env->exposure = GameSettings::running_renderer() == GameSettings::RENDERER_OPENGL ? GL_EXPOSURE : 1.0f;
-  // Ambient occlusion (by `ssao`, radius 1, intensity 2), indirect light (by `ssil`, radius 4,
-  // intensity 0.8) and fog (colour 0.85 0.86 0.88, density 0.004) are set here once the
-  // environment carries the post effects.
+  env->ssao_enabled = GameSettings::ssao;
+  env->ssao_radius = SSAO_RADIUS;
+  env->ssao_intensity = SSAO_INTENSITY;
+  env->ssil_enabled = GameSettings::ssil;
+  env->ssil_radius = SSIL_RADIUS;
+  env->ssil_intensity = SSIL_INTENSITY;
+  env->fog_enabled = true;
+  env->fog_color = FOG_COLOR;
+  env->fog_density = FOG_DENSITY;
   world3d()->service<RenderWorld>().set_environment(env);
 
   auto* sun = make_child<DirectionalLight3D>("Sun");
