@@ -1,14 +1,16 @@
 // The hall of the render benchmark with the environment's effects, at 1280x720 off-screen on
 // whatever GL the machine has (llvmpipe on machines without a GPU). BM_DrawHallPost is the
 // hall with fog, glow and ambient occlusion; BM_DrawHallEffect draws it with one thing at a
-// time switched on, so that each effect's cost is its time less that of the plain hall.
+// time switched on. Both report each effect's cost against a plain hall drawn in between.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/render/gl_render_target.h"
 #include "platform/render/gl_renderer.h"
@@ -106,6 +108,36 @@ void switch_on(int effect, Node* root, GlRenderer& renderer) {
   }
 }
 
+// One hall drawn by its own renderer.
+struct Hall {
+  std::unique_ptr<GlRenderer> renderer;
+  std::unique_ptr<Scene> scene;
+
+  std::string build(int blocks, int effect) {
+    renderer = std::make_unique<GlRenderer>();
+    const std::string err = renderer->init();
+    if (!err.empty()) return err;
+    scene = std::make_unique<Scene>();
+    render_hall::build_hall(scene->root(), blocks);
+    switch_on(effect, scene->root(), *renderer);
+    return "";
+  }
+  void reset() {
+    scene.reset();
+    renderer.reset();
+  }
+  // One whole frame, not only its submission (ms of wall time).
+  double frame_ms(const GlRenderTarget& target) {
+    const auto start = std::chrono::steady_clock::now();
+    renderer->draw(&scene->world().service<RenderWorld>(), 0.0, nullptr, kSize, target.framebuffer());
+    glFinish();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+};
+
+// Times frames of the hall with `effect` on. Between two timed frames an untimed frame of a
+// second, plain hall is drawn, so that the cost of the effect (`effect_ms`) is measured against
+// a plain frame of the same moment: the machine's load changes slower than two frames.
 void draw_hall(benchmark::State& state, int effect) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   if (SDL_Init(SDL_INIT_EVENTS) != 0) {
@@ -122,32 +154,43 @@ void draw_hall(benchmark::State& state, int effect) {
       state.SkipWithError(err.c_str());
       return;
     }
-    auto renderer = std::make_unique<GlRenderer>();
     auto target = std::make_unique<GlRenderTarget>();
-    if (!renderer->init().empty() || !target->ensure(kSize, GlRenderTarget::Format::RGBA8, false).empty()) {
+    Hall lit, plain;
+    const bool paired = effect != PLAIN;
+    const int blocks = int(state.range(0));
+    if (!target->ensure(kSize, GlRenderTarget::Format::RGBA8, false).empty() ||
+        !lit.build(blocks, effect).empty() || (paired && !plain.build(blocks, PLAIN).empty())) {
       state.SkipWithError("no renderer");
       return;
     }
-    auto scene = std::make_unique<Scene>();
-    render_hall::build_hall(scene->root(), int(state.range(0)));
-    switch_on(effect, scene->root(), *renderer);
-    RenderWorld& world = scene->world().service<RenderWorld>();
-    for (int i = 0; i < 3; ++i) renderer->draw(&world, 0.0, nullptr, kSize, target->framebuffer());
-    glFinish();
-    const double cpu_start = process_cpu_ms();
-    for (auto _ : state) {
-      renderer->draw(&world, 0.0, nullptr, kSize, target->framebuffer());
-      glFinish();  // one iteration is one whole frame, not only its submission
+    for (int i = 0; i < 3; ++i) {
+      lit.frame_ms(*target);
+      if (paired) plain.frame_ms(*target);
     }
-    const RenderStats& s = renderer->stats();
-    state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu_start) / double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    double lit_ms = 0.0, plain_ms = 0.0, cpu_ms = 0.0;
+    for (auto _ : state) {
+      const double cpu_start = process_cpu_ms();
+      lit_ms += lit.frame_ms(*target);
+      cpu_ms += process_cpu_ms() - cpu_start;
+      if (!paired) continue;
+      state.PauseTiming();
+      plain_ms += plain.frame_ms(*target);
+      state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    const RenderStats& s = lit.renderer->stats();
+    state.counters["cpu_ms_all_threads"] = cpu_ms / n;
+    state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    if (paired) {
+      state.counters["plain_ms"] = plain_ms / n;
+      state.counters["effect_ms"] = (lit_ms - plain_ms) / n;
+    }
     state.counters["draw_calls"] = s.draw_calls;
     state.counters["lights"] = s.lights;
     state.SetLabel(kNames[effect]);
-    scene.reset();
+    lit.reset();
+    plain.reset();
     target.reset();
-    renderer.reset();
   }
   SDL_Quit();
 }
