@@ -69,8 +69,7 @@ class Menu : public Node {
   static constexpr float CAM_FOV_DEG = 38.0f;
   /// The camera closes this share of its distance per second, as 1 - e^(-rate dt) per frame.
   static constexpr float CAM_FOLLOW_RATE = 2.0f;
-  /// Far depth-of-field blur of the menu camera, for when the renderer offers it: begins at
-  /// 7 m, 6 m transition, amount 0.06.
+  /// Far depth-of-field blur of the menu camera: begins at 7 m, 6 m transition, amount 0.06.
   static constexpr float DOF_FAR_BEGIN = 7.0f;
   static constexpr float DOF_FAR_TRANSITION = 6.0f;
   static constexpr float DOF_AMOUNT = 0.06f;

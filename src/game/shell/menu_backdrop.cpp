@@ -60,6 +60,10 @@ void Menu::_build_backdrop() {
 
   cam = make_child<Camera3D>("MenuCamera");
   cam->fov_deg = CAM_FOV_DEG;
+  cam->dof_blur_far_enabled = true;
+  cam->dof_blur_far_distance = DOF_FAR_BEGIN;
+  cam->dof_blur_far_transition = DOF_FAR_TRANSITION;
+  cam->dof_blur_amount = DOF_AMOUNT;
   cam->make_current();
 
   auto cover_layer = std::make_unique<CanvasLayer>(COVER_LAYER, "Cover");

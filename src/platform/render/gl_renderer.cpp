@@ -13,9 +13,9 @@
 #include "platform/render/environment.h"
 #include "platform/render/gl_ambient_occlusion.h"
 #include "platform/render/gl_canvas_2d.h"
-#include "platform/render/gl_label_pass.h"
 #include "platform/render/gl_depth_of_field.h"
 #include "platform/render/gl_glow.h"
+#include "platform/render/gl_label_pass.h"
 #include "platform/render/gl_light_clusters.h"
 #include "platform/render/gl_mesh_store.h"
 #include "platform/render/gl_post_effect.h"
@@ -277,6 +277,7 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   if (prepass) stats_.scene_draw_calls += draw_depth_prepass(opaque_pass_);
   if (occlusion || indirect) {
     if (multisample) hdr_multisample_.blit_to(hdr_, false, true);
+    glBindVertexArray(empty_vao_);
     occlusion_->compute(hdr_.depth_texture(), render_size_, uniforms_.view, uniforms_.projection, *env,
                         occlusion, indirect);
     stats_.draw_calls += 3;
@@ -291,6 +292,9 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   draw_sky(env);
   stats_.scene_draw_calls += draw_pass(blended_pass_, true);
   stats_.scene_draw_calls += labels_->draw(world, camera, fraction, *textures_);
+  // The screen passes from here on draw one triangle from the vertex index alone, but the core
+  // profile draws nothing without some vertex array bound, and the label pass unbinds its own.
+  glBindVertexArray(empty_vao_);
   if (multisample) hdr_multisample_.blit_to(hdr_, true, true);
   if (indirect) {
     occlusion_->store_history(hdr_.color_texture(), render_size_, uniforms_.view_projection);

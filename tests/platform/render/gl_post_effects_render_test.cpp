@@ -6,6 +6,7 @@
 
 #include "platform/math/math_util.h"
 #include "platform/render/color_space.h"
+#include "platform/render/label_3d.h"
 #include "platform/render/omni_light_3d.h"
 #include "platform/render/shader.h"
 #include "render_fixture.h"
@@ -44,6 +45,15 @@ float sharpest_step(const Pixels& p, int y, int x0, int x1) {
 
 std::shared_ptr<Material> white() {
   return Material::lit({1, 1, 1, 1}, 1.0f);
+}
+
+// A text label near the top of the view: the effects run after the labels are drawn and must
+// not depend on what the label pass leaves bound.
+void add_sign(Node* root, const glm::vec3& pos) {
+  auto* sign = root->make_child<Label3D>("SIGN");
+  sign->font_size = 16;
+  sign->pixel_size = 0.01f;
+  sign->set_position(pos);
 }
 }  // namespace
 
@@ -95,6 +105,7 @@ TEST_F(RenderFixture, GlowBrightensTheSurroundingsOfAnEmissivePatch) {
   hot->emission = {1, 1, 1};
   hot->emission_energy = 6.0f;
   add_box({0.6f, 0.6f, 0.1f}, {0, 0, 0}, hot);
+  add_sign(root(), {0, 1.6f, 0});
   const int near_x = W / 2 + 14, far_x = W / 2 + 60;  // the patch spans about 12 pixels
   const Pixels off = draw();
   EXPECT_LT(off.brightness(near_x, H / 2), 1.0f);
@@ -174,6 +185,7 @@ TEST_F(RenderFixture, FarDepthOfFieldBlursADistantEdgeAndKeepsANearOneSharp) {
   Camera3D* cam = add_camera({0, 0, 0}, {0, 0, -1});
   add_box({2, 2, 0.2f}, {-1.6f, 0, -3}, Material::unshaded({1, 1, 1, 1}));  // right edge at x -0.6
   add_box({20, 20, 1}, {17.7f, 0, -40}, Material::unshaded({1, 1, 1, 1}));  // left edge at x 7.7
+  add_sign(root(), {0, 1.0f, -3});
   const int near_edge = int(cam->unproject_position({-0.6f, 0, -3}, {W, H}).x);
   const int far_edge = int(cam->unproject_position({7.7f, 0, -40}, {W, H}).x);
   ASSERT_LT(near_edge + 20, far_edge);
