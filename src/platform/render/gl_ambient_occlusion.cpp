@@ -47,7 +47,11 @@ void main() {
   vec3 b = view_at(p - ivec2(0, 1)), t = view_at(p + ivec2(0, 1));
   vec3 dx = abs(r.z - c.z) < abs(c.z - l.z) ? r - c : c - l;
   vec3 dy = abs(t.z - c.z) < abs(c.z - b.z) ? t - c : c - b;
-  vec3 n = normalize(cross(dx, dy));
+  // Neighbours on one line (a sliver seen edge-on) give no normal: face the camera then, as a
+  // NaN here would reach the lit image and, through the history, spread over the whole view.
+  vec3 cr = cross(dx, dy);
+  float cr2 = dot(cr, cr);
+  vec3 n = cr2 > 1e-24 ? cr * inversesqrt(cr2) : vec3(0.0, 0.0, 1.0);
   if (dot(n, c) > 0.0) n = -n;
   // A 4x4 pattern of rotations, which the 4x4 blur averages out exactly.
   int k = (p.x & 3) + (p.y & 3) * 4;
@@ -92,7 +96,10 @@ void main() {
     }
     light *= u_indirect.y / float(INDIRECT_SAMPLES);
   }
-  o_result = vec4(light, ao);
+  // Depth at the far plane can make a neighbour infinite; whatever is not finite counts as
+  // neither shade nor light.
+  vec4 result = vec4(light, ao);
+  o_result = any(isnan(result)) || any(isinf(result)) ? vec4(0.0, 0.0, 0.0, 1.0) : result;
 }
 )GLSL";
 
@@ -122,7 +129,13 @@ const char* const kHistoryFragment = R"GLSL(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_color;
-void main() { o_color = vec4(texture(u_color, v_uv).rgb, 1.0); }
+// Indirect light feeds on this image frame after frame, so a single non-finite pixel would
+// spread over the view: such pixels are stored black.
+void main() {
+  vec3 c = texture(u_color, v_uv).rgb;
+  bool finite = !any(isnan(c)) && !any(isinf(c));
+  o_color = vec4(finite ? c : vec3(0.0), 1.0);
+}
 )GLSL";
 
 // The sampling program with the class's constants declared in front of it.

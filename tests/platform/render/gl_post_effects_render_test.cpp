@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/math/math_util.h"
 #include "platform/render/color_space.h"
@@ -177,6 +178,23 @@ TEST_F(OcclusionScene, IndirectLightCarriesAWallsColourOntoTheFloor) {
   dump(on, "ssil");
   EXPECT_GT(redness(on, near_wall), 10.0f);
   EXPECT_GT(redness(on, near_wall), redness(on, far_floor) + 8.0f);
+}
+
+// A surface that shades to a non-finite colour stays its own fault: indirect light feeds on
+// the last frame's image, and must not carry that colour onto the floor frame after frame.
+TEST_F(OcclusionScene, ANonFiniteSurfaceDoesNotSpreadThroughIndirectLight) {
+  if (renderer_->level() != FeatureLevel::GL43) GTEST_SKIP() << "indirect light needs the 4.3 level";
+  build(Material::unshaded(glm::vec4(std::numeric_limits<float>::quiet_NaN())));
+  const glm::ivec2 near_wall = px({0, 0, -1.6f}), open = px({0, 0, 1.0f});
+  const Pixels off = draw();
+  env_->ssao_enabled = true;
+  env_->ssil_enabled = true;
+  env_->ssil_radius = 3.0f;
+  Pixels on;
+  for (int frame = 0; frame < 12; ++frame) on = draw();
+  dump(on, "ssil_nan");
+  EXPECT_GT(on.brightness(near_wall.x, near_wall.y), off.brightness(near_wall.x, near_wall.y) * 0.5f);
+  EXPECT_NEAR(on.brightness(open.x, open.y), off.brightness(open.x, open.y), 12.0f);
 }
 
 // A near box edge at 3 m and a far box edge at 40 m against the black sky: the far depth of
