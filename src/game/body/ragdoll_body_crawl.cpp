@@ -15,6 +15,8 @@ const glm::vec3 DOWN(0.0f, -1.0f, 0.0f);
 const glm::vec3 SHOULDER(0.2f, 0.11f, 0.0f);  // right shoulder in the chest's frame
 
 constexpr float REACH_END = 0.4f;  // phase at which the reach turns into the pull
+// A hand counts as on the floor when its centre is this close above the ground (m).
+constexpr float HAND_LOW = 0.16f;
 
 // The horizontal direction `from` turned toward `to` by at most `max_turn` rad.
 glm::vec3 turn_toward(const glm::vec3& from, const glm::vec3& to, float max_turn) {
@@ -73,7 +75,7 @@ void RagdollBody::_crawl(float dt) {
   int hand = side == 'l' ? L_HAND : R_HAND;
   glm::vec3 hand_pos = _ps[hand].pos;
   glm::vec3 shoulder = shoulder_of(side);
-  const bool hand_low = hand_pos.y - _ground_y < 0.1f;
+  const bool hand_low = hand_pos.y - _ground_y < HAND_LOW;
   const float ahead = hand_low ? glm::dot(hand_pos - shoulder, way) : 0.0f;
   if (!is_set(_reach_from)) _reach_from = hand_pos;
   const float gain = glm::dot(hand_pos - _reach_from, way);
@@ -154,7 +156,7 @@ void RagdollBody::_crawl(float dt) {
 
   // 11. Bloody hands print on the floor.
   if (_wet > 0.2f) _bloody_hand[side] = std::max(_bloody_hand[side], 10.0f);
-  if (ph >= 0.45f && h.pos.y - _ground_y < 0.1f)
+  if (ph >= 0.45f && h.pos.y - _ground_y < HAND_LOW)
     _try_print(side, {h.pos.x, _ground_y, h.pos.z}, UP, dir, nullptr);
 
   // 12. Turn the spine toward the heading.
