@@ -406,3 +406,29 @@ TEST(BalanceSim, DebugWalk) {
     }
   }
 }
+
+TEST(BalanceSim, DebugShuttle) {
+  if (!std::getenv("DEBUG_SHUTTLE")) GTEST_SKIP();
+  for (int seed = 1; seed <= 10; ++seed) {
+    World w(seed);
+    ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
+    w.scene.step_many(120);
+    glm::vec3 ends[2] = {{0, 0, -2.5f}, {0, 0, 0.5f}};
+    int leg = 0;
+    S last = b->state;
+    for (int t = 0; t < 40 * 120; ++t) {
+      if (!b->_has_goal && b->state == S::STAND) {
+        leg ^= 1;
+        b->_goal = ends[leg];
+        b->_has_goal = true;
+      }
+      w.scene.step();
+      if (b->state != last) {
+        std::printf("seed %d t %.2f state %d -> %d  p %.2f %.2f facing %.2f vdes %.2f %.2f v %.2f %.2f stun %.2f\n", seed, t / 120.0,
+                    int(last), int(b->state), pelvis(b).x, pelvis(b).z, b->facing, b->_v_des.x, b->_v_des.z,
+                    b->parts[0]->linear_velocity().x, b->parts[0]->linear_velocity().z, b->stun);
+        last = b->state;
+      }
+    }
+  }
+}
