@@ -18,6 +18,9 @@ constexpr float STEP_LIFT = 0.12f;      // m a walking step lifts the foot
 constexpr float TURN_LIFT = 0.06f;
 constexpr float LIMP_LIFT = 0.05f;      // the bad leg shuffles
 constexpr float FOOT_FORCE = 450.0f;    // N
+constexpr float STEP_AT_STANDING = 0.15f;  // m a standing foot may lie from its home
+constexpr float STEP_AT_MOVING = 0.07f;    // m a staggering or walking foot may lie from its home
+constexpr float WANTS_TO_MOVE = 0.1f;      // m/s of wanted speed
 
 float side_sign(char side) { return side == 'l' ? -1.0f : 1.0f; }
 
@@ -34,8 +37,11 @@ void RagdollBody::_step_feet(float dt, float b) {
   // 7. Where the feet should be soon.
   const glm::vec3 pred = p + vh * (staggering ? 0.42f : STEP_LEAD_T) + _v_des * STEP_LEAD_T;
   auto home_of = [&](char side, const glm::vec3& axis) { return pred + axis * (side_sign(side) * FOOT_HALF_GAP); };
+  // A body that wants to move steps at the staggering distance: a slow walker's lead alone
+  // (STEP_LEAD_T times its speed) stays under the standing distance, and its planted legs hold
+  // the pelvis over the feet, so it would never get going.
   char pick = 0;
-  float far = staggering ? 0.07f : 0.15f;
+  float far = staggering || speed > WANTS_TO_MOVE ? STEP_AT_MOVING : STEP_AT_STANDING;
   for (char side : {'r', 'l'}) {
     const float d = glm::length(horizontal(_feet[side].target - home_of(side, r)));
     if (d > far) {

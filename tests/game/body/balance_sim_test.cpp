@@ -383,52 +383,303 @@ TEST(BalanceSim, AWoundNearABusyHandGoesToTheOtherHand) {
   EXPECT_FALSE(b->_clutch.active());
 }
 
-TEST(BalanceSim, DebugWalk) {
-  if (!std::getenv("DEBUG_WALK")) GTEST_SKIP();
-  World w(1);
-  ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
-  w.scene.step_many(120);
-  const glm::vec3 goal = pelvis(b) + glm::vec3(0, 0, -5);
-  b->_goal = goal;
-  b->_has_goal = true;
-  bool wr = false, wl = false;
-  for (int t = 0; t < 9 * 120; ++t) {
-    w.scene.step();
-    for (char s : {'r', 'l'}) {
-      const FootStep& f = s == 'r' ? b->_feet.r : b->_feet.l;
-      bool& was = s == 'r' ? wr : wl;
-      if (f.stepping && !was)
-        std::printf("t %.2f step %c turn %d dur %.2f from %.2f %.2f to %.2f %.2f | p %.2f %.2f v %.2f vdes %.2f goal %d dist %.2f\n",
-                    t / 120.0, s, int(f.turn), f.dur, f.from.x, f.from.z, f.to.x, f.to.z, pelvis(b).x, pelvis(b).z,
-                    glm::length(horizontal(b->parts[0]->linear_velocity())), glm::length(b->_v_des), int(b->_has_goal),
-                    flat_dist(pelvis(b), goal));
-      was = f.stepping;
+TEST(BalanceSim, ALightBlowStaggersAndTheBodyCatchesItself) {
+  Figures caught{"light blow 40 N s: time to stand again (s)"};
+  for (int seed = 1; seed <= SEEDS; ++seed) {
+    World w(seed);
+    const float yaw = seed_yaw(seed);
+    ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
+    w.scene.step_many(120);
+    const float dir_yaw = yaw + 0.9f * float(seed);
+    RigidBody* chest = b->parts[RagdollBody::CHEST];
+    b->blunt_hit(chest, glm::vec3(std::cos(dir_yaw), 0.0f, std::sin(dir_yaw)) * 40.0f, chest->global_position());
+    const bool staggered = b->state == S::STAGGER;
+    StepLog log;
+    bool fell = false;
+    int back = -1;
+    for (int t = 0; t < 6 * 120 && back < 0; ++t) {
+      w.scene.step();
+      log.tick(b);
+      fell = fell || b->state == S::FALLING || b->state == S::DOWN;
+      if (b->state == S::STAND) back = t;
+    }
+    const float secs = back < 0 ? 99.0f : back / 120.0f;
+    caught.add(secs, staggered && !fell && back >= 0 && log.steps >= 1);
+  }
+  caught.print();
+  EXPECT_GE(caught.passed, SEEDS - 2);
+}
+
+// Each veers to the same hand (which one depends on who is a little to whose side when they
+// meet) and they pass without touching.
+TEST(BalanceSim, TwoBodiesWalkingAtEachOtherStepAsideAndPass) {
+  Figures gap{"passing: closest pelvis distance (m)", false};
+  for (int seed = 1; seed <= SEEDS; ++seed) {
+    World w(seed);
+    const float yaw = seed_yaw(seed);
+    const glm::vec3 a0(0.0f), b0 = ahead(yaw) * 7.0f;
+    ActiveRagdoll* a = w.spawn(a0, yaw);
+    ActiveRagdoll* b = w.spawn(b0, yaw + kPi);
+    a->add_to_group("npc");
+    b->add_to_group("npc");
+    w.scene.step_many(120);
+    a->_goal = b0 + ahead(yaw) * 0.5f;
+    b->_goal = a0 - ahead(yaw) * 0.5f;
+    a->_has_goal = b->_has_goal = true;
+    bool fell = false;
+    float closest = 99.0f;
+    const glm::vec3 r(std::cos(yaw), 0.0f, -std::sin(yaw));  // a's right
+    float a_side = 0.0f, b_side = 0.0f;
+    for (int t = 0; t < 14 * 120; ++t) {
+      w.scene.step();
+      fell = fell || a->state != S::STAND || b->state != S::STAND;
+      const float d = flat_dist(pelvis(a), pelvis(b));
+      if (d < closest) {
+        closest = d;
+        a_side = glm::dot(pelvis(a) - a0, r);  // + : a went to its right
+        b_side = glm::dot(pelvis(b) - b0, r);  // - : b went to its right (a's left)
+      }
+    }
+    const bool passed = flat_dist(pelvis(a), b0) < 1.5f && flat_dist(pelvis(b), a0) < 1.5f;
+    gap.add(closest, !fell && passed && a_side * b_side < 0.0f && std::fabs(a_side) > 0.1f && closest > 0.5f);
+  }
+  gap.print();
+  EXPECT_GE(gap.passed, SEEDS - 1);
+}
+
+TEST(BalanceSim, ALimpingBodyWalksToItsGoal) {
+  Figures time{"limp (right leg 0.3): time to arrive (s)"};
+  for (int seed = 1; seed <= SEEDS; ++seed) {
+    World w(seed);
+    const float yaw = seed_yaw(seed);
+    ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
+    w.scene.step_many(120);
+    b->leg_hp = {0.3f, 1.0f};
+    const glm::vec3 goal = pelvis(b) + ahead(yaw) * 5.0f;
+    b->_goal = goal;
+    b->_has_goal = true;
+    bool fell = false, bad_slow = true;
+    int arrived = -1;
+    for (int t = 0; t < 16 * 120 && arrived < 0; ++t) {
+      w.scene.step();
+      fell = fell || b->state != S::STAND;
+      for (char side : {'r', 'l'}) {
+        const FootStep& f = side == 'r' ? b->_feet.r : b->_feet.l;
+        if (f.stepping && f.t < 0.05f && !f.turn) bad_slow = bad_slow && f.dur == (side == 'r' ? 0.34f : 0.17f);
+      }
+      if (!b->_has_goal) arrived = t;
+    }
+    EXPECT_EQ(b->_limp_side, 'r');
+    const float secs = arrived < 0 ? 99.0f : arrived / 120.0f;
+    time.add(secs, !fell && bad_slow && arrived >= 0 && flat_dist(pelvis(b), goal) < 0.8f);
+  }
+  time.print();
+  EXPECT_GE(time.passed, SEEDS - 1);
+}
+
+TEST(BalanceSim, SlowWalkersGetGoing) {
+  for (float speed : {0.3f, 0.5f, 0.7f}) {
+    for (int seed = 1; seed <= 5; ++seed) {
+      World w(seed);
+      const float yaw = seed_yaw(seed);
+      ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
+      w.scene.step_many(120);
+      const glm::vec3 goal = pelvis(b) + ahead(yaw) * 3.0f;
+      b->_goal = goal;
+      b->_has_goal = true;
+      b->_goal_speed = speed;
+      bool fell = false;
+      for (int t = 0; t < 14 * 120 && b->_has_goal; ++t) {
+        w.scene.step();
+        fell = fell || b->state != S::STAND;
+      }
+      EXPECT_FALSE(fell) << "speed " << speed << " seed " << seed;
+      EXPECT_LT(flat_dist(pelvis(b), goal), 0.8f) << "speed " << speed << " seed " << seed;
     }
   }
 }
 
-TEST(BalanceSim, DebugShuttle) {
-  if (!std::getenv("DEBUG_SHUTTLE")) GTEST_SKIP();
-  for (int seed = 1; seed <= 10; ++seed) {
-    World w(seed);
+TEST(BalanceSim, TheClearlyWorseLegLimps) {
+  struct Case {
+    float r, l;
+    char side;
+  };
+  const Case cases[] = {{0.5f, 0.52f, 'r'}, {0.5f, 0.46f, 'r'}, {0.5f, 0.44f, 'l'}, {0.5f, 0.4f, 'l'}, {1.0f, 0.97f, 0}, {1.0f, 1.0f, 0}};
+  World w(1);
+  ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
+  w.scene.step_many(60);
+  for (const Case& c : cases) {
+    b->leg_hp = {c.r, c.l};
+    w.scene.step();
+    EXPECT_EQ(b->_limp_side, c.side) << c.r << " / " << c.l;
+  }
+  b->leg_hp = {0.5f, 1.0f};
+  w.scene.step();
+  EXPECT_NEAR(b->_limp_amt, 1.0f, 1e-5f);  // 0.5 of harm is past the full limp at 0.35
+  b->leg_hp = {0.9f, 1.0f};
+  w.scene.step();
+  EXPECT_NEAR(b->_limp_amt, smoothstep(0.0f, RagdollBody::LIMP_FULL, 0.1f), 1e-4f);
+}
+
+TEST(BalanceSim, HipsAndChestLeadTheFeetByTheirAllowance) {
+  struct Case {
+    float twist_max, hips, chest, twist;
+  };
+  const Case cases[] = {{0.0f, 0.2793f, 0.2793f, 0.0f}, {0.5f, 0.2793f, 0.4f, 0.1207f}};
+  for (const Case& c : cases) {
+    World w(1);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
-    w.scene.step_many(120);
-    glm::vec3 ends[2] = {{0, 0, -2.5f}, {0, 0, 0.5f}};
-    int leg = 0;
-    S last = b->state;
-    for (int t = 0; t < 40 * 120; ++t) {
-      if (!b->_has_goal && b->state == S::STAND) {
-        leg ^= 1;
-        b->_goal = ends[leg];
-        b->_has_goal = true;
-      }
+    w.scene.step_many(60);
+    const glm::vec3 stance = horizontal(b->_feet.r.target - b->_feet.l.target);
+    const glm::vec3 fwd = glm::cross(glm::vec3(0, 1, 0), stance);
+    const float stance_yaw = std::atan2(-fwd.x, -fwd.z);
+    b->_twist_max = c.twist_max;
+    b->facing = stance_yaw + 0.4f;
+    w.scene.step();
+    EXPECT_NEAR(wrap_angle(b->_hip_yaw - stance_yaw), c.hips, 2e-3f);
+    EXPECT_NEAR(b->_twist, c.twist, 2e-3f);
+    EXPECT_NEAR(wrap_angle(b->_hip_yaw + b->_twist - stance_yaw), c.chest, 2e-3f);
+  }
+}
+
+TEST(BalanceSim, ABodyLyingFaceDownGetsUpWithoutRolling) {
+  int face_down = 0;
+  for (int seed = 1; seed <= 5; ++seed) {
+    World w(seed);
+    auto body = std::make_unique<ActiveRagdoll>();
+    body->set_position({0, 0.2f, 0.9f});
+    body->set_rotation({-kHalfPi, seed_yaw(seed), 0});  // face down
+    ActiveRagdoll* b = w.scene.root()->add_child(std::move(body));
+    std::string first;
+    float down = 0.0f;
+    for (int t = 0; t < 10 * 120 && (first.empty() || b->state != S::STAND); ++t) {
+      const glm::vec3 chest_fwd = -b->parts[RagdollBody::CHEST]->global_transform().basis.z();
       w.scene.step();
-      if (b->state != last) {
-        std::printf("seed %d t %.2f state %d -> %d  p %.2f %.2f facing %.2f vdes %.2f %.2f v %.2f %.2f stun %.2f\n", seed, t / 120.0,
-                    int(last), int(b->state), pelvis(b).x, pelvis(b).z, b->facing, b->_v_des.x, b->_v_des.z,
-                    b->parts[0]->linear_velocity().x, b->parts[0]->linear_velocity().z, b->stun);
-        last = b->state;
+      if (b->state == S::GETUP && first.empty()) {
+        first = b->_getup_phase;
+        down = -chest_fwd.y;  // as it lay when the get-up began
       }
     }
+    face_down += down > 0.55f;
+    EXPECT_EQ(first, down > 0.55f ? "all_fours" : "roll") << "seed " << seed << " down " << down;
+    EXPECT_EQ(b->state, S::STAND) << "seed " << seed;
   }
+  EXPECT_GE(face_down, 4);
+}
+
+TEST(BalanceSim, ACrawlerWithOneHandWorksTheOtherAndWithNoneLiesStill) {
+  struct Case {
+    bool cut_r, cut_l;
+    float least, most;  // pelvis advance over 8 s (m)
+  };
+  const Case cases[] = {{false, true, 0.3f, 99.0f}, {true, true, 0.0f, 0.25f}};
+  for (const Case& c : cases) {
+    World w(3);
+    ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.4f);
+    w.scene.step_many(60);
+    b->leg_hp = {0.0f, 0.0f};
+    b->_cut[RagdollBody::R_HAND] = c.cut_r;
+    b->_cut[RagdollBody::L_HAND] = c.cut_l;
+    w.scene.step_many(5 * 120);
+    const glm::vec3 start = pelvis(b);
+    bool left_worked = false;
+    float down = 1.0f;
+    for (int t = 0; t < 8 * 120; ++t) {
+      w.scene.step();
+      left_worked = left_worked || (b->_crawling && b->_crawl_side == 'l');
+      down = std::min(down, glm::dot(-b->parts[RagdollBody::CHEST]->global_transform().basis.z(), {0, -1, 0}));
+    }
+    const float moved = flat_dist(pelvis(b), start);
+    EXPECT_GE(moved, c.least) << c.cut_r << c.cut_l;
+    EXPECT_LE(moved, c.most) << c.cut_r << c.cut_l;
+    if (!c.cut_r) {
+      EXPECT_FALSE(left_worked) << "the cut hand never works";
+    }
+    EXPECT_GT(down, 0.2f) << "stays face down";
+  }
+}
+
+TEST(BalanceSim, HandPrintsNeedBloodAFreshSpotAndAPause) {
+  World w(1);
+  ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
+  w.scene.step_many(10);
+  Blood& blood = Blood::get();
+  blood.prints.clear();
+  const glm::vec3 n(0, 0, 1), up(0, 1, 0);
+  b->_try_print('l', {0, 1, 0}, n, up, nullptr);
+  EXPECT_TRUE(blood.prints.empty()) << "a clean hand leaves nothing";
+
+  b->_bloody_hand['l'] = RagdollBody::BLOODY_HAND_T;
+  b->_try_print('l', {0, 1, 0}, n, up, nullptr);
+  ASSERT_EQ(blood.prints.size(), 1u);
+  EXPECT_TRUE(blood.prints[0].left);
+  EXPECT_FLOAT_EQ(blood.prints[0].alpha, 1.0f);
+  EXPECT_FLOAT_EQ(b->_bloody_hand['l'], RagdollBody::BLOODY_HAND_T - 4.0f);
+
+  b->_try_print('l', {0.2f, 1, 0}, n, up, nullptr);
+  EXPECT_EQ(blood.prints.size(), 1u) << "the cooldown runs";
+  b->_print_t['l'] = 0.0f;
+  b->_try_print('l', {0.05f, 1, 0}, n, up, nullptr);
+  EXPECT_EQ(blood.prints.size(), 1u) << "too near the last print";
+  b->_try_print('l', {0.08f, 1, 0}, n, up, nullptr);
+  EXPECT_EQ(blood.prints.size(), 2u);
+
+  b->_bloody_hand['r'] = 10.0f;
+  b->_try_print('r', {1, 1, 0}, n, up, nullptr);
+  ASSERT_EQ(blood.prints.size(), 3u);
+  EXPECT_FALSE(blood.prints[2].left);
+  EXPECT_FLOAT_EQ(blood.prints[2].alpha, 0.85f);
+
+  // A fresh hand leaves ten prints before it is clean.
+  b->_bloody_hand['r'] = RagdollBody::BLOODY_HAND_T;
+  int made = 0;
+  for (int i = 0; i < 20; ++i) {
+    b->_print_t['r'] = 0.0f;
+    const size_t before = blood.prints.size();
+    b->_try_print('r', {2.0f + 0.1f * float(i), 1, 0}, n, up, nullptr);
+    made += blood.prints.size() > before;
+  }
+  EXPECT_EQ(made, 10);
+}
+
+TEST(BalanceSim, ADyingBodyKeepsItsHandOnTheWoundWhileStrengthLasts) {
+  World w(1);
+  ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
+  w.scene.step_many(60);
+  RigidBody* abdomen = b->parts[RagdollBody::ABDOMEN];
+  const glm::vec3 at = abdomen->global_transform().xform(glm::vec3(0.1f, 0, -0.085f));
+  struct Case {
+    bool instant;
+    float strength;
+    bool keeps;
+  };
+  for (const Case c : {Case{false, 0.5f, true}, Case{false, 0.1f, false}, Case{true, 0.5f, false}}) {
+    b->_clutch.clear();
+    b->_start_clutch(abdomen, at);
+    ASSERT_TRUE(b->_clutch.active());
+    b->state = S::DEAD;
+    b->_instant_death = c.instant;
+    b->strength = c.strength;
+    b->_update_clutch(DT);
+    EXPECT_EQ(b->_clutch.active(), c.keeps) << c.instant << " " << c.strength;
+  }
+}
+
+TEST(BalanceSim, IdleWeightGrowsWithCalmAndDropsWhenAlerted) {
+  World w(1);
+  ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
+  int calm_ticks = -1;
+  for (int t = 0; t < 3 * 120; ++t) {
+    w.scene.step();
+    if (calm_ticks < 0 && b->_idle_w >= 1.0f) calm_ticks = t;
+  }
+  EXPECT_NEAR(calm_ticks / 120.0f, 1.25f, 0.1f);
+  b->_alert = 3.0f;
+  int dropped = -1;
+  for (int t = 0; t < 120 && dropped < 0; ++t) {
+    w.scene.step();
+    if (b->_idle_w <= 0.0f) dropped = t;
+  }
+  EXPECT_GE(dropped, 0);
+  EXPECT_LE(dropped / 120.0f, 0.35f);
 }
