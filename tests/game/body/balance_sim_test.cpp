@@ -19,6 +19,7 @@
 #include "game/shell/game.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"
+#include "platform/physics/character_body.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
@@ -682,4 +683,35 @@ TEST(BalanceSim, IdleWeightGrowsWithCalmAndDropsWhenAlerted) {
   }
   EXPECT_GE(dropped, 0);
   EXPECT_LE(dropped / 120.0f, 0.35f);
+}
+
+TEST(BalanceSim, APlayerSprintingIntoABodyChecksItOnceInAWhile) {
+  struct Case {
+    float speed;
+    bool staggers;
+  };
+  for (const Case c : {Case{5.0f, true}, Case{3.5f, false}}) {
+    World w(1);
+    ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
+    w.scene.step_many(120);
+    // The player's capsule stands still 0.7 m to the body's right, its velocity aimed at it.
+    auto capsule = std::make_unique<CharacterBody>("Player");
+    capsule->set_position(pelvis(b) + glm::vec3(0.7f, 0.0f, 0.0f));
+    capsule->set_collision_layer(RagdollBody::L_PLAYER);
+    capsule->set_collision_mask(0);
+    capsule->set_velocity({-c.speed, 0, 0});
+    CharacterBody* player = w.scene.root()->add_child(std::move(capsule));
+    player->add_to_group("player");
+    w.scene.step();
+    EXPECT_NEAR(b->_bump_cooldown, 0.8f, 0.02f) << c.speed;
+    EXPECT_EQ(b->state == S::STAGGER, c.staggers) << c.speed;
+    const float kicked = -b->parts[RagdollBody::PELVIS]->linear_velocity().x;
+    EXPECT_GT(kicked, 0.5f * c.speed * 0.12f) << "pushed away from the player";
+    // No second check while the cooldown runs.
+    player->set_position(pelvis(b) + glm::vec3(0.7f, 0.0f, 0.0f));
+    const float before = b->parts[RagdollBody::PELVIS]->linear_velocity().x;
+    w.scene.step();
+    EXPECT_LT(b->_bump_cooldown, 0.8f);
+    EXPECT_GT(b->parts[RagdollBody::PELVIS]->linear_velocity().x, before - 0.3f) << "no second impulse";
+  }
 }
