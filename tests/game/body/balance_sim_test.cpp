@@ -60,6 +60,18 @@ float seed_yaw(int seed) {
   return rng.randf_range(-kPi, kPi);
 }
 
+// Lets a new body settle for a seed's time (0.5 to 1.5 s) and gives its chest a small push of the
+// seed's (up to 6 N s, far below a blow that staggers), so no two seeds start alike.
+void settle(World& w, RagdollBody* b, int seed) {
+  Rng rng;
+  rng.set_seed(Rng::hash_seed(uint64_t(seed), 7));
+  w.scene.step_many(int(rng.randf_range(60.0f, 180.0f)));
+  const float a = rng.randf_range(-kPi, kPi);
+  b->parts[RagdollBody::CHEST]->apply_central_impulse(glm::vec3(std::cos(a), 0.0f, std::sin(a)) *
+                                                        rng.randf_range(0.0f, 6.0f));
+  w.scene.step_many(30);
+}
+
 glm::vec3 ahead(float yaw) { return {-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
 glm::vec3 pelvis(const RagdollBody* b) { return b->parts[RagdollBody::PELVIS]->global_position(); }
 float flat_dist(const glm::vec3& a, const glm::vec3& b) { return glm::length(horizontal(a - b)); }
@@ -108,6 +120,9 @@ struct Figures {
     const float worst = v.empty() ? 0.0f : (high_is_bad ? v.back() : v.front());
     std::printf("[figures] %-40s %2d/%zu  median %.3f  worst %.3f\n", what, passed, values.size(), median,
                 worst);
+    std::printf("[per seed]");
+    for (float x : values) std::printf(" %.2f", x);
+    std::printf("\n");
   }
 };
 
@@ -118,7 +133,7 @@ TEST(BalanceSim, StandsAMinuteUprightAndInPlace) {
   for (int seed = 1; seed <= SEEDS; ++seed) {
     World w(seed);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, seed_yaw(seed));
-    w.scene.step_many(60);
+    settle(w, b, seed);
     const glm::vec3 start = pelvis(b);
     bool upright = true;
     float worst_h = 0.0f, worst_d = 0.0f;
@@ -144,7 +159,7 @@ TEST(BalanceSim, WalksToAGoalAndStopsShortOfIt) {
     World w(seed);
     const float yaw = seed_yaw(seed);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-    w.scene.step_many(120);
+    settle(w, b, seed);
     const glm::vec3 goal = pelvis(b) + ahead(yaw) * 5.0f;
     b->_goal = goal;
     b->_has_goal = true;
@@ -186,7 +201,7 @@ TEST(BalanceSim, RunsFifteenMetresAndArrivesStanding) {
     World w(seed);
     const float yaw = seed_yaw(seed);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-    w.scene.step_many(120);
+    settle(w, b, seed);
     const glm::vec3 goal = pelvis(b) + ahead(yaw) * 15.0f;
     b->_goal = goal;
     b->_has_goal = true;
@@ -214,7 +229,7 @@ TEST(BalanceSim, TurnsOnTheSpotWithAlternatingTurnSteps) {
     World w(seed);
     const float yaw = seed_yaw(seed);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-    w.scene.step_many(120);
+    settle(w, b, seed);
     const glm::vec3 start = pelvis(b);
     b->facing = wrap_angle(yaw + (seed % 2 ? 1.0f : -1.0f) * kPi / 2.0f);
     StepLog log;
@@ -244,7 +259,7 @@ TEST(BalanceSim, SlidesAlongAWallItWalksInto) {
     // A wall 1.5 m ahead across the way, the goal behind it and a little to the left.
     w.box({0, 1.0f, -1.5f}, {8, 2, 0.2f});
     ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
-    w.scene.step_many(120);
+    settle(w, b, seed);
     b->_goal = {-1.5f, 0, -4.0f};
     b->_has_goal = true;
     bool fell = false;
@@ -267,7 +282,7 @@ TEST(BalanceSim, StopsAtADropInsteadOfWalkingOff) {
     w.box({0, 0.5f, 2.0f}, {6, 1, 9});
     const float yaw = 0.0f;
     ActiveRagdoll* b = w.spawn({0, 1.0f, 0}, yaw);
-    w.scene.step_many(120);
+    settle(w, b, seed);
     b->_goal = {0, 0, -5.0f};
     b->_has_goal = true;
     bool fell = false;
@@ -288,7 +303,7 @@ TEST(BalanceSim, AShoveFellsTheBodyAndItGetsUp) {
     World w(seed);
     const float yaw = seed_yaw(seed);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-    w.scene.step_many(120);
+    settle(w, b, seed);
     const float dir_yaw = yaw + 0.7f * float(seed);
     b->shove_off(glm::vec3(std::cos(dir_yaw), 0.0f, std::sin(dir_yaw)));
     std::vector<S> seen{b->state};
@@ -318,7 +333,7 @@ TEST(BalanceSim, ABodyWithoutLegsCrawlsAlong) {
   for (int seed = 1; seed <= SEEDS; ++seed) {
     World w(seed);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, seed_yaw(seed));
-    w.scene.step_many(60);
+    settle(w, b, seed);
     b->leg_hp = {0.0f, 0.0f};
     w.scene.step_many(4 * 120);  // fall, lie and roll face down
     std::vector<glm::vec3> track;
@@ -339,7 +354,7 @@ TEST(BalanceSim, APressedWoundIsClutchedByTheNearerFreeHand) {
   for (int seed = 1; seed <= SEEDS; ++seed) {
     World w(seed);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, seed_yaw(seed));
-    w.scene.step_many(120);
+    settle(w, b, seed);
     // Odd seeds: the left of the abdomen, even: the right.
     const bool left = seed % 2 == 1;
     RigidBody* abdomen = b->parts[RagdollBody::ABDOMEN];
@@ -390,7 +405,7 @@ TEST(BalanceSim, ALightBlowStaggersAndTheBodyCatchesItself) {
     World w(seed);
     const float yaw = seed_yaw(seed);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-    w.scene.step_many(120);
+    settle(w, b, seed);
     const float dir_yaw = yaw + 0.9f * float(seed);
     RigidBody* chest = b->parts[RagdollBody::CHEST];
     b->blunt_hit(chest, glm::vec3(std::cos(dir_yaw), 0.0f, std::sin(dir_yaw)) * 40.0f, chest->global_position());
@@ -423,7 +438,8 @@ TEST(BalanceSim, TwoBodiesWalkingAtEachOtherStepAsideAndPass) {
     ActiveRagdoll* b = w.spawn(b0, yaw + kPi);
     a->add_to_group("npc");
     b->add_to_group("npc");
-    w.scene.step_many(120);
+    settle(w, a, seed);
+    settle(w, b, seed + 100);
     a->_goal = b0 + ahead(yaw) * 0.5f;
     b->_goal = a0 - ahead(yaw) * 0.5f;
     a->_has_goal = b->_has_goal = true;
@@ -454,7 +470,7 @@ TEST(BalanceSim, ALimpingBodyWalksToItsGoal) {
     World w(seed);
     const float yaw = seed_yaw(seed);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-    w.scene.step_many(120);
+    settle(w, b, seed);
     b->leg_hp = {0.3f, 1.0f};
     const glm::vec3 goal = pelvis(b) + ahead(yaw) * 5.0f;
     b->_goal = goal;
@@ -484,7 +500,7 @@ TEST(BalanceSim, SlowWalkersGetGoing) {
       World w(seed);
       const float yaw = seed_yaw(seed);
       ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-      w.scene.step_many(120);
+      settle(w, b, seed);
       const glm::vec3 goal = pelvis(b) + ahead(yaw) * 3.0f;
       b->_goal = goal;
       b->_has_goal = true;
