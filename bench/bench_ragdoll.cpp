@@ -38,7 +38,8 @@ static void BM_RagdollStand(benchmark::State& state) {
   int reduced = 0, fallen = 0;
   for (Node* n : scene.nodes_in_group("npc")) reduced += static_cast<ActiveRagdoll*>(n)->physics_lod > 0;
   for (auto _ : state) scene.step();
-  for (Node* n : scene.nodes_in_group("npc")) fallen += static_cast<ActiveRagdoll*>(n)->state != RagdollBody::State::STAND;
+  for (Node* n : scene.nodes_in_group("npc"))
+    fallen += static_cast<ActiveRagdoll*>(n)->state != RagdollBody::State::STAND;
   state.counters["reduced"] = reduced;
   state.counters["fallen"] = fallen;
 }

@@ -462,8 +462,8 @@ class RagdollBody : public SpatialNode {
   glm::vec3 _ground_point(const glm::vec3& q);
   struct EdgeProbe {
     bool edge = false;
-    float drop = 0.0f;        ///< m below the body's ground
-    glm::vec3 pos{0.0f};      ///< the ground hit, when no edge
+    float drop = 0.0f;    ///< m below the body's ground
+    glm::vec3 pos{0.0f};  ///< the ground hit, when no edge
   };
   /// Whether the floor falls away `dist` ahead of `from` along the horizontal direction `dir`.
   EdgeProbe _is_edge_drop(const glm::vec3& from, const glm::vec3& dir, float dist);
@@ -628,8 +628,8 @@ class RagdollBody : public SpatialNode {
   bool _turning = false;
   char _turn_step_side = 0;
   float _bump_cooldown = 0.0f;
-  float _hip_yaw = 0.0f;    ///< yaw the hips are held at this tick
-  float _hip_turn = 0.0f;   ///< facing minus the stance's yaw (rad)
+  float _hip_yaw = 0.0f;   ///< yaw the hips are held at this tick
+  float _hip_turn = 0.0f;  ///< facing minus the stance's yaw (rad)
 
   // Motor control: pose composer.
   bool _running = false;

@@ -15,12 +15,20 @@ namespace {
 
 const glm::vec3 UP(0.0f, 1.0f, 0.0f);
 
-glm::quat rot_x(float a) { return glm::angleAxis(a, glm::vec3(1, 0, 0)); }
-glm::quat rot_y(float a) { return glm::angleAxis(a, glm::vec3(0, 1, 0)); }
-glm::quat rot_z(float a) { return glm::angleAxis(a, glm::vec3(0, 0, 1)); }
+glm::quat rot_x(float a) {
+  return glm::angleAxis(a, glm::vec3(1, 0, 0));
+}
+glm::quat rot_y(float a) {
+  return glm::angleAxis(a, glm::vec3(0, 1, 0));
+}
+glm::quat rot_z(float a) {
+  return glm::angleAxis(a, glm::vec3(0, 0, 1));
+}
 
 // Yaw of a horizontal direction (0 faces -Z, positive turns left).
-float yaw_of(const glm::vec3& d) { return std::atan2(-d.x, -d.z); }
+float yaw_of(const glm::vec3& d) {
+  return std::atan2(-d.x, -d.z);
+}
 
 }  // namespace
 
@@ -111,7 +119,8 @@ void RagdollBody::_balance(float dt, float height) {
   const glm::vec3 n = _slope_normal;
   const float slope_pitch = glm::dot(n, fwd);
   const float slope_roll = glm::dot(n, right);
-  const glm::quat hip_base = rot_y(hip_yaw) * rot_x(0.4f * std::min(slope_pitch, 0.0f)) * rot_z(0.35f * slope_roll);
+  const glm::quat hip_base =
+      rot_y(hip_yaw) * rot_x(0.4f * std::min(slope_pitch, 0.0f)) * rot_z(0.35f * slope_roll);
   float roll = 0.0f;
   if (limp) roll = (limp == 'r' ? -1.0f : 1.0f) * (0.06f + 0.1f * _on_bad_leg) * _limp_amt;
   roll += _idle_shift * IDLE_HIP_DROP;
@@ -131,7 +140,8 @@ void RagdollBody::_balance(float dt, float height) {
   // 6. Upright torques.
   _upright_torque(PELVIS, 9.0f, 0.09f, hip_base * rot_x(-0.5f * lean) * rot_z(roll), b);
   const glm::quat chest_goal = rot_y(chest_yaw - hip_yaw) * hip_base *
-                               rot_x(-lean - DRAG_BEND * _drag_w - _bend_at_waist()) * rot_z(LIMP_TORSO_K * roll);
+                               rot_x(-lean - DRAG_BEND * _drag_w - _bend_at_waist()) *
+                               rot_z(LIMP_TORSO_K * roll);
   _upright_torque(CHEST, 8.0f, 0.05f, chest_goal, b);
 
   // 7. Gait.

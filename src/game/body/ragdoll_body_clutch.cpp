@@ -17,7 +17,9 @@ int part_of_body(const RagdollBody& self, const RigidBody* body) {
   return -1;
 }
 
-int hand_of(char side) { return side == 'l' ? RagdollBody::L_HAND : RagdollBody::R_HAND; }
+int hand_of(char side) {
+  return side == 'l' ? RagdollBody::L_HAND : RagdollBody::R_HAND;
+}
 
 }  // namespace
 
@@ -102,8 +104,9 @@ glm::vec3 RagdollBody::_crawl_dir(const glm::vec3& spine) {
 }
 
 void RagdollBody::_update_idle(float dt) {
-  const bool idle = state == State::STAND && _alert <= 0.5f && glm::length(_v_des) < 0.1f && _hands_w < 0.1f &&
-                    _fw < 0.1f && _crouch_w < 0.1f && _limp_amt < 0.3f && !_clutch.active();
+  const bool idle = state == State::STAND && _alert <= 0.5f && glm::length(_v_des) < 0.1f &&
+                    _hands_w < 0.1f && _fw < 0.1f && _crouch_w < 0.1f && _limp_amt < 0.3f &&
+                    !_clutch.active();
   _idle_w = move_toward(_idle_w, idle ? 1.0f : 0.0f, (idle ? 0.8f : 3.0f) * dt);
 
   _idle_shift_t -= dt;

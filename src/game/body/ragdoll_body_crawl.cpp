@@ -138,7 +138,8 @@ void RagdollBody::_crawl(float dt) {
     // 9. Pull the shoulder up to the planted hand.
     goal = _plant + UP * 0.02f;
     _crawl_sweep = 0.0f;
-    const float left = std::min(glm::dot(_plant - shoulder, way), _haul - glm::dot(shoulder - _haul_from, way));
+    const float left =
+        std::min(glm::dot(_plant - shoulder, way), _haul - glm::dot(shoulder - _haul_from, way));
     const float drift = glm::length(horizontal(hand_pos - _plant));
     const float pull = smoothstep(0.4f, 0.55f, ph) * (1.0f - smoothstep(0.9f, 1.0f, ph)) *
                        smoothstep(0.0f, 0.1f, left) * (1.0f - smoothstep(0.08f, 0.15f, drift));

@@ -15,8 +15,8 @@ namespace {
 const glm::vec3 UP(0.0f, 1.0f, 0.0f);
 
 // A servo force toward a goal, capped: (goal - at) * k - vel * d, times `scale`.
-glm::vec3 pull(const glm::vec3& goal, const glm::vec3& at, const glm::vec3& vel, float k, float d, float scale,
-               float cap) {
+glm::vec3 pull(const glm::vec3& goal, const glm::vec3& at, const glm::vec3& vel, float k, float d,
+               float scale, float cap) {
   glm::vec3 f = ((goal - at) * k - vel * d) * scale;
   const float len = glm::length(f);
   if (len > cap) f *= cap / len;

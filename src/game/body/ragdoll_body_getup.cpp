@@ -136,15 +136,16 @@ void RagdollBody::_getup(float dt, float height) {
   }
   if (tune.route > 0.5f) {
     _getup_hold(PELVIS, pelvis_goal, ph[2], 0.5f, LEG_SUPPORTS, R_THIGH, L_THIGH);
-    _getup_hold(CHEST, chest_goal, ph[3], 0.35f, pushing ? std::span<const int>(HAND_SUPPORTS) : std::span<const int>(),
-                PELVIS);
+    _getup_hold(CHEST, chest_goal, ph[3], 0.35f,
+                pushing ? std::span<const int>(HAND_SUPPORTS) : std::span<const int>(), PELVIS);
   } else {
     _getup_hold(PELVIS, ph[0], ph[2], 0.5f);
     _getup_hold(CHEST, ph[1], ph[3], 0.35f);
   }
   if (lunge) _lunge_foot(_ps[PELVIS].pos);
   const bool settled = std::fabs(height - ph[0]) < 0.12f || _getup_t > ph[4] + 1.2f;
-  if (_getup_t > ph[4] && settled) _next_getup(phase == "all_fours" ? "kneel" : phase == "kneel" ? "lunge" : "rise");
+  if (_getup_t > ph[4] && settled)
+    _next_getup(phase == "all_fours" ? "kneel" : phase == "kneel" ? "lunge" : "rise");
 }
 
 void RagdollBody::_getup_hold(int part, float height, float pitch, float share, std::span<const int> supports,
@@ -163,7 +164,8 @@ void RagdollBody::_getup_hold(int part, float height, float pitch, float share, 
 
   // Lift toward the goal height above the ground.
   const float h = s.pos.y - _ground_y;
-  const float a = clampf(9.8f * lift.lift_g + lift.lift_k * (height - h) - 10.0f * s.vel.y, 0.0f, lift.lift_max);
+  const float a =
+      clampf(9.8f * lift.lift_g + lift.lift_k * (height - h) - 10.0f * s.vel.y, 0.0f, lift.lift_max);
   const glm::vec3 f = UP * (a * total_mass * share);
   if (!routed) {
     body->apply_central_force(f);

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/shell/game.h"
 #include "game/body/ragdoll_body.h"
+#include "game/shell/game.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -48,7 +48,8 @@ void RagdollBody::_steer(float dt) {
       const glm::vec3 dir = to / dist;
       float speed = _goal_speed * (1.0f - 0.45f * _limp_amt) * (1.0f - _fw) * (1.0f - 0.6f * _crouch_w);
       if (is_set(_face_to)) speed = std::min(speed, STRAFE_V);
-      if (_path.empty()) speed = std::min(speed, std::max(std::sqrt(2.0f * STOP_DECEL * (dist - stop)), 0.3f));
+      if (_path.empty())
+        speed = std::min(speed, std::max(std::sqrt(2.0f * STOP_DECEL * (dist - stop)), 0.3f));
       _v_des = dir * speed;
       glm::vec3 face = to;
 

@@ -16,13 +16,15 @@ const glm::vec3 UP(0.0f, 1.0f, 0.0f);
 constexpr float FOOT_HALF_GAP = 0.11f;  // m from the body's midline to a foot's home
 constexpr float STEP_LIFT = 0.12f;      // m a walking step lifts the foot
 constexpr float TURN_LIFT = 0.06f;
-constexpr float LIMP_LIFT = 0.05f;      // the bad leg shuffles
-constexpr float FOOT_FORCE = 450.0f;    // N
+constexpr float LIMP_LIFT = 0.05f;         // the bad leg shuffles
+constexpr float FOOT_FORCE = 450.0f;       // N
 constexpr float STEP_AT_STANDING = 0.15f;  // m a standing foot may lie from its home
 constexpr float STEP_AT_MOVING = 0.07f;    // m a staggering or walking foot may lie from its home
 constexpr float WANTS_TO_MOVE = 0.1f;      // m/s of wanted speed
 
-float side_sign(char side) { return side == 'l' ? -1.0f : 1.0f; }
+float side_sign(char side) {
+  return side == 'l' ? -1.0f : 1.0f;
+}
 
 }  // namespace
 
@@ -36,7 +38,9 @@ void RagdollBody::_step_feet(float dt, float b) {
 
   // 7. Where the feet should be soon.
   const glm::vec3 pred = p + vh * (staggering ? 0.42f : STEP_LEAD_T) + _v_des * STEP_LEAD_T;
-  auto home_of = [&](char side, const glm::vec3& axis) { return pred + axis * (side_sign(side) * FOOT_HALF_GAP); };
+  auto home_of = [&](char side, const glm::vec3& axis) {
+    return pred + axis * (side_sign(side) * FOOT_HALF_GAP);
+  };
   // A body that wants to move steps at the staggering distance: a slow walker's lead alone
   // (STEP_LEAD_T times its speed) stays under the standing distance, and its planted legs hold
   // the pelvis over the feet, so it would never get going.

@@ -25,8 +25,8 @@ class Blood {
   static Blood& get();
 
   /// A print of a hand at a point of a surface.
-  void hand_print(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up, bool left, float alpha,
-                  Object* carrier);
+  void hand_print(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up, bool left,
+                  float alpha, Object* carrier);
   /// Removes every blood and impact mark; with `keep_living` the wound marks of living bodies
   /// stay.
   void clear(bool keep_living = true);

@@ -68,13 +68,19 @@ void settle(World& w, RagdollBody* b, int seed) {
   w.scene.step_many(int(rng.randf_range(60.0f, 180.0f)));
   const float a = rng.randf_range(-kPi, kPi);
   b->parts[RagdollBody::CHEST]->apply_central_impulse(glm::vec3(std::cos(a), 0.0f, std::sin(a)) *
-                                                        rng.randf_range(0.0f, 6.0f));
+                                                      rng.randf_range(0.0f, 6.0f));
   w.scene.step_many(30);
 }
 
-glm::vec3 ahead(float yaw) { return {-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
-glm::vec3 pelvis(const RagdollBody* b) { return b->parts[RagdollBody::PELVIS]->global_position(); }
-float flat_dist(const glm::vec3& a, const glm::vec3& b) { return glm::length(horizontal(a - b)); }
+glm::vec3 ahead(float yaw) {
+  return {-std::sin(yaw), 0.0f, -std::cos(yaw)};
+}
+glm::vec3 pelvis(const RagdollBody* b) {
+  return b->parts[RagdollBody::PELVIS]->global_position();
+}
+float flat_dist(const glm::vec3& a, const glm::vec3& b) {
+  return glm::length(horizontal(a - b));
+}
 
 // Counts foot steps as they start and how often the same foot stepped twice in a row.
 struct StepLog {
@@ -240,7 +246,8 @@ TEST(BalanceSim, TurnsOnTheSpotWithAlternatingTurnSteps) {
       log.tick(b);
       fell = fell || b->state != S::STAND;
       const bool still = !b->_feet.r.stepping && !b->_feet.l.stepping;
-      if (squared < 0 && still && log.turn_steps > 0 && std::fabs(b->_hip_turn) < RagdollBody::TURN_STEP + 0.02f)
+      if (squared < 0 && still && log.turn_steps > 0 &&
+          std::fabs(b->_hip_turn) < RagdollBody::TURN_STEP + 0.02f)
         squared = t;
     }
     const float secs = squared < 0 ? 99.0f : squared / 120.0f;
@@ -363,7 +370,8 @@ TEST(BalanceSim, APressedWoundIsClutchedByTheNearerFreeHand) {
     const int hand = left ? RagdollBody::L_HAND : RagdollBody::R_HAND;
     ASSERT_EQ(b->_clutch.hand, hand) << "seed " << seed;
     int ticks = 0;
-    const float start = glm::distance(b->parts[hand]->global_position(), abdomen->global_transform().xform(local));
+    const float start =
+        glm::distance(b->parts[hand]->global_position(), abdomen->global_transform().xform(local));
     float closest = 9.0f;
     while (b->_clutch.active() && ticks < 8 * 120) {
       w.scene.step();
@@ -408,7 +416,8 @@ TEST(BalanceSim, ALightBlowStaggersAndTheBodyCatchesItself) {
     settle(w, b, seed);
     const float dir_yaw = yaw + 0.9f * float(seed);
     RigidBody* chest = b->parts[RagdollBody::CHEST];
-    b->blunt_hit(chest, glm::vec3(std::cos(dir_yaw), 0.0f, std::sin(dir_yaw)) * 40.0f, chest->global_position());
+    b->blunt_hit(chest, glm::vec3(std::cos(dir_yaw), 0.0f, std::sin(dir_yaw)) * 40.0f,
+                 chest->global_position());
     const bool staggered = b->state == S::STAGGER;
     StepLog log;
     bool fell = false;
@@ -482,7 +491,8 @@ TEST(BalanceSim, ALimpingBodyWalksToItsGoal) {
       fell = fell || b->state != S::STAND;
       for (char side : {'r', 'l'}) {
         const FootStep& f = side == 'r' ? b->_feet.r : b->_feet.l;
-        if (f.stepping && f.t < 0.05f && !f.turn) bad_slow = bad_slow && f.dur == (side == 'r' ? 0.34f : 0.17f);
+        if (f.stepping && f.t < 0.05f && !f.turn)
+          bad_slow = bad_slow && f.dur == (side == 'r' ? 0.34f : 0.17f);
       }
       if (!b->_has_goal) arrived = t;
     }
@@ -521,7 +531,8 @@ TEST(BalanceSim, TheClearlyWorseLegLimps) {
     float r, l;
     char side;
   };
-  const Case cases[] = {{0.5f, 0.52f, 'r'}, {0.5f, 0.46f, 'r'}, {0.5f, 0.44f, 'l'}, {0.5f, 0.4f, 'l'}, {1.0f, 0.97f, 0}, {1.0f, 1.0f, 0}};
+  const Case cases[] = {{0.5f, 0.52f, 'r'}, {0.5f, 0.46f, 'r'}, {0.5f, 0.44f, 'l'},
+                        {0.5f, 0.4f, 'l'},  {1.0f, 0.97f, 0},   {1.0f, 1.0f, 0}};
   World w(1);
   ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
   w.scene.step_many(60);
@@ -604,7 +615,8 @@ TEST(BalanceSim, ACrawlerWithOneHandWorksTheOtherAndWithNoneLiesStill) {
     for (int t = 0; t < 8 * 120; ++t) {
       w.scene.step();
       left_worked = left_worked || (b->_crawling && b->_crawl_side == 'l');
-      down = std::min(down, glm::dot(-b->parts[RagdollBody::CHEST]->global_transform().basis.z(), {0, -1, 0}));
+      down =
+          std::min(down, glm::dot(-b->parts[RagdollBody::CHEST]->global_transform().basis.z(), {0, -1, 0}));
     }
     const float moved = flat_dist(pelvis(b), start);
     EXPECT_GE(moved, c.least) << c.cut_r << c.cut_l;
