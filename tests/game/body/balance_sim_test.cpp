@@ -743,3 +743,52 @@ TEST(BalanceSim, APlayerSprintingIntoABodyChecksItOnceInAWhile) {
     EXPECT_GT(b->parts[RagdollBody::PELVIS]->linear_velocity().x, before - 0.3f) << "no second impulse";
   }
 }
+
+TEST(BalanceSim, ABloodyHandBracesOnAWallBesideTheBodyAndPrintsOnIt) {
+  World w(1);
+  // A wall 0.4 m to the right of the body's midline.
+  w.box({0.4f + 0.1f, 1.0f, 0}, {0.2f, 2, 4});
+  ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
+  w.scene.step_many(60);
+  Blood::get().prints.clear();
+  b->_bloody_hand['r'] = RagdollBody::BLOODY_HAND_T;
+  bool touched = false, left_touched = false;
+  float reach = 0.0f;
+  for (int t = 0; t < 3 * 120; ++t) {
+    w.scene.step();
+    reach = std::max(reach, b->parts[RagdollBody::R_HAND]->global_position().x);
+    touched = touched || b->_wall_touch.r;
+    left_touched = left_touched || b->_wall_touch.l;
+  }
+  EXPECT_TRUE(touched);
+  EXPECT_FALSE(left_touched);
+  EXPECT_GT(reach, 0.3f) << "the hand went out to the wall";
+  ASSERT_FALSE(Blood::get().prints.empty());
+  const Blood::HandPrint& p = Blood::get().prints.front();
+  EXPECT_FALSE(p.left);
+  EXPECT_NEAR(p.normal.x, -1.0f, 1e-3f);
+  EXPECT_NEAR(p.point.x, 0.4f, 0.01f) << "on the wall's face";
+  EXPECT_NE(p.carrier.get(), nullptr);
+  EXPECT_EQ(b->state, S::STAND);
+}
+
+TEST(BalanceSim, AWetCrawlerLeavesPrintsOnTheFloor) {
+  World w(2);
+  ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
+  w.scene.step_many(60);
+  b->leg_hp = {0.0f, 0.0f};
+  w.scene.step_many(4 * 120);
+  Blood::get().prints.clear();
+  b->_wet = 1.0f;
+  w.scene.step_many(6 * 120);
+  const std::vector<Blood::HandPrint>& prints = Blood::get().prints;
+  ASSERT_GE(prints.size(), 3u);
+  bool both = false;
+  for (const Blood::HandPrint& p : prints) {
+    EXPECT_NEAR(p.point.y, 0.0f, 0.01f);
+    EXPECT_NEAR(p.normal.y, 1.0f, 1e-3f);
+    EXPECT_EQ(p.carrier.get(), nullptr);
+    both = both || p.left != prints.front().left;
+  }
+  EXPECT_TRUE(both) << "each hand in turn";
+}
