@@ -214,8 +214,10 @@ TEST(BalanceSim, RunsFifteenMetresAndArrivesStanding) {
     b->_goal_speed = RagdollBody::RUN_SPEED;
     bool fell = false, ran = false;
     int arrived = -1;
+    StepLog log;
     for (int t = 0; t < 14 * 120 && arrived < 0; ++t) {
       w.scene.step();
+      log.tick(b);
       fell = fell || b->state != S::STAND;
       ran = ran || b->_running;
       if (!b->_has_goal) arrived = t;
@@ -224,6 +226,7 @@ TEST(BalanceSim, RunsFifteenMetresAndArrivesStanding) {
     fell = fell || b->state != S::STAND;
     const float secs = arrived < 0 ? 99.0f : arrived / 120.0f;
     time.add(secs, !fell && ran && arrived >= 0 && flat_dist(pelvis(b), goal) < 1.0f);
+    EXPECT_LE(log.repeats, 1) << "seed " << seed << ": strides alternate (one repeat may come while slowing)";
   }
   time.print();
   EXPECT_GE(time.passed, SEEDS - 1);
