@@ -795,3 +795,22 @@ TEST(BalanceSim, AWetCrawlerLeavesPrintsOnTheFloor) {
   }
   EXPECT_TRUE(both) << "each hand in turn";
 }
+
+TEST(BalanceSim, ACrawlerTurnsTowardWhereItWantsToGo) {
+  for (int seed = 1; seed <= 5; ++seed) {
+    World w(seed);
+    ActiveRagdoll* b = w.spawn({0, 0, 0}, seed_yaw(seed));
+    settle(w, b, seed);
+    b->leg_hp = {0.0f, 0.0f};
+    w.scene.step_many(4 * 120);  // down and face down
+    // A place 4 m off to the side of the way the spine points.
+    const glm::vec3 spine = horizontal(b->parts[RagdollBody::CHEST]->global_position() - pelvis(b));
+    const glm::vec3 side = glm::normalize(glm::cross(spine, glm::vec3(0, 1, 0)));
+    const glm::vec3 dest = pelvis(b) + side * (seed % 2 ? 4.0f : -4.0f);
+    b->_crawl_dest = dest;
+    const float start = flat_dist(pelvis(b), dest);
+    w.scene.step_many(16 * 120);
+    EXPECT_LT(flat_dist(pelvis(b), dest), start - 1.5f) << "seed " << seed;
+    EXPECT_EQ(b->state, S::DOWN);
+  }
+}
