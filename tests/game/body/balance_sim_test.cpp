@@ -814,3 +814,27 @@ TEST(BalanceSim, ACrawlerTurnsTowardWhereItWantsToGo) {
     EXPECT_EQ(b->state, S::DOWN);
   }
 }
+
+TEST(BalanceSim, ASideStepReachesItsPointAndSettles) {
+  for (int seed = 1; seed <= 5; ++seed) {
+    World w(seed);
+    const float yaw = seed_yaw(seed);
+    ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
+    settle(w, b, seed);
+    const glm::vec3 r(std::cos(yaw), 0.0f, -std::sin(yaw));
+    const glm::vec3 to = pelvis(b) + r * (seed % 2 ? 0.6f : -0.6f);
+    b->_side_to = to;
+    StepLog log;
+    int late_steps = 0;
+    for (int t = 0; t < 6 * 120; ++t) {
+      const int before = log.steps;
+      w.scene.step();
+      log.tick(b);
+      if (t > 4 * 120) late_steps += log.steps - before;
+    }
+    EXPECT_EQ(b->state, S::STAND) << "seed " << seed;
+    EXPECT_LT(flat_dist(pelvis(b), to), 0.15f) << "seed " << seed;
+    EXPECT_GE(log.steps, 2) << "seed " << seed;
+    EXPECT_EQ(late_steps, 0) << "seed " << seed << ": it settles instead of hunting round the point";
+  }
+}
