@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "game/body/active_ragdoll.h"
 #include "game/shell/game.h"
@@ -37,3 +38,57 @@ static void BM_RagdollStand(benchmark::State& state) {
   state.counters["reduced"] = reduced;
 }
 BENCHMARK(BM_RagdollStand)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// One 120 Hz tick of a crowd walking in the default hall with the whole driver, balance and
+// stepping running. Ten lanes 1.4 m apart by four rows 3.5 m apart in the open floor before the
+// player's spawn; each body walks 2 m along its lane and back, again and again (the rows keep 1 m
+// apart), under a camera that sees them all, so every body runs at full detail.
+static void BM_RagdollWalk(benchmark::State& state) {
+  Game::get().reset();
+  Scene scene;
+  scene.root()->add_child(std::make_unique<Level>());
+  auto* cam = scene.root()->make_child<Camera3D>("Camera");
+  cam->set_position({1.8f, 9.0f, 12.0f});
+  cam->set_rotation({-1.5707963f, 0.0f, 0.0f});  // straight down on the crowd, all within 14 m
+  cam->make_current();
+  const int count = int(state.range(0));
+  const int columns = 10;
+  struct Walker {
+    ActiveRagdoll* body;
+    glm::vec3 ends[2];
+    int leg = 0;
+  };
+  std::vector<Walker> walkers;
+  for (int i = 0; i < count; ++i) {
+    const glm::vec3 at{-4.5f + 1.4f * float(i % columns), 0.0f, 7.5f + 3.5f * float(i / columns)};
+    auto body = std::make_unique<ActiveRagdoll>();
+    body->set_position(at);
+    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
+    b->add_to_group("npc");
+    walkers.push_back({b, {at + glm::vec3(0, 0, -2.0f), at + glm::vec3(0, 0, 0.5f)}});
+  }
+  scene.step_many(120);  // settle into the stance
+  auto steer = [&] {
+    for (Walker& w : walkers) {
+      if (w.body->_has_goal) continue;
+      w.leg ^= 1;
+      w.body->_goal = w.ends[w.leg];
+      w.body->_has_goal = true;
+      w.body->_goal_speed = RagdollBody::WALK_SPEED;
+    }
+  };
+  steer();
+  scene.step_many(240);  // under way
+  int reduced = 0, fallen = 0;
+  for (auto _ : state) {
+    steer();
+    scene.step();
+  }
+  for (const Walker& w : walkers) {
+    reduced += w.body->physics_lod > 0;
+    fallen += w.body->state != RagdollBody::State::STAND;
+  }
+  state.counters["reduced"] = reduced;
+  state.counters["fallen"] = fallen;
+}
+BENCHMARK(BM_RagdollWalk)->Arg(40)->Unit(benchmark::kMillisecond);

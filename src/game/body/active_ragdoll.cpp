@@ -337,6 +337,11 @@ void ActiveRagdoll::_think(float step) {
 
 void ActiveRagdoll::_update_shove_hit() {}
 
+void ActiveRagdoll::shove_off(const glm::vec3& dir) {
+  if (is_dead() || !parts[CHEST]) return;
+  blunt_hit(parts[CHEST], dir * 75.0f + glm::vec3(0.0f, 10.0f, 0.0f), center());
+}
+
 void ActiveRagdoll::_dead_settle() {
   _dead_settled = true;
   if (!_pool_done) {

@@ -94,6 +94,9 @@ class ActiveRagdoll : public RagdollArming {
 
   ActiveRagdoll();
 
+  /// Knocks the ragdoll along a horizontal direction with a blow on its chest (nothing when dead).
+  void shove_off(const glm::vec3& dir);
+
   bool _able_to_rise() const;
   /// Where the viewer is: the current camera, else the walk target, else the first player, else zero.
   glm::vec3 _viewer_pos() const;

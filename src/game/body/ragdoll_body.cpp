@@ -211,6 +211,7 @@ void RagdollBody::_enter(State s) {
   state = s;
   state_time = 0.0f;
   _sit_fire = false;
+  if (s != State::STAND) _running = false;
 }
 
 glm::vec3 RagdollBody::_player_eye() const {

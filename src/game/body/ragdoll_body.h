@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -440,8 +441,59 @@ class RagdollBody : public SpatialNode {
   void _getup(float dt, float height);
   void _next_getup(std::string_view phase);
   void _crawl(float dt);
+  /// One update of the standing controller: limp, steering, attitude, height, centre over the
+  /// feet, crowd pushes and steps. Run with the real tick time and the pelvis height.
   void _balance(float dt, float height);
   void _update_clutch(float dt);
+
+  // ---------------------------------------------------------------- balance, steering, stepping
+  /// Authority of the balance controller: `balance`, weakened by stun and low vitality.
+  float _authority() const;
+  /// A critically damped attitude spring of natural frequency w (1/s) on one part toward a world
+  /// orientation, its torque scaled by the body's mass times k and by the authority b.
+  void _upright_torque(int part, float w, float k, const glm::quat& goal, float b);
+  /// Turns the goal into `_v_des` and `facing`, avoiding bodies, danger, walls and drops.
+  void _steer(float dt);
+  /// Plans steps and pulls each foot to its planned point.
+  void _step_feet(float dt, float b);
+  /// Plans a running stride when a foot trails the hip far enough.
+  void _run_step(const glm::vec3& pelvis, const glm::vec3& vh, const glm::vec3& right);
+  /// The ground point for a foot near q (never down a drop deeper than the body may step).
+  glm::vec3 _ground_point(const glm::vec3& q);
+  struct EdgeProbe {
+    bool edge = false;
+    float drop = 0.0f;    ///< m below the body's ground
+    glm::vec3 pos{0.0f};  ///< the ground hit, when no edge
+  };
+  /// Whether the floor falls away `dist` ahead of `from` along the horizontal direction `dir`.
+  EdgeProbe _is_edge_drop(const glm::vec3& from, const glm::vec3& dir, float dist);
+  /// The velocity v turned along a wall it runs into, toward the goal's side.
+  glm::vec3 _slide_along_walls(const glm::vec3& p, const glm::vec3& v, const glm::vec3& to);
+
+  // ---------------------------------------------------------------- falls and get-up
+  /// Throws the body flat away from a danger point (a coward's dive).
+  void _dive_from(const glm::vec3& danger);
+  /// Holds one part at a height above the ground with a forward pitch. With supports and a back
+  /// body the lift pushes against the planted supports and the attitude against the back
+  /// (half each from two backs); without a back it is a plain hold.
+  void _getup_hold(int part, float height, float pitch, float share, std::span<const int> supports = {},
+                   int back = -1, int back2 = -1);
+  /// How many of the parts exist, are attached and rest on the ground.
+  int _planted(std::span<const int> names) const;
+  /// Swings the right foot forward into the lunge.
+  void _lunge_foot(const glm::vec3& pelvis);
+  /// Pulls the free hands to the ground under the shoulders, `ahead` m forward.
+  void _plant_hands(const glm::vec3& chest, float ahead);
+  const GetupTune& _tune() const { return _getup_set(); }
+
+  // ---------------------------------------------------------------- clutch, prints
+  /// Presses the nearer free hand on a wound of a part at a world point for 2.5 to 5 s.
+  void _start_clutch(RigidBody* body, const glm::vec3& point);
+  /// A limping walker holds its wounded thigh.
+  void _hold_leg_wound();
+  /// Leaves a bloody hand print when the hand holds blood and the spot is fresh.
+  void _try_print(char side, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up,
+                  Object* carrier);
   /// One composition of the joint targets.
   void _compose_targets(float dt);
   /// One servo update of every joint.
@@ -576,6 +628,8 @@ class RagdollBody : public SpatialNode {
   bool _turning = false;
   char _turn_step_side = 0;
   float _bump_cooldown = 0.0f;
+  float _hip_yaw = 0.0f;   ///< yaw the hips are held at this tick
+  float _hip_turn = 0.0f;  ///< facing minus the stance's yaw (rad)
 
   // Motor control: pose composer.
   bool _running = false;

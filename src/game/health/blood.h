@@ -1,13 +1,32 @@
 #pragma once
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "platform/scene/handle.h"
+#include "platform/scene/object.h"
 
 class Scene;
 
 /// The one service for blood and impact marks. For now only the clearing that views and
-/// session commands need; the sprays, pools and decals come with the physiology.
+/// session commands need, and the hand prints it was asked for, kept so that the bodies that
+/// leave them can be watched; the sprays, pools and decals come with the physiology.
 class Blood {
  public:
+  /// One bloody hand print.
+  struct HandPrint {
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    glm::vec3 up{0.0f};  ///< the print's fingers point this way
+    bool left = false;
+    float alpha = 1.0f;
+    Handle<Object> carrier;  ///< what the print sticks to, or none
+  };
+
   static Blood& get();
 
+  /// A print of a hand at a point of a surface.
+  void hand_print(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up, bool left,
+                  float alpha, Object* carrier);
   /// Removes every blood and impact mark; with `keep_living` the wound marks of living bodies
   /// stay.
   void clear(bool keep_living = true);
@@ -15,4 +34,5 @@ class Blood {
   /// Times `clear` ran, and with what, so the callers' behaviour can be checked.
   int clears = 0;
   bool last_keep_living = true;
+  std::vector<HandPrint> prints;
 };

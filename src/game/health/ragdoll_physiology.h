@@ -11,6 +11,10 @@
 class RagdollPhysiology : public RagdollBody {
  public:
   static constexpr float BLOOD_MAX = 5000.0f;  ///< ml
+  /// Game time between two grunts of one body (ms).
+  static constexpr int GRUNT_GAP = 300;
+  /// Above this impulse (N s) a blow fells a standing body; a lighter one staggers it.
+  static constexpr float BLOW_FELLS = 60.0f;
 
   /// Whether dead bodies and their wounds keep bleeding (the blood level "HIGH").
   static bool bleeds_out();
@@ -33,6 +37,13 @@ class RagdollPhysiology : public RagdollBody {
   void _down_clutch(float delta);
   /// Builds the organs over the parts.
   void _build_anatomy();
+
+  /// A kick or shove: an impulse (N s) at a world point of one part. It stuns (only the strongest
+  /// blow of a physics frame counts), weakens the part for a moment, alerts, grunts, and fells or
+  /// staggers a standing body. It deals no damage.
+  void blunt_hit(RigidBody* body, const glm::vec3& impulse, const glm::vec3& at);
+  /// Physics frames so far in whole milliseconds of game time.
+  static int _game_ms();
 
   // Hooks for the layers above.
   /// Factor on every adrenaline rise.
@@ -71,6 +82,9 @@ class RagdollPhysiology : public RagdollBody {
   float tissue_mult = 1.0f;
   float bleed_mult = 1.0f;
   float pain_mult = 1.0f;
+  uint64_t _blow_frame = ~uint64_t(0);  ///< physics frame of the last blow (none yet)
+  float _blow_stun = 0.0f;              ///< the strongest blow of that frame
+  int _grunt_ms = -100000;
 
   RagdollPhysiology() { integrity.fill(-1.0f); }
 };

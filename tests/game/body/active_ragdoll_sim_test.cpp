@@ -101,9 +101,10 @@ TEST(ActiveRagdollSim, UnconsciousStandingBodyFallsInTheSameTick) {
   EXPECT_EQ(b->state, S::FALLING);
 }
 
-TEST(ActiveRagdollSim, UnheldBodyFallsAndComesToLie) {
+TEST(ActiveRagdollSim, BodyWithFailedLegsFallsAndComesToLie) {
   DriverScene s;
   ActiveRagdoll* b = s.spawn({0, 0, 0});
+  b->leg_hp = {0.0f, 0.0f};
   bool fell = false;
   for (int t = 0; t < 4 * 120 && b->state != S::DOWN; ++t) {
     s.scene.step();

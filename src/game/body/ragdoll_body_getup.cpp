@@ -1,0 +1,239 @@
+// The get-up: roll face down, push up on all fours, kneel, lunge one foot forward and rise. The
+// holds lift the pelvis and chest against the limbs planted on the ground, so the body climbs
+// off its own supports; the same holds kneel a body beside a casualty or a gun for the mind.
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/body/ragdoll_body.h"
+#include "platform/math/math_util.h"
+#include "platform/physics/rigid_body.h"
+
+namespace {
+
+const glm::vec3 UP(0.0f, 1.0f, 0.0f);
+const glm::vec3 DOWN(0.0f, -1.0f, 0.0f);
+
+constexpr int LEG_SUPPORTS[] = {RagdollBody::R_SHIN, RagdollBody::L_SHIN, RagdollBody::R_FOOT,
+                                RagdollBody::L_FOOT};
+constexpr int HAND_SUPPORTS[] = {RagdollBody::R_HAND, RagdollBody::L_HAND};
+// The shoulder points in the chest's frame (right side; the left mirrors x).
+const glm::vec3 SHOULDER(0.2f, 0.11f, 0.0f);
+
+glm::vec3 capped(glm::vec3 f, float cap) {
+  const float len = glm::length(f);
+  return len > cap ? f * (cap / len) : f;
+}
+
+}  // namespace
+
+void RagdollBody::_next_getup(std::string_view phase_in) {
+  std::string_view phase = phase_in;
+  const glm::vec3 chest_fwd = -_ps[CHEST].basis.z();
+  if (phase == "roll" && glm::dot(chest_fwd, DOWN) > 0.55f) phase = "all_fours";  // already face down
+  _getup_phase = std::string(phase);
+  _getup_t = 0.0f;
+  _getup_arms.clear();
+  const float pelvis_h = _ps[PELVIS].pos.y - _ground_y;
+  if (phase == "all_fours" || phase == "kneel") {
+    _getup_from = pelvis_h;
+    _getup_from_chest = _ps[CHEST].pos.y - _ground_y;
+  }
+  if (phase == "roll") {
+    _base_pose = &POSE_GETUP_ROLL;
+    const glm::vec3 spine = safe_normalized(_ps[CHEST].pos - _ps[PELVIS].pos, UP);
+    const float s = glm::dot(glm::cross(chest_fwd, DOWN), spine);
+    _roll_dir = s < 0.0f ? -1.0f : 1.0f;
+  } else if (phase == "all_fours") {
+    _base_pose = &POSE_ALL_FOURS;
+    const glm::vec3 along = horizontal(_ps[CHEST].pos - _ps[PELVIS].pos);
+    if (glm::length(along) > 0.05f) facing = std::atan2(-along.x, -along.z);  // get up toward the head
+  } else if (phase == "kneel") {
+    _base_pose = &POSE_KNEEL;
+  } else if (phase == "lunge") {
+    _base_pose = &POSE_LUNGE;
+  } else if (phase == "rise") {
+    _base_pose = &POSE_STAND;
+    _getup_from = pelvis_h;
+    balance = 0.4f;
+    const glm::vec3 right(std::cos(facing), 0.0f, -std::sin(facing));
+    FootStep& r = _feet.r;
+    r.target = r.from = r.to = _ground_point(_ps[R_FOOT].pos);
+    r.t = 1.0f;
+    r.stepping = false;
+    r.run = r.turn = false;
+    FootStep& l = _feet.l;
+    l.from = l.target = _ground_point(_ps[L_FOOT].pos);
+    l.to = _ground_point(_ps[PELVIS].pos - right * 0.11f);
+    l.t = 0.0f;
+    l.stepping = true;
+    l.run = l.turn = false;
+    l.dur = 0.45f;
+  }
+}
+
+void RagdollBody::_getup(float dt, float height) {
+  _getup_t += dt;
+  const std::string& phase = _getup_phase;
+  const PartState& c = _ps[CHEST];
+  if (phase == "roll") {
+    balance = 0.0f;
+    const glm::vec3 spine = safe_normalized(c.pos - _ps[PELVIS].pos, UP);
+    const glm::vec3 torque = spine * (_roll_dir * total_mass * 1.6f);
+    if (parts[CHEST]) parts[CHEST]->apply_torque(torque);
+    if (parts[PELVIS]) parts[PELVIS]->apply_torque(torque);
+    if (glm::dot(-c.basis.z(), DOWN) > 0.55f || _getup_t > 1.6f) _next_getup("all_fours");
+    return;
+  }
+  if (phase.rfind("aid", 0) == 0) {
+    balance = 0.0f;
+    const std::array<float, 4>& kn = _kneel_low ? FLOOR_KNEEL : AID_KNEEL;
+    const float k = phase == "aid_down" ? smoothstep(0.0f, 0.9f, _getup_t) : 1.0f;
+    const float up = phase == "aid_turn" ? smoothstep(0.0f, 0.5f, _getup_t) : 0.0f;
+    _getup_hold(PELVIS, lerpf(_getup_from, kn[0], k) + 0.1f * up, kn[2] * k * (1.0f - up), 0.5f);
+    _getup_hold(CHEST, lerpf(_getup_from + 0.42f, kn[1], k) + 0.3f * up, lerpf(kn[3] * k, 0.1f, up), 0.35f);
+    if (phase == "aid_down") {
+      for (int p : {int(PELVIS), int(CHEST)})
+        if (parts[p]) parts[p]->apply_central_force(-horizontal(_ps[p].vel) * total_mass * 2.0f);
+      if (_getup_t > 1.0f) _next_getup("aid_kneel");
+    } else if (phase == "aid_turn") {
+      _base_pose = &POSE_KNEEL;
+      if (_getup_t > 0.5f) {
+        const float diff = angle_difference(facing, _aid_turn_to);
+        facing = wrap_angle(facing + clampf(diff, -1.6f * dt, 1.6f * dt));
+        if (std::fabs(angle_difference(facing, _aid_turn_to)) < 0.05f || _getup_t > 3.0f) {
+          state_time = 0.0f;
+          _next_getup("lunge");
+        }
+      }
+    }
+    return;
+  }
+  if (phase == "rise") {
+    balance = move_toward(balance, 1.0f, 1.6f * dt);
+    return;
+  }
+  const GetupTune& tune = _tune();
+  const GetupTune::PhaseRow* row = tune_row(tune, phase);
+  if (!row) return;
+  const GetupTune::PhaseRow& ph = *row;
+  balance = 0.0f;
+  const bool lunge = phase == "lunge";
+  const float rk = lunge ? 1.0f : smoothstep(0.0f, tune.ramp, _getup_t);
+  const float pelvis_goal = lerpf(_getup_from, ph[0], rk);
+  const float chest_goal = lerpf(_getup_from_chest, ph[1], rk);
+  const float bent = std::acos(clampf(glm::dot(c.basis.y(), UP), -1.0f, 1.0f));
+  const bool pushing = phase == "all_fours" || (phase == "kneel" && bent > tune.kn_hands);
+  if (pushing) {
+    const float up_x = phase == "kneel" ? std::min(tune.arm_up, bent) : tune.arm_up;
+    _getup_arms.set(Tissue::UPPERARM, {up_x, 0.0f, 0.1f});
+    _getup_arms.set(Tissue::FOREARM, {tune.arm_fore, 0.0f, 0.0f});
+    _getup_arms.set(Tissue::HAND, {tune.arm_hand, 0.0f, 0.0f});
+    _plant_hands(c.pos, tune.hand_fwd);
+    _relax_tone = tune.arm_tone;
+  } else {
+    _getup_arms.clear();
+  }
+  if (tune.route > 0.5f) {
+    _getup_hold(PELVIS, pelvis_goal, ph[2], 0.5f, LEG_SUPPORTS, R_THIGH, L_THIGH);
+    _getup_hold(CHEST, chest_goal, ph[3], 0.35f,
+                pushing ? std::span<const int>(HAND_SUPPORTS) : std::span<const int>(), PELVIS);
+  } else {
+    _getup_hold(PELVIS, ph[0], ph[2], 0.5f);
+    _getup_hold(CHEST, ph[1], ph[3], 0.35f);
+  }
+  if (lunge) _lunge_foot(_ps[PELVIS].pos);
+  const bool settled = std::fabs(height - ph[0]) < 0.12f || _getup_t > ph[4] + 1.2f;
+  if (_getup_t > ph[4] && settled)
+    _next_getup(phase == "all_fours" ? "kneel" : phase == "kneel" ? "lunge" : "rise");
+}
+
+void RagdollBody::_getup_hold(int part, float height, float pitch, float share, std::span<const int> supports,
+                              int back, int back2) {
+  RigidBody* body = parts[part];
+  if (!body) return;
+  const PartState& s = _ps[part];
+  const bool routed = back >= 0;
+  const GetupTune::Lift lift = routed ? _tune().lift() : HOLD_PLAIN;
+
+  // Attitude: a spring of natural frequency 7/s toward the facing, pitched forward.
+  const glm::quat goal = glm::angleAxis(facing, UP) * glm::angleAxis(-pitch, glm::vec3(1, 0, 0));
+  const glm::vec3 e = _quat_to_vec(goal * glm::inverse(s.rot));
+  const glm::vec3 torque = capped(e * 49.0f - s.ang_vel * 14.0f, 200.0f) * (total_mass * 0.06f);
+  body->apply_torque(torque);
+
+  // Lift toward the goal height above the ground.
+  const float h = s.pos.y - _ground_y;
+  const float a =
+      clampf(9.8f * lift.lift_g + lift.lift_k * (height - h) - 10.0f * s.vel.y, 0.0f, lift.lift_max);
+  const glm::vec3 f = UP * (a * total_mass * share);
+  if (!routed) {
+    body->apply_central_force(f);
+    return;
+  }
+
+  // The attitude pushes against the back body (the thighs or the pelvis).
+  const glm::vec3 tilt(torque.x, 0.0f, torque.z);
+  if (back2 >= 0) {
+    if (parts[back]) parts[back]->apply_torque(-0.5f * tilt);
+    if (parts[back2]) parts[back2]->apply_torque(-0.5f * tilt);
+  } else if (parts[back]) {
+    parts[back]->apply_torque(-tilt);
+  }
+  // The lift is carried by the planted supports.
+  const int n = _planted(supports);
+  if (n > 0) {
+    body->apply_central_force(f);
+    const glm::vec3 each = -f / float(n);
+    for (int p : supports)
+      if (parts[p] && _planted(std::span<const int>(&p, 1)) == 1) parts[p]->apply_central_force(each);
+  } else if (back2 < 0) {
+    body->apply_central_force(f);  // lifts the part off its back body
+    if (parts[back]) parts[back]->apply_central_force(-f);
+  } else {
+    body->apply_central_force(f * _tune().free);
+  }
+}
+
+int RagdollBody::_planted(std::span<const int> names) const {
+  int n = 0;
+  for (int p : names) {
+    if (!parts[p] || !_attached(p)) continue;
+    const PartState& s = _ps[p];
+    if (TISSUE_OF[p] == Tissue::SHIN) {
+      const glm::vec3 knee_side = s.pos + s.basis.y() * 0.16f;
+      if (knee_side.y - _ground_y < 0.1f) ++n;
+    } else if (s.pos.y - _ground_y < 0.09f) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+void RagdollBody::_lunge_foot(const glm::vec3& pelvis) {
+  RigidBody* foot = parts[R_FOOT];
+  if (!foot || !_usable(R_FOOT)) return;
+  const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
+  const glm::vec3 right(std::cos(facing), 0.0f, -std::sin(facing));
+  glm::vec3 goal = pelvis + fwd * 0.42f + right * 0.12f;
+  goal.y = _ground_y + 0.04f + (_getup_t < 0.3f ? 0.18f : 0.0f);  // clears the floor first
+  const PartState& s = _ps[R_FOOT];
+  const glm::vec3 f = capped((goal - s.pos) * 120.0f - s.vel * 14.0f, 320.0f);
+  foot->apply_central_force(f);
+  if (parts[PELVIS]) parts[PELVIS]->apply_central_force(-0.5f * horizontal(f));
+}
+
+void RagdollBody::_plant_hands(const glm::vec3& chest, float ahead) {
+  const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
+  const PartState& c = _ps[CHEST];
+  for (char side : {'r', 'l'}) {
+    const int hand = side == 'r' ? R_HAND : L_HAND;
+    if (!parts[hand] || !_usable(hand) || _hand_busy(hand)) continue;
+    _relax_add(side);
+    const glm::vec3 shoulder_local(side == 'r' ? SHOULDER.x : -SHOULDER.x, SHOULDER.y, SHOULDER.z);
+    glm::vec3 goal = chest + c.basis.xform(shoulder_local) + fwd * ahead;
+    goal.y = _ground_y + 0.05f;
+    const PartState& h = _ps[hand];
+    parts[hand]->apply_central_force(capped((goal - h.pos) * 80.0f - h.vel * 12.0f, 220.0f));
+  }
+}
