@@ -238,6 +238,10 @@ TEST_F(ZemroProbe, StepsActOnTheBodyTheyName) {
   // No legs left: the body goes down on the next tick.
   EXPECT_EQ(a["state"], "FALLING");
   EXPECT_DOUBLE_EQ(a["facing"].get<double>(), 0.0);
+  // The body's own readout rides along and shows the written field.
+  EXPECT_EQ(a["telemetry"]["state"], "FALLING");
+  EXPECT_EQ(a["telemetry"]["legs"], nlohmann::json::array({0.0, 0.0}));
+  EXPECT_EQ(b["telemetry"]["legs"], nlohmann::json::array({100.0, 100.0}));
   EXPECT_NE(b["state"], "FALLING");
   EXPECT_NEAR(b["facing"].get<double>(), 1.2, 1e-4);
   // The impulse moved the pelvis along +X.

@@ -15,13 +15,6 @@ namespace {
 const glm::vec3 UP(0.0f, 1.0f, 0.0f);
 // Script time and tick counts meet within this (s): a sample due at 0.5 s is due on tick 60.
 constexpr double DUE_SLACK = 1e-9;
-
-// The body's own telemetry record, for bodies that report one.
-template <class Body>
-void add_telemetry(ProbeOutput::Record& r, Body& body) {
-  if constexpr (requires { nlohmann::json(body.telemetry()); })
-    r["telemetry"] = nlohmann::json(body.telemetry());
-}
 }  // namespace
 
 ProbeSession::ProbeSession(const ProbeScript& script, ProbeOutput& out) : script_(script), out_(out) {}
@@ -141,7 +134,7 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   }
   r["facing"] = ProbeOutput::value(body.facing);
   r["speed"] = ProbeOutput::value(pelvis ? glm::length(horizontal(pelvis->linear_velocity())) : 0.0f);
-  add_telemetry(r, body);
+  r["telemetry"] = body.telemetry();
   return r;
 }
 

@@ -7,17 +7,6 @@
 #include "probe_session.h"
 #include "probe_steps.h"
 
-namespace {
-template <class Body>
-void shove(Body& b, const glm::vec3& dir) {
-  if constexpr (requires { b.shove_off(dir); }) {
-    b.shove_off(dir);
-  } else {
-    std::fprintf(stderr, "zemro-probe: shove_off: the ragdoll has no shove_off in this build\n");
-  }
-}
-}  // namespace
-
 void ProbeSteps::Spawn::run(ProbeSession& s) const {
   s.spawn(as, pos, yaw, geared);
 }
@@ -42,7 +31,7 @@ void ProbeSteps::Wait::run(ProbeSession& s) const {
 void ProbeSteps::ShoveOff::run(ProbeSession& s) const {
   ActiveRagdoll* b = s.body(who);
   if (!b) return;
-  shove(*b, dir);
+  b->shove_off(dir);
 }
 
 void ProbeSteps::Push::run(ProbeSession& s) const {

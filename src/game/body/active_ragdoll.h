@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "game/ai/ragdoll_arming.h"
@@ -96,6 +97,15 @@ class ActiveRagdoll : public RagdollArming {
 
   /// Knocks the ragdoll along a horizontal direction with a blow on its chest (nothing when dead).
   void shove_off(const glm::vec3& dir);
+
+  /// The readout of the body that the HUD's telemetry panel and the tools show: "id",
+  /// "personality", "state", "blood", "oxygen", "shock", "adrenaline" (percent), "bleed" (ml/s),
+  /// "legs" (left, right percent; 0 when paralysed), "wounds" (a line each, oldest first),
+  /// "paralyzed", "cause" (of death, or empty). The mind's readouts join it when the mind
+  /// reports them.
+  virtual nlohmann::json telemetry() const;
+  /// The word the readout uses for a body state ("STANDING", "DOWN", "DEAD" ...).
+  static const char* state_word(State s);
 
   bool _able_to_rise() const;
   /// Where the viewer is: the current camera, else the walk target, else the first player, else zero.

@@ -235,7 +235,6 @@ class Hud : public CanvasLayer {
   void _update_focus(double real_dt);
   ActiveRagdoll* _looked_at() const;
   /// The `TelemetryRecord` of a ragdoll.
-  static nlohmann::json _telemetry_record(const ActiveRagdoll& r);
 
   Main* _main;
   std::string _subtitle = SUBTITLE;

@@ -32,24 +32,6 @@ std::vector<std::string> texts(const nlohmann::json& rec, const char* key) {
   return out;
 }
 
-const char* state_word(RagdollBody::State s) {
-  using S = RagdollBody::State;
-  switch (s) {
-    case S::STAND:
-      return "STANDING";
-    case S::STAGGER:
-      return "STAGGERING";
-    case S::FALLING:
-      return "FALLING";
-    case S::DOWN:
-      return "DOWN";
-    case S::GETUP:
-      return "GETTING UP";
-    case S::DEAD:
-      return "DEAD";
-  }
-  return "";
-}
 }  // namespace
 
 void Hud::_update_focus(double real_dt) {
@@ -67,7 +49,7 @@ void Hud::_update_focus(double real_dt) {
     _telemetry_panel->hide();
     return;
   }
-  _telemetry->set_text(telemetry_text(_telemetry_record(*f)));
+  _telemetry->set_text(telemetry_text(f->telemetry()));
   _telemetry_panel->show();
 }
 
@@ -128,15 +110,4 @@ std::string Hud::telemetry_text(const nlohmann::json& rec) {
   }
   if (state == "DEAD") line("CAUSE OF DEATH: " + text(rec, "cause"));
   return out;
-}
-
-nlohmann::json Hud::_telemetry_record(const ActiveRagdoll& r) {
-  // What the body and its vital signs hold today; the mind's readouts (suspicion, fear,
-  // effort, shock, the wound lines) join the record when the ragdoll reports them itself.
-  return {
-      {"id", r.specimen_id},          {"personality", r.personality_name()},
-      {"state", state_word(r.state)}, {"blood", 100.0 * r.blood / RagdollPhysiology::BLOOD_MAX},
-      {"oxygen", r.oxygen},           {"adrenaline", 100.0 * r.adrenaline},
-      {"legs", {100, 100}},           {"cause", r.death_cause},
-  };
 }

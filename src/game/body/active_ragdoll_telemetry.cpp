@@ -1,0 +1,52 @@
+// The body's readout for the telemetry panel and the tools.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "game/body/active_ragdoll.h"
+
+const char* ActiveRagdoll::state_word(State s) {
+  switch (s) {
+    case State::STAND:
+      return "STANDING";
+    case State::STAGGER:
+      return "STAGGERING";
+    case State::FALLING:
+      return "FALLING";
+    case State::DOWN:
+      return "DOWN";
+    case State::GETUP:
+      return "GETTING UP";
+    case State::DEAD:
+      return "DEAD";
+  }
+  return "";
+}
+
+nlohmann::json ActiveRagdoll::telemetry() const {
+  float bleed = 0.0f;
+  nlohmann::json wounds = nlohmann::json::array();
+  for (const WoundRecord& w : _wounds) {
+    bleed += w.rate;
+    std::string where = w.part >= 0 && w.part < PART_COUNT ? PART_NAMES[size_t(w.part)] : "body";
+    if (!w.organ.empty()) where += " (" + w.organ + ")";
+    char rate[32];
+    std::snprintf(rate, sizeof rate, " %.1f ml/s", w.rate);
+    wounds.push_back(where + rate);
+  }
+  auto leg = [&](char side) { return paralyzed ? 0.0 : std::round(100.0 * leg_hp[side]); };
+  return {
+      {"id", specimen_id},
+      {"personality", personality_name()},
+      {"state", state_word(state)},
+      {"blood", 100.0 * blood / BLOOD_MAX},
+      {"oxygen", oxygen},
+      {"shock", 100.0 * shock},
+      {"adrenaline", 100.0 * adrenaline},
+      {"bleed", bleed},
+      {"legs", {leg('l'), leg('r')}},
+      {"wounds", wounds},
+      {"paralyzed", paralyzed},
+      {"cause", death_cause},
+  };
+}
