@@ -21,20 +21,6 @@
 #include "platform/ui/vbox_container.h"
 
 namespace {
-std::unique_ptr<Control> gap(float height) {
-  auto g = std::make_unique<Control>("Gap");
-  g->set_custom_minimum_size({0, height});
-  g->set_mouse_filter(MouseFilter::IGNORE);
-  return g;
-}
-
-std::unique_ptr<Control> gap_x(float width) {
-  auto g = std::make_unique<Control>("Gap");
-  g->set_custom_minimum_size({width, 0});
-  g->set_mouse_filter(MouseFilter::IGNORE);
-  return g;
-}
-
 Button* find_button(const Node* node, const std::string& text) {
   for (const auto& c : node->children()) {
     if (auto* b = dynamic_cast<Button*>(c.get()); b && b->text() == text) return b;
@@ -104,7 +90,7 @@ VBoxContainer* Menu::_column(const std::string& name, const std::string& title, 
       UiStyle::label(title, TITLE_SIZE, night_title && _night ? UiStyle::ACCENT : UiStyle::WHITE));
   column->add_child(UiStyle::label(subtitle, SUBTITLE_SIZE, SUBTITLE_COLOR));
   column->add_child(UiStyle::underline());
-  column->add_child(gap(TITLE_GAP));
+  column->add_child(Control::spacer({0, TITLE_GAP}));
   return column;
 }
 
@@ -161,10 +147,10 @@ void Menu::_build_theme_plate() {
   // The name stands in line with the button's text, a little above the plate's lower edge.
   auto* row = plate->make_child<HBoxContainer>("ThemeNameRow");
   row->set_mouse_filter(MouseFilter::IGNORE);
-  row->add_child(gap_x(UiStyle::BUTTON_TEXT_INSET));
+  row->add_child(Control::spacer({UiStyle::BUTTON_TEXT_INSET, 0}));
   _theme_name = row->add_child(UiStyle::label(known ? GameSettings::THEME_NAMES[size_t(theme)] : "",
                                               THEME_NAME_SIZE, _night ? UiStyle::ACCENT : THEME_NAME_DAY));
-  plate->add_child(gap(PLATE_PADDING));
+  plate->add_child(Control::spacer({0, PLATE_PADDING}));
 }
 
 void Menu::_build_panels() {

@@ -28,13 +28,6 @@
 #include "platform/ui/vbox_container.h"
 
 namespace {
-std::unique_ptr<Control> gap(float height) {
-  auto g = std::make_unique<Control>("Gap");
-  g->set_custom_minimum_size({0, height});
-  g->set_mouse_filter(MouseFilter::IGNORE);
-  return g;
-}
-
 // Pins a control to the left edge, vertically centred, growing both ways from the middle.
 void centre_left(Control* c, float left) {
   c->set_anchor(Control::SIDE_LEFT, 0);
@@ -77,7 +70,7 @@ void PauseMenu::_build() {
                                                           : SUBTITLE,
                                                 SUBTITLE_SIZE, SUBTITLE_COLOR));
   _column->add_child(UiStyle::underline());
-  _column->add_child(gap(TITLE_GAP));
+  _column->add_child(Control::spacer({0, TITLE_GAP}));
 
   _resume = _add_button(RESUME, [this] { resume(); });
   _settings_button = _add_button(SETTINGS, [this] { _open_settings(); });

@@ -10,13 +10,6 @@
 namespace {
 constexpr float ROW_SEPARATION = 12;
 
-std::unique_ptr<Control> gap(float height) {
-  auto g = std::make_unique<Control>();
-  g->set_custom_minimum_size({0, height});
-  g->set_mouse_filter(MouseFilter::IGNORE);
-  return g;
-}
-
 // Row labels and values sit on the row's middle line.
 Label* centred(Label* l) {
   l->set_vertical_alignment(VAlign::CENTER);
@@ -80,7 +73,7 @@ void SettingsMenu::_build() {
     customize->set_text("CUSTOMIZE");
   }
 
-  add_child(gap(FOOT_GAP));
+  add_child(Control::spacer({0, FOOT_GAP}));
   auto* foot = make_child<HBoxContainer>();
   foot->set_separation(ROW_SEPARATION);
   Button* reset = foot->add_child(UiStyle::button(
@@ -98,7 +91,7 @@ void SettingsMenu::_build() {
 }
 
 void SettingsMenu::_section(const std::string& name) {
-  add_child(gap(SECTION_GAP));
+  add_child(Control::spacer({0, SECTION_GAP}));
   add_child(UiStyle::label(spaced(name), SECTION_SIZE, FAINT));
 }
 

@@ -75,6 +75,13 @@ void grow_axis(float& lo, float& hi, float min, Control::Grow grow) {
 }
 }  // namespace
 
+std::unique_ptr<Control> Control::spacer(glm::vec2 size) {
+  auto gap = std::make_unique<Control>("Gap");
+  gap->set_custom_minimum_size(size);
+  gap->set_mouse_filter(MouseFilter::IGNORE);
+  return gap;
+}
+
 Control::Control(std::string name) : Node(std::move(name)) {}
 
 Control::~Control() = default;

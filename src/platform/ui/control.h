@@ -70,6 +70,10 @@ class Control : public Node {
   static constexpr float DEFAULT_FONT_SIZE = 16;
 
   explicit Control(std::string name = "");
+
+  /// An empty control that only takes room in a container (a gap of `size`) and lets the
+  /// pointer through.
+  static std::unique_ptr<Control> spacer(glm::vec2 size);
   ~Control() override;
 
   // ---- placement ----

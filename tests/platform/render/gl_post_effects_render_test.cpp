@@ -13,17 +13,6 @@
 #include "render_fixture.h"
 
 namespace {
-// Writes a PPM of the frame into the folder named by RENDER_TEST_DUMP, to look at a failing case.
-void dump(const Pixels& p, const char* name) {
-  const char* dir = std::getenv("RENDER_TEST_DUMP");
-  if (!dir) return;
-  FILE* f = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6 %d %d 255\n", p.size.x, p.size.y);
-  for (size_t i = 0; i < p.rgba.size(); i += 4) std::fwrite(&p.rgba[i], 1, 3, f);
-  std::fclose(f);
-}
-
 // Pixels of a row (or the whole image with y < 0) that lie clearly between the dark and the
 // bright side of an edge: the pixels that mix the two.
 int mixed_pixels(const Pixels& p, int y = -1, float bright = 255.0f) {

@@ -17,17 +17,6 @@ namespace {
 std::shared_ptr<Material> lit_white() {
   return Material::lit({1, 1, 1, 1}, 1.0f);
 }
-
-// Writes a PPM of the frame into the folder named by RENDER_TEST_DUMP, to look at a failing case.
-void dump(const Pixels& p, const char* name) {
-  const char* dir = std::getenv("RENDER_TEST_DUMP");
-  if (!dir) return;
-  FILE* f = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6 %d %d 255\n", p.size.x, p.size.y);
-  for (size_t i = 0; i < p.rgba.size(); i += 4) std::fwrite(&p.rgba[i], 1, 3, f);
-  std::fclose(f);
-}
 }  // namespace
 
 // A box on a floor under a sun from the upper left: the face toward the sun is brighter than

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -43,6 +46,17 @@ struct Pixels {
     return sum / float(n);
   }
 };
+
+/// Writes a PPM of the frame into the folder named by RENDER_TEST_DUMP, to look at a failing case.
+inline void dump(const Pixels& p, const char* name) {
+  const char* dir = std::getenv("RENDER_TEST_DUMP");
+  if (!dir) return;
+  FILE* f = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "P6 %d %d 255\n", p.size.x, p.size.y);
+  for (size_t i = 0; i < p.rgba.size(); i += 4) std::fwrite(&p.rgba[i], 1, 3, f);
+  std::fclose(f);
+}
 
 class RenderFixture : public ::testing::Test {
  protected:
