@@ -491,6 +491,12 @@ class RagdollBody : public SpatialNode {
   void _start_clutch(RigidBody* body, const glm::vec3& point);
   /// A limping walker holds its wounded thigh.
   void _hold_leg_wound();
+  /// Where the clutching hand is pulled: the wound point in the world, 0.06 m out from the
+  /// wounded part's centre.
+  glm::vec3 _clutch_goal() const;
+  /// The clutching arm's reach: the upper arm and forearm angles (right-side sense, as the
+  /// composer's layers) that put the hand on the wound; other parts keep `e`.
+  glm::vec3 _clutch_reach(int part, const glm::vec3& e) const;
   /// Leaves a bloody hand print when the hand holds blood and the spot is fresh.
   void _try_print(char side, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up,
                   Object* carrier);

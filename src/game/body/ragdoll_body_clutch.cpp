@@ -68,9 +68,7 @@ void RagdollBody::_update_clutch(float dt) {
     _clutch.clear();
     return;
   }
-  const Transform3D xf = wounded->global_transform();
-  const glm::vec3 at = xf.xform(_clutch.local);
-  const glm::vec3 goal = at + safe_normalized(at - xf.origin, glm::vec3(0.0f)) * 0.06f;  // on the skin
+  const glm::vec3 goal = _clutch_goal();
   const PartState& h = _ps[hand];
   glm::vec3 f = ((goal - h.pos) * 120.0f - (h.vel - wounded->linear_velocity()) * 18.0f) * 2.5f;
   const float len = glm::length(f);
@@ -78,6 +76,59 @@ void RagdollBody::_update_clutch(float dt) {
   parts[hand]->apply_central_force(f);
   wounded->apply_central_force(-f);
   _bloody_hand[hand == L_HAND ? 'l' : 'r'] = BLOODY_HAND_T;
+}
+
+glm::vec3 RagdollBody::_clutch_goal() const {
+  const RigidBody* wounded = _clutch.body.get();
+  if (!wounded) return glm::vec3(0.0f);
+  const Transform3D xf = wounded->global_transform();
+  const glm::vec3 at = xf.xform(_clutch.local);
+  return at + safe_normalized(at - xf.origin, glm::vec3(0.0f)) * 0.06f;  // the palm on the skin
+}
+
+// The pull on the hand alone cannot bring it to the wound: a shoulder holding its standing pose
+// keeps the elbow at the side, and the hand can come no nearer to the elbow than the forearm is
+// long, which is farther than a belly or chest wound lies from it. So the arm gets a two-bone
+// reach: the elbow is placed out to the side and back, where upper arm and forearm meet on the
+// way from the shoulder to the wound, and the full-strength shoulder holds it there while the
+// slack forearm and hand follow the pull.
+glm::vec3 RagdollBody::_clutch_reach(int part, const glm::vec3& e) const {
+  const int hand = _clutch.hand;
+  const int upper = hand - 4, fore = hand - 2;  // hands follow their forearms, forearms their upper arms, by two
+  if ((part != upper && part != fore) || !_clutch.body.get() || !parts[CHEST]) return e;
+  const BuildData& b = build_data();
+  const float side = hand == L_HAND ? -1.0f : 1.0f;  // worked on as the right arm, mirrored back by the composer
+  auto mirror = [&](glm::vec3 v) { return glm::vec3(v.x * side, v.y, v.z); };
+  const glm::vec3 shoulder = mirror(b.rows[upper].joint - b.rows[CHEST].centre);
+  const float upper_len = glm::distance(b.rows[fore].joint, b.rows[upper].joint);
+  const float fore_len = glm::distance(b.rows[hand].centre, b.rows[fore].joint);
+  const PartState& chest = _ps[CHEST];
+  const glm::vec3 goal = mirror(chest.basis.xform_inv(_clutch_goal() - chest.pos));
+
+  const glm::vec3 to = goal - shoulder;
+  const float reach = upper_len + fore_len;
+  const float dist = clampf(glm::length(to), std::fabs(upper_len - fore_len) + 0.01f, reach - 0.001f);
+  const glm::vec3 n = safe_normalized(to, glm::vec3(0, -1, 0));
+  const float along = (upper_len * upper_len - fore_len * fore_len + dist * dist) / (2.0f * dist);
+  const float out = std::sqrt(std::max(upper_len * upper_len - along * along, 0.0f));
+  const glm::vec3 pole(0.7f, -0.3f, 0.65f);  // the elbow goes out, down and back
+  const glm::vec3 bend = safe_normalized(pole - n * glm::dot(pole, n), glm::vec3(1, 0, 0));
+  const glm::vec3 elbow = shoulder + n * along + bend * out;
+
+  // Upper arm: rest hangs along -y; Rx(x) Rz(z) turns it to the elbow's direction.
+  const BodyRow& ur = b.rows[R_UPPERARM];
+  const glm::vec3 u = (elbow - shoulder) / upper_len;
+  const float uz = clampf(std::asin(clampf(u.x, -1.0f, 1.0f)), ur.lo.z, ur.hi.z);
+  const float ux = clampf(std::atan2(-u.z, -u.y), ur.lo.x, ur.hi.x);
+  if (part == upper) return {ux, 0.0f, uz};
+
+  // Forearm: its direction seen from the upper arm as placed, as a bend x swung by y.
+  const BodyRow& fr = b.rows[R_FOREARM];
+  const glm::quat upper_q = glm::angleAxis(ux, glm::vec3(1, 0, 0)) * glm::angleAxis(uz, glm::vec3(0, 0, 1));
+  const glm::vec3 f = glm::inverse(upper_q) * safe_normalized(goal - elbow, glm::vec3(0, -1, 0));
+  const float fx = clampf(std::acos(clampf(-f.y, -1.0f, 1.0f)), fr.lo.x, fr.hi.x);
+  const float fy = std::fabs(std::sin(fx)) < 0.05f ? 0.0f : clampf(std::atan2(-f.x, -f.z), fr.lo.y, fr.hi.y);
+  return {fx, fy, 0.0f};
 }
 
 void RagdollBody::_try_print(char side, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up,

@@ -374,6 +374,9 @@ glm::vec3 RagdollBody::_compose_part(int part) {
   // 22. Drag.
   if (_drag_w > 0.01f && POSE_DRAG.has(key)) e = lerp3(e, POSE_DRAG.at(key), _drag_w);
 
+  // The arm that clutches a wound reaches for it.
+  if (_clutch.active()) e = _clutch_reach(part, e);
+
   // 23. Hook.
   return _arm_pose(part, e);
 }

@@ -359,38 +359,53 @@ TEST(BalanceSim, ABodyWithoutLegsCrawlsAlong) {
   EXPECT_EQ(worst8.passed, SEEDS);
 }
 
+// The hand is pulled to a point 0.06 m out from the wound (the palm on the skin), so once it has
+// arrived its centre sits about that far from the wound point. The figure allowed is 0.12 m: the
+// palm (a hand is 0.15 m long) then still covers the wound, while a hand held off by the arm (the
+// fault this guards against left it 0.17 to 0.24 m away) fails.
 TEST(BalanceSim, APressedWoundIsClutchedByTheNearerFreeHand) {
-  Figures held{"clutch: time held (s)", false}, reach{"clutch: closest hand to wound (m)"};
+  constexpr float ON_THE_WOUND = 0.12f;
+  Figures held{"clutch: time held (s)", false}, reach{"clutch: hand to wound once arrived (m)"};
+  struct Wound {
+    int part;
+    glm::vec3 local;  // right-side point; odd seeds take the left twin
+  };
+  const Wound wounds[] = {{RagdollBody::ABDOMEN, {0.1f, 0.0f, -0.085f}},
+                          {RagdollBody::CHEST, {0.1f, 0.0f, -0.1f}},
+                          {RagdollBody::ABDOMEN, {0.05f, -0.03f, -0.085f}},
+                          {RagdollBody::CHEST, {0.13f, 0.05f, -0.1f}}};
   for (int seed = 1; seed <= SEEDS; ++seed) {
     World w(seed);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, seed_yaw(seed));
     settle(w, b, seed);
-    // Odd seeds: the left of the abdomen, even: the right.
     const bool left = seed % 2 == 1;
-    RigidBody* abdomen = b->parts[RagdollBody::ABDOMEN];
-    const glm::vec3 local(left ? -0.1f : 0.1f, 0.0f, -0.085f);
-    b->_start_clutch(abdomen, abdomen->global_transform().xform(local));
+    const Wound& wound = wounds[(seed / 2) % 4];
+    RigidBody* part = b->parts[wound.part];
+    const glm::vec3 local(left ? -wound.local.x : wound.local.x, wound.local.y, wound.local.z);
+    b->_start_clutch(part, part->global_transform().xform(local));
     const int hand = left ? RagdollBody::L_HAND : RagdollBody::R_HAND;
     ASSERT_EQ(b->_clutch.hand, hand) << "seed " << seed;
     int ticks = 0;
-    const float start =
-        glm::distance(b->parts[hand]->global_position(), abdomen->global_transform().xform(local));
-    float closest = 9.0f;
+    std::vector<float> dist;
     while (b->_clutch.active() && ticks < 8 * 120) {
       w.scene.step();
       ++ticks;
-      const glm::vec3 wound = abdomen->global_transform().xform(local);
-      closest = std::min(closest, glm::distance(b->parts[hand]->global_position(), wound));
+      dist.push_back(glm::distance(b->parts[hand]->global_position(), part->global_transform().xform(local)));
     }
     const float secs = ticks / 120.0f;
-    // The hand draws in toward the wound (it stops where the full-strength shoulder holds it).
-    held.add(secs, secs >= 2.5f && secs <= 5.0f + DT && closest < start - 0.05f && b->state == S::STAND);
-    reach.add(closest, closest < start - 0.05f);
+    // Arrived: the worst distance over the hold after its first second.
+    float arrived = 0.0f;
+    for (size_t i = 120; i < dist.size(); ++i) arrived = std::max(arrived, dist[i]);
+    held.add(secs, secs >= 2.5f && secs <= 5.0f + DT && b->state == S::STAND);
+    reach.add(arrived, arrived <= ON_THE_WOUND);
+    EXPECT_LE(arrived, ON_THE_WOUND) << "seed " << seed << (left ? " left " : " right ")
+                                     << (wound.part == RagdollBody::CHEST ? "chest" : "belly");
     EXPECT_EQ(b->_bloody_hand[left ? 'l' : 'r'] > 30.0f, true) << "seed " << seed;
   }
   held.print();
   reach.print();
   EXPECT_EQ(held.passed, SEEDS);
+  EXPECT_EQ(reach.passed, SEEDS);
 }
 
 TEST(BalanceSim, AWoundNearABusyHandGoesToTheOtherHand) {
