@@ -11,6 +11,9 @@
 
 namespace {
 
+// Where a clutching arm's elbow goes, in the chest's frame of a right arm: out, down and back.
+const glm::vec3 CLUTCH_ELBOW_POLE(0.7f, -0.3f, 0.65f);
+
 int part_of_body(const RagdollBody& self, const RigidBody* body) {
   for (int i = 0; i < RagdollBody::PART_COUNT; ++i)
     if (self.parts[i] == body) return i;
@@ -111,7 +114,7 @@ glm::vec3 RagdollBody::_clutch_reach(int part, const glm::vec3& e) const {
   const glm::vec3 n = safe_normalized(to, glm::vec3(0, -1, 0));
   const float along = (upper_len * upper_len - fore_len * fore_len + dist * dist) / (2.0f * dist);
   const float out = std::sqrt(std::max(upper_len * upper_len - along * along, 0.0f));
-  const glm::vec3 pole(0.7f, -0.3f, 0.65f);  // the elbow goes out, down and back
+  const glm::vec3& pole = CLUTCH_ELBOW_POLE;
   const glm::vec3 bend = safe_normalized(pole - n * glm::dot(pole, n), glm::vec3(1, 0, 0));
   const glm::vec3 elbow = shoulder + n * along + bend * out;
 
