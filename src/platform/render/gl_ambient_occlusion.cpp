@@ -10,9 +10,14 @@
 
 namespace {
 // Half-resolution view depth (m) from the window depth, one texel of each 2x2 block.
+// A multisampled scene is read at its first sample, as resolving its depth would.
 const char* const kDepthFragment = R"GLSL(
 out float o_depth;
+#ifdef MULTISAMPLE
+uniform sampler2DMS u_depth;
+#else
 uniform sampler2D u_depth;
+#endif
 uniform vec2 u_clip;  // projection[2][2], projection[3][2]
 void main() {
   float d = texelFetch(u_depth, ivec2(gl_FragCoord.xy) * 2, 0).r;
@@ -28,8 +33,7 @@ uniform vec4 u_unproject;      // x 1/projection[0][0], y 1/projection[1][1], zw
 uniform vec4 u_occlusion;      // x radius m, y intensity, z 1 when on
 uniform vec4 u_indirect;       // x radius m, y intensity, z 1 when on
 uniform float u_far;
-uniform mat4 u_inv_view;
-uniform mat4 u_history_view_projection;
+uniform mat4 u_view_to_history;  // this frame's view space to last frame's clip space
 
 vec3 view_at(ivec2 p) {
   p = clamp(p, ivec2(0), ivec2(u_unproject.zw) - 1);
@@ -60,6 +64,9 @@ void main() {
   float px_per_m = u_unproject.w * 0.5 / (u_unproject.y * -c.z);
   float depth_bias = 0.002 * -c.z;
   float ao = 1.0;
+  // Occlusion and indirect light are separate programs' parts rather than branches: a software
+  // rasteriser runs both sides of a branch whatever the condition.
+#ifdef OCCLUSION
   if (u_occlusion.z > 0.5) {
     float radius = u_occlusion.x;
     float r_px = min(radius * px_per_m, MAX_RADIUS_PX);
@@ -75,7 +82,9 @@ void main() {
     }
     ao = pow(clamp(1.0 - 2.0 * sum / float(OCCLUSION_SAMPLES), 0.0, 1.0), u_occlusion.y);
   }
+#endif
   vec3 light = vec3(0.0);
+#ifdef INDIRECT
   if (u_indirect.z > 0.5) {
     float radius = u_indirect.x;
     float r_px = min(radius * px_per_m, MAX_RADIUS_PX * 2.0);
@@ -89,13 +98,14 @@ void main() {
       float facing = dot(v, n) * inversesqrt(vv + 1e-6);
       float w = max(facing, 0.0) * max(1.0 - vv / (radius * radius), 0.0);
       if (w <= 0.0) continue;
-      vec4 prev = u_history_view_projection * (u_inv_view * vec4(q, 1.0));
+      vec4 prev = u_view_to_history * vec4(q, 1.0);
       vec2 uv = prev.xy / prev.w * 0.5 + 0.5;
       if (prev.w <= 0.0 || any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) continue;
       light += texture(u_history, uv).rgb * w;
     }
     light *= u_indirect.y / float(INDIRECT_SAMPLES);
   }
+#endif
   // Depth at the far plane can make a neighbour infinite; whatever is not finite counts as
   // neither shade nor light.
   vec4 result = vec4(light, ao);
@@ -139,8 +149,9 @@ void main() {
 )GLSL";
 
 // The sampling program with the class's constants declared in front of it.
-std::string sample_source() {
-  return "const int OCCLUSION_SAMPLES = " + std::to_string(GlAmbientOcclusion::OCCLUSION_SAMPLES) +
+std::string sample_source(bool occlusion, bool indirect) {
+  return std::string(occlusion ? "#define OCCLUSION\n" : "") + (indirect ? "#define INDIRECT\n" : "") +
+         "const int OCCLUSION_SAMPLES = " + std::to_string(GlAmbientOcclusion::OCCLUSION_SAMPLES) +
          ";\nconst int INDIRECT_SAMPLES = " + std::to_string(GlAmbientOcclusion::INDIRECT_SAMPLES) +
          ";\nconst float MAX_RADIUS_PX = " + std::to_string(GlAmbientOcclusion::MAX_RADIUS_PX) + ";\n" +
          kSampleFragment;
@@ -151,32 +162,38 @@ void full_screen(glm::ivec2 size) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
-void bind_texture(int unit, unsigned texture) {
+void bind_texture(int unit, unsigned texture, GLenum target = GL_TEXTURE_2D) {
   glActiveTexture(GL_TEXTURE0 + unit);
   glBindSampler(unit, 0);  // the shadow maps leave comparing samplers on some units
-  glBindTexture(GL_TEXTURE_2D, texture);
+  glBindTexture(target, texture);
 }
 }  // namespace
 
 std::string GlAmbientOcclusion::init(const std::string& header) {
   const char* vs = GlShaderSources::SCREEN_VERTEX;
   std::string err = depth_program_.build(header, vs, kDepthFragment);
-  if (err.empty()) err = sample_program_.build(header, vs, sample_source());
+  if (err.empty())
+    err = depth_multisample_program_.build(header + "#define MULTISAMPLE\n", vs, kDepthFragment);
+  for (int k = 0; k < 3 && err.empty(); ++k)
+    err = sample_programs_[k].build(header, vs, sample_source(k != 1, k != 0));
   if (err.empty()) err = blur_program_.build(header, vs, kBlurFragment);
   if (err.empty()) err = history_program_.build(header, vs, kHistoryFragment);
   if (!err.empty()) return "ambient occlusion: " + err;
   depth_program_.bind_sampler("u_depth", 0);
-  sample_program_.bind_sampler("u_depth", 0);
-  sample_program_.bind_sampler("u_history", 1);
+  depth_multisample_program_.bind_sampler("u_depth", 0);
+  for (GlProgram& p : sample_programs_) {
+    p.bind_sampler("u_depth", 0);
+    p.bind_sampler("u_history", 1);
+  }
   blur_program_.bind_sampler("u_raw", 0);
   blur_program_.bind_sampler("u_depth", 1);
   history_program_.bind_sampler("u_color", 0);
   return "";
 }
 
-void GlAmbientOcclusion::compute(unsigned depth_texture, glm::ivec2 size, const glm::mat4& view,
-                                 const glm::mat4& projection, const Environment& env, bool occlusion,
-                                 bool indirect) {
+void GlAmbientOcclusion::compute(unsigned depth_texture, bool multisampled, glm::ivec2 size,
+                                 const glm::mat4& view, const glm::mat4& projection, const Environment& env,
+                                 bool occlusion, bool indirect) {
   const glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
   depth_.ensure(half, GlRenderTarget::Format::R32F, false);
   raw_.ensure(half, GlRenderTarget::Format::RGBA16F, false);
@@ -187,26 +204,30 @@ void GlAmbientOcclusion::compute(unsigned depth_texture, glm::ivec2 size, const 
   glDepthMask(GL_FALSE);
 
   glBindFramebuffer(GL_FRAMEBUFFER, depth_.framebuffer());
-  depth_program_.use();
-  depth_program_.set("u_clip", glm::vec2(projection[2][2], projection[3][2]));
-  bind_texture(0, depth_texture);
+  GlProgram& depth_program = multisampled ? depth_multisample_program_ : depth_program_;
+  depth_program.use();
+  depth_program.set("u_clip", glm::vec2(projection[2][2], projection[3][2]));
+  const GLenum depth_target = multisampled ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+  bind_texture(0, depth_texture, depth_target);
   full_screen(half);
+  bind_texture(0, 0, depth_target);
 
   const bool use_history = indirect && history_valid_ && history_.size() == half;
   glBindFramebuffer(GL_FRAMEBUFFER, raw_.framebuffer());
-  sample_program_.use();
-  sample_program_.set("u_unproject", glm::vec4(1.0f / projection[0][0], 1.0f / projection[1][1],
-                                               float(half.x), float(half.y)));
-  sample_program_.set("u_occlusion",
-                      glm::vec4(std::max(env.ssao_radius, 0.01f), std::max(env.ssao_intensity, 0.0f),
-                                occlusion ? 1.0f : 0.0f, 0.0f));
-  sample_program_.set("u_indirect",
-                      glm::vec4(std::max(env.ssil_radius, 0.01f), std::max(env.ssil_intensity, 0.0f),
-                                use_history ? 1.0f : 0.0f, 0.0f));
+  // Without last frame's image there is no indirect light to gather yet.
+  GlProgram& sample_program = sample_programs_[!use_history ? 0 : occlusion ? 2 : 1];
+  sample_program.use();
+  sample_program.set("u_unproject", glm::vec4(1.0f / projection[0][0], 1.0f / projection[1][1], float(half.x),
+                                              float(half.y)));
+  sample_program.set("u_occlusion",
+                     glm::vec4(std::max(env.ssao_radius, 0.01f), std::max(env.ssao_intensity, 0.0f),
+                               occlusion ? 1.0f : 0.0f, 0.0f));
+  sample_program.set("u_indirect",
+                     glm::vec4(std::max(env.ssil_radius, 0.01f), std::max(env.ssil_intensity, 0.0f),
+                               use_history ? 1.0f : 0.0f, 0.0f));
   // The far plane's depth, so that the sky is neither occluded nor occludes.
-  sample_program_.set("u_far", projection[3][2] / (1.0f + projection[2][2]));
-  sample_program_.set("u_inv_view", glm::inverse(view));
-  sample_program_.set("u_history_view_projection", history_view_projection_);
+  sample_program.set("u_far", projection[3][2] / (1.0f + projection[2][2]));
+  sample_program.set("u_view_to_history", history_view_projection_ * glm::inverse(view));
   bind_texture(0, depth_.color_texture());
   bind_texture(1, use_history ? history_.color_texture() : 0);
   full_screen(half);

@@ -27,9 +27,10 @@ class GlAmbientOcclusion {
 
   /// Builds the programs; `header` is the GLSL version line. "" on success.
   std::string init(const std::string& header);
-  /// Computes the half-resolution result from the scene depth of `size` pixels.
-  void compute(unsigned depth_texture, glm::ivec2 size, const glm::mat4& view, const glm::mat4& projection,
-               const Environment& env, bool occlusion, bool indirect);
+  /// Computes the half-resolution result from the scene depth of `size` pixels (a multisample
+  /// texture when `multisampled`).
+  void compute(unsigned depth_texture, bool multisampled, glm::ivec2 size, const glm::mat4& view,
+               const glm::mat4& projection, const Environment& env, bool occlusion, bool indirect);
   /// Keeps a half-resolution copy of this frame's lit scene for next frame's indirect light.
   void store_history(unsigned color_texture, glm::ivec2 size, const glm::mat4& view_projection);
   /// rgb indirect light, a occlusion (1: open).
@@ -37,7 +38,9 @@ class GlAmbientOcclusion {
 
  private:
   GlProgram depth_program_;
-  GlProgram sample_program_;
+  GlProgram depth_multisample_program_;
+  // Occlusion only, indirect light only, both.
+  GlProgram sample_programs_[3];
   GlProgram blur_program_;
   GlProgram history_program_;
   GlRenderTarget depth_;

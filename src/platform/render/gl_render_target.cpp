@@ -12,9 +12,7 @@ void GlRenderTarget::release() {
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
   if (color_) glDeleteTextures(1, &color_);
   if (depth_) glDeleteTextures(1, &depth_);
-  if (color_rb_) glDeleteRenderbuffers(1, &color_rb_);
-  if (depth_rb_) glDeleteRenderbuffers(1, &depth_rb_);
-  fbo_ = color_ = depth_ = color_rb_ = depth_rb_ = 0;
+  fbo_ = color_ = depth_ = 0;
   size_ = {0, 0};
 }
 
@@ -44,17 +42,21 @@ std::string GlRenderTarget::ensure(glm::ivec2 size, Format format, bool with_dep
   glGenFramebuffers(1, &fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   if (samples > 0) {
-    glGenRenderbuffers(1, &color_rb_);
-    glBindRenderbuffer(GL_RENDERBUFFER, color_rb_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal_format(format), size.x, size.y);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_rb_);
+    // Textures rather than renderbuffers, so that a pass can read single samples (the depth
+    // the screen-space effects start from) without resolving the whole image first.
+    glGenTextures(1, &color_);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, color_);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, internal_format(format), size.x, size.y,
+                            GL_TRUE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, color_, 0);
     if (with_depth) {
-      glGenRenderbuffers(1, &depth_rb_);
-      glBindRenderbuffer(GL_RENDERBUFFER, depth_rb_);
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_rb_);
+      glGenTextures(1, &depth_);
+      glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, depth_);
+      glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_DEPTH_COMPONENT24, size.x, size.y,
+                              GL_TRUE);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE, depth_, 0);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
   } else {
     glGenTextures(1, &color_);
     glBindTexture(GL_TEXTURE_2D, color_);

@@ -6,8 +6,9 @@
 
 /// An off-screen framebuffer: one colour texture and, when asked, a depth texture. The scene is
 /// drawn into a floating-point one in linear light; tests and benchmarks draw the final image
-/// into an 8-bit one and read it back. A multisampled target keeps renderbuffers instead of
-/// textures and is resolved into a plain one of the same size before anything reads it.
+/// into an 8-bit one and read it back. A multisampled target keeps multisample textures; it is
+/// resolved into a plain one of the same size before anything filters it, but single samples
+/// may be fetched from it directly.
 class GlRenderTarget {
  public:
   enum class Format { RGBA8, RGBA16F, R32F };
@@ -24,7 +25,7 @@ class GlRenderTarget {
   glm::ivec2 size() const { return size_; }
   int samples() const { return samples_; }
   unsigned framebuffer() const { return fbo_; }
-  /// 0 for a multisampled target.
+  /// GL_TEXTURE_2D textures, or GL_TEXTURE_2D_MULTISAMPLE ones for a multisampled target.
   unsigned color_texture() const { return color_; }
   unsigned depth_texture() const { return depth_; }
   /// Copies colour and/or depth into `dst` (same size), resolving samples.
@@ -40,6 +41,4 @@ class GlRenderTarget {
   unsigned fbo_ = 0;
   unsigned color_ = 0;
   unsigned depth_ = 0;
-  unsigned color_rb_ = 0;
-  unsigned depth_rb_ = 0;
 };

@@ -181,6 +181,7 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
     update_frame_uniforms(*world, *camera, render_size_);
     const Frustum frustum = frustum_of(uniforms_.view_projection);
     prepare_lights(*world, *camera, frustum, aspect);
+    frame_bits_ = frame_variant();
     collect_camera_items(*camera, frustum);
     upload_frame_buffers();
     glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frame_ubo_);
@@ -260,7 +261,8 @@ void GlRenderer::set_environment_uniforms(const Environment* env) {
 
 // Depth first when asked or when the screen-space effects need it before shading, then the
 // occlusion and indirect light, the opaque surfaces, the sky, the blended surfaces and the 3D
-// text labels; a multisampled image is resolved into the plain target at the end.
+// text labels; a multisampled image is resolved into the plain target at the end, its depth
+// only when a post effect reads it.
 void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, double fraction,
                             const Environment* env) {
   const bool multisample = msaa_samples_ > 1;
@@ -270,16 +272,15 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
   glViewport(0, 0, render_size_.x, render_size_.y);
   glDepthMask(GL_TRUE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Depth only: the sky is drawn over every pixel that nothing else covers.
+  glClear(GL_DEPTH_BUFFER_BIT);
   shadows_->bind_for_reading(kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit);
   clusters_->bind(kLightDataUnit, kLightClusterUnit, kLightIndexUnit);
   if (prepass) stats_.scene_draw_calls += draw_depth_prepass(opaque_pass_);
   if (occlusion || indirect) {
-    if (multisample) hdr_multisample_.blit_to(hdr_, false, true);
     glBindVertexArray(empty_vao_);
-    occlusion_->compute(hdr_.depth_texture(), render_size_, uniforms_.view, uniforms_.projection, *env,
-                        occlusion, indirect);
+    occlusion_->compute(target.depth_texture(), multisample, render_size_, uniforms_.view,
+                        uniforms_.projection, *env, occlusion, indirect);
     stats_.draw_calls += 3;
     shadows_->bind_for_reading(kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
@@ -295,11 +296,15 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   // The screen passes from here on draw one triangle from the vertex index alone, but the core
   // profile draws nothing without some vertex array bound, and the label pass unbinds its own.
   glBindVertexArray(empty_vao_);
-  if (multisample) hdr_multisample_.blit_to(hdr_, true, true);
+  if (multisample) hdr_multisample_.blit_to(hdr_, true, post_reads_depth(camera));
   if (indirect) {
     occlusion_->store_history(hdr_.color_texture(), render_size_, uniforms_.view_projection);
     stats_.draw_calls += 1;
   }
+}
+
+bool GlRenderer::post_reads_depth(const Camera3D& camera) const {
+  return camera.dof_blur_far_enabled || !post_effects_.empty();
 }
 
 GlProgram* GlRenderer::sky_program_for(const Environment* env) {
@@ -414,8 +419,17 @@ void GlRenderer::tonemap(const Environment* env, unsigned glow, unsigned framebu
 
 // ---- programs and materials --------------------------------------------------------------
 
-GlRenderer::SceneProgram* GlRenderer::program_for(const Material& m, bool lines) {
+uint32_t GlRenderer::frame_variant() const {
+  const GlFrameUniforms& u = uniforms_;
   uint32_t bits = 0;
+  if (u.sun_direction.w <= 0.0f || u.sun_color.w <= 0.0f || u.sun_shadow.x < 1.0f) bits |= NO_SUN_SHADOW;
+  if (u.light_count.x < 1.0f) bits |= NO_LOCAL_LIGHTS;
+  if (u.screen.x + u.screen.y <= 0.0f) bits |= NO_SCREEN_FX;
+  return bits;
+}
+
+GlRenderer::SceneProgram* GlRenderer::program_for(const Material& m, bool lines) {
+  uint32_t bits = frame_bits_;
   if (lines || m.shading == ShadingMode::UNSHADED) bits |= UNSHADED;
   if (m.vertex_color) bits |= VERTEX_COLOR;
   if (m.albedo_texture) bits |= ALBEDO_TEXTURE;
@@ -440,6 +454,9 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
   if (bits & TRIPLANAR) defines += "#define TRIPLANAR\n";
   if (bits & CUSTOM) defines += "#define CUSTOM\n";
   if (bits & CUSTOM_VERTEX) defines += "#define CUSTOM_VERTEX\n";
+  if (bits & NO_SUN_SHADOW) defines += "#define NO_SUN_SHADOW\n";
+  if (bits & NO_LOCAL_LIGHTS) defines += "#define NO_LOCAL_LIGHTS\n";
+  if (bits & NO_SCREEN_FX) defines += "#define NO_SCREEN_FX\n";
   std::string vs = GlShaderSources::SCENE_VERTEX;
   std::string fs = GlShaderSources::SCENE_FRAGMENT;
   auto splice = [&](std::string& text, const char* stage) {

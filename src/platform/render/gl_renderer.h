@@ -107,6 +107,11 @@ class GlRenderer {
     TRIPLANAR = 8,
     CUSTOM = 16,
     CUSTOM_VERTEX = 32,
+    // What the frame leaves out. A software rasteriser runs both sides of every branch, so what
+    // is off is compiled out rather than skipped.
+    NO_SUN_SHADOW = 64,
+    NO_LOCAL_LIGHTS = 128,
+    NO_SCREEN_FX = 256,
   };
   struct SceneProgram {
     GlProgram program;
@@ -164,12 +169,16 @@ class GlRenderer {
   void set_environment_uniforms(const Environment* env);
   void draw_scene(const RenderWorld& world, const Camera3D& camera, double fraction, const Environment* env);
   void draw_sky(const Environment* env);
+  /// Whether this frame's post chain reads the scene's depth.
+  bool post_reads_depth(const Camera3D& camera) const;
   GlProgram* sky_program_for(const Environment* env);
   void run_post_chain(const Camera3D& camera);
   void output(const Environment* env, unsigned framebuffer, glm::ivec2 size);
   void tonemap(const Environment* env, unsigned glow, unsigned framebuffer, glm::ivec2 size);
   void clear_output(unsigned framebuffer, glm::ivec2 size);
   SceneProgram* program_for(const Material& material, bool lines);
+  /// The NO_ bits of this frame, from its uniforms.
+  uint32_t frame_variant() const;
   SceneProgram* program_variant(uint32_t bits, const Shader* custom);
   void apply_material(SceneProgram& p, const Material& m, bool lines);
   void set_custom_uniforms(GlProgram& p, const std::map<std::string, UniformValue>& uniforms);
@@ -234,6 +243,7 @@ class GlRenderer {
   glm::ivec2 render_size_{0};
 
   GlFrameUniforms uniforms_;
+  uint32_t frame_bits_ = 0;
   const DirectionalLight3D* sun_ = nullptr;
   std::vector<ShadowView> shadow_views_;
   std::vector<Pass> shadow_passes_;

@@ -61,15 +61,19 @@ vec3 srgb_to_linear(vec3 c) {
   return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
 }
 
-// The procedural sky: zenith to horizon above, horizon to nadir below.
+// The procedural sky: zenith to horizon above, horizon to nadir below. One curve with the
+// half's constants rather than a branch per half: a software rasteriser would run both.
 vec3 sky_color(vec3 dir) {
   float v_angle = acos(clamp(dir.y, -1.0, 1.0));
-  if (dir.y >= 0.0) {
-    float c = 1.0 - v_angle / (PI * 0.5);
-    return mix(u_sky_horizon.rgb, u_sky_top.rgb, clamp(1.0 - pow(1.0 - c, 1.0 / 0.15), 0.0, 1.0));
-  }
-  float c = (v_angle - PI * 0.5) / (PI * 0.5);
-  return mix(u_ground_horizon.rgb, u_ground_bottom.rgb, clamp(1.0 - pow(1.0 - c, 1.0 / 0.02), 0.0, 1.0));
+  bool up = dir.y >= 0.0;
+  float c = up ? 1.0 - v_angle / (PI * 0.5) : (v_angle - PI * 0.5) / (PI * 0.5);
+  float t = clamp(1.0 - pow(1.0 - c, up ? 1.0 / 0.15 : 1.0 / 0.02), 0.0, 1.0);
+  return up ? mix(u_sky_horizon.rgb, u_sky_top.rgb, t) : mix(u_ground_horizon.rgb, u_ground_bottom.rgb, t);
+}
+
+float pow5(float x) {
+  float x2 = x * x;
+  return x2 * x2 * x;
 }
 )GLSL";
 
@@ -166,14 +170,16 @@ uniform float u_screen_fx;          // 1 when this surface lies in the depth the
 CUSTOM_SOURCE
 #endif
 
-const vec2 POISSON[8] = vec2[](vec2(-0.613, 0.617), vec2(0.170, -0.040), vec2(-0.299, -0.791),
-                               vec2(0.645, 0.493), vec2(-0.651, -0.218), vec2(0.421, -0.684),
-                               vec2(-0.106, 0.962), vec2(0.923, -0.066));
-
-float noise_angle() {
-  // Interleaved gradient noise: a per-pixel rotation that turns banding into fine grain.
-  return 6.2831853 * fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
-}
+// Filter taps on the unit disc, the same for every pixel, so that neighbouring pixels agree and a
+// penumbra ramps smoothly instead of breaking into grain: a sunflower spiral, whose points
+// spread evenly along any direction across an edge, so that with each tap filtered over 2x2
+// texels the ramp has no steps while the taps lie within about two texels of each other.
+const vec2 SHADOW_DISC[8] = vec2[](vec2(0.250, 0.000), vec2(-0.319, 0.292), vec2(0.049, -0.557),
+                                   vec2(0.402, 0.525), vec2(-0.739, -0.131), vec2(0.700, -0.445),
+                                   vec2(-0.234, 0.870), vec2(-0.446, -0.859));
+// Where the blocker search looks: a ring turned against the filter's taps.
+const vec2 BLOCKER_RING[4] = vec2[](vec2(0.924, 0.383), vec2(-0.383, 0.924), vec2(-0.924, -0.383),
+                                    vec2(0.383, -0.924));
 
 float sun_shadow(vec3 world, vec3 n, float ndotl) {
   if (u_sun_color.w <= 0.0) return 1.0;
@@ -189,25 +195,22 @@ float sun_shadow(vec3 world, vec3 n, float ndotl) {
   vec3 offset_pos = world + n * texel.x * (1.0 + 1.5 * (1.0 - ndotl));
   vec3 sc = (u_cascade_matrix[c] * vec4(offset_pos, 1.0)).xyz;
   float bias = texel.x * 0.5 / texel.y;
-  float rot = noise_angle();
-  mat2 r = mat2(cos(rot), sin(rot), -sin(rot), cos(rot));
   // Blocker search: how far the casters lie above the receiver widens the penumbra.
   float search = texel.z * 6.0;
   float blockers = 0.0, blocker_depth = 0.0;
-  for (int i = 0; i < 3; ++i) {
-    float d = texture(u_sun_depth_map, vec3(sc.xy + r * POISSON[i * 3] * search, float(c))).r;
-    if (d < sc.z - bias) { blockers += 1.0; blocker_depth += d; }
+  for (int i = 0; i < 4; ++i) {
+    float d = texture(u_sun_depth_map, vec3(sc.xy + BLOCKER_RING[i] * search, float(c))).r;
+    float hit = step(d, sc.z - bias);
+    blockers += hit;
+    blocker_depth += d * hit;
   }
-  float radius = texel.z * 1.5;
-  if (blockers > 0.0) {
-    float gap_m = max(sc.z - blocker_depth / blockers, 0.0) * texel.y;
-    radius = clamp(gap_m * u_sun_shadow.y / texel.x, 1.5, 8.0) * texel.z;
-  }
-  // Four filtered taps (each compares four texels) on a disc turned per pixel.
+  float gap_m = max(sc.z - blocker_depth / max(blockers, 1.0), 0.0) * texel.y;
+  float radius = (blockers > 0.0 ? clamp(gap_m * u_sun_shadow.y / texel.x, 1.5, 7.0) : 1.5) * texel.z;
+  // Eight filtered taps, each comparing a 2x2 block of texels.
   float lit = 0.0;
-  for (int i = 0; i < 4; ++i)
-    lit += texture(u_sun_shadow_map, vec4(sc.xy + r * POISSON[i * 2 + 1] * radius, float(c), sc.z - bias));
-  lit *= 0.25;
+  for (int i = 0; i < 8; ++i)
+    lit += texture(u_sun_shadow_map, vec4(sc.xy + SHADOW_DISC[i] * radius, float(c), sc.z - bias));
+  lit *= 0.125;
   float fade = clamp((depth - u_sun_shadow.w) / max(u_sun_shadow.z - u_sun_shadow.w, 0.001), 0.0, 1.0);
   return mix(1.0, lit, u_sun_color.w * (1.0 - fade));
 }
@@ -227,12 +230,11 @@ float local_shadow(vec4 params, float cone, vec3 world, vec3 n, vec3 to_light, f
   vec3 p = world + n * (0.01 + 0.01 * dist);
   vec4 sc = u_local_shadow_matrix[layer] * vec4(p, 1.0);
   sc.xyz /= sc.w;
-  float rot = noise_angle();
-  mat2 r = mat2(cos(rot), sin(rot), -sin(rot), cos(rot));
+  // Four filtered taps a texel apart: a smooth edge about three texels wide.
   float lit = 0.0;
   for (int i = 0; i < 4; ++i)
     lit += texture(u_local_shadow_map,
-                   vec4(sc.xy + r * POISSON[i * 2 + 1] * (1.5 / 1024.0), float(layer), sc.z - 0.0005));
+                   vec4(sc.xy + BLOCKER_RING[i] * (1.5 / 1024.0), float(layer), sc.z - 0.0005));
   lit *= 0.25;
   return mix(1.0, lit, params.z);
 }
@@ -251,7 +253,7 @@ vec3 brdf(vec3 n, vec3 v, vec3 l, Surface s, vec3 radiance) {
   float k = (s.roughness + 1.0) * (s.roughness + 1.0) / 8.0;
   float G = (ndv / (ndv * (1.0 - k) + k)) * (ndl / (ndl * (1.0 - k) + k));
   vec3 f0 = mix(vec3(0.04), s.albedo, s.metallic);
-  vec3 F = f0 + (1.0 - f0) * pow(1.0 - vdh, 5.0);
+  vec3 F = f0 + (1.0 - f0) * pow5(1.0 - vdh);
   vec3 spec = D * G * F / (4.0 * ndv * ndl + 1e-4);
   vec3 kd = (1.0 - F) * (1.0 - s.metallic);
   // Light energy 1 lights a white matte surface facing it to 1.
@@ -271,8 +273,13 @@ vec3 shade(Surface s) {
   if (u_sun_direction.w > 0.0) {
     vec3 l = u_sun_direction.xyz;
     float ndl = max(dot(n, l), 0.0);
+#ifdef NO_SUN_SHADOW
+    if (ndl > 0.0) color += brdf(n, v, l, s, u_sun_color.rgb);
+#else
     if (ndl > 0.0) color += brdf(n, v, l, s, u_sun_color.rgb) * sun_shadow(s.world, n, ndl);
+#endif
   }
+#ifndef NO_LOCAL_LIGHTS
   if (u_light_count.x > 0.0) {
     // Only the lights listed for this pixel's cluster (tile and depth slice).
     float depth = -(u_view * vec4(s.world, 1.0)).z;
@@ -311,19 +318,22 @@ vec3 shade(Surface s) {
       color += brdf(n, v, l, s, light_color.rgb * att) * sh;
     }
   }
+#endif
   // Screen-space occlusion darkens the ambient light; indirect light from nearby surfaces adds
   // to the diffuse part.
   float ao = 1.0;
   vec3 indirect = vec3(0.0);
+#ifndef NO_SCREEN_FX
   if (u_screen.x + u_screen.y > 0.0 && u_screen_fx > 0.5) {
     vec4 a = texture(u_ao_map, gl_FragCoord.xy * u_screen.zw);
     ao = a.a;
     indirect = a.rgb;
   }
+#endif
   // Ambient light from the sky: diffuse irradiance, and a reflection that blurs with roughness.
   vec3 f0 = mix(vec3(0.04), s.albedo, s.metallic);
   float ndv = max(dot(n, v), 0.0);
-  vec3 f = f0 + (max(vec3(1.0 - s.roughness), f0) - f0) * pow(1.0 - ndv, 5.0);
+  vec3 f = f0 + (max(vec3(1.0 - s.roughness), f0) - f0) * pow5(1.0 - ndv);
   vec3 r = reflect(-v, n);
   // The sky's gradient without its curve is close enough for what a surface mirrors.
   vec3 sky_r = r.y >= 0.0 ? mix(u_sky_horizon.rgb, u_sky_top.rgb, min(r.y * 3.0, 1.0))
@@ -336,7 +346,8 @@ vec3 shade(Surface s) {
 }
 
 vec3 triplanar(vec3 world, vec3 n) {
-  vec3 w = pow(abs(n), vec3(4.0));
+  vec3 w = n * n;
+  w *= w;
   w /= max(w.x + w.y + w.z, 1e-4);
   vec3 p = world * u_uv_scale;
   // Planes that hardly show are skipped: on the boxes of the game one sample mostly suffices.
