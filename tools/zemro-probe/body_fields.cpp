@@ -82,24 +82,27 @@ const BodyFields::Field* BodyFields::find(std::string_view name) {
 }
 
 std::string BodyFields::check(const Field& field, const nlohmann::json& value) {
-  const std::string got = ", got " + StepReader::shown(value);
+  // Each message grows from a std::string: a literal in front of a temporary string makes
+  // GCC 12 warn of overlapping copies (-Wrestrict) where there are none.
+  const std::string got = std::string(", got ") + StepReader::shown(value);
+  const std::string quoted = std::string("\"") + field.name + "\"";
   switch (field.kind) {
     case Kind::NUMBER:
-      if (!value.is_number()) return "\"" + std::string(field.name) + "\" takes a number" + got;
+      if (!value.is_number()) return quoted + " takes a number" + got;
       if (!in_range(value, field.lo, field.hi))
-        return "\"" + std::string(field.name) + "\" must be " + range_text(field.lo, field.hi) + got;
+        return quoted + " must be " + range_text(field.lo, field.hi) + got;
       return "";
     case Kind::FLAG:
-      if (!value.is_boolean()) return "\"" + std::string(field.name) + "\" takes true or false" + got;
+      if (!value.is_boolean()) return quoted + " takes true or false" + got;
       return "";
     case Kind::SIDES: {
-      const std::string shape = "\"" + std::string(field.name) + "\" takes {\"r\": number, \"l\": number}";
+      const std::string shape = quoted + " takes {\"r\": number, \"l\": number}";
       if (!value.is_object() || value.empty()) return shape + got;
       for (const auto& [side, v] : value.items()) {
         if (side != "r" && side != "l") return shape + ", not the side \"" + side + "\"";
         if (!v.is_number()) return shape + got;
         if (!in_range(v, field.lo, field.hi))
-          return "\"" + std::string(field.name) + "\" sides must be " + range_text(field.lo, field.hi) + got;
+          return quoted + " sides must be " + range_text(field.lo, field.hi) + got;
       }
       return "";
     }

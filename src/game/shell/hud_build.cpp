@@ -89,7 +89,10 @@ void Hud::_build_title_block() {
   _title = _label(block, TITLE, TITLE_SIZE, white(1));
   _status = _label(block, status_text(_subtitle, 0, false), SMALL_SIZE, white(0.55f));
   std::string legend;
-  for (const char* line : XRAY_LEGEND) legend += (legend.empty() ? "" : "\n") + std::string(line);
+  for (const char* line : XRAY_LEGEND) {
+    if (!legend.empty()) legend += '\n';
+    legend += line;
+  }
   _legend = _label(block, legend, SMALL_SIZE, white(0.8f));
   _legend->hide();
   _help_text = help_text(HELP_SANDBOX, false);
