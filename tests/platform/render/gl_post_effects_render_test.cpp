@@ -148,6 +148,23 @@ TEST_F(OcclusionScene, AmbientOcclusionDarkensAnInsideCornerAndNotTheOpenFloor) 
   EXPECT_NEAR(old.brightness(corner.x, corner.y, 1), off.brightness(corner.x, corner.y, 1), 2.0f);
 }
 
+// Multisampled, occlusion starts from the samples' own depth: the same shade in the corner and
+// none on the open floor, as without multisampling.
+TEST_F(OcclusionScene, AmbientOcclusionIsTheSameWithMultisampling) {
+  if (renderer_->level() != FeatureLevel::GL43) GTEST_SKIP() << "occlusion needs the 4.3 level";
+  build(white());
+  env_->ssao_enabled = true;
+  const glm::ivec2 corner = px({0, 0, -1.9f}), open = px({0, 0, 1.0f});
+  const Pixels single = draw();
+  renderer_->set_msaa(4);
+  if (renderer_->msaa() < 2) GTEST_SKIP() << "the driver has no multisampling";
+  const Pixels multi = draw();
+  dump(multi, "ssao_msaa");
+  EXPECT_NEAR(multi.brightness(corner.x, corner.y, 1), single.brightness(corner.x, corner.y, 1), 4.0f);
+  EXPECT_NEAR(multi.brightness(open.x, open.y), single.brightness(open.x, open.y), 2.0f);
+  EXPECT_LT(multi.brightness(corner.x, corner.y, 1), multi.brightness(open.x, open.y) * 0.85f);
+}
+
 // A glowing red wall lights the floor in front of it red, a frame late, by indirect light.
 TEST_F(OcclusionScene, IndirectLightCarriesAWallsColourOntoTheFloor) {
   if (renderer_->level() != FeatureLevel::GL43) GTEST_SKIP() << "indirect light needs the 4.3 level";

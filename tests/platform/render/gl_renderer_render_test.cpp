@@ -41,6 +41,44 @@ TEST_F(RenderFixture, LitBoxHasALitAndAShadedFaceAndCastsAShadow) {
   EXPECT_GT(p.brightness(open_floor.x, open_floor.y), p.brightness(shadow.x, shadow.y) + 40);
 }
 
+// Looking straight down on the shadow of a tall wall under a wide sun: across the soft edge
+// the floor brightens step by step from shade to light, with no grain of darker and lighter
+// pixels in between, along every row of the edge.
+TEST_F(RenderFixture, SoftSunShadowEdgeRampsSmoothlyAcrossThePenumbra) {
+  Camera3D* cam = add_camera({0, 8, 0.01f}, {0, 0, 0}, 40.0f);
+  add_box({20, 1, 20}, {0, -0.5f, 0}, lit_white());
+  add_box({0.3f, 4, 6}, {-2.5f, 2, 0}, lit_white());
+  DirectionalLight3D* sun = add_sun({-1.0f, -kHalfPi, 0});  // toward +X, the shadow falls at +X
+  sun->angular_size_deg = 4.0f;
+  const Pixels p = draw();
+  dump(p, "soft_shadow");
+  auto px = [&](const glm::vec3& w) { return glm::ivec2(cam->unproject_position(w, {W, H})); };
+  // The wall's shadow ends about 4 m / tan(57 deg) = 2.6 m past it; the edge lies in between.
+  const int from = px({-1.5f, 0, 0}).x, to = px({1.5f, 0, 0}).x;
+  int soft_rows = 0;
+  for (const float z : {-1.5f, -0.5f, 0.5f, 1.5f}) {
+    const int y = px({0, 0, z}).y;
+    float dark = 255.0f, light = 0.0f, worst_dip = 0.0f;
+    int ramp = 0;
+    float peak = 0.0f;
+    for (int x = from; x <= to; ++x) {
+      const float b = p.brightness(x, y, 0);
+      dark = std::min(dark, b);
+      light = std::max(light, b);
+      peak = std::max(peak, b);
+      worst_dip = std::max(worst_dip, peak - b);  // a darker pixel after a lighter one
+    }
+    for (int x = from; x <= to; ++x) {
+      const float b = p.brightness(x, y, 0);
+      ramp += b > dark + 0.1f * (light - dark) && b < light - 0.1f * (light - dark);
+    }
+    EXPECT_GT(light, dark + 40) << "row " << z;
+    EXPECT_LE(worst_dip, 3.0f) << "row " << z;
+    soft_rows += ramp >= 3;
+  }
+  EXPECT_EQ(soft_rows, 4);  // the edge is a ramp several pixels wide, not a hard step
+}
+
 TEST_F(RenderFixture, FaceTowardTheSunIsBrighterThanFaceAway) {
   add_camera({0, 2, 6}, {0, 1, 0});
   add_box({2, 2, 2}, {0, 1, 0}, lit_white())->set_rotation({0, kPi / 4, 0});
