@@ -165,6 +165,30 @@ TEST_F(OcclusionScene, AmbientOcclusionIsTheSameWithMultisampling) {
   EXPECT_LT(multi.brightness(corner.x, corner.y, 1), multi.brightness(open.x, open.y) * 0.85f);
 }
 
+// Multisampled, the scene still feeds next frame's indirect light: the floor by the red wall
+// turns as red as without multisampling.
+TEST_F(OcclusionScene, IndirectLightIsTheSameWithMultisampling) {
+  if (renderer_->level() != FeatureLevel::GL43) GTEST_SKIP() << "indirect light needs the 4.3 level";
+  build(Material::unshaded({1, 0, 0, 1}));
+  env_->clear_color = {0.3f, 0.3f, 0.3f};
+  env_->ssil_enabled = true;
+  env_->ssil_radius = 3.0f;
+  const glm::ivec2 near_wall = px({0, 0, -1.6f});
+  auto redness = [&](const Pixels& p) {
+    const glm::ivec4 c = p.at(near_wall.x, near_wall.y);
+    return float(c.x) - float(c.z);
+  };
+  draw();
+  const float single = redness(draw());
+  renderer_->set_msaa(4);
+  if (renderer_->msaa() < 2) GTEST_SKIP() << "the driver has no multisampling";
+  draw();
+  const Pixels multi = draw();
+  dump(multi, "ssil_msaa");
+  EXPECT_GT(single, 10.0f);
+  EXPECT_NEAR(redness(multi), single, 3.0f);
+}
+
 // A glowing red wall lights the floor in front of it red, a frame late, by indirect light.
 TEST_F(OcclusionScene, IndirectLightCarriesAWallsColourOntoTheFloor) {
   if (renderer_->level() != FeatureLevel::GL43) GTEST_SKIP() << "indirect light needs the 4.3 level";
