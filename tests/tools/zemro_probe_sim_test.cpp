@@ -37,8 +37,8 @@ ProbeRun run_probe(const std::string& script, const std::string& args = "") {
   TempDir dir;
   const std::string path = dir.file("script.json");
   std::ofstream(path) << script;
-  const std::string cmd = "'" + probe_path() + "' " + args + " '" + path + "' > '" + dir.file("out") +
-                          "' 2> '" + dir.file("err") + "'";
+  const std::string cmd = std::string("'") + probe_path() + "' " + args + " '" + path + "' > '" +
+                          dir.file("out") + "' 2> '" + dir.file("err") + "'";
   const int status = std::system(cmd.c_str());
   ProbeRun r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

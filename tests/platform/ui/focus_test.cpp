@@ -19,7 +19,7 @@ std::vector<Button*> column_of(Node* parent, int n, glm::vec2 at = {20, 20}) {
   col->set_separation(10);
   std::vector<Button*> out;
   for (int i = 0; i < n; ++i) {
-    const std::string name = "B" + std::to_string(i);
+    const std::string name = std::string("B") + std::to_string(i);
     auto* b = col->make_child<Button>(name, name);
     b->set_custom_minimum_size({200, 40});
     out.push_back(b);
