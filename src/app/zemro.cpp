@@ -13,14 +13,9 @@
 #include "game/shell/sfx.h"
 #include "platform/audio/audio_server.h"
 #include "platform/input/input.h"
-#include "platform/render/camera_3d.h"
-#include "platform/render/directional_light_3d.h"
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/environment.h"
 #include "platform/render/gl_renderer.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh_instance_3d.h"
-#include "platform/render/primitive_mesh.h"
 #include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
 #include "platform/system/system.h"
@@ -28,46 +23,6 @@
 #include "platform/ui/ui_root.h"
 
 namespace {
-// A small lit room of its own world, shown only while no view of the game draws anything, so
-// that the window shows the renderer at work from the first start.
-Node* build_demo(Node* root) {
-  Node* demo = root->make_child<Node>("RendererDemo");
-  demo->set_own_world(std::make_unique<World3D>());
-  auto env = std::make_shared<Environment>();
-  env->sky_top = {0.78f, 0.8f, 0.83f};
-  env->sky_horizon = {0.86f, 0.87f, 0.88f};
-  env->ground_horizon = {0.8f, 0.8f, 0.8f};
-  env->ground_bottom = {0.5f, 0.5f, 0.5f};
-  env->ambient_energy = 0.65f;
-  env->tone_map = Environment::ToneMap::FILMIC;
-  env->exposure = 0.55f;
-  auto* floor = demo->make_child<MeshInstance3D>(
-      "Floor",
-      PrimitiveMesh::make(PrimitiveMesh::box({16, 1, 16}), Material::lit({0.66f, 0.68f, 0.71f, 1}, 0.85f)));
-  floor->set_position({0, -0.5f, 0});
-  floor->world3d()->service<RenderWorld>().set_environment(env);
-  const glm::vec4 colours[3] = {{0.95f, 0.38f, 0.1f, 1}, {0.82f, 0.83f, 0.85f, 1}, {0.3f, 0.32f, 0.35f, 1}};
-  for (int i = 0; i < 3; ++i) {
-    const float h = 0.8f + 0.7f * float(i);
-    auto* box = demo->make_child<MeshInstance3D>(
-        "Box", PrimitiveMesh::make(PrimitiveMesh::box({1.2f, h, 1.2f}), Material::lit(colours[i], 0.6f)));
-    box->set_position({-2.5f + 2.5f * float(i), h * 0.5f, -1.0f + 0.8f * float(i % 2)});
-    box->set_rotation({0, 0.3f * float(i), 0});
-  }
-  auto* sun = demo->make_child<DirectionalLight3D>("Sun");
-  sun->set_rotation({-0.9076f, -0.6109f, 0});  // -52 degrees about X, -35 about Y
-  sun->color = {1.0f, 0.97f, 0.92f};
-  sun->energy = 0.9f;
-  sun->angular_size_deg = 1.5f;
-  sun->shadow_enabled = true;
-  sun->shadow_opacity = 0.8f;
-  sun->shadow_max_distance = 60.0f;
-  auto* camera = demo->make_child<Camera3D>("Camera");
-  camera->fov_deg = 70.0f;
-  camera->set_position({0, 3.0f, 7.5f});
-  camera->look_at({0, 0.6f, 0});
-  return demo;
-}
 // The environment of the game's world, when it has one.
 Environment* shown_environment(Scene& scene) {
   RenderWorld* world = scene.world().find_service<RenderWorld>();
@@ -156,21 +111,14 @@ int main(int, char**) {
     UiRoot& ui_root = UiRoot::of(scene);
     scene.interface_input = [&](InputEvent& event) { ui_root.handle_event(event); };
     DrawList2D ui;
-    Node* demo = nullptr;
     scene.poll_hook = [&] { window.pump_input(Input::get(), &scene); };
     scene.draw_hook = [&](double fraction) {
       scene.world().before_draw(fraction);
+      // A screen without a 3D view (the map editor) draws its interface over a cleared frame.
       RenderWorld* world = scene.world().find_service<RenderWorld>();
-      const bool game_draws = world && world->current_camera();
-      if (!game_draws && !demo) demo = build_demo(scene.root());
-      if (game_draws && demo) {
-        demo->free_later();
-        demo = nullptr;
-      }
-      if (!game_draws) world = &demo->world3d()->service<RenderWorld>();
       // Positional sound is heard from wherever the shown camera stands.
       Transform3D listener;
-      if (world->listener_transform(listener)) AudioServer::get().set_listener(listener);
+      if (world && world->listener_transform(listener)) AudioServer::get().set_listener(listener);
       ui_root.set_window_size(glm::vec2(window.size()));
       ui_root.draw(ui);
       renderer.draw(world, fraction, &ui, window.size());
