@@ -27,17 +27,9 @@ double process_cpu_ms() {
 }  // namespace
 
 static void BM_DrawHall(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
-    state.SkipWithError("no SDL");
-    return;
-  }
   {
     Window window;
-    WindowOptions o;
-    o.hidden = true;
-    o.vsync = false;
-    const std::string err = window.open("bench", {64, 64}, o);
+    const std::string err = render_hall::open_bench_window(window);
     if (!err.empty()) {
       state.SkipWithError(err.c_str());
       return;

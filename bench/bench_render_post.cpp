@@ -139,17 +139,9 @@ struct Hall {
 // second, plain hall is drawn, so that the cost of the effect (`effect_ms`) is measured against
 // a plain frame of the same moment: the machine's load changes slower than two frames.
 void draw_hall(benchmark::State& state, int effect) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
-    state.SkipWithError("no SDL");
-    return;
-  }
   {
     Window window;
-    WindowOptions o;
-    o.hidden = true;
-    o.vsync = false;
-    const std::string err = window.open("bench", {64, 64}, o);
+    const std::string err = render_hall::open_bench_window(window);
     if (!err.empty()) {
       state.SkipWithError(err.c_str());
       return;

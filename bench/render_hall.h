@@ -1,7 +1,11 @@
 #pragma once
 // The hall the render benchmarks draw: the default hall's size, walls, 60 boxes and standing
 // figures of 16 blocks each, under the day lighting.
+#include <SDL.h>
+
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "game/body/gear.h"
 #include "platform/math/math_util.h"
@@ -15,8 +19,20 @@
 #include "platform/render/primitive_mesh.h"
 #include "platform/render/render_world.h"
 #include "platform/scene/node.h"
+#include "platform/system/window.h"
 
 namespace render_hall {
+// Starts SDL without a display and opens a hidden 64 x 64 window for its GL context: what a
+// render benchmark draws into offscreen targets. Empty on success, else why not.
+inline std::string open_bench_window(Window& window) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) return "no SDL";
+  WindowOptions o;
+  o.hidden = true;
+  o.vsync = false;
+  return window.open("bench", {64, 64}, o);
+}
+
 inline std::shared_ptr<Material> grid_material(const glm::vec3& base, const glm::vec3& lines, float cell) {
   auto img = std::make_shared<Image>(128, 128, ImageFormat::RGBA8);
   for (int y = 0; y < 128; ++y)
