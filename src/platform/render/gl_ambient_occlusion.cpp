@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/render/environment.h"
+#include "platform/render/gl_screen_pass.h"
 #include "platform/render/gl_shader_sources.h"
 
 namespace {
@@ -156,17 +157,6 @@ std::string sample_source(bool occlusion, bool indirect) {
          ";\nconst float MAX_RADIUS_PX = " + std::to_string(GlAmbientOcclusion::MAX_RADIUS_PX) + ";\n" +
          kSampleFragment;
 }
-
-void full_screen(glm::ivec2 size) {
-  glViewport(0, 0, size.x, size.y);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-}
-
-void bind_texture(int unit, unsigned texture, GLenum target = GL_TEXTURE_2D) {
-  glActiveTexture(GL_TEXTURE0 + unit);
-  glBindSampler(unit, 0);  // the shadow maps leave comparing samplers on some units
-  glBindTexture(target, texture);
-}
 }  // namespace
 
 std::string GlAmbientOcclusion::init(const std::string& header) {
@@ -203,17 +193,15 @@ void GlAmbientOcclusion::compute(unsigned depth_texture, bool multisampled, glm:
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, depth_.framebuffer());
   GlProgram& depth_program = multisampled ? depth_multisample_program_ : depth_program_;
   depth_program.use();
   depth_program.set("u_clip", glm::vec2(projection[2][2], projection[3][2]));
   const GLenum depth_target = multisampled ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
-  bind_texture(0, depth_texture, depth_target);
-  full_screen(half);
-  bind_texture(0, 0, depth_target);
+  GlScreenPass::bind_texture(0, depth_texture, depth_target);
+  GlScreenPass::draw(depth_);
+  GlScreenPass::bind_texture(0, 0, depth_target);
 
   const bool use_history = indirect && history_valid_ && history_.size() == half;
-  glBindFramebuffer(GL_FRAMEBUFFER, raw_.framebuffer());
   // Without last frame's image there is no indirect light to gather yet.
   GlProgram& sample_program = sample_programs_[!use_history ? 0 : occlusion ? 2 : 1];
   sample_program.use();
@@ -228,15 +216,14 @@ void GlAmbientOcclusion::compute(unsigned depth_texture, bool multisampled, glm:
   // The far plane's depth, so that the sky is neither occluded nor occludes.
   sample_program.set("u_far", projection[3][2] / (1.0f + projection[2][2]));
   sample_program.set("u_view_to_history", history_view_projection_ * glm::inverse(view));
-  bind_texture(0, depth_.color_texture());
-  bind_texture(1, use_history ? history_.color_texture() : 0);
-  full_screen(half);
+  GlScreenPass::bind_texture(0, depth_.color_texture());
+  GlScreenPass::bind_texture(1, use_history ? history_.color_texture() : 0);
+  GlScreenPass::draw(raw_);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, blurred_.framebuffer());
   blur_program_.use();
-  bind_texture(0, raw_.color_texture());
-  bind_texture(1, depth_.color_texture());
-  full_screen(half);
+  GlScreenPass::bind_texture(0, raw_.color_texture());
+  GlScreenPass::bind_texture(1, depth_.color_texture());
+  GlScreenPass::draw(blurred_);
   glActiveTexture(GL_TEXTURE0);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
@@ -248,10 +235,9 @@ void GlAmbientOcclusion::store_history(unsigned color_texture, glm::ivec2 size,
   history_.ensure(half, GlRenderTarget::Format::RGBA16F, false);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  glBindFramebuffer(GL_FRAMEBUFFER, history_.framebuffer());
   history_program_.use();
-  bind_texture(0, color_texture);
-  full_screen(half);
+  GlScreenPass::bind_texture(0, color_texture);
+  GlScreenPass::draw(history_);
   glEnable(GL_DEPTH_TEST);
   history_view_projection_ = view_projection;
   history_valid_ = true;

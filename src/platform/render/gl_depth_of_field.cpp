@@ -6,6 +6,7 @@
 
 #include "platform/render/camera_3d.h"
 #include "platform/render/gl_render_target.h"
+#include "platform/render/gl_screen_pass.h"
 #include "platform/render/gl_shader_sources.h"
 
 namespace {
@@ -63,8 +64,6 @@ void GlDepthOfField::apply(GlPostContext& ctx) {
   if (!cam || !cam->dof_blur_far_enabled || cam->dof_blur_amount <= 0.0f) return;
   const float radius = cam->dof_blur_amount * RADIUS_PER_AMOUNT_PX * float(ctx.size.y) / REFERENCE_HEIGHT;
   if (radius < 0.5f) return;
-  glBindFramebuffer(GL_FRAMEBUFFER, ctx.spare->framebuffer());
-  glViewport(0, 0, ctx.size.x, ctx.size.y);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -73,13 +72,9 @@ void GlDepthOfField::apply(GlPostContext& ctx) {
   program_.set("u_focus", glm::vec4(cam->dof_blur_far_distance,
                                     1.0f / std::max(cam->dof_blur_far_transition, 0.01f), radius, 0.0f));
   program_.set("u_texel", 1.0f / glm::vec2(ctx.size));
-  glActiveTexture(GL_TEXTURE1);
-  glBindSampler(1, 0);  // the shadow maps leave a comparing sampler here
-  glBindTexture(GL_TEXTURE_2D, ctx.depth_texture);
-  glActiveTexture(GL_TEXTURE0);
-  glBindSampler(0, 0);
-  glBindTexture(GL_TEXTURE_2D, ctx.color->color_texture());
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  GlScreenPass::bind_texture(1, ctx.depth_texture);
+  GlScreenPass::bind_texture(0, ctx.color->color_texture());
+  GlScreenPass::draw(ctx.spare->framebuffer(), ctx.size);
   glEnable(GL_DEPTH_TEST);
   ctx.swap = true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/render/environment.h"
+#include "platform/render/gl_screen_pass.h"
 #include "platform/render/gl_shader_sources.h"
 
 namespace {
@@ -55,12 +56,6 @@ void main() {
   o_color = vec4(c / 16.0, 1.0);
 }
 )GLSL";
-
-void draw_into(const GlRenderTarget& target) {
-  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
-  glViewport(0, 0, target.size().x, target.size().y);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-}
 }  // namespace
 
 std::string GlGlow::init(const std::string& header) {
@@ -84,20 +79,18 @@ void GlGlow::compute(unsigned source, glm::ivec2 size, const Environment& env) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
-  glActiveTexture(GL_TEXTURE0);
-  glBindSampler(0, 0);
 
   bright_program_.use();
   bright_program_.set("u_glow", glm::vec4(std::max(env.glow_threshold, 0.0f), std::max(env.glow_bloom, 0.0f),
                                           MAX_LUMINANCE, 1.0f / float(LEVELS)));
-  glBindTexture(GL_TEXTURE_2D, source);
-  draw_into(levels_[0]);
+  GlScreenPass::bind_texture(0, source);
+  GlScreenPass::draw(levels_[0]);
 
   down_program_.use();
   for (int i = 1; i < LEVELS; ++i) {
     down_program_.set("u_texel", 1.0f / glm::vec2(levels_[i - 1].size()));
-    glBindTexture(GL_TEXTURE_2D, levels_[i - 1].color_texture());
-    draw_into(levels_[i]);
+    GlScreenPass::bind_texture(0, levels_[i - 1].color_texture());
+    GlScreenPass::draw(levels_[i]);
   }
 
   up_program_.use();
@@ -105,8 +98,8 @@ void GlGlow::compute(unsigned source, glm::ivec2 size, const Environment& env) {
   glBlendFunc(GL_ONE, GL_ONE);
   for (int i = LEVELS - 2; i >= 0; --i) {
     up_program_.set("u_texel", 1.0f / glm::vec2(levels_[i + 1].size()));
-    glBindTexture(GL_TEXTURE_2D, levels_[i + 1].color_texture());
-    draw_into(levels_[i]);
+    GlScreenPass::bind_texture(0, levels_[i + 1].color_texture());
+    GlScreenPass::draw(levels_[i]);
   }
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);

@@ -19,6 +19,7 @@
 #include "platform/render/gl_light_clusters.h"
 #include "platform/render/gl_mesh_store.h"
 #include "platform/render/gl_post_effect.h"
+#include "platform/render/gl_screen_pass.h"
 #include "platform/render/gl_shader_sources.h"
 #include "platform/render/gl_shadow_maps.h"
 #include "platform/render/gl_texture_cache.h"
@@ -396,8 +397,6 @@ void GlRenderer::output(const Environment* env, unsigned framebuffer, glm::ivec2
 }
 
 void GlRenderer::tonemap(const Environment* env, unsigned glow, unsigned framebuffer, glm::ivec2 size) {
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glViewport(0, 0, size.x, size.y);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
@@ -406,13 +405,9 @@ void GlRenderer::tonemap(const Environment* env, unsigned glow, unsigned framebu
   const bool filmic = env && env->tone_map == Environment::ToneMap::FILMIC;
   tonemap_program_.set("u_tonemap", glm::vec4(env ? env->exposure : 1.0f, env ? env->white : 1.0f,
                                               filmic ? 1.0f : 0.0f, glow ? env->glow_intensity : 0.0f));
-  glActiveTexture(GL_TEXTURE1);
-  glBindSampler(1, 0);  // the shadow maps leave a comparing sampler here
-  glBindTexture(GL_TEXTURE_2D, glow);
-  glActiveTexture(GL_TEXTURE0);
-  glBindSampler(0, 0);
-  glBindTexture(GL_TEXTURE_2D, hdr_result_->color_texture());
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  GlScreenPass::bind_texture(1, glow);
+  GlScreenPass::bind_texture(0, hdr_result_->color_texture());
+  GlScreenPass::draw(framebuffer, size);
   stats_.draw_calls += 1;
   glEnable(GL_DEPTH_TEST);
 }

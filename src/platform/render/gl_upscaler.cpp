@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/render/gl_screen_pass.h"
 #include "platform/render/gl_shader_sources.h"
 
 namespace {
@@ -95,21 +96,15 @@ void GlUpscaler::draw(unsigned source, glm::ivec2 from, unsigned framebuffer, gl
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  glActiveTexture(GL_TEXTURE0);
-  glBindSampler(0, 0);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, upscaled_.framebuffer());
-  glViewport(0, 0, to.x, to.y);
   upscale_program_.use();
   upscale_program_.set("u_scale", glm::vec4(glm::vec2(from) / glm::vec2(to), glm::vec2(from)));
-  glBindTexture(GL_TEXTURE_2D, source);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  GlScreenPass::bind_texture(0, source);
+  GlScreenPass::draw(upscaled_);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glViewport(0, 0, to.x, to.y);
   sharpen_program_.use();
   sharpen_program_.set("u_sharpness", std::clamp(sharpness, 0.0f, 1.0f));
-  glBindTexture(GL_TEXTURE_2D, upscaled_.color_texture());
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  GlScreenPass::bind_texture(0, upscaled_.color_texture());
+  GlScreenPass::draw(framebuffer, to);
   glEnable(GL_DEPTH_TEST);
 }
