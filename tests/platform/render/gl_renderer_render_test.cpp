@@ -17,6 +17,13 @@ namespace {
 std::shared_ptr<Material> lit_white() {
   return Material::lit({1, 1, 1, 1}, 1.0f);
 }
+
+// An unshaded material blended over what lies behind it.
+std::shared_ptr<Material> blended(const glm::vec4& color) {
+  auto m = Material::unshaded(color);
+  m->transparency = Transparency::ALPHA;
+  return m;
+}
 }  // namespace
 
 // A box on a floor under a sun from the upper left: the face toward the sun is brighter than
@@ -115,8 +122,7 @@ TEST_F(RenderFixture, CullMaskHidesALayer) {
 TEST_F(RenderFixture, AlphaBlendsOverWhatIsBehind) {
   add_camera({0, 0, 5}, {0, 0, 0});
   add_box({4, 4, 0.1f}, {0, 0, -1}, Material::unshaded({0, 0, 1, 1}));
-  auto glass = Material::unshaded({1, 0, 0, 0.5f});
-  glass->transparency = Transparency::ALPHA;
+  auto glass = blended({1, 0, 0, 0.5f});
   add_box({2, 2, 0.1f}, {0, 0, 0.5f}, glass);
   const glm::ivec4 c = draw().at(W / 2, H / 2);
   // Half red over blue in linear light, shown in sRGB: both near 188.
@@ -127,10 +133,8 @@ TEST_F(RenderFixture, AlphaBlendsOverWhatIsBehind) {
 
 TEST_F(RenderFixture, BlendedSurfacesDrawBackToFrontWhateverTheirOrder) {
   add_camera({0, 0, 5}, {0, 0, 0});
-  auto near_glass = Material::unshaded({1, 0, 0, 0.5f});
-  near_glass->transparency = Transparency::ALPHA;
-  auto far_glass = Material::unshaded({0, 0, 1, 0.5f});
-  far_glass->transparency = Transparency::ALPHA;
+  auto near_glass = blended({1, 0, 0, 0.5f});
+  auto far_glass = blended({0, 0, 1, 0.5f});
   add_box({2, 2, 0.1f}, {0, 0, 1}, near_glass);  // added first, nearer
   add_box({2, 2, 0.1f}, {0, 0, 0}, far_glass);
   const glm::ivec4 c = draw().at(W / 2, H / 2);
@@ -525,10 +529,8 @@ TEST_F(RenderFixture, OmniLightShadowFallsAwayFromTheLight) {
 
 TEST_F(RenderFixture, RenderPriorityOrdersBlendedSurfacesBeforeDistance) {
   add_camera({0, 0, 5}, {0, 0, 0});
-  auto near_glass = Material::unshaded({1, 0, 0, 0.5f});
-  near_glass->transparency = Transparency::ALPHA;
-  auto far_glass = Material::unshaded({0, 0, 1, 0.5f});
-  far_glass->transparency = Transparency::ALPHA;
+  auto near_glass = blended({1, 0, 0, 0.5f});
+  auto far_glass = blended({0, 0, 1, 0.5f});
   far_glass->render_priority = 1;  // drawn last although it is further away
   add_box({2, 2, 0.1f}, {0, 0, 1}, near_glass);
   add_box({2, 2, 0.1f}, {0, 0, 0}, far_glass);
