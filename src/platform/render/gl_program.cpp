@@ -63,11 +63,12 @@ void GlProgram::use() const {
   glUseProgram(id_);
 }
 
-int GlProgram::location(const std::string& name) {
+int GlProgram::location(std::string_view name) {
   auto it = locations_.find(name);
   if (it != locations_.end()) return it->second;
-  const int loc = glGetUniformLocation(id_, name.c_str());
-  locations_.emplace(name, loc);
+  std::string key(name);  // the GL wants the name ended by a null
+  const int loc = glGetUniformLocation(id_, key.c_str());
+  locations_.emplace(std::move(key), loc);
   return loc;
 }
 
@@ -83,27 +84,27 @@ void GlProgram::bind_sampler(const char* name, int unit) {
   glUniform1i(loc, unit);
 }
 
-void GlProgram::set(const std::string& name, float v) {
+void GlProgram::set(std::string_view name, float v) {
   const int l = location(name);
   if (l >= 0) glUniform1f(l, v);
 }
-void GlProgram::set(const std::string& name, int v) {
+void GlProgram::set(std::string_view name, int v) {
   const int l = location(name);
   if (l >= 0) glUniform1i(l, v);
 }
-void GlProgram::set(const std::string& name, const glm::vec2& v) {
+void GlProgram::set(std::string_view name, const glm::vec2& v) {
   const int l = location(name);
   if (l >= 0) glUniform2fv(l, 1, glm::value_ptr(v));
 }
-void GlProgram::set(const std::string& name, const glm::vec3& v) {
+void GlProgram::set(std::string_view name, const glm::vec3& v) {
   const int l = location(name);
   if (l >= 0) glUniform3fv(l, 1, glm::value_ptr(v));
 }
-void GlProgram::set(const std::string& name, const glm::vec4& v) {
+void GlProgram::set(std::string_view name, const glm::vec4& v) {
   const int l = location(name);
   if (l >= 0) glUniform4fv(l, 1, glm::value_ptr(v));
 }
-void GlProgram::set(const std::string& name, const glm::mat4& v) {
+void GlProgram::set(std::string_view name, const glm::mat4& v) {
   const int l = location(name);
   if (l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(v));
 }

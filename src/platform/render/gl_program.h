@@ -1,6 +1,8 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 /// A linked vertex and fragment program with its uniform locations looked up by name once.
@@ -17,20 +19,26 @@ class GlProgram {
   unsigned id() const { return id_; }
   void use() const;
   /// Location of a uniform, -1 when the program has none of that name.
-  int location(const std::string& name);
+  int location(std::string_view name);
   /// Attaches a uniform block of the program to a binding point (nothing when absent).
   void bind_block(const char* block, unsigned binding);
   /// Points a sampler uniform at a texture unit (nothing when absent).
   void bind_sampler(const char* name, int unit);
 
-  void set(const std::string& name, float v);
-  void set(const std::string& name, int v);
-  void set(const std::string& name, const glm::vec2& v);
-  void set(const std::string& name, const glm::vec3& v);
-  void set(const std::string& name, const glm::vec4& v);
-  void set(const std::string& name, const glm::mat4& v);
+  void set(std::string_view name, float v);
+  void set(std::string_view name, int v);
+  void set(std::string_view name, const glm::vec2& v);
+  void set(std::string_view name, const glm::vec3& v);
+  void set(std::string_view name, const glm::vec4& v);
+  void set(std::string_view name, const glm::mat4& v);
 
  private:
   unsigned id_ = 0;
-  std::unordered_map<std::string, int> locations_;
+  /// Looked up with the caller's view, so that a name written in the code is neither copied
+  /// nor allocated when a uniform is set every frame.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> locations_;
 };
