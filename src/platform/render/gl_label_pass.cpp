@@ -60,19 +60,13 @@ void surface(inout Surface s) {
 }
 )GLSL";
 
-std::string splice_surface(std::string fragment) {
-  const size_t at = fragment.find("CUSTOM_SOURCE");
-  if (at != std::string::npos)
-    fragment.replace(at, 13, std::string("#define FRAGMENT_STAGE\n") + LABEL_SURFACE + "\n");
-  return fragment;
-}
-
 std::string build(GlProgram& p, const std::string& header, bool shaded, unsigned frame_binding,
                   glm::ivec3 shadow_units, glm::ivec4 light_units) {
   std::string defines = "#define CUSTOM\n#define VERTEX_COLOR\n";
   if (!shaded) defines += "#define UNSHADED\n";
-  const std::string err = p.build(header + defines + GlShaderSources::FRAME, LABEL_VERTEX,
-                                  splice_surface(GlShaderSources::SCENE_FRAGMENT));
+  const std::string fragment = GlShaderSources::with_custom_source(
+      GlShaderSources::SCENE_FRAGMENT, std::string("#define FRAGMENT_STAGE\n") + LABEL_SURFACE + "\n");
+  const std::string err = p.build(header + defines + GlShaderSources::FRAME, LABEL_VERTEX, fragment);
   if (!err.empty()) return err;
   p.bind_block("Frame", frame_binding);
   p.bind_sampler("u_glyph_page", GlLabelPass::PAGE_UNIT);

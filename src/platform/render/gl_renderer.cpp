@@ -315,8 +315,8 @@ GlProgram* GlRenderer::sky_program_for(const Environment* env) {
   auto it = sky_programs_.find(custom);
   if (it == sky_programs_.end()) {
     auto p = std::make_unique<GlProgram>();
-    std::string fs = GlShaderSources::SKY_FRAGMENT;
-    fs.replace(fs.find("CUSTOM_SOURCE"), 13, custom->source() + "\n");
+    const std::string fs =
+        GlShaderSources::with_custom_source(GlShaderSources::SKY_FRAGMENT, custom->source() + "\n");
     const std::string err =
         p->build(header_ + "#define CUSTOM\n" + GlShaderSources::FRAME, GlShaderSources::SKY_VERTEX, fs);
     if (err.empty()) {
@@ -452,15 +452,12 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
   if (bits & NO_SUN_SHADOW) defines += "#define NO_SUN_SHADOW\n";
   if (bits & NO_LOCAL_LIGHTS) defines += "#define NO_LOCAL_LIGHTS\n";
   if (bits & NO_SCREEN_FX) defines += "#define NO_SCREEN_FX\n";
-  std::string vs = GlShaderSources::SCENE_VERTEX;
-  std::string fs = GlShaderSources::SCENE_FRAGMENT;
-  auto splice = [&](std::string& text, const char* stage) {
-    const size_t at = text.find("CUSTOM_SOURCE");
-    if (at == std::string::npos) return;
-    text.replace(at, 13, custom ? std::string("#define ") + stage + "\n" + custom->source() + "\n" : "");
+  auto spliced = [&](const char* text, const char* stage) {
+    return GlShaderSources::with_custom_source(
+        text, custom ? std::string("#define ") + stage + "\n" + custom->source() + "\n" : "");
   };
-  splice(vs, "VERTEX_STAGE");
-  splice(fs, "FRAGMENT_STAGE");
+  const std::string vs = spliced(GlShaderSources::SCENE_VERTEX, "VERTEX_STAGE");
+  const std::string fs = spliced(GlShaderSources::SCENE_FRAGMENT, "FRAGMENT_STAGE");
   const std::string err = p->program.build(header_ + defines + GlShaderSources::FRAME, vs, fs);
   p->ok = err.empty();
   if (p->ok) {

@@ -1,5 +1,7 @@
 #include "platform/render/gl_shader_sources.h"
 
+#include <string_view>
+
 // Limits below must match GlFrameUniforms.
 const char* const GlShaderSources::FRAME = R"GLSL(
 #define MAX_CASCADES 4
@@ -513,3 +515,10 @@ void main() {
   o_color = u_mask == 1 ? vec4(v_color.rgb, v_color.a * t.r) : v_color * t;
 }
 )GLSL";
+
+std::string GlShaderSources::with_custom_source(std::string text, const std::string& code) {
+  static constexpr std::string_view MARKER = "CUSTOM_SOURCE";
+  const size_t at = text.find(MARKER);
+  if (at != std::string::npos) text.replace(at, MARKER.size(), code);
+  return text;
+}
