@@ -147,10 +147,7 @@ Sound GunShot::render(const Recipe& base, uint64_t seed) {
   Layer::saturate(dry, r.drive);
   Layer::high_pass(dry, R, 35);  // the saturation of a lopsided wave leaves an offset
 
-  RoomReverb room(R, {r.rt60_s, r.damp_hz, r.room_size, r.predelay_s, 0.8, rng.next()});
-  std::vector<double> wet = room.wet_mono(dry);
-  Layer::unit_peak(wet);
-  Layer::add(dry, wet, r.room_mix);
+  RoomReverb(R, {r.rt60_s, r.damp_hz, r.room_size, r.predelay_s, 0.8, rng.next()}).add_wet(dry, r.room_mix);
 
   Sound s = Sound::mono(Sound::RATE, std::move(dry));
   s.fade_out(0.05);

@@ -68,10 +68,7 @@ Sound Impact::concrete(int take) {
   Layer::saturate(dry, 1.5);
   Layer::high_pass(dry, R, 35);
   // Only the nearest surfaces answer: a dry hit, not a hall.
-  RoomReverb room(R, {0.25, 3000, 0.35, 0.003, 1.0, rng.next()});
-  std::vector<double> wet = room.wet_mono(dry);
-  Layer::unit_peak(wet);
-  Layer::add(dry, wet, 0.12);
+  RoomReverb(R, {0.25, 3000, 0.35, 0.003, 1.0, rng.next()}).add_wet(dry, 0.12);
   Sound s = Sound::mono(Sound::RATE, std::move(dry));
   s.fade_out(0.04);
   s.normalize_peak(-3.0);
@@ -126,10 +123,7 @@ Sound Impact::katana_wall(int take) {
   Layer::unit_peak(dry);
   Layer::saturate(dry, 1.3);
   Layer::high_pass(dry, R, 35);
-  RoomReverb room(R, {0.45, 4000, 0.5, 0.004, 0.8, rng.next()});
-  std::vector<double> wet = room.wet_mono(dry);
-  Layer::unit_peak(wet);
-  Layer::add(dry, wet, 0.18);
+  RoomReverb(R, {0.45, 4000, 0.5, 0.004, 0.8, rng.next()}).add_wet(dry, 0.18);
   Sound s = Sound::mono(Sound::RATE, std::move(dry));
   s.fade_out(0.08);
   s.normalize_peak(-3.0);
@@ -179,10 +173,7 @@ Sound Impact::kick(int take) {
   Layer::saturate(dry, 2.0);
   Layer::low_pass(dry, R, 7000);
   Layer::high_pass(dry, R, 35);
-  RoomReverb room(R, {0.3, 2500, 0.4, 0.003, 0.8, rng.next()});
-  std::vector<double> wet = room.wet_mono(dry);
-  Layer::unit_peak(wet);
-  Layer::add(dry, wet, 0.1);
+  RoomReverb(R, {0.3, 2500, 0.4, 0.003, 0.8, rng.next()}).add_wet(dry, 0.1);
   Sound s = Sound::mono(Sound::RATE, std::move(dry));
   s.fade_out(0.05);
   s.normalize_peak(-3.0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layer.h"
 #include "noise.h"
 
 namespace {
@@ -86,4 +87,10 @@ std::vector<double> RoomReverb::wet_mono(const std::vector<double>& dry) {
     wet[i] = 0.5 * (l + r);
   }
   return wet;
+}
+
+void RoomReverb::add_wet(std::vector<double>& dry, double gain) {
+  std::vector<double> wet = wet_mono(dry);
+  Layer::unit_peak(wet);
+  Layer::add(dry, wet, gain);
 }

@@ -20,10 +20,14 @@ class RoomReverb {
   /// One sample in, the wet left and right outputs.
   void tick(double in, double& left, double& right);
 
+  /// Puts a dry mono buffer in the room: its wet signal, scaled to a peak of 1, is added back
+  /// to it at `gain`.
+  void add_wet(std::vector<double>& dry, double gain);
+
+ private:
   /// The wet signal of a whole mono buffer (mono out: the mean of both sides).
   std::vector<double> wet_mono(const std::vector<double>& dry);
 
- private:
   static constexpr int LINES = 8;
   static constexpr int TAPS = 8;
 
