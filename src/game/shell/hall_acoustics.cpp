@@ -24,10 +24,7 @@ HallAcoustics::HallAcoustics() : Node("HallAcoustics") {
   _pending.reserve(MAX_PENDING);
   for (int i = 0; i < POOL_SIZE; ++i) {
     AudioPlayer3D* p = make_child<AudioPlayer3D>("Echo" + std::to_string(i));
-    p->set_bus(Sfx::BUS);
-    p->set_attenuation(AudioPlayer3D::Attenuation::INVERSE);
-    p->set_reference_distance(Sfx::REFERENCE_DISTANCE);
-    p->set_air_absorption_db(Sfx::AIR_DB);
+    Sfx::setup_positional(*p);
     _pool.push_back(p);
   }
   set_frame_updating(true);
@@ -212,18 +209,7 @@ void HallAcoustics::frame_update(double dt) {
 }
 
 void HallAcoustics::_play(const Echo& echo) {
-  AudioPlayer3D* player = nullptr;
-  for (AudioPlayer3D* p : _pool) {
-    if (!p->is_playing()) {
-      player = p;
-      break;
-    }
-  }
-  if (!player) {
-    player = _pool[size_t(_idx)];
-    _idx = (_idx + 1) % POOL_SIZE;
-    player->stop();
-  }
+  AudioPlayer3D* player = Sfx::take_player(_pool, _idx);
   // Heard from the image itself, with the players' own fall-off with distance.
   player->set_global_position(echo.position);
   player->set_stream(echo.sound);

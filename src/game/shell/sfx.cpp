@@ -108,13 +108,17 @@ void Sfx::_make_players() {
   }
   for (int i = 0; i < POOL_3D_SIZE; ++i) {
     AudioPlayer3D* p = make_child<AudioPlayer3D>("Sfx3D" + std::to_string(i));
-    p->set_bus(BUS);
-    p->set_attenuation(AudioPlayer3D::Attenuation::INVERSE);
-    p->set_reference_distance(REFERENCE_DISTANCE);
-    p->set_air_absorption_db(AIR_DB);
+    setup_positional(*p);
     _pool_3d.push_back(p);
   }
   _hall = make_child<HallAcoustics>();
+}
+
+void Sfx::setup_positional(AudioPlayer3D& player) {
+  player.set_bus(BUS);
+  player.set_attenuation(AudioPlayer3D::Attenuation::INVERSE);
+  player.set_reference_distance(REFERENCE_DISTANCE);
+  player.set_air_absorption_db(AIR_DB);
 }
 
 void Sfx::_make_synthesized() {
@@ -162,16 +166,6 @@ std::shared_ptr<const AudioStream> Sfx::_pick(const std::string& sound) {
   return streams.at(sound);
 }
 
-template <class P>
-P* Sfx::_take(const std::vector<P*>& pool, int& idx) {
-  for (P* p : pool)
-    if (!p->is_playing()) return p;
-  P* stolen = pool[size_t(idx)];
-  idx = (idx + 1) % int(pool.size());
-  stolen->stop();
-  return stolen;
-}
-
 bool Sfx::_echoed(const std::string& sound) {
   for (const char* name : ECHOES)
     if (sound == name) return true;
@@ -180,7 +174,7 @@ bool Sfx::_echoed(const std::string& sound) {
 
 void Sfx::play(const std::string& sound, float volume_db, float pitch) {
   if (!streams.count(sound)) return;
-  AudioPlayer* p = _take(_pool_2d, _idx_2d);
+  AudioPlayer* p = take_player(_pool_2d, _idx_2d);
   const std::shared_ptr<const AudioStream> take = _pick(sound);
   const float varied = pitch * _rng.randf_range(1.0f - PITCH_VARY_2D, 1.0f + PITCH_VARY_2D);
   p->set_stream(take);
@@ -202,7 +196,7 @@ void Sfx::play_at(const std::string& sound, const glm::vec3& pos, float volume_d
     game.net_fx("sfx", nlohmann::json::array({sound, {pos.x, pos.y, pos.z}, volume_db, pitch}));
   // Heard along its route: straight, around the obstacle in the way (from the bend's
   // direction, filtered) or through it (muffled).
-  AudioPlayer3D* p = _take(_pool_3d, _idx_3d);
+  AudioPlayer3D* p = take_player(_pool_3d, _idx_3d);
   const HallAcoustics::SoundRoute route = _hall->direct(pos);
   p->set_global_position(route.position);
   p->set_bus(route.bus);

@@ -12,14 +12,13 @@
 class AudioPlayer;
 class AudioPlayer3D;
 class AudioStream;
+class HallAcoustics;
 class Scene;
 
 /// The one sound service of the program: every effect is asked for by name. It builds the
 /// buses, synthesizes the short effects in memory, loads the recorded takes and plays them on
 /// fixed pools of players. Positional sounds are announced to LAN peers through `Game`.
 /// Its effect players pause with the game; only the interface player plays on.
-class HallAcoustics;
-
 class Sfx : public Node {
  public:
   /// Sample rate of the synthesized sounds, Hz.
@@ -131,6 +130,14 @@ class Sfx : public Node {
   /// Mono 16-bit signed PCM at RATE.
   using Samples = std::vector<int16_t>;
 
+  /// Sets up a positional player as all of the service's are: on BUS, with inverse fall-off
+  /// past REFERENCE_DISTANCE and the air absorption AIR_DB.
+  static void setup_positional(AudioPlayer3D& player);
+  /// The first idle player of a pool, else the one at the rotating index (cut off), moving the
+  /// index on.
+  template <class P>
+  static P* take_player(const std::vector<P*>& pool, int& idx);
+
   /// Samples in a sound of `length_s`: the whole part of RATE x length, in double precision.
   static int sample_count(double length_s);
   /// The sound of one table entry; the noise of its generator comes from `rng`.
@@ -160,9 +167,6 @@ class Sfx : public Node {
   std::shared_ptr<const AudioStream> _pick(const std::string& sound);
   /// Whether a name gets room echoes.
   static bool _echoed(const std::string& sound);
-  /// The first idle player, else the one at the rotating index (cut off), moving the index.
-  template <class P>
-  static P* _take(const std::vector<P*>& pool, int& idx);
 
   std::map<std::string, std::vector<std::shared_ptr<const AudioStream>>> _takes;
   std::map<std::string, std::shared_ptr<const AudioStream>> _ui_streams;  // null: failed to load
@@ -175,3 +179,13 @@ class Sfx : public Node {
   AudioPlayer* _ui = nullptr;
   HallAcoustics* _hall = nullptr;
 };
+
+template <class P>
+P* Sfx::take_player(const std::vector<P*>& pool, int& idx) {
+  for (P* p : pool)
+    if (!p->is_playing()) return p;
+  P* stolen = pool[size_t(idx)];
+  idx = (idx + 1) % int(pool.size());
+  stolen->stop();
+  return stolen;
+}
