@@ -42,6 +42,9 @@ class AudioPlayback {
   /// Seconds into the stream of the newest voice; 0 when nothing plays.
   double position_s() const;
   int voice_count() const;
+  /// Whether any voice is still kept (it may have ended unnoticed since): with none there is
+  /// nothing to pause or mix, so the owner's update has nothing to do.
+  bool has_voices() const { return count_ > 0; }
   /// The owner's part of the mix: gains as factors on the volume, the voice filter, mono folding.
   void set_shape(const VoiceMix& shape);
   /// Sends the pause state and mix to the voices where they changed.

@@ -33,7 +33,7 @@ void AudioPlayer::set_stream_paused(bool paused) {
 }
 
 void AudioPlayer::audio_sync() {
-  playback_.sync(held());
+  if (playback_.has_voices()) playback_.sync(held());
 }
 
 void AudioPlayer::audio_voice_finished(VoiceId id) {

@@ -96,6 +96,7 @@ VoiceMix AudioPlayer3D::spatial_mix() const {
 }
 
 void AudioPlayer3D::audio_sync() {
+  if (!playback_.has_voices()) return;
   const bool hold = held();
   if (!hold && playback_.voice_count() > 0) playback_.set_shape(spatial_mix());
   playback_.sync(hold);
