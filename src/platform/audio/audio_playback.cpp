@@ -7,8 +7,13 @@
 #include "platform/audio/audio_stream.h"
 #include "platform/math/math_util.h"
 
+AudioPlayback::AudioPlayback(AudioVoiceOwner* owner) : owner_(owner) {
+  AudioServer::get().register_owner(owner_);
+}
+
 AudioPlayback::~AudioPlayback() {
   stop();
+  AudioServer::get().unregister_owner(owner_);
 }
 
 void AudioPlayback::set_stream(std::shared_ptr<const AudioStream> stream) {

@@ -15,7 +15,9 @@ class AudioPlayback {
  public:
   static constexpr int MAX_POLYPHONY = 32;
 
-  explicit AudioPlayback(AudioVoiceOwner* owner) : owner_(owner) {}
+  /// The owner takes part in the audio server's updates for as long as this playback lives.
+  explicit AudioPlayback(AudioVoiceOwner* owner);
+  /// Stops whatever plays and takes the owner out of the updates.
   ~AudioPlayback();
   AudioPlayback(const AudioPlayback&) = delete;
   AudioPlayback& operator=(const AudioPlayback&) = delete;

@@ -1,17 +1,11 @@
 #include "platform/audio/audio_player.h"
 
-#include "platform/audio/audio_server.h"
 #include "platform/audio/audio_sync.h"
 #include "platform/scene/scene.h"
 
-AudioPlayer::AudioPlayer(std::string name) : Node(std::move(name)), playback_(this) {
-  AudioServer::get().register_owner(this);
-}
+AudioPlayer::AudioPlayer(std::string name) : Node(std::move(name)), playback_(this) {}
 
-AudioPlayer::~AudioPlayer() {
-  playback_.stop();
-  AudioServer::get().unregister_owner(this);
-}
+AudioPlayer::~AudioPlayer() = default;
 
 void AudioPlayer::on_enter_tree() {
   scene()->world().service<AudioSync>();

@@ -13,16 +13,12 @@ constexpr float kMinDistance = 1e-3f;  // closer than this the direction is unkn
 }
 
 AudioPlayer3D::AudioPlayer3D(std::string name) : SpatialNode(std::move(name)), playback_(this) {
-  AudioServer::get().register_owner(this);
   VoiceMix shape;
   shape.mono = true;
   playback_.set_shape(shape);
 }
 
-AudioPlayer3D::~AudioPlayer3D() {
-  playback_.stop();
-  AudioServer::get().unregister_owner(this);
-}
+AudioPlayer3D::~AudioPlayer3D() = default;
 
 void AudioPlayer3D::on_enter_tree() {
   scene()->world().service<AudioSync>();
