@@ -78,11 +78,13 @@ void AudioMixer::apply(const MixCommand& c) {
     Bus& b = buses_[c.slot];
     if (c.kind == K::BUS) {
       const bool was_used = b.used;
+      const int16_t old_parent = b.parent;
       b.used = c.slot == 0 || c.flag;
       b.parent = c.parent;
       b.target = c.gain;
       if (!was_used) b.gain = c.gain;
-      order_buses();
+      // A volume change (a slider being dragged) leaves the graph as it is.
+      if (b.used != was_used || b.parent != old_parent) order_buses();
     } else if (c.effect && b.effect_count < MAX_EFFECTS_PER_BUS) {
       c.effect->prepare(mix_rate_);
       b.effects[size_t(b.effect_count++)] = c.effect;
@@ -173,7 +175,8 @@ int AudioMixer::parent_of(int bus) const {
   return p >= 0 && p < MAX_BUSES && p != bus && buses_[size_t(p)].used ? p : 0;
 }
 
-// Children mix before their parents: deepest buses first, the master bus last.
+// Children mix before their parents: deepest buses first, the master bus last, buses of one
+// depth by index. Sorted by insertion, as std::stable_sort may allocate on the audio thread.
 void AudioMixer::order_buses() {
   std::array<int, MAX_BUSES> depth{};
   order_count_ = 0;
@@ -182,10 +185,10 @@ void AudioMixer::order_buses() {
     int d = 0;
     for (int at = b; at != 0 && d <= MAX_BUSES; at = parent_of(at)) ++d;
     depth[size_t(b)] = d;
-    order_[size_t(order_count_++)] = b;
+    int i = order_count_++;
+    for (; i > 0 && depth[size_t(order_[size_t(i - 1)])] < d; --i) order_[size_t(i)] = order_[size_t(i - 1)];
+    order_[size_t(i)] = b;
   }
-  std::stable_sort(order_.begin(), order_.begin() + order_count_,
-                   [&](int a, int b) { return depth[size_t(a)] > depth[size_t(b)]; });
 }
 
 // ---- mixing ---------------------------------------------------------------------------------
