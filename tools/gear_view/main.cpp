@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "game/body/active_ragdoll.h"
+#include "game/modes/pumpkin_zemro.h"
 #include "game/shell/game.h"
 #include "game/shell/level.h"
 #include "platform/input/input.h"
@@ -68,7 +69,7 @@ void build(Scene& scene) {
     body->vest = o.vest, body->vest_new = o.vest_new, body->helmet = o.helmet,
     body->helmet_new = o.helmet_new;
     body->belt = o.belt, body->backpack = o.backpack, body->pads = o.pads, body->pumpkin = o.pumpkin;
-    if (o.pumpkin) body->shirt_override = {0.09f, 0.08f, 0.1f, 1.0f};
+    if (o.pumpkin) body->shirt_override = PumpkinZemro::SHIRT;
     body->set_position({(float(i) - float(n - 1) * 0.5f) * 0.9f, 0.0f, 14.0f});
     body->set_rotation({0, i % 2 ? 0.5f : -0.35f, 0});  // turned a little to show front and side
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));

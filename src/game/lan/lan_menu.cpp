@@ -8,13 +8,7 @@
 
 LanMenu::LanMenu() : VBoxContainer("LanMenu") {
   set_mouse_filter(MouseFilter::IGNORE);
-  add_child(UiStyle::label(TITLE, TITLE_SIZE));
-  add_child(UiStyle::label(SUBTITLE, SUBTITLE_SIZE, SUBTITLE_COLOR));
-  add_child(UiStyle::underline());
-  auto gap = std::make_unique<Control>("Gap");
-  gap->set_custom_minimum_size({0, TITLE_GAP});
-  gap->set_mouse_filter(MouseFilter::IGNORE);
-  add_child(std::move(gap));
+  UiStyle::heading(this, TITLE, SUBTITLE);
   _status = add_child(UiStyle::label("", STATUS_SIZE, STATUS_COLOR));
   _back = add_child(UiStyle::button(BACK, [this] { close(); }));
   hide();

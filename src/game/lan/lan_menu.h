@@ -11,13 +11,9 @@ class Label;
 /// any) and "BACK"; finding, creating and joining games come with the LAN play.
 class LanMenu : public VBoxContainer {
  public:
-  static constexpr float TITLE_SIZE = 46;
-  static constexpr float SUBTITLE_SIZE = 16;
-  static constexpr glm::vec4 SUBTITLE_COLOR{1, 1, 1, 0.6f};
   static constexpr float STATUS_SIZE = 16;
   /// The status line's warm warning colour.
   static constexpr glm::vec4 STATUS_COLOR{1.0f, 0.62f, 0.4f, 1.0f};
-  static constexpr float TITLE_GAP = 36;
   static constexpr const char* TITLE = "LAN";
   static constexpr const char* SUBTITLE = "G A M E S   O N   T H E   N E T W O R K";
   static constexpr const char* BACK = "BACK";

@@ -7,13 +7,7 @@
 SetupPanel::SetupPanel(std::string name, std::string title, std::string subtitle)
     : VBoxContainer(std::move(name)), _title(std::move(title)) {
   set_mouse_filter(MouseFilter::IGNORE);
-  add_child(UiStyle::label(_title, TITLE_SIZE));
-  add_child(UiStyle::label(subtitle, SUBTITLE_SIZE, SUBTITLE_COLOR));
-  add_child(UiStyle::underline());
-  auto gap = std::make_unique<Control>("Gap");
-  gap->set_custom_minimum_size({0, TITLE_GAP});
-  gap->set_mouse_filter(MouseFilter::IGNORE);
-  add_child(std::move(gap));
+  UiStyle::heading(this, _title, subtitle);
   _start = add_child(UiStyle::button(START, [this] { _on_start(); }));
   _back = add_child(UiStyle::button(BACK, [this] { close(); }));
   hide();

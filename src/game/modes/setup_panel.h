@@ -11,10 +11,6 @@ class Button;
 /// listens to `start` and `closed`. The panels' own rows come with the game modes.
 class SetupPanel : public VBoxContainer {
  public:
-  static constexpr float TITLE_SIZE = 46;
-  static constexpr float SUBTITLE_SIZE = 16;
-  static constexpr glm::vec4 SUBTITLE_COLOR{1, 1, 1, 0.6f};
-  static constexpr float TITLE_GAP = 36;
   static constexpr const char* START = "START";
   static constexpr const char* BACK = "BACK";
 

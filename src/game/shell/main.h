@@ -78,7 +78,6 @@ class Main : public SpatialNode {
   /// The sun turned -52 degrees about X and -35 about Y.
   inline static const glm::vec3 SUN_ROTATION{-0.907571f, -0.610865f, 0.0f};
   inline static const glm::vec3 TORCH_OFFSET{0.18f, -0.12f, 0.0f};
-  inline static const glm::vec3 PUMPKIN_SHIRT{0.09f, 0.08f, 0.1f};
   inline static const glm::vec3 BATTLE_PARK{0.0f, -40.0f, 0.0f};
 
   // The mode, chosen before the view opens; kept for the whole run, so a restart repeats it.

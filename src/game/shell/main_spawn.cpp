@@ -68,7 +68,7 @@ ActiveRagdoll* Main::spawn_npc(const glm::vec3& pos, float yaw, bool geared, con
   }
   if (pumpkin) {
     r->pumpkin = true;
-    r->shirt_override = glm::vec4(PUMPKIN_SHIRT, 1.0f);
+    r->shirt_override = PumpkinZemro::SHIRT;
   }
   r->set_position(pos);
   r->set_rotation({0.0f, yaw, 0.0f});

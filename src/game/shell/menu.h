@@ -83,10 +83,6 @@ class Menu : public Node {
   // Layout.
   /// Columns and panels stand this far from the left edge, centred vertically.
   static constexpr float COLUMN_LEFT = 90;
-  static constexpr float TITLE_SIZE = 46;
-  static constexpr float SUBTITLE_SIZE = 16;
-  static constexpr glm::vec4 SUBTITLE_COLOR{1, 1, 1, 0.6f};
-  static constexpr float TITLE_GAP = 36;
   /// The grey line under each mode and tool button.
   static constexpr float LINE_SIZE = 14;
   static constexpr glm::vec4 LINE_COLOR{1, 1, 1, 0.45f};

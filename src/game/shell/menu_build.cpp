@@ -86,11 +86,7 @@ VBoxContainer* Menu::_column(const std::string& name, const std::string& title, 
   auto* column = _ui->make_child<VBoxContainer>(name);
   column->set_mouse_filter(MouseFilter::IGNORE);
   _place_left(column);
-  column->add_child(
-      UiStyle::label(title, TITLE_SIZE, night_title && _night ? UiStyle::ACCENT : UiStyle::WHITE));
-  column->add_child(UiStyle::label(subtitle, SUBTITLE_SIZE, SUBTITLE_COLOR));
-  column->add_child(UiStyle::underline());
-  column->add_child(Control::spacer({0, TITLE_GAP}));
+  UiStyle::heading(column, title, subtitle, night_title && _night ? UiStyle::ACCENT : UiStyle::WHITE);
   return column;
 }
 

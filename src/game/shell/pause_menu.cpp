@@ -64,13 +64,12 @@ void PauseMenu::_build() {
   _column = add_child(std::make_unique<VBoxContainer>("Column"));
   _column->set_mouse_filter(MouseFilter::IGNORE);
   centre_left(_column, COLUMN_LEFT);
-  _title = _column->add_child(UiStyle::label(_lan ? LAN_TITLE : TITLE, TITLE_SIZE));
-  _subtitle = _column->add_child(UiStyle::label(_lan      ? LAN_SUBTITLE
-                                                : _battle ? BATTLE_SUBTITLE
-                                                          : SUBTITLE,
-                                                SUBTITLE_SIZE, SUBTITLE_COLOR));
-  _column->add_child(UiStyle::underline());
-  _column->add_child(Control::spacer({0, TITLE_GAP}));
+  const UiStyle::Heading heading = UiStyle::heading(_column, _lan ? LAN_TITLE : TITLE,
+                                                   _lan      ? LAN_SUBTITLE
+                                                   : _battle ? BATTLE_SUBTITLE
+                                                             : SUBTITLE);
+  _title = heading.title;
+  _subtitle = heading.subtitle;
 
   _resume = _add_button(RESUME, [this] { resume(); });
   _settings_button = _add_button(SETTINGS, [this] { _open_settings(); });

@@ -25,10 +25,6 @@ class PauseMenu : public CanvasLayer {
   /// Above the HUD, below the tool screens and editors.
   static constexpr int LAYER = 10;
   static constexpr glm::vec4 TINT{0, 0, 0, 0.72f};
-  static constexpr float TITLE_SIZE = 46;
-  static constexpr float SUBTITLE_SIZE = 16;
-  static constexpr glm::vec4 SUBTITLE_COLOR{1, 1, 1, 0.6f};
-  static constexpr float TITLE_GAP = 36;
   /// The column's distance from the left edge.
   static constexpr float COLUMN_LEFT = 96;
   /// A respawn wait above this (s) means the wait is not known: the button shows no number.

@@ -153,6 +153,16 @@ std::unique_ptr<Control> UiStyle::underline() {
   return bar;
 }
 
+UiStyle::Heading UiStyle::heading(Node* column, const std::string& title, const std::string& subtitle,
+                                  glm::vec4 title_color) {
+  Heading h{};
+  h.title = column->add_child(label(title, HEADING_TITLE_SIZE, title_color));
+  h.subtitle = column->add_child(label(subtitle, HEADING_SUBTITLE_SIZE, HEADING_SUBTITLE_COLOR));
+  column->add_child(underline());
+  column->add_child(Control::spacer({0, HEADING_GAP}));
+  return h;
+}
+
 void UiStyle::focus_quietly(Control* control) {
   if (!control || control->has_focus() || !control->can_take_focus()) return;
   control->set_meta(QUIET_META, true);

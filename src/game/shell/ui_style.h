@@ -10,6 +10,7 @@ class Font;
 class HSlider;
 class Image;
 class Label;
+class Node;
 
 /// The one widget factory of every screen, so the whole game has one look: a monospace font,
 /// dim white text that turns full white under the pointer or keyboard focus, and one orange
@@ -44,6 +45,18 @@ class UiStyle {
   static constexpr glm::vec2 SLIDER_MIN_SIZE{240, 30};
   static constexpr float GRABBER_SIZE = 14;
   static constexpr glm::vec2 UNDERLINE_SIZE{64, 4};
+  // The heading of a menu screen.
+  static constexpr float HEADING_TITLE_SIZE = 46;
+  static constexpr float HEADING_SUBTITLE_SIZE = 16;
+  static constexpr glm::vec4 HEADING_SUBTITLE_COLOR{1, 1, 1, 0.6f};
+  /// The room between the underline and what follows the heading.
+  static constexpr float HEADING_GAP = 36;
+
+  /// The two texts of a heading, for screens that change them later.
+  struct Heading {
+    Label* title;
+    Label* subtitle;
+  };
 
   /// The interface font: built on the first call, the same object for the rest of the run.
   static std::shared_ptr<Font> font();
@@ -63,6 +76,10 @@ class UiStyle {
   static std::unique_ptr<HSlider> slider(double lo, double hi, double step);
   /// The bar under every screen title.
   static std::unique_ptr<Control> underline();
+  /// Adds a menu screen's heading to `column`: the title, the subtitle under it, the underline
+  /// and the gap before the screen's own rows.
+  static Heading heading(Node* column, const std::string& title, const std::string& subtitle,
+                         glm::vec4 title_color = WHITE);
   /// Gives `control` keyboard focus without the hover sound; nothing when it has focus already.
   static void focus_quietly(Control* control);
   static bool is_fullscreen();
