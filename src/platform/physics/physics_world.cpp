@@ -46,6 +46,16 @@ int shape_index(const btCollisionObject* object, int child) {
   return std::max(child, 0);
 }
 
+// Index in the body's colliders of the part a ray or cast hit.
+int hit_shape(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info) {
+  return shape_index(object, info ? info->m_triangleIndex : 0);
+}
+
+// A ray or cast hit's normal in world space (Bullet may give it in the object's frame).
+btVector3 world_normal(const btCollisionObject* object, const btVector3& normal, bool in_world) {
+  return in_world ? normal : object->getWorldTransform().getBasis() * normal;
+}
+
 class RayCallback : public btCollisionWorld::RayResultCallback {
  public:
   RayCallback(const RayQuery& q, RayHit& hit) : query_(q), hit_(hit), dir_(to_bt(q.to - q.from)) {}
@@ -55,8 +65,7 @@ class RayCallback : public btCollisionWorld::RayResultCallback {
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-    btVector3 n = normal_in_world ? r.m_hitNormalLocal
-                                  : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n = world_normal(r.m_collisionObject, r.m_hitNormalLocal, normal_in_world);
     // A surface the ray leaves (it starts on or inside the shape) is no hit.
     if (n.dot(dir_) >= 0 || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
@@ -64,8 +73,7 @@ class RayCallback : public btCollisionWorld::RayResultCallback {
     hit_.body = PhysicsBody::body_of(r.m_collisionObject);
     hit_.normal = from_bt(n.normalized());
     hit_.fraction = float(r.m_hitFraction);
-    hit_.shape =
-        shape_index(r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0);
+    hit_.shape = hit_shape(r.m_collisionObject, r.m_localShapeInfo);
     return m_closestHitFraction;
   }
 
@@ -147,9 +155,7 @@ class CastCallback : public btCollisionWorld::ConvexResultCallback {
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
-    btVector3 n = normal_in_world
-                      ? r.m_hitNormalLocal
-                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 n = world_normal(r.m_hitCollisionObject, r.m_hitNormalLocal, normal_in_world);
     // Touching something the motion leaves or grazes is no obstacle.
     if (n.dot(motion_) >= 0 || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
@@ -157,8 +163,7 @@ class CastCallback : public btCollisionWorld::ConvexResultCallback {
     result_.body = PhysicsBody::body_of(r.m_hitCollisionObject);
     result_.normal = from_bt(n.normalized());
     result_.position = from_bt(r.m_hitPointLocal);
-    result_.shape =
-        shape_index(r.m_hitCollisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0);
+    result_.shape = hit_shape(r.m_hitCollisionObject, r.m_localShapeInfo);
     return m_closestHitFraction;
   }
 
