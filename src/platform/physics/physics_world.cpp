@@ -235,7 +235,7 @@ void PhysicsWorld::report_contacts() {
     rb->contacts_.clear();
   }
   auto note = [](PhysicsBody* self, PhysicsBody* other) {
-    if (!self || !other || !self->reports_contacts_) return;
+    if (!self->reports_contacts_) return;
     auto* rb = static_cast<RigidBody*>(self);  // only rigid bodies report contacts
     if (int(rb->contacts_.size()) >= rb->max_contacts_) return;
     const ObjectId id = other->id();
@@ -245,12 +245,13 @@ void PhysicsWorld::report_contacts() {
   const int manifolds = dispatcher_->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    PhysicsBody* b0 = PhysicsBody::body_of(m->getBody0());
+    PhysicsBody* b1 = PhysicsBody::body_of(m->getBody1());
+    if (!b0 || !b1 || !(b0->reports_contacts_ || b1->reports_contacts_)) continue;
     bool touching = false;
     for (int p = 0; p < m->getNumContacts() && !touching; ++p)
       touching = m->getContactPoint(p).getDistance() <= kTouchDistance;
     if (!touching) continue;
-    PhysicsBody* b0 = PhysicsBody::body_of(m->getBody0());
-    PhysicsBody* b1 = PhysicsBody::body_of(m->getBody1());
     note(b0, b1);
     note(b1, b0);
   }
