@@ -159,6 +159,8 @@ class ActiveRagdoll : public RagdollArming {
   void _dead(float delta);
   void _heavy_steps(float step);
   StateCheck _state_check(const Measures& m) const;
+  /// The body's own flags of a level check; the distances and the view are left at their defaults.
+  LodCheck _lod_flags() const;
   LodCheck _lod_check();
 
   bool _constructed = false;

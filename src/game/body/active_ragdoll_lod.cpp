@@ -70,7 +70,7 @@ glm::vec3 ActiveRagdoll::_viewer_pos() const {
   return glm::vec3(0.0f);
 }
 
-ActiveRagdoll::LodCheck ActiveRagdoll::_lod_check() {
+ActiveRagdoll::LodCheck ActiveRagdoll::_lod_flags() const {
   LodCheck c;
   c.lod_enabled = lod_enabled;
   c.state = state;
@@ -84,6 +84,11 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_check() {
   c.clutch = _clutch.active();
   c.mode = mode;
   c.physics_lod = physics_lod;
+  return c;
+}
+
+ActiveRagdoll::LodCheck ActiveRagdoll::_lod_check() {
+  LodCheck c = _lod_flags();
   const glm::vec3 me = _ps[CHEST].pos;
   float d = glm::distance(me, _viewer_pos());
   int players = 0;
@@ -112,6 +117,8 @@ int ActiveRagdoll::_lod_pick() {
   return lod_pick(_lod_check());
 }
 
+// Runs every tick of a reduced body: the wake test reads only the body's own flags, so the
+// distances, the players and the camera are left to the periodic pick.
 bool ActiveRagdoll::_lod_wake() {
-  return lod_wake(_lod_check());
+  return lod_wake(_lod_flags());
 }

@@ -685,6 +685,8 @@ class RagdollBody : public SpatialNode {
   void _add_looks(int part, RigidBody& body);
 
  private:
+  /// The get-up phases whose arms and legs the composer replaces outright.
+  enum class GetupMotion { NONE, LUNGE, RISE, ROLL };
   /// Per-call values of the composer, shared by every part.
   struct ComposeFrame {
     float p = 0.0f, k = 0.0f;  // speed lean pitch and bank
@@ -700,7 +702,12 @@ class RagdollBody : public SpatialNode {
     bool gait = false;
     BySide<float> sw;
     float pt = 0.0f;
-    bool breathe_idle = false;
+    // Read by every part, so settled once per call.
+    bool upright = false;
+    GetupMotion getup = GetupMotion::NONE;
+    float writhe_a = 0.12f;           // writhing amplitude
+    BySide<bool> shove_arm;           // the arms that shove
+    glm::vec2 foot_slope{0.0f};       // the slope's normal along the facing and to its right
   };
   ComposeFrame _cf;
 

@@ -101,6 +101,23 @@ void RagdollBody::_compose_targets(float dt) {
     for (char s : {'r', 'l'}) f.sw[s] = _feet[s].stepping ? std::sin(kPi * _feet[s].t) : 0.0f;
     if (vd > 0.1f) f.pt = _feet.r.stepping ? f.sw.r : (_feet.l.stepping ? -f.sw.l : 0.0f);
   }
+  f.upright = upright;
+  if (state == State::GETUP) {
+    if (_getup_phase == "lunge")
+      f.getup = GetupMotion::LUNGE;
+    else if (_getup_phase == "rise")
+      f.getup = GetupMotion::RISE;
+    else if (_getup_phase == "roll")
+      f.getup = GetupMotion::ROLL;
+  }
+  f.writhe_a = _lie == "side" ? 0.35f : 0.12f;
+  for (char s : {'r', 'l'})
+    f.shove_arm[s] = _shove_arm_mode == "both" || (_shove_arm_mode.size() == 1 && _shove_arm_mode[0] == s);
+  if (upright) {
+    const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
+    const glm::vec3 right(std::cos(facing), 0.0f, -std::sin(facing));
+    f.foot_slope = {glm::dot(_slope_normal, fwd), glm::dot(_slope_normal, right)};
+  }
 
   for (int i = 1; i < PART_COUNT; ++i) {
     if (!joints[i]) continue;
@@ -115,7 +132,7 @@ glm::vec3 RagdollBody::_compose_part(int part) {
   const char side = side_of(part);
   const float ph = left ? kPi : 0.0f;
   const float t = _noise_t;
-  const bool upright = _upright_state();
+  const bool upright = f.upright;
   const bool getup = state == State::GETUP;
   const bool arm = key == Tissue::UPPERARM || key == Tissue::FOREARM || key == Tissue::HAND;
 
@@ -126,11 +143,11 @@ glm::vec3 RagdollBody::_compose_part(int part) {
   auto lunge_value = [&] {
     return left && POSE_LUNGE_BACK.has(key) ? POSE_LUNGE_BACK.at(key) : POSE_LUNGE.at(key);
   };
-  if (getup && _getup_phase == "lunge") {
+  if (f.getup == GetupMotion::LUNGE) {
     e = lunge_value();
-  } else if (getup && _getup_phase == "rise") {
+  } else if (f.getup == GetupMotion::RISE) {
     e = lerp3(lunge_value(), POSE_STAND.at(key), smoothstep(0.0f, 0.8f, _getup_t));
-  } else if (getup && _getup_phase == "roll" && arm) {
+  } else if (f.getup == GetupMotion::ROLL && arm) {
     const bool top = (_roll_dir > 0.0f) == left;
     if (key == Tissue::UPPERARM) e = top ? glm::vec3(1.4f, 0.35f, 0.3f) : glm::vec3(0.4f, -0.1f, 0.15f);
     if (key == Tissue::FOREARM) e = top ? glm::vec3(1.1f, 0, 0) : glm::vec3(1.3f, 0, 0);
@@ -170,8 +187,7 @@ glm::vec3 RagdollBody::_compose_part(int part) {
     for (Part w : WRITHE_PARTS) writhes = writhes || w == right;
     if (writhes) {
       const float n = key_length(part);
-      const float a = _lie == "side" ? 0.35f : 0.12f;
-      e += a * glm::vec3(std::sin(t + n + ph), 0.0f, std::cos(0.7f * t + 2.0f * n + ph));
+      e += f.writhe_a * glm::vec3(std::sin(t + n + ph), 0.0f, std::cos(0.7f * t + 2.0f * n + ph));
     }
   }
 
@@ -307,9 +323,7 @@ glm::vec3 RagdollBody::_compose_part(int part) {
       e.x -= 0.7f * lean;
       e.y += 0.6f * twist;
     }
-    const bool shoving_arm =
-        _shove_arm_mode == "both" || (side != 0 && _shove_arm_mode.size() == 1 && _shove_arm_mode[0] == side);
-    if (arm && shoving_arm) {
+    if (arm && f.shove_arm[side]) {
       if (key == Tissue::UPPERARM) {
         e.x += f.shove[2];
         e.z += f.shove[3];
@@ -355,10 +369,8 @@ glm::vec3 RagdollBody::_compose_part(int part) {
 
   // 19. Feet on slopes.
   if (key == Tissue::FOOT && upright) {
-    const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
-    const glm::vec3 right(std::cos(facing), 0.0f, -std::sin(facing));
-    e.x -= 1.6f * glm::dot(_slope_normal, fwd);
-    e.z -= 0.5f * glm::dot(_slope_normal, right);
+    e.x -= 1.6f * f.foot_slope.x;
+    e.z -= 0.5f * f.foot_slope.y;
   }
 
   // 20. Torso twist.

@@ -82,6 +82,16 @@ float flat_dist(const glm::vec3& a, const glm::vec3& b) {
   return glm::length(horizontal(a - b));
 }
 
+// Steps the world for a number of ticks; whether the body stood throughout.
+bool stays_standing(World& w, const RagdollBody* b, int ticks) {
+  bool stood = true;
+  for (int t = 0; t < ticks; ++t) {
+    w.scene.step();
+    stood = stood && b->state == S::STAND;
+  }
+  return stood;
+}
+
 // Counts foot steps as they start and how often the same foot stepped twice in a row.
 struct StepLog {
   int steps = 0, repeats = 0, turn_steps = 0, turn_repeats = 0;
@@ -272,11 +282,7 @@ TEST(BalanceSim, SlidesAlongAWallItWalksInto) {
     settle(w, b, seed);
     b->_goal = {-1.5f, 0, -4.0f};
     b->_has_goal = true;
-    bool fell = false;
-    for (int t = 0; t < 8 * 120; ++t) {
-      w.scene.step();
-      fell = fell || b->state != S::STAND;
-    }
+    const bool fell = !stays_standing(w, b, 8 * 120);
     const glm::vec3 p = pelvis(b);
     along.add(-p.x, !fell && p.x < -0.6f && p.z > -1.5f);
   }
@@ -295,11 +301,7 @@ TEST(BalanceSim, StopsAtADropInsteadOfWalkingOff) {
     settle(w, b, seed);
     b->_goal = {0, 0, -5.0f};
     b->_has_goal = true;
-    bool fell = false;
-    for (int t = 0; t < 8 * 120; ++t) {
-      w.scene.step();
-      fell = fell || b->state != S::STAND;
-    }
+    const bool fell = !stays_standing(w, b, 8 * 120);
     const float edge_gap = pelvis(b).z - (-2.5f);
     gap.add(edge_gap, !fell && edge_gap > 0.0f && pelvis(b).y > 1.5f);
   }
