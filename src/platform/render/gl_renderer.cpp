@@ -15,9 +15,11 @@
 #include "platform/render/gl_canvas_2d.h"
 #include "platform/render/gl_depth_of_field.h"
 #include "platform/render/gl_glow.h"
+#include "platform/render/gl_instanced_pass.h"
 #include "platform/render/gl_label_pass.h"
 #include "platform/render/gl_light_clusters.h"
 #include "platform/render/gl_mesh_store.h"
+#include "platform/render/gl_particle_pass.h"
 #include "platform/render/gl_post_effect.h"
 #include "platform/render/gl_screen_pass.h"
 #include "platform/render/gl_shader_sources.h"
@@ -126,6 +128,10 @@ std::string GlRenderer::init(FeatureLevel requested) {
   err = labels_->init(header_, kFrameBinding, {kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit},
                       {kScreenEffectsUnit, kLightDataUnit, kLightClusterUnit, kLightIndexUnit});
   if (!err.empty()) return err;
+  instanced_ = std::make_unique<GlInstancedPass>();
+  particles_ = std::make_unique<GlParticlePass>();
+  err = particles_->init(header_, kFrameBinding);
+  if (!err.empty()) return err;
   default_material_ = Material::lit(glm::vec4(1.0f));
   // Build the plain lit program now so a broken driver shows at start, not mid-game.
   SceneProgram* lit = program_for(*default_material_, false);
@@ -184,6 +190,7 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
     prepare_lights(*world, *camera, frustum, aspect);
     frame_bits_ = frame_variant();
     collect_camera_items(*camera, frustum);
+    prepare_instanced(*world, *camera, frustum, fraction);
     upload_frame_buffers();
     glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frame_ubo_);
     draw_shadows();
@@ -291,8 +298,11 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
     glActiveTexture(GL_TEXTURE0);
   }
   stats_.scene_draw_calls += draw_pass(opaque_pass_, prepass);
+  stats_.scene_draw_calls += draw_instanced(instanced_opaque_);
   draw_sky(env);
   stats_.scene_draw_calls += draw_pass(blended_pass_, true);
+  stats_.scene_draw_calls += draw_instanced(instanced_blended_);
+  stats_.scene_draw_calls += draw_particles(world, camera);
   stats_.scene_draw_calls += labels_->draw(world, camera, fraction, *textures_);
   // The screen passes from here on draw one triangle from the vertex index alone, but the core
   // profile draws nothing without some vertex array bound, and the label pass unbinds its own.
@@ -442,7 +452,7 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
   auto it = programs_.find(key);
   if (it != programs_.end()) return it->second.get();
   auto p = std::make_unique<SceneProgram>();
-  std::string defines;
+  std::string defines = "#define INSTANCE_COLOR\n";
   if (bits & UNSHADED) defines += "#define UNSHADED\n";
   if (bits & VERTEX_COLOR) defines += "#define VERTEX_COLOR\n";
   if (bits & ALBEDO_TEXTURE) defines += "#define ALBEDO_TEXTURE\n";

@@ -22,8 +22,10 @@ class GlCanvas2D;
 class GlLabelPass;
 class GlDepthOfField;
 class GlGlow;
+class GlInstancedPass;
 class GlLightClusters;
 class GlMeshStore;
+class GlParticlePass;
 class GlPostEffect;
 class GlShadowMaps;
 class GlTextureCache;
@@ -194,6 +196,13 @@ class GlRenderer {
   int issue(const Batch& b);
   static Frustum frustum_of(const glm::mat4& view_projection);
 
+  // gl_renderer_instanced.cpp: instanced meshes and particle bursts.
+  void prepare_instanced(const RenderWorld& world, const Camera3D& camera, const Frustum& frustum,
+                         double fraction);
+  int draw_instanced(const std::vector<DrawItem>& items);
+  int draw_instanced_shadows(const ShadowView& view);
+  int draw_particles(const RenderWorld& world, const Camera3D& camera);
+
   // gl_renderer_shadows.cpp: fitting and drawing the shadow maps.
   void prepare_lights(const RenderWorld& world, const Camera3D& camera, const Frustum& frustum, float aspect);
   void fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D& camera, float aspect);
@@ -212,6 +221,8 @@ class GlRenderer {
   std::unique_ptr<GlGlow> glow_;
   std::unique_ptr<GlDepthOfField> depth_of_field_;
   std::unique_ptr<GlUpscaler> upscaler_;
+  std::unique_ptr<GlInstancedPass> instanced_;
+  std::unique_ptr<GlParticlePass> particles_;
   std::map<const Shader*, std::unique_ptr<GlProgram>> sky_programs_;
   std::map<std::pair<uint32_t, const Shader*>, std::unique_ptr<SceneProgram>> programs_;
   GlProgram shadow_program_;
@@ -251,6 +262,8 @@ class GlRenderer {
   std::vector<DrawItem> opaque_items_;
   std::vector<DrawItem> blended_items_;
   std::vector<DrawItem> shadow_items_;
+  std::vector<DrawItem> instanced_opaque_;  // index into the instanced pass's entries
+  std::vector<DrawItem> instanced_blended_;
   std::vector<Command> commands_;
   std::vector<Batch> batches_;
   std::vector<glm::vec4> instance_rows_;

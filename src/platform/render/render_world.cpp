@@ -52,3 +52,19 @@ void RenderWorld::remove_camera(Camera3D* camera) {
   std::erase(cameras_, camera);
   if (current_camera_ == camera) current_camera_ = cameras_.empty() ? nullptr : cameras_.front();
 }
+
+void RenderWorld::add_instanced_mesh(InstancedMesh* mesh) {
+  instanced_meshes_.push_back(mesh);
+}
+
+void RenderWorld::remove_instanced_mesh(InstancedMesh* mesh) {
+  std::erase(instanced_meshes_, mesh);
+}
+
+void RenderWorld::add_particle_burst(ParticleBurst* burst) {
+  particle_bursts_.push_back(burst);
+}
+
+void RenderWorld::remove_particle_burst(ParticleBurst* burst) {
+  std::erase(particle_bursts_, burst);
+}
