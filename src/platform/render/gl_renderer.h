@@ -50,6 +50,8 @@ struct GpuSurface;
 /// Mesh surfaces of one material are merged into one draw whatever their mesh: every mesh lives
 /// in one shared vertex buffer, and at the 4.3 level a material's instances go out as one
 /// indirect multi-draw. At the 3.3 level each run of one mesh is its own instanced draw.
+/// Instanced meshes draw all their slots in one instanced draw per surface at either level (see
+/// GlInstancedPass), particle bursts one draw per material (see GlParticlePass).
 class GlRenderer {
  public:
   static constexpr int LOCAL_SHADOW_SIZE = 1024;

@@ -14,9 +14,9 @@ class Light3D;
 class Camera3D;
 
 /// The retained drawing data of one 3D world: its mesh instances, instanced meshes, particle
-/// bursts, text labels, lights, cameras and environment. Visual nodes register here while they are in the tree. On its own this is the
-/// null backend (the data exists, nothing draws: headless sessions and tests); a GL renderer
-/// draws it from the current camera.
+/// bursts, text labels, lights, cameras and environment. Visual nodes register here while they
+/// are in the tree. On its own this is the null backend (the data exists, nothing draws:
+/// headless sessions and tests); a GL renderer draws it from the current camera.
 class RenderWorld : public WorldService {
  public:
   RenderWorld();
