@@ -3,7 +3,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/math/math_util.h"
 #include "platform/math/transform3d.h"
 #include "platform/render/color_space.h"
 #include "platform/render/gl_mesh_store.h"
@@ -55,13 +57,13 @@ void GlInstancedPass::gather(const RenderWorld& world, double fraction, GlMeshSt
     bool any = false;
     for (int i = 0; i < n; ++i) {
       const Transform3D xf = base * node->interpolated_instance_transform(i, fraction);
+      const glm::vec4& c = node->instance_color(i);
       glm::vec4 r[4];
-      if (!xf.is_finite()) {
+      if (!xf.is_finite() || !is_finite(glm::vec3(c)) || !std::isfinite(c.w)) {
         // Collapsed to a point: every triangle has no area and nothing is drawn.
         r[0] = r[1] = r[2] = r[3] = glm::vec4(0.0f);
       } else {
         rows_of(xf, r);
-        const glm::vec4& c = node->instance_color(i);
         r[3] = glm::vec4(ColorSpace::to_linear(glm::vec3(c)), c.w);
         if (!custom) {
           glm::vec3 slo, shi;

@@ -42,7 +42,7 @@ class InstancedMesh : public SpatialNode {
   void set_instance_transform(int i, const Transform3D& t);
   /// The last transform written to slot `i` (the identity out of range).
   const Transform3D& instance_transform(int i) const;
-  /// Multiplies the albedo of slot `i` (sRGB with alpha).
+  /// Multiplies the albedo of slot `i` (sRGB with alpha). A colour not finite draws nothing.
   void set_instance_color(int i, const glm::vec4& color);
   const glm::vec4& instance_color(int i) const;
   /// Draws slot `i` at its last written transform from now on, not blended from where it was.

@@ -145,17 +145,20 @@ TEST_F(RenderFixture, CustomBoxDecidesCullingOfInstancedMeshes) {
       {"1000 m cube", Aabb({-500, -500, -500}, {1000, 1000, 1000}), true},
       {"box at the node, out of view", Aabb({-1, -1, -1}, {2, 2, 2}), false},
   };
-  auto* slots = root()->make_child<InstancedMesh>("Slots", unit_box(), 2);
+  auto* slots = root()->make_child<InstancedMesh>("Slots", unit_box(), 3);
   slots->set_material(Material::unshaded({1, 1, 1, 1}));
   slots->set_instance_transform(0, Transform3D(glm::vec3(50, 0, 0)));
   // Not finite: draws nothing and does not stretch the bounds.
   const float nan = std::numeric_limits<float>::quiet_NaN();
   slots->set_instance_transform(1, Transform3D(glm::vec3(nan, 0, 0)));
+  slots->set_instance_transform(2, Transform3D(glm::vec3(51.5f, 0, 0)));
+  slots->set_instance_color(2, {1, nan, 1, 1});
+  const glm::ivec2 bad_colour = glm::ivec2(cam->unproject_position({51.5f, 0, 0}, {W, H}));
   for (const Case& c : cases) {
     slots->set_custom_aabb(c.box);
     const Pixels p = draw();
     EXPECT_EQ(p.at(W / 2, H / 2).x, c.drawn ? 255 : 0) << c.what;
+    EXPECT_EQ(p.at(bad_colour.x, bad_colour.y), glm::ivec4(0, 0, 0, 255)) << c.what;
     EXPECT_EQ(renderer_->stats().scene_draw_calls, c.drawn ? 1 : 0) << c.what;
   }
-  (void)cam;
 }
