@@ -25,12 +25,13 @@ struct Push {
 };
 
 // 8 x 8 groups over a 16-wide grid: the buffer gets index + 1000 * count, the image
-// (x, y, k, 1), or in mode 1 red on its top half and blue below.
+// (x, y, k, 1), or in mode 1 red on its top half and blue below. At the highest slots the blood
+// film binds.
 constexpr const char* kPattern = R"(
 layout(local_size_x = 8, local_size_y = 8) in;
 layout(std140, binding = 12) uniform Push { int mode; int n; int count; float k; };
-layout(std430, binding = 3) buffer Values { uint values[]; };
-layout(rgba32f, binding = 0) uniform image2D picture;
+layout(std430, binding = 10) buffer Values { uint values[]; };
+layout(rgba32f, binding = 11) uniform image2D picture;
 void main() {
   ivec2 p = ivec2(gl_GlobalInvocationID.xy);
   ivec2 size = imageSize(picture);
@@ -120,8 +121,8 @@ TEST_F(ComputeRender, PatternComesBackAsynchronouslyWithinThreeFrames) {
   const ComputeRid image = device_->create_image(kW, kH, StorageFormat::RGBA32F);
   ComputeList list;
   list.set_program(prog);
-  list.bind(0, image);
-  list.bind(3, buffer);
+  list.bind(11, image);
+  list.bind(10, buffer);
   list.dispatch(Push{0, kW, 7, 0.25f}, kW / 8, kH / 8);
   ASSERT_EQ(device_->submit(list), "");
 
@@ -297,7 +298,9 @@ TEST_F(ComputeRender, ProgramsLoadByPathAndReportWhatFailed) {
   };
   write("p7_both",
         std::string("#ifdef COMPUTE_STAGE\n") + kChain +
-            "#else\nuniform float tint;\nvoid surface(inout Surface s) { s.albedo *= tint; }\n#endif\n");
+            "#else\nuniform float tint;\nuniform sampler2D film;\n"
+            "void surface(inout Surface s) { s.albedo = texture(film, vec2(0.5, 0.25)).rgb * tint; }\n"
+            "#endif\n");
   write("p7_broken",
         "#ifdef COMPUTE_STAGE\nlayout(local_size_x = 1) in;\nvoid main() { undefined_call(); }\n#endif\n");
   Shader::set_search_root(dir.path());
@@ -313,15 +316,21 @@ TEST_F(ComputeRender, ProgramsLoadByPathAndReportWhatFailed) {
   EXPECT_NE(Shader::load("shaders/p7_broken")->error(), "");
   Shader::set_search_root("");
 
-  // The surface half of the same file still draws.
+  // The surface half of the same file draws, reading a storage image (red over blue, uploaded
+  // from the CPU) through its uniform as it would read any image.
+  const ComputeRid image = device_->create_image(1, 2, StorageFormat::RGBA32F);
+  const float texels[8] = {1, 0, 0, 1, 0, 0, 1, 1};
+  ASSERT_EQ(device_->upload_image(image, {reinterpret_cast<const uint8_t*>(texels), sizeof(texels)}), "");
   add_camera({0, 0, 3}, {0, 0, 0});
   auto m = Material::unshaded({1, 1, 1, 1});
   m->shader = Shader::load("shaders/p7_both");
   m->set_uniform("tint", 0.5f);
+  m->set_uniform("film", std::shared_ptr<Image>(device_->image_texture(image)));
   add_box({4, 4, 0.1f}, {0, 0, 0}, m);
   const Pixels p = draw();
   EXPECT_TRUE(renderer_->shader_errors().empty());
   EXPECT_NEAR(p.at(W / 2, H / 2).x, 188, 6);  // 0.5 linear, shown in sRGB
+  EXPECT_LT(p.at(W / 2, H / 2).z, 20);
 }
 
 // A storage image shown by a material and by a texture rectangle, as any image is: red on its
@@ -331,7 +340,7 @@ TEST_F(ComputeRender, StorageImageShowsThroughAMaterialAndATextureRect) {
   const ComputeRid image = device_->create_image(8, 8, StorageFormat::RGBA32F);
   ComputeList list;
   list.set_program(prog);
-  list.bind(0, image);
+  list.bind(11, image);
   list.dispatch(Push{1, 8, 0, 0}, 1, 1);
   ASSERT_EQ(device_->submit(list), "");
   std::shared_ptr<GpuImage> picture = device_->image_texture(image);
