@@ -72,12 +72,14 @@ ComputeRid GlComputeDevice::build_program(const Shader& source, std::string* err
   // A file that starts with its own version line keeps it; the stage define follows it.
   std::string text = source.source();
   std::string head = "#version 430 core\n";
+  int first_line = 1;  // so that messages name the file's own lines
   if (text.rfind("#version", 0) == 0) {
     const size_t eol = text.find('\n');
     head = text.substr(0, eol == std::string::npos ? text.size() : eol + 1);
     text = eol == std::string::npos ? std::string() : text.substr(eol + 1);
+    first_line = 2;
   }
-  const std::string full = head + "#define COMPUTE_STAGE\n#line 1\n" + text;
+  const std::string full = head + "#define COMPUTE_STAGE\n#line " + std::to_string(first_line) + "\n" + text;
   const char* src = full.c_str();
   const GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
   glShaderSource(shader, 1, &src, nullptr);

@@ -51,6 +51,9 @@ struct GpuSurface;
 /// Mesh surfaces of one material are merged into one draw whatever their mesh: every mesh lives
 /// in one shared vertex buffer, and at the 4.3 level a material's instances go out as one
 /// indirect multi-draw. At the 3.3 level each run of one mesh is its own instanced draw.
+///
+/// At the 4.3 level the renderer also owns the GPU compute device (see GlComputeDevice), and it
+/// draws the off-screen views that the interface shows, each through the same path.
 class GlRenderer {
  public:
   static constexpr int LOCAL_SHADOW_SIZE = 1024;
