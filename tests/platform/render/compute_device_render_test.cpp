@@ -194,16 +194,14 @@ TEST_F(ComputeRender, ListRunsDispatchesInOrderWithTheirOwnParameters) {
   EXPECT_EQ(as_words(read_back(buffer, 0, 4))[0], 12u);
 }
 
-// Uploads and zeroing touch only their byte range; bad requests are refused with a message and
-// change nothing.
+// A buffer starts at zero; uploads and zeroing touch only their byte range; bad requests are
+// refused with a message and change nothing.
 TEST_F(ComputeRender, UploadsTouchOnlyTheirRangeAndBadRequestsChangeNothing) {
   const ComputeRid buffer = device_->create_buffer(64);
   const ComputeRid image = device_->create_image(4, 2, StorageFormat::R32F);
-  std::vector<uint8_t> ones(64, 0x11);
-  ASSERT_EQ(device_->upload_buffer(buffer, 0, ones), "");
   const uint8_t patch[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   ASSERT_EQ(device_->upload_buffer(buffer, 20, patch), "");
-  ASSERT_EQ(device_->zero_buffer(buffer, 40, 4), "");
+  ASSERT_EQ(device_->zero_buffer(buffer, 22, 2), "");
 
   const std::vector<uint8_t> eight(8, 0xEE);
   struct Bad {
@@ -229,10 +227,8 @@ TEST_F(ComputeRender, UploadsTouchOnlyTheirRangeAndBadRequestsChangeNothing) {
   const std::vector<uint8_t> got = read_back(buffer, 0, 64);
   ASSERT_EQ(got.size(), 64u);
   for (size_t i = 0; i < 64; ++i) {
-    uint8_t want = 0x11;
-    if (i >= 20 && i < 28) want = patch[i - 20];
-    if (i >= 40 && i < 44) want = 0;
-    EXPECT_EQ(got[i], want) << i;
+    const bool patched = i >= 20 && i < 28 && (i < 22 || i >= 24);
+    EXPECT_EQ(got[i], patched ? patch[i - 20] : 0) << i;
   }
 }
 
