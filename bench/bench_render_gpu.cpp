@@ -131,8 +131,8 @@ static void BM_ComputeChain(benchmark::State& state) {
       state.SkipWithError(err.c_str());
       return;
     }
+    // No scene: finished reads are handed over at once rather than deferred to a frame's end.
     auto renderer = std::make_unique<GlRenderer>();
-    auto scene = std::make_unique<Scene>();
     ComputeDevice* device = renderer->init().empty() ? renderer->compute() : nullptr;
     if (!device) {
       state.SkipWithError("no compute device");
@@ -171,7 +171,6 @@ static void BM_ComputeChain(benchmark::State& state) {
     device->free(spill);
     device->free(film);
     device->free(program);
-    scene.reset();
     renderer.reset();
   }
   SDL_Quit();
