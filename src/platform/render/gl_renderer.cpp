@@ -13,6 +13,7 @@
 #include "platform/render/environment.h"
 #include "platform/render/gl_ambient_occlusion.h"
 #include "platform/render/gl_canvas_2d.h"
+#include "platform/render/gl_compute_device.h"
 #include "platform/render/gl_depth_of_field.h"
 #include "platform/render/gl_glow.h"
 #include "platform/render/gl_instanced_pass.h"
@@ -20,6 +21,7 @@
 #include "platform/render/gl_light_clusters.h"
 #include "platform/render/gl_mesh_store.h"
 #include "platform/render/gl_particle_pass.h"
+#include "platform/render/gl_offscreen_views.h"
 #include "platform/render/gl_post_effect.h"
 #include "platform/render/gl_screen_pass.h"
 #include "platform/render/gl_shader_sources.h"
@@ -86,6 +88,7 @@ glm::vec3 irradiance(const GlFrameUniforms& u, const glm::vec3& n) {
 GlRenderer::GlRenderer() = default;
 
 GlRenderer::~GlRenderer() {
+  if (compute_) RenderWorld::set_compute_device(nullptr);
   if (frame_ubo_) glDeleteBuffers(1, &frame_ubo_);
   if (instance_vbo_) glDeleteBuffers(1, &instance_vbo_);
   if (indirect_buffer_) glDeleteBuffers(1, &indirect_buffer_);
@@ -143,7 +146,20 @@ std::string GlRenderer::init(FeatureLevel requested) {
   glGenBuffers(1, &indirect_buffer_);
   glGenVertexArrays(1, &empty_vao_);
   start_seconds_ = double(System::ticks_usec()) * 1e-6;
+  views_ = std::make_unique<GlOffscreenViews>();
+  if (features_.compute && compute_enabled) {
+    compute_ = std::make_unique<GlComputeDevice>();
+    // Without compute the game runs on (its GPU work takes the fallback paths).
+    if (compute_->init().empty())
+      RenderWorld::set_compute_device(compute_.get());
+    else
+      compute_.reset();
+  }
   return "";
+}
+
+ComputeDevice* GlRenderer::compute() const {
+  return compute_.get();
 }
 
 void GlRenderer::set_render_scale(float scale, Upscaler upscaler) {
@@ -171,9 +187,23 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
   if (frame_ % kGarbageInterval == 0) {
     meshes_->collect_garbage();
     textures_->collect_garbage();
+    views_->collect_garbage(frame_ - kGarbageInterval);
   }
   glFrontFace(GL_CW);  // the game's meshes are clockwise seen from their front
   glDisable(GL_FRAMEBUFFER_SRGB);
+  if (compute_) compute_->poll();
+  if (ui) draw_offscreen_views(*ui, fraction);
+  draw_world(world, fraction, size, framebuffer);
+  if (ui) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    stats_.canvas_draw_calls = canvas_->draw(*ui, size, *textures_);
+    stats_.draw_calls += stats_.canvas_draw_calls;
+  }
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size, unsigned framebuffer) {
   Camera3D* camera = world ? world->current_camera() : nullptr;
   if (!camera || size.x < 1 || size.y < 1) {
     clear_output(framebuffer, size);
@@ -199,13 +229,6 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
     run_post_chain(*camera);
     output(env, framebuffer, size);
   }
-  if (ui) {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    stats_.canvas_draw_calls = canvas_->draw(*ui, size, *textures_);
-    stats_.draw_calls += stats_.canvas_draw_calls;
-  }
-  glBindVertexArray(0);
-  glUseProgram(0);
 }
 
 void GlRenderer::clear_output(unsigned framebuffer, glm::ivec2 size) {
@@ -244,7 +267,7 @@ void GlRenderer::set_environment_uniforms(const Environment* env) {
   }
   const bool sky = env->background == Environment::Background::SKY;
   u.background = glm::vec4(srgb_to_linear(env->clear_color), sky ? 1.0f : 0.0f);
-  if (sky) {
+  if (sky || env->sky_lighting) {
     u.sky_top = glm::vec4(srgb_to_linear(env->sky_top) * env->sky_energy, 0.0f);
     u.sky_horizon = glm::vec4(srgb_to_linear(env->sky_horizon) * env->sky_energy, 0.0f);
     u.ground_horizon = glm::vec4(srgb_to_linear(env->ground_horizon) * env->sky_energy, 0.0f);

@@ -15,10 +15,12 @@
 #include "platform/render/render_stats.h"
 
 class Camera3D;
+class ComputeDevice;
 class DirectionalLight3D;
 class Environment;
 class GlAmbientOcclusion;
 class GlCanvas2D;
+class GlComputeDevice;
 class GlLabelPass;
 class GlDepthOfField;
 class GlGlow;
@@ -26,6 +28,7 @@ class GlInstancedPass;
 class GlLightClusters;
 class GlMeshStore;
 class GlParticlePass;
+class GlOffscreenViews;
 class GlPostEffect;
 class GlShadowMaps;
 class GlTextureCache;
@@ -52,6 +55,9 @@ struct GpuSurface;
 /// indirect multi-draw. At the 3.3 level each run of one mesh is its own instanced draw.
 /// Instanced meshes draw all their slots in one instanced draw per surface at either level (see
 /// GlInstancedPass), particle bursts one draw per material (see GlParticlePass).
+///
+/// At the 4.3 level the renderer also owns the GPU compute device (see GlComputeDevice), and it
+/// draws the off-screen views that the interface shows, each through the same path.
 class GlRenderer {
  public:
   static constexpr int LOCAL_SHADOW_SIZE = 1024;
@@ -69,9 +75,14 @@ class GlRenderer {
   FeatureLevel level() const { return features_.level; }
   /// Whether compute programs are available (the 4.3 level).
   bool has_compute() const { return features_.compute; }
+  /// Read by `init`: false starts without a compute device even where compute is available.
+  bool compute_enabled = true;
+  /// The compute device (also reached through `RenderWorld::compute()`), null without one.
+  ComputeDevice* compute() const;
 
   /// Draws one frame of `world` (may be null: only the clear colour) `fraction` of a tick past
   /// the last tick, then `ui` (may be null), into `framebuffer` (0: the window) of `size` pixels.
+  /// The off-screen views that `ui` shows are drawn first, each from its own world.
   void draw(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
             unsigned framebuffer = 0);
   const RenderStats& stats() const { return stats_; }
@@ -169,6 +180,7 @@ class GlRenderer {
   };
 
   // gl_renderer.cpp: the frame.
+  void draw_world(RenderWorld* world, double fraction, glm::ivec2 size, unsigned framebuffer);
   void update_frame_uniforms(const RenderWorld& world, const Camera3D& camera, glm::ivec2 size);
   void set_environment_uniforms(const Environment* env);
   void draw_scene(const RenderWorld& world, const Camera3D& camera, double fraction, const Environment* env);
@@ -204,6 +216,8 @@ class GlRenderer {
   int draw_instanced(const std::vector<DrawItem>& items);
   int draw_instanced_shadows(const ShadowView& view);
   int draw_particles(const RenderWorld& world, const Camera3D& camera);
+  // gl_renderer_views.cpp: the off-screen views, drawn by `draw_world` through their own targets.
+  void draw_offscreen_views(const DrawList2D& ui, double fraction);
 
   // gl_renderer_shadows.cpp: fitting and drawing the shadow maps.
   void prepare_lights(const RenderWorld& world, const Camera3D& camera, const Frustum& frustum, float aspect);
@@ -225,6 +239,8 @@ class GlRenderer {
   std::unique_ptr<GlUpscaler> upscaler_;
   std::unique_ptr<GlInstancedPass> instanced_;
   std::unique_ptr<GlParticlePass> particles_;
+  std::unique_ptr<GlOffscreenViews> views_;
+  std::unique_ptr<GlComputeDevice> compute_;
   std::map<const Shader*, std::unique_ptr<GlProgram>> sky_programs_;
   std::map<std::pair<uint32_t, const Shader*>, std::unique_ptr<SceneProgram>> programs_;
   GlProgram shadow_program_;

@@ -12,6 +12,7 @@ class MeshInstance3D;
 class ParticleBurst;
 class Light3D;
 class Camera3D;
+class ComputeDevice;
 
 /// The retained drawing data of one 3D world: its mesh instances, instanced meshes, particle
 /// bursts, text labels, lights, cameras and environment. Visual nodes register here while they
@@ -40,6 +41,14 @@ class RenderWorld : public WorldService {
   const std::shared_ptr<Environment>& environment() const { return environment_; }
   /// Null leaves the clear colour of the renderer and no ambient light.
   void set_environment(std::shared_ptr<Environment> env) { environment_ = std::move(env); }
+
+  /// The GPU compute facility, null when there is none (the null backend, the 3.3 level, or
+  /// compute switched off in the renderer): callers then take their fallback paths.
+  ComputeDevice* compute() const;
+  /// Used by the renderer that owns the device (null when it goes).
+  static void set_compute_device(ComputeDevice* device);
+  /// Finished GPU reads are handed over after every tick.
+  void after_tick(double dt) override;
 
   /// Called by the visual nodes as they enter and leave the tree.
   void add_instance(MeshInstance3D* instance);
