@@ -227,6 +227,13 @@ TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
   const float before = glm::dot(chest->linear_velocity(), dir);
   s.scene.step_many(int(0.1 * Scene::TICKS_PER_SECOND));
   EXPECT_GT(glm::dot(chest->linear_velocity(), dir), before + 1.0f);
+  // It is the ragdoll's own blunt blow: it is stunned, knocked off its feet and goes over.
+  EXPECT_GT(r->stun, 0.0f);
+  EXPECT_NE(r->state, RagdollBody::State::STAND);
+  s.scene.step_many(3 * Scene::TICKS_PER_SECOND);
+  const RigidBody* pelvis = r->parts[RagdollBody::PELVIS];
+  EXPECT_GT(glm::dot(pelvis->global_position() - used->pos, dir), 0.3f) << "beyond the edge";
+  EXPECT_LT(pelvis->global_position().y, used->pos.y) << "below the platform";
 }
 
 TEST(MainKeys, MapWithoutPlatformsHasNoDropPoints) {
