@@ -236,6 +236,64 @@ TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
   EXPECT_LT(pelvis->global_position().y, used->pos.y) << "below the platform";
 }
 
+// At 5 frames a second a normal tap of a key or button is over before the frame ends; the
+// ticks of the next frame still see it, once.
+TEST(MainKeys, TapsShorterThanASlowFrameJumpFireAndReloadOnce) {
+  KeySession s;
+  Player* p = s.main->player;
+  p->inputs_blocked = false;
+  s.scene.step_many(Scene::TICKS_PER_SECOND / 2);  // standing on the floor
+  ASSERT_TRUE(p->is_on_floor());
+  const size_t gun = size_t(p->current);
+  const int full = p->ammo[gun];
+  auto tap = [&](InputEvent down) {
+    s.scene.poll_hook = [&s, down]() mutable {
+      Input::get().begin_frame();
+      InputEvent up = down;
+      up.pressed = false;
+      Input::get().dispatch(down, &s.scene);
+      Input::get().dispatch(up, &s.scene);
+      s.scene.poll_hook = [] { Input::get().begin_frame(); };
+    };
+    s.scene.iterate(0.2);
+    s.scene.iterate(0.2);
+  };
+  InputEvent fire;
+  fire.type = InputEventType::MOUSE_BUTTON;
+  fire.button = 1;
+  fire.pressed = true;
+  tap(fire);
+  EXPECT_EQ(p->ammo[gun], full - 1);
+  InputEvent key;
+  key.type = InputEventType::KEY;
+  key.pressed = true;
+  key.scancode = SDL_SCANCODE_R;
+  tap(key);
+  EXPECT_GT(p->reloading, 0.0f);
+  // A jump leaves the floor once and comes back down within its second.
+  const float floor_y = p->global_position().y;
+  key.scancode = SDL_SCANCODE_SPACE;
+  float top = floor_y;
+  int takeoffs = 0;
+  bool airborne = false;
+  s.scene.poll_hook = [&] {
+    Input::get().begin_frame();
+    InputEvent up = key;
+    up.pressed = false;
+    Input::get().dispatch(key, &s.scene);
+    Input::get().dispatch(up, &s.scene);
+    s.scene.poll_hook = [] { Input::get().begin_frame(); };
+  };
+  for (int f = 0; f < 60; ++f) {
+    s.scene.iterate(1.0 / 60.0);
+    top = std::max(top, p->global_position().y);
+    if (!airborne && !p->is_on_floor()) ++takeoffs;
+    airborne = !p->is_on_floor();
+  }
+  EXPECT_EQ(takeoffs, 1);
+  EXPECT_GT(top, floor_y + 0.3f);
+}
+
 TEST(MainKeys, MapWithoutPlatformsHasNoDropPoints) {
   KeySession s({{"v", 1}, {"name", "flat"}, {"size", 0}, {"pieces", nlohmann::json::array()}});
   const size_t before = s.npcs().size();
