@@ -115,6 +115,8 @@ class Hud : public CanvasLayer {
   static constexpr float MARGIN_SIDE = 14;
   static constexpr float SCORE_INSET = 52;
   static constexpr float CHART_GAP = 6;
+  /// The least room kept between the title block and the centre block (px).
+  static constexpr float BLOCK_GAP = 12;
   // Phone layout: tops of the moved panels, and the chart's corner.
   static constexpr float PHONE_TIME_TOP = 112;
   static constexpr float PHONE_WEAPON_TOP = 160;
@@ -230,6 +232,8 @@ class Hud : public CanvasLayer {
   void _on_xray(bool on);
   void _on_damaged(float amount);
   void _set_help(const std::string& text);
+  /// Wraps the key help into the room left of the centre block at this interface size.
+  void _fit_text(glm::vec2 view);
 
   // Telemetry (hud_telemetry.cpp).
   void _update_focus(double real_dt);
