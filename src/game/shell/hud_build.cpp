@@ -102,7 +102,7 @@ void Hud::_build_title_block() {
 }
 
 void Hud::_build_centre_block() {
-  auto* block = column(this, "CentreBlock", 2);
+  auto* block = column(this, "CentreBlock", LINE_GAP);
   _centre_block = block;
   block->set_custom_minimum_size({CENTRE_WIDTH, 0});
   pin(block, {0.5f, 0}, {0, MARGIN_TOP}, Control::Grow::BOTH, Control::Grow::END);

@@ -309,7 +309,9 @@ TEST(HudLayout, TextBlocksNeverOverlapFromTheSmallestToTheLargestWindow) {
   hud->notice("Specimen limit reached (40 max)");
   const glm::ivec2 sizes[] = {{1024, 576}, {1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440}};
   for (const glm::ivec2 size : sizes) {
+    // The interface scales down below its design size, as the game sets it.
     UiRoot::of(scene).set_window_size(size);
+    UiRoot::of(scene).set_content_scale(GameSettings::interface_scale_for(size));
     scene.iterate(1.0 / 60.0);
     UiRoot::of(scene).update_layout();
     const std::pair<const char*, Control*> blocks[] = {
@@ -322,19 +324,21 @@ TEST(HudLayout, TextBlocksNeverOverlapFromTheSmallestToTheLargestWindow) {
     for (size_t a = 0; a < std::size(blocks); ++a) {
       const Rect2 ra = blocks[a].second->global_rect();
       EXPECT_GE(ra.position.x, 0.0f) << blocks[a].first << " at " << size.x;
-      EXPECT_LE(ra.position.x + ra.size.x, float(size.x)) << blocks[a].first << " at " << size.x;
+      EXPECT_LE(ra.position.x + ra.size.x, UiRoot::of(scene).viewport_size().x)
+          << blocks[a].first << " at " << size.x;
       for (size_t b = a + 1; b < std::size(blocks); ++b)
         EXPECT_FALSE(ra.intersects(blocks[b].second->global_rect()))
             << blocks[a].first << " and " << blocks[b].first << " at " << size.x << " x " << size.y;
     }
-    // One line height down the centre block.
-    float step = -1;
+    // One line height down the centre block, in the window's pixels where the text is drawn,
+    // and each line clear of the next.
+    const float scale = UiRoot::of(scene).content_scale();
+    auto window_y = [&](int i) { return std::round(hud->log_label(i)->global_rect().position.y * scale); };
     for (int i = 1; i < Hud::LOG_LINES; ++i) {
-      const float d =
-          hud->log_label(i)->global_rect().position.y - hud->log_label(i - 1)->global_rect().position.y;
-      if (step < 0) step = d;
-      EXPECT_FLOAT_EQ(d, step) << "log line " << i << " at " << size.x;
-      EXPECT_GE(d, hud->log_label(i - 1)->global_rect().size.y) << "log line " << i << " at " << size.x;
+      EXPECT_EQ(window_y(i) - window_y(i - 1), window_y(1) - window_y(0))
+          << "log line " << i << " at " << size.x;
+      EXPECT_GT(hud->log_label(i)->global_rect().position.y, hud->log_label(i - 1)->global_rect().end().y)
+          << "log line " << i << " at " << size.x;
     }
   }
 }
