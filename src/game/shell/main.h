@@ -62,9 +62,6 @@ class Main : public SpatialNode {
   static constexpr float CROWD_RADIUS = 0.35f;
   static constexpr float CROWD_HEIGHT = 1.7f;
   static constexpr float CROWD_FLOOR_TOLERANCE = 0.1f;
-  /// The drop test's blow on the chest: along the edge's outward direction, and upward.
-  static constexpr float SHOVE_IMPULSE = 75.0f;
-  static constexpr float SHOVE_LIFT = 10.0f;
   // Day lighting.
   static constexpr float AMBIENT_ENERGY = 0.65f;
   /// The compatibility renderer draws brighter; its exposure is lowered.

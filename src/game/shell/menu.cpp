@@ -112,6 +112,11 @@ void Menu::_start_music() {
   }
   _music->set_volume_db(MUSIC_LOW_DB);
   if (stream) _music->play();
+  _fade_in = FadeIn::WAITING;
+}
+
+void Menu::_fade_music_in() {
+  _fade_in = FadeIn::NONE;
   AudioPlayer* music = _music;
   Tween* fade = scene()->create_tween(this);
   fade->set_ignore_time_scale(true);
@@ -122,6 +127,7 @@ void Menu::_start_music() {
 }
 
 void Menu::_fade_music_out(std::function<void()> then) {
+  _fade_in = FadeIn::NONE;
   if (Tween* old = _music_tween.get()) old->kill();
   AudioPlayer* music = _music;
   Tween* fade = scene()->create_tween(this);

@@ -138,12 +138,12 @@ bool ActionMap::is_pressed(const std::string& action) const {
 
 bool ActionMap::is_just_pressed(const std::string& action) const {
   const Action* a = find(action);
-  return a && a->pressed && just_changed(*a);
+  return a && is_now(a->press_frame, a->press_tick);
 }
 
 bool ActionMap::is_just_released(const std::string& action) const {
   const Action* a = find(action);
-  return a && !a->pressed && a->changed_frame != 0 && just_changed(*a);
+  return a && is_now(a->release_frame, a->release_tick);
 }
 
 float ActionMap::strength(const std::string& action) const {
@@ -167,12 +167,19 @@ void ActionMap::update(Action& a) {
   const bool now = !a.held_keys.empty() || !a.held_buttons.empty() || a.synthetic > 0.0f;
   if (now == a.pressed) return;
   a.pressed = now;
-  a.changed_frame = frame_;
-  a.changed_tick = next_tick();
+  // A change is read by the next frame and the next tick. A release comes at the earliest
+  // one after its press is read, so a tap between two ticks reads as a press, then a release.
+  if (now) {
+    a.press_frame = frame_;
+    a.press_tick = next_tick();
+  } else {
+    a.release_frame = std::max(frame_, a.press_frame + 1);
+    a.release_tick = std::max(next_tick(), a.press_tick + 1);
+  }
 }
 
-bool ActionMap::just_changed(const Action& a) const {
+bool ActionMap::is_now(uint64_t frame, uint64_t tick) const {
   const Scene* s = Scene::main();
-  if (s && s->in_tick()) return s->ticks_done() == a.changed_tick;
-  return a.changed_frame == frame_;
+  if (s && s->in_tick()) return s->ticks_done() == tick;
+  return frame == frame_;
 }

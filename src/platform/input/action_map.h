@@ -12,7 +12,9 @@ class InputEvent;
 ///
 /// "Just" pressed or released holds for one frame, and, read from inside a tick, for the first
 /// tick after the change, so a press is seen once by the 120 Hz update however many ticks a
-/// frame runs (none or several).
+/// frame runs (none or several). A tap that is pressed and released before the next tick (or
+/// frame) has run is not lost: that tick reads it as just pressed and the one after as just
+/// released.
 class ActionMap {
  public:
   /// Modifier bits a key binding may require (held in addition to the key).
@@ -68,14 +70,16 @@ class ActionMap {
     std::vector<int> held_buttons;  // mouse buttons now holding the action
     float synthetic = 0.0f;         // strength of a synthetic press, 0 when none
     bool pressed = false;
-    uint64_t changed_frame = 0;  // frame of the last change of `pressed`
-    uint64_t changed_tick = 0;   // the first tick that sees the last change
+    // The frame and the tick that read the last press (release) as "just" happened.
+    uint64_t press_frame = 0, release_frame = 0;
+    uint64_t press_tick = 0, release_tick = 0;
   };
 
   Action* find(const std::string& action);
   const Action* find(const std::string& action) const;
   void update(Action& a);
-  bool just_changed(const Action& a) const;
+  /// Whether the frame or tick now running is the one stamped.
+  bool is_now(uint64_t frame, uint64_t tick) const;
 
   std::unordered_map<std::string, Action> actions_;
   uint64_t frame_ = 1;

@@ -12,6 +12,11 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// Past this many kept copies of one file a damaged file is left where it is.
+constexpr int MAX_BAD_COPIES = 999;
+}  // namespace
+
 std::string AtomicFile::write(const std::string& path, const std::string& data) {
   std::error_code ec;
   const fs::path target(path);
@@ -62,7 +67,19 @@ bool AtomicFile::read(const std::string& path, std::string& out) {
   return true;
 }
 
-void AtomicFile::keep_as_bad(const std::string& path) {
-  std::error_code ec;
-  fs::rename(path, path + ".bad", ec);
+std::string AtomicFile::keep_as_bad(const std::string& path) {
+  for (int n = 0; n <= MAX_BAD_COPIES; ++n) {
+    const std::string aside = path + ".bad" + (n ? "." + std::to_string(n) : "");
+    // The kernel refuses to replace an existing name, so two games starting at once cannot
+    // both pick the same free name and lose one copy.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return "";
+    // A file system without that guarantee: check, then move.
+    std::error_code ec;
+    if (fs::exists(aside, ec) || ec) continue;
+    fs::rename(path, aside, ec);
+    return ec ? "" : aside;
+  }
+  return "";
 }

@@ -10,6 +10,8 @@ class AtomicFile {
   static std::string write(const std::string& path, const std::string& data);
   /// Reads a whole file; false when it cannot be opened.
   static bool read(const std::string& path, std::string& out);
-  /// Moves an unreadable file aside as `path + ".bad"` so a later save cannot destroy it.
-  static void keep_as_bad(const std::string& path);
+  /// Moves a damaged file aside so a later save cannot destroy it: as `path + ".bad"`, or when
+  /// that is taken `.bad.1`, `.bad.2` ..., never over an earlier kept copy. Returns the name it
+  /// now has, or "" when it could not be moved.
+  static std::string keep_as_bad(const std::string& path);
 };

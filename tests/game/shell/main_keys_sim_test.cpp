@@ -227,6 +227,71 @@ TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
   const float before = glm::dot(chest->linear_velocity(), dir);
   s.scene.step_many(int(0.1 * Scene::TICKS_PER_SECOND));
   EXPECT_GT(glm::dot(chest->linear_velocity(), dir), before + 1.0f);
+  // It is the ragdoll's own blunt blow: it is stunned, knocked off its feet and goes over.
+  EXPECT_GT(r->stun, 0.0f);
+  EXPECT_NE(r->state, RagdollBody::State::STAND);
+  s.scene.step_many(3 * Scene::TICKS_PER_SECOND);
+  const RigidBody* pelvis = r->parts[RagdollBody::PELVIS];
+  EXPECT_GT(glm::dot(pelvis->global_position() - used->pos, dir), 0.3f) << "beyond the edge";
+  EXPECT_LT(pelvis->global_position().y, used->pos.y) << "below the platform";
+}
+
+// At 5 frames a second a normal tap of a key or button is over before the frame ends; the
+// ticks of the next frame still see it, once.
+TEST(MainKeys, TapsShorterThanASlowFrameJumpFireAndReloadOnce) {
+  KeySession s;
+  Player* p = s.main->player;
+  p->inputs_blocked = false;
+  s.scene.step_many(Scene::TICKS_PER_SECOND / 2);  // standing on the floor
+  ASSERT_TRUE(p->is_on_floor());
+  const size_t gun = size_t(p->current);
+  const int full = p->ammo[gun];
+  auto tap = [&](InputEvent down) {
+    s.scene.poll_hook = [&s, down]() mutable {
+      Input::get().begin_frame();
+      InputEvent up = down;
+      up.pressed = false;
+      Input::get().dispatch(down, &s.scene);
+      Input::get().dispatch(up, &s.scene);
+      s.scene.poll_hook = [] { Input::get().begin_frame(); };
+    };
+    s.scene.iterate(0.2);
+    s.scene.iterate(0.2);
+  };
+  InputEvent fire;
+  fire.type = InputEventType::MOUSE_BUTTON;
+  fire.button = 1;
+  fire.pressed = true;
+  tap(fire);
+  EXPECT_EQ(p->ammo[gun], full - 1);
+  InputEvent key;
+  key.type = InputEventType::KEY;
+  key.pressed = true;
+  key.scancode = SDL_SCANCODE_R;
+  tap(key);
+  EXPECT_GT(p->reloading, 0.0f);
+  // A jump leaves the floor once and comes back down within its second.
+  const float floor_y = p->global_position().y;
+  key.scancode = SDL_SCANCODE_SPACE;
+  float top = floor_y;
+  int takeoffs = 0;
+  bool airborne = false;
+  s.scene.poll_hook = [&] {
+    Input::get().begin_frame();
+    InputEvent up = key;
+    up.pressed = false;
+    Input::get().dispatch(key, &s.scene);
+    Input::get().dispatch(up, &s.scene);
+    s.scene.poll_hook = [] { Input::get().begin_frame(); };
+  };
+  for (int f = 0; f < 60; ++f) {
+    s.scene.iterate(1.0 / 60.0);
+    top = std::max(top, p->global_position().y);
+    if (!airborne && !p->is_on_floor()) ++takeoffs;
+    airborne = !p->is_on_floor();
+  }
+  EXPECT_EQ(takeoffs, 1);
+  EXPECT_GT(top, floor_y + 0.3f);
 }
 
 TEST(MainKeys, MapWithoutPlatformsHasNoDropPoints) {

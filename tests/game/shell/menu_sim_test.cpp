@@ -192,6 +192,20 @@ TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop)
   EXPECT_EQ(view_changes, 1) << "the menu stays";
 }
 
+// Building the menu can take a long frame on a software renderer; the music's rise is timed
+// from the first frame shown, so that frame's time does not jump it ahead.
+TEST_F(MenuTest, TheMusicRiseStartsAtTheFirstShownFrame) {
+  scene->change_view(GameViews::MENU);
+  scene->iterate(1.0 / 60.0);  // the view is built at the end of this frame
+  Menu* m = menu();
+  ASSERT_NE(m, nullptr);
+  scene->iterate(2.5);  // the long first frame
+  EXPECT_NEAR(m->music()->volume_db(), Menu::MUSIC_LOW_DB, 1e-3);
+  scene->iterate(0.2);
+  const double rise = 34.0 * std::sin(0.2 / Menu::MUSIC_IN * 3.141592653589793 / 2);
+  EXPECT_NEAR(m->music()->volume_db(), Menu::MUSIC_LOW_DB + rise, 0.05) << "0.2 s into the rise";
+}
+
 TEST_F(MenuTest, ColumnsCaptionsAndQuietFirstFocus) {
   Menu* m = open();
   EXPECT_EQ(texts(m->main_column()),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input/input.h"
@@ -184,6 +185,52 @@ TEST_F(ActionMapTest, TicksSeeAPressOnceHoweverManyRunPerFrame) {
   scene.iterate(Scene::TICK * 0.7);
   EXPECT_EQ(reader->seen, 2);
   EXPECT_FALSE(map.is_just_pressed("jump"));
+}
+
+// Records, per tick, whether the action read as just pressed and just released.
+class TapReader : public Node {
+ public:
+  explicit TapReader(const ActionMap& m) : map_(m) { set_ticking(true); }
+  std::vector<std::pair<bool, bool>> ticks;
+
+ protected:
+  void tick(double) override {
+    ticks.emplace_back(map_.is_just_pressed("jump"), map_.is_just_released("jump"));
+  }
+
+ private:
+  const ActionMap& map_;
+};
+
+TEST_F(ActionMapTest, ATapBetweenTwoTicksOrFramesReadsAsAPressThenARelease) {
+  Scene scene;
+  auto* reader = scene.root()->make_child<TapReader>(map);
+  using Reads = std::vector<std::pair<bool, bool>>;
+  // A tap shorter than the frame, in a frame long enough for three ticks.
+  scene.poll_hook = [&] {
+    feed(key(SDL_SCANCODE_SPACE, true));
+    InputEvent up = key(SDL_SCANCODE_SPACE, false);  // in the same frame
+    map.apply(up);
+  };
+  scene.iterate(3.0 * Scene::TICK + 1e-6);
+  EXPECT_EQ(reader->ticks, (Reads{{true, false}, {false, true}, {false, false}}));
+  EXPECT_FALSE(map.is_pressed("jump"));
+  EXPECT_TRUE(map.is_just_pressed("jump")) << "the frame that saw the tap";
+  EXPECT_FALSE(map.is_just_released("jump"));
+  map.begin_frame();
+  EXPECT_FALSE(map.is_just_pressed("jump"));
+  EXPECT_TRUE(map.is_just_released("jump")) << "the frame after it";
+  map.begin_frame();
+  EXPECT_FALSE(map.is_just_released("jump"));
+
+  // A tap in a frame too short for any tick (the same poll again): the next two ticks read it.
+  reader->ticks.clear();
+  scene.iterate(Scene::TICK * 0.4);
+  EXPECT_TRUE(reader->ticks.empty());
+  scene.poll_hook = [&] { map.begin_frame(); };
+  scene.iterate(Scene::TICK * 0.7);
+  scene.iterate(Scene::TICK);
+  EXPECT_EQ(reader->ticks, (Reads{{true, false}, {false, true}}));
 }
 
 TEST(InputState, RecordsKeysPointerWheelAndFingers) {
