@@ -22,8 +22,10 @@ class AudioMixer {
   static constexpr int BLOCK_FRAMES = 256;
   /// A new voice or bus volume glides over the time since that volume last changed, at least
   /// one block and at most this long (s): a volume set once a frame then glides from frame to
-  /// frame at any frame rate, and a lone change still takes effect at once to the ear.
-  static constexpr double MAX_RAMP_S = 0.1;
+  /// frame at any frame rate, and a lone change still takes effect at once to the ear. One frame
+  /// at 5 frames a second: a 0.6 s fade-out drops 17 dB in its last such frame, which a shorter
+  /// glide would turn into steps of almost 2 dB.
+  static constexpr double MAX_RAMP_S = 0.2;
   static constexpr size_t COMMAND_RING = 8192;
   /// Each slot has at most one unacknowledged end in flight, so this never fills.
   static constexpr size_t EVENT_RING = 2 * MAX_VOICES;

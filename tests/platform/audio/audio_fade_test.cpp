@@ -48,6 +48,11 @@ TEST_F(AudioFadeTest, AVolumeSetFiveTimesASecondGlidesInStepsBelowOneAndAHalfDec
   const auto rise = [](double t) { return float(-40.0 + 34.0 * std::sin(std::min(t / 3.0, 1.0) * kPi / 2)); };
   // A fall of 30 dB over 1 s, even in decibels.
   const auto fall = [](double t) { return float(-6.0 - 30.0 * std::min(t, 1.0)); };
+  // The menu music's fade-out: -6 dB to -40 dB over 0.6 s on a sine curve easing in, whose last
+  // frame at 5 frames a second drops 17 dB.
+  const auto fade_out = [](double t) {
+    return float(-6.0 - 34.0 * (1.0 - std::cos(std::min(t / 0.6, 1.0) * kPi / 2)));
+  };
 
   auto* player = scene.root()->make_child<AudioPlayer>();
   player->set_stream(dc_stream(0.5f, 1.0, kRate, true));
@@ -55,6 +60,10 @@ TEST_F(AudioFadeTest, AVolumeSetFiveTimesASecondGlidesInStepsBelowOneAndAHalfDec
   player->play();
   EXPECT_LT(worst_step([player](float v) { player->set_volume_db(v); }, rise, 3.2, 0.2), 1.5);
   EXPECT_LT(worst_step([player](float v) { player->set_volume_db(v); }, fall, 1.2, 0.2), 1.5);
+  player->set_volume_db(fade_out(0));
+  scene.step();
+  render(kRate);  // settled at the start of the fade-out
+  EXPECT_LT(worst_step([player](float v) { player->set_volume_db(v); }, fade_out, 1.0, 0.2), 1.5);
 
   // A bus volume glides the same way.
   server().add_bus("Fades");
@@ -66,13 +75,14 @@ TEST_F(AudioFadeTest, AVolumeSetFiveTimesASecondGlidesInStepsBelowOneAndAHalfDec
   const auto bus = [this](float v) { server().set_bus_volume_db("Fades", v); };
   EXPECT_LT(worst_step(bus, rise, 3.2, 0.2), 1.5);
 
-  // A lone change still lands within a tenth of a second.
+  // A lone change still lands within the longest glide.
   server().set_bus_volume_db("Fades", -20.0f);
   scene.step();
   render(kRate);  // long after the last change
   server().set_bus_volume_db("Fades", 0.0f);
   scene.step();
-  const std::vector<float> mix = render(kRate / 5);
-  EXPECT_NEAR(db(rms(mix, 0, kRate / 10, kRate / 5) / 0.5), 0.0, 0.05);
+  const size_t glide = size_t(AudioMixer::MAX_RAMP_S * kRate);
+  const std::vector<float> mix = render(glide + kRate / 10);
+  EXPECT_NEAR(db(rms(mix, 0, glide, glide + kRate / 10) / 0.5), 0.0, 0.05);
   EXPECT_LT(db(rms(mix, 0, 0, kRate / 100) / 0.5), -10.0) << "a glide, not a jump";
 }
