@@ -1,5 +1,5 @@
 #pragma once
-#include "game/modes/screen_panel.h"
+#include "game/shell/screen_panel.h"
 
 /// The spawn panel ("N"): for now a titled screen; the kit parts, the preview ragdoll and the
 /// confirmed spawn come with the game modes.

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "game/modes/screen_panel.h"
+#include "game/shell/screen_panel.h"
 
 class Scene;
 

@@ -1,4 +1,4 @@
-#include "game/modes/screen_panel.h"
+#include "game/shell/screen_panel.h"
 
 #include "game/player/player.h"
 #include "game/shell/hud.h"
