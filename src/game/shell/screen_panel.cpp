@@ -28,6 +28,10 @@ void ScreenPanel::on_enter_tree() {
   set_visible(open_);
 }
 
+Player* ScreenPanel::_player() const {
+  return _main ? _main->player : nullptr;
+}
+
 void ScreenPanel::_build() {
   built_ = true;
   auto* back = make_child<ColorRect>(BACKDROP, "Backdrop");
