@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "game/shell/lan_mode.h"
 #include "platform/scene/signal.h"
 #include "platform/ui/vbox_container.h"
 
@@ -22,8 +23,8 @@ class LanMenu : public VBoxContainer {
   LanMenu();
 
   Signal<> closed;
-  /// A match is starting: "host" or "client".
-  Signal<std::string> start_match;
+  /// A match is starting, as its host or as a client.
+  Signal<LanMode> start_match;
 
   /// Shows the page; its status line takes (and clears) the last LAN error.
   void open();

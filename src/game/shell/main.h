@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/shell/lan_mode.h"
 #include "platform/random/rng.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/spatial_node.h"
@@ -84,8 +85,7 @@ class Main : public SpatialNode {
   inline static bool battle_mode = false;
   /// `SandboxSetupRecord` {"count", "kit"}; empty (null) means the default spawning.
   inline static nlohmann::json sandbox_setup;
-  /// "" solo, "host" or "client".
-  inline static std::string lan_mode;
+  inline static LanMode lan_mode = LanMode::SOLO;
   inline static bool halloween = false;
   /// The menu backdrop is the night cemetery.
   inline static bool menu_night = false;

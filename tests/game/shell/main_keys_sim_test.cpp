@@ -38,9 +38,9 @@ struct KeySession {
   std::vector<std::string> log;
   Main* main = nullptr;
 
-  explicit KeySession(nlohmann::json map = nullptr, std::string lan = "") {
+  explicit KeySession(nlohmann::json map = nullptr, LanMode lan = LanMode::SOLO) {
     Main::custom_map = std::move(map);
-    Main::lan_mode = std::move(lan);
+    Main::lan_mode = lan;
     Game::install(scene);
     Sfx::install(scene);
     GameViews::register_all(scene);
@@ -51,7 +51,7 @@ struct KeySession {
   }
   ~KeySession() {
     Main::custom_map = nullptr;
-    Main::lan_mode.clear();
+    Main::lan_mode = LanMode::SOLO;
   }
 
   // A press and release of a physical key, routed through the action map and the tree.
@@ -238,7 +238,7 @@ TEST(MainKeys, MapWithoutPlatformsHasNoDropPoints) {
 }
 
 TEST(MainKeys, LanKeepsOnlyXrayHelpAndFullscreen) {
-  KeySession s(nullptr, "host");
+  KeySession s(nullptr, LanMode::HOST);
   ASSERT_NE(s.main->lan, nullptr);
   EXPECT_EQ(s.main->lan->name(), "LanMatch");
   EXPECT_EQ(s.main->spawner, nullptr);

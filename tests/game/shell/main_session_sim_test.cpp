@@ -49,7 +49,7 @@ struct SessionScene {
   ~SessionScene() {
     Main::battle_mode = false;
     Main::sandbox_setup = nullptr;
-    Main::lan_mode.clear();
+    Main::lan_mode = LanMode::SOLO;
     Main::halloween = false;
   }
   Main* open() {
@@ -320,7 +320,7 @@ TEST(MainSession, NightAtTheCemetery) {
 TEST(MainSession, LanNightGetsTheCemeteryButNoNightMode) {
   SessionScene s;
   LanSession::get_or_create(s.scene).game = {{"mode", "halloween"}};
-  Main::lan_mode = "client";
+  Main::lan_mode = LanMode::CLIENT;
   Main* m = s.open();
   EXPECT_NE(dynamic_cast<Cemetery*>(m->level), nullptr);
   EXPECT_NE(m->player->cam->find_child("Torch"), nullptr);
