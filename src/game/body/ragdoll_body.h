@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/body/belt.h"
 #include "game/body/by_side.h"
 #include "game/body/foot_step.h"
 #include "game/body/gear.h"
@@ -548,7 +549,7 @@ class RagdollBody : public SpatialNode {
   int specimen_id = 0;
   int team = -1;
   bool vest = false, vest_new = false, helmet = false, helmet_new = false;
-  int belt = 0;  // 0 none, 1 full, 2 light
+  Belt belt = Belt::NONE;
   bool backpack = false, pads = false, pumpkin = false;
   glm::vec4 shirt_override{0.0f};  // alpha 0: none
   Gear::Plates plates;             // worn down by hits on the plates

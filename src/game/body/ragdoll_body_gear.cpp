@@ -41,8 +41,9 @@ void RagdollBody::_dress() {
       _wear(HEAD, "Helmet", model.mesh, model.local);
     }
   }
-  if (belt == 1 || belt == 2)
-    _wear(PELVIS, "Belt", GearNew::mesh(belt == 1 ? "belt" : "belt_light"), Transform3D(GearNew::BELT_AT));
+  if (belt == Belt::FULL || belt == Belt::LIGHT)
+    _wear(PELVIS, "Belt", GearNew::mesh(belt == Belt::FULL ? "belt" : "belt_light"),
+          Transform3D(GearNew::BELT_AT));
   if (backpack) {
     const char* fit = !vest ? "" : vest_new ? "new" : "old";
     const char* mesh = !vest ? "backpack" : vest_new ? "backpack_new" : "backpack_old";

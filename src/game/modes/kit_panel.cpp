@@ -20,7 +20,8 @@ void KitPanel::dress(ActiveRagdoll* r, const nlohmann::json& kit) {
   r->vest_new = flag(kit, "vest_new");
   r->helmet_new = flag(kit, "helmet_new");
   const auto belt = kit.find("belt");
-  r->belt = belt != kit.end() && belt->is_number_integer() ? std::clamp(belt->get<int>(), 0, 2) : 0;
+  r->belt =
+      belt != kit.end() && belt->is_number_integer() ? Belt(std::clamp(belt->get<int>(), 0, 2)) : Belt::NONE;
   r->backpack = flag(kit, "backpack");
   r->pads = flag(kit, "pads");
 }

@@ -40,7 +40,7 @@ class Main : public SpatialNode {
   static constexpr float HELMET_CHANCE = 0.3f;
   /// Chance that a worn vest, or helmet, has the newer look.
   static constexpr float NEW_LOOK_CHANCE = 0.5f;
-  /// Chance of a belt (then kind 1 or 2 at even odds).
+  /// Chance of a belt (then full or light at even odds).
   static constexpr float BELT_CHANCE = 0.3f;
   static constexpr float BACKPACK_CHANCE = 0.2f;
   static constexpr float PADS_CHANCE = 0.3f;

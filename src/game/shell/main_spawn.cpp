@@ -94,7 +94,8 @@ ActiveRagdoll* Main::spawn_npc(const glm::vec3& pos, float yaw, bool geared, con
 void Main::_dress_geared(ActiveRagdoll* r) {
   r->vest_new = r->vest && _look_rng.randf() < NEW_LOOK_CHANCE;
   r->helmet_new = r->helmet && _look_rng.randf() < NEW_LOOK_CHANCE;
-  r->belt = _look_rng.randf() < BELT_CHANCE ? (_look_rng.randf() < 0.5f ? 1 : 2) : 0;
+  r->belt =
+      _look_rng.randf() < BELT_CHANCE ? (_look_rng.randf() < 0.5f ? Belt::FULL : Belt::LIGHT) : Belt::NONE;
   r->backpack = _look_rng.randf() < BACKPACK_CHANCE;
   r->pads = _look_rng.randf() < PADS_CHANCE;
 }

@@ -73,7 +73,7 @@ TEST(RagdollLooks, WornGearSitsOnItsParts) {
   Scene scene;
   auto dressed = std::make_unique<ActiveRagdoll>();
   dressed->vest = dressed->vest_new = dressed->helmet = dressed->helmet_new = true;
-  dressed->belt = 2;
+  dressed->belt = Belt::LIGHT;
   dressed->backpack = dressed->pads = true;
   auto* a = scene.root()->add_child(std::move(dressed));
   auto worn = [&](const ActiveRagdoll& b, int part, const char* name) { return look_of(b, part, name); };
@@ -110,7 +110,7 @@ TEST(RagdollLooks, ModelVestAndHelmetAndPumpkinHeadAreWornOnTheirParts) {
   Scene scene;
   auto kit = std::make_unique<ActiveRagdoll>();
   kit->vest = kit->helmet = kit->backpack = kit->pumpkin = true;  // the model looks
-  kit->belt = 3;                                                  // no such belt: none is worn
+  kit->belt = Belt(3);                                            // no such belt: none is worn
   auto* a = scene.root()->add_child(std::move(kit));
   const Gear::VestHalves& halves = Gear::vest({{"chest", {0, 1.39f, 0}}, {"abdomen", {0, 1.17f, 0}}});
   ASSERT_EQ(halves.size(), 2u);
