@@ -14,13 +14,14 @@
 #include "game/shell/level.h"
 #include "game/shell/main.h"
 #include "game/weapons/guns.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/capsule_shape.h"
 #include "platform/physics/physics_query.h"
 #include "platform/physics/physics_world.h"
 #include "platform/scene/scene.h"
 
 namespace {
-constexpr float TAU = 6.28318530718f;
+constexpr float TAU = kTau;
 
 // An index field of a kit; absent or not a whole number reads as none.
 int kit_index(const nlohmann::json& kit, const char* key) {
