@@ -8,8 +8,8 @@
 class Button;
 class Label;
 
-/// The LAN page of the main menu. For now it shows the reason the last LAN session ended (if
-/// any) and "BACK"; finding, creating and joining games come with the LAN play.
+/// Stand-in for the LAN page of the main menu: it shows the reason the last LAN session ended
+/// (if any) and "BACK".
 class LanMenu : public VBoxContainer {
  public:
   static constexpr float STATUS_SIZE = 16;

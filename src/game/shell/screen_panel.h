@@ -10,8 +10,7 @@ class Player;
 
 /// A full-screen tool screen over play with a title and a "BACK" button: opening it pauses the
 /// game, hides the HUD and frees the pointer; closing it undoes all three and raises `closed`.
-/// The spawner, the workbench, the weapon chooser and the arm-pose bench start as such screens
-/// until their own contents arrive.
+/// The spawner, the workbench, the weapon chooser and the arm-pose bench are such screens.
 class ScreenPanel : public CanvasLayer {
  public:
   static constexpr int LAYER = 20;
