@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/shell/lan_mode.h"
 #include "platform/random/rng.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/spatial_node.h"
@@ -39,7 +40,7 @@ class Main : public SpatialNode {
   static constexpr float HELMET_CHANCE = 0.3f;
   /// Chance that a worn vest, or helmet, has the newer look.
   static constexpr float NEW_LOOK_CHANCE = 0.5f;
-  /// Chance of a belt (then kind 1 or 2 at even odds).
+  /// Chance of a belt (then full or light at even odds).
   static constexpr float BELT_CHANCE = 0.3f;
   static constexpr float BACKPACK_CHANCE = 0.2f;
   static constexpr float PADS_CHANCE = 0.3f;
@@ -81,8 +82,7 @@ class Main : public SpatialNode {
   inline static bool battle_mode = false;
   /// `SandboxSetupRecord` {"count", "kit"}; empty (null) means the default spawning.
   inline static nlohmann::json sandbox_setup;
-  /// "" solo, "host" or "client".
-  inline static std::string lan_mode;
+  inline static LanMode lan_mode = LanMode::SOLO;
   inline static bool halloween = false;
   /// The menu backdrop is the night cemetery.
   inline static bool menu_night = false;

@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <string>
 
+#include "game/shell/lan_mode.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/node.h"
 
@@ -170,7 +171,7 @@ class Menu : public Node {
   /// Starts a play session: writes the mode fields, stops the backdrop, fades the music out
   /// and then changes to the session view. Ignored once a start, a theme switch or the map
   /// editor has begun.
-  void _on_start(bool battle, const std::string& lan, bool spooky);
+  void _on_start(bool battle, LanMode lan, bool spooky);
   /// "THEME": the next menu theme, saved; the backdrop fades to black and the menu reloads with
   /// the music going on.
   void _next_theme();

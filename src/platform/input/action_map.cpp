@@ -35,19 +35,19 @@ void ActionMap::erase_action(const std::string& action) {
   actions_.erase(action);
 }
 
-void ActionMap::bind_key(const std::string& action, int scancode, uint32_t modifiers) {
-  actions_[action].keys.push_back({scancode, modifiers});
+void ActionMap::bind_key(const std::string& action, Key key, uint32_t modifiers) {
+  actions_[action].keys.push_back({key, modifiers});
 }
 
 void ActionMap::bind_mouse_button(const std::string& action, int button) {
   actions_[action].buttons.push_back(button);
 }
 
-bool ActionMap::has_key(const std::string& action, int scancode, uint32_t modifiers) const {
+bool ActionMap::has_key(const std::string& action, Key key, uint32_t modifiers) const {
   const Action* a = find(action);
   if (!a) return false;
   for (const KeyBinding& k : a->keys)
-    if (k.scancode == scancode && k.modifiers == modifiers) return true;
+    if (k.key == key && k.modifiers == modifiers) return true;
   return false;
 }
 
@@ -83,13 +83,12 @@ void ActionMap::apply(InputEvent& event) {
     if (key) {
       if (event.pressed) {
         for (const KeyBinding& b : a.keys)
-          if (b.scancode == event.scancode && (mods & b.modifiers) == b.modifiers) match = true;
+          if (b.key == event.key && (mods & b.modifiers) == b.modifiers) match = true;
         // A key repeat names the action but changes nothing.
-        if (match && !event.echo && !contains(a.held_keys, event.scancode))
-          a.held_keys.push_back(event.scancode);
-      } else if (contains(a.held_keys, event.scancode)) {
+        if (match && !event.echo && !contains(a.held_keys, event.key)) a.held_keys.push_back(event.key);
+      } else if (contains(a.held_keys, event.key)) {
         match = true;
-        std::erase(a.held_keys, event.scancode);
+        std::erase(a.held_keys, event.key);
       }
     } else {
       if (event.pressed) {

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/input/key.h"
+
 class InputEvent;
 
 /// Named actions bound to keys (with required modifiers) and mouse buttons, and their state:
@@ -24,14 +26,14 @@ class ActionMap {
   bool has_action(const std::string& action) const;
   /// Forgets an action, its bindings and state.
   void erase_action(const std::string& action);
-  /// Binds an SDL scancode; the binding matches while every modifier in `modifiers` is held
-  /// (more may be held too). Adds the action when missing.
-  void bind_key(const std::string& action, int scancode, uint32_t modifiers = 0);
-  /// Binds an SDL mouse button (1 left, 2 middle, 3 right). Adds the action when missing.
+  /// Binds a key; the binding matches while every modifier in `modifiers` is held (more may be
+  /// held too). Adds the action when missing.
+  void bind_key(const std::string& action, Key key, uint32_t modifiers = 0);
+  /// Binds a mouse button (1 left, 2 middle, 3 right). Adds the action when missing.
   void bind_mouse_button(const std::string& action, int button);
   void clear_bindings(const std::string& action);
   /// Whether the action has this exact key binding (binding code adds each binding once).
-  bool has_key(const std::string& action, int scancode, uint32_t modifiers = 0) const;
+  bool has_key(const std::string& action, Key key, uint32_t modifiers = 0) const;
   bool has_mouse_button(const std::string& action, int button) const;
   /// Drops every action.
   void clear();
@@ -60,13 +62,13 @@ class ActionMap {
 
  private:
   struct KeyBinding {
-    int scancode;
+    Key key;
     uint32_t modifiers;
   };
   struct Action {
     std::vector<KeyBinding> keys;
     std::vector<int> buttons;
-    std::vector<int> held_keys;     // scancodes now holding the action
+    std::vector<Key> held_keys;     // keys now holding the action
     std::vector<int> held_buttons;  // mouse buttons now holding the action
     float synthetic = 0.0f;         // strength of a synthetic press, 0 when none
     bool pressed = false;
