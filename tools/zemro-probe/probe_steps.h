@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "game/weapons/gun_build.h"
+
 class ProbeSession;
 
 /// The step table of a probe script: one record per step kind, each with its own reader (which
@@ -86,7 +88,22 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
 
-  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face>;
+  /// {"gun_info": {"gun": index or name, "build": {slot: id} or [[slot, id], ...] = {},
+  /// "hands": false, "clash": {"slot": slot, "id": id}}}: prints what the game makes of a gun
+  /// with that build (its record, problems, model, frame and slot points); a build the gun
+  /// cannot take is printed with its problems, as the gun as it comes.
+  struct GunInfo {
+    int gun = 0;
+    GunBuild build;
+    bool hands = false;
+    bool ask_clash = false;
+    std::string clash_slot;
+    std::string clash_id;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, GunInfo& out);
+    void run(ProbeSession& s) const;
+  };
+
+  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, GunInfo>;
 
   struct Step;
 

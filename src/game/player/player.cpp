@@ -50,11 +50,11 @@ void Player::capture_mouse() {
 }
 
 bool Player::is_scoped() const {
-  return !melee_on && Guns::is_valid(current) && Guns::BASICS[size_t(current)].scope && ads > 0.85f;
+  return !melee_on && Guns::is_valid(current) && weapon().scoped() && ads > 0.85f;
 }
 
 int Player::_mag() const {
-  return Guns::is_valid(current) ? Guns::BASICS[size_t(current)].mag : 0;
+  return Guns::is_valid(current) ? weapon().mag : 0;
 }
 
 std::vector<const PhysicsBody*> Player::own_rids() const {
@@ -75,7 +75,7 @@ ActiveRagdoll* Player::shown_body() const {
   return nullptr;
 }
 
-WeaponRecord Player::weapon() const {
+const WeaponRecord& Player::weapon() const {
   return Guns::weapon(current);
 }
 

@@ -113,7 +113,7 @@ class Player : public CharacterBody {
   /// The body the body chart shows: none while the player has no ragdoll body.
   ActiveRagdoll* shown_body() const;
   /// The current gun as built.
-  WeaponRecord weapon() const;
+  const WeaponRecord& weapon() const;
   /// Takes damage: health falls, `damaged` is raised, at 0 the player dies.
   void take_damage(float amount);
   /// Back at the spawn point with full health.
