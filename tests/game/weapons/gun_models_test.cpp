@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "game/weapons/guns.h"
+#include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/spatial_node.h"
 
@@ -117,6 +118,7 @@ TEST(GunModels, TheRedDotIsDrawnUnlitButNeverFramed) {
   ASSERT_NE(dot, nullptr);
   EXPECT_FALSE(dot->cast_shadow());
   EXPECT_EQ(slot_of(*dot), "sight");
+  EXPECT_EQ(dot->material_override()->shading, ShadingMode::UNSHADED);
   EXPECT_EQ(Guns::boxes(w).size(), Guns::layout(w).parts.size() - 1);
   for (const auto& [size, centre] : Guns::boxes(w)) EXPECT_GT(size.x, 0.003f + 1e-6f);
 }
