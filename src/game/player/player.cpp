@@ -11,8 +11,10 @@
 #include "platform/physics/collision_shape.h"
 #include "platform/render/camera_3d.h"
 
+std::array<GunBuild, Player::GUN_COUNT> Player::builds;
+
 Player::Player() : CharacterBody("Player") {
-  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i).mag;
+  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i, builds[size_t(i)]).mag;
 }
 
 Player::~Player() = default;
@@ -76,7 +78,8 @@ ActiveRagdoll* Player::shown_body() const {
 }
 
 const WeaponRecord& Player::weapon() const {
-  return Guns::weapon(current);
+  static const GunBuild kAsItComes;
+  return Guns::weapon(current, Guns::is_valid(current) ? builds[size_t(current)] : kAsItComes);
 }
 
 void Player::take_damage(float amount) {
@@ -95,7 +98,7 @@ void Player::respawn() {
   _vy = 0.0f;
   set_velocity(glm::vec3(0.0f));
   set_global_position(spawn_point);
-  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i).mag;
+  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i, builds[size_t(i)]).mag;
 }
 
 void Player::set_look(float new_yaw, float new_pitch) {
