@@ -115,6 +115,10 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
        "step 2: gun_info: field \"build\" must map slots to texts"},
       {"clash without an id", kHead + R"({"gun_info": {"gun": 4, "clash": {"slot": "sight"}}}]})",
        "step 2: gun_info: field \"clash\": missing field \"id\""},
+      {"store build with problems",
+       kHead + R"({"store": {"save_preset": {"gun": "Pistol", "name": "A", "build": {"stock": "none"}}}}]})",
+       "step 2: store: save_preset: field \"build\": Pistol: no stock/none"},
+      {"bench of an unknown kind", kHead + R"({"bench": {"apply": true}}]})", "step 2: bench: takes \"read\""},
       {"unknown arena", R"({"arena": "moon", "steps": []})",
        "script: field \"arena\" must be \"hall\" or \"flat\""},
       {"fractional specimens", R"({"specimens": 1.5, "steps": []})",
@@ -253,6 +257,30 @@ TEST_F(ZemroProbe, StepsActOnTheBodyTheyName) {
   // The impulse moved the pelvis along +X.
   EXPECT_GT(b["pelvis"][0].get<double>(), 3.0);
   EXPECT_GT(b["speed"].get<double>(), 0.2);
+}
+
+TEST_F(ZemroProbe, StoreAndBenchStepsDriveTheWorkbench) {
+  const ProbeRun r = run_probe(
+      R"({"arena": "flat", "specimens": 0, "steps": [{"store": "load"},)"
+      R"( {"store": {"save_preset": {"gun": "Rifle", "name": "yours", "build": {}}}},)"
+      R"( {"bench": {"open": 1}}, {"bench": {"pick": {"slot": "mag", "id": "ext"}}},)"
+      R"( {"bench": {"save_as": "long mag"}}, {"bench": "cancel"}, {"store": "read"}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> stores, benches;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.contains("store")) stores.push_back(j["store"]);
+    if (j.contains("bench")) benches.push_back(j["bench"]);
+  }
+  ASSERT_EQ(stores.size(), 3u);
+  ASSERT_EQ(benches.size(), 4u);
+  EXPECT_EQ(stores[0]["builds"].size(), 6u);
+  EXPECT_EQ(stores[1]["result"], "YOURS IS TAKEN");
+  EXPECT_EQ(benches[1]["stats"]["MAGAZINE"], nlohmann::json::array({"45  \u25B2", "green"}));
+  EXPECT_EQ(benches[2]["note"], "\"LONG MAG\" SAVED");
+  EXPECT_EQ(benches[2]["presets"][0], nlohmann::json::parse(R"({"name": "LONG MAG", "pressed": true, "tooltip": "45 RDS"})"));
+  EXPECT_FALSE(benches[3]["open"].get<bool>());
+  EXPECT_EQ(stores[2]["presets"][0]["build"], nlohmann::json::parse(R"({"mag": "ext"})"));
+  EXPECT_EQ(stores[2]["builds"]["Rifle"], nlohmann::json::object());  // cancelled: nothing applied
 }
 
 TEST_F(ZemroProbe, GunInfoReportsRecordModelAndRules) {

@@ -18,7 +18,23 @@ size_t meshes_under(const Node* n) {
   return count;
 }
 
-bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out) {
+}  // namespace
+
+bool ProbeSteps::read_gun(StepReader& r, const nlohmann::json& v, const char* key, int& out) {
+  out = -1;
+  if (v.is_number_integer()) {
+    out = v.get<int>();
+  } else if (v.is_string()) {
+    for (int i = 0; i < Guns::COUNT; ++i)
+      if (Guns::WEAPONS[size_t(i)].name == v.get<std::string>()) out = i;
+  }
+  if (Guns::is_valid(out)) return true;
+  out = -1;
+  return r.fail("field \"" + std::string(key) + "\" must be a gun index 0 to 5 or a gun's name, got " +
+                StepReader::shown(v));
+}
+
+bool ProbeSteps::read_build(StepReader& r, const nlohmann::json& v, GunBuild& out) {
   if (v.is_object()) {
     for (const auto& [slot, id] : v.items()) {
       if (!id.is_string())
@@ -39,21 +55,10 @@ bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out) {
   return r.fail("field \"build\" must be an object or a list of [slot, id] pairs, got " +
                 StepReader::shown(v));
 }
-}  // namespace
 
 std::string ProbeSteps::GunInfo::read(const nlohmann::json& v, ReadContext&, GunInfo& out) {
   StepReader r(v);
-  if (const nlohmann::json* gun = r.raw("gun")) {
-    out.gun = -1;
-    if (gun->is_number_integer()) {
-      out.gun = gun->get<int>();
-    } else if (gun->is_string()) {
-      for (int i = 0; i < Guns::COUNT; ++i)
-        if (Guns::WEAPONS[size_t(i)].name == gun->get<std::string>()) out.gun = i;
-    }
-    if (!Guns::is_valid(out.gun))
-      r.fail("field \"gun\" must be a gun index 0 to 5 or a gun's name, got " + StepReader::shown(*gun));
-  }
+  if (const nlohmann::json* gun = r.raw("gun")) read_gun(r, *gun, "gun", out.gun);
   if (const nlohmann::json* build = r.raw("build", false)) read_build(r, *build, out.build);
   r.flag("hands", out.hands, false);
   if (const nlohmann::json* clash = r.raw("clash", false)) {

@@ -27,6 +27,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Spawn>("spawn"), row<Sample>("sample"), row<Goal>("goal"),
       row<Wait>("wait"),   row<Push>("push"),     row<ShoveOff>("shove_off"),
       row<Set>("set"),     row<Face>("face"),     row<GunInfo>("gun_info"),
+      row<Store>("store"), row<Bench>("bench"),
   };
   return kinds;
 }

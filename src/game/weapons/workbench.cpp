@@ -12,8 +12,10 @@ Workbench::Workbench(Main* main, bool in_menu) : ScreenPanel("Workbench", "WORKB
 void Workbench::open_on(int gun, bool over_arsenal) {
   (void)over_arsenal;
   if (is_open()) return;
-  gun_index = gun >= 0 ? gun : (_main && _main->player ? _main->player->current : 0);
+  builds = Player::builds;
+  _base = builds;
   ScreenPanel::open();
+  show_tab(gun >= 0 ? gun : (_main && _main->player ? _main->player->current : 0));
 }
 
 void Workbench::input(InputEvent& event) {
