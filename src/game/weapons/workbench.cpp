@@ -21,5 +21,6 @@ void Workbench::open_on(int gun, bool over_arsenal) {
 void Workbench::input(InputEvent& event) {
   if (_over_play || !is_open() || !event.is_action_pressed("ui_cancel") || event.echo) return;
   event.set_handled();
-  cancel();
+  // Typing a preset's name: the cancel action only leaves the field.
+  if (!_leave_name_field()) cancel();
 }

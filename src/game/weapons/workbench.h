@@ -126,6 +126,8 @@ class Workbench : public ScreenPanel {
 
  private:
   void _build_column();
+  /// Takes the focus off the preset name field; false when it did not have it.
+  bool _leave_name_field();
   /// Rebuilds what shows the working build: the stats and the presets panel.
   void _refresh();
   void _rebuild_stats();

@@ -190,6 +190,12 @@ const std::string& Workbench::note() const {
   return _note ? _note->text() : kNone;
 }
 
+bool Workbench::_leave_name_field() {
+  if (!_name || !_name->has_focus()) return false;
+  _name->release_focus();
+  return true;
+}
+
 void Workbench::on_enter_tree() {
   ScreenPanel::on_enter_tree();
   if (!_stats) _build_column();

@@ -7,6 +7,7 @@
 #include "game/shell/game.h"
 #include "game/shell/ui_style.h"
 #include "game/weapons/workbench.h"
+#include "platform/input/input_event.h"
 #include "platform/render/font.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
@@ -171,4 +172,20 @@ TEST_F(WorkbenchColumn, AFailedWriteShowsInTheNoteAndLogsNothing) {
   bench->delete_shown_preset("PUMP");
   EXPECT_EQ(bench->note(), Workbench::WRITE_FAILED);
   EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(WorkbenchColumn, InTheMenuCancelFirstLeavesTheNameField) {
+  bench->open_on(PISTOL);
+  bench->name_edit()->grab_focus();
+  ASSERT_TRUE(bench->name_edit()->has_focus());
+  InputEvent esc;
+  esc.type = InputEventType::KEY;
+  esc.pressed = true;
+  esc.actions.emplace_back("ui_cancel");
+  bench->input(esc);
+  EXPECT_FALSE(bench->name_edit()->has_focus());
+  EXPECT_TRUE(bench->is_open());
+  InputEvent again = esc;
+  bench->input(again);
+  EXPECT_FALSE(bench->is_open());
 }
