@@ -3,7 +3,7 @@
 namespace {
 
 // Sees what a body may collide with (the overlap filter holds the pair rule and the exceptions)
-// among the bodies Bullet never moves, and keeps only surfaces the motion runs into.
+// among the static bodies, and keeps only surfaces the motion runs into.
 class StaticSweep : public btCollisionWorld::ClosestConvexResultCallback {
  public:
   StaticSweep(btCollisionObject* me, const btVector3& from, const btVector3& to,
@@ -16,7 +16,7 @@ class StaticSweep : public btCollisionWorld::ClosestConvexResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (other == me_ || !other->isStaticOrKinematicObject() || !other->hasContactResponse()) return false;
+    if (other == me_ || !other->isStaticObject() || !other->hasContactResponse()) return false;
     if (!pairs_->needsBroadphaseCollision(proxy, me_->getBroadphaseHandle())) return false;
     return dispatcher_->needsCollision(me_, other) && dispatcher_->needsResponse(me_, other);
   }
