@@ -183,7 +183,7 @@ TEST(TerrainSim, ABodyGetsRoundAPillarAndGivesUpAtAWall) {
   }
 }
 
-TEST(TerrainSim, AHardBlowDrivesNoPartIntoTheFloorAndTheBodyStandsAgain) {
+TEST(TerrainSim, AHardBlowDrivesNoPartIntoTheFloorOrAWallAndTheBodyStandsAgain) {
   struct Blow {
     int part;
     glm::vec3 impulse;  // N s, the body facing -Z
@@ -211,6 +211,24 @@ TEST(TerrainSim, AHardBlowDrivesNoPartIntoTheFloorAndTheBodyStandsAgain) {
                   (stood_at < 0 ? 15 * TICKS : stood_at) / float(TICKS));
       EXPECT_GT(lowest, -0.05f) << RagdollBody::PART_NAMES[size_t(blow.part)] << " seed " << seed;
       EXPECT_GE(stood_at, 0) << RagdollBody::PART_NAMES[size_t(blow.part)] << " seed " << seed;
+    }
+  }
+  // Backed up to the wall and struck toward it: no part goes into it (its near face is at
+  // WALL_Z + 0.25).
+  for (int part : {RagdollBody::R_HAND, RagdollBody::L_FOREARM}) {
+    for (int seed = 1; seed <= SEEDS; ++seed) {
+      Arena a(seed);
+      ActiveRagdoll* b = a.spawn({-12, 0.02f, WALL_Z + 0.7f}, kPi);
+      b->parts[part]->apply_central_impulse({0, 0, -400});
+      float deepest = 1e9f;
+      for (int t = 0; t < 3 * TICKS; ++t) {
+        a.scene.step();
+        for (const RigidBody* p : b->parts) deepest = std::min(deepest, p->global_position().z - WALL_Z);
+      }
+      std::printf(
+          "[figures] blow %s into the wall, seed %d: nearest part centre %.3f m off the wall's middle\n",
+          RagdollBody::PART_NAMES[size_t(part)], seed, deepest);
+      EXPECT_GT(deepest, 0.25f) << RagdollBody::PART_NAMES[size_t(part)] << " seed " << seed;
     }
   }
 }
