@@ -171,6 +171,10 @@ TEST_F(ZemroProbe, OneRagdollWaitingASecondPrintsItsSamplesAndTheEndLine) {
     EXPECT_TRUE(s["upright"].is_number());
     EXPECT_TRUE(s["facing"].is_number());
     EXPECT_TRUE(s["speed"].is_number());
+    EXPECT_EQ(s["goal"], false);
+    EXPECT_EQ(s["stuck"], 0.0);
+    // The feet, resting on the floor whose top is at 0.
+    EXPECT_NEAR(s["lowest"].get<double>(), 0.04, 0.03);
   }
   // Built standing on the floor: the pelvis starts at its build height.
   EXPECT_NEAR(samples[0]["pelvis"][1].get<double>(), 0.98, 0.01);
