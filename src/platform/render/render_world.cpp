@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/render/camera_3d.h"
+#include "platform/render/projected_decal.h"
 
 RenderWorld::RenderWorld() = default;
 RenderWorld::~RenderWorld() = default;
@@ -51,4 +52,17 @@ void RenderWorld::add_camera(Camera3D* camera) {
 void RenderWorld::remove_camera(Camera3D* camera) {
   std::erase(cameras_, camera);
   if (current_camera_ == camera) current_camera_ = cameras_.empty() ? nullptr : cameras_.front();
+}
+
+void RenderWorld::add_decal(ProjectedDecal* decal) {
+  decals_.push_back(decal);
+}
+
+void RenderWorld::remove_decal(ProjectedDecal* decal) {
+  std::erase(decals_, decal);
+}
+
+int RenderWorld::drawable_decal_count() const {
+  return int(std::count_if(decals_.begin(), decals_.end(),
+                           [](const ProjectedDecal* d) { return d->is_drawable(); }));
 }

@@ -10,11 +10,12 @@ class Label3D;
 class MeshInstance3D;
 class Light3D;
 class Camera3D;
+class ProjectedDecal;
 
-/// The retained drawing data of one 3D world: its mesh instances, text labels, lights, cameras
-/// and environment. Visual nodes register here while they are in the tree. On its own this is the
-/// null backend (the data exists, nothing draws: headless sessions and tests); a GL renderer
-/// draws it from the current camera.
+/// The retained drawing data of one 3D world: its mesh instances, projected decals, text labels,
+/// lights, cameras and environment. Visual nodes register here while they are in the tree. On its own this is
+/// the null backend (the data exists, nothing draws: headless sessions and tests); a GL renderer draws it
+/// from the current camera.
 class RenderWorld : public WorldService {
  public:
   RenderWorld();
@@ -24,6 +25,10 @@ class RenderWorld : public WorldService {
   const std::vector<Label3D*>& labels() const { return labels_; }
   const std::vector<Light3D*>& lights() const { return lights_; }
   const std::vector<Camera3D*>& cameras() const { return cameras_; }
+  /// Every decal in the tree, drawable or not.
+  const std::vector<ProjectedDecal*>& decals() const { return decals_; }
+  /// The decals that have something to draw (a usable size and texture).
+  int drawable_decal_count() const;
 
   /// The camera the world is seen from, null when none.
   Camera3D* current_camera() const { return current_camera_; }
@@ -46,12 +51,15 @@ class RenderWorld : public WorldService {
   void remove_light(Light3D* light);
   void add_camera(Camera3D* camera);
   void remove_camera(Camera3D* camera);
+  void add_decal(ProjectedDecal* decal);
+  void remove_decal(ProjectedDecal* decal);
 
  private:
   std::vector<MeshInstance3D*> instances_;
   std::vector<Label3D*> labels_;
   std::vector<Light3D*> lights_;
   std::vector<Camera3D*> cameras_;
+  std::vector<ProjectedDecal*> decals_;
   Camera3D* current_camera_ = nullptr;
   std::shared_ptr<Environment> environment_;
 };
