@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/math/math_util.h"
 #include "platform/render/color_space.h"
 #include "platform/render/gl_decal_atlas.h"
 #include "platform/render/image.h"
@@ -21,13 +21,6 @@ int slice_of(float depth) {
   if (depth < GlDecalClusters::SLICE_NEAR) return 0;
   const int s = int(std::floor(std::log(depth / GlDecalClusters::SLICE_NEAR) * kSliceScale)) + 1;
   return std::clamp(s, 0, GlDecalClusters::SLICES - 1);
-}
-
-bool finite(const glm::mat4& m) {
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r)
-      if (!std::isfinite(m[c][r])) return false;
-  return true;
 }
 
 // A buffer texture never gets an empty store: some drivers reject one.
@@ -74,15 +67,17 @@ glm::vec4 GlDecalClusters::depth_params() const {
 
 // The tiles and slices that the box may touch: the screen rectangle of its eight corners. A box
 // reaching behind the near plane takes the whole screen in its slices.
-bool GlDecalClusters::range_of(const glm::mat4& unit_to_world, const glm::mat4& view,
-                               const glm::mat4& projection, float near, Range& out) const {
-  const glm::mat4 to_view = view * unit_to_world;
+bool GlDecalClusters::range_of(const Candidate& c, const glm::mat4& view, const glm::mat4& projection,
+                               float near, Range& out) const {
+  const glm::mat3 to_view(view);
+  const glm::vec3 centre = glm::vec3(view * glm::vec4(c.centre, 1.0f));
+  const glm::mat3 axes = to_view * c.axes;
   float dmin = 1e30f, dmax = -1e30f;
   glm::vec2 lo(1e30f), hi(-1e30f);
   bool behind = false;
   for (int i = 0; i < 8; ++i) {
-    const glm::vec4 corner(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f, 1.0f);
-    const glm::vec4 v = to_view * corner;
+    const glm::vec3 v = centre + axes[0] * (i & 1 ? 1.0f : -1.0f) + axes[1] * (i & 2 ? 1.0f : -1.0f) +
+                        axes[2] * (i & 4 ? 1.0f : -1.0f);
     const float d = -v.z;
     dmin = std::min(dmin, d);
     dmax = std::max(dmax, d);
@@ -90,10 +85,11 @@ bool GlDecalClusters::range_of(const glm::mat4& unit_to_world, const glm::mat4& 
       behind = true;
       continue;
     }
-    const glm::vec4 clip = projection * v;
-    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    lo = glm::min(lo, ndc);
-    hi = glm::max(hi, ndc);
+    // A perspective projection: clip w is the depth.
+    const glm::vec2 ndc(projection[0][0] * v.x + projection[2][0] * v.z,
+                        projection[1][1] * v.y + projection[2][1] * v.z);
+    lo = glm::min(lo, ndc / d);
+    hi = glm::max(hi, ndc / d);
   }
   if (dmax < near) return false;
   if (behind) lo = glm::vec2(-1.0f), hi = glm::vec2(1.0f);
@@ -119,8 +115,9 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
     if (!d->is_drawable() || !d->is_visible_in_tree()) continue;
     const Transform3D xf = d->interpolated_transform(fraction);
     if (!xf.is_finite()) continue;  // skipped for this frame only
-    const glm::mat4 m = glm::scale(xf.to_mat4(), d->size * 0.5f);
-    candidates_.push_back({d, m});
+    const glm::vec3 half = d->size * 0.5f;
+    const glm::mat3& b = xf.basis.m;
+    candidates_.push_back({d, glm::mat3(b[0] * half.x, b[1] * half.y, b[2] * half.z), xf.origin});
   }
   // Applied in list order, so the lists keep this order: sort order, then creation.
   std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
@@ -134,13 +131,22 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
   for (const Candidate& c : candidates_) {
     if (!fits || count_ >= MAX_DECALS) break;
     Range r;
-    if (!range_of(c.unit_to_world, view, projection, near, r)) continue;
-    const glm::mat4 inv = glm::inverse(c.unit_to_world);
-    if (!finite(inv)) continue;  // a box flattened to nothing
+    if (!range_of(c, view, projection, near, r)) continue;
+    // World space into the unit box: the inverse of the axes, then the centre moved to 0.
+    const glm::mat3 inv = glm::inverse(c.axes);
+    const glm::vec3 shift = -(inv * c.centre);
+    if (!is_finite(inv[0]) || !is_finite(inv[1]) || !is_finite(inv[2]) || !is_finite(shift))
+      continue;  // a box flattened to nothing
     const int layer = atlas_->layer_of(*c.decal->texture, frame);
     if (layer < 0) continue;
     const ProjectedDecal& d = *c.decal;
-    for (int row = 0; row < 3; ++row) data_.emplace_back(inv[0][row], inv[1][row], inv[2][row], inv[3][row]);
+    // The sphere through the farthest corner, for a cheap first test.
+    float r2 = 0.0f;
+    for (const glm::vec3& corner : {c.axes[0] + c.axes[1] + c.axes[2], c.axes[0] + c.axes[1] - c.axes[2],
+                                    c.axes[0] - c.axes[1] + c.axes[2], -c.axes[0] + c.axes[1] + c.axes[2]})
+      r2 = std::max(r2, glm::dot(corner, corner));
+    data_.emplace_back(c.centre, r2);
+    for (int row = 0; row < 3; ++row) data_.emplace_back(inv[0][row], inv[1][row], inv[2][row], shift[row]);
     const float mix = std::clamp(d.albedo_mix, 0.0f, 1.0f);
     const float alpha = std::clamp(d.modulate.w, 0.0f, 1.0f);
     data_.emplace_back(ColorSpace::to_linear(glm::clamp(glm::vec3(d.modulate), 0.0f, 1.0f)), alpha * mix);

@@ -29,7 +29,7 @@ class GlDecalClusters {
   static constexpr int MAX_DECALS = 16384;
   static constexpr int MAX_PER_CLUSTER = 255;
   /// Texels of one decal in the data buffer.
-  static constexpr int TEXELS = 5;
+  static constexpr int TEXELS = 6;
 
   GlDecalClusters();
   ~GlDecalClusters();
@@ -54,13 +54,14 @@ class GlDecalClusters {
  private:
   struct Candidate {
     const ProjectedDecal* decal;
-    glm::mat4 unit_to_world;  // the unit box (-1..1) to world space
+    glm::mat3 axes;  // half the box along each of its axes, world space
+    glm::vec3 centre;
   };
   struct Range {
     int x0, x1, y0, y1, z0, z1;
   };
-  bool range_of(const glm::mat4& unit_to_world, const glm::mat4& view, const glm::mat4& projection,
-                float near, Range& out) const;
+  bool range_of(const Candidate& c, const glm::mat4& view, const glm::mat4& projection, float near,
+                Range& out) const;
   void upload();
 
   std::unique_ptr<GlDecalAtlas> atlas_;
