@@ -58,7 +58,7 @@ GlDecalClusters::~GlDecalClusters() {
 }
 
 glm::vec4 GlDecalClusters::grid() const {
-  return {float(tiles_.x), float(tiles_.y), float(SLICES), float(TILE_PX)};
+  return {float(tiles_.x), float(tiles_.y), float(SLICES), float(tile_px_)};
 }
 
 glm::vec4 GlDecalClusters::depth_params() const {
@@ -96,10 +96,10 @@ bool GlDecalClusters::range_of(const Candidate& c, const glm::mat4& view, const 
   if (hi.x < -1.0f || hi.y < -1.0f || lo.x > 1.0f || lo.y > 1.0f) return false;
   const glm::vec2 p0 = (glm::clamp(lo, -1.0f, 1.0f) * 0.5f + 0.5f) * glm::vec2(size_);
   const glm::vec2 p1 = (glm::clamp(hi, -1.0f, 1.0f) * 0.5f + 0.5f) * glm::vec2(size_);
-  out.x0 = std::clamp(int(p0.x) / TILE_PX, 0, tiles_.x - 1);
-  out.x1 = std::clamp(int(p1.x) / TILE_PX, 0, tiles_.x - 1);
-  out.y0 = std::clamp(int(p0.y) / TILE_PX, 0, tiles_.y - 1);
-  out.y1 = std::clamp(int(p1.y) / TILE_PX, 0, tiles_.y - 1);
+  out.x0 = std::clamp(int(p0.x) / tile_px_, 0, tiles_.x - 1);
+  out.x1 = std::clamp(int(p1.x) / tile_px_, 0, tiles_.x - 1);
+  out.y0 = std::clamp(int(p0.y) / tile_px_, 0, tiles_.y - 1);
+  out.y1 = std::clamp(int(p1.y) / tile_px_, 0, tiles_.y - 1);
   out.z0 = slice_of(std::max(dmin, near));
   out.z1 = slice_of(dmax);
   return true;
@@ -108,8 +108,16 @@ bool GlDecalClusters::range_of(const Candidate& c, const glm::mat4& view, const 
 int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm::mat4& view,
                            const glm::mat4& projection, glm::ivec2 size, float near, uint64_t frame) {
   size_ = glm::max(size, glm::ivec2(1));
-  tiles_ = (size_ + glm::ivec2(TILE_PX - 1)) / TILE_PX;
-  cluster_count_ = size_t(tiles_.x) * size_t(tiles_.y) * SLICES;
+  // Larger tiles where the driver's buffer textures cannot hold the cluster table of this size
+  // with room for the lists.
+  const size_t room = size_t(std::min(max_texels_, 1 << 24));
+  tile_px_ = TILE_PX;
+  for (;;) {
+    tiles_ = (size_ + glm::ivec2(tile_px_ - 1)) / tile_px_;
+    cluster_count_ = size_t(tiles_.x) * size_t(tiles_.y) * SLICES;
+    if (cluster_count_ * 4 <= room || tile_px_ >= 1024) break;
+    tile_px_ *= 2;
+  }
   candidates_.clear();
   for (const ProjectedDecal* d : world.decals()) {
     if (!d->is_drawable() || !d->is_visible_in_tree()) continue;
@@ -127,9 +135,9 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
   data_.clear();
   ranges_.clear();
   count_ = 0;
-  const bool fits = cluster_count_ < size_t(std::min(max_texels_, 1 << 24));
+  const bool fits = cluster_count_ < room;
   for (const Candidate& c : candidates_) {
-    if (!fits || count_ >= MAX_DECALS) break;
+    if (!fits || count_ >= MAX_DECALS || size_t(count_ + 1) * TEXELS > size_t(max_texels_)) break;
     Range r;
     if (!range_of(c, view, projection, near, r)) continue;
     // World space into the unit box: the inverse of the axes, then the centre moved to 0.
@@ -171,7 +179,6 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
           uint32_t& n = cells_[cluster(x, y, z)];
           if (n < uint32_t(MAX_PER_CLUSTER)) ++n;
         }
-  const size_t room = size_t(std::min(max_texels_, 1 << 24));
   size_t total = cluster_count_;
   for (size_t c = 0; c < cluster_count_; ++c) {
     size_t n = cells_[c];

@@ -9,20 +9,22 @@ class ProjectedDecal;
 class RenderWorld;
 
 /// Projected decals for forward shading, sorted into screen clusters as the lights are: the
-/// view is cut into tiles of TILE_PX pixels and SLICES depth slices (the first up to
-/// SLICE_NEAR metres, the rest spaced logarithmically out to SLICE_FAR). Each frame the CPU
-/// lists, per cluster, the decals whose box may reach into it, in the order they apply (sort
-/// order, then creation), and each shaded pixel blends the decals of its own cluster into its
-/// albedo before lighting. A decal costs only the pixels of the clusters it touches, so a
-/// frame's cost follows the screen area under decals, not their number; nothing is built per
-/// receiver, so decals land on meshes that move into them. Small tiles and fine slices keep
-/// the lists short where thousands of small marks lie on one floor. The data reach the programs
-/// as buffer textures and the images as one array texture (GlDecalAtlas), which both feature
-/// levels have.
+/// view is cut into tiles of TILE_PX pixels (larger where the driver's buffer textures are
+/// small) and SLICES depth slices (the first up to SLICE_NEAR metres, the rest spaced
+/// logarithmically out to SLICE_FAR). Each frame the CPU lists, per cluster, the decals whose
+/// box may reach into it, in the order they apply (sort order, then creation), and each shaded
+/// pixel blends the decals of its own cluster into its albedo before lighting.
+///
+/// Why clusters: nothing is built per receiver (decals land on whatever moves into them, and a
+/// new mark costs no clipping), the forward pass needs no normal or layer targets, and both
+/// feature levels have buffer and array textures. A pixel pays for the decals listed in its
+/// cluster, so the tiles are much finer than the lights' (on the hall with 3,000 small marks,
+/// the lights' 64 px x 16 slices made the frame 2.0x as costly as without marks; 16 px x 64
+/// slices, 1.3x).
 class GlDecalClusters {
  public:
   static constexpr int TILE_PX = 16;
-  static constexpr int SLICES = 32;
+  static constexpr int SLICES = 64;
   static constexpr float SLICE_NEAR = 1.0f;
   static constexpr float SLICE_FAR = 250.0f;
   /// Decals in view beyond this many are left out (the last in applying order).
@@ -67,6 +69,7 @@ class GlDecalClusters {
   std::unique_ptr<GlDecalAtlas> atlas_;
   glm::ivec2 size_{1, 1};
   glm::ivec2 tiles_{1, 1};
+  int tile_px_ = TILE_PX;
   int count_ = 0;
   size_t cluster_count_ = 0;
   int max_texels_ = 65536;
