@@ -148,12 +148,6 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
     const int layer = atlas_->layer_of(*c.decal->texture, frame);
     if (layer < 0) continue;
     const ProjectedDecal& d = *c.decal;
-    // The sphere through the farthest corner, for a cheap first test.
-    float r2 = 0.0f;
-    for (const glm::vec3& corner : {c.axes[0] + c.axes[1] + c.axes[2], c.axes[0] + c.axes[1] - c.axes[2],
-                                    c.axes[0] - c.axes[1] + c.axes[2], -c.axes[0] + c.axes[1] + c.axes[2]})
-      r2 = std::max(r2, glm::dot(corner, corner));
-    data_.emplace_back(c.centre, r2);
     for (int row = 0; row < 3; ++row) data_.emplace_back(inv[0][row], inv[1][row], inv[2][row], shift[row]);
     const float mix = std::clamp(d.albedo_mix, 0.0f, 1.0f);
     const float alpha = std::clamp(d.modulate.w, 0.0f, 1.0f);

@@ -31,7 +31,7 @@ class GlDecalClusters {
   static constexpr int MAX_DECALS = 16384;
   static constexpr int MAX_PER_CLUSTER = 255;
   /// Texels of one decal in the data buffer.
-  static constexpr int TEXELS = 6;
+  static constexpr int TEXELS = 5;
 
   GlDecalClusters();
   ~GlDecalClusters();
@@ -50,8 +50,6 @@ class GlDecalClusters {
   /// x 1 / SLICE_NEAR, y slices per unit of log depth beyond SLICE_NEAR.
   glm::vec4 depth_params() const;
   int decal_count() const { return count_; }
-  /// Index entries of the last build (all clusters together).
-  int index_count() const { return cells_.empty() ? 0 : int(cells_.size() - cluster_count_); }
 
  private:
   struct Candidate {

@@ -363,9 +363,8 @@ vec3 shade(Surface s) {
 
 #ifndef NO_DECALS
 // Blends the decals of this pixel's cluster into the albedo, in their order. Each decal's data:
-// a bounding sphere (centre, radius squared), three rows taking world space into its box
-// (-1..1), the linear colour with alpha times the albedo mix, and (atlas layer, normal fade,
-// upper and lower fade packed, cull mask bits).
+// three rows taking world space into its box (-1..1), the linear colour with alpha times the
+// albedo mix, and (atlas layer, normal fade, upper and lower fade packed, cull mask bits).
 void apply_decals(inout Surface s) {
   // Derivatives outside the loop: the loop's control flow differs between pixels.
   vec3 dx = dFdx(s.world), dy = dFdy(s.world);
@@ -382,16 +381,13 @@ void apply_decals(inout Surface s) {
   int count = int(cell & 255u);
   vec4 p = vec4(s.world, 1.0);
   for (int k = 0; k < count; ++k) {
-    int at = int(texelFetch(u_decal_cells, first + k).r) * 6;
-    vec4 sphere = texelFetch(u_decal_data, at);
-    vec3 off = s.world - sphere.xyz;
-    if (dot(off, off) > sphere.w) continue;
-    vec4 r0 = texelFetch(u_decal_data, at + 1);
-    vec4 r1 = texelFetch(u_decal_data, at + 2);
-    vec4 r2 = texelFetch(u_decal_data, at + 3);
+    int at = int(texelFetch(u_decal_cells, first + k).r) * 5;
+    vec4 r0 = texelFetch(u_decal_data, at);
+    vec4 r1 = texelFetch(u_decal_data, at + 1);
+    vec4 r2 = texelFetch(u_decal_data, at + 2);
     vec3 l = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
     if (any(greaterThan(abs(l), vec3(1.0)))) continue;
-    vec4 params = texelFetch(u_decal_data, at + 5);
+    vec4 params = texelFetch(u_decal_data, at + 4);
     if ((floatBitsToUint(params.w) & uint(u_layers)) == 0u) continue;
     float w = params.y > 0.0 ? smoothstep(params.y, 1.0, dot(n, normalize(r1.xyz))) : 1.0;
     float upper = floor(params.z / 4096.0) / 4095.0;
@@ -402,7 +398,7 @@ void apply_decals(inout Surface s) {
     vec2 gx = vec2(dot(r0.xyz, dx), dot(r2.xyz, dx)) * 0.5;
     vec2 gy = vec2(dot(r0.xyz, dy), dot(r2.xyz, dy)) * 0.5;
     vec4 t = textureGrad(u_decal_atlas, vec3(uv, params.x), gx, gy);
-    vec4 c = texelFetch(u_decal_data, at + 4);
+    vec4 c = texelFetch(u_decal_data, at + 3);
     s.albedo = mix(s.albedo, t.rgb * c.rgb, clamp(t.a * c.a * w, 0.0, 1.0));
   }
 }
