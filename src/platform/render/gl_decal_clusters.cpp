@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/math/math_util.h"
 #include "platform/render/color_space.h"
@@ -135,6 +134,7 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
   data_.clear();
   ranges_.clear();
   count_ = 0;
+  layers_reached_ = 0;
   const bool fits = cluster_count_ < room;
   for (const Candidate& c : candidates_) {
     if (!fits || count_ >= MAX_DECALS || size_t(count_ + 1) * TEXELS > size_t(max_texels_)) break;
@@ -152,11 +152,10 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
     const float mix = std::clamp(d.albedo_mix, 0.0f, 1.0f);
     const float alpha = std::clamp(d.modulate.w, 0.0f, 1.0f);
     data_.emplace_back(ColorSpace::to_linear(glm::clamp(glm::vec3(d.modulate), 0.0f, 1.0f)), alpha * mix);
-    float mask;
-    std::memcpy(&mask, &d.cull_mask, sizeof(mask));
     data_.emplace_back(float(layer), std::clamp(d.normal_fade, 0.0f, 1.0f),
-                       pack_fades(d.upper_fade, d.lower_fade), mask);
+                       pack_fades(d.upper_fade, d.lower_fade), float(d.cull_mask & LAYER_BITS));
     ranges_.push_back(r);
+    layers_reached_ |= d.cull_mask;
     ++count_;
   }
   atlas_->finish();

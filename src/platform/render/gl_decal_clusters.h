@@ -30,6 +30,9 @@ class GlDecalClusters {
   /// Decals in view beyond this many are left out (the last in applying order).
   static constexpr int MAX_DECALS = 16384;
   static constexpr int MAX_PER_CLUSTER = 255;
+  /// The render layers decals can reach: the first 24, whose bits a float holds exactly (the
+  /// masks travel as float values, never as raw bits, which some drivers would not keep).
+  static constexpr uint32_t LAYER_BITS = 0x00FFFFFFu;
   /// Texels of one decal in the data buffer.
   static constexpr int TEXELS = 5;
 
@@ -50,6 +53,8 @@ class GlDecalClusters {
   /// x 1 / SLICE_NEAR, y slices per unit of log depth beyond SLICE_NEAR.
   glm::vec4 depth_params() const;
   int decal_count() const { return count_; }
+  /// The cull masks of the decals in view, together: layers outside it take none this frame.
+  uint32_t layers_reached() const { return layers_reached_ & LAYER_BITS; }
 
  private:
   struct Candidate {
@@ -69,6 +74,7 @@ class GlDecalClusters {
   glm::ivec2 tiles_{1, 1};
   int tile_px_ = TILE_PX;
   int count_ = 0;
+  uint32_t layers_reached_ = 0;
   size_t cluster_count_ = 0;
   int max_texels_ = 65536;
   std::vector<Candidate> candidates_;

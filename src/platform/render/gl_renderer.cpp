@@ -192,6 +192,7 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
     uniforms_.decal_grid = decals_->grid();
     uniforms_.decal_depth = decals_->depth_params();
     uniforms_.decal_depth.z = float(stats_.decals);
+    uniforms_.decal_depth.w = float(decals_->layers_reached());
     frame_bits_ = frame_variant();
     collect_camera_items(*camera, frustum);
     upload_frame_buffers();

@@ -36,7 +36,7 @@ layout(std140) uniform Frame {
   vec4 u_screen;            // x 1 with occlusion, y 1 with indirect light, zw 1 / render size
   mat4 u_local_shadow_matrix[MAX_LOCAL_SHADOWS];
   vec4 u_decal_grid;        // as u_cluster_grid, for the decal clusters
-  vec4 u_decal_depth;       // as u_cluster_depth, for the decal clusters
+  vec4 u_decal_depth;       // as u_cluster_depth, for the decal clusters; w: the layers they reach (a whole number)
 };
 
 vec3 apply_fog(vec3 c, float dist) {
@@ -364,8 +364,10 @@ vec3 shade(Surface s) {
 #ifndef NO_DECALS
 // Blends the decals of this pixel's cluster into the albedo, in their order. Each decal's data:
 // three rows taking world space into its box (-1..1), the linear colour with alpha times the
-// albedo mix, and (atlas layer, normal fade, upper and lower fade packed, cull mask bits).
+// albedo mix, and (atlas layer, normal fade, upper and lower fade packed, cull mask).
 void apply_decals(inout Surface s) {
+  // Surfaces on layers no decal in view reaches (film copies, x-ray) skip the lists entirely.
+  if ((uint(u_decal_depth.w) & uint(u_layers)) == 0u) return;
   // Derivatives outside the loop: the loop's control flow differs between pixels.
   vec3 dx = dFdx(s.world), dy = dFdy(s.world);
   vec3 n = gl_FrontFacing ? s.normal : -s.normal;
@@ -388,7 +390,7 @@ void apply_decals(inout Surface s) {
     vec3 l = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
     if (any(greaterThan(abs(l), vec3(1.0)))) continue;
     vec4 params = texelFetch(u_decal_data, at + 4);
-    if ((floatBitsToUint(params.w) & uint(u_layers)) == 0u) continue;
+    if ((uint(params.w) & uint(u_layers)) == 0u) continue;
     float w = params.y > 0.0 ? smoothstep(params.y, 1.0, dot(n, normalize(r1.xyz))) : 1.0;
     float upper = floor(params.z / 4096.0) / 4095.0;
     float lower = mod(params.z, 4096.0) / 4095.0;

@@ -24,9 +24,10 @@ class ProjectedDecal : public SpatialNode {
   float albedo_mix = 1.0f;         ///< 1: the decal's colour replaces the surface's where it covers
   /// 0 marks surfaces at any angle; toward 1 only surfaces facing along +Y take the mark.
   float normal_fade = 0.0f;
-  float upper_fade = 0.3f;           ///< share of the half depth faded out toward the +Y face
-  float lower_fade = 0.3f;           ///< share of the half depth faded out toward the -Y face
-  uint32_t cull_mask = 0xFFFFFFFFu;  ///< render layers of the meshes it lands on
+  float upper_fade = 0.3f;  ///< share of the half depth faded out toward the +Y face
+  float lower_fade = 0.3f;  ///< share of the half depth faded out toward the -Y face
+  /// Render layers of the meshes it lands on (the first 24 layers can take decals).
+  uint32_t cull_mask = 0xFFFFFFFFu;
   /// Where decals overlap, the higher order is applied later (on top); ties go by creation.
   int sort_order = 0;
 
