@@ -212,14 +212,18 @@ TEST_F(DecalRender, ManyImagesEachKeepTheirOwnColours) {
   }
 }
 
-// The compatibility level draws decals as the full level does: lit marks with fades, a normal
-// fade and a textured image on a lit floor under a sun.
-TEST_F(DecalRender, CompatibilityLevelDrawsTheSameDecals) {
+// The compatibility level draws decals and overlays as the full level does: lit marks with
+// fades, a normal fade and a textured image on a lit floor under a sun, and a lit overlay.
+TEST_F(DecalRender, CompatibilityLevelDrawsTheSameDecalsAndOverlays) {
   env_->background = Environment::Background::SKY;
   env_->ambient_energy = 0.5f;
   env_->tone_map = Environment::ToneMap::FILMIC;
   add_box({12, 1, 12}, {0, -0.5f, 0}, Material::lit({0.8f, 0.8f, 0.8f, 1}));
   add_box({1, 1, 1}, {1.5f, 0.5f, 0}, Material::lit({0.9f, 0.4f, 0.1f, 1}));
+  auto stain = Material::lit({0.5f, 0.05f, 0.05f, 0.6f});
+  stain->transparency = Transparency::ALPHA;
+  add_box({0.8f, 0.8f, 0.8f}, {-2, 0.4f, 1}, Material::lit({0.3f, 0.5f, 0.8f, 1}))
+      ->set_overlay_material(stain);
   add_sun({-0.9f, -0.6f, 0});
   auto gradient = std::make_shared<Image>(32, 32, ImageFormat::RGBA8);
   for (int y = 0; y < 32; ++y)
@@ -243,6 +247,7 @@ TEST_F(DecalRender, CompatibilityLevelDrawsTheSameDecals) {
   ASSERT_EQ(compat.init(FeatureLevel::GL33), "");
   compat.draw(&world(), 0.0, nullptr, {W, H}, target_->framebuffer());
   EXPECT_EQ(compat.stats().decals, 2);
+  EXPECT_EQ(compat.stats().overlays, 1);
   const std::vector<uint8_t> old = target_->read_rgba8();
   int differing = 0;
   for (size_t i = 0; i < old.size(); ++i) differing += std::abs(int(old[i]) - int(full.rgba[i])) > 2 ? 1 : 0;
