@@ -1,18 +1,71 @@
 #pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
 #include <glm/glm.hpp>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/math/basis.h"
+#include "platform/physics/physics_query.h"
+#include "platform/random/rng.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/object.h"
 
+class BloodFilm;
+class BloodNode;
+class Image;
+class InstancedMesh;
+class Material;
+class Node;
+class ProjectedDecal;
+class RigidBody;
 class Scene;
+class SpatialNode;
 
-/// Stand-in for the one service for blood and impact marks: it clears the marks for views and
-/// session commands, and keeps the hand prints it is asked for so that the bodies that leave them
-/// can be watched.
+/// The one process-wide service for blood and impact marks. It keeps a fixed pool of flying
+/// drops moved every physics tick, lays projected decals (splats, streaks, runs, pools, puddles,
+/// wound marks, hand and foot prints, bullet holes, blast scorches), fires short particle bursts,
+/// forwards floor blood into the current arena's film and wipes floor decals into it. What other
+/// peers must see is announced through `net_fx` of `Game` in sixteen kinds, whose argument order
+/// peers rely on; a client replays them through `replay`.
+///
+/// It outlives views and scenes: its drop mesh, decal root and bursts hang under a node of the
+/// current scene's root, made anew when another scene becomes the main one.
 class Blood {
  public:
-  /// One bloody hand print.
+  static constexpr int MAX_DROPS = 1200;
+  /// Drop rays see the arena and loose props (`L_WORLD` | `L_PROPS`).
+  static constexpr uint32_t DROP_MASK = 9;
+  static constexpr glm::vec3 BLOOD_COLOR{0.55f, 0.02f, 0.03f};
+  /// Share of a landed drop's sphere volume that goes into the film.
+  static constexpr float DROP_ML = 0.15f;
+  /// Stretch time of a flying drop (s): stretch = speed x STREAK_T.
+  static constexpr float STREAK_T = 1.0f / 60.0f;
+  static constexpr float FLOOR_BIN = 0.5f;  ///< side of a floor-index bin (m)
+  /// Blood a wiped decal gives to the film, ml per square metre (x width squared x alpha).
+  static constexpr float DECAL_ML = 58.0f;
+  /// Wetness levels of the foot-print textures, wettest first.
+  static constexpr std::array<float, 4> FOOT_LEVELS{1.0f, 0.7f, 0.45f, 0.25f};
+  static constexpr float DROP_LIFE_S = 4.0f;
+  static constexpr float MERGE_CELL = 0.09f;  ///< side of a splat-merging cell (m)
+  static constexpr glm::vec3 DROP_COLOR{0.42f, 0.0f, 0.02f};
+
+  // What a peer's replayed effect may ask for at most (local effects stay well inside).
+  static constexpr int REPLAY_MIST_MAX = 256;       ///< particles
+  static constexpr float REPLAY_SIZE_MAX = 4.0f;    ///< m, every size, width and length
+  static constexpr float REPLAY_POUR_MAX_ML = 500.0f;
+  static constexpr float REPLAY_DT_MAX = 0.1f;      ///< s, of a smear
+
+  /// What a decal of the service is (stored as its "kind" metadata; splats and pools have none).
+  enum class DecalKind { SPLAT, POOL, PUDDLE, WOUND, RUN, HAND, FOOT, HOLE, SCORCH };
+  /// The "kind" text of a decal kind, "" for splats and pools.
+  static const char* kind_name(DecalKind kind);
+
+  /// One bloody hand print, kept so that the bodies that leave them can be watched.
   struct HandPrint {
     glm::vec3 point{0.0f};
     glm::vec3 normal{0.0f};
@@ -22,17 +75,205 @@ class Blood {
     Handle<Object> carrier;  ///< what the print sticks to, or none
   };
 
-  static Blood& get();
+  /// The generated textures, made once per run.
+  struct Textures {
+    std::array<std::shared_ptr<Image>, 3> round;
+    std::array<std::shared_ptr<Image>, 3> streak;
+    std::shared_ptr<Image> hole;  ///< also the scorch
+    std::shared_ptr<Image> wound;
+    std::array<std::shared_ptr<Image>, 3> run;
+    std::array<std::shared_ptr<Image>, 2> hand;  ///< right, left
+    std::array<std::shared_ptr<Image>, 2> sole;  ///< right, left: one float channel
+    /// [right, left][level of FOOT_LEVELS]
+    std::array<std::array<std::shared_ptr<Image>, 4>, 2> foot;
+    std::shared_ptr<Image> soft_dot;
+  };
 
-  /// A print of a hand at a point of a surface.
+  static Blood& get();
+  Blood(const Blood&) = delete;
+  Blood& operator=(const Blood&) = delete;
+
+  // ------------------------------------------------------------------ operations
+  /// Adds up to `count` flying drops from `origin` along `dir`.
+  void spray(const glm::vec3& origin, const glm::vec3& dir, int count, float speed, float spread,
+             float size = 0.02f, bool real = true, float jitter = 0.65f);
+  /// One drop falling from a point.
+  void drip(const glm::vec3& origin, float size = 0.015f);
+  /// Blood into the floor film; false without a film that takes it (or below blood level "HIGH").
+  bool pour(const glm::vec3& pos, float ml, float radius = 0.05f);
+  /// A body part sliding through the film; when the film takes it, the floor decals along the
+  /// segment are wiped into the film too.
+  bool smear(RigidBody* body, const glm::vec3& a, const glm::vec3& e, float r, const glm::vec3& vel,
+             float feed_ml, float dt);
+  /// A film exists, blood is at "HIGH" and the film can run.
+  bool has_film() const;
+  void splat(const glm::vec3& pos, const glm::vec3& normal, float size,
+             const glm::vec3& dir = glm::vec3(0.0f), Object* collider = nullptr);
+  /// A round splat that grows to `final_size` over `time` s.
+  void pool(const glm::vec3& pos, const glm::vec3& normal, float final_size, float time);
+  /// A floor puddle; its decal (null without a scene).
+  Object* puddle(const glm::vec3& pos, const glm::vec3& normal, float size);
+  /// Sets a puddle's width and length; nothing for a freed decal.
+  void grow_puddle(Object* decal, float size);
+  /// A wound mark on a body.
+  void wound(RigidBody* body, const glm::vec3& pos, const glm::vec3& normal, float size = 0.09f);
+  /// A run of blood down a surface from `pos`, 0.02 m long at first; its decal.
+  Object* run(Object* parent, const glm::vec3& pos, const glm::vec3& normal, const glm::vec3& down,
+              float width, int layer = 1);
+  /// Lays a run from its start down its downhill direction over `length` m; nothing for a
+  /// freed decal.
+  void set_run_length(Object* decal, float length);
+  /// A print of a hand at a point of a surface, fingers toward `up`.
   void hand_print(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up, bool left,
-                  float alpha, Object* carrier);
-  /// Removes every blood and impact mark; with `keep_living` the wound marks of living bodies
-  /// stay.
+                  float alpha = 1.0f, Object* carrier = nullptr);
+  /// A foot print, toe toward `forward`, its texture by wetness 0..1.
+  void foot_print(const glm::vec3& pos, const glm::vec3& normal, const glm::vec3& forward, bool left,
+                  float wet);
+  void bullet_hole(const glm::vec3& pos, const glm::vec3& normal, Object* collider);
+  /// A blast scorch; its decal (null without a scene).
+  Object* scorch(const glm::vec3& pos, const glm::vec3& normal, float size = 2.6f,
+                 Object* collider = nullptr);
+  /// A burst of blood mist.
+  void mist(const glm::vec3& pos, const glm::vec3& dir, int amount = 24, float speed = 3.0f);
+  /// A burst of sparks with dust.
+  void sparks(const glm::vec3& pos, const glm::vec3& normal);
+  /// Pours the flat floor decals that the segment a-b of radius r passes into the film and
+  /// fades them out.
+  void wipe(const glm::vec3& a, const glm::vec3& b, float r);
+  /// Removes drops and decals and clears the film; with `keep_living` the marks on attached
+  /// parts of living bodies stay.
   void clear(bool keep_living = true);
+
+  /// Replays an effect a host announced, with the host's arguments. Effects whose numbers are
+  /// not finite or whose object no longer resolves are dropped (false); amounts and sizes are
+  /// bounded. The host's decal ids map to this side's decals for "dsize" and "dlen".
+  bool replay(const std::string& kind, const nlohmann::json& args);
+
+  /// Moves the drops one physics tick of `dt` s (the service's node calls it).
+  void step(float dt);
+
+  // ------------------------------------------------------------------ state
+  /// The current arena's film, or none; the film sets and resets it.
+  Handle<BloodFilm> film;
+  /// Live drops.
+  int drop_count() const { return _count; }
+  glm::vec3 drop_position(int i) const { return _pos[size_t(i)]; }
+  glm::vec3 drop_velocity(int i) const { return _vel[size_t(i)]; }
+  float drop_size(int i) const { return _size[size_t(i)]; }
+  /// The tracked decals, oldest first (entries of freed decals included until they leave).
+  const std::deque<Handle<ProjectedDecal>>& decals() const { return _decals; }
+  /// The tracked decals that are still alive and not being freed.
+  int live_decal_count() const;
+  /// Where a decal's "kind" metadata says it belongs ("splat" for none).
+  static std::string decal_kind(const ProjectedDecal& decal);
+  /// Which foot-print level (index of FOOT_LEVELS) a decal shows, -1 for none.
+  int foot_level_of(const ProjectedDecal& decal) const;
+  /// The foot-print level a wetness takes.
+  static int foot_level(float wet);
+  const Textures& textures() const { return _tex; }
+  /// The node everything hangs under in the main scene (made on demand; null without a scene).
+  SpatialNode* node();
+  /// The parent of decals that belong to no rigid body (null without a scene).
+  SpatialNode* decal_root();
+  InstancedMesh* drop_mesh() const;
+  /// Decals counted so far (never reset).
+  uint64_t serial() const { return _serial; }
+
+  /// An object as announced: {"id": [index, generation]}, null for none.
+  static nlohmann::json object_arg(const Object* o);
+  static nlohmann::json vec_arg(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 
   /// Times `clear` ran, and with what, so the callers' behaviour can be checked.
   int clears = 0;
   bool last_keep_living = true;
+  /// The latest hand prints (at most MAX_PRINTS), cleared with the marks.
   std::vector<HandPrint> prints;
+  static constexpr size_t MAX_PRINTS = 256;
+
+  // ------------------------------------------------------------------ helpers (public for tests)
+  /// A frame whose y is `y` (unit): x = y cross z, z = normalize(reference cross y).
+  static Basis _basis_from_y(const glm::vec3& y);
+  /// The frame of a decal: y the normal, x the tangent without its normal part, or a random
+  /// roll where that is shorter than 0.01.
+  Basis _decal_basis(const glm::vec3& normal, const glm::vec3& tangent);
+  /// Whether a decal sits on an attached part of a living ragdoll.
+  static bool _is_on_living_ragdoll(const ProjectedDecal& decal);
+
+ private:
+  friend class BloodNode;
+  Blood();
+
+  // Announcing.
+  static void _announce(const char* kind, nlohmann::json args);
+
+  // Drops.
+  void _drop_into_film(const glm::vec3& point, const glm::vec3& normal, float size, const glm::vec3& vel,
+                       PhysicsBody* collider);
+  void _remove_drop(int i);
+  void _draw_drop(int i, const glm::vec3& cam, bool has_cam);
+  glm::vec3 _rand_unit();
+
+  // Decals.
+  ProjectedDecal* _make_decal(Node* parent, std::shared_ptr<Image> texture, const glm::vec3& size, uint32_t layer,
+                              const Basis& basis, const glm::vec3& pos);
+  void _splat(const glm::vec3& pos, const glm::vec3& normal, float size, const glm::vec3& dir, Object* collider);
+  Object* _run(Object* parent, const glm::vec3& pos, const glm::vec3& normal, const glm::vec3& down, float width,
+               int layer, bool announce);
+  void _lay_run(ProjectedDecal& decal, float length);
+  void _track(ProjectedDecal* decal);
+  void _release_cell(ProjectedDecal& decal);
+  /// The parent for a decal on `collider`: the collider when it is a rigid body, else the root.
+  Node* _parent_for(Object* collider);
+  Basis _print_basis(const glm::vec3& normal, const glm::vec3& dir) const;
+  static float _flat_dist(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b);
+  void _fade_and_free(ProjectedDecal& decal, double seconds);
+  /// Forgets everything that belonged to another scene.
+  void _forget_scene();
+
+  // Textures and bursts.
+  void _make_textures();
+  std::shared_ptr<Image> _make_splat(bool streak);
+  std::shared_ptr<Image> _make_hole();
+  std::shared_ptr<Image> _make_wound();
+  std::shared_ptr<Image> _make_run();
+  std::shared_ptr<Image> _make_hand(bool left);
+  std::shared_ptr<Image> _make_sole(bool left);
+  std::shared_ptr<Image> _print_of(const Image& sole, float level);
+  std::shared_ptr<Image> _make_soft_dot();
+  uint32_t _noise_seed() { return _rng.next_u32(); }
+  void _add_burst(const glm::vec3& pos, int amount, float explosiveness, float lifetime, float quad,
+                  const std::shared_ptr<Material>& material, const glm::vec3& dir, float spread, float speed_min,
+                  float speed_max, const glm::vec3& gravity, float damping_min, float damping_max,
+                  float scale_min, float scale_max, float scale_birth, float scale_death, const glm::vec4& color_birth,
+                  const glm::vec4& color_death);
+
+  Rng _rng;
+  Textures _tex;
+  std::shared_ptr<Material> _mist_material;
+  std::shared_ptr<Material> _spark_material;
+
+  // The drop pool: parallel arrays, live entries first.
+  std::vector<glm::vec3> _pos;
+  std::vector<glm::vec3> _vel;
+  std::vector<float> _size;
+  std::vector<float> _life;
+  std::vector<uint8_t> _seen_only;
+  std::vector<uint8_t> _fresh;
+  int _count = 0;
+  // Per-tick scratch, reused.
+  std::vector<glm::vec3> _next;
+  std::vector<RayQuery> _queries;
+  std::vector<RayHit> _hits;
+
+  Handle<BloodNode> _node;
+  Handle<SpatialNode> _root;
+  Handle<InstancedMesh> _mesh;
+
+  std::deque<Handle<ProjectedDecal>> _decals;
+  uint64_t _serial = 0;
+  std::unordered_map<uint64_t, Handle<ProjectedDecal>> _cells;
+  std::unordered_map<uint64_t, std::vector<Handle<ProjectedDecal>>> _floor;
+  int64_t _net_serial = 0;
+  /// A client's map from the host's decal ids to its own decals.
+  std::unordered_map<int64_t, Handle<ProjectedDecal>> _peer_decals;
 };
