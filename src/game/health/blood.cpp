@@ -56,15 +56,23 @@ Blood::Blood() {
 
 const char* Blood::kind_name(DecalKind kind) {
   switch (kind) {
-    case DecalKind::PUDDLE: return "puddle";
-    case DecalKind::WOUND: return "wound";
-    case DecalKind::RUN: return "run";
-    case DecalKind::HAND: return "hand";
-    case DecalKind::FOOT: return "foot";
-    case DecalKind::HOLE: return "hole";
-    case DecalKind::SCORCH: return "scorch";
+    case DecalKind::PUDDLE:
+      return "puddle";
+    case DecalKind::WOUND:
+      return "wound";
+    case DecalKind::RUN:
+      return "run";
+    case DecalKind::HAND:
+      return "hand";
+    case DecalKind::FOOT:
+      return "foot";
+    case DecalKind::HOLE:
+      return "hole";
+    case DecalKind::SCORCH:
+      return "scorch";
     case DecalKind::SPLAT:
-    case DecalKind::POOL: break;
+    case DecalKind::POOL:
+      break;
   }
   return "";
 }
@@ -128,8 +136,8 @@ void Blood::_forget_scene() {
 
 // ---------------------------------------------------------------------- drops and the film
 
-void Blood::spray(const glm::vec3& origin, const glm::vec3& dir, int count, float speed, float spread, float size,
-                  bool real, float jitter) {
+void Blood::spray(const glm::vec3& origin, const glm::vec3& dir, int count, float speed, float spread,
+                  float size, bool real, float jitter) {
   _announce("spray", {vec_arg(origin), vec_arg(dir), count, speed, spread, size, real, jitter});
   node();
   const glm::vec3 d = safe_normalized(dir, glm::vec3(0.0f, 1.0f, 0.0f));
@@ -180,8 +188,8 @@ bool Blood::has_film() const {
 void Blood::_add_burst(const glm::vec3& pos, int amount, float explosiveness, float lifetime, float quad,
                        const std::shared_ptr<Material>& material, const glm::vec3& dir, float spread,
                        float speed_min, float speed_max, const glm::vec3& gravity, float damping_min,
-                       float damping_max, float scale_min, float scale_max, float scale_birth, float scale_death,
-                       const glm::vec4& color_birth, const glm::vec4& color_death) {
+                       float damping_max, float scale_min, float scale_max, float scale_birth,
+                       float scale_death, const glm::vec4& color_birth, const glm::vec4& color_death) {
   SpatialNode* n = node();
   if (!n) return;
   auto made = std::make_unique<ParticleBurst>("Burst");
@@ -217,15 +225,16 @@ void Blood::mist(const glm::vec3& pos, const glm::vec3& dir, int amount, float s
   _announce("mist", {vec_arg(pos), vec_arg(dir), amount, speed});
   const glm::vec3 way = glm::length(dir) <= 0.01f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::normalize(dir);
   _add_burst(pos, amount, 0.95f, 0.45f, 0.06f, _mist_material, way, 28.0f, 0.3f * speed, speed,
-             glm::vec3(0.0f, -6.0f, 0.0f), 3.0f, 6.0f, 0.6f, 2.2f, 0.5f, 1.6f, glm::vec4(0.45f, 0.0f, 0.02f, 0.9f),
-             glm::vec4(0.25f, 0.0f, 0.0f, 0.0f));
+             glm::vec3(0.0f, -6.0f, 0.0f), 3.0f, 6.0f, 0.6f, 2.2f, 0.5f, 1.6f,
+             glm::vec4(0.45f, 0.0f, 0.02f, 0.9f), glm::vec4(0.25f, 0.0f, 0.0f, 0.0f));
 }
 
 void Blood::sparks(const glm::vec3& pos, const glm::vec3& normal) {
   _announce("sparks", {vec_arg(pos), vec_arg(normal)});
   const glm::vec3 n = safe_normalized(normal, glm::vec3(0.0f, 1.0f, 0.0f));
-  _add_burst(pos, 10, 1.0f, 0.3f, 0.02f, _spark_material, n, 45.0f, 2.0f, 7.0f, glm::vec3(0.0f, -9.8f, 0.0f), 0.0f,
-             0.0f, 1.0f, 1.0f, 1.0f, 1.0f, glm::vec4(1.0f), glm::vec4(1.0f));
-  _add_burst(pos, 8, 1.0f, 0.6f, 0.08f, _mist_material, n, 30.0f, 0.3f, 1.5f, glm::vec3(0.0f, -0.5f, 0.0f), 2.0f,
-             2.0f, 1.0f, 2.5f, 1.0f, 1.0f, glm::vec4(0.6f, 0.58f, 0.55f, 0.5f), glm::vec4(0.6f, 0.58f, 0.55f, 0.0f));
+  _add_burst(pos, 10, 1.0f, 0.3f, 0.02f, _spark_material, n, 45.0f, 2.0f, 7.0f, glm::vec3(0.0f, -9.8f, 0.0f),
+             0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, glm::vec4(1.0f), glm::vec4(1.0f));
+  _add_burst(pos, 8, 1.0f, 0.6f, 0.08f, _mist_material, n, 30.0f, 0.3f, 1.5f, glm::vec3(0.0f, -0.5f, 0.0f),
+             2.0f, 2.0f, 1.0f, 2.5f, 1.0f, 1.0f, glm::vec4(0.6f, 0.58f, 0.55f, 0.5f),
+             glm::vec4(0.6f, 0.58f, 0.55f, 0.0f));
 }

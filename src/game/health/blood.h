@@ -55,10 +55,10 @@ class Blood {
   static constexpr glm::vec3 DROP_COLOR{0.42f, 0.0f, 0.02f};
 
   // What a peer's replayed effect may ask for at most (local effects stay well inside).
-  static constexpr int REPLAY_MIST_MAX = 256;       ///< particles
-  static constexpr float REPLAY_SIZE_MAX = 4.0f;    ///< m, every size, width and length
+  static constexpr int REPLAY_MIST_MAX = 256;     ///< particles
+  static constexpr float REPLAY_SIZE_MAX = 4.0f;  ///< m, every size, width and length
   static constexpr float REPLAY_POUR_MAX_ML = 500.0f;
-  static constexpr float REPLAY_DT_MAX = 0.1f;      ///< s, of a smear
+  static constexpr float REPLAY_DT_MAX = 0.1f;  ///< s, of a smear
 
   /// What a decal of the service is (stored as its "kind" metadata; splats and pools have none).
   enum class DecalKind { SPLAT, POOL, PUDDLE, WOUND, RUN, HAND, FOOT, HOLE, SCORCH };
@@ -149,6 +149,8 @@ class Blood {
   /// bounded. The host's decal ids map to this side's decals for "dsize" and "dlen".
   bool replay(const std::string& kind, const nlohmann::json& args);
 
+  /// Restarts the service's generator from `seed` (reproducible runs).
+  void reseed(uint64_t seed) { _rng.set_seed(seed); }
   /// Moves the drops one physics tick of `dt` s (the service's node calls it).
   void step(float dt);
 
@@ -214,11 +216,12 @@ class Blood {
   glm::vec3 _rand_unit();
 
   // Decals.
-  ProjectedDecal* _make_decal(Node* parent, std::shared_ptr<Image> texture, const glm::vec3& size, uint32_t layer,
-                              const Basis& basis, const glm::vec3& pos);
-  void _splat(const glm::vec3& pos, const glm::vec3& normal, float size, const glm::vec3& dir, Object* collider);
-  Object* _run(Object* parent, const glm::vec3& pos, const glm::vec3& normal, const glm::vec3& down, float width,
-               int layer, bool announce);
+  ProjectedDecal* _make_decal(Node* parent, std::shared_ptr<Image> texture, const glm::vec3& size,
+                              uint32_t layer, const Basis& basis, const glm::vec3& pos);
+  void _splat(const glm::vec3& pos, const glm::vec3& normal, float size, const glm::vec3& dir,
+              Object* collider);
+  Object* _run(Object* parent, const glm::vec3& pos, const glm::vec3& normal, const glm::vec3& down,
+               float width, int layer, bool announce);
   void _lay_run(ProjectedDecal& decal, float length);
   void _track(ProjectedDecal* decal);
   void _release_cell(ProjectedDecal& decal);
@@ -242,10 +245,10 @@ class Blood {
   std::shared_ptr<Image> _make_soft_dot();
   uint32_t _noise_seed() { return _rng.next_u32(); }
   void _add_burst(const glm::vec3& pos, int amount, float explosiveness, float lifetime, float quad,
-                  const std::shared_ptr<Material>& material, const glm::vec3& dir, float spread, float speed_min,
-                  float speed_max, const glm::vec3& gravity, float damping_min, float damping_max,
-                  float scale_min, float scale_max, float scale_birth, float scale_death, const glm::vec4& color_birth,
-                  const glm::vec4& color_death);
+                  const std::shared_ptr<Material>& material, const glm::vec3& dir, float spread,
+                  float speed_min, float speed_max, const glm::vec3& gravity, float damping_min,
+                  float damping_max, float scale_min, float scale_max, float scale_birth, float scale_death,
+                  const glm::vec4& color_birth, const glm::vec4& color_death);
 
   Rng _rng;
   Textures _tex;

@@ -20,7 +20,7 @@ namespace {
 constexpr uint32_t WORLD_LAYER = 1;
 constexpr uint32_t BODY_LAYER = RagdollBody::BODY_RENDER_LAYER;
 constexpr float NORMAL_FADE = 0.6f;
-constexpr float EDGE_FADE = 0.2f;  // upper and lower fade
+constexpr float EDGE_FADE = 0.2f;   // upper and lower fade
 constexpr float RUN_START = 0.02f;  // m: a run's first length
 constexpr float WIPE_FADE_S = 0.15f;
 constexpr float MERGE_MAX_WIDTH = 0.45f;
@@ -29,7 +29,8 @@ const glm::vec3 UP{0.0f, 1.0f, 0.0f};
 uint64_t pack3(const glm::ivec3& c) {
   // 21 bits per axis: cells of 9 cm reach far beyond any arena.
   const uint64_t m = (uint64_t(1) << 21) - 1;
-  return ((uint64_t(uint32_t(c.x)) & m) << 42) | ((uint64_t(uint32_t(c.y)) & m) << 21) | (uint64_t(uint32_t(c.z)) & m);
+  return ((uint64_t(uint32_t(c.x)) & m) << 42) | ((uint64_t(uint32_t(c.y)) & m) << 21) |
+         (uint64_t(uint32_t(c.z)) & m);
 }
 
 uint64_t pack2(int x, int z) {
@@ -233,9 +234,9 @@ void Blood::_splat(const glm::vec3& pos, const glm::vec3& normal, float size, co
 
 void Blood::pool(const glm::vec3& pos, const glm::vec3& normal, float final_size, float time) {
   _announce("pool", {vec_arg(pos), vec_arg(normal), final_size, time});
-  ProjectedDecal* d = _make_decal(decal_root(), _tex.round[size_t(_rng.randi_range(0, 2))],
-                                  glm::vec3(0.05f, 0.3f, 0.05f), WORLD_LAYER,
-                                  _decal_basis(normal, glm::vec3(0.0f)), pos);
+  ProjectedDecal* d =
+      _make_decal(decal_root(), _tex.round[size_t(_rng.randi_range(0, 2))], glm::vec3(0.05f, 0.3f, 0.05f),
+                  WORLD_LAYER, _decal_basis(normal, glm::vec3(0.0f)), pos);
   if (!d) return;
   _track(d);
   Handle<ProjectedDecal> held(d);
@@ -254,9 +255,9 @@ Object* Blood::puddle(const glm::vec3& pos, const glm::vec3& normal, float size)
   const bool networked = Game::get().has_net_hook();
   const int64_t id = networked ? ++_net_serial : 0;
   if (networked) _announce("puddle", {vec_arg(pos), vec_arg(normal), size, id});
-  ProjectedDecal* d = _make_decal(decal_root(), _tex.round[size_t(_rng.randi_range(0, 2))],
-                                  glm::vec3(size, 0.3f, size), WORLD_LAYER, _decal_basis(normal, glm::vec3(0.0f)),
-                                  pos);
+  ProjectedDecal* d =
+      _make_decal(decal_root(), _tex.round[size_t(_rng.randi_range(0, 2))], glm::vec3(size, 0.3f, size),
+                  WORLD_LAYER, _decal_basis(normal, glm::vec3(0.0f)), pos);
   if (!d) return nullptr;
   d->set_meta("kind", std::string(kind_name(DecalKind::PUDDLE)));
   if (networked) d->set_meta("net_d", id);
@@ -284,8 +285,8 @@ void Blood::wound(RigidBody* body, const glm::vec3& pos, const glm::vec3& normal
   _track(d);
 }
 
-Object* Blood::run(Object* parent, const glm::vec3& pos, const glm::vec3& normal, const glm::vec3& down, float width,
-                   int layer) {
+Object* Blood::run(Object* parent, const glm::vec3& pos, const glm::vec3& normal, const glm::vec3& down,
+                   float width, int layer) {
   return _run(parent, pos, normal, down, width, layer, true);
 }
 
@@ -293,12 +294,14 @@ Object* Blood::_run(Object* parent, const glm::vec3& pos, const glm::vec3& norma
                     float width, int layer, bool announce) {
   const bool networked = announce && layer == int(BODY_LAYER) && Game::get().has_net_hook();
   const int64_t id = networked ? ++_net_serial : 0;
-  if (networked) _announce("run", {object_arg(parent), vec_arg(pos), vec_arg(normal), vec_arg(down), width, id});
+  if (networked)
+    _announce("run", {object_arg(parent), vec_arg(pos), vec_arg(normal), vec_arg(down), width, id});
   auto* p = dynamic_cast<SpatialNode*>(parent);
   if (!p || p->is_queued_for_deletion() || !node()) return nullptr;
   const glm::vec3 n = safe_normalized(normal, UP);
-  ProjectedDecal* d = _make_decal(p, _tex.run[size_t(_rng.randi_range(0, 2))], glm::vec3(width, 0.2f, RUN_START),
-                                  uint32_t(std::max(layer, 0)), _decal_basis(n, down), pos);
+  ProjectedDecal* d =
+      _make_decal(p, _tex.run[size_t(_rng.randi_range(0, 2))], glm::vec3(width, 0.2f, RUN_START),
+                  uint32_t(std::max(layer, 0)), _decal_basis(n, down), pos);
   if (!d) return nullptr;
   d->normal_fade = 0.45f;
   d->set_meta("kind", std::string(kind_name(DecalKind::RUN)));
@@ -333,13 +336,14 @@ void Blood::_lay_run(ProjectedDecal& d, float length) {
 
 // ---------------------------------------------------------------------- prints, holes, scorches
 
-void Blood::hand_print(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up, bool left, float alpha,
-                       Object* carrier) {
+void Blood::hand_print(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up, bool left,
+                       float alpha, Object* carrier) {
   _announce("hand", {vec_arg(point), vec_arg(normal), vec_arg(up), left, alpha, object_arg(carrier)});
   prints.push_back({point, normal, up, left, alpha, Handle<Object>(carrier)});
   if (prints.size() > MAX_PRINTS) prints.erase(prints.begin());
-  ProjectedDecal* d = _make_decal(_parent_for(carrier), _tex.hand[left ? 1 : 0], glm::vec3(0.19f, 0.12f, 0.21f),
-                                  WORLD_LAYER, _print_basis(normal, up), point);
+  ProjectedDecal* d =
+      _make_decal(_parent_for(carrier), _tex.hand[left ? 1 : 0], glm::vec3(0.19f, 0.12f, 0.21f), WORLD_LAYER,
+                  _print_basis(normal, up), point);
   if (!d) return;
   d->modulate.w *= alpha;
   d->set_meta("kind", std::string(kind_name(DecalKind::HAND)));
@@ -350,8 +354,8 @@ void Blood::foot_print(const glm::vec3& pos, const glm::vec3& normal, const glm:
                        float wet) {
   _announce("foot", {vec_arg(pos), vec_arg(normal), vec_arg(forward), left, wet});
   ProjectedDecal* d =
-      _make_decal(decal_root(), _tex.foot[left ? 1 : 0][size_t(foot_level(wet))], glm::vec3(0.115f, 0.1f, 0.27f),
-                  WORLD_LAYER, _print_basis(normal, forward), pos);
+      _make_decal(decal_root(), _tex.foot[left ? 1 : 0][size_t(foot_level(wet))],
+                  glm::vec3(0.115f, 0.1f, 0.27f), WORLD_LAYER, _print_basis(normal, forward), pos);
   if (!d) return;
   d->set_meta("kind", std::string(kind_name(DecalKind::FOOT)));
   _track(d);
@@ -359,8 +363,8 @@ void Blood::foot_print(const glm::vec3& pos, const glm::vec3& normal, const glm:
 
 void Blood::bullet_hole(const glm::vec3& pos, const glm::vec3& normal, Object* collider) {
   _announce("hole", {vec_arg(pos), vec_arg(normal), object_arg(collider)});
-  ProjectedDecal* d = _make_decal(_parent_for(collider), _tex.hole, glm::vec3(0.07f, 0.1f, 0.07f), WORLD_LAYER,
-                                  _decal_basis(normal, glm::vec3(0.0f)), pos);
+  ProjectedDecal* d = _make_decal(_parent_for(collider), _tex.hole, glm::vec3(0.07f, 0.1f, 0.07f),
+                                  WORLD_LAYER, _decal_basis(normal, glm::vec3(0.0f)), pos);
   if (!d) return;
   d->set_meta("kind", std::string(kind_name(DecalKind::HOLE)));
   _track(d);
@@ -439,7 +443,8 @@ bool Blood::_is_on_living_ragdoll(const ProjectedDecal& decal) {
     int part = -1;
     if (n->has_meta("ragdoll")) {
       owner = n->meta_object<RagdollBody>("ragdoll");
-      if (const auto* name = std::get_if<std::string>(&n->get_meta("part"))) part = RagdollBody::part_index(*name);
+      if (const auto* name = std::get_if<std::string>(&n->get_meta("part")))
+        part = RagdollBody::part_index(*name);
       if (!owner) return false;
     } else if (const auto* body = dynamic_cast<const RagdollBody*>(n)) {
       owner = body;

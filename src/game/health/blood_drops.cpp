@@ -16,11 +16,11 @@
 
 namespace {
 constexpr glm::vec3 GRAVITY{0.0f, -9.8f, 0.0f};
-constexpr float AIR_DRAG = 0.6f;       // share of the velocity lost per second
-constexpr float MAX_STRETCH = 0.35f;   // m
-constexpr float STILL_SPEED = 0.03f;   // m/s: slower drops are drawn upright
-constexpr float EYE_HIDE = 0.15f;      // m: drops this close to the camera vanish
-constexpr float EYE_FADE = 0.2f;       // m: and grow back to full size over this distance
+constexpr float AIR_DRAG = 0.6f;      // share of the velocity lost per second
+constexpr float MAX_STRETCH = 0.35f;  // m
+constexpr float STILL_SPEED = 0.03f;  // m/s: slower drops are drawn upright
+constexpr float EYE_HIDE = 0.15f;     // m: drops this close to the camera vanish
+constexpr float EYE_FADE = 0.2f;      // m: and grow back to full size over this distance
 }  // namespace
 
 glm::vec3 Blood::_rand_unit() {

@@ -79,7 +79,8 @@ bool Blood::replay(const std::string& kind, const nlohmann::json& args) {
     const bool real = a.flag(6);
     const float jitter = a.num(7);
     if (!a.ok()) return false;
-    spray(origin, dir, int(std::clamp<int64_t>(count, 0, MAX_DROPS)), speed, spread, size_bound(size), real, jitter);
+    spray(origin, dir, int(std::clamp<int64_t>(count, 0, MAX_DROPS)), speed, spread, size_bound(size), real,
+          jitter);
   } else if (kind == "pour") {
     const glm::vec3 pos = a.vec(0);
     const float ml = a.num(1), radius = a.num(2);
@@ -92,7 +93,8 @@ bool Blood::replay(const std::string& kind, const nlohmann::json& args) {
     const glm::vec3 vel = a.vec(4);
     const float feed = a.num(5), dt = a.num(6);
     if (!a.ok() || !body) return false;
-    smear(body, p, e, size_bound(r), vel, std::clamp(feed, 0.0f, REPLAY_POUR_MAX_ML), std::clamp(dt, 0.0f, REPLAY_DT_MAX));
+    smear(body, p, e, size_bound(r), vel, std::clamp(feed, 0.0f, REPLAY_POUR_MAX_ML),
+          std::clamp(dt, 0.0f, REPLAY_DT_MAX));
   } else if (kind == "splat") {
     const glm::vec3 pos = a.vec(0), normal = a.vec(1);
     const float size = a.num(2);

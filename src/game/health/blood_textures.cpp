@@ -39,7 +39,8 @@ struct Noise {
   }
   float at(float px, float py) const {
     const float x = px * frequency, y = py * frequency;
-    const float n = octave(x, y, seed) * 0.7f + octave(x * 2.03f + 17.1f, y * 2.03f - 9.4f, seed ^ 0x9e3779b9u) * 0.3f;
+    const float n =
+        octave(x, y, seed) * 0.7f + octave(x * 2.03f + 17.1f, y * 2.03f - 9.4f, seed ^ 0x9e3779b9u) * 0.3f;
     return std::clamp(n, -1.0f, 1.0f);
   }
 };
@@ -117,7 +118,8 @@ std::shared_ptr<Image> Blood::_make_splat(bool streak) {
     discs.push_back({c + glm::vec2(-0.22f * fr, 0.0f), 0.13f * fr});
     for (int i = 0; i < 14; ++i) {
       const float t = U(0.0f, 1.0f);
-      const glm::vec2 at = c + glm::vec2(lerpf(-0.2f * fr, 0.45f * fr, t), U(-1.0f, 1.0f) * 0.12f * fr * (0.3f + t));
+      const glm::vec2 at =
+          c + glm::vec2(lerpf(-0.2f * fr, 0.45f * fr, t), U(-1.0f, 1.0f) * 0.12f * fr * (0.3f + t));
       discs.push_back({at, fr * lerpf(0.07f, 0.02f, t) * U(0.6f, 1.2f)});
     }
   }
@@ -168,7 +170,8 @@ std::shared_ptr<Image> Blood::_make_wound() {
   auto img = rgba(res, res);
   for (int y = 0; y < res; ++y) {
     for (int x = 0; x < res; ++x) {
-      const float d = glm::distance(glm::vec2(float(x), float(y)), c) / 32.0f + _rng.randf_range(-0.05f, 0.05f);
+      const float d =
+          glm::distance(glm::vec2(float(x), float(y)), c) / 32.0f + _rng.randf_range(-0.05f, 0.05f);
       if (d < 0.2f)
         put(*img, x, y, glm::vec3(0.05f, 0.0f, 0.0f), 1.0f);
       else if (d < 1.0f)
@@ -283,7 +286,8 @@ std::shared_ptr<Image> Blood::_print_of(const Image& sole, float level) {
     for (int x = 0; x < w; ++x) {
       const float f = sole_value(sole, x, y);
       float a = 0.0f;
-      if (f > 0.0f) a = std::clamp((f + noise.at(float(x), float(y)) * 0.9f * (1.0f - level) - cut) * 6.0f, 0.0f, 1.0f);
+      if (f > 0.0f)
+        a = std::clamp((f + noise.at(float(x), float(y)) * 0.9f * (1.0f - level) - cut) * 6.0f, 0.0f, 1.0f);
       put(*img, x, y, glm::mix(wet, dry, smoothstep(0.75f, 0.95f, f)), a);
     }
   }

@@ -1,5 +1,6 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -59,7 +60,11 @@ btVector3 world_normal(const btCollisionObject* object, const btVector3& normal,
 
 class RayCallback : public btCollisionWorld::RayResultCallback {
  public:
-  RayCallback(const RayQuery& q, RayHit& hit) : query_(q), hit_(hit), dir_(to_bt(q.to - q.from)) {}
+  RayCallback(const RayQuery& q, RayHit& hit) : query_(q), hit_(hit), dir_(to_bt(q.to - q.from)) {
+    // The default ray-versus-convex test misses short rays that start within a collision margin
+    // of a box (a falling drop's step of a centimetre above the floor); GJK finds them.
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return query_sees(proxy, query_.mask, query_.kinds, query_.exclude);
