@@ -24,12 +24,13 @@ void ProbeOutput::report(double t, const std::string& key, const Record& value) 
   write(line);
 }
 
-void ProbeOutput::end(double t, int64_t seed, const Record& bodies) {
+void ProbeOutput::end(double t, int64_t seed, const Record& bodies, const Record& blood) {
   Record line;
   line["t"] = time_value(t);
   line["end"] = true;
   line["seed"] = seed;
   line["bodies"] = bodies.is_null() ? Record::object() : bodies;
+  line["blood"] = blood;
   write(line);
 }
 

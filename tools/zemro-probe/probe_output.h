@@ -18,8 +18,8 @@ class ProbeOutput {
   void sample(double t, const std::string& who, const Record& sample);
   /// A step's report: {"t": ..., key: value}.
   void report(double t, const std::string& key, const Record& value);
-  /// The last line: {"t": ..., "end": true, "seed": ..., "bodies": {...}}.
-  void end(double t, int64_t seed, const Record& bodies);
+  /// The last line: {"t": ..., "end": true, "seed": ..., "bodies": {...}, "blood": {...}}.
+  void end(double t, int64_t seed, const Record& bodies, const Record& blood = Record::object());
 
   /// Time stamps to the microsecond: a tick is 1/120 s, so whole ticks stay readable.
   static double time_value(double t);

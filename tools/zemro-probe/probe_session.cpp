@@ -187,5 +187,5 @@ void ProbeSession::_end() {
     auto* b = dynamic_cast<ActiveRagdoll*>(node);
     if (b && _name_of(b).empty()) bodies[b->tag()] = sample_of(*b);
   }
-  out_.end(time(), script_.seed, bodies);
+  out_.end(time(), script_.seed, bodies, ProbeSteps::blood_record(false));
 }

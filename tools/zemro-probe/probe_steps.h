@@ -129,12 +129,53 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
 
+  /// {"spray": {"origin": [x, y, z], "dir": [x, y, z], "count": n, "speed": m/s, "spread": 0.3,
+  /// "size": 0.02, "real": true}}: flying blood drops.
+  struct Spray {
+    glm::vec3 origin{0.0f};
+    glm::vec3 dir{0.0f};
+    int count = 0;
+    float speed = 0.0f;
+    float spread = 0.3f;
+    float size = 0.02f;
+    bool real = true;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Spray& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"splat": {"pos": [x, y, z], "normal": [0, 1, 0], "size": m, "dir": [0, 0, 0]}}: a blood
+  /// splat on whatever lies there.
+  struct Splat {
+    glm::vec3 pos{0.0f};
+    glm::vec3 normal{0.0f, 1.0f, 0.0f};
+    float size = 0.0f;
+    glm::vec3 dir{0.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Splat& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"blood_clear": {"keep_living": true}}: removes the blood marks (with `keep_living`, not
+  /// those on living bodies).
+  struct BloodClear {
+    bool keep_living = true;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, BloodClear& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"blood_stats": {"list": false}}: prints {"blood": {"drops", "decals", "kinds"}}, with
+  /// `list` every decal's kind, position, size, alpha and foot level too.
+  struct BloodStats {
+    bool list = false;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, BloodStats& out);
+    void run(ProbeSession& s) const;
+  };
+  /// What the blood service holds now: live drops, live decals and their count per kind.
+  static nlohmann::ordered_json blood_record(bool list);
+
   /// A gun given by index or by name; -1 and a recorded problem for anything else.
   static bool read_gun(StepReader& r, const nlohmann::json& v, const char* key, int& out);
   /// A build as an object of texts or a list of [slot, id] pairs (which keeps their order).
   static bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out);
 
-  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, GunInfo, Store, Bench>;
+  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, GunInfo, Store, Bench,
+                            Spray, Splat, BloodClear, BloodStats>;
 
   struct Step;
 
