@@ -118,7 +118,8 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
       {"store build with problems",
        kHead + R"({"store": {"save_preset": {"gun": "Pistol", "name": "A", "build": {"stock": "none"}}}}]})",
        "step 2: store: save_preset: field \"build\": Pistol: no stock/none"},
-      {"bench of an unknown kind", kHead + R"({"bench": {"apply": true}}]})", "step 2: bench: takes \"read\""},
+      {"bench of an unknown kind", kHead + R"({"bench": {"apply": true}}]})",
+       "step 2: bench: takes \"read\""},
       {"unknown arena", R"({"arena": "moon", "steps": []})",
        "script: field \"arena\" must be \"hall\" or \"flat\""},
       {"fractional specimens", R"({"specimens": 1.5, "steps": []})",
@@ -264,11 +265,11 @@ TEST_F(ZemroProbe, StepsActOnTheBodyTheyName) {
 }
 
 TEST_F(ZemroProbe, StoreAndBenchStepsDriveTheWorkbench) {
-  const ProbeRun r = run_probe(
-      R"({"arena": "flat", "specimens": 0, "steps": [{"store": "load"},)"
-      R"( {"store": {"save_preset": {"gun": "Rifle", "name": "yours", "build": {}}}},)"
-      R"( {"bench": {"open": 1}}, {"bench": {"pick": {"slot": "mag", "id": "ext"}}},)"
-      R"( {"bench": {"save_as": "long mag"}}, {"bench": "cancel"}, {"store": "read"}]})");
+  const ProbeRun r =
+      run_probe(R"({"arena": "flat", "specimens": 0, "steps": [{"store": "load"},)"
+                R"( {"store": {"save_preset": {"gun": "Rifle", "name": "yours", "build": {}}}},)"
+                R"( {"bench": {"open": 1}}, {"bench": {"pick": {"slot": "mag", "id": "ext"}}},)"
+                R"( {"bench": {"save_as": "long mag"}}, {"bench": "cancel"}, {"store": "read"}]})");
   ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
   std::vector<nlohmann::json> stores, benches;
   for (const nlohmann::json& j : records_of(r)) {
@@ -281,7 +282,8 @@ TEST_F(ZemroProbe, StoreAndBenchStepsDriveTheWorkbench) {
   EXPECT_EQ(stores[1]["result"], "YOURS IS TAKEN");
   EXPECT_EQ(benches[1]["stats"]["MAGAZINE"], nlohmann::json::array({"45  \u25B2", "green"}));
   EXPECT_EQ(benches[2]["note"], "\"LONG MAG\" SAVED");
-  EXPECT_EQ(benches[2]["presets"][0], nlohmann::json::parse(R"({"name": "LONG MAG", "pressed": true, "tooltip": "45 RDS"})"));
+  EXPECT_EQ(benches[2]["presets"][0],
+            nlohmann::json::parse(R"({"name": "LONG MAG", "pressed": true, "tooltip": "45 RDS"})"));
   EXPECT_FALSE(benches[3]["open"].get<bool>());
   EXPECT_EQ(stores[2]["presets"][0]["build"], nlohmann::json::parse(R"({"mag": "ext"})"));
   EXPECT_EQ(stores[2]["builds"]["Rifle"], nlohmann::json::object());  // cancelled: nothing applied
@@ -320,6 +322,36 @@ TEST_F(ZemroProbe, GunInfoReportsRecordModelAndRules) {
   EXPECT_EQ(shotgun["boxes"][2], nlohmann::json::parse("[[0.05, 0.045, 0.2], [0.0, -0.035, -0.4]]"));
   ASSERT_EQ(r.err.size(), 1u);
   EXPECT_NE(r.err[0].find("Shotgun as it comes"), std::string::npos) << r.err[0];
+}
+
+TEST_F(ZemroProbe, BloodStepsMakeDropsAndSplatsAndReportThem) {
+  const ProbeRun r =
+      run_probe(R"({"arena": "flat", "specimens": 0, "steps": [)"
+                R"( {"spray": {"origin": [0, 1, 0], "dir": [0, -1, 0], "count": 20, "speed": 1}},)"
+                R"( {"blood_stats": {}}, {"wait": 1.0},)"
+                R"( {"splat": {"pos": [2, 0, 2], "size": 0.3}}, {"blood_stats": {"list": true}},)"
+                R"( {"blood_clear": {"keep_living": false}}, {"blood_stats": {}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> stats;
+  nlohmann::json end;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.contains("blood") && !j.contains("end")) stats.push_back(j["blood"]);
+    if (j.contains("end")) end = j;
+  }
+  ASSERT_EQ(stats.size(), 3u);
+  EXPECT_EQ(stats[0]["drops"], 20);
+  EXPECT_EQ(stats[0]["decals"], 0);
+  // Every drop landed on the floor as a splat (small ones merge), and the splat step added one.
+  EXPECT_EQ(stats[1]["drops"], 0);
+  EXPECT_GE(stats[1]["kinds"]["splat"].get<int>(), 2);
+  const nlohmann::json& last = stats[1]["list"].back();
+  EXPECT_EQ(last["kind"], "splat");
+  EXPECT_EQ(last["pos"], nlohmann::json::array({2.0, 0.0, 2.0}));
+  EXPECT_EQ(last["size"][2], 0.3);
+  EXPECT_TRUE(last["foot"].is_null());
+  EXPECT_EQ(stats[2]["decals"], 0);
+  EXPECT_EQ(end["blood"]["drops"], 0);
+  EXPECT_EQ(end["blood"]["decals"], 0);
 }
 
 }  // namespace
