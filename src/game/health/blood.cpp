@@ -94,7 +94,8 @@ SpatialNode* Blood::node() {
   Scene* scene = Scene::main();
   BloodNode* n = _node.get();
   if (n && n->scene() == scene && !n->is_queued_for_deletion()) return n;
-  if (!scene) return nullptr;
+  // Out of the tree but not yet freed: its scene is being torn down; nothing is made there.
+  if (!scene || (n && !n->is_inside_tree())) return nullptr;
   // A new main scene: what was made in the old one stays there and is forgotten here.
   _forget_scene();
   auto made = std::make_unique<BloodNode>();

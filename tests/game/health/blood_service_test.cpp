@@ -1,5 +1,3 @@
-#include "game/health/blood.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "game/body/active_ragdoll.h"
+#include "game/health/blood.h"
 #include "game/health/blood_film.h"
 #include "game/shell/game.h"
 #include "game/shell/game_settings.h"
@@ -232,7 +231,11 @@ TEST_F(BloodTest, ARemovedDropsSlotIsTakenByTheLastDropWhichMovesInTheSameTick) 
     EXPECT_NEAR(blood.drop_velocity(i).y, vy, 1e-5f) << i;
     EXPECT_LT(blood.drop_position(i).y, 10.0f + 0.03f) << i;
   }
-  EXPECT_EQ(blood.drop_mesh()->visible_count(), 3);
+  InstancedMesh* mesh = blood.drop_mesh();
+  EXPECT_EQ(mesh->visible_count(), 3);
+  // A slot taken over is drawn where its new drop is, not blended from the drop that left it.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(mesh->interpolated_instance_transform(i, 0.0).origin, mesh->instance_transform(i).origin) << i;
 }
 
 TEST_F(BloodTest, DropsNearTheEyeVanishAndFadeIn) {
@@ -522,9 +525,17 @@ TEST(BloodTextures, AreMadeToTheirSizesAndShapes) {
   EXPECT_EQ(alpha(*t.round[0], 0, 0), 0);
   EXPECT_EQ(alpha(*t.hole, 32, 32), 255);
   EXPECT_EQ(t.hole->data()[(32 * 64 + 32) * 4], 0);
-  // A run ends in a drop and is empty past it; the streak's tail is toward +x.
-  EXPECT_EQ(alpha(*t.run[0], 16, 255), 0);
-  EXPECT_GT(coverage(*t.run[0]), 0);
+  // A run starts wide and ends in a drop with nothing past it.
+  auto row_cover = [&](const Image& img, int y) {
+    int n = 0;
+    for (int x = 0; x < img.width(); ++x) n += alpha(img, x, y) > 128 ? 1 : 0;
+    return n;
+  };
+  for (const auto& run : t.run) {
+    EXPECT_GE(row_cover(*run, 235), 5);  // the drop's widest row
+    EXPECT_EQ(row_cover(*run, 255), 0);
+    EXPECT_GT(row_cover(*run, 2), row_cover(*run, 100));  // the wide head at the start
+  }
   // Wetter prints cover more of the sole.
   for (int side = 0; side < 2; ++side)
     for (int l = 0; l < 3; ++l) EXPECT_GT(coverage(*t.foot[side][l]), coverage(*t.foot[side][l + 1]));
