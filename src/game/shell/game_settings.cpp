@@ -209,6 +209,11 @@ std::string GameSettings::save() {
   ConfigFile cfg;
   write_to(cfg, _window_fullscreen());
   _save_error = cfg.save(file_path());
+  // Said at once, where the player is: the panel that closed is no longer on screen.
+  if (!_save_error.empty()) {
+    std::fprintf(stderr, "settings: not saved: %s\n", _save_error.c_str());
+    Game::get().log_event("Settings could not be saved: " + _save_error);
+  }
   return _save_error;
 }
 
