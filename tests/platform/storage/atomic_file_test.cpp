@@ -59,6 +59,11 @@ TEST(AtomicFile, WritingThroughALinkReplacesItsTarget) {
   EXPECT_TRUE(fs::is_symlink(tmp.file("hop")));
   EXPECT_EQ(text_of(target), "new");
   EXPECT_FALSE(fs::exists(tmp.file("real/settings.cfg.tmp")));
+  // The replaced file keeps its permissions.
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(AtomicFile::write(tmp.file("settings.cfg"), "newer"), "");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 
   // A link that leads nowhere yet: the save creates the file it names.
   fs::create_symlink("real/later.cfg", tmp.file("later.cfg"));
