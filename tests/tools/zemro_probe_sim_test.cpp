@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -136,6 +137,8 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
       {"a spawn 1e20 m away", kHead + R"({"spawn": {"as": "b", "pos": [1e20, 0, 0]}}]})",
        "step 2: spawn: field \"pos\" must lie within 10000 of 0"},
   };
+  // A script the probe hung on (or ran for ever) ends the program here instead.
+  Watchdog guard("bad probe scripts", std::chrono::seconds(300));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ProbeRun r = run_probe(c.script);

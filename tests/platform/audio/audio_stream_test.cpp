@@ -11,6 +11,7 @@
 #include "audio_test_kit.h"
 #include "platform/audio/wav_decoder.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 using namespace audio_test;
 
@@ -133,7 +134,7 @@ TEST(AudioStream, NamesThatAreNotFilesAreRefusedWithoutBlocking) {
   std::filesystem::create_directory(dir.file("folder.wav"));
   ASSERT_EQ(::mkfifo(dir.file("fifo.wav").c_str(), 0600), 0);
   const std::string names[] = {dir.file("folder.wav"), dir.file("fifo.wav"), "/dev/zero"};
-  const auto started = std::chrono::steady_clock::now();
+  Watchdog guard("sound names that are not files", std::chrono::seconds(60));
   for (const std::string& name : names) {
     std::shared_ptr<AudioStream> s;
     std::string why;
@@ -141,8 +142,6 @@ TEST(AudioStream, NamesThatAreNotFilesAreRefusedWithoutBlocking) {
     EXPECT_NE(why, "") << name;
     EXPECT_EQ(s, nullptr) << name;
   }
-  // A generous guard: a loader that waited on the FIFO would never get here at all.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 // A WAV file and the MP3 that Debian's encoder makes of it load by content alone (no name
