@@ -6,6 +6,7 @@
 #include "game/body/active_ragdoll.h"
 #include "game/shell/game.h"
 #include "game/shell/level.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
@@ -20,7 +21,7 @@ static void BM_RagdollStand(benchmark::State& state) {
   scene.root()->add_child(std::make_unique<Level>());
   auto* cam = scene.root()->make_child<Camera3D>("Camera");
   cam->set_position({0.0f, 1.7f, 12.5f});
-  cam->set_rotation({0.0f, 3.14159265f, 0.0f});  // looking toward +Z, at the crowd
+  cam->set_rotation({0.0f, kPi, 0.0f});  // looking toward +Z, at the crowd
   cam->make_current();
   const int count = int(state.range(0));
   const int columns = 10;

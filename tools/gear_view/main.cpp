@@ -27,16 +27,16 @@ namespace {
 
 struct Outfit {
   bool vest, vest_new, helmet, helmet_new;
-  int belt;
+  Belt belt;
   bool backpack, pads, pumpkin;
 };
 // Left to right as the camera sees them.
 constexpr Outfit OUTFITS[] = {
-    {true, false, true, false, 0, false, false, false},   // model vest and helmet
-    {true, false, true, false, 1, true, true, false},     // the same with belt, backpack, pads
-    {false, false, false, false, 0, false, false, true},  // pumpkin head
-    {true, true, true, true, 2, true, true, false},       // the procedural kit
-    {true, true, true, true, 1, false, false, false},
+    {true, false, true, false, Belt::NONE, false, false, false},   // model vest and helmet
+    {true, false, true, false, Belt::FULL, true, true, false},     // the same with belt, backpack, pads
+    {false, false, false, false, Belt::NONE, false, false, true},  // pumpkin head
+    {true, true, true, true, Belt::LIGHT, true, true, false},      // the procedural kit
+    {true, true, true, true, Belt::FULL, false, false, false},
 };
 
 void light_the_hall(Node* root) {

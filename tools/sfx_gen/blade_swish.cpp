@@ -5,6 +5,7 @@
 
 #include "biquad.h"
 #include "layer.h"
+#include "loudness.h"
 #include "noise.h"
 
 namespace {
@@ -44,6 +45,8 @@ Sound BladeSwish::swing(int take) {
   Sound s = Sound::mono(Sound::RATE, std::move(mix));
   s.fade_in(0.01);
   s.fade_out(0.05);
-  s.normalize_peak(-6.0);
+  // The whoosh peaks as the blade passes; the take starts just before that.
+  s.trim_lead_in(Loudness::EVENT_LEAD_S);
+  s.normalize_loudness(Loudness::BODY_LUFS);
   return s;
 }

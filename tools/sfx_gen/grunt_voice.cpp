@@ -6,6 +6,7 @@
 
 #include "biquad.h"
 #include "layer.h"
+#include "loudness.h"
 #include "noise.h"
 #include "one_pole.h"
 
@@ -113,6 +114,6 @@ Sound GruntVoice::render(const Recipe& r, int take) {
   Sound s = Sound::mono(Sound::RATE, std::move(out));
   s.fade_in(0.005);
   s.fade_out(0.03);
-  s.normalize_peak(-4.0);
+  s.normalize_loudness(Loudness::BODY_LUFS);
   return s;
 }

@@ -5,6 +5,7 @@
 
 #include "biquad.h"
 #include "layer.h"
+#include "loudness.h"
 #include "noise.h"
 #include "room_reverb.h"
 
@@ -38,7 +39,9 @@ Sound GunShot::pistol(int take) {
                  .room_size = 0.55,
                  .predelay_s = 0.004,
                  .room_mix = 0.55};
-  return render(r, Noise::mix(Noise::of_name("pistol"), uint64_t(take)));
+  Sound s = render(r, Noise::mix(Noise::of_name("pistol"), uint64_t(take)));
+  s.normalize_loudness(Loudness::PISTOL_LUFS);
+  return s;
 }
 
 Sound GunShot::rifle(int take) {
@@ -66,7 +69,9 @@ Sound GunShot::rifle(int take) {
                  .room_size = 1.0,
                  .predelay_s = 0.008,
                  .room_mix = 0.7};
-  return render(r, Noise::mix(Noise::of_name("rifle"), uint64_t(take)));
+  Sound s = render(r, Noise::mix(Noise::of_name("rifle"), uint64_t(take)));
+  s.normalize_loudness(Loudness::RIFLE_LUFS);
+  return s;
 }
 
 Sound GunShot::render(const Recipe& base, uint64_t seed) {
@@ -151,6 +156,5 @@ Sound GunShot::render(const Recipe& base, uint64_t seed) {
 
   Sound s = Sound::mono(Sound::RATE, std::move(dry));
   s.fade_out(0.05);
-  s.normalize_peak(-1.0);
   return s;
 }

@@ -4,6 +4,7 @@
 
 #include "biquad.h"
 #include "layer.h"
+#include "loudness.h"
 #include "noise.h"
 #include "room_reverb.h"
 
@@ -71,7 +72,7 @@ Sound Impact::concrete(int take) {
   RoomReverb(R, {0.25, 3000, 0.35, 0.003, 1.0, rng.next()}).add_wet(dry, 0.12);
   Sound s = Sound::mono(Sound::RATE, std::move(dry));
   s.fade_out(0.04);
-  s.normalize_peak(-3.0);
+  s.normalize_loudness(Loudness::BODY_LUFS);
   return s;
 }
 
@@ -126,7 +127,7 @@ Sound Impact::katana_wall(int take) {
   RoomReverb(R, {0.45, 4000, 0.5, 0.004, 0.8, rng.next()}).add_wet(dry, 0.18);
   Sound s = Sound::mono(Sound::RATE, std::move(dry));
   s.fade_out(0.08);
-  s.normalize_peak(-3.0);
+  s.normalize_loudness(Loudness::BODY_LUFS);
   return s;
 }
 
@@ -176,6 +177,8 @@ Sound Impact::kick(int take) {
   RoomReverb(R, {0.3, 2500, 0.4, 0.003, 0.8, rng.next()}).add_wet(dry, 0.1);
   Sound s = Sound::mono(Sound::RATE, std::move(dry));
   s.fade_out(0.05);
-  s.normalize_peak(-3.0);
+  // The thump comes after the leg's swing: the take starts just before it.
+  s.trim_lead_in(Loudness::EVENT_LEAD_S);
+  s.normalize_loudness(Loudness::BODY_LUFS);
   return s;
 }

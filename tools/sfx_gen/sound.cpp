@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "loudness.h"
+
 Sound Sound::stereo(int rate_hz, const std::vector<double>& left, const std::vector<double>& right) {
   std::vector<double> s(left.size() * 2);
   for (size_t i = 0; i < left.size(); ++i) {
@@ -37,6 +39,23 @@ void Sound::normalize_rms(double dbfs) {
   if (r <= 0.0) return;
   const double g = std::pow(10.0, dbfs / 20.0) / r;
   for (double& v : samples) v *= g;
+}
+
+void Sound::normalize_loudness(double lufs) {
+  const double now = Loudness::loudest(*this);
+  if (now <= -200.0) return;
+  const double g = std::pow(10.0, (lufs - now) / 20.0);
+  for (double& v : samples) v *= g;
+}
+
+void Sound::trim_lead_in(double lead_s) {
+  // Kept short: it only has to hide the cut, not shape the attack.
+  constexpr double CUT_FADE_S = 0.004;
+  const size_t at = Loudness::loudest_at(*this);
+  const size_t lead = size_t(std::lround(lead_s * rate_hz));
+  if (at <= lead) return;
+  samples.erase(samples.begin(), samples.begin() + long((at - lead) * size_t(channels)));
+  fade_in(CUT_FADE_S);
 }
 
 void Sound::fade_in(double seconds) {

@@ -27,6 +27,13 @@ class Sound {
   void normalize_peak(double dbfs);
   /// Scales the whole sound to an RMS level of `dbfs`.
   void normalize_rms(double dbfs);
+  /// Scales the whole sound so its loudest K-weighted 50 ms window reads `lufs` (`Loudness`):
+  /// one-shots then stand against each other as loud as they sound, not as their peaks say.
+  void normalize_loudness(double lufs);
+  /// Cuts the start of a take whose main event comes late, so that its loudest 10 ms window
+  /// begins `lead_s` in: a sound played at the moment of contact is heard then. A short fade
+  /// keeps the new start from clicking.
+  void trim_lead_in(double lead_s);
   /// Raised-cosine fades at the ends, so a one-shot never starts or stops with a click.
   void fade_in(double seconds);
   void fade_out(double seconds);

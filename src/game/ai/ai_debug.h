@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/scene/node.h"
 
-/// The AI debug overlay, hidden at first. While shown it will draw each ragdoll's goal, path
-/// and state and a ring per danger zone; for now it only keeps its switch.
+/// Stand-in for the AI debug overlay: it keeps the overlay's on/off switch, off at first, and
+/// draws nothing.
 class AiDebug : public Node {
  public:
   AiDebug() : Node("AiDebug") {}

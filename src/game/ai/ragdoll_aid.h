@@ -1,5 +1,5 @@
 #pragma once
 #include "game/ai/ragdoll_tactics.h"
 
-/// First aid and dragging the wounded. Nothing yet.
+/// Stand-in for the mind's layer of first aid and dragging the wounded: it adds nothing.
 class RagdollAid : public RagdollTactics {};

@@ -1,5 +1,5 @@
 #pragma once
 #include "game/ai/ragdoll_aid.h"
 
-/// Picking up a gun from the floor. Nothing yet.
+/// Stand-in for the mind's layer that picks up guns from the floor: it adds nothing.
 class RagdollArming : public RagdollAid {};

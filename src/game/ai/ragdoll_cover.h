@@ -3,8 +3,8 @@
 
 #include "game/ai/ragdoll_senses.h"
 
-/// Hiding behind cover. For now: the switch of the mind and the cover and path queries the
-/// driver's crawl decision asks, answering "no cover" and "straight there".
+/// Stand-in for hiding behind cover: it holds the mind's switch and answers the driver's crawl
+/// decision's cover and path queries with "no cover" and "straight there".
 class RagdollCover : public RagdollSenses {
  public:
   /// The best hiding spot behind a body of the group "cover".

@@ -4,7 +4,8 @@
 #include "game/ai/ragdoll_cover.h"
 #include "game/weapons/weapon_pickup.h"
 
-/// Handling a gun. For now: the gun reference and the steps the driver calls, as an unarmed body.
+/// Stand-in for handling a gun: it holds the gun reference and runs the driver's gun steps as an
+/// unarmed body.
 class RagdollGun : public RagdollCover {
  public:
   /// The line a held gun is kept on.

@@ -3,8 +3,9 @@
 
 #include "game/health/ragdoll_physiology.h"
 
-/// What a ragdoll perceives and what it is doing. For now: the mode, the eye, the hurt and
-/// shot timers, who aids it, and the neighbour list that the body's crowd pushing reads.
+/// What a ragdoll perceives and what it is doing: its mode, the team eye, the hurt and shot
+/// timers, who aids it, whether it is exposed to the threat, and the neighbour list that the
+/// body's crowd pushing reads.
 class RagdollSenses : public RagdollPhysiology {
  public:
   /// What a ragdoll is doing; the names are shown to the user.

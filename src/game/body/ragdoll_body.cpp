@@ -5,6 +5,7 @@
 
 #include "game/body/walk_target.h"
 #include "platform/math/math_util.h"
+#include "platform/physics/physics_world.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ const RagdollBody::BuildData& RagdollBody::build_data() {
       float moment = 0.0f;
       for (int p = 0; p < PART_COUNT; ++p)
         if (below(p, j)) moment += b.rows[p].mass * glm::distance(b.rows[p].centre, b.rows[j].joint);
-      b.max_torque[j] = 9.8f * moment * 3.0f + 4.0f;
+      b.max_torque[j] = PhysicsWorld::GRAVITY * moment * 3.0f + 4.0f;
     }
     auto is_leg = [](const std::string& g) { return g == "r_leg" || g == "l_leg"; };
     for (int i = 0; i < PART_COUNT; ++i)

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/body/belt.h"
 #include "game/body/by_side.h"
 #include "game/body/foot_step.h"
 #include "game/body/gear.h"
@@ -20,6 +21,7 @@
 #include "game/body/wound_clutch.h"
 #include "game/body/wound_record.h"
 #include "platform/math/basis.h"
+#include "platform/math/math_util.h"
 #include "platform/random/rng.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/spatial_node.h"
@@ -298,9 +300,9 @@ class RagdollBody : public SpatialNode {
   static constexpr float SOFT_ARM = 0.1f;
   // Balance, stepping and steering.
   static constexpr float RUN_LEAN = 0.12f, WALK_SPEED = 0.9f, STEP_MOMENT_COMP = 1.0f, YAW_DAMP = 0.6f;
-  static constexpr float HIP_LEAD = 16.0f * 3.14159265358979f / 180.0f;
-  static constexpr float TURN_STEP = 14.0f * 3.14159265358979f / 180.0f;
-  static constexpr float TURN_SQUARE = 5.0f * 3.14159265358979f / 180.0f;
+  static constexpr float HIP_LEAD = 16.0f * kPi / 180.0f;
+  static constexpr float TURN_STEP = 14.0f * kPi / 180.0f;
+  static constexpr float TURN_SQUARE = 5.0f * kPi / 180.0f;
   static constexpr float STOP_DECEL = 1.5f, WAYPOINT_STOP = 0.4f, SIDE_STEP_V = 1.0f, SIDE_STEP_K = 4.0f;
   static constexpr float SIDE_STEP_SLACK = 0.04f, HOLD_SLACK = 0.2f, STEP_LEAD_T = 0.22f;
   static constexpr float RUN_GAIT_SPEED = 1.4f, RUN_PUSH_OFF = 0.35f, RUN_TOUCHDOWN = 0.3f, RUN_LIFT = 0.28f;
@@ -548,7 +550,7 @@ class RagdollBody : public SpatialNode {
   int specimen_id = 0;
   int team = -1;
   bool vest = false, vest_new = false, helmet = false, helmet_new = false;
-  int belt = 0;  // 0 none, 1 full, 2 light
+  Belt belt = Belt::NONE;
   bool backpack = false, pads = false, pumpkin = false;
   glm::vec4 shirt_override{0.0f};  // alpha 0: none
   Gear::Plates plates;             // worn down by hits on the plates

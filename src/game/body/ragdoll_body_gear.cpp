@@ -2,8 +2,8 @@
 // in its own materials (so it does not fade with x-ray). Gear adds no mass and no collider.
 
 #include "game/body/gear_new.h"
+#include "game/body/pumpkin_head.h"
 #include "game/body/ragdoll_body.h"
-#include "game/modes/halloween_props.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_instance_3d.h"
@@ -41,16 +41,16 @@ void RagdollBody::_dress() {
       _wear(HEAD, "Helmet", model.mesh, model.local);
     }
   }
-  if (belt == 1 || belt == 2)
-    _wear(PELVIS, "Belt", GearNew::mesh(belt == 1 ? "belt" : "belt_light"), Transform3D(GearNew::BELT_AT));
+  if (belt == Belt::FULL || belt == Belt::LIGHT)
+    _wear(PELVIS, "Belt", GearNew::mesh(belt == Belt::FULL ? "belt" : "belt_light"),
+          Transform3D(GearNew::BELT_AT));
   if (backpack) {
     const char* fit = !vest ? "" : vest_new ? "new" : "old";
     const char* mesh = !vest ? "backpack" : vest_new ? "backpack_new" : "backpack_old";
     _wear(CHEST, "Backpack", GearNew::mesh(mesh), Transform3D(GearNew::backpack_at(fit)));
   }
   if (pumpkin) {
-    MeshInstance3D* head =
-        _wear(HEAD, "Pumpkin", HalloweenProps::mesh("pumpkin"), Transform3D(HalloweenProps::PUMPKIN_ON_HEAD));
+    MeshInstance3D* head = _wear(HEAD, "Pumpkin", PumpkinHead::mesh(), Transform3D(PumpkinHead::ON_HEAD));
     if (head) {
       auto* light = head->make_child<OmniLight3D>("PumpkinLight");
       light->set_position(Gear::PUMPKIN_LIGHT_AT);

@@ -7,9 +7,9 @@
 
 class Scene;
 
-/// The one service for blood and impact marks. For now only the clearing that views and
-/// session commands need, and the hand prints it was asked for, kept so that the bodies that
-/// leave them can be watched; the sprays, pools and decals come with the physiology.
+/// Stand-in for the one service for blood and impact marks: it clears the marks for views and
+/// session commands, and keeps the hand prints it is asked for so that the bodies that leave them
+/// can be watched.
 class Blood {
  public:
   /// One bloody hand print.

@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/scene/spatial_node.h"
 
-/// The blood film on an arena's floor. For now it does nothing.
+/// Stand-in for the blood film on an arena's floor: it does nothing.
 class BloodFilm : public SpatialNode {
  public:
   BloodFilm() : SpatialNode("BloodFilm") {}

@@ -4,8 +4,8 @@
 
 class ActiveRagdoll;
 
-/// The HUD's chart of a body: for now an empty slot of the chart's size that remembers which
-/// body it shows; the figure with its part conditions and pulse comes with the physiology.
+/// Stand-in for the HUD's chart of a body: an empty slot of the chart's size that remembers which
+/// body it shows.
 class BodyChart : public Control {
  public:
   static constexpr float WIDTH = 96.0f;    ///< px

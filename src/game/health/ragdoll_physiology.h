@@ -5,9 +5,9 @@
 
 #include "game/body/ragdoll_body.h"
 
-/// The vital signs of a ragdoll: health, blood, oxygen, adrenaline, wounds, consciousness and
-/// death. For now it holds the fields and steps that the body and its driver read, at their
-/// neutral values: a whole, conscious body that never bleeds.
+/// Stand-in for the vital signs of a ragdoll (health, blood, oxygen, adrenaline, wounds,
+/// consciousness, death): it holds the fields and steps that the body and its driver read at
+/// their neutral values, a whole, conscious body that never bleeds.
 class RagdollPhysiology : public RagdollBody {
  public:
   static constexpr float BLOOD_MAX = 5000.0f;  ///< ml

@@ -1,8 +1,7 @@
 #pragma once
 #include "game/lan/lan_controller.h"
 
-/// The client side of a LAN match. For now it only answers the respawn questions; the replay
-/// of the host's world comes with the LAN code.
+/// Stand-in for the client side of a LAN match: it answers the respawn questions.
 class LanClient : public LanController {
  public:
   static constexpr float UNKNOWN_WAIT = 999.0f;

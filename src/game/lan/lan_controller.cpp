@@ -5,7 +5,7 @@
 #include "platform/scene/scene.h"
 
 void LanController::leave() {
-  Main::lan_mode = "";
+  Main::lan_mode = LanMode::SOLO;
   if (Scene* s = scene())
     if (LanSession* session = LanSession::find(*s)) session->leave();
 }

@@ -1,8 +1,7 @@
 #pragma once
 #include "game/lan/lan_controller.h"
 
-/// The host side of a LAN match. For now it only answers the respawn questions; replication
-/// and match rules come with the LAN code.
+/// Stand-in for the host side of a LAN match: it answers the respawn questions.
 class LanHost : public LanController {
  public:
   explicit LanHost(Main* main) : LanController(main) {}

@@ -1,14 +1,15 @@
 #pragma once
 #include <string>
 
+#include "game/shell/lan_mode.h"
 #include "platform/scene/signal.h"
 #include "platform/ui/vbox_container.h"
 
 class Button;
 class Label;
 
-/// The LAN page of the main menu. For now it shows the reason the last LAN session ended (if
-/// any) and "BACK"; finding, creating and joining games come with the LAN play.
+/// Stand-in for the LAN page of the main menu: it shows the reason the last LAN session ended
+/// (if any) and "BACK".
 class LanMenu : public VBoxContainer {
  public:
   static constexpr float STATUS_SIZE = 16;
@@ -22,8 +23,8 @@ class LanMenu : public VBoxContainer {
   LanMenu();
 
   Signal<> closed;
-  /// A match is starting: "host" or "client".
-  Signal<std::string> start_match;
+  /// A match is starting, as its host or as a client.
+  Signal<LanMode> start_match;
 
   /// Shows the page; its status line takes (and clears) the last LAN error.
   void open();

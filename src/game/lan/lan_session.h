@@ -6,8 +6,8 @@
 
 class Scene;
 
-/// The process-wide LAN session object, a child of the scene's root named "Lan", absent until
-/// the LAN is first used. For now it only holds the current match record and the last error.
+/// Stand-in for the process-wide LAN session object, a child of the scene's root named "Lan",
+/// absent until the LAN is first used: it holds the current match record and the last error.
 class LanSession : public Node {
  public:
   LanSession() : Node("Lan") {}

@@ -3,8 +3,7 @@
 
 class Main;
 
-/// The two-team battle's controller. For now it only owns the state the pause menu reads; its
-/// camera, keys, spawning and rules come with the game modes.
+/// Stand-in for the two-team battle's controller: it owns the state the pause menu reads.
 class Battle : public Node {
  public:
   explicit Battle(Main* main) : Node("Battle"), main_(main) {}

@@ -3,8 +3,8 @@
 
 #include "game/modes/setup_panel.h"
 
-/// The "ZEMRO VS ZEMRO" panel of the main menu. For now "START" starts the battle as it is
-/// configured by default; the teams, goal and tuning rows come with the battle.
+/// Stand-in for the "ZEMRO VS ZEMRO" panel of the main menu: "START" starts the battle as it is
+/// configured by default.
 class BattleSetup : public SetupPanel {
  public:
   BattleSetup() : SetupPanel("BattleSetup", "ZEMRO VS ZEMRO", "S E T U P") {}

@@ -1,8 +1,7 @@
 #pragma once
 #include "game/body/active_ragdoll.h"
 
-/// The katana fighter. For now a ragdoll that remembers the yaw it was spawned looking along;
-/// its fighting mind and katana come with the game modes.
+/// Stand-in for the katana fighter: a ragdoll that remembers the yaw it was spawned looking along.
 class BladeZemro : public ActiveRagdoll {
  public:
   BladeZemro() { set_name("BladeZemro"); }

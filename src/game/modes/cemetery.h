@@ -7,9 +7,8 @@
 class Material;
 class Node;
 
-/// The night cemetery. For now a plain square of ground with rows of graves and a mausoleum
-/// whose roof gives the three drop points; its headstones, trees, paths and fences come with
-/// the night mode.
+/// The night cemetery: a plain square of ground with rows of graves and a mausoleum whose roof
+/// gives the three drop points. Stand-in: no headstones, trees, paths or fences.
 class Cemetery : public Level {
  public:
   static constexpr float HALF = 26.5f;  ///< half the square's side plus 0.5 m

@@ -3,9 +3,8 @@
 
 #include "game/shell/level.h"
 
-/// An arena built from a `MapRecord`. For now the map's floor and walls by its size class with
-/// spawn points on the floor; the pieces, markers and world guns of the map come with the map
-/// editor.
+/// An arena built from a `MapRecord`: the map's floor and walls by its size class, with spawn
+/// points on the floor. Stand-in: the map's pieces, markers and world guns are not built.
 class CustomLevel : public Level {
  public:
   static constexpr float HALF_SIZES[] = {15.0f, 23.0f, 28.0f};

@@ -3,8 +3,8 @@
 
 class Main;
 
-/// The night mode's rules. For now it sets up the HUD for the night and raises a few pumpkins
-/// from the first graves; the waves, the score and the ending come with the game modes.
+/// Stand-in for the night mode's rules: it sets up the HUD for the night and raises a few
+/// pumpkins from the first graves.
 class HalloweenMode : public Node {
  public:
   static constexpr int FIRST_PUMPKINS = 3;

@@ -20,20 +20,21 @@ void KitPanel::dress(ActiveRagdoll* r, const nlohmann::json& kit) {
   r->vest_new = flag(kit, "vest_new");
   r->helmet_new = flag(kit, "helmet_new");
   const auto belt = kit.find("belt");
-  r->belt = belt != kit.end() && belt->is_number_integer() ? std::clamp(belt->get<int>(), 0, 2) : 0;
+  r->belt =
+      belt != kit.end() && belt->is_number_integer() ? Belt(std::clamp(belt->get<int>(), 0, 2)) : Belt::NONE;
   r->backpack = flag(kit, "backpack");
   r->pads = flag(kit, "pads");
 }
 
 WeaponPickup* KitPanel::arm(ActiveRagdoll* r, int gun_index, bool quiet, const nlohmann::json& build) {
   (void)quiet;  // the stand-in logs nothing either way
-  (void)build;  // builds arrive with the gun parts
+  (void)build;  // the stand-in fits no parts
   if (!r || !Guns::is_valid(gun_index) || !r->parent() || !r->is_inside_tree()) return nullptr;
   auto gun = std::make_unique<WeaponPickup>(gun_index);
   RigidBody* hand = r->parts[RagdollBody::R_HAND];
   gun->set_position(hand ? hand->global_position() : r->global_position());
   WeaponPickup* held = r->parent()->add_child(std::move(gun));
-  // Until the gun handling arrives, a held gun waits frozen where the hand was.
+  // The stand-in holds no gun in the hand: the gun waits frozen where the hand was.
   held->set_frozen(true);
   r->gun = Handle<WeaponPickup>(held);
   return held;

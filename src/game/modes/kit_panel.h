@@ -4,8 +4,8 @@
 class ActiveRagdoll;
 class WeaponPickup;
 
-/// The kit part of the spawn panel. For now only its two class-level operations that dress
-/// and arm a ragdoll from a `KitRecord`.
+/// Stand-in for the kit part of the spawn panel: its two class-level operations dress and arm a
+/// ragdoll from a `KitRecord`.
 class KitPanel {
  public:
   /// Sets every gear field of the ragdoll from the kit (absent keys: none).

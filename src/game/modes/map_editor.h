@@ -3,9 +3,8 @@
 
 class InputEvent;
 
-/// The map editor, the root of the view "scenes/map_editor". For now a titled screen whose
-/// "BACK" (or the cancel action) returns to the main menu; the editing comes with the game
-/// modes.
+/// Stand-in for the map editor, the root of the view "scenes/map_editor": a titled screen whose
+/// "BACK" (or the cancel action) returns to the main menu.
 class MapEditor : public CanvasLayer {
  public:
   static constexpr const char* TITLE = "MAP EDITOR";

@@ -2,9 +2,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-/// The maps the game knows: the built-in ones and the user's files in the folder "maps".
-/// For now it only loads a user's map by id; the built-in maps and the list come with the map
-/// editor.
+/// Stand-in for the store of the maps the game knows: it loads a user's map by id from the
+/// folder "maps".
 class MapStore {
  public:
   static constexpr const char* DIR = "maps";

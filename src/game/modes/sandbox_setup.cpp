@@ -11,7 +11,7 @@ void SandboxSetup::load_saved() {
   if (_loaded) return;
   _loaded = true;
   ConfigFile cfg;
-  if (!cfg.load(UserData::file(FILE))) return;
+  cfg.load(UserData::file(FILE));  // a damaged file still gives what it could read
   count = int(std::clamp<long long>(cfg.get_int(SECTION, "count", DEFAULT_COUNT), 0, MAX_COUNT));
   map_id = cfg.get_string(SECTION, "map", "");
 }

@@ -4,9 +4,8 @@
 
 #include "game/modes/setup_panel.h"
 
-/// The SANDBOX panel of the main menu: how many ragdolls stand in the hall and on which map.
-/// For now it offers the stored choices as they are (random ragdolls) under "START"; the
-/// count, map, play-as and loadout rows come with the game modes.
+/// The SANDBOX panel of the main menu: how many ragdolls stand in the hall and on which map. It
+/// offers the stored choices as they are (random ragdolls) under "START".
 class SandboxSetup : public SetupPanel {
  public:
   static constexpr const char* FILE = "sandbox.cfg";

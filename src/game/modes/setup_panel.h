@@ -6,9 +6,8 @@
 
 class Button;
 
-/// A play mode's setup panel of the main menu as it stands for now: the panel's title and
-/// subtitle over "START" and "BACK". The menu places it, opens it from its modes column and
-/// listens to `start` and `closed`. The panels' own rows come with the game modes.
+/// A play mode's setup panel of the main menu: the panel's title and subtitle over "START" and
+/// "BACK". The menu places it, opens it from its modes column and listens to `start` and `closed`.
 class SetupPanel : public VBoxContainer {
  public:
   static constexpr const char* START = "START";

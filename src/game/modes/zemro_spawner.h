@@ -1,8 +1,7 @@
 #pragma once
-#include "game/modes/screen_panel.h"
+#include "game/shell/screen_panel.h"
 
-/// The spawn panel ("N"): for now a titled screen; the kit parts, the preview ragdoll and the
-/// confirmed spawn come with the game modes.
+/// Stand-in for the spawn panel ("N"): a titled screen.
 class ZemroSpawner : public ScreenPanel {
  public:
   explicit ZemroSpawner(Main* main) : ScreenPanel("Spawner", "MAKE A ZEMRO", main) {}

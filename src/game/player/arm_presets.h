@@ -1,7 +1,7 @@
 #pragma once
 
-/// The arm-pose presets: how the arms hold each gun. For now only the loading the main menu
-/// asks for; the presets and their file come with the first-person arms.
+/// Stand-in for the arm-pose presets (how the arms hold each gun): it offers the loading the main
+/// menu asks for.
 class ArmPresets {
  public:
   /// Reads the saved presets once per run.

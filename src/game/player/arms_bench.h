@@ -1,10 +1,10 @@
 #pragma once
-#include "game/modes/screen_panel.h"
+#include "game/shell/screen_panel.h"
 
 class InputEvent;
 
-/// The arm-pose bench ("ARM POSES"): for now a titled screen that pauses the game and restores
-/// the pause state it found; it closes on its button and on the cancel action.
+/// Stand-in for the arm-pose bench ("ARM POSES"): a titled screen that pauses the game and
+/// restores the pause state it found; it closes on its button and on the cancel action.
 class ArmsBench : public ScreenPanel {
  public:
   ArmsBench();

@@ -9,6 +9,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/capsule_shape.h"
 #include "platform/physics/collision_shape.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/camera_3d.h"
 
 Player::Player() : CharacterBody("Player") {
@@ -162,7 +163,7 @@ void Player::_move(float dt) {
     _vy = 0.0f;
     if (!inputs_blocked && a.is_just_pressed("jump")) _vy = JUMP_SPEED;
   } else {
-    _vy -= GRAVITY * dt;
+    _vy -= PhysicsWorld::GRAVITY * dt;
   }
   set_velocity({vh.x, _vy, vh.z});
   move_and_slide(dt);

@@ -31,7 +31,6 @@ class Player : public CharacterBody {
   static constexpr float SPRINT_SPEED = 7.0f;  ///< m/s
   static constexpr float CROUCH_SPEED = 2.0f;  ///< m/s
   static constexpr float JUMP_SPEED = 4.6f;    ///< m/s
-  static constexpr float GRAVITY = 9.8f;
   static constexpr float ACCEL = 40.0f;        ///< m/s^2 toward the wished velocity
   static constexpr float PITCH_LIMIT = 1.55f;  ///< rad up or down
   /// Radians of turn per pixel of mouse motion at sensitivity 1.

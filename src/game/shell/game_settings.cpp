@@ -156,8 +156,9 @@ void GameSettings::load_and_apply() {
   const std::string file = file_path();
   std::error_code ec;
   ConfigFile cfg;
-  // A missing file leaves the window alone; a broken one is kept aside as .bad by the loader.
-  if (std::filesystem::exists(file, ec) && cfg.load(file)) {
+  // A missing or unreadable file leaves the window alone. A damaged one is kept aside by the
+  // loader, and every line it could still read counts.
+  if (std::filesystem::exists(file, ec) && (cfg.load(file) || !cfg.sections().empty())) {
     const bool full = read_from(cfg);
     if (full != _window_fullscreen() && hooks.toggle_fullscreen) hooks.toggle_fullscreen();
     _stored_fullscreen = full;
@@ -436,7 +437,8 @@ glm::ivec2 GameSettings::render_size_for(glm::ivec2 view, float scale) {
 int GameSettings::renderer_in_file(const std::string& file) {
   std::string text;
   ConfigFile cfg;
-  if (!AtomicFile::read(file, text) || !cfg.parse(text)) return RENDERER_FULL;
+  if (!AtomicFile::read(file, text)) return RENDERER_FULL;
+  cfg.parse(text);  // a damaged line elsewhere does not lose the choice
   return cfg.get_string(kRendererSection, kRendererKey, "") == kRendererCompatibility ? RENDERER_OPENGL
                                                                                       : RENDERER_FULL;
 }

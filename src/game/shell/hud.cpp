@@ -17,6 +17,8 @@
 #include "platform/ui/color_rect.h"
 #include "platform/ui/label.h"
 #include "platform/ui/panel_container.h"
+#include "platform/ui/ui_root.h"
+#include "platform/ui/vbox_container.h"
 
 namespace {
 // Frames are counted over this much real time before the rate shown changes, so the number
@@ -114,6 +116,16 @@ void Hud::set_score(const std::string& text) {
   if (_score) _score->set_text(text);
 }
 
+void Hud::_fit_text(glm::vec2 view, float scale) {
+  // The key help's longest line is wider than the room beside the centre block on most
+  // windows; it wraps there instead of running under the log.
+  const float room = std::floor((view.x - CENTRE_WIDTH) * 0.5f - MARGIN_SIDE - BLOCK_GAP);
+  _help->set_custom_minimum_size({std::max(room, 1.0f), 0});
+  // A line is a whole number of window pixels high; a gap that is not would put each line
+  // a different distance below the last once rounded to the window's pixels.
+  _centre_block->set_separation(std::max(1.0f, std::round(LINE_GAP * scale)) / scale);
+}
+
 Label* Hud::log_label(int i) const {
   return i >= 0 && i < LOG_LINES ? _log_labels[size_t(i)] : nullptr;
 }
@@ -166,6 +178,7 @@ void Hud::frame_update(double dt) {
   if (!scene()) return;
   // Game time over the time scale: slow motion must not stretch what the HUD times.
   const double real_dt = scene()->real_frame_delta();
+  _fit_text(UiRoot::of(*scene()).viewport_size(), UiRoot::of(*scene()).content_scale());
   _update_help_wording();
   _update_readouts(real_dt);
   _update_notice_and_log(real_dt);

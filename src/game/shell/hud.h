@@ -115,6 +115,11 @@ class Hud : public CanvasLayer {
   static constexpr float MARGIN_SIDE = 14;
   static constexpr float SCORE_INSET = 52;
   static constexpr float CHART_GAP = 6;
+  /// The least room kept between the title block and the centre block (px).
+  static constexpr float BLOCK_GAP = 12;
+  /// Between two lines of the centre block (px): at least their outline, in whole pixels of
+  /// the window so that every line of the log sits the same distance below the last.
+  static constexpr float LINE_GAP = 3;
   // Phone layout: tops of the moved panels, and the chart's corner.
   static constexpr float PHONE_TIME_TOP = 112;
   static constexpr float PHONE_WEAPON_TOP = 160;
@@ -230,6 +235,9 @@ class Hud : public CanvasLayer {
   void _on_xray(bool on);
   void _on_damaged(float amount);
   void _set_help(const std::string& text);
+  /// Wraps the key help into the room left of the centre block at this interface size, and
+  /// keeps the centre block's line gap a whole number of window pixels at this scale.
+  void _fit_text(glm::vec2 view, float scale);
 
   // Telemetry (hud_telemetry.cpp).
   void _update_focus(double real_dt);
@@ -257,7 +265,7 @@ class Hud : public CanvasLayer {
   Label* _status = nullptr;
   Label* _legend = nullptr;
   Label* _help = nullptr;
-  Control* _centre_block = nullptr;
+  VBoxContainer* _centre_block = nullptr;
   Label* _counter = nullptr;
   Label* _notice = nullptr;
   std::array<Label*, LOG_LINES> _log_labels{};

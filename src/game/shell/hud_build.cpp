@@ -97,17 +97,22 @@ void Hud::_build_title_block() {
   _legend->hide();
   _help_text = help_text(HELP_SANDBOX, false);
   _help = _label(block, _help_text, SMALL_SIZE, white(0.7f));
+  _help->set_autowrap(true);  // to the room beside the centre block, set each frame
   if (GameSettings::phone) _help->hide();
 }
 
 void Hud::_build_centre_block() {
-  auto* block = column(this, "CentreBlock", 2);
+  auto* block = column(this, "CentreBlock", LINE_GAP);
   _centre_block = block;
   block->set_custom_minimum_size({CENTRE_WIDTH, 0});
   pin(block, {0.5f, 0}, {0, MARGIN_TOP}, Control::Grow::BOTH, Control::Grow::END);
   _counter = _label(block, counter_text(0), COUNTER_SIZE, white(1));
   _notice = _label(block, "", LINE_SIZE, white(0.9f));
   for (Label*& l : _log_labels) l = _label(block, "", LINE_SIZE, white(0.92f));
+  // One line each, cut at the block's width: a long line never widens the block into its
+  // neighbours or pushes the lines below it.
+  _notice->set_clip_text(true);
+  for (Label* l : _log_labels) l->set_clip_text(true);
   _counter->set_horizontal_alignment(HAlign::CENTER);
   _notice->set_horizontal_alignment(HAlign::CENTER);
   for (Label* l : _log_labels) l->set_horizontal_alignment(HAlign::CENTER);

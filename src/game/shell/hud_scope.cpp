@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/math/math_util.h"
 #include "platform/ui/canvas.h"
 
 HudScope::HudScope() : Control("Scope") {
@@ -16,8 +17,8 @@ void HudScope::draw(Canvas& canvas) {
   // The dark outside is one thick ring from the circle out past the corners: one stroke has
   // no seams, where pieces meeting at the edges would show their antialiased borders.
   const float outer = glm::length(c) + 2;
-  canvas.arc(c, (r + outer) * 0.5f, 0, 6.2831853f, BLACK, outer - r);
-  canvas.arc(c, RING_AT * r, 0, 6.2831853f, RING, RING_WIDTH);
+  canvas.arc(c, (r + outer) * 0.5f, 0, kTau, BLACK, outer - r);
+  canvas.arc(c, RING_AT * r, 0, kTau, RING, RING_WIDTH);
 
   const float post_in = POST_END * r;
   const float half_post = POST_WIDTH * 0.5f;

@@ -1,7 +1,5 @@
 #include "game/shell/input_actions.h"
 
-#include <SDL_scancode.h>
-
 #include "platform/input/action_map.h"
 #include "platform/input/input.h"
 
@@ -12,35 +10,35 @@ constexpr int MOUSE_RIGHT = 3;
 
 // clang-format off
 const std::array<InputActions::KeyAction, 29> InputActions::KEYS{{
-    {"move_forward", SDL_SCANCODE_W},
-    {"move_back",    SDL_SCANCODE_S},
-    {"move_left",    SDL_SCANCODE_A},
-    {"move_right",   SDL_SCANCODE_D},
-    {"jump",         SDL_SCANCODE_SPACE},
-    {"sprint",       SDL_SCANCODE_LSHIFT},
-    {"sprint",       SDL_SCANCODE_RSHIFT},
-    {"crouch",       SDL_SCANCODE_LCTRL},
-    {"crouch",       SDL_SCANCODE_RCTRL},
-    {"reload",       SDL_SCANCODE_R},
-    {"grab",         SDL_SCANCODE_E},
-    {"kick",         SDL_SCANCODE_F},
-    {"arsenal",      SDL_SCANCODE_TAB},
-    {"grenade",      SDL_SCANCODE_Q},
-    {"c4",           SDL_SCANCODE_Z},
-    {"xray",         SDL_SCANCODE_X},
-    {"drop_test",    SDL_SCANCODE_B},
-    {"spawn",        SDL_SCANCODE_N},
-    {"slowmo",       SDL_SCANCODE_T},
-    {"toggle_walk",  SDL_SCANCODE_G},
-    {"toggle_hunt",  SDL_SCANCODE_K},
-    {"clear_blood",  SDL_SCANCODE_C},
-    {"restart",      SDL_SCANCODE_F5},
-    {"toggle_hint",  SDL_SCANCODE_H},
-    {"fullscreen",   SDL_SCANCODE_F11},
-    {"ai_debug",     SDL_SCANCODE_F3},
-    {"workbench",    SDL_SCANCODE_V},
-    {"weapon_1",     SDL_SCANCODE_1},
-    {"weapon_2",     SDL_SCANCODE_2},
+    {"move_forward", Key::W},
+    {"move_back",    Key::S},
+    {"move_left",    Key::A},
+    {"move_right",   Key::D},
+    {"jump",         Key::SPACE},
+    {"sprint",       Key::LSHIFT},
+    {"sprint",       Key::RSHIFT},
+    {"crouch",       Key::LCTRL},
+    {"crouch",       Key::RCTRL},
+    {"reload",       Key::R},
+    {"grab",         Key::E},
+    {"kick",         Key::F},
+    {"arsenal",      Key::TAB},
+    {"grenade",      Key::Q},
+    {"c4",           Key::Z},
+    {"xray",         Key::X},
+    {"drop_test",    Key::B},
+    {"spawn",        Key::N},
+    {"slowmo",       Key::T},
+    {"toggle_walk",  Key::G},
+    {"toggle_hunt",  Key::K},
+    {"clear_blood",  Key::C},
+    {"restart",      Key::F5},
+    {"toggle_hint",  Key::H},
+    {"fullscreen",   Key::F11},
+    {"ai_debug",     Key::F3},
+    {"workbench",    Key::V},
+    {"weapon_1",     Key::DIGIT_1},
+    {"weapon_2",     Key::DIGIT_2},
 }};
 
 const std::array<InputActions::ButtonAction, 2> InputActions::BUTTONS{{
@@ -49,17 +47,17 @@ const std::array<InputActions::ButtonAction, 2> InputActions::BUTTONS{{
 }};
 
 const std::array<InputActions::InterfaceKey, 11> InputActions::INTERFACE{{
-    {"ui_accept",     SDL_SCANCODE_RETURN,   0},
-    {"ui_accept",     SDL_SCANCODE_KP_ENTER, 0},
-    {"ui_accept",     SDL_SCANCODE_SPACE,    0},
-    {"ui_cancel",     SDL_SCANCODE_ESCAPE,   0},
-    {"ui_cancel",     SDL_SCANCODE_AC_BACK,  0},
-    {"ui_up",         SDL_SCANCODE_UP,       0},
-    {"ui_down",       SDL_SCANCODE_DOWN,     0},
-    {"ui_left",       SDL_SCANCODE_LEFT,     0},
-    {"ui_right",      SDL_SCANCODE_RIGHT,    0},
-    {"ui_focus_next", SDL_SCANCODE_TAB,      0},
-    {"ui_focus_prev", SDL_SCANCODE_TAB,      ActionMap::SHIFT},
+    {"ui_accept",     Key::RETURN,   0},
+    {"ui_accept",     Key::KP_ENTER, 0},
+    {"ui_accept",     Key::SPACE,    0},
+    {"ui_cancel",     Key::ESCAPE,   0},
+    {"ui_cancel",     Key::AC_BACK,  0},
+    {"ui_up",         Key::UP,       0},
+    {"ui_down",       Key::DOWN,     0},
+    {"ui_left",       Key::LEFT,     0},
+    {"ui_right",      Key::RIGHT,    0},
+    {"ui_focus_next", Key::TAB,      0},
+    {"ui_focus_prev", Key::TAB,      ActionMap::SHIFT},
 }};
 // clang-format on
 
@@ -67,7 +65,7 @@ void InputActions::bind(bool phone) {
   ActionMap& map = Input::get().actions();
   for (const KeyAction& k : KEYS) {
     if (!map.has_action(k.action)) map.add_action(k.action);
-    if (!map.has_key(k.action, k.scancode, 0)) map.bind_key(k.action, k.scancode);
+    if (!map.has_key(k.action, k.key, 0)) map.bind_key(k.action, k.key);
   }
   for (const ButtonAction& b : BUTTONS) {
     if (!map.has_action(b.action)) map.add_action(b.action);
@@ -78,5 +76,5 @@ void InputActions::bind(bool phone) {
 void InputActions::bind_interface() {
   ActionMap& map = Input::get().actions();
   for (const InterfaceKey& k : INTERFACE)
-    if (!map.has_key(k.action, k.scancode, k.modifiers)) map.bind_key(k.action, k.scancode, k.modifiers);
+    if (!map.has_key(k.action, k.key, k.modifiers)) map.bind_key(k.action, k.key, k.modifiers);
 }

@@ -1,21 +1,23 @@
 #pragma once
 #include <array>
 
+#include "platform/input/key.h"
+
 /// The 29 play actions and their keys, bound at every session start, and the interface
 /// actions of the menus, bound once at program start. Play code reads only these actions.
 class InputActions {
  public:
   struct KeyAction {
     const char* action;
-    int scancode;  ///< physical key position (SDL scancode)
+    Key key;  ///< physical key position
   };
   struct ButtonAction {
     const char* action;
-    int button;  ///< SDL mouse button
+    int button;  ///< mouse button (1 left, 3 right)
   };
   struct InterfaceKey {
     const char* action;
-    int scancode;
+    Key key;
     unsigned modifiers;  ///< ActionMap modifier bits that must be held
   };
 

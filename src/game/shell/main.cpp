@@ -75,14 +75,14 @@ void Main::on_enter_tree() {
   std::unique_ptr<LanController> new_lan;
   if (battle_mode && pause_enabled) {
     new_battle = std::make_unique<Battle>(this);
-  } else if (pause_enabled && lan_mode == "host") {
+  } else if (pause_enabled && lan_mode == LanMode::HOST) {
     new_lan = std::make_unique<LanHost>(this);
-  } else if (pause_enabled && lan_mode == "client") {
+  } else if (pause_enabled && lan_mode == LanMode::CLIENT) {
     new_lan = std::make_unique<LanClient>(this);
   }
   battle = new_battle.get();
   lan = new_lan.get();
-  if (!new_battle && lan_mode.empty()) {
+  if (!new_battle && lan_mode == LanMode::SOLO) {
     spawner = add_child(std::make_unique<ZemroSpawner>(this));
     workbench = add_child(std::make_unique<Workbench>(this));
     arsenal = add_child(std::make_unique<Arsenal>(this));
@@ -121,7 +121,7 @@ void Main::_seed() {
 bool Main::_decide_night() const {
   if (!pause_enabled) return menu_night;
   if (battle_mode) return false;
-  if (!lan_mode.empty()) {
+  if (lan_mode != LanMode::SOLO) {
     const LanSession* s = scene() ? LanSession::find(*scene()) : nullptr;
     if (!s || !s->game.is_object()) return false;
     const auto mode = s->game.find("mode");
@@ -132,7 +132,7 @@ bool Main::_decide_night() const {
 
 nlohmann::json Main::_decide_map() const {
   if (!pause_enabled || spooky) return nullptr;
-  if (lan_mode.empty()) return custom_map;
+  if (lan_mode == LanMode::SOLO) return custom_map;
   const LanSession* s = scene() ? LanSession::find(*scene()) : nullptr;
   if (!s || !s->game.is_object()) return nullptr;
   const auto map = s->game.find("map");
@@ -189,9 +189,9 @@ void Main::_build_arena(const nlohmann::json& map) {
 void Main::_build_player() {
   auto p = std::make_unique<Player>();
   p->set_name("Player");
-  p->arms_view = GameSettings::play_as == GameSettings::PLAY_AS_ARMS && lan_mode.empty() && !battle_mode &&
-                 pause_enabled;
-  p->net_view = lan_mode == "client" && pause_enabled;
+  p->arms_view = GameSettings::play_as == GameSettings::PLAY_AS_ARMS && lan_mode == LanMode::SOLO &&
+                 !battle_mode && pause_enabled;
+  p->net_view = lan_mode == LanMode::CLIENT && pause_enabled;
   player = add_child(std::move(p));
   player->set_global_position(level->player_spawn);
   player->spawn_point = level->player_spawn;

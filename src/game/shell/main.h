@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/shell/lan_mode.h"
 #include "platform/random/rng.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/spatial_node.h"
@@ -39,7 +40,7 @@ class Main : public SpatialNode {
   static constexpr float HELMET_CHANCE = 0.3f;
   /// Chance that a worn vest, or helmet, has the newer look.
   static constexpr float NEW_LOOK_CHANCE = 0.5f;
-  /// Chance of a belt (then kind 1 or 2 at even odds).
+  /// Chance of a belt (then full or light at even odds).
   static constexpr float BELT_CHANCE = 0.3f;
   static constexpr float BACKPACK_CHANCE = 0.2f;
   static constexpr float PADS_CHANCE = 0.3f;
@@ -62,9 +63,6 @@ class Main : public SpatialNode {
   static constexpr float CROWD_RADIUS = 0.35f;
   static constexpr float CROWD_HEIGHT = 1.7f;
   static constexpr float CROWD_FLOOR_TOLERANCE = 0.1f;
-  /// The drop test's blow on the chest: along the edge's outward direction, and upward.
-  static constexpr float SHOVE_IMPULSE = 75.0f;
-  static constexpr float SHOVE_LIFT = 10.0f;
   // Day lighting.
   static constexpr float AMBIENT_ENERGY = 0.65f;
   /// The compatibility renderer draws brighter; its exposure is lowered.
@@ -84,8 +82,7 @@ class Main : public SpatialNode {
   inline static bool battle_mode = false;
   /// `SandboxSetupRecord` {"count", "kit"}; empty (null) means the default spawning.
   inline static nlohmann::json sandbox_setup;
-  /// "" solo, "host" or "client".
-  inline static std::string lan_mode;
+  inline static LanMode lan_mode = LanMode::SOLO;
   inline static bool halloween = false;
   /// The menu backdrop is the night cemetery.
   inline static bool menu_night = false;

@@ -180,9 +180,7 @@ void Main::drop_test() {
 }
 
 void Main::_shove_off(ActiveRagdoll* r, const glm::vec3& dir) {
-  // A blow on the chest at its centre; the physiology's blunt hit takes this over once it
-  // exists, with the same impulse.
-  if (r->is_dead()) return;
-  if (RigidBody* chest = r->parts[RagdollBody::CHEST])
-    chest->apply_central_impulse(dir * SHOVE_IMPULSE + glm::vec3(0, SHOVE_LIFT, 0));
+  // The ragdoll's own shove: a blunt blow on the chest, so it grunts, is stunned and tips over
+  // the edge like any body struck there.
+  r->shove_off(dir);
 }

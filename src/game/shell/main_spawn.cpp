@@ -14,13 +14,14 @@
 #include "game/shell/level.h"
 #include "game/shell/main.h"
 #include "game/weapons/guns.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/capsule_shape.h"
 #include "platform/physics/physics_query.h"
 #include "platform/physics/physics_world.h"
 #include "platform/scene/scene.h"
 
 namespace {
-constexpr float TAU = 6.28318530718f;
+constexpr float TAU = kTau;
 
 // An index field of a kit; absent or not a whole number reads as none.
 int kit_index(const nlohmann::json& kit, const char* key) {
@@ -94,7 +95,8 @@ ActiveRagdoll* Main::spawn_npc(const glm::vec3& pos, float yaw, bool geared, con
 void Main::_dress_geared(ActiveRagdoll* r) {
   r->vest_new = r->vest && _look_rng.randf() < NEW_LOOK_CHANCE;
   r->helmet_new = r->helmet && _look_rng.randf() < NEW_LOOK_CHANCE;
-  r->belt = _look_rng.randf() < BELT_CHANCE ? (_look_rng.randf() < 0.5f ? 1 : 2) : 0;
+  r->belt =
+      _look_rng.randf() < BELT_CHANCE ? (_look_rng.randf() < 0.5f ? Belt::FULL : Belt::LIGHT) : Belt::NONE;
   r->backpack = _look_rng.randf() < BACKPACK_CHANCE;
   r->pads = _look_rng.randf() < PADS_CHANCE;
 }

@@ -54,7 +54,7 @@ void Menu::on_enter_tree() {
   Node::on_enter_tree();
   if (_built) return;
   _built = true;
-  Main::lan_mode.clear();
+  Main::lan_mode = LanMode::SOLO;
   Main::halloween = false;
   Main::custom_map = nullptr;
   MapEditor::testing = false;
@@ -112,6 +112,11 @@ void Menu::_start_music() {
   }
   _music->set_volume_db(MUSIC_LOW_DB);
   if (stream) _music->play();
+  _fade_in = FadeIn::WAITING;
+}
+
+void Menu::_fade_music_in() {
+  _fade_in = FadeIn::NONE;
   AudioPlayer* music = _music;
   Tween* fade = scene()->create_tween(this);
   fade->set_ignore_time_scale(true);
@@ -122,6 +127,7 @@ void Menu::_start_music() {
 }
 
 void Menu::_fade_music_out(std::function<void()> then) {
+  _fade_in = FadeIn::NONE;
   if (Tween* old = _music_tween.get()) old->kill();
   AudioPlayer* music = _music;
   Tween* fade = scene()->create_tween(this);
@@ -142,7 +148,7 @@ void Menu::_leave_for(const std::string& path) {
 
 // ---- starting ----------------------------------------------------------------------------
 
-void Menu::_on_start(bool battle, const std::string& lan, bool spooky) {
+void Menu::_on_start(bool battle, LanMode lan, bool spooky) {
   if (_starting) return;
   _starting = true;
   Main::battle_mode = battle;
@@ -158,13 +164,13 @@ void Menu::_on_start(bool battle, const std::string& lan, bool spooky) {
 void Menu::_start_sandbox() {
   if (_starting) return;
   Main::sandbox_setup = _sandbox->settings();
-  _on_start(false, "", false);
+  _on_start(false, LanMode::SOLO, false);
   Main::custom_map = MapStore::load_map(SandboxSetup::map_id);
 }
 
 void Menu::_start_battle() {
   if (_starting) return;
-  _on_start(true, "", false);
+  _on_start(true, LanMode::SOLO, false);
   Main::custom_map = MapStore::load_map(BattleSetup::map_id);
 }
 

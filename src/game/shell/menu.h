@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <string>
 
+#include "game/shell/lan_mode.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/node.h"
 
@@ -170,7 +171,7 @@ class Menu : public Node {
   /// Starts a play session: writes the mode fields, stops the backdrop, fades the music out
   /// and then changes to the session view. Ignored once a start, a theme switch or the map
   /// editor has begun.
-  void _on_start(bool battle, const std::string& lan, bool spooky);
+  void _on_start(bool battle, LanMode lan, bool spooky);
   /// "THEME": the next menu theme, saved; the backdrop fades to black and the menu reloads with
   /// the music going on.
   void _next_theme();
@@ -220,6 +221,9 @@ class Menu : public Node {
  private:
   // Start-up and leaving (menu.cpp).
   void _start_music();
+  /// The music's rise from its low level, timed from the first frame the menu is shown: the
+  /// frame that built the menu can be long, and must not count as fade time.
+  void _fade_music_in();
   void _quit();
   void _open_privacy_policy();
   /// Time scale 1, every blood mark gone (living wounds too), then the view at `path`.
@@ -281,6 +285,10 @@ class Menu : public Node {
   float _along = 0;
   Handle<Tween> _fade_tween;
   Handle<Tween> _music_tween;
+  /// The music's rise waits for the first shown frame (WAITING), then for the end of that
+  /// frame's updates (QUEUED) before it starts.
+  enum class FadeIn { NONE, WAITING, QUEUED };
+  FadeIn _fade_in = FadeIn::NONE;
   Handle<Tween> _band_tween;
 
   // The interface.

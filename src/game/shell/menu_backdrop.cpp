@@ -122,6 +122,16 @@ glm::vec3 Menu::_followed_point() const {
 }
 
 void Menu::frame_update(double dt) {
+  if (_fade_in == FadeIn::WAITING) {
+    // This frame's time was spent before the menu was first shown: the rise starts once the
+    // tweens have been advanced by it.
+    _fade_in = FadeIn::QUEUED;
+    scene()->call_deferred(
+        [this] {
+          if (_fade_in == FadeIn::QUEUED) _fade_music_in();
+        },
+        this);
+  }
   if (scene()->is_paused()) return;
   _update_camera(dt);
 }

@@ -171,7 +171,7 @@ void Menu::_build_panels() {
   }
   _sandbox->start.connect(this, [this] { _start_sandbox(); });
   _battle->start.connect(this, [this] { _start_battle(); });
-  _halloween->start.connect(this, [this] { _on_start(false, "", true); });
+  _halloween->start.connect(this, [this] { _on_start(false, LanMode::SOLO, true); });
 
   _lan = _ui->add_child(std::make_unique<LanMenu>());
   _place_left(_lan);
@@ -179,7 +179,7 @@ void Menu::_build_panels() {
     _widen_band(false);
     _show_main(_lan_button);
   });
-  _lan->start_match.connect(this, [this](const std::string& mode) { _on_start(false, mode, false); });
+  _lan->start_match.connect(this, [this](LanMode mode) { _on_start(false, mode, false); });
 
   _workbench = add_child(std::make_unique<Workbench>(main, true));
   _workbench->closed.connect(this, [this] { UiStyle::focus_quietly(_workbench_button); });

@@ -3,8 +3,8 @@
 
 class Main;
 
-/// The on-screen controls of first-person play on phones. For now an empty full-screen layer
-/// under the HUD; the sticks and buttons come with the touch controls.
+/// Stand-in for the on-screen controls of first-person play on phones: an empty full-screen
+/// layer under the HUD.
 class TouchControls : public Control {
  public:
   explicit TouchControls(Main* main);

@@ -1,11 +1,11 @@
 #pragma once
 #include <string>
 
-#include "game/modes/screen_panel.h"
+#include "game/shell/screen_panel.h"
 
 class Scene;
 
-/// The editor of the touch layout. For now a titled screen above everything that keeps
+/// Stand-in for the editor of the touch layout: a titled screen above everything that keeps
 /// running while paused and raises `closed` when it closes.
 class TouchLayoutEditor : public ScreenPanel {
  public:

@@ -1,9 +1,9 @@
 #pragma once
-#include "game/modes/screen_panel.h"
+#include "game/shell/screen_panel.h"
 
 class InputEvent;
 
-/// The weapon chooser ("Tab"): for now a titled screen that closes again on the same action.
+/// Stand-in for the weapon chooser ("Tab"): a titled screen that closes again on the same action.
 class Arsenal : public ScreenPanel {
  public:
   explicit Arsenal(Main* main);

@@ -4,8 +4,8 @@
 
 #include "game/weapons/weapon_record.h"
 
-/// The gun catalogue, indexed by gun index. For now the names and what the HUD shows of each
-/// gun as it comes; the parts, handling and builds come with the gun building.
+/// The gun catalogue, indexed by gun index: each gun's name and the record the HUD shows of it
+/// as it comes.
 class Guns {
  public:
   static constexpr int COUNT = 6;

@@ -3,8 +3,8 @@
 
 #include "platform/scene/spatial_node.h"
 
-/// The player's melee weapon handler. For now only which melee weapon it is and the cleaning
-/// of its blade; the swings and the katana model come with the weapons.
+/// Stand-in for the player's melee weapon handler: it knows which melee weapon it is and counts
+/// the cleanings of its blade.
 class Melee : public SpatialNode {
  public:
   struct MeleeRecord {
@@ -17,7 +17,7 @@ class Melee : public SpatialNode {
 
   /// Index into `WEAPONS`.
   int index = 0;
-  /// Times the blade was cleaned (the blood on it comes with the katana model).
+  /// Times the blade was cleaned.
   int cleaned = 0;
 
   /// Removes all blood from the blade.

@@ -2,7 +2,7 @@
 #include "platform/physics/rigid_body.h"
 
 /// A gun lying loose in the world: a rigid body on the props layer that joins the group
-/// "weapon". For now a plain box the size of a gun.
+/// "weapon", shaped as a plain box the size of a gun.
 class WeaponPickup : public RigidBody {
  public:
   static constexpr uint32_t LAYER = 8;

@@ -3,8 +3,7 @@
 
 #include "game/weapons/calibers.h"
 
-/// One gun as fitted, as the player and the HUD read it. Only what the HUD shows for now;
-/// the full record (rate, spread, recoil, hand points ...) comes with the gun catalogue.
+/// One gun as fitted, as the player and the HUD read it: name, action, magazine, calibre, scope.
 struct WeaponRecord {
   std::string name;    ///< "Pistol" ...
   std::string action;  ///< "semi", "auto", "pump", "bolt"

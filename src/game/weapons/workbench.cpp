@@ -1,7 +1,6 @@
 #include "game/weapons/workbench.h"
 
 #include "game/player/player.h"
-#include "game/shell/main.h"
 #include "platform/input/input_event.h"
 
 Workbench::Workbench(Main* main, bool in_menu) : ScreenPanel("Workbench", "WORKBENCH", main) {
@@ -12,7 +11,7 @@ Workbench::Workbench(Main* main, bool in_menu) : ScreenPanel("Workbench", "WORKB
 void Workbench::open_on(int gun, bool over_arsenal) {
   (void)over_arsenal;
   if (is_open()) return;
-  gun_index = gun >= 0 ? gun : (_main && _main->player ? _main->player->current : 0);
+  gun_index = gun >= 0 ? gun : (_player() ? _player()->current : 0);
   ScreenPanel::open();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-#include "game/modes/screen_panel.h"
+#include "game/shell/screen_panel.h"
 
 class InputEvent;
 
-/// The gun workbench ("V"): for now a titled screen; the part editing comes with the weapons.
+/// Stand-in for the gun workbench ("V"): a titled screen opened on a gun.
 class Workbench : public ScreenPanel {
  public:
   /// `in_menu` marks the main menu's own instance (no HUD or pointer changes).

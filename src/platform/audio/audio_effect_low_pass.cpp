@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/math/math_util.h"
+
 AudioEffectLowPass::AudioEffectLowPass(float cutoff_hz, float resonance)
     : cutoff_hz_(cutoff_hz), resonance_(resonance) {}
 
@@ -17,7 +19,7 @@ void AudioEffectLowPass::update_coefficients(float cutoff_hz, float q) {
   used_cutoff_ = cutoff_hz;
   used_q_ = q;
   const float fc = std::clamp(cutoff_hz, MIN_CUTOFF_HZ, MAX_CUTOFF_SHARE * rate_);
-  const float w0 = 2.0f * 3.14159265358979f * fc / rate_;
+  const float w0 = 2.0f * kPi * fc / rate_;
   const float alpha = std::sin(w0) / (2.0f * std::max(q, 0.1f));
   const float cosw = std::cos(w0);
   const float a0 = 1.0f + alpha;

@@ -38,6 +38,7 @@ AudioMixer::AudioMixer() {
 
 void AudioMixer::reset(int mix_rate) {
   mix_rate_ = std::max(mix_rate, 1);
+  clock_ = 0;
   commands_.clear();
   events_.clear();
   voices_.fill(Voice{});
@@ -45,6 +46,8 @@ void AudioMixer::reset(int mix_rate) {
     b.used = false;
     b.parent = 0;
     b.gain = b.target = 1.0f;
+    b.ramp_left = 0;
+    b.changed_at = 0;
     b.effects.fill(nullptr);
     b.effect_count = 0;
   }
@@ -81,8 +84,14 @@ void AudioMixer::apply(const MixCommand& c) {
       const int16_t old_parent = b.parent;
       b.used = c.slot == 0 || c.flag;
       b.parent = c.parent;
+      if (!was_used) {
+        b.gain = c.gain;
+        b.ramp_left = 0;
+        b.changed_at = clock_;
+      } else if (c.gain != b.target) {
+        b.ramp_left = ramp_frames(b.changed_at);
+      }
       b.target = c.gain;
-      if (!was_used) b.gain = c.gain;
       // A volume change (a slider being dragged) leaves the graph as it is.
       if (b.used != was_used || b.parent != old_parent) order_buses();
     } else if (c.effect && b.effect_count < MAX_EFFECTS_PER_BUS) {
@@ -111,14 +120,18 @@ void AudioMixer::apply(const MixCommand& c) {
     case K::START:
     case K::MIX:
       v.step = std::max<uint64_t>(c.step, 1);
-      v.target_l = c.gain_l;
-      v.target_r = c.gain_r;
       if (c.kind == K::START) {
         // From the beginning the attack of the sound is part of it; from inside the stream a
         // cut into the waveform would click.
         v.gain_l = c.fade_in ? 0.0f : c.gain_l;
         v.gain_r = c.fade_in ? 0.0f : c.gain_r;
+        v.ramp_left = BLOCK_FRAMES;
+        v.changed_at = clock_;
+      } else if (c.gain_l != v.target_l || c.gain_r != v.target_r) {
+        v.ramp_left = ramp_frames(v.changed_at);
       }
+      v.target_l = c.gain_l;
+      v.target_r = c.gain_r;
       v.lp_a = c.lowpass_a;
       v.bus = c.bus;
       v.mono = c.mono;
@@ -130,6 +143,7 @@ void AudioMixer::apply(const MixCommand& c) {
       } else if (v.paused) {
         v.paused = false;
         v.gain_l = v.gain_r = 0.0f;  // fades back in over the next block
+        v.ramp_left = BLOCK_FRAMES;
       } else {
         v.pausing = false;
       }
@@ -205,8 +219,34 @@ void AudioMixer::mix(float* out, int frames) {
       out += 2 * n;
     } else {
       advance_block(n);
+      advance_bus_gains(n);
     }
+    clock_ += uint64_t(n);
     frames -= n;
+  }
+}
+
+int AudioMixer::ramp_frames(uint64_t& changed_at) const {
+  const uint64_t since = clock_ - changed_at;
+  changed_at = clock_;
+  const uint64_t longest = uint64_t(MAX_RAMP_S * mix_rate_);
+  return int(std::clamp<uint64_t>(since, BLOCK_FRAMES, std::max<uint64_t>(longest, BLOCK_FRAMES)));
+}
+
+float AudioMixer::glide(float from, float to, int frames, int left) {
+  if (left <= frames) return to;
+  const float k = float(frames) / float(left);
+  // Below about -80 dB (and through silence) the glide is linear: a ratio to 0 has no steps.
+  constexpr float AUDIBLE = 1e-4f;
+  if (from > AUDIBLE && to > AUDIBLE) return from * std::pow(to / from, k);
+  return from + (to - from) * k;
+}
+
+void AudioMixer::advance_bus_gains(int frames) {
+  for (Bus& b : buses_) {
+    if (!b.used || b.ramp_left <= 0) continue;
+    b.gain = glide(b.gain, b.target, frames, b.ramp_left);
+    b.ramp_left = std::max(0, b.ramp_left - frames);
   }
 }
 
@@ -240,7 +280,9 @@ void AudioMixer::mix_block(float* out, int frames) {
     float* buf = bus.buffer.data();
     for (int e = 0; e < bus.effect_count; ++e) bus.effects[size_t(e)]->process(buf, frames);
     float g = bus.gain;
-    const float dg = (bus.target - g) * inv;
+    const float end = glide(bus.gain, bus.target, frames, bus.ramp_left);
+    bus.ramp_left = std::max(0, bus.ramp_left - frames);
+    const float dg = (end - g) * inv;
     float* dst = b == 0 ? nullptr : buses_[size_t(parent_of(b))].buffer.data();
     for (int f = 0; f < frames; ++f) {
       g += dg;
@@ -252,7 +294,7 @@ void AudioMixer::mix_block(float* out, int frames) {
         buf[2 * f + 1] *= g;
       }
     }
-    bus.gain = bus.target;
+    bus.gain = end;
   }
 
   const float* master = buses_[0].buffer.data();
@@ -276,6 +318,9 @@ void AudioMixer::advance_block(int frames) {
       continue;
     }
     v.pos += v.step * uint64_t(frames);
+    v.gain_l = glide(v.gain_l, v.target_l, frames, v.ramp_left);
+    v.gain_r = glide(v.gain_r, v.target_r, frames, v.ramp_left);
+    v.ramp_left = std::max(0, v.ramp_left - frames);
     const uint64_t end = v.frames << 32;
     if (v.pos >= end) {
       if (!v.loop) {
@@ -290,8 +335,11 @@ void AudioMixer::advance_block(int frames) {
 
 void AudioMixer::mix_voice(Voice& v, float* dst, int frames) {
   const float inv = 1.0f / float(frames);
-  const float tl = v.stopping || v.pausing ? 0.0f : v.target_l;
-  const float tr = v.stopping || v.pausing ? 0.0f : v.target_r;
+  // Stopping and pausing fade out within this block; otherwise the gains move along their glide.
+  const bool ending = v.stopping || v.pausing;
+  const float tl = ending ? 0.0f : glide(v.gain_l, v.target_l, frames, v.ramp_left);
+  const float tr = ending ? 0.0f : glide(v.gain_r, v.target_r, frames, v.ramp_left);
+  v.ramp_left = std::max(0, v.ramp_left - frames);
   float gl = v.gain_l * kSampleScale;
   float gr = v.gain_r * kSampleScale;
   const float dgl = (tl - v.gain_l) * inv * kSampleScale;

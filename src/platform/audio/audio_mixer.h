@@ -20,6 +20,12 @@ class AudioMixer {
   static constexpr int MAX_EFFECTS_PER_BUS = 8;
   /// The mix runs in blocks of at most this many frames: gains and filters ramp per block.
   static constexpr int BLOCK_FRAMES = 256;
+  /// A new voice or bus volume glides over the time since that volume last changed, at least
+  /// one block and at most this long (s): a volume set once a frame then glides from frame to
+  /// frame at any frame rate, and a lone change still takes effect at once to the ear. One frame
+  /// at 5 frames a second: a 0.6 s fade-out drops 17 dB in its last such frame, which a shorter
+  /// glide would turn into steps of almost 2 dB.
+  static constexpr double MAX_RAMP_S = 0.2;
   static constexpr size_t COMMAND_RING = 8192;
   /// Each slot has at most one unacknowledged end in flight, so this never fills.
   static constexpr size_t EVENT_RING = 2 * MAX_VOICES;
@@ -49,7 +55,9 @@ class AudioMixer {
     uint64_t step = 0;  // 32.32 fixed point, stream frames per output frame
     uint32_t generation = 0;
     float gain_l = 0, gain_r = 0;      // now
-    float target_l = 0, target_r = 0;  // reached by the end of the next block
+    float target_l = 0, target_r = 0;  // reached after `ramp_left` more frames
+    int ramp_left = 0;                 // frames of the glide toward the targets still to go
+    uint64_t changed_at = 0;           // mix clock at the last change of the targets
     float lp_a = 1.0f;                 // one-pole coefficient, 1 = open
     float lp_l = 0, lp_r = 0;          // one-pole state
     int16_t bus = 0;
@@ -68,6 +76,8 @@ class AudioMixer {
     int16_t parent = 0;
     float gain = 1.0f;
     float target = 1.0f;
+    int ramp_left = 0;
+    uint64_t changed_at = 0;
     std::array<AudioEffect*, MAX_EFFECTS_PER_BUS> effects{};
     int effect_count = 0;
     alignas(16) std::array<float, 2 * BLOCK_FRAMES> buffer{};
@@ -76,6 +86,14 @@ class AudioMixer {
   enum class Read { MONO, STEREO, FOLDED };
 
   void apply(const MixCommand& c);
+  /// Frames a volume change made now glides over, given when the volume last changed; marks now
+  /// as the last change.
+  int ramp_frames(uint64_t& changed_at) const;
+  /// The gain `frames` further along a glide from `from` to `to` that has `left` frames to go:
+  /// even steps in decibels between audible levels, so a fade sounds even at every level.
+  static float glide(float from, float to, int frames, int left);
+  /// Moves every bus gain `frames` along its glide (a silent run mixes no bus).
+  void advance_bus_gains(int frames);
   void mix_block(float* out, int frames);
   void advance_block(int frames);
   void mix_voice(Voice& v, float* dst, int frames);
@@ -91,6 +109,7 @@ class AudioMixer {
   void publish(int slot);
 
   int mix_rate_ = 48000;
+  uint64_t clock_ = 0;  // frames mixed since the reset
   std::array<Voice, MAX_VOICES> voices_{};
   std::array<Bus, MAX_BUSES> buses_{};
   std::array<int, MAX_BUSES> order_{};  // used buses, every child before its parent

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/audio/audio_effect.h"
 #include "platform/audio/audio_stream.h"
@@ -41,6 +42,7 @@ std::string AudioServer::start(int mix_rate) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("no audio: ") + SDL_GetError();
   sdl_audio_started_ = true;
 
+  static_assert(std::is_same_v<SDL_AudioDeviceID, decltype(device_)>, "device_ holds SDL's device id");
   SDL_AudioSpec want{};
   want.freq = mix_rate;
   want.format = AUDIO_F32SYS;
@@ -102,7 +104,7 @@ void AudioServer::restart_mixer(int mix_rate) {
   }
 }
 
-void SDLCALL AudioServer::device_callback(void* self, Uint8* stream, int len) {
+void AudioServer::device_callback(void* self, uint8_t* stream, int len) {
   auto* server = static_cast<AudioServer*>(self);
   server->mixer_->mix(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
 }

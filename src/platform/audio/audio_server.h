@@ -1,6 +1,4 @@
 #pragma once
-#include <SDL_audio.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -136,7 +134,8 @@ class AudioServer {
 
   AudioServer();
   ~AudioServer() = delete;  // lives for the whole process: SDL's thread may call into it to the end
-  static void SDLCALL device_callback(void* self, Uint8* stream, int len);
+  /// SDL's audio callback: fills `len` bytes of the device's stream with the mix.
+  static void device_callback(void* self, uint8_t* stream, int len);
 
   void ensure_started();
   void close_device();
@@ -154,7 +153,7 @@ class AudioServer {
 
   std::unique_ptr<AudioMixer> mixer_;
   Output output_ = Output::STOPPED;
-  SDL_AudioDeviceID device_ = 0;
+  uint32_t device_ = 0;  // SDL's audio device id, 0 when none is open
   bool sdl_audio_started_ = false;
   int64_t silent_clock_usec_ = 0;
   double silent_frames_owed_ = 0.0;

@@ -35,19 +35,19 @@ void ActionMap::erase_action(const std::string& action) {
   actions_.erase(action);
 }
 
-void ActionMap::bind_key(const std::string& action, int scancode, uint32_t modifiers) {
-  actions_[action].keys.push_back({scancode, modifiers});
+void ActionMap::bind_key(const std::string& action, Key key, uint32_t modifiers) {
+  actions_[action].keys.push_back({key, modifiers});
 }
 
 void ActionMap::bind_mouse_button(const std::string& action, int button) {
   actions_[action].buttons.push_back(button);
 }
 
-bool ActionMap::has_key(const std::string& action, int scancode, uint32_t modifiers) const {
+bool ActionMap::has_key(const std::string& action, Key key, uint32_t modifiers) const {
   const Action* a = find(action);
   if (!a) return false;
   for (const KeyBinding& k : a->keys)
-    if (k.scancode == scancode && k.modifiers == modifiers) return true;
+    if (k.key == key && k.modifiers == modifiers) return true;
   return false;
 }
 
@@ -83,13 +83,12 @@ void ActionMap::apply(InputEvent& event) {
     if (key) {
       if (event.pressed) {
         for (const KeyBinding& b : a.keys)
-          if (b.scancode == event.scancode && (mods & b.modifiers) == b.modifiers) match = true;
+          if (b.key == event.key && (mods & b.modifiers) == b.modifiers) match = true;
         // A key repeat names the action but changes nothing.
-        if (match && !event.echo && !contains(a.held_keys, event.scancode))
-          a.held_keys.push_back(event.scancode);
-      } else if (contains(a.held_keys, event.scancode)) {
+        if (match && !event.echo && !contains(a.held_keys, event.key)) a.held_keys.push_back(event.key);
+      } else if (contains(a.held_keys, event.key)) {
         match = true;
-        std::erase(a.held_keys, event.scancode);
+        std::erase(a.held_keys, event.key);
       }
     } else {
       if (event.pressed) {
@@ -138,12 +137,12 @@ bool ActionMap::is_pressed(const std::string& action) const {
 
 bool ActionMap::is_just_pressed(const std::string& action) const {
   const Action* a = find(action);
-  return a && a->pressed && just_changed(*a);
+  return a && is_now(a->press_frame, a->press_tick);
 }
 
 bool ActionMap::is_just_released(const std::string& action) const {
   const Action* a = find(action);
-  return a && !a->pressed && a->changed_frame != 0 && just_changed(*a);
+  return a && is_now(a->release_frame, a->release_tick);
 }
 
 float ActionMap::strength(const std::string& action) const {
@@ -167,12 +166,19 @@ void ActionMap::update(Action& a) {
   const bool now = !a.held_keys.empty() || !a.held_buttons.empty() || a.synthetic > 0.0f;
   if (now == a.pressed) return;
   a.pressed = now;
-  a.changed_frame = frame_;
-  a.changed_tick = next_tick();
+  // A change is read by the next frame and the next tick. A release comes at the earliest
+  // one after its press is read, so a tap between two ticks reads as a press, then a release.
+  if (now) {
+    a.press_frame = frame_;
+    a.press_tick = next_tick();
+  } else {
+    a.release_frame = std::max(frame_, a.press_frame + 1);
+    a.release_tick = std::max(next_tick(), a.press_tick + 1);
+  }
 }
 
-bool ActionMap::just_changed(const Action& a) const {
+bool ActionMap::is_now(uint64_t frame, uint64_t tick) const {
   const Scene* s = Scene::main();
-  if (s && s->in_tick()) return s->ticks_done() == a.changed_tick;
-  return a.changed_frame == frame_;
+  if (s && s->in_tick()) return s->ticks_done() == tick;
+  return frame == frame_;
 }

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/input/key.h"
+
 class InputEvent;
 
 /// Named actions bound to keys (with required modifiers) and mouse buttons, and their state:
@@ -12,7 +14,9 @@ class InputEvent;
 ///
 /// "Just" pressed or released holds for one frame, and, read from inside a tick, for the first
 /// tick after the change, so a press is seen once by the 120 Hz update however many ticks a
-/// frame runs (none or several).
+/// frame runs (none or several). A tap that is pressed and released before the next tick (or
+/// frame) has run is not lost: that tick reads it as just pressed and the one after as just
+/// released.
 class ActionMap {
  public:
   /// Modifier bits a key binding may require (held in addition to the key).
@@ -22,14 +26,14 @@ class ActionMap {
   bool has_action(const std::string& action) const;
   /// Forgets an action, its bindings and state.
   void erase_action(const std::string& action);
-  /// Binds an SDL scancode; the binding matches while every modifier in `modifiers` is held
-  /// (more may be held too). Adds the action when missing.
-  void bind_key(const std::string& action, int scancode, uint32_t modifiers = 0);
-  /// Binds an SDL mouse button (1 left, 2 middle, 3 right). Adds the action when missing.
+  /// Binds a key; the binding matches while every modifier in `modifiers` is held (more may be
+  /// held too). Adds the action when missing.
+  void bind_key(const std::string& action, Key key, uint32_t modifiers = 0);
+  /// Binds a mouse button (1 left, 2 middle, 3 right). Adds the action when missing.
   void bind_mouse_button(const std::string& action, int button);
   void clear_bindings(const std::string& action);
   /// Whether the action has this exact key binding (binding code adds each binding once).
-  bool has_key(const std::string& action, int scancode, uint32_t modifiers = 0) const;
+  bool has_key(const std::string& action, Key key, uint32_t modifiers = 0) const;
   bool has_mouse_button(const std::string& action, int button) const;
   /// Drops every action.
   void clear();
@@ -58,24 +62,26 @@ class ActionMap {
 
  private:
   struct KeyBinding {
-    int scancode;
+    Key key;
     uint32_t modifiers;
   };
   struct Action {
     std::vector<KeyBinding> keys;
     std::vector<int> buttons;
-    std::vector<int> held_keys;     // scancodes now holding the action
+    std::vector<Key> held_keys;     // keys now holding the action
     std::vector<int> held_buttons;  // mouse buttons now holding the action
     float synthetic = 0.0f;         // strength of a synthetic press, 0 when none
     bool pressed = false;
-    uint64_t changed_frame = 0;  // frame of the last change of `pressed`
-    uint64_t changed_tick = 0;   // the first tick that sees the last change
+    // The frame and the tick that read the last press (release) as "just" happened.
+    uint64_t press_frame = 0, release_frame = 0;
+    uint64_t press_tick = 0, release_tick = 0;
   };
 
   Action* find(const std::string& action);
   const Action* find(const std::string& action) const;
   void update(Action& a);
-  bool just_changed(const Action& a) const;
+  /// Whether the frame or tick now running is the one stamped.
+  bool is_now(uint64_t frame, uint64_t tick) const;
 
   std::unordered_map<std::string, Action> actions_;
   uint64_t frame_ = 1;

@@ -26,8 +26,8 @@ void Input::record(InputEvent& event) {
       shift_ = event.shift;
       ctrl_ = event.ctrl;
       alt_ = event.alt;
-      std::erase(keys_, event.scancode);
-      if (event.pressed) keys_.push_back(event.scancode);
+      std::erase(keys_, event.key);
+      if (event.pressed) keys_.push_back(event.key);
       break;
     case InputEventType::MOUSE_BUTTON:
       pointer_ = event.position;
@@ -63,8 +63,8 @@ void Input::release_all() {
   actions_.release_all();
 }
 
-bool Input::is_key_pressed(int scancode) const {
-  return std::find(keys_.begin(), keys_.end(), scancode) != keys_.end();
+bool Input::is_key_pressed(Key key) const {
+  return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
 }
 
 bool Input::is_mouse_button_pressed(int button) const {

@@ -27,7 +27,7 @@ class Input {
   /// Lets go of everything held (the window lost focus).
   void release_all();
 
-  bool is_key_pressed(int scancode) const;
+  bool is_key_pressed(Key key) const;
   bool is_mouse_button_pressed(int button) const;
   bool shift() const { return shift_; }
   bool ctrl() const { return ctrl_; }
@@ -52,7 +52,7 @@ class Input {
 
  private:
   ActionMap actions_;
-  std::vector<int> keys_;
+  std::vector<Key> keys_;
   std::vector<int> buttons_;
   std::vector<Touch> touches_;
   glm::vec2 pointer_{0.0f};

@@ -1,8 +1,9 @@
 #pragma once
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include "platform/input/key.h"
 
 /// Kinds of input the platform delivers.
 enum class InputEventType { KEY, TEXT, MOUSE_BUTTON, MOUSE_MOTION, MOUSE_WHEEL, TOUCH, DRAG };
@@ -12,17 +13,20 @@ enum class InputEventType { KEY, TEXT, MOUSE_BUTTON, MOUSE_MOTION, MOUSE_WHEEL, 
 class InputEvent {
  public:
   InputEventType type = InputEventType::KEY;
-  bool pressed = false;     ///< key, button or touch went down (false: released)
-  bool echo = false;        ///< a key repeat
-  int scancode = 0;         ///< SDL scancode of a key
-  int keycode = 0;          ///< SDL keycode of a key
+  bool pressed = false;    ///< key, button or touch went down (false: released)
+  bool echo = false;       ///< a key repeat
+  Key key = Key::UNKNOWN;  ///< the key's position on the keyboard
+  /// The US-layout key that prints what this layout prints on the key (Ctrl+C follows the
+  /// printed C wherever it sits); UNKNOWN when none does.
+  Key symbol = Key::UNKNOWN;
+  bool printable = false;  ///< the key types a printable ASCII character on this layout
   bool shift = false, ctrl = false, alt = false;
-  int button = 0;           ///< SDL mouse button (1 left, 2 middle, 3 right)
-  glm::vec2 position{0};    ///< pointer or finger position in window pixels
-  glm::vec2 relative{0};    ///< motion since the last event (window pixels)
-  glm::vec2 wheel{0};       ///< wheel steps (y up positive)
-  std::string text;         ///< typed UTF-8 text
-  int finger = 0;           ///< touch finger index
+  int button = 0;         ///< mouse button (1 left, 2 middle, 3 right)
+  glm::vec2 position{0};  ///< pointer or finger position in window pixels
+  glm::vec2 relative{0};  ///< motion since the last event (window pixels)
+  glm::vec2 wheel{0};     ///< wheel steps (y up positive)
+  std::string text;       ///< typed UTF-8 text
+  int finger = 0;         ///< touch finger index
   /// Names of the bound actions this event presses or releases, filled in by the action map
   /// before the event is routed, so receivers never need the map itself.
   std::vector<std::string> actions;

@@ -1,11 +1,14 @@
 #include "platform/nav/nav_map.h"
 
 #include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <type_traits>
 
 #include "platform/math/math_util.h"
 #include "platform/nav/nav_tile_builder.h"
@@ -61,8 +64,12 @@ void NavMap::DetourQueryFree::operator()(dtNavMeshQuery* query) const {
   dtFreeNavMeshQuery(query);
 }
 
-NavMap::NavMap() : corridor_(MAX_PATH_POLYS), corners_(size_t(MAX_PATH_POLYS) * 3) {
-  filter_.setIncludeFlags(NavTileBuilder::WALK_FLAG);
+NavMap::NavMap()
+    : filter_(std::make_unique<dtQueryFilter>()),
+      corridor_(MAX_PATH_POLYS),
+      corners_(size_t(MAX_PATH_POLYS) * 3) {
+  static_assert(std::is_same_v<PolyRef, dtPolyRef>, "the header's PolyRef is Detour's dtPolyRef");
+  filter_->setIncludeFlags(NavTileBuilder::WALK_FLAG);
 }
 
 NavMap::~NavMap() = default;
@@ -165,7 +172,7 @@ void NavMap::path(const glm::vec3& from, const glm::vec3& to, std::vector<glm::v
   const dtPolyRef goal_ref = nearest(to, goal);
   if (!start_ref || !goal_ref) return;
   int polys = 0;
-  query_->findPath(start_ref, goal_ref, start, goal, &filter_, corridor_.data(), &polys, MAX_PATH_POLYS);
+  query_->findPath(start_ref, goal_ref, start, goal, filter_.get(), corridor_.data(), &polys, MAX_PATH_POLYS);
   if (polys == 0) return;
   // Out of reach: end at the point of the last polygon reached that is closest to the target.
   if (corridor_[size_t(polys) - 1] != goal_ref) {
@@ -205,7 +212,7 @@ glm::vec3 NavMap::random_point(Rng& rng) const {
   return to_vec(pt);
 }
 
-dtPolyRef NavMap::nearest(const glm::vec3& point, float* nearest_pt) const {
+NavMap::PolyRef NavMap::nearest(const glm::vec3& point, float* nearest_pt) const {
   // Detour's float geometry overflows on points absurdly far away. From far off, the nearest
   // point is the mesh's extreme point toward the query, which a point pulled in along the same
   // line still sees.
@@ -235,15 +242,15 @@ dtPolyRef NavMap::nearest(const glm::vec3& point, float* nearest_pt) const {
   return nearest_by_scan(p, nearest_pt);
 }
 
-dtPolyRef NavMap::nearest_in_box(const glm::vec3& p, float half, float* nearest_pt) const {
+NavMap::PolyRef NavMap::nearest_in_box(const glm::vec3& p, float half, float* nearest_pt) const {
   const float centre[3] = {p.x, p.y, p.z};
   const float extents[3] = {half, half, half};
   dtPolyRef ref = 0;
-  query_->findNearestPoly(centre, extents, &filter_, &ref, nearest_pt);
+  query_->findNearestPoly(centre, extents, filter_.get(), &ref, nearest_pt);
   return ref;
 }
 
-dtPolyRef NavMap::nearest_by_scan(const glm::vec3& p, float* nearest_pt) const {
+NavMap::PolyRef NavMap::nearest_by_scan(const glm::vec3& p, float* nearest_pt) const {
   const float target[3] = {p.x, p.y, p.z};
   dtPolyRef best = 0;
   float best_d2 = 0.0f;

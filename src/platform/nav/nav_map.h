@@ -1,7 +1,4 @@
 #pragma once
-#include <DetourNavMesh.h>
-#include <DetourNavMeshQuery.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +10,9 @@
 #include "platform/scene/object.h"
 
 class Rng;
+class dtNavMesh;
+class dtNavMeshQuery;
+class dtQueryFilter;
 
 /// One navigation map: a tiled Detour mesh baked from solid geometry for one agent size, and the
 /// questions asked of it (shortest paths, closest and random points). A map stands alone, so the
@@ -58,6 +58,9 @@ class NavMap : public Object {
   glm::vec3 random_point(Rng& rng) const;
 
  private:
+  /// Detour's polygon reference (its 32-bit form).
+  using PolyRef = uint32_t;
+
   struct DetourMeshFree {
     void operator()(dtNavMesh* mesh) const;
   };
@@ -70,20 +73,20 @@ class NavMap : public Object {
   /// Lists every polygon with its running area sum, for closest-point scans and random draws.
   void index_polygons();
   /// The closest polygon and point to `p`: a widening box search, then a scan of every polygon.
-  dtPolyRef nearest(const glm::vec3& p, float* nearest_pt) const;
-  dtPolyRef nearest_in_box(const glm::vec3& p, float half, float* nearest_pt) const;
-  dtPolyRef nearest_by_scan(const glm::vec3& p, float* nearest_pt) const;
+  PolyRef nearest(const glm::vec3& p, float* nearest_pt) const;
+  PolyRef nearest_in_box(const glm::vec3& p, float half, float* nearest_pt) const;
+  PolyRef nearest_by_scan(const glm::vec3& p, float* nearest_pt) const;
 
   NavBakeSettings settings_;
   uint64_t update_count_ = 0;
   std::unique_ptr<dtNavMesh, DetourMeshFree> mesh_;
   std::unique_ptr<dtNavMeshQuery, DetourQueryFree> query_;
-  dtQueryFilter filter_;
+  std::unique_ptr<dtQueryFilter> filter_;
   Aabb bounds_;
-  std::vector<dtPolyRef> polygons_;
+  std::vector<PolyRef> polygons_;
   std::vector<float> area_sum_;  // m², running sum over polygons_
 
   // Scratch of the path query, sized once.
-  mutable std::vector<dtPolyRef> corridor_;
+  mutable std::vector<PolyRef> corridor_;
   mutable std::vector<float> corners_;
 };

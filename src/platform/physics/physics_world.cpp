@@ -219,6 +219,10 @@ void PhysicsWorld::after_tick(double) {
   report_contacts();
 }
 
+void PhysicsWorld::after_paused_tick(double) {
+  for (PhysicsBody* b : bodies_) b->record_tick();
+}
+
 void PhysicsWorld::sort_bodies() {
   sync_order_ = bodies_;
   std::sort(sync_order_.begin(), sync_order_.end(), [](const PhysicsBody* a, const PhysicsBody* b) {

@@ -39,6 +39,9 @@ class PhysicsWorld : public WorldService {
   ~PhysicsWorld() override;
 
   void after_tick(double dt) override;
+  /// While paused nothing moves: no step, no contact reports; the tick transforms are recorded
+  /// again so a drawn frame does not blend between two ticks that no longer run.
+  void after_paused_tick(double dt) override;
 
   /// The first surface along the ray; false (and an empty hit) when none.
   bool intersect_ray(const RayQuery& query, RayHit& hit);

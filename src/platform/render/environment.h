@@ -19,6 +19,9 @@ class Environment {
 
   Background background = Background::SKY;
   glm::vec3 clear_color{0.3f, 0.3f, 0.3f};  ///< the background when there is no sky
+  /// With the flat background: the sky below still gives the ambient light and the reflections,
+  /// without being drawn (a stage on a plain colour, lit as if under the sky).
+  bool sky_lighting = false;
 
   // Procedural sky: a gradient from the zenith to the horizon and from the horizon to the nadir.
   glm::vec3 sky_top{0.385f, 0.454f, 0.55f};

@@ -57,6 +57,9 @@ void GlMeshStore::Ranges::give(uint32_t offset, uint32_t n) {
 
 GlMeshStore::GlMeshStore() {
   glGenVertexArrays(1, &vao_);
+  glGenVertexArrays(1, &colored_vao_);
+  // The plain vertex array leaves the colour attribute off, so it reads this constant.
+  glVertexAttrib4f(INSTANCE_COLOR_ATTRIBUTE, 1.0f, 1.0f, 1.0f, 1.0f);
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
   grow(true, kInitialVertices);
@@ -65,6 +68,7 @@ GlMeshStore::GlMeshStore() {
 
 GlMeshStore::~GlMeshStore() {
   glDeleteVertexArrays(1, &vao_);
+  glDeleteVertexArrays(1, &colored_vao_);
   glDeleteBuffers(1, &vbo_);
   glDeleteBuffers(1, &ibo_);
 }
@@ -87,11 +91,12 @@ void GlMeshStore::grow(bool vertices, uint32_t needed) {
   buffer = fresh;
   (vertices ? vertex_ranges_ : index_ranges_).give(capacity, next - capacity);
   capacity = next;
-  setup_vertex_array();
+  setup_vertex_array(vao_);
+  setup_vertex_array(colored_vao_);
 }
 
-void GlMeshStore::setup_vertex_array() {
-  glBindVertexArray(vao_);
+void GlMeshStore::setup_vertex_array(unsigned vao) {
+  glBindVertexArray(vao);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   const GLsizei stride = VERTEX_BYTES;
   glEnableVertexAttribArray(0);
@@ -124,6 +129,17 @@ void GlMeshStore::bind(unsigned instance_buffer, size_t byte_offset) {
   }
   bound_instance_buffer_ = instance_buffer;
   bound_offset_ = byte_offset;
+}
+
+void GlMeshStore::bind_colored(unsigned instance_buffer, size_t byte_offset) {
+  glBindVertexArray(colored_vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+  for (GLuint i = 0; i < 4; ++i) {
+    glEnableVertexAttribArray(6 + i);
+    glVertexAttribPointer(6 + i, 4, GL_FLOAT, GL_FALSE, COLORED_INSTANCE_BYTES,
+                          reinterpret_cast<void*>(byte_offset + 16 * i));
+    glVertexAttribDivisor(6 + i, 1);
+  }
 }
 
 // Indexes a triangle soup by merging identical vertices in place, so the GPU transforms each

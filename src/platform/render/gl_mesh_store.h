@@ -35,6 +35,10 @@ class GlMeshStore {
   static constexpr uint32_t VERTEX_BYTES = 40;
   /// Instance rows: the 3x4 world matrix, row by row.
   static constexpr uint32_t INSTANCE_BYTES = 48;
+  /// Instance rows with a colour: the 3x4 world matrix, then a linear colour with alpha.
+  static constexpr uint32_t COLORED_INSTANCE_BYTES = 64;
+  /// Vertex attribute of the instance colour; without colour rows it reads opaque white.
+  static constexpr unsigned INSTANCE_COLOR_ATTRIBUTE = 9;
 
   GlMeshStore();
   ~GlMeshStore();
@@ -47,6 +51,8 @@ class GlMeshStore {
   void collect_garbage();
   /// Binds the vertex array with the instance rows read from `instance_buffer` at `byte_offset`.
   void bind(unsigned instance_buffer, size_t byte_offset);
+  /// As `bind`, for rows of COLORED_INSTANCE_BYTES with their colour.
+  void bind_colored(unsigned instance_buffer, size_t byte_offset);
   size_t mesh_count() const { return meshes_.size(); }
   uint32_t vertex_capacity() const { return vertex_capacity_; }
 
@@ -62,9 +68,10 @@ class GlMeshStore {
   void upload(const Mesh& mesh, GpuMesh& gpu);
   void release(GpuMesh& gpu);
   uint32_t weld(uint8_t* vertices, uint32_t count, std::vector<uint32_t>& indices);
-  void setup_vertex_array();
+  void setup_vertex_array(unsigned vao);
 
   unsigned vao_ = 0;
+  unsigned colored_vao_ = 0;
   unsigned vbo_ = 0;
   unsigned ibo_ = 0;
   uint32_t vertex_capacity_ = 0;

@@ -16,6 +16,16 @@ void GlRenderTarget::release() {
   size_ = {0, 0};
 }
 
+void GlRenderTarget::swap(GlRenderTarget& other) {
+  std::swap(size_, other.size_);
+  std::swap(format_, other.format_);
+  std::swap(with_depth_, other.with_depth_);
+  std::swap(samples_, other.samples_);
+  std::swap(fbo_, other.fbo_);
+  std::swap(color_, other.color_);
+  std::swap(depth_, other.depth_);
+}
+
 namespace {
 GLenum internal_format(GlRenderTarget::Format f) {
   switch (f) {

@@ -22,6 +22,8 @@ class GlRenderTarget {
   /// makes it multisampled. "" on success.
   std::string ensure(glm::ivec2 size, Format format, bool with_depth, int samples = 0);
   void release();
+  /// Trades GPU objects with `other` (a renderer draws a second image through its own targets).
+  void swap(GlRenderTarget& other);
   glm::ivec2 size() const { return size_; }
   int samples() const { return samples_; }
   unsigned framebuffer() const { return fbo_; }

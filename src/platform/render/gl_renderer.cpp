@@ -13,11 +13,15 @@
 #include "platform/render/environment.h"
 #include "platform/render/gl_ambient_occlusion.h"
 #include "platform/render/gl_canvas_2d.h"
+#include "platform/render/gl_compute_device.h"
 #include "platform/render/gl_depth_of_field.h"
 #include "platform/render/gl_glow.h"
+#include "platform/render/gl_instanced_pass.h"
 #include "platform/render/gl_label_pass.h"
 #include "platform/render/gl_light_clusters.h"
 #include "platform/render/gl_mesh_store.h"
+#include "platform/render/gl_particle_pass.h"
+#include "platform/render/gl_offscreen_views.h"
 #include "platform/render/gl_post_effect.h"
 #include "platform/render/gl_screen_pass.h"
 #include "platform/render/gl_shader_sources.h"
@@ -84,6 +88,7 @@ glm::vec3 irradiance(const GlFrameUniforms& u, const glm::vec3& n) {
 GlRenderer::GlRenderer() = default;
 
 GlRenderer::~GlRenderer() {
+  if (compute_) RenderWorld::set_compute_device(nullptr);
   if (frame_ubo_) glDeleteBuffers(1, &frame_ubo_);
   if (instance_vbo_) glDeleteBuffers(1, &instance_vbo_);
   if (indirect_buffer_) glDeleteBuffers(1, &indirect_buffer_);
@@ -126,6 +131,10 @@ std::string GlRenderer::init(FeatureLevel requested) {
   err = labels_->init(header_, kFrameBinding, {kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit},
                       {kScreenEffectsUnit, kLightDataUnit, kLightClusterUnit, kLightIndexUnit});
   if (!err.empty()) return err;
+  instanced_ = std::make_unique<GlInstancedPass>();
+  particles_ = std::make_unique<GlParticlePass>();
+  err = particles_->init(header_, kFrameBinding);
+  if (!err.empty()) return err;
   default_material_ = Material::lit(glm::vec4(1.0f));
   // Build the plain lit program now so a broken driver shows at start, not mid-game.
   SceneProgram* lit = program_for(*default_material_, false);
@@ -137,7 +146,20 @@ std::string GlRenderer::init(FeatureLevel requested) {
   glGenBuffers(1, &indirect_buffer_);
   glGenVertexArrays(1, &empty_vao_);
   start_seconds_ = double(System::ticks_usec()) * 1e-6;
+  views_ = std::make_unique<GlOffscreenViews>();
+  if (features_.compute && compute_enabled) {
+    compute_ = std::make_unique<GlComputeDevice>();
+    // Without compute the game runs on (its GPU work takes the fallback paths).
+    if (compute_->init().empty())
+      RenderWorld::set_compute_device(compute_.get());
+    else
+      compute_.reset();
+  }
   return "";
+}
+
+ComputeDevice* GlRenderer::compute() const {
+  return compute_.get();
 }
 
 void GlRenderer::set_render_scale(float scale, Upscaler upscaler) {
@@ -165,9 +187,23 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
   if (frame_ % kGarbageInterval == 0) {
     meshes_->collect_garbage();
     textures_->collect_garbage();
+    views_->collect_garbage(frame_ - kGarbageInterval);
   }
   glFrontFace(GL_CW);  // the game's meshes are clockwise seen from their front
   glDisable(GL_FRAMEBUFFER_SRGB);
+  if (compute_) compute_->poll();
+  if (ui) draw_offscreen_views(*ui, fraction);
+  draw_world(world, fraction, size, framebuffer);
+  if (ui) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    stats_.canvas_draw_calls = canvas_->draw(*ui, size, *textures_);
+    stats_.draw_calls += stats_.canvas_draw_calls;
+  }
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size, unsigned framebuffer) {
   Camera3D* camera = world ? world->current_camera() : nullptr;
   if (!camera || size.x < 1 || size.y < 1) {
     clear_output(framebuffer, size);
@@ -184,6 +220,7 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
     prepare_lights(*world, *camera, frustum, aspect);
     frame_bits_ = frame_variant();
     collect_camera_items(*camera, frustum);
+    prepare_instanced(*world, *camera, frustum, fraction);
     upload_frame_buffers();
     glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frame_ubo_);
     draw_shadows();
@@ -192,13 +229,6 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
     run_post_chain(*camera);
     output(env, framebuffer, size);
   }
-  if (ui) {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    stats_.canvas_draw_calls = canvas_->draw(*ui, size, *textures_);
-    stats_.draw_calls += stats_.canvas_draw_calls;
-  }
-  glBindVertexArray(0);
-  glUseProgram(0);
 }
 
 void GlRenderer::clear_output(unsigned framebuffer, glm::ivec2 size) {
@@ -237,7 +267,7 @@ void GlRenderer::set_environment_uniforms(const Environment* env) {
   }
   const bool sky = env->background == Environment::Background::SKY;
   u.background = glm::vec4(srgb_to_linear(env->clear_color), sky ? 1.0f : 0.0f);
-  if (sky) {
+  if (sky || env->sky_lighting) {
     u.sky_top = glm::vec4(srgb_to_linear(env->sky_top) * env->sky_energy, 0.0f);
     u.sky_horizon = glm::vec4(srgb_to_linear(env->sky_horizon) * env->sky_energy, 0.0f);
     u.ground_horizon = glm::vec4(srgb_to_linear(env->ground_horizon) * env->sky_energy, 0.0f);
@@ -291,8 +321,11 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
     glActiveTexture(GL_TEXTURE0);
   }
   stats_.scene_draw_calls += draw_pass(opaque_pass_, prepass);
+  stats_.scene_draw_calls += draw_instanced(instanced_opaque_);
   draw_sky(env);
   stats_.scene_draw_calls += draw_pass(blended_pass_, true);
+  stats_.scene_draw_calls += draw_instanced(instanced_blended_);
+  stats_.scene_draw_calls += draw_particles(world, camera);
   stats_.scene_draw_calls += labels_->draw(world, camera, fraction, *textures_);
   // The screen passes from here on draw one triangle from the vertex index alone, but the core
   // profile draws nothing without some vertex array bound, and the label pass unbinds its own.
@@ -442,7 +475,7 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
   auto it = programs_.find(key);
   if (it != programs_.end()) return it->second.get();
   auto p = std::make_unique<SceneProgram>();
-  std::string defines;
+  std::string defines = "#define INSTANCE_COLOR\n";
   if (bits & UNSHADED) defines += "#define UNSHADED\n";
   if (bits & VERTEX_COLOR) defines += "#define VERTEX_COLOR\n";
   if (bits & ALBEDO_TEXTURE) defines += "#define ALBEDO_TEXTURE\n";

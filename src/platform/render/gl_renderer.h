@@ -15,15 +15,20 @@
 #include "platform/render/render_stats.h"
 
 class Camera3D;
+class ComputeDevice;
 class DirectionalLight3D;
 class Environment;
 class GlAmbientOcclusion;
 class GlCanvas2D;
+class GlComputeDevice;
 class GlLabelPass;
 class GlDepthOfField;
 class GlGlow;
+class GlInstancedPass;
 class GlLightClusters;
 class GlMeshStore;
+class GlParticlePass;
+class GlOffscreenViews;
 class GlPostEffect;
 class GlShadowMaps;
 class GlTextureCache;
@@ -48,6 +53,11 @@ struct GpuSurface;
 /// Mesh surfaces of one material are merged into one draw whatever their mesh: every mesh lives
 /// in one shared vertex buffer, and at the 4.3 level a material's instances go out as one
 /// indirect multi-draw. At the 3.3 level each run of one mesh is its own instanced draw.
+/// Instanced meshes draw all their slots in one instanced draw per surface at either level (see
+/// GlInstancedPass), particle bursts one draw per material (see GlParticlePass).
+///
+/// At the 4.3 level the renderer also owns the GPU compute device (see GlComputeDevice), and it
+/// draws the off-screen views that the interface shows, each through the same path.
 class GlRenderer {
  public:
   static constexpr int LOCAL_SHADOW_SIZE = 1024;
@@ -65,9 +75,14 @@ class GlRenderer {
   FeatureLevel level() const { return features_.level; }
   /// Whether compute programs are available (the 4.3 level).
   bool has_compute() const { return features_.compute; }
+  /// Read by `init`: false starts without a compute device even where compute is available.
+  bool compute_enabled = true;
+  /// The compute device (also reached through `RenderWorld::compute()`), null without one.
+  ComputeDevice* compute() const;
 
   /// Draws one frame of `world` (may be null: only the clear colour) `fraction` of a tick past
   /// the last tick, then `ui` (may be null), into `framebuffer` (0: the window) of `size` pixels.
+  /// The off-screen views that `ui` shows are drawn first, each from its own world.
   void draw(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
             unsigned framebuffer = 0);
   const RenderStats& stats() const { return stats_; }
@@ -165,6 +180,7 @@ class GlRenderer {
   };
 
   // gl_renderer.cpp: the frame.
+  void draw_world(RenderWorld* world, double fraction, glm::ivec2 size, unsigned framebuffer);
   void update_frame_uniforms(const RenderWorld& world, const Camera3D& camera, glm::ivec2 size);
   void set_environment_uniforms(const Environment* env);
   void draw_scene(const RenderWorld& world, const Camera3D& camera, double fraction, const Environment* env);
@@ -194,6 +210,15 @@ class GlRenderer {
   int issue(const Batch& b);
   static Frustum frustum_of(const glm::mat4& view_projection);
 
+  // gl_renderer_instanced.cpp: instanced meshes and particle bursts.
+  void prepare_instanced(const RenderWorld& world, const Camera3D& camera, const Frustum& frustum,
+                         double fraction);
+  int draw_instanced(const std::vector<DrawItem>& items);
+  int draw_instanced_shadows(const ShadowView& view);
+  int draw_particles(const RenderWorld& world, const Camera3D& camera);
+  // gl_renderer_views.cpp: the off-screen views, drawn by `draw_world` through their own targets.
+  void draw_offscreen_views(const DrawList2D& ui, double fraction);
+
   // gl_renderer_shadows.cpp: fitting and drawing the shadow maps.
   void prepare_lights(const RenderWorld& world, const Camera3D& camera, const Frustum& frustum, float aspect);
   void fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D& camera, float aspect);
@@ -212,6 +237,10 @@ class GlRenderer {
   std::unique_ptr<GlGlow> glow_;
   std::unique_ptr<GlDepthOfField> depth_of_field_;
   std::unique_ptr<GlUpscaler> upscaler_;
+  std::unique_ptr<GlInstancedPass> instanced_;
+  std::unique_ptr<GlParticlePass> particles_;
+  std::unique_ptr<GlOffscreenViews> views_;
+  std::unique_ptr<GlComputeDevice> compute_;
   std::map<const Shader*, std::unique_ptr<GlProgram>> sky_programs_;
   std::map<std::pair<uint32_t, const Shader*>, std::unique_ptr<SceneProgram>> programs_;
   GlProgram shadow_program_;
@@ -251,6 +280,8 @@ class GlRenderer {
   std::vector<DrawItem> opaque_items_;
   std::vector<DrawItem> blended_items_;
   std::vector<DrawItem> shadow_items_;
+  std::vector<DrawItem> instanced_opaque_;  // index into the instanced pass's entries
+  std::vector<DrawItem> instanced_blended_;
   std::vector<Command> commands_;
   std::vector<Batch> batches_;
   std::vector<glm::vec4> instance_rows_;

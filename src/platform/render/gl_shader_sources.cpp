@@ -88,8 +88,10 @@ layout(location = 5) in vec2 a_uv2;
 layout(location = 6) in vec4 i_row0;
 layout(location = 7) in vec4 i_row1;
 layout(location = 8) in vec4 i_row2;
+layout(location = 9) in vec4 i_color;  // linear; white for instances without a colour
 out vec3 v_world;
 out vec3 v_normal;
+flat out vec4 v_instance_color;
 // Only what the variant reads is passed on: every output costs setup per triangle.
 #if defined(VERTEX_COLOR) || defined(CUSTOM)
 out vec4 v_color;
@@ -113,6 +115,7 @@ void main() {
   vec4 p = vec4(pos, 1.0);
   vec3 world = vec3(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p));
   v_world = world;
+  v_instance_color = i_color;
 #ifndef UNSHADED
   // Normals go through the cofactor matrix, right under any scale.
   vec3 m0 = vec3(i_row0.x, i_row1.x, i_row2.x);
@@ -138,6 +141,12 @@ void main() {
 const char* const GlShaderSources::SCENE_FRAGMENT = R"GLSL(
 in vec3 v_world;
 in vec3 v_normal;
+// Scene programs take a colour per instance; programs with vertex stages of their own do not.
+#ifdef INSTANCE_COLOR
+flat in vec4 v_instance_color;
+#else
+const vec4 v_instance_color = vec4(1.0);
+#endif
 #if defined(VERTEX_COLOR) || defined(CUSTOM)
 in vec4 v_color;
 #else
@@ -362,8 +371,8 @@ vec3 triplanar(vec3 world, vec3 n) {
 
 void main() {
   Surface s;
-  s.albedo = u_albedo.rgb;
-  s.alpha = u_albedo.a;
+  s.albedo = u_albedo.rgb * v_instance_color.rgb;
+  s.alpha = u_albedo.a * v_instance_color.a;
   s.roughness = u_material.x;
   s.metallic = u_material.y;
   s.emission = u_emission;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/render/gpu_image.h"
 #include "platform/render/image.h"
 
 namespace {
@@ -16,6 +17,9 @@ GlTextureCache::~GlTextureCache() {
 }
 
 unsigned GlTextureCache::texture(const Image& image, bool srgb) {
+  // A picture that lives on the GPU already is drawn from its own texture, as it is.
+  if (const auto* gpu = dynamic_cast<const GpuImage*>(&image))
+    return gpu->texture() ? gpu->texture() : white();
   const uint64_t key = image.id().packed() * 2 + (srgb ? 1 : 0);
   Entry& e = textures_[key];
   if (e.id == 0 || e.version != image.version()) {
@@ -54,6 +58,10 @@ void GlTextureCache::upload(const Image& image, bool srgb, Entry& e) {
     case ImageFormat::RF:
       internal = GL_R32F;
       format = GL_RED;
+      type = GL_FLOAT;
+      break;
+    case ImageFormat::RGBAF:
+      internal = GL_RGBA32F;
       type = GL_FLOAT;
       break;
   }

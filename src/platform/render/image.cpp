@@ -9,6 +9,7 @@ int Image::bytes_per_pixel() const {
     case ImageFormat::RGBA8: return 4;
     case ImageFormat::R8: return 1;
     case ImageFormat::RF: return 4;
+    case ImageFormat::RGBAF: return 16;
   }
   return 4;
 }
@@ -17,5 +18,14 @@ void Image::resize(int width, int height) {
   width_ = width;
   height_ = height;
   pixels_.assign(size_t(width_) * size_t(height_) * size_t(bytes_per_pixel()), 0);
+  ++version_;
+}
+
+Image::Image(int width, int height, ImageFormat format, NoPixels)
+    : width_(width), height_(height), format_(format) {}
+
+void Image::set_size_without_pixels(int width, int height) {
+  width_ = width;
+  height_ = height;
   ++version_;
 }

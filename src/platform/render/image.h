@@ -5,7 +5,7 @@
 #include "platform/scene/object.h"
 
 /// Pixel layouts of a CPU-side image.
-enum class ImageFormat { RGBA8, R8, RF };
+enum class ImageFormat { RGBA8, R8, RF, RGBAF };
 
 /// A picture kept in memory (font atlases, generated textures). The GPU side uploads it on first
 /// use and again whenever `version` changes, so producers never talk to the GPU themselves.
@@ -28,6 +28,13 @@ class Image : public Object {
   bool filter = true;    ///< bilinear filtering (off: nearest)
   bool repeat = false;   ///< wrap instead of clamping at the edges
   bool anisotropic = false;  ///< anisotropic filtering (surfaces seen at grazing angles stay sharp)
+
+ protected:
+  /// An image whose pixels live elsewhere (on the GPU): no memory is kept for them.
+  struct NoPixels {};
+  Image(int width, int height, ImageFormat format, NoPixels);
+  /// Changes the size of an image without pixels (bumps the version).
+  void set_size_without_pixels(int width, int height);
 
  private:
   int width_;

@@ -1,6 +1,8 @@
 #include "platform/render/primitive_mesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/math/math_util.h"
 
@@ -97,4 +99,76 @@ std::shared_ptr<Mesh> PrimitiveMesh::make(SurfaceArrays arrays, std::shared_ptr<
   auto m = std::make_shared<Mesh>();
   m->add_surface(std::move(arrays), std::move(material));
   return m;
+}
+
+namespace {
+// A surface of revolution about Y: latitude lines from the top down, each a height and a polar
+// angle from +Y (the normal's tilt), joined into bands of `segments` quads. A band whose upper
+// or lower line is a pole gives one triangle per segment.
+struct Latitude {
+  float y;
+  float theta;
+  float radius;
+};
+
+SurfaceArrays revolve(const std::vector<Latitude>& lines, int segments, float height) {
+  SurfaceArrays a;
+  const int cols = segments + 1;  // the seam repeats for its UVs
+  for (const Latitude& l : lines) {
+    for (int i = 0; i < cols; ++i) {
+      const float phi = kTau * float(i) / float(segments);
+      const glm::vec3 around{std::cos(phi), 0.0f, std::sin(phi)};
+      const glm::vec3 n{std::sin(l.theta) * around.x, std::cos(l.theta), std::sin(l.theta) * around.z};
+      a.positions.push_back(around * l.radius + glm::vec3(0, l.y, 0));
+      a.normals.push_back(n);
+      a.tangents.push_back({around.z, 0.0f, -around.x, 1.0f});
+      a.uvs.push_back({float(i) / float(segments), (lines.front().y - l.y) / height});
+    }
+  }
+  for (size_t j = 0; j + 1 < lines.size(); ++j) {
+    const bool top_pole = lines[j].radius <= 0.0f, bottom_pole = lines[j + 1].radius <= 0.0f;
+    for (int i = 0; i < segments; ++i) {
+      const uint32_t t0 = uint32_t(j * cols + i), t1 = t0 + 1;
+      const uint32_t b0 = t0 + uint32_t(cols), b1 = b0 + 1;
+      // Clockwise seen from outside, as the cylinder's side.
+      if (!bottom_pole) a.indices.insert(a.indices.end(), {b0, b1, t1});
+      if (!top_pole) a.indices.insert(a.indices.end(), {b0, t1, t0});
+    }
+  }
+  return a;
+}
+
+bool positive(float v) {
+  return std::isfinite(v) && v > 0.0f;
+}
+}  // namespace
+
+SurfaceArrays PrimitiveMesh::sphere(float radius, int segments, int rings) {
+  if (!positive(radius) || segments < 3 || rings < 2) return {};
+  std::vector<Latitude> lines;
+  for (int j = 0; j <= rings; ++j) {
+    const float theta = kPi * float(j) / float(rings);
+    const bool pole = j == 0 || j == rings;
+    lines.push_back({radius * std::cos(theta), theta, pole ? 0.0f : radius * std::sin(theta)});
+  }
+  return revolve(lines, segments, 2.0f * radius);
+}
+
+SurfaceArrays PrimitiveMesh::capsule(float radius, float height, int segments) {
+  if (!positive(radius) || !positive(height) || segments < 3) return {};
+  const float half_cylinder = std::max(height * 0.5f - radius, 0.0f);
+  // Each cap is a quarter circle in as many steps as a quarter of the way around.
+  const int cap_rings = std::max(2, segments / 4);
+  std::vector<Latitude> lines;
+  for (int cap = 0; cap < 2; ++cap) {
+    // The equator of each cap is drawn for both, so the side between them keeps flat normals.
+    if (cap == 1 && half_cylinder <= 0.0f) lines.pop_back();
+    const float centre = cap == 0 ? half_cylinder : -half_cylinder;
+    for (int j = 0; j <= cap_rings; ++j) {
+      const float theta = kHalfPi * (float(cap) + float(j) / float(cap_rings));
+      const bool pole = (cap == 0 && j == 0) || (cap == 1 && j == cap_rings);
+      lines.push_back({centre + radius * std::cos(theta), theta, pole ? 0.0f : radius * std::sin(theta)});
+    }
+  }
+  return revolve(lines, segments, 2.0f * (half_cylinder + radius));
 }

@@ -13,6 +13,14 @@ class PrimitiveMesh {
   static SurfaceArrays cylinder(float radius, float height, int segments = 16);
   /// A flat square on the XZ plane facing +Y.
   static SurfaceArrays plane(const glm::vec2& size);
+  /// A smooth sphere of `radius`: `segments` around the Y axis, `rings` bands from pole to pole.
+  /// Empty arrays when the radius is not finite and positive, or for fewer than 3 segments or
+  /// 2 rings.
+  static SurfaceArrays sphere(float radius, int segments = 16, int rings = 8);
+  /// A smooth upright capsule of `radius` and overall `height` (a height under two radii makes a
+  /// sphere), `segments` around. Empty arrays for a size not finite and positive or fewer than 3
+  /// segments.
+  static SurfaceArrays capsule(float radius, float height, int segments = 16);
   /// A mesh of one surface.
   static std::shared_ptr<Mesh> make(SurfaceArrays arrays, std::shared_ptr<Material> material = nullptr);
 };

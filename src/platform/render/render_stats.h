@@ -7,6 +7,7 @@ struct RenderStats {
   int shadow_draw_calls = 0;  ///< draws into shadow maps
   int canvas_draw_calls = 0;  ///< interface draws
   int instances = 0;          ///< mesh instances drawn by the camera (after culling)
+  int particles = 0;          ///< live particles of the bursts the camera sees
   int shadow_casters = 0;     ///< instance draws into shadow maps, all maps together
   int lights = 0;             ///< local lights shading the view
   int shadow_maps = 0;        ///< shadow map layers drawn

@@ -3,9 +3,27 @@
 #include <algorithm>
 
 #include "platform/render/camera_3d.h"
+#include "platform/render/compute_device.h"
+
+namespace {
+// One GPU, one device: every world of the process reaches the same one.
+ComputeDevice* g_compute = nullptr;
+}  // namespace
 
 RenderWorld::RenderWorld() = default;
 RenderWorld::~RenderWorld() = default;
+
+ComputeDevice* RenderWorld::compute() const {
+  return g_compute;
+}
+
+void RenderWorld::set_compute_device(ComputeDevice* device) {
+  g_compute = device;
+}
+
+void RenderWorld::after_tick(double) {
+  if (g_compute) g_compute->poll();
+}
 
 void RenderWorld::set_current_camera(Camera3D* camera) {
   if (camera && std::find(cameras_.begin(), cameras_.end(), camera) == cameras_.end()) return;
@@ -51,4 +69,20 @@ void RenderWorld::add_camera(Camera3D* camera) {
 void RenderWorld::remove_camera(Camera3D* camera) {
   std::erase(cameras_, camera);
   if (current_camera_ == camera) current_camera_ = cameras_.empty() ? nullptr : cameras_.front();
+}
+
+void RenderWorld::add_instanced_mesh(InstancedMesh* mesh) {
+  instanced_meshes_.push_back(mesh);
+}
+
+void RenderWorld::remove_instanced_mesh(InstancedMesh* mesh) {
+  std::erase(instanced_meshes_, mesh);
+}
+
+void RenderWorld::add_particle_burst(ParticleBurst* burst) {
+  particle_bursts_.push_back(burst);
+}
+
+void RenderWorld::remove_particle_burst(ParticleBurst* burst) {
+  std::erase(particle_bursts_, burst);
 }

@@ -6,15 +6,18 @@
 #include "platform/render/environment.h"
 #include "platform/scene/world3d.h"
 
+class InstancedMesh;
 class Label3D;
 class MeshInstance3D;
+class ParticleBurst;
 class Light3D;
 class Camera3D;
+class ComputeDevice;
 
-/// The retained drawing data of one 3D world: its mesh instances, text labels, lights, cameras
-/// and environment. Visual nodes register here while they are in the tree. On its own this is the
-/// null backend (the data exists, nothing draws: headless sessions and tests); a GL renderer
-/// draws it from the current camera.
+/// The retained drawing data of one 3D world: its mesh instances, instanced meshes, particle
+/// bursts, text labels, lights, cameras and environment. Visual nodes register here while they
+/// are in the tree. On its own this is the null backend (the data exists, nothing draws:
+/// headless sessions and tests); a GL renderer draws it from the current camera.
 class RenderWorld : public WorldService {
  public:
   RenderWorld();
@@ -24,6 +27,8 @@ class RenderWorld : public WorldService {
   const std::vector<Label3D*>& labels() const { return labels_; }
   const std::vector<Light3D*>& lights() const { return lights_; }
   const std::vector<Camera3D*>& cameras() const { return cameras_; }
+  const std::vector<InstancedMesh*>& instanced_meshes() const { return instanced_meshes_; }
+  const std::vector<ParticleBurst*>& particle_bursts() const { return particle_bursts_; }
 
   /// The camera the world is seen from, null when none.
   Camera3D* current_camera() const { return current_camera_; }
@@ -37,6 +42,14 @@ class RenderWorld : public WorldService {
   /// Null leaves the clear colour of the renderer and no ambient light.
   void set_environment(std::shared_ptr<Environment> env) { environment_ = std::move(env); }
 
+  /// The GPU compute facility, null when there is none (the null backend, the 3.3 level, or
+  /// compute switched off in the renderer): callers then take their fallback paths.
+  ComputeDevice* compute() const;
+  /// Used by the renderer that owns the device (null when it goes).
+  static void set_compute_device(ComputeDevice* device);
+  /// Finished GPU reads are handed over after every tick.
+  void after_tick(double dt) override;
+
   /// Called by the visual nodes as they enter and leave the tree.
   void add_instance(MeshInstance3D* instance);
   void remove_instance(MeshInstance3D* instance);
@@ -46,12 +59,18 @@ class RenderWorld : public WorldService {
   void remove_light(Light3D* light);
   void add_camera(Camera3D* camera);
   void remove_camera(Camera3D* camera);
+  void add_instanced_mesh(InstancedMesh* mesh);
+  void remove_instanced_mesh(InstancedMesh* mesh);
+  void add_particle_burst(ParticleBurst* burst);
+  void remove_particle_burst(ParticleBurst* burst);
 
  private:
   std::vector<MeshInstance3D*> instances_;
   std::vector<Label3D*> labels_;
   std::vector<Light3D*> lights_;
   std::vector<Camera3D*> cameras_;
+  std::vector<InstancedMesh*> instanced_meshes_;
+  std::vector<ParticleBurst*> particle_bursts_;
   Camera3D* current_camera_ = nullptr;
   std::shared_ptr<Environment> environment_;
 };

@@ -11,10 +11,14 @@ const std::vector<Node*> kNoNodes;
 
 bool runs(ProcessMode mode, bool paused) {
   switch (mode) {
-    case ProcessMode::ALWAYS: return true;
-    case ProcessMode::WHEN_PAUSED: return paused;
-    case ProcessMode::DISABLED: return false;
-    default: return !paused;
+    case ProcessMode::ALWAYS:
+      return true;
+    case ProcessMode::WHEN_PAUSED:
+      return paused;
+    case ProcessMode::DISABLED:
+      return false;
+    default:
+      return !paused;
   }
 }
 }  // namespace
@@ -34,7 +38,9 @@ Scene::~Scene() {
   if (g_main_scene == this) g_main_scene = nullptr;
 }
 
-Scene* Scene::main() { return g_main_scene; }
+Scene* Scene::main() {
+  return g_main_scene;
+}
 
 // ---- main loop --------------------------------------------------------------------------
 
@@ -79,7 +85,9 @@ void Scene::run_tick() {
   const double real = TICK / std::max(time_scale_, 0.05);
   advance_timers(TICK, real, true);
   advance_tweens(TICK, real, true);
-  world_.after_tick(TICK);
+  // A paused world holds still: the bodies' own ticks (muscles, balance) pause with the tree,
+  // so a physics step now would let every standing body fall.
+  world_.after_tick(TICK, paused_);
   flush();
 }
 
@@ -183,7 +191,9 @@ void Scene::flush() {
 
 // ---- pause, groups ----------------------------------------------------------------------
 
-void Scene::set_paused(bool paused) { paused_ = paused; }
+void Scene::set_paused(bool paused) {
+  paused_ = paused;
+}
 
 const std::vector<Node*>& Scene::nodes_in_group(const std::string& group) const {
   auto it = groups_.find(group);
@@ -195,8 +205,12 @@ Node* Scene::first_in_group(const std::string& group) const {
   return v.empty() ? nullptr : v.front();
 }
 
-void Scene::node_entered(Node*) { ++tree_version_; }
-void Scene::node_exited(Node*) { ++tree_version_; }
+void Scene::node_entered(Node*) {
+  ++tree_version_;
+}
+void Scene::node_exited(Node*) {
+  ++tree_version_;
+}
 
 void Scene::group_added(Node* node, const std::string& group) {
   auto& v = groups_[group];

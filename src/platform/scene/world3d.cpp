@@ -12,8 +12,8 @@ World3D::~World3D() {
   }
 }
 
-void World3D::after_tick(double dt) {
-  for (WorldService* s : order_) s->after_tick(dt);
+void World3D::after_tick(double dt, bool paused) {
+  for (WorldService* s : order_) paused ? s->after_paused_tick(dt) : s->after_tick(dt);
 }
 
 void World3D::before_draw(double fraction) {

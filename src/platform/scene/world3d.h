@@ -11,6 +11,9 @@ class WorldService {
   virtual ~WorldService() = default;
   /// After every node's tick: the physics step, contact reports.
   virtual void after_tick(double dt) { (void)dt; }
+  /// In place of after_tick while the scene is paused. By default the service runs on; one
+  /// that simulates the world (physics) holds it still instead.
+  virtual void after_paused_tick(double dt) { after_tick(dt); }
   /// Before drawing, with the fraction of a tick elapsed since the last one.
   virtual void before_draw(double fraction) { (void)fraction; }
 };
@@ -41,7 +44,8 @@ class World3D {
     return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
 
-  void after_tick(double dt);
+  /// Every service's after_tick, or after_paused_tick while the scene is `paused`.
+  void after_tick(double dt, bool paused = false);
   void before_draw(double fraction);
 
  private:

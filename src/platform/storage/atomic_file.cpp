@@ -12,6 +12,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+// Past this many kept copies of one file a damaged file is left where it is.
+constexpr int MAX_BAD_COPIES = 999;
+
 // Where a write to `path` must land: a symbolic link is followed to the file it names (the
 // user keeps the real file elsewhere), so the rename replaces that file and the link stays.
 fs::path write_target(const std::string& path) {
@@ -101,7 +104,19 @@ bool AtomicFile::read(const std::string& path, std::string& out) {
   return true;
 }
 
-void AtomicFile::keep_as_bad(const std::string& path) {
-  std::error_code ec;
-  fs::rename(path, path + ".bad", ec);
+std::string AtomicFile::keep_as_bad(const std::string& path) {
+  for (int n = 0; n <= MAX_BAD_COPIES; ++n) {
+    const std::string aside = path + ".bad" + (n ? "." + std::to_string(n) : "");
+    // The kernel refuses to replace an existing name, so two games starting at once cannot
+    // both pick the same free name and lose one copy.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return "";
+    // A file system without that guarantee: check, then move.
+    std::error_code ec;
+    if (fs::exists(aside, ec) || ec) continue;
+    fs::rename(path, aside, ec);
+    return ec ? "" : aside;
+  }
+  return "";
 }

@@ -12,6 +12,8 @@ class AtomicFile {
   /// Reads a whole regular file; false when it cannot be opened or is something else (a FIFO,
   /// a device, a folder).
   static bool read(const std::string& path, std::string& out);
-  /// Moves an unreadable file aside as `path + ".bad"` so a later save cannot destroy it.
-  static void keep_as_bad(const std::string& path);
+  /// Moves a damaged file aside so a later save cannot destroy it: as `path + ".bad"`, or when
+  /// that is taken `.bad.1`, `.bad.2` ..., never over an earlier kept copy. Returns the name it
+  /// now has, or "" when it could not be moved.
+  static std::string keep_as_bad(const std::string& path);
 };

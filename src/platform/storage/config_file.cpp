@@ -12,24 +12,38 @@ std::string trim(const std::string& s) {
   const size_t b = s.find_last_not_of(" \t\r");
   return s.substr(a, b - a + 1);
 }
+
+// Section names and keys are plain text: no control bytes (stray binary in a damaged file).
+bool plain_name(const std::string& s) {
+  if (s.empty()) return false;
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  return true;
+}
 }  // namespace
 
 bool ConfigFile::load(const std::string& path) {
   data_.clear();
+  skipped_ = 0;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return true;
   std::string text;
-  if (!AtomicFile::read(path, text) || !parse(text)) {
+  if (!AtomicFile::read(path, text)) {
     AtomicFile::keep_as_bad(path);
-    data_.clear();
     return false;
   }
-  return true;
+  if (parse(text)) return true;
+  // The file as it was stays for the player to look at; what could be read takes its place,
+  // so the next start reads the same values even if nothing is saved before then.
+  if (!AtomicFile::keep_as_bad(path).empty()) save(path);
+  return false;
 }
 
 bool ConfigFile::parse(const std::string& text) {
   data_.clear();
+  skipped_ = 0;
   std::string section;
+  bool section_ok = false;
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t end = text.find('\n', pos);
@@ -37,26 +51,26 @@ bool ConfigFile::parse(const std::string& text) {
     const std::string line = trim(text.substr(pos, end - pos));
     pos = end + 1;
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line.front() == '[') {
-      if (line.back() != ']' || line.size() < 3) {
-        data_.clear();
-        return false;
-      }
-      section = trim(line.substr(1, line.size() - 2));
-      continue;
-    }
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos || eq == 0 || section.empty()) {
-      data_.clear();
-      return false;
-    }
-    Json value = Json::parse(trim(line.substr(eq + 1)), nullptr, false);
-    if (value.is_discarded()) {
-      data_.clear();
-      return false;
-    }
-    set(section, trim(line.substr(0, eq)), std::move(value));
+    if (!parse_line(line, section, section_ok)) ++skipped_;
   }
+  return skipped_ == 0;
+}
+
+bool ConfigFile::parse_line(const std::string& line, std::string& section, bool& section_ok) {
+  if (line.front() == '[') {
+    const std::string name = line.back() == ']' ? trim(line.substr(1, line.size() - 2)) : "";
+    section_ok = plain_name(name);
+    section = section_ok ? name : "";
+    return section_ok;
+  }
+  if (!section_ok) return false;
+  const size_t eq = line.find('=');
+  if (eq == std::string::npos) return false;
+  const std::string key = trim(line.substr(0, eq));
+  if (!plain_name(key)) return false;
+  Json value = Json::parse(trim(line.substr(eq + 1)), nullptr, false);
+  if (value.is_discarded()) return false;
+  set(section, key, std::move(value));
   return true;
 }
 
@@ -71,7 +85,9 @@ std::string ConfigFile::to_text() const {
   return out;
 }
 
-std::string ConfigFile::save(const std::string& path) const { return AtomicFile::write(path, to_text()); }
+std::string ConfigFile::save(const std::string& path) const {
+  return AtomicFile::write(path, to_text());
+}
 
 void ConfigFile::set(const std::string& section, const std::string& key, Json value) {
   for (auto& [name, keys] : data_) {

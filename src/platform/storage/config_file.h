@@ -1,23 +1,30 @@
 #pragma once
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 /// A settings file of `[section]` headers and `key=value` lines, each value one JSON value
 /// (`true`, `78.0`, `[1280, 720]`, `"text"`, `{...}`). Sections and keys keep their order.
-/// A value of the wrong type reads as missing.
+/// A value of the wrong type reads as missing. Every `.cfg` of the game is read by this class.
+///
+/// A line that cannot be read (a value that is not JSON, a line cut off, a broken header, stray
+/// bytes) is skipped on its own: its key reads as missing and every other key keeps its value.
+/// Keys after a broken header are skipped too, since their section is unknown.
 class ConfigFile {
  public:
   using Json = nlohmann::ordered_json;
 
-  /// Loads a file: a missing file gives an empty config and true; a file that exists but cannot
-  /// be parsed is moved aside as NAME.bad, leaves the config empty and returns false.
+  /// Loads a file: a missing file gives an empty config and true. A damaged file (one that
+  /// cannot be read, or with lines that had to be skipped) keeps what could be read, is moved
+  /// aside as it was (`AtomicFile::keep_as_bad`: NAME.bad, then NAME.bad.1 ...) with the
+  /// readable part written back under its name, and returns false.
   bool load(const std::string& path);
-  /// Parses text; false on any malformed line (the config is left empty).
+  /// Parses text, keeping every line it can read; false when any line had to be skipped.
   bool parse(const std::string& text);
+  /// Lines the last `parse` or `load` skipped.
+  int skipped_lines() const { return skipped_; }
   /// Writes atomically; returns "" on success, else the reason.
   std::string save(const std::string& path) const;
   std::string to_text() const;
@@ -41,5 +48,9 @@ class ConfigFile {
   void clear() { data_.clear(); }
 
  private:
+  /// Reads one trimmed, non-empty line that is not a comment; false when it cannot be read.
+  bool parse_line(const std::string& line, std::string& section, bool& section_ok);
+
   std::vector<std::pair<std::string, std::vector<std::pair<std::string, Json>>>> data_;
+  int skipped_ = 0;
 };

@@ -7,12 +7,64 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+#endif
 
 namespace {
 const auto kStart = std::chrono::steady_clock::now();
 std::string g_clipboard;
 
-bool sdl_video_up() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+bool sdl_video_up() {
+  return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
+
+#if defined(__linux__)
+// How long an opener may take to say whether it managed. Most hand the page to the browser and
+// exit at once; one still running after this is showing the page itself.
+constexpr auto OPENER_WAIT = std::chrono::seconds(3);
+
+// Hands an address to the desktop's opener as one argument of its own process (no shell) and
+// waits for its verdict. SDL's own call forks twice and reports success before the opener has
+// even been found, so a machine with no browser would look like one that opened the page.
+std::string run_opener(const std::string& address) {
+  const char* const openers[][3] = {{"xdg-open", nullptr, nullptr}, {"gio", "open", nullptr}};
+  std::string failure = "no program to open the page was found";
+  for (const auto& opener : openers) {
+    std::vector<char*> argv;
+    for (const char* a : opener)
+      if (a) argv.push_back(const_cast<char*>(a));
+    argv.push_back(const_cast<char*>(address.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) continue;
+    const auto deadline = std::chrono::steady_clock::now() + OPENER_WAIT;
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+      // Still busy showing the page: it is reaped whenever it ends.
+      std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+      return "";
+    }
+    if (done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    failure = std::string(argv[0]) + " could not open the page" +
+              (done == pid && WIFEXITED(status) ? " (exit " + std::to_string(WEXITSTATUS(status)) + ")" : "");
+  }
+  return failure;
+}
+#else
+std::string run_opener(const std::string& address) {
+  return SDL_OpenURL(address.c_str()) == 0 ? "" : SDL_GetError();
+}
+#endif
 }  // namespace
 
 std::string System::env(const std::string& name) {
@@ -20,7 +72,9 @@ std::string System::env(const std::string& name) {
   return v ? std::string(v) : std::string();
 }
 
-bool System::has_env(const std::string& name) { return std::getenv(name.c_str()) != nullptr; }
+bool System::has_env(const std::string& name) {
+  return std::getenv(name.c_str()) != nullptr;
+}
 
 std::optional<int64_t> System::test_seed() {
   if (!has_env("TEST_SEED")) return std::nullopt;
@@ -82,8 +136,7 @@ std::string System::open_url(const std::string& url) {
   if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return "not a web address";
   for (const char c : url)
     if (static_cast<unsigned char>(c) <= ' ') return "not a web address";
-  if (SDL_OpenURL(url.c_str()) != 0) return SDL_GetError();
-  return "";
+  return run_opener(url);
 }
 
 std::string System::file_url_under(const std::string& base, const std::string& relative_path) {
@@ -122,9 +175,7 @@ std::string System::file_url_under(const std::string& base, const std::string& r
 std::string System::open_local_file(const std::string& relative_path) {
   const std::string url = file_url_under(executable_dir(), relative_path);
   if (url.empty()) return "not a file of the game";
-  // SDL hands the address to the desktop's opener as one argument of its own process.
-  if (SDL_OpenURL(url.c_str()) != 0) return SDL_GetError();
-  return "";
+  return run_opener(url);
 }
 
 void System::set_clipboard(const std::string& text) {

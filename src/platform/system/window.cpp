@@ -5,6 +5,7 @@
 
 #include "platform/input/input.h"
 #include "platform/input/input_event.h"
+#include "platform/input/sdl_key_map.h"
 #include "platform/system/system.h"
 
 namespace {
@@ -132,8 +133,9 @@ void Window::translate(const void* sdl_event, std::vector<InputEvent>& events) {
       ev.type = InputEventType::KEY;
       ev.pressed = e.type == SDL_KEYDOWN;
       ev.echo = e.key.repeat != 0;
-      ev.scancode = int(e.key.keysym.scancode);
-      ev.keycode = int(e.key.keysym.sym);
+      ev.key = SdlKeyMap::from_scancode(int(e.key.keysym.scancode));
+      ev.symbol = SdlKeyMap::from_keycode(int(e.key.keysym.sym));
+      ev.printable = SdlKeyMap::is_printable(int(e.key.keysym.sym));
       ev.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
       ev.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
       ev.alt = (e.key.keysym.mod & KMOD_ALT) != 0;

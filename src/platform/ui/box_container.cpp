@@ -66,9 +66,14 @@ void BoxContainer::sort_children() {
     if (alignment_ == Alignment::CENTER) cursor = std::floor((length - used) * 0.5f);
     if (alignment_ == Alignment::END) cursor = length - used;
   }
-  // Edges are rounded, not sizes, so fractional shares never open one-pixel gaps.
+  // Edges are rounded, not sizes, so fractional shares never open one-pixel gaps. They are
+  // rounded to whole pixels of the window, not of the interface: at a fractional interface
+  // scale, interface pixels would land unevenly on the screen and rows of equal height would
+  // step down by different amounts.
+  const float scale = ui_scale();
+  auto snap = [scale](float v) { return std::round(v * scale) / scale; };
   for (const Entry& e : entries_) {
-    const float from = std::round(cursor), to = std::round(cursor + e.size);
+    const float from = snap(cursor), to = snap(cursor + e.size);
     Rect2 r;
     r.position[ax] = from;
     r.size[ax] = to - from;

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/math/math_util.h"
 #include "platform/render/font.h"
 #include "platform/render/font_utf8.h"
 #include "platform/render/image.h"
 
 namespace {
-constexpr float PI = 3.14159265358979f;
+constexpr float PI = kPi;
 // Largest growth of a miter join, as a factor of the half width; sharper corners are cut.
 constexpr float MITER_LIMIT = 2.0f;
 // Without a clip pushed, commands carry the draw list's own "no clip" value.

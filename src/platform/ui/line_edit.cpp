@@ -1,7 +1,5 @@
 #include "platform/ui/line_edit.h"
 
-#include <SDL_keycode.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -209,25 +207,25 @@ bool LineEdit::handle_key(const InputEvent& event) {
   const bool shift = event.shift;
   const size_t sel_a = std::min(anchor_, caret_), sel_b = std::max(anchor_, caret_);
   if (event.ctrl) {
-    switch (event.keycode) {
-      case SDLK_a:
+    switch (event.symbol) {
+      case Key::A:
         select_all();
         return true;
-      case SDLK_c:
+      case Key::C:
         copy();
         return true;
-      case SDLK_x:
+      case Key::X:
         if (editable_) cut();
         return true;
-      case SDLK_v:
+      case Key::V:
         if (editable_) paste();
         return true;
       default:
         break;
     }
   }
-  switch (event.keycode) {
-    case SDLK_LEFT:
+  switch (event.symbol) {
+    case Key::LEFT:
       if (event.ctrl)
         move_caret(word_left(caret_), shift);
       else if (has_selection() && !shift)
@@ -235,7 +233,7 @@ bool LineEdit::handle_key(const InputEvent& event) {
       else
         move_caret(FontUtf8::prev_boundary(text_, caret_), shift);
       return true;
-    case SDLK_RIGHT:
+    case Key::RIGHT:
       if (event.ctrl)
         move_caret(word_right(caret_), shift);
       else if (has_selection() && !shift)
@@ -243,24 +241,24 @@ bool LineEdit::handle_key(const InputEvent& event) {
       else
         move_caret(FontUtf8::next_boundary(text_, caret_), shift);
       return true;
-    case SDLK_HOME:
+    case Key::HOME:
       move_caret(0, shift);
       return true;
-    case SDLK_END:
+    case Key::END:
       move_caret(text_.size(), shift);
       return true;
-    case SDLK_BACKSPACE:
+    case Key::BACKSPACE:
       if (!editable_) return true;
       if (event.ctrl && !has_selection()) anchor_ = word_left(caret_);
       delete_backward();
       return true;
-    case SDLK_DELETE:
+    case Key::DELETE:
       if (!editable_) return true;
       if (event.ctrl && !has_selection()) anchor_ = word_right(caret_);
       delete_forward();
       return true;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
+    case Key::RETURN:
+    case Key::KP_ENTER:
       text_submitted.emit(text_);
       return true;
     default:
@@ -268,7 +266,7 @@ bool LineEdit::handle_key(const InputEvent& event) {
   }
   // Printable keys type through TEXT events; the key itself must not reach the game's
   // actions (a letter bound to a command) while typing.
-  return !event.ctrl && !event.alt && event.keycode >= SDLK_SPACE && event.keycode < SDLK_DELETE;
+  return !event.ctrl && !event.alt && event.printable;
 }
 
 void LineEdit::gui_input(InputEvent& event) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/body/gear.h"
+#include "platform/math/math_util.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/primitive_mesh.h"
@@ -12,8 +13,7 @@ namespace {
 // A unit sphere of flat-shaded triangles, clockwise seen from outside.
 SurfaceArrays faceted_sphere(int stacks, int slices) {
   auto at = [&](int i, int j) {
-    const float th = float(M_PI) * float(i) / float(stacks),
-                ph = 2.0f * float(M_PI) * float(j) / float(slices);
+    const float th = kPi * float(i) / float(stacks), ph = 2.0f * kPi * float(j) / float(slices);
     return glm::vec3(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
   };
   SurfaceArrays a;

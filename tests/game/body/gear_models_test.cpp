@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/body/gear.h"
+#include "game/body/ragdoll_body.h"
 #include "platform/render/gltf_loader.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -106,9 +107,27 @@ TEST(GearModels, FirstMeshSearchesDepthFirstInChildOrder) {
 }
 
 TEST(GearModels, PartCentersComeFromTheBodyTable) {
+  // Known rows of the body table, and no centre for a name the body does not have.
   const std::pair<const char*, glm::vec3> cases[] = {
-      {"chest", {0, 1.39f, 0}},      {"abdomen", {0, 1.17f, 0}}, {"head", {0, 1.66f, 0}},
-      {"l_shin", {-0.1f, 0.27f, 0}}, {"tail", {0, 0, 0}},        {"", {0, 0, 0}},
+      {"chest", {0, 1.39f, 0}}, {"head", {0, 1.66f, 0}}, {"l_shin", {-0.1f, 0.27f, 0}},
+      {"tail", {0, 0, 0}},      {"", {0, 0, 0}},
   };
   for (const auto& [part, centre] : cases) EXPECT_EQ(Gear::part_center(part), centre) << part;
+  // Every left part is its right part mirrored across the body's middle, and the spine rises
+  // from the pelvis to the head.
+  int pairs = 0;
+  for (const RagdollBody::BodyRow& row : RagdollBody::build_data().rows) {
+    if (!row.name.starts_with("r_")) continue;
+    const std::string left = "l_" + row.name.substr(2);
+    const glm::vec3 r = Gear::part_center(row.name), l = Gear::part_center(left);
+    EXPECT_GT(r.x, 0.0f) << row.name;
+    EXPECT_EQ(l, glm::vec3(-r.x, r.y, r.z)) << left;
+    ++pairs;
+  }
+  EXPECT_GT(pairs, 0);
+  const char* spine[] = {"pelvis", "abdomen", "chest", "head"};
+  for (size_t i = 1; i < std::size(spine); ++i) {
+    EXPECT_GT(Gear::part_center(spine[i]).y, Gear::part_center(spine[i - 1]).y) << spine[i];
+    EXPECT_EQ(Gear::part_center(spine[i]).x, 0.0f) << spine[i];
+  }
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/math/math_util.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 
@@ -110,7 +111,7 @@ TEST(GearNewPieces, LightBeltHasNoHipPouchAndAGrayMagazine) {
   for (const Piece& p : light) {
     if (p.material != "olive" || p.size != glm::vec3(0.046f, 0.054f, 0.015f)) continue;
     const float angle = std::atan2(p.transform.origin.x / 0.172f, p.transform.origin.z / 0.112f);
-    EXPECT_GT(std::abs(std::abs(angle) - 3.14159265f), 0.22f);
+    EXPECT_GT(std::abs(std::abs(angle) - kPi), 0.22f);
   }
 }
 

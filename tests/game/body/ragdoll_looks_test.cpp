@@ -3,7 +3,7 @@
 #include "game/body/active_ragdoll.h"
 #include "game/body/gear.h"
 #include "game/body/gear_new.h"
-#include "game/modes/halloween_props.h"
+#include "game/body/pumpkin_head.h"
 #include "game/shell/game.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
@@ -73,7 +73,7 @@ TEST(RagdollLooks, WornGearSitsOnItsParts) {
   Scene scene;
   auto dressed = std::make_unique<ActiveRagdoll>();
   dressed->vest = dressed->vest_new = dressed->helmet = dressed->helmet_new = true;
-  dressed->belt = 2;
+  dressed->belt = Belt::LIGHT;
   dressed->backpack = dressed->pads = true;
   auto* a = scene.root()->add_child(std::move(dressed));
   auto worn = [&](const ActiveRagdoll& b, int part, const char* name) { return look_of(b, part, name); };
@@ -110,7 +110,7 @@ TEST(RagdollLooks, ModelVestAndHelmetAndPumpkinHeadAreWornOnTheirParts) {
   Scene scene;
   auto kit = std::make_unique<ActiveRagdoll>();
   kit->vest = kit->helmet = kit->backpack = kit->pumpkin = true;  // the model looks
-  kit->belt = 3;                                                  // no such belt: none is worn
+  kit->belt = Belt(3);                                            // no such belt: none is worn
   auto* a = scene.root()->add_child(std::move(kit));
   const Gear::VestHalves& halves = Gear::vest({{"chest", {0, 1.39f, 0}}, {"abdomen", {0, 1.17f, 0}}});
   ASSERT_EQ(halves.size(), 2u);
@@ -138,8 +138,8 @@ TEST(RagdollLooks, ModelVestAndHelmetAndPumpkinHeadAreWornOnTheirParts) {
 
   const MeshInstance3D* pumpkin = look_of(*a, B::HEAD, "Pumpkin");
   ASSERT_NE(pumpkin, nullptr);
-  EXPECT_EQ(pumpkin->mesh(), HalloweenProps::mesh("pumpkin"));
-  EXPECT_EQ(pumpkin->position(), HalloweenProps::PUMPKIN_ON_HEAD);
+  EXPECT_EQ(pumpkin->mesh(), PumpkinHead::mesh());
+  EXPECT_EQ(pumpkin->position(), PumpkinHead::ON_HEAD);
   const auto* light = dynamic_cast<const OmniLight3D*>(pumpkin->find_child("PumpkinLight"));
   ASSERT_NE(light, nullptr);
   EXPECT_EQ(light->position(), glm::vec3(0, 0, -0.12f));

@@ -11,10 +11,10 @@ TEST(HalloweenProps, PumpkinHeadHasOneSurfacePerMaterialAndEnclosesTheHead) {
   ASSERT_NE(pumpkin, nullptr);
   EXPECT_EQ(HalloweenProps::mesh("pumpkin"), pumpkin);  // cached
   EXPECT_EQ(HalloweenProps::mesh("skull"), nullptr);
-  ASSERT_EQ(pumpkin->surface_count(), int(HalloweenProps::MATERIALS.size()));
+  ASSERT_EQ(pumpkin->surface_count(), int(PumpkinHead::MATERIALS.size()));
   for (int i = 0; i < pumpkin->surface_count(); ++i) {
     const Material& m = *pumpkin->surface_material(i);
-    const bool glows = HalloweenProps::MATERIALS[size_t(i)].emission_energy > 0.0f;
+    const bool glows = PumpkinHead::MATERIALS[size_t(i)].emission_energy > 0.0f;
     EXPECT_EQ(m.emission != glm::vec3(0.0f), glows) << i;
   }
   // Worn at its offset it covers the head's look on every side.

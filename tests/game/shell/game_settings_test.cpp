@@ -238,25 +238,36 @@ TEST_F(GameSettingsTest, LoadingClampsAFileOfBadValuesOncePerRun) {
   EXPECT_EQ(GS::fov, 110.0f);
 }
 
-TEST_F(GameSettingsTest, ABrokenFileIsKeptAsBadAndDefaultsAreUsed) {
+TEST_F(GameSettingsTest, ADamagedFileKeepsItsReadableKeysAndIsKeptAsBad) {
   const std::string file = GS::file_path();
-  const std::string truncated = "[audio]\nMaster=0.2\n[video]\nresolution=[1280, ";
+  const std::string truncated =
+      "[audio]\nMaster=0.2\n[controls]\nfov=wide\nmouse_sens=2.5\n[video]\nresolution=[1280, ";
   write_text(file, truncated);
-  FakeWindow win;
-  win.fullscreen = true;
-  win.install();
   GS::load_and_apply();
-  EXPECT_EQ(GS::volume["Master"], 1.0f);
+  EXPECT_EQ(GS::volume["Master"], 0.2f);
+  EXPECT_EQ(GS::mouse_sens, 2.5f);
+  EXPECT_EQ(GS::fov, 78.0f) << "the unreadable value takes its default";
   EXPECT_EQ(GS::resolution, glm::ivec2(0, 0));
-  EXPECT_TRUE(win.fullscreen) << "an unreadable file must not touch the window mode";
   EXPECT_EQ(read_text(file + ".bad"), truncated);
-  EXPECT_FALSE(fs::exists(file));
+  ConfigFile readable;
+  EXPECT_TRUE(readable.load(file)) << "what could be read stands in the file's place";
+  EXPECT_EQ(readable.get_number("audio", "Master", 0), 0.2);
 
-  // The next save writes a good file and leaves the user's broken one alone.
+  // The next save writes a good file and leaves the user's damaged one alone.
   ASSERT_EQ(GS::save(), "");
   EXPECT_EQ(read_text(file + ".bad"), truncated);
   ConfigFile cfg;
   EXPECT_TRUE(cfg.load(file));
+}
+
+TEST_F(GameSettingsTest, AFileWithNothingReadableLeavesTheWindowAlone) {
+  write_text(GS::file_path(), "\x01\x02garbage\xff\xfe");
+  FakeWindow win;
+  win.fullscreen = true;
+  win.install();
+  GS::load_and_apply();
+  EXPECT_TRUE(win.fullscreen);
+  EXPECT_EQ(GS::volume["Master"], 1.0f);
 }
 
 TEST_F(GameSettingsTest, AFailedSaveIsReportedUntilTheNextGoodOne) {

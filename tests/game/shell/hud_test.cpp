@@ -161,9 +161,9 @@ TEST(HudTexts, TelemetryLines) {
             "CAUSE OF DEATH: BLED OUT");
 
   // A LAN client's replica: no personality, fear, suspicion, adrenaline or gun.
-  const nlohmann::json replica = {{"id", 3},     {"state", "WALKING"}, {"blood", 100}, {"oxygen", 100},
-                                  {"shock", 0},  {"effort", 20},       {"bleed", 0},   {"legs", {100, 100}},
-                                  {"wounds", {}}, {"last_hit", {}},    {"cause", ""},  {"paralyzed", false}};
+  const nlohmann::json replica = {{"id", 3},      {"state", "WALKING"}, {"blood", 100}, {"oxygen", 100},
+                                  {"shock", 0},   {"effort", 20},       {"bleed", 0},   {"legs", {100, 100}},
+                                  {"wounds", {}}, {"last_hit", {}},     {"cause", ""},  {"paralyzed", false}};
   EXPECT_EQ(Hud::telemetry_text(replica),
             "HUMANOID TELEMETRY\n"
             "#03 [ZEMRO]  /  WALKING\n"
@@ -182,7 +182,8 @@ TEST(HudTexts, ReadoutsAndHelpWording) {
   const std::string arms = Hud::help_text(Hud::HELP_SANDBOX, true);
   EXPECT_EQ(arms.find("E left hand (held)"), std::string::npos);
   EXPECT_NE(arms.find("E grab (LMB throw) · F kick"), std::string::npos);
-  EXPECT_EQ(Hud::replaced(arms, Hud::HELP_ARMS_GRAB, Hud::HELP_BODY_GRAB), Hud::help_text(Hud::HELP_SANDBOX, false));
+  EXPECT_EQ(Hud::replaced(arms, Hud::HELP_ARMS_GRAB, Hud::HELP_BODY_GRAB),
+            Hud::help_text(Hud::HELP_SANDBOX, false));
 
   // The bar keeps its pale colour above 62.5 % health and is fully red at none.
   EXPECT_EQ(Hud::health_color(0.7f), glm::vec4(Hud::HEALTH_FULL, 1));
@@ -244,7 +245,8 @@ TEST_F(HudSession, HealthPainAndDeath) {
   EXPECT_NEAR(hud->health_bar()->size().x, 220 * 0.7f, 0.01f);
   EXPECT_NEAR(hud->tint()->rect_color().w, 0.4f - 0.8f / 120.0f, 1e-4) << "pain fades in real time";
   for (int i = 0; i < 120; ++i) scene.step();
-  EXPECT_NEAR(hud->tint()->rect_color().w, 0.3f * 0.18f, 1e-4) << "the wound alone tints once the pain is gone";
+  EXPECT_NEAR(hud->tint()->rect_color().w, 0.3f * 0.18f, 1e-4)
+      << "the wound alone tints once the pain is gone";
   EXPECT_FALSE(hud->death_label()->is_visible());
 
   player->take_damage(100);
@@ -295,3 +297,48 @@ TEST_F(HudSession, TelemetryFollowsTheRagdollInViewAndStaysSixSeconds) {
   EXPECT_NEAR(hud->focus_time(), Hud::FOCUS_S - Scene::TICK, 1e-6);
 }
 }  // namespace
+
+// The HUD's text, laid out with a full log and the key help shown, at every window size the
+// game supports: no two blocks overlap, and the lines of one block keep one line height.
+TEST(HudLayout, TextBlocksNeverOverlapFromTheSmallestToTheLargestWindow) {
+  Game::get().reset();
+  Scene scene;
+  Hud* hud = scene.root()->make_child<Hud>(nullptr);
+  for (int i = 0; i < Hud::LOG_LINES; ++i)
+    hud->log_event("Zemro #" + std::to_string(10 + i) + " [AGGRESSIVE] is shot in the left thigh and falls");
+  hud->notice("Specimen limit reached (40 max)");
+  const glm::ivec2 sizes[] = {{1024, 576}, {1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440}};
+  for (const glm::ivec2 size : sizes) {
+    // The interface scales down below its design size, as the game sets it.
+    UiRoot::of(scene).set_window_size(size);
+    UiRoot::of(scene).set_content_scale(GameSettings::interface_scale_for(size));
+    scene.iterate(1.0 / 60.0);
+    UiRoot::of(scene).update_layout();
+    const std::pair<const char*, Control*> blocks[] = {
+        {"title block", hud->help_label()->parent_control()},
+        {"centre block", hud->counter_label()->parent_control()},
+        {"time panel", hud->time_label()->parent_control()->parent_control()},
+        {"weapon panel", hud->weapon_count_label()->parent_control()->parent_control()},
+        {"health", hud->health_label()->parent_control()},
+    };
+    for (size_t a = 0; a < std::size(blocks); ++a) {
+      const Rect2 ra = blocks[a].second->global_rect();
+      EXPECT_GE(ra.position.x, 0.0f) << blocks[a].first << " at " << size.x;
+      EXPECT_LE(ra.position.x + ra.size.x, UiRoot::of(scene).viewport_size().x)
+          << blocks[a].first << " at " << size.x;
+      for (size_t b = a + 1; b < std::size(blocks); ++b)
+        EXPECT_FALSE(ra.intersects(blocks[b].second->global_rect()))
+            << blocks[a].first << " and " << blocks[b].first << " at " << size.x << " x " << size.y;
+    }
+    // One line height down the centre block, in the window's pixels where the text is drawn,
+    // and each line clear of the next.
+    const float scale = UiRoot::of(scene).content_scale();
+    auto window_y = [&](int i) { return std::round(hud->log_label(i)->global_rect().position.y * scale); };
+    for (int i = 1; i < Hud::LOG_LINES; ++i) {
+      EXPECT_EQ(window_y(i) - window_y(i - 1), window_y(1) - window_y(0))
+          << "log line " << i << " at " << size.x;
+      EXPECT_GT(hud->log_label(i)->global_rect().position.y, hud->log_label(i - 1)->global_rect().end().y)
+          << "log line " << i << " at " << size.x;
+    }
+  }
+}

@@ -1,5 +1,4 @@
 // The play actions a session binds: every one on its key, the mouse buttons off phones only.
-#include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -14,7 +13,7 @@ TEST(MainActions, TwentyNineActionsOnTheirKeysAndButtons) {
   std::set<std::string> names;
   for (const auto& k : InputActions::KEYS) {
     names.insert(k.action);
-    EXPECT_TRUE(map.has_key(k.action, k.scancode)) << k.action;
+    EXPECT_TRUE(map.has_key(k.action, k.key)) << k.action;
   }
   for (const auto& b : InputActions::BUTTONS) {
     names.insert(b.action);
@@ -22,11 +21,11 @@ TEST(MainActions, TwentyNineActionsOnTheirKeysAndButtons) {
   }
   EXPECT_EQ(names.size(), 29u);
   // A few positions that the key help promises.
-  EXPECT_TRUE(map.has_key("spawn", SDL_SCANCODE_N));
-  EXPECT_TRUE(map.has_key("restart", SDL_SCANCODE_F5));
-  EXPECT_TRUE(map.has_key("arsenal", SDL_SCANCODE_TAB));
-  for (const int shift : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT}) EXPECT_TRUE(map.has_key("sprint", shift));
-  for (const int ctrl : {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL}) EXPECT_TRUE(map.has_key("crouch", ctrl));
+  EXPECT_TRUE(map.has_key("spawn", Key::N));
+  EXPECT_TRUE(map.has_key("restart", Key::F5));
+  EXPECT_TRUE(map.has_key("arsenal", Key::TAB));
+  for (const Key shift : {Key::LSHIFT, Key::RSHIFT}) EXPECT_TRUE(map.has_key("sprint", shift));
+  for (const Key ctrl : {Key::LCTRL, Key::RCTRL}) EXPECT_TRUE(map.has_key("crouch", ctrl));
   EXPECT_TRUE(map.has_mouse_button("fire", 1));
   EXPECT_TRUE(map.has_mouse_button("aim", 3));
 }

@@ -1,6 +1,5 @@
 // The session keys as pressed on the keyboard: their notices and state changes, the specimen
 // limit, the quick spawn ahead of the view, the drop test and the reduced LAN key set.
-#include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,9 +37,9 @@ struct KeySession {
   std::vector<std::string> log;
   Main* main = nullptr;
 
-  explicit KeySession(nlohmann::json map = nullptr, std::string lan = "") {
+  explicit KeySession(nlohmann::json map = nullptr, LanMode lan = LanMode::SOLO) {
     Main::custom_map = std::move(map);
-    Main::lan_mode = std::move(lan);
+    Main::lan_mode = lan;
     Game::install(scene);
     Sfx::install(scene);
     GameViews::register_all(scene);
@@ -51,15 +50,15 @@ struct KeySession {
   }
   ~KeySession() {
     Main::custom_map = nullptr;
-    Main::lan_mode.clear();
+    Main::lan_mode = LanMode::SOLO;
   }
 
   // A press and release of a physical key, routed through the action map and the tree.
-  void key(int scancode, bool shift = false) {
+  void key(Key k, bool shift = false) {
     for (bool down : {true, false}) {
       InputEvent e;
       e.type = InputEventType::KEY;
-      e.scancode = scancode;
+      e.key = k;
       e.pressed = down;
       e.shift = shift;
       Input::get().dispatch(e, &scene);
@@ -83,18 +82,18 @@ struct KeySession {
 TEST(MainKeys, WalkHuntSlowmoXrayOverlayAndHelp) {
   KeySession s;
   struct Step {
-    int key;
+    Key key;
     const char* notice;  // null: the key gives none of its own
     bool walk, hunt;
   };
   const Step steps[] = {
-      {SDL_SCANCODE_G, "Zemros follow you", true, false},
-      {SDL_SCANCODE_G, "Zemros roam freely", false, false},
-      {SDL_SCANCODE_G, "Zemros follow you", true, false},
-      {SDL_SCANCODE_K, "Zemros are out to kill you", false, true},  // hunting ends walking
-      {SDL_SCANCODE_G, "Zemros follow you", true, false},           // walking ends hunting
-      {SDL_SCANCODE_K, "Zemros are out to kill you", false, true},
-      {SDL_SCANCODE_K, "Zemros stand down", false, false},
+      {Key::G, "Zemros follow you", true, false},
+      {Key::G, "Zemros roam freely", false, false},
+      {Key::G, "Zemros follow you", true, false},
+      {Key::K, "Zemros are out to kill you", false, true},  // hunting ends walking
+      {Key::G, "Zemros follow you", true, false},           // walking ends hunting
+      {Key::K, "Zemros are out to kill you", false, true},
+      {Key::K, "Zemros stand down", false, false},
   };
   for (const Step& st : steps) {
     s.key(st.key);
@@ -104,38 +103,37 @@ TEST(MainKeys, WalkHuntSlowmoXrayOverlayAndHelp) {
     EXPECT_TRUE(s.all(st.walk, st.hunt));
   }
 
-  s.key(SDL_SCANCODE_T);
+  s.key(Key::T);
   EXPECT_TRUE(s.main->slowmo);
   EXPECT_DOUBLE_EQ(s.scene.time_scale(), 0.25);
-  s.key(SDL_SCANCODE_T);
+  s.key(Key::T);
   EXPECT_DOUBLE_EQ(s.scene.time_scale(), 1.0);
 
-  s.key(SDL_SCANCODE_X);
+  s.key(Key::X);
   EXPECT_TRUE(Game::get().xray);
   EXPECT_EQ(s.notice(), "X-ray on: organs and vessels shown");
-  s.key(SDL_SCANCODE_X);
+  s.key(Key::X);
   EXPECT_FALSE(Game::get().xray);
 
-  s.key(SDL_SCANCODE_F3);
+  s.key(Key::F3);
   EXPECT_TRUE(s.main->ai_debug->visible());
   EXPECT_EQ(s.notice(), "AI debug overlay on");
-  s.key(SDL_SCANCODE_F3);
+  s.key(Key::F3);
   EXPECT_EQ(s.notice(), "AI debug overlay off");
 
   const bool help = s.main->hud->help_label()->is_visible();
-  s.key(SDL_SCANCODE_H);
+  s.key(Key::H);
   EXPECT_NE(s.main->hud->help_label()->is_visible(), help);
 }
 
 TEST(MainKeys, ScreensOpenPausedAndClearKeepsTheLiving) {
   KeySession s;
   struct Screen {
-    int key;
+    Key key;
     ScreenPanel* panel;
   };
-  const Screen screens[] = {{SDL_SCANCODE_V, s.main->workbench},
-                            {SDL_SCANCODE_TAB, s.main->arsenal},
-                            {SDL_SCANCODE_N, s.main->spawner}};
+  const Screen screens[] = {
+      {Key::V, s.main->workbench}, {Key::TAB, s.main->arsenal}, {Key::N, s.main->spawner}};
   for (const Screen& sc : screens) {
     s.key(sc.key);
     EXPECT_TRUE(sc.panel->is_open()) << sc.panel->name();
@@ -146,13 +144,13 @@ TEST(MainKeys, ScreensOpenPausedAndClearKeepsTheLiving) {
     EXPECT_TRUE(s.main->hud->is_visible());
   }
   // The weapon chooser closes on its own key.
-  s.key(SDL_SCANCODE_TAB);
-  s.key(SDL_SCANCODE_TAB);
+  s.key(Key::TAB);
+  s.key(Key::TAB);
   EXPECT_FALSE(s.main->arsenal->is_open());
   // A dead player opens neither the workbench nor the chooser.
   s.main->player->dead = true;
-  s.key(SDL_SCANCODE_V);
-  s.key(SDL_SCANCODE_TAB);
+  s.key(Key::V);
+  s.key(Key::TAB);
   EXPECT_FALSE(s.main->workbench->is_open() || s.main->arsenal->is_open());
   s.main->player->dead = false;
 
@@ -160,7 +158,7 @@ TEST(MainKeys, ScreensOpenPausedAndClearKeepsTheLiving) {
   corpse->state = RagdollBody::State::DEAD;
   const int clears = Blood::get().clears;
   const int cleaned = s.main->player->melee->cleaned;
-  s.key(SDL_SCANCODE_C);
+  s.key(Key::C);
   EXPECT_EQ(Blood::get().clears, clears + 1);
   EXPECT_TRUE(Blood::get().last_keep_living);
   EXPECT_EQ(s.main->player->melee->cleaned, cleaned + 1);
@@ -173,7 +171,7 @@ TEST(MainKeys, QuickSpawnsReachTheLimitAheadOfTheView) {
   Player* p = s.main->player;
   for (int i = 0; i < 30; ++i) {
     p->set_look(float(i) * 12.0f * DEG, -0.3f);
-    s.key(SDL_SCANCODE_N, true);
+    s.key(Key::N, true);
     ActiveRagdoll* r = s.npcs().back();
     const glm::vec3 fwd = p->flat_forward();
     const glm::vec3 want = p->global_position() + fwd * 3.5f + glm::vec3(0, 0.05f, 0);
@@ -184,14 +182,14 @@ TEST(MainKeys, QuickSpawnsReachTheLimitAheadOfTheView) {
   }
   EXPECT_EQ(s.scene.group_size("npc"), 40u);
   EXPECT_EQ(s.main->living_specimens(), Hud::MAX_SPECIMENS);
-  s.key(SDL_SCANCODE_N, true);
-  s.key(SDL_SCANCODE_N);
+  s.key(Key::N, true);
+  s.key(Key::N);
   EXPECT_EQ(s.scene.group_size("npc"), 40u);
   EXPECT_EQ(s.notice(), "Specimen limit reached (40 max)");
   EXPECT_FALSE(s.main->spawner->is_open());
   // The dead do not count: with one down, N opens the spawner again.
   s.npcs().front()->state = RagdollBody::State::DEAD;
-  s.key(SDL_SCANCODE_N);
+  s.key(Key::N);
   EXPECT_TRUE(s.main->spawner->is_open());
 }
 
@@ -200,7 +198,7 @@ TEST(MainKeys, QuickSpawnLookingStraightDownUsesTheBodyYaw) {
   Player* p = s.main->player;
   p->set_look(0.7f, 0.0f);
   p->cam->set_rotation({-1.5707964f, 0.0f, 0.0f});  // exactly down, past the look limit
-  s.key(SDL_SCANCODE_N, true);
+  s.key(Key::N, true);
   const glm::vec3 at = s.npcs().back()->global_position();
   ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
   const glm::vec3 want = p->global_position() + p->flat_forward() * 3.5f + glm::vec3(0, 0.05f, 0);
@@ -210,7 +208,7 @@ TEST(MainKeys, QuickSpawnLookingStraightDownUsesTheBodyYaw) {
 TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
   KeySession s;
   const auto& drops = s.main->level->drop_points;
-  s.key(SDL_SCANCODE_B);
+  s.key(Key::B);
   ActiveRagdoll* r = s.npcs().back();
   EXPECT_TRUE(std::regex_match(s.log.back(), std::regex(R"(Zemro #11 \[[A-Z]+\] placed for a drop test)")))
       << s.log.back();
@@ -227,32 +225,96 @@ TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
   const float before = glm::dot(chest->linear_velocity(), dir);
   s.scene.step_many(int(0.1 * Scene::TICKS_PER_SECOND));
   EXPECT_GT(glm::dot(chest->linear_velocity(), dir), before + 1.0f);
+  // It is the ragdoll's own blunt blow: it is stunned, knocked off its feet and goes over.
+  EXPECT_GT(r->stun, 0.0f);
+  EXPECT_NE(r->state, RagdollBody::State::STAND);
+  s.scene.step_many(3 * Scene::TICKS_PER_SECOND);
+  const RigidBody* pelvis = r->parts[RagdollBody::PELVIS];
+  EXPECT_GT(glm::dot(pelvis->global_position() - used->pos, dir), 0.3f) << "beyond the edge";
+  EXPECT_LT(pelvis->global_position().y, used->pos.y) << "below the platform";
+}
+
+// At 5 frames a second a normal tap of a key or button is over before the frame ends; the
+// ticks of the next frame still see it, once.
+TEST(MainKeys, TapsShorterThanASlowFrameJumpFireAndReloadOnce) {
+  KeySession s;
+  Player* p = s.main->player;
+  p->inputs_blocked = false;
+  s.scene.step_many(Scene::TICKS_PER_SECOND / 2);  // standing on the floor
+  ASSERT_TRUE(p->is_on_floor());
+  const size_t gun = size_t(p->current);
+  const int full = p->ammo[gun];
+  auto tap = [&](InputEvent down) {
+    s.scene.poll_hook = [&s, down]() mutable {
+      Input::get().begin_frame();
+      InputEvent up = down;
+      up.pressed = false;
+      Input::get().dispatch(down, &s.scene);
+      Input::get().dispatch(up, &s.scene);
+      s.scene.poll_hook = [] { Input::get().begin_frame(); };
+    };
+    s.scene.iterate(0.2);
+    s.scene.iterate(0.2);
+  };
+  InputEvent fire;
+  fire.type = InputEventType::MOUSE_BUTTON;
+  fire.button = 1;
+  fire.pressed = true;
+  tap(fire);
+  EXPECT_EQ(p->ammo[gun], full - 1);
+  InputEvent key;
+  key.type = InputEventType::KEY;
+  key.pressed = true;
+  key.scancode = SDL_SCANCODE_R;
+  tap(key);
+  EXPECT_GT(p->reloading, 0.0f);
+  // A jump leaves the floor once and comes back down within its second.
+  const float floor_y = p->global_position().y;
+  key.scancode = SDL_SCANCODE_SPACE;
+  float top = floor_y;
+  int takeoffs = 0;
+  bool airborne = false;
+  s.scene.poll_hook = [&] {
+    Input::get().begin_frame();
+    InputEvent up = key;
+    up.pressed = false;
+    Input::get().dispatch(key, &s.scene);
+    Input::get().dispatch(up, &s.scene);
+    s.scene.poll_hook = [] { Input::get().begin_frame(); };
+  };
+  for (int f = 0; f < 60; ++f) {
+    s.scene.iterate(1.0 / 60.0);
+    top = std::max(top, p->global_position().y);
+    if (!airborne && !p->is_on_floor()) ++takeoffs;
+    airborne = !p->is_on_floor();
+  }
+  EXPECT_EQ(takeoffs, 1);
+  EXPECT_GT(top, floor_y + 0.3f);
 }
 
 TEST(MainKeys, MapWithoutPlatformsHasNoDropPoints) {
   KeySession s({{"v", 1}, {"name", "flat"}, {"size", 0}, {"pieces", nlohmann::json::array()}});
   const size_t before = s.npcs().size();
-  s.key(SDL_SCANCODE_B);
+  s.key(Key::B);
   EXPECT_EQ(s.notice(), "No drop points on this map (a platform with an open edge makes one)");
   EXPECT_EQ(s.npcs().size(), before);
 }
 
 TEST(MainKeys, LanKeepsOnlyXrayHelpAndFullscreen) {
-  KeySession s(nullptr, "host");
+  KeySession s(nullptr, LanMode::HOST);
   ASSERT_NE(s.main->lan, nullptr);
   EXPECT_EQ(s.main->lan->name(), "LanMatch");
   EXPECT_EQ(s.main->spawner, nullptr);
   const size_t npcs = s.npcs().size();
-  for (int k : {SDL_SCANCODE_N, SDL_SCANCODE_T, SDL_SCANCODE_G, SDL_SCANCODE_K, SDL_SCANCODE_B,
-                SDL_SCANCODE_C, SDL_SCANCODE_F5, SDL_SCANCODE_F3, SDL_SCANCODE_V, SDL_SCANCODE_TAB})
-    s.key(k, k == SDL_SCANCODE_N);
+  for (Key k : {Key::N, Key::T, Key::G, Key::K, Key::B, Key::C, Key::F5, Key::F3, Key::V, Key::TAB})
+    s.key(k, k == Key::N);
   s.scene.step();
   EXPECT_EQ(s.scene.current_view(), s.main);  // F5 did not restart
   EXPECT_EQ(s.npcs().size(), npcs);
   EXPECT_FALSE(s.main->slowmo || s.main->npcs_walk || s.main->npcs_hunt || s.main->ai_debug->visible());
-  s.key(SDL_SCANCODE_X);
+  s.key(Key::X);
   EXPECT_TRUE(Game::get().xray);
   const bool help = s.main->hud->help_label()->is_visible();
-  s.key(SDL_SCANCODE_H);
+  s.key(Key::H);
   EXPECT_NE(s.main->hud->help_label()->is_visible(), help);
 }

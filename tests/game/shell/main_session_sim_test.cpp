@@ -49,7 +49,7 @@ struct SessionScene {
   ~SessionScene() {
     Main::battle_mode = false;
     Main::sandbox_setup = nullptr;
-    Main::lan_mode.clear();
+    Main::lan_mode = LanMode::SOLO;
     Main::halloween = false;
   }
   Main* open() {
@@ -81,7 +81,7 @@ std::string spawned_under_seed(int64_t seed) {
       const glm::vec3 p = r->global_position();
       char line[160];
       std::snprintf(line, sizeof line, "\n%.4f %.4f %.4f %.4f %d%d%d%d%d%d%d", p.x, p.y, p.z, r->facing,
-                    r->vest, r->helmet, r->vest_new, r->helmet_new, r->belt, r->backpack, r->pads);
+                    r->vest, r->helmet, r->vest_new, r->helmet_new, int(r->belt), r->backpack, r->pads);
       out += line;
     }
     const ssize_t written = write(fds[1], out.data(), out.size());
@@ -221,12 +221,12 @@ TEST(MainSession, KitsGearAndBadIndices) {
   Rng g2 = gear, l2 = look;
   EXPECT_EQ(m->_gear_rng.next_u32(), g2.next_u32());
   EXPECT_EQ(m->_look_rng.next_u32(), l2.next_u32());
-  EXPECT_FALSE(bare->vest || bare->helmet || bare->backpack || bare->pads || bare->belt != 0);
+  EXPECT_FALSE(bare->vest || bare->helmet || bare->backpack || bare->pads || bare->belt != Belt::NONE);
   // A kit dresses the body and fixes its personality.
   ActiveRagdoll* kitted =
       m->spawn_npc(at + glm::vec3(8, 0, 0), 0, false, {{"vest", true}, {"belt", 2}, {"personality", 0}});
   EXPECT_TRUE(kitted->vest);
-  EXPECT_EQ(kitted->belt, 2);
+  EXPECT_EQ(kitted->belt, Belt::LIGHT);
   EXPECT_EQ(kitted->personality(), RagdollBody::Personality::COWARD);
 }
 
@@ -320,7 +320,7 @@ TEST(MainSession, NightAtTheCemetery) {
 TEST(MainSession, LanNightGetsTheCemeteryButNoNightMode) {
   SessionScene s;
   LanSession::get_or_create(s.scene).game = {{"mode", "halloween"}};
-  Main::lan_mode = "client";
+  Main::lan_mode = LanMode::CLIENT;
   Main* m = s.open();
   EXPECT_NE(dynamic_cast<Cemetery*>(m->level), nullptr);
   EXPECT_NE(m->player->cam->find_child("Torch"), nullptr);

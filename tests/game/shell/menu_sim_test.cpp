@@ -88,7 +88,7 @@ struct MenuTest : ::testing::Test {
     scene.reset();
     Main::battle_mode = false;
     Main::sandbox_setup = nullptr;
-    Main::lan_mode.clear();
+    Main::lan_mode = LanMode::SOLO;
     Main::halloween = false;
     Main::menu_night = false;
     Main::custom_map = nullptr;
@@ -134,7 +134,7 @@ struct MenuTest : ::testing::Test {
 };
 
 TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop) {
-  Main::lan_mode = "host";
+  Main::lan_mode = LanMode::HOST;
   Main::halloween = true;
   Main::custom_map = {{"name", "OLD"}};
   MapEditor::testing = true;
@@ -148,7 +148,7 @@ TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop)
 
   Menu* m = open();
   ASSERT_NE(m, nullptr) << "the menu view is a Menu";
-  EXPECT_EQ(Main::lan_mode, "");
+  EXPECT_EQ(Main::lan_mode, LanMode::SOLO);
   EXPECT_FALSE(Main::halloween);
   EXPECT_TRUE(Main::custom_map.is_null());
   EXPECT_FALSE(MapEditor::testing);
@@ -190,6 +190,20 @@ TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop)
   seconds(Menu::MUSIC_IN);
   EXPECT_NEAR(m->music()->volume_db(), Menu::MUSIC_DB, 1e-3);
   EXPECT_EQ(view_changes, 1) << "the menu stays";
+}
+
+// Building the menu can take a long frame on a software renderer; the music's rise is timed
+// from the first frame shown, so that frame's time does not jump it ahead.
+TEST_F(MenuTest, TheMusicRiseStartsAtTheFirstShownFrame) {
+  scene->change_view(GameViews::MENU);
+  scene->iterate(1.0 / 60.0);  // the view is built at the end of this frame
+  Menu* m = menu();
+  ASSERT_NE(m, nullptr);
+  scene->iterate(2.5);  // the long first frame
+  EXPECT_NEAR(m->music()->volume_db(), Menu::MUSIC_LOW_DB, 1e-3);
+  scene->iterate(0.2);
+  const double rise = 34.0 * std::sin(0.2 / Menu::MUSIC_IN * 3.141592653589793 / 2);
+  EXPECT_NEAR(m->music()->volume_db(), Menu::MUSIC_LOW_DB + rise, 0.05) << "0.2 s into the rise";
 }
 
 TEST_F(MenuTest, ColumnsCaptionsAndQuietFirstFocus) {
@@ -332,12 +346,12 @@ TEST_F(MenuTest, SandboxStartWritesItsSetupAndOpensOneSessionAfterTheMusicFade) 
   // Further starts during the fade change nothing.
   m->sandbox_setup()->start_button()->pressed.emit();
   m->battle_setup()->start_button()->pressed.emit();
-  m->lan_menu()->start_match.emit("host");
+  m->lan_menu()->start_match.emit(LanMode::HOST);
   press("THEME");
   EXPECT_FALSE(escape()) << "the setup panel no longer answers the cancel action";
   EXPECT_TRUE(m->sandbox_setup()->is_visible());
   EXPECT_FALSE(Main::battle_mode);
-  EXPECT_EQ(Main::lan_mode, "");
+  EXPECT_EQ(Main::lan_mode, LanMode::SOLO);
   EXPECT_EQ(GameSettings::menu_theme, 0);
 
   seconds(Menu::MUSIC_OUT * 0.5);
@@ -375,7 +389,7 @@ TEST_F(MenuTest, EachStartWritesItsModeFields) {
     const char* name;
     std::function<void(Menu*)> start;
     bool battle;
-    const char* lan;
+    LanMode lan;
     bool halloween;
     bool custom_map;
   };
@@ -385,16 +399,16 @@ TEST_F(MenuTest, EachStartWritesItsModeFields) {
          SandboxSetup::map_id = map_file;
          m->sandbox_setup()->start.emit();
        },
-       false, "", false, true},
+       false, LanMode::SOLO, false, true},
       {"battle on a map",
        [&](Menu* m) {
          BattleSetup::map_id = map_file;
          m->battle_setup()->start.emit();
        },
-       true, "", false, true},
-      {"night", [](Menu* m) { m->halloween_setup()->start.emit(); }, false, "", true, false},
-      {"lan client", [](Menu* m) { m->lan_menu()->start_match.emit("client"); }, false, "client", false,
-       false},
+       true, LanMode::SOLO, false, true},
+      {"night", [](Menu* m) { m->halloween_setup()->start.emit(); }, false, LanMode::SOLO, true, false},
+      {"lan client", [](Menu* m) { m->lan_menu()->start_match.emit(LanMode::CLIENT); }, false,
+       LanMode::CLIENT, false, false},
   };
   for (const Case& c : cases) {
     Main::sandbox_setup = "untouched";

@@ -88,6 +88,47 @@ void expect_seamless(const Wav& w, const std::string& name) {
   }
 }
 
+// The loudest K-weighted window of `window_s` (LUFS) and the frame it starts at. K weighting:
+// the broadcast loudness curve, a +4 dB shelf above about 1.7 kHz and a high-pass at 38 Hz.
+struct Loudest {
+  double lufs;
+  size_t at;
+};
+Loudest loudest_window(const Wav& w, double window_s) {
+  constexpr double PI = 3.141592653589793;
+  struct Section {
+    double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double run(double x) {
+      const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1, x1 = x, y2 = y1, y1 = y;
+      return y;
+    }
+  };
+  const double ks = std::tan(PI * 1681.974450955533 / w.rate), qs = 0.7071752369554196;
+  const double vh = std::pow(10.0, 3.999843853973347 / 20.0), vb = std::pow(vh, 0.4996667741545416);
+  const double as = 1 + ks / qs + ks * ks;
+  Section shelf{(vh + vb * ks / qs + ks * ks) / as, 2 * (ks * ks - vh) / as,
+                (vh - vb * ks / qs + ks * ks) / as, 2 * (ks * ks - 1) / as, (1 - ks / qs + ks * ks) / as};
+  const double kh = std::tan(PI * 38.13547087602444 / w.rate), qh = 0.5003270373238773;
+  const double ah = 1 + kh / qh + kh * kh;
+  Section high_pass{1, -2, 1, 2 * (kh * kh - 1) / ah, (1 - kh / qh + kh * kh) / ah};
+  std::vector<double> sums(w.frames() + 1, 0.0);
+  for (size_t f = 0; f < w.frames(); ++f) {
+    const double y = high_pass.run(shelf.run(w.samples[f * size_t(w.channels)] / 32768.0));
+    sums[f + 1] = sums[f] + y * y;
+  }
+  const size_t n = size_t(std::lround(window_s * w.rate));
+  Loudest best{-200.0, 0};
+  double most = 0.0;
+  for (size_t at = 0; at + n <= w.frames(); ++at)
+    if (sums[at + n] - sums[at] > most) {
+      most = sums[at + n] - sums[at];
+      best.at = at;
+    }
+  if (most > 0.0) best.lufs = -0.691 + 10.0 * std::log10(most / double(n));
+  return best;
+}
+
 struct Family {
   const char* stem;
   int takes;
@@ -112,7 +153,7 @@ TEST(SfxAssets, EveryRecordedTakeIsAMonoClipOfItsOwn) {
       EXPECT_EQ(w.bits, 16) << name;
       EXPECT_GE(w.seconds(), f.min_s) << name;
       EXPECT_LE(w.seconds(), f.max_s) << name;
-      EXPECT_GT(peak(w), 8000) << name << " is nearly silent";
+      EXPECT_GT(peak(w), 4000) << name << " is nearly silent";
       EXPECT_LT(peak(w), 32767) << name << " clips";
       // A one-shot starts and ends quietly, or it clicks.
       EXPECT_LT(std::abs(int(w.samples.back())), 64) << name;
@@ -149,4 +190,42 @@ TEST(SfxAssets, MenuMusicIsALongStereoSeamlessLoop) {
   EXPECT_LT(peak(w), 32767);
   EXPECT_GT(rms_dbfs(w), -30.0);
   expect_seamless(w, "beneath_a_heavy_sky");
+}
+
+// A shot is the loudest sound of a fight: body sounds and impacts sit 6 to 10 dB below the
+// pistol on their loudest 50 ms, and a take played at the moment of contact has its main event
+// (its loudest 10 ms) within 30 ms of its start.
+TEST(SfxAssets, TakesStandByLoudnessBelowTheShotAndStartAtTheirEvent) {
+  struct Case {
+    const char* stem;
+    int takes;
+    double below_lo, below_hi;  // dB under the pistol's mean
+    bool at_contact;            // its main event must open the take
+  };
+  const Case cases[] = {
+      {"pistol", 3, -0.5, 0.5, true},
+      {"rifle", 3, -2.0, 0.5, true},  // the rifle as loud or louder
+      {"concrete_hit", 4, 6.0, 10.0, true},
+      {"katana_wall", 3, 6.0, 10.0, true},
+      {"katana_swing", 3, 6.0, 10.0, true},
+      {"kick", 3, 6.0, 10.0, true},
+      // A grunt answers a blow: its voice swells after the breath, it does not make the contact.
+      {"grunt", 3, 6.0, 10.0, false},
+  };
+  double shot = 0.0;
+  for (int t = 1; t <= 3; ++t)
+    shot +=
+        loudest_window(read_wav(assets_dir() + "sfx/pistol_" + std::to_string(t) + ".wav"), 0.05).lufs / 3.0;
+  for (const Case& c : cases)
+    for (int t = 1; t <= c.takes; ++t) {
+      const std::string name = std::string(c.stem) + "_" + std::to_string(t);
+      const Wav w = read_wav(assets_dir() + "sfx/" + name + ".wav");
+      ASSERT_EQ(w.error, "") << name;
+      const double below = shot - loudest_window(w, 0.05).lufs;
+      EXPECT_GE(below, c.below_lo) << name;
+      EXPECT_LE(below, c.below_hi) << name;
+      if (c.at_contact) {
+        EXPECT_LE(double(loudest_window(w, 0.01).at) / w.rate, 0.03) << name;
+      }
+    }
 }

@@ -24,18 +24,17 @@ int loudest(const Sfx::Samples& v) {
 }  // namespace
 
 TEST(SfxSynth, LengthsAreTheWholePartOfRateTimesSeconds) {
-  // 22050 x 0.7 is 15434.999... in double precision: the clang is one sample short of 15435.
-  const std::map<std::string, size_t> expected = {
-      {"shotgun", 13230}, {"sniper", 19845},     {"boom", 35280},  {"suppressed", 4851},
-      {"flesh", 3969},    {"impact_hard", 4851}, {"hit", 1764},    {"reload", 1102},
-      {"beep", 1984},     {"slice", 4851},       {"clang", 15434},
-  };
-  ASSERT_EQ(std::size(Sfx::SYNTHESIZED), expected.size());
+  // No sound runs past its length, and none is a whole sample short of it.
   Rng rng(7);
   for (const Sfx::SynthSound& s : Sfx::SYNTHESIZED) {
-    ASSERT_TRUE(expected.count(s.name)) << s.name;
-    EXPECT_EQ(Sfx::synthesize(s, rng).size(), expected.at(s.name)) << s.name;
+    const double samples = double(Sfx::synthesize(s, rng).size());
+    EXPECT_LE(samples, Sfx::RATE * s.length_s) << s.name;
+    EXPECT_GT(samples + 1.0, Sfx::RATE * s.length_s) << s.name;
   }
+  // Known lengths: 1.6 s of blast, and the clang, whose 22050 x 0.7 is 15434.999... in double
+  // precision, one sample short of 15435.
+  EXPECT_EQ(Sfx::synthesize(sound("boom"), rng).size(), 35280u);
+  EXPECT_EQ(Sfx::synthesize(sound("clang"), rng).size(), 15434u);
 }
 
 TEST(SfxSynth, NoSampleExceedsItsGeneratorsScale) {
@@ -56,13 +55,22 @@ TEST(SfxSynth, NoSampleExceedsItsGeneratorsScale) {
   EXPECT_EQ(loudest(Sfx::synthesize(sound("boom"), rng)), 32000);
 }
 
-TEST(SfxSynth, EachNoisySampleDrawsOneValueAndTheBeepNone) {
+TEST(SfxSynth, NoisySoundsTakeFreshNoiseAndTheBeepNone) {
   for (const Sfx::SynthSound& s : Sfx::SYNTHESIZED) {
-    Rng used(42), counted(42);
-    const size_t n = Sfx::synthesize(s, used).size();
-    const size_t draws = s.kind == Sfx::Synth::BEEP ? 0 : n;
-    for (size_t i = 0; i < draws; ++i) counted.randf_range(-1.0f, 1.0f);
-    EXPECT_EQ(used.next_u32(), counted.next_u32()) << s.name;
+    Rng shared(42), fresh(42), replay(42);
+    const Sfx::Samples first = Sfx::synthesize(s, shared);
+    const Sfx::Samples second = Sfx::synthesize(s, shared);
+    if (s.kind == Sfx::Synth::BEEP) {
+      // The beep leaves the generator where it was.
+      EXPECT_EQ(first, second);
+      EXPECT_EQ(shared.next_u32(), fresh.next_u32());
+      continue;
+    }
+    // A second sound from the same generator does not reuse the first one's noise, and the pair
+    // is the same again from the same seed.
+    EXPECT_NE(first, second) << s.name;
+    EXPECT_EQ(Sfx::synthesize(s, replay), first) << s.name;
+    EXPECT_EQ(Sfx::synthesize(s, replay), second) << s.name;
   }
 }
 

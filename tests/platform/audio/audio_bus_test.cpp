@@ -5,6 +5,7 @@
 #include "audio_test_kit.h"
 #include "platform/audio/audio_effect_limiter.h"
 #include "platform/audio/audio_effect_low_pass.h"
+#include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_player.h"
 
 using namespace audio_test;
@@ -21,9 +22,11 @@ class AudioBusTest : public OfflineAudio {
     return p;
   }
   // Level of the left channel once ramps have settled.
+  // The level once the longest volume glide is over.
   double settled_level() {
-    const auto mix = render(2048);
-    return mix[2 * 2047];
+    const size_t n = size_t(AudioMixer::MAX_RAMP_S * kRate) + 2048;
+    const auto mix = render(n);
+    return mix[2 * (n - 1)];
   }
 };
 }  // namespace

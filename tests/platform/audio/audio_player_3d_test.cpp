@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_kit.h"
+#include "platform/audio/audio_mixer.h"
 #include "platform/math/math_util.h"
 
 using namespace audio_test;
@@ -20,8 +21,9 @@ class AudioPlayer3DTest : public OfflineAudio {
   // Settled left and right levels of a constant stream after the players' next update.
   std::pair<double, double> levels() {
     scene.step();
-    const auto mix = render(2048);
-    return {mix[2 * 2047], mix[2 * 2047 + 1]};
+    const size_t n = size_t(AudioMixer::MAX_RAMP_S * kRate) + 2048;  // past the volume glide
+    const auto mix = render(n);
+    return {mix[2 * (n - 1)], mix[2 * (n - 1) + 1]};
   }
 };
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "audio_test_kit.h"
+#include "platform/audio/audio_mixer.h"
 
 using namespace audio_test;
 
@@ -178,10 +179,11 @@ TEST_F(AudioPlayerTest, StereoStreamAndVolumeChangeWhilePlaying) {
   EXPECT_NEAR(mix[2 * 300], 0.25, 1e-4);
   EXPECT_NEAR(mix[2 * 300 + 1], -0.125, 1e-4);
   p->set_volume_db(-6.0206f);
-  mix = render(512);
-  EXPECT_NEAR(mix[2 * 511], 0.125, 1e-4);
-  EXPECT_NEAR(mix[2 * 511 + 1], -0.0625, 1e-4);
-  for (size_t f = 1; f < 512; ++f)  // no step, a ramp
+  const size_t n = size_t(AudioMixer::MAX_RAMP_S * kRate) + 512;  // past the volume glide
+  mix = render(n);
+  EXPECT_NEAR(mix[2 * (n - 1)], 0.125, 1e-4);
+  EXPECT_NEAR(mix[2 * (n - 1) + 1], -0.0625, 1e-4);
+  for (size_t f = 1; f < n; ++f)  // no step, a ramp
     EXPECT_LT(std::fabs(mix[2 * f] - mix[2 * f - 2]), 0.01f);
 }
 

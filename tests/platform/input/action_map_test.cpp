@@ -1,9 +1,9 @@
 #include "platform/input/action_map.h"
 
-#include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input/input.h"
@@ -11,10 +11,10 @@
 #include "platform/scene/scene.h"
 
 namespace {
-InputEvent key(int scancode, bool pressed, bool shift = false, bool echo = false) {
+InputEvent key(Key k, bool pressed, bool shift = false, bool echo = false) {
   InputEvent e;
   e.type = InputEventType::KEY;
-  e.scancode = scancode;
+  e.key = k;
   e.pressed = pressed;
   e.shift = shift;
   e.echo = echo;
@@ -32,11 +32,11 @@ InputEvent button(int b, bool pressed) {
 class ActionMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    map.bind_key("jump", SDL_SCANCODE_SPACE);
-    map.bind_key("fire", SDL_SCANCODE_F);
+    map.bind_key("jump", Key::SPACE);
+    map.bind_key("fire", Key::F);
     map.bind_mouse_button("fire", 1);
-    map.bind_key("spawn_geared", SDL_SCANCODE_N, ActionMap::SHIFT);
-    map.bind_key("spawn", SDL_SCANCODE_N);
+    map.bind_key("spawn_geared", Key::N, ActionMap::SHIFT);
+    map.bind_key("spawn", Key::N);
     map.add_action("move_forward");
   }
   // Applies an event in a new frame and returns the actions it named.
@@ -56,30 +56,30 @@ TEST_F(ActionMapTest, EventsNameTheActionsTheyPressOrRelease) {
     std::vector<std::string> actions;
   };
   const std::vector<Case> cases = {
-      {"bound key", key(SDL_SCANCODE_SPACE, true), {"jump"}},
-      {"its release", key(SDL_SCANCODE_SPACE, false), {"jump"}},
-      {"unbound key", key(SDL_SCANCODE_Q, true), {}},
+      {"bound key", key(Key::SPACE, true), {"jump"}},
+      {"its release", key(Key::SPACE, false), {"jump"}},
+      {"unbound key", key(Key::Q, true), {}},
       {"mouse button", button(1, true), {"fire"}},
       {"other button", button(3, true), {}},
       // N alone is "spawn"; with Shift it is both (extra modifiers do not stop a plain binding).
-      {"N", key(SDL_SCANCODE_N, true), {"spawn"}},
-      {"N up", key(SDL_SCANCODE_N, false), {"spawn"}},
-      {"Shift+N", key(SDL_SCANCODE_N, true, true), {"spawn", "spawn_geared"}},
+      {"N", key(Key::N, true), {"spawn"}},
+      {"N up", key(Key::N, false), {"spawn"}},
+      {"Shift+N", key(Key::N, true, true), {"spawn", "spawn_geared"}},
   };
   for (const Case& c : cases) EXPECT_EQ(feed(c.event), c.actions) << c.what;
 }
 
 TEST_F(ActionMapTest, PressJustPressedReleaseAndStrength) {
-  feed(key(SDL_SCANCODE_SPACE, true));
+  feed(key(Key::SPACE, true));
   EXPECT_TRUE(map.is_pressed("jump"));
   EXPECT_TRUE(map.is_just_pressed("jump"));
   EXPECT_EQ(map.strength("jump"), 1.0f);
   map.begin_frame();
   EXPECT_TRUE(map.is_pressed("jump"));
   EXPECT_FALSE(map.is_just_pressed("jump"));
-  feed(key(SDL_SCANCODE_SPACE, true, false, true));  // a key repeat changes nothing
+  feed(key(Key::SPACE, true, false, true));  // a key repeat changes nothing
   EXPECT_FALSE(map.is_just_pressed("jump"));
-  feed(key(SDL_SCANCODE_SPACE, false));
+  feed(key(Key::SPACE, false));
   EXPECT_FALSE(map.is_pressed("jump"));
   EXPECT_TRUE(map.is_just_released("jump"));
   EXPECT_EQ(map.strength("jump"), 0.0f);
@@ -90,9 +90,9 @@ TEST_F(ActionMapTest, PressJustPressedReleaseAndStrength) {
 }
 
 TEST_F(ActionMapTest, TwoInputsHoldAnActionUntilBothLetGo) {
-  feed(key(SDL_SCANCODE_F, true));
+  feed(key(Key::F, true));
   feed(button(1, true));
-  feed(key(SDL_SCANCODE_F, false));
+  feed(key(Key::F, false));
   EXPECT_TRUE(map.is_pressed("fire"));
   EXPECT_FALSE(map.is_just_released("fire"));
   feed(button(1, false));
@@ -101,10 +101,10 @@ TEST_F(ActionMapTest, TwoInputsHoldAnActionUntilBothLetGo) {
 }
 
 TEST_F(ActionMapTest, ReleaseMatchesEvenWhenTheModifierWentFirst) {
-  feed(key(SDL_SCANCODE_N, true, true));
+  feed(key(Key::N, true, true));
   EXPECT_TRUE(map.is_pressed("spawn_geared"));
   // Shift is let go first; N comes up without it and must still end the press.
-  const auto released = feed(key(SDL_SCANCODE_N, false, false));
+  const auto released = feed(key(Key::N, false, false));
   EXPECT_EQ(released, (std::vector<std::string>{"spawn", "spawn_geared"}));
   EXPECT_FALSE(map.is_pressed("spawn_geared"));
 }
@@ -169,13 +169,13 @@ TEST_F(ActionMapTest, TicksSeeAPressOnceHoweverManyRunPerFrame) {
   Scene scene;
   auto* reader = scene.root()->make_child<TickReader>(map);
   // A frame of three ticks after the press: only the first tick sees it.
-  scene.poll_hook = [&] { feed(key(SDL_SCANCODE_SPACE, true)); };
+  scene.poll_hook = [&] { feed(key(Key::SPACE, true)); };
   scene.iterate(3.0 * Scene::TICK + 1e-6);
   EXPECT_EQ(reader->seen, 1);
   // A press in a frame too short for a tick is seen by the next tick instead of lost.
   scene.poll_hook = [&] {
-    feed(key(SDL_SCANCODE_SPACE, false));
-    feed(key(SDL_SCANCODE_SPACE, true));
+    feed(key(Key::SPACE, false));
+    feed(key(Key::SPACE, true));
   };
   scene.iterate(Scene::TICK * 0.4);
   EXPECT_EQ(reader->seen, 1);
@@ -186,14 +186,60 @@ TEST_F(ActionMapTest, TicksSeeAPressOnceHoweverManyRunPerFrame) {
   EXPECT_FALSE(map.is_just_pressed("jump"));
 }
 
+// Records, per tick, whether the action read as just pressed and just released.
+class TapReader : public Node {
+ public:
+  explicit TapReader(const ActionMap& m) : map_(m) { set_ticking(true); }
+  std::vector<std::pair<bool, bool>> ticks;
+
+ protected:
+  void tick(double) override {
+    ticks.emplace_back(map_.is_just_pressed("jump"), map_.is_just_released("jump"));
+  }
+
+ private:
+  const ActionMap& map_;
+};
+
+TEST_F(ActionMapTest, ATapBetweenTwoTicksOrFramesReadsAsAPressThenARelease) {
+  Scene scene;
+  auto* reader = scene.root()->make_child<TapReader>(map);
+  using Reads = std::vector<std::pair<bool, bool>>;
+  // A tap shorter than the frame, in a frame long enough for three ticks.
+  scene.poll_hook = [&] {
+    feed(key(SDL_SCANCODE_SPACE, true));
+    InputEvent up = key(SDL_SCANCODE_SPACE, false);  // in the same frame
+    map.apply(up);
+  };
+  scene.iterate(3.0 * Scene::TICK + 1e-6);
+  EXPECT_EQ(reader->ticks, (Reads{{true, false}, {false, true}, {false, false}}));
+  EXPECT_FALSE(map.is_pressed("jump"));
+  EXPECT_TRUE(map.is_just_pressed("jump")) << "the frame that saw the tap";
+  EXPECT_FALSE(map.is_just_released("jump"));
+  map.begin_frame();
+  EXPECT_FALSE(map.is_just_pressed("jump"));
+  EXPECT_TRUE(map.is_just_released("jump")) << "the frame after it";
+  map.begin_frame();
+  EXPECT_FALSE(map.is_just_released("jump"));
+
+  // A tap in a frame too short for any tick (the same poll again): the next two ticks read it.
+  reader->ticks.clear();
+  scene.iterate(Scene::TICK * 0.4);
+  EXPECT_TRUE(reader->ticks.empty());
+  scene.poll_hook = [&] { map.begin_frame(); };
+  scene.iterate(Scene::TICK * 0.7);
+  scene.iterate(Scene::TICK);
+  EXPECT_EQ(reader->ticks, (Reads{{true, false}, {false, true}}));
+}
+
 TEST(InputState, RecordsKeysPointerWheelAndFingers) {
   Input in;
-  in.actions().bind_key("jump", SDL_SCANCODE_SPACE);
+  in.actions().bind_key("jump", Key::SPACE);
   in.begin_frame();
-  InputEvent k = key(SDL_SCANCODE_SPACE, true, true);
+  InputEvent k = key(Key::SPACE, true, true);
   in.record(k);
   EXPECT_EQ(k.actions, std::vector<std::string>{"jump"});
-  EXPECT_TRUE(in.is_key_pressed(SDL_SCANCODE_SPACE));
+  EXPECT_TRUE(in.is_key_pressed(Key::SPACE));
   EXPECT_TRUE(in.shift());
   InputEvent m;
   m.type = InputEventType::MOUSE_MOTION;
@@ -227,6 +273,6 @@ TEST(InputState, RecordsKeysPointerWheelAndFingers) {
   in.record(t);
   EXPECT_TRUE(in.touches().empty());
   in.release_all();
-  EXPECT_FALSE(in.is_key_pressed(SDL_SCANCODE_SPACE));
+  EXPECT_FALSE(in.is_key_pressed(Key::SPACE));
   EXPECT_FALSE(in.actions().is_pressed("jump"));
 }

@@ -80,8 +80,9 @@ TEST_F(WindowTest, KeysTextAndButtonsBecomeInputEvents) {
   EXPECT_TRUE(ev[0].echo);
   EXPECT_TRUE(ev[0].shift);
   EXPECT_FALSE(ev[0].ctrl);
-  EXPECT_EQ(ev[0].scancode, int(SDL_SCANCODE_W));
-  EXPECT_EQ(ev[0].keycode, int(SDLK_w));
+  EXPECT_EQ(ev[0].key, Key::W);
+  EXPECT_EQ(ev[0].symbol, Key::W);
+  EXPECT_TRUE(ev[0].printable);
   EXPECT_EQ(ev[1].type, InputEventType::MOUSE_BUTTON);
   EXPECT_FALSE(ev[1].pressed);
   EXPECT_EQ(ev[1].button, 3);
@@ -112,7 +113,7 @@ TEST_F(WindowTest, FingersGetSmallIndicesThatAreReused) {
 
 TEST_F(WindowTest, CloseRequestAndFocusLoss) {
   Input in;
-  in.actions().bind_key("jump", SDL_SCANCODE_SPACE);
+  in.actions().bind_key("jump", Key::SPACE);
   SDL_Event k{};
   k.type = SDL_KEYDOWN;
   k.key.keysym.scancode = SDL_SCANCODE_SPACE;

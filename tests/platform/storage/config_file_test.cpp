@@ -1,15 +1,20 @@
+#include "platform/storage/config_file.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include "platform/storage/config_file.h"
+#include "platform/storage/atomic_file.h"
 #include "platform/storage/json_file.h"
 #include "platform/storage/user_data.h"
 #include "support/temp_dir.h"
 
 namespace {
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
 }  // namespace
 
 TEST(ConfigFile, RoundTripsEveryValueType) {
@@ -47,38 +52,93 @@ TEST(ConfigFile, WrongTypesReadAsMissing) {
   EXPECT_EQ(c.get_number("nope", "num", 4), 4);
 }
 
-TEST(ConfigFile, BrokenFilesAreKeptAsBadAndReadAsDefaults) {
-  const char* broken[] = {
-      "[audio]\nmaster=[1, 2",      // truncated mid-value
-      "[audio\nmaster=1\n",         // truncated header
-      "\x01\x02garbage\xff\xfe",    // garbage
-      "master=1\n",                 // key outside a section
-      "[a]\nkey=not json\n",
+TEST(ConfigFile, ADamagedLineCostsOnlyItsOwnKey) {
+  // Every case holds the same three keys around one kind of damage; `kept` are the keys that
+  // must still read their values (master 70, fov 90, theme 1).
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<std::string> kept;
   };
-  for (const char* text : broken) {
+  const Case cases[] = {
+      {"unquoted text value",
+       "[audio]\nmaster=70\n[controls]\nfov=wide\n[menu]\ntheme=1\n",
+       {"master", "theme"}},
+      {"last line cut mid-value",
+       "[audio]\nmaster=70\n[menu]\ntheme=1\n[controls]\nfov=[9",
+       {"master", "theme"}},
+      {"last line cut mid-key",
+       "[audio]\nmaster=70\n[controls]\nfov=90\n[menu]\ntheme=1\nmus",
+       {"master", "fov", "theme"}},
+      // The keys after a broken header belong to no known section: they are skipped with it.
+      {"broken header", "[audio]\nmaster=70\n[controls\nfov=90\n[menu]\ntheme=1\n", {"master", "theme"}},
+      {"garbage bytes between lines",
+       "[audio]\nmaster=70\n\x01\x02garbage\xff\xfe\n[controls]\nfov=90\n[menu]\ntheme=1\n",
+       {"master", "fov", "theme"}},
+      {"garbage in a key",
+       "[audio]\nmaster=70\n[controls]\nf\x01ov=90\n[menu]\ntheme=1\n",
+       {"master", "theme"}},
+      {"invalid UTF-8 in a string",
+       "[audio]\nmaster=70\n[controls]\nfov=\"\xff\"\n[menu]\ntheme=1\n",
+       {"master", "theme"}},
+      {"a key before any section", "fov=90\n[audio]\nmaster=70\n[menu]\ntheme=1\n", {"master", "theme"}},
+  };
+  const std::pair<const char*, const char*> keys[] = {
+      {"audio", "master"}, {"controls", "fov"}, {"menu", "theme"}};
+  for (const Case& c : cases) {
     TempDir tmp;
     const std::string path = tmp.file("settings.cfg");
+    write_text(path, c.text);
+    ConfigFile cfg;
+    EXPECT_FALSE(cfg.load(path)) << c.what;
+    for (const auto& [section, key] : keys) {
+      const bool kept = std::find(c.kept.begin(), c.kept.end(), key) != c.kept.end();
+      EXPECT_EQ(cfg.has(section, key), kept) << c.what << ": " << key;
+    }
+    EXPECT_EQ(cfg.get_number("audio", "master", 0), 70) << c.what;
+    // The damaged file is kept as it was; what could be read takes its place.
+    std::string aside;
+    ASSERT_TRUE(AtomicFile::read(path + ".bad", aside)) << c.what;
+    EXPECT_EQ(aside, c.text) << c.what;
+    ConfigFile again;
+    EXPECT_TRUE(again.load(path)) << c.what;
+    EXPECT_EQ(again.to_text(), cfg.to_text()) << c.what;
+  }
+}
+
+TEST(ConfigFile, KeptCopiesNeverOverwriteEachOther) {
+  TempDir tmp;
+  const std::string path = tmp.file("settings.cfg");
+  const std::string bad[] = {"[a]\nk=first\n", "[a]\nk=second\n", "\x01\x02"};
+  for (const std::string& text : bad) {
     write_text(path, text);
     ConfigFile c;
-    EXPECT_FALSE(c.load(path)) << text;
-    EXPECT_TRUE(c.sections().empty());
-    EXPECT_TRUE(std::filesystem::exists(path + ".bad"));
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(c.load(path));
   }
-  TempDir tmp;
+  std::string first, second, third;
+  ASSERT_TRUE(AtomicFile::read(path + ".bad", first));
+  ASSERT_TRUE(AtomicFile::read(path + ".bad.1", second));
+  ASSERT_TRUE(AtomicFile::read(path + ".bad.2", third));
+  EXPECT_EQ(first, bad[0]);
+  EXPECT_EQ(second, bad[1]);
+  EXPECT_EQ(third, bad[2]);
+
   ConfigFile missing;
   EXPECT_TRUE(missing.load(tmp.file("none.cfg")));
-  // A file cut at a line boundary is still a valid file with fewer keys.
-  write_text(tmp.file("cut.cfg"), "; comment\n[audio]\nmaster=70\n");
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("none.cfg")));
+  // A file cut at a line boundary is a valid file with fewer keys; comments are no damage.
+  write_text(tmp.file("cut.cfg"), "; comment\n# another\n[audio]\nmaster=70\n");
   ConfigFile cut;
   EXPECT_TRUE(cut.load(tmp.file("cut.cfg")));
   EXPECT_EQ(cut.get_number("audio", "master", 0), 70);
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("cut.cfg.bad")));
 }
 
 TEST(ConfigFile, FailedSaveIsReported) {
   TempDir tmp;
   std::filesystem::create_directories(tmp.file("ro"));
-  std::filesystem::permissions(tmp.file("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(tmp.file("ro"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   ConfigFile c;
   c.set("a", "b", 1);
   const std::string err = c.save(tmp.file("ro/x.cfg"));

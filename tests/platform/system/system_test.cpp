@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -79,4 +81,34 @@ TEST(System, LocalFileAddressesStayInsideTheGameFolder) {
   for (const char* rel : refused) EXPECT_EQ(System::file_url_under(game.path(), rel), "") << rel;
   EXPECT_EQ(System::file_url_under(game.path(), outside.file("secret.txt")), "") << "an absolute path";
   EXPECT_EQ(System::open_local_file("../../etc/passwd"), "not a file of the game");
+}
+
+// The page goes to the desktop's opener; what the opener says is what the caller hears. Each
+// case puts stand-in openers on an otherwise empty PATH.
+TEST(System, OpeningAPageReportsWhetherAnyOpenerManaged) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, int>> openers;  // program name and its exit status
+    bool opened;
+  };
+  const Case cases[] = {
+      {"no opener on the machine", {}, false},
+      {"xdg-open opens it", {{"xdg-open", 0}}, true},
+      {"xdg-open finds no browser", {{"xdg-open", 3}}, false},
+      {"xdg-open fails, gio opens it", {{"xdg-open", 4}, {"gio", 0}}, true},
+  };
+  const std::string old_path = System::env("PATH");
+  for (const Case& c : cases) {
+    TempDir bin(false);
+    for (const auto& [name, status] : c.openers) {
+      const std::string file = bin.file(name);
+      std::ofstream(file) << "#!/bin/sh\nexit " << status << "\n";
+      fs::permissions(file, fs::perms::owner_all);
+    }
+    setenv("PATH", bin.path().c_str(), 1);
+    const std::string err = System::open_url("https://example.invalid/privacy");
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_EQ(err.empty(), c.opened) << c.what << ": " << err;
+  }
 }

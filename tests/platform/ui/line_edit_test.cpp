@@ -1,6 +1,5 @@
 #include "platform/ui/line_edit.h"
 
-#include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,7 +20,7 @@ struct Field {
     edit->grab_focus();
   }
   void type(const std::string& t) { s.send(UiScene::text(t)); }
-  void key(int k, bool ctrl = false, bool shift = false) { s.send(UiScene::key(k, ctrl, shift)); }
+  void key(Key k, bool ctrl = false, bool shift = false) { s.send(UiScene::key(k, ctrl, shift)); }
 };
 }  // namespace
 
@@ -30,49 +29,49 @@ TEST(UiLineEdit, TypingInsertsAtTheCaretAndKeysDelete) {
   f.type("héllo");
   EXPECT_EQ(f.edit->text(), "héllo");
   EXPECT_EQ(f.edit->caret_column(), 5u);
-  f.key(SDLK_LEFT);
-  f.key(SDLK_LEFT);
+  f.key(Key::LEFT);
+  f.key(Key::LEFT);
   f.type("→");
   EXPECT_EQ(f.edit->text(), "hél→lo");
-  f.key(SDLK_HOME);
-  f.key(SDLK_RIGHT);
-  f.key(SDLK_RIGHT);
-  f.key(SDLK_BACKSPACE);  // removes the two-byte "é" whole
+  f.key(Key::HOME);
+  f.key(Key::RIGHT);
+  f.key(Key::RIGHT);
+  f.key(Key::BACKSPACE);  // removes the two-byte "é" whole
   EXPECT_EQ(f.edit->text(), "hl→lo");
   EXPECT_EQ(f.edit->caret_column(), 1u);
-  f.key(SDLK_DELETE);
-  f.key(SDLK_DELETE);  // and the three-byte arrow
+  f.key(Key::DELETE);
+  f.key(Key::DELETE);  // and the three-byte arrow
   EXPECT_EQ(f.edit->text(), "hlo");
-  f.key(SDLK_HOME);
-  f.key(SDLK_BACKSPACE);  // nothing before the caret: no change, no signal
+  f.key(Key::HOME);
+  f.key(Key::BACKSPACE);  // nothing before the caret: no change, no signal
   EXPECT_EQ(f.changes, (std::vector<std::string>{"héllo", "hél→lo", "hl→lo", "h→lo", "hlo"}));
 }
 
 TEST(UiLineEdit, SelectionIsReplacedDeletedAndCopied) {
   Field f;
   f.type("one two three");
-  f.key(SDLK_LEFT, true);         // before "three"
-  f.key(SDLK_LEFT, true);         // before "two"
-  f.key(SDLK_RIGHT, true, true);  // select "two"
+  f.key(Key::LEFT, true);         // before "three"
+  f.key(Key::LEFT, true);         // before "two"
+  f.key(Key::RIGHT, true, true);  // select "two"
   EXPECT_EQ(f.edit->selected_text(), "two");
   EXPECT_EQ(f.edit->selection_from(), 4u);
   EXPECT_EQ(f.edit->selection_to(), 7u);
-  f.key(SDLK_c, true);
+  f.key(Key::C, true);
   EXPECT_EQ(System::clipboard(), "two");
   f.type("2");
   EXPECT_EQ(f.edit->text(), "one 2 three");
   EXPECT_FALSE(f.edit->has_selection());
-  f.key(SDLK_a, true);
-  f.key(SDLK_x, true);
+  f.key(Key::A, true);
+  f.key(Key::X, true);
   EXPECT_EQ(f.edit->text(), "");
   EXPECT_EQ(System::clipboard(), "one 2 three");
-  f.key(SDLK_v, true);
-  f.key(SDLK_v, true);
+  f.key(Key::V, true);
+  f.key(Key::V, true);
   EXPECT_EQ(f.edit->text(), "one 2 threeone 2 three");
   // Shift+Home selects back to the start; Delete removes the selection.
   f.edit->set_caret_column(3);
-  f.key(SDLK_HOME, false, true);
-  f.key(SDLK_DELETE);
+  f.key(Key::HOME, false, true);
+  f.key(Key::DELETE);
   EXPECT_EQ(f.edit->text(), " 2 threeone 2 three");
 }
 
@@ -105,25 +104,25 @@ TEST(UiLineEdit, KeysStayInTheFieldButNavigationAndCancelGetThrough) {
   f.edit->text_submitted.connect([&submitted](const std::string& t) { submitted = t; });
   f.type("name");
   // A letter key is the field's while typing (its TEXT event carries the character).
-  InputEvent letter = UiScene::key(SDLK_e);
+  InputEvent letter = UiScene::key(Key::E);
   letter.actions = {"grab"};
   EXPECT_TRUE(f.s.send(letter));
-  InputEvent left = UiScene::key(SDLK_LEFT);
+  InputEvent left = UiScene::key(Key::LEFT);
   left.actions = {"ui_left"};
   EXPECT_TRUE(f.s.send(left));
   EXPECT_EQ(f.edit->caret_column(), 3u);
   auto* below = f.s.add<LineEdit>();
   below->set_position({0, 100});
   f.s.ui.update_layout();
-  InputEvent down = UiScene::key(SDLK_DOWN);
+  InputEvent down = UiScene::key(Key::DOWN);
   down.actions = {"ui_down"};
   f.s.send(down);
   EXPECT_TRUE(below->has_focus());
   f.edit->grab_focus();
-  InputEvent esc = UiScene::key(SDLK_ESCAPE);
+  InputEvent esc = UiScene::key(Key::ESCAPE);
   esc.actions = {"ui_cancel"};
   EXPECT_FALSE(f.s.send(esc));
-  f.key(SDLK_RETURN);
+  f.key(Key::RETURN);
   EXPECT_EQ(submitted, "name");
   // Line breaks and control characters never enter a single line.
   f.type("a\nb\tc");

@@ -27,11 +27,14 @@ struct UiScene {
     for (const char* a : actions) e.actions.emplace_back(a);
     return e;
   }
-  static InputEvent key(int keycode, bool ctrl = false, bool shift = false) {
+  // A key press on a US layout: letters, digits and the space bar type text.
+  static InputEvent key(Key k, bool ctrl = false, bool shift = false) {
     InputEvent e;
     e.type = InputEventType::KEY;
     e.pressed = true;
-    e.keycode = keycode;
+    e.key = k;
+    e.symbol = k;
+    e.printable = (k >= Key::A && k <= Key::DIGIT_0) || k == Key::SPACE;
     e.ctrl = ctrl;
     e.shift = shift;
     return e;

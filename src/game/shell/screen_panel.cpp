@@ -1,4 +1,4 @@
-#include "game/modes/screen_panel.h"
+#include "game/shell/screen_panel.h"
 
 #include "game/player/player.h"
 #include "game/shell/hud.h"
@@ -26,6 +26,10 @@ void ScreenPanel::on_enter_tree() {
   CanvasLayer::on_enter_tree();
   if (!built_) _build();
   set_visible(open_);
+}
+
+Player* ScreenPanel::_player() const {
+  return _main ? _main->player : nullptr;
 }
 
 void ScreenPanel::_build() {

@@ -6,11 +6,11 @@
 
 class Label;
 class Main;
+class Player;
 
 /// A full-screen tool screen over play with a title and a "BACK" button: opening it pauses the
 /// game, hides the HUD and frees the pointer; closing it undoes all three and raises `closed`.
-/// The spawner, the workbench, the weapon chooser and the arm-pose bench start as such screens
-/// until their own contents arrive.
+/// The spawner, the workbench, the weapon chooser and the arm-pose bench are such screens.
 class ScreenPanel : public CanvasLayer {
  public:
   static constexpr int LAYER = 20;
@@ -29,6 +29,8 @@ class ScreenPanel : public CanvasLayer {
 
  protected:
   void on_enter_tree() override;
+  /// The session's local player, null without a session or before the player exists.
+  Player* _player() const;
 
   /// Whether opening also hides the HUD and frees the pointer (off for a screen of the main
   /// menu, which pauses only its backdrop).

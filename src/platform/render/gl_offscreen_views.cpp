@@ -1,0 +1,44 @@
+#include "platform/render/gl_offscreen_views.h"
+
+#include <epoxy/gl.h>
+
+#include "platform/render/gpu_image.h"
+#include "platform/render/offscreen_view.h"
+
+GlOffscreenViews::~GlOffscreenViews() {
+  for (auto& [key, t] : views_)
+    if (t->image) t->image->detach();
+}
+
+GlOffscreenViews::Targets& GlOffscreenViews::targets_for(const OffscreenView& view) {
+  std::unique_ptr<Targets>& t = views_[view.id().packed()];
+  if (!t) {
+    t = std::make_unique<Targets>();
+    t->view = view.id();
+    t->image = view.picture();
+  }
+  return *t;
+}
+
+void GlOffscreenViews::publish(Targets& t, glm::ivec2 size) {
+  t.picture.ensure(size, GlRenderTarget::Format::RGBA8, false);
+  // GL keeps the bottom row first; the flip makes the picture read like any other image.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, t.output.framebuffer());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.picture.framebuffer());
+  glBlitFramebuffer(0, 0, size.x, size.y, 0, size.y, size.x, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  t.image->attach(t.picture.color_texture(), size.x, size.y);
+}
+
+void GlOffscreenViews::collect_garbage(uint64_t oldest_frame) {
+  for (auto it = views_.begin(); it != views_.end();) {
+    Targets& t = *it->second;
+    if (Object::is_alive(t.view) && t.drawn_frame >= oldest_frame) {
+      ++it;
+      continue;
+    }
+    // Whoever still holds the picture sees it as empty from now on.
+    t.image->detach();
+    it = views_.erase(it);
+  }
+}

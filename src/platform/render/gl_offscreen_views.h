@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/render/gl_render_target.h"
+#include "platform/scene/object.h"
+
+class GpuImage;
+class OffscreenView;
+
+/// The GPU side of the off-screen views: per view, the targets its frame is drawn through (the
+/// same kinds the renderer draws the window's frame through), the tone-mapped output and the
+/// picture the view shows. Targets of views that are gone, or that were not drawn for a while
+/// (hidden), are let go.
+class GlOffscreenViews {
+ public:
+  struct Targets {
+    GlRenderTarget hdr;
+    GlRenderTarget hdr_multisample;
+    GlRenderTarget hdr_spare;
+    GlRenderTarget display;
+    GlRenderTarget output;   // the frame as the renderer leaves it (bottom row first)
+    GlRenderTarget picture;  // the frame with its rows from the top, as every image has them
+    std::shared_ptr<GpuImage> image;
+    ObjectId view;
+    uint64_t drawn_frame = 0;
+  };
+
+  GlOffscreenViews() = default;
+  GlOffscreenViews(const GlOffscreenViews&) = delete;
+  GlOffscreenViews& operator=(const GlOffscreenViews&) = delete;
+  ~GlOffscreenViews();
+
+  /// The targets of `view`, made on first use.
+  Targets& targets_for(const OffscreenView& view);
+  /// Turns the output into the picture and points the view's image at it.
+  void publish(Targets& t, glm::ivec2 size);
+  /// Lets go of the targets of views that are gone or were last drawn before `oldest_frame`.
+  void collect_garbage(uint64_t oldest_frame);
+  size_t size() const { return views_.size(); }
+
+ private:
+  std::unordered_map<uint64_t, std::unique_ptr<Targets>> views_;  // by the view's packed id
+};
