@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "game/shell/game.h"
+#include "platform/storage/config_file.h"
 #include "platform/storage/user_data.h"
 #include "platform/ui/button.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 // A save of "sandbox.cfg" that fails (a folder stands where its temporary file must go) is
 // reported when the panel closes and when it starts, on stderr and in the event log.
@@ -42,4 +46,22 @@ TEST(SandboxSetup, AFailedSaveIsReportedAtOnce) {
   EXPECT_NE(SandboxSetup::save(), "");
   std::filesystem::remove(UserData::file(std::string(SandboxSetup::FILE) + ".tmp"));
   EXPECT_EQ(SandboxSetup::save(), "");
+}
+
+// A kit nested a million deep (a crafted or damaged file) is refused when the file is read:
+// the other choices keep their values and the next save writes a sound file.
+TEST(SandboxSetup, AKitNestedAMillionDeepIsRefusedAtReadTime) {
+  TempDir tmp;
+  SandboxSetup::init();
+  const std::string path = UserData::file(SandboxSetup::FILE);
+  std::ofstream(path) << "[sandbox]\ncount=7\nkit=" << std::string(1000000, '[') << std::string(1000000, ']')
+                      << "\nmap=\"\"\n";
+  Watchdog guard("a deep sandbox kit", std::chrono::seconds(120));
+  SandboxSetup::load_saved();
+  EXPECT_EQ(SandboxSetup::count, 7);
+  EXPECT_TRUE(std::filesystem::exists(path + ".bad"));
+  EXPECT_EQ(SandboxSetup::save(), "");
+  ConfigFile cfg;
+  EXPECT_TRUE(cfg.load(path));
+  EXPECT_FALSE(cfg.has(SandboxSetup::SECTION, "kit"));
 }

@@ -540,3 +540,17 @@ TEST_F(GameSettingsTest, TheRendererChoiceFile) {
   EXPECT_FALSE(GS::set_renderer(GS::RENDERER_FULL));
   EXPECT_EQ(GS::renderer, GS::RENDERER_OPENGL);
 }
+
+// A value nested 100,000 deep used to crash every start: now that key keeps its default, the
+// rest of the file is read and the damaged file is kept aside.
+TEST_F(GameSettingsTest, AValueNestedTooDeepCostsOnlyItsKey) {
+  write_text(GS::file_path(), "[video]\nresolution=" + std::string(100000, '[') + std::string(100000, ']') +
+                                  "\n[controls]\nfov=70\n");
+  FakeWindow win;
+  win.install();
+  GS::load_and_apply();
+  EXPECT_EQ(GS::fov, 70.0f);
+  EXPECT_EQ(GS::resolution, glm::ivec2(0, 0));
+  EXPECT_TRUE(fs::exists(GS::file_path() + ".bad"));
+  EXPECT_EQ(GS::save(), "");
+}
