@@ -265,12 +265,12 @@ TEST(MainKeys, TapsShorterThanASlowFrameJumpFireAndReloadOnce) {
   InputEvent key;
   key.type = InputEventType::KEY;
   key.pressed = true;
-  key.scancode = SDL_SCANCODE_R;
+  key.key = Key::R;
   tap(key);
   EXPECT_GT(p->reloading, 0.0f);
   // A jump leaves the floor once and comes back down within its second.
   const float floor_y = p->global_position().y;
-  key.scancode = SDL_SCANCODE_SPACE;
+  key.key = Key::SPACE;
   float top = floor_y;
   int takeoffs = 0;
   bool airborne = false;

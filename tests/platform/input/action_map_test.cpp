@@ -207,8 +207,8 @@ TEST_F(ActionMapTest, ATapBetweenTwoTicksOrFramesReadsAsAPressThenARelease) {
   using Reads = std::vector<std::pair<bool, bool>>;
   // A tap shorter than the frame, in a frame long enough for three ticks.
   scene.poll_hook = [&] {
-    feed(key(SDL_SCANCODE_SPACE, true));
-    InputEvent up = key(SDL_SCANCODE_SPACE, false);  // in the same frame
+    feed(key(Key::SPACE, true));
+    InputEvent up = key(Key::SPACE, false);  // in the same frame
     map.apply(up);
   };
   scene.iterate(3.0 * Scene::TICK + 1e-6);
