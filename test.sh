@@ -15,6 +15,10 @@ if [ -n "${ZEMRO_SANITIZE:-}" ]; then
   export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
+  # Mesa's software rasterizer starts a thread per core in every GL test program; the leak
+  # check at exit has to stop them all, and with a dozen programs at once that many threads
+  # only slow it down. Two still exercise the driver's threading.
+  export LP_NUM_THREADS=2
 fi
 cmake -S . -B "$BUILD" -G Ninja "${CONFIG[@]}" >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)"
