@@ -114,6 +114,16 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
        "step 2: shove_off: field \"dir\" must be horizontal"},
       {"sampling finer than a tick", kHead + R"({"sample": {"who": "a", "every": 0.001}}]})",
        "step 2: sample: field \"every\" must be 0 (once) or at least one tick"},
+      {"gun outside the catalogue", kHead + R"({"gun_info": {"gun": 6}}]})",
+       "step 2: gun_info: field \"gun\" must be a gun index 0 to 5 or a gun's name"},
+      {"build of numbers", kHead + R"({"gun_info": {"gun": "Rifle", "build": {"mag": 1}}}]})",
+       "step 2: gun_info: field \"build\" must map slots to texts"},
+      {"clash without an id", kHead + R"({"gun_info": {"gun": 4, "clash": {"slot": "sight"}}}]})",
+       "step 2: gun_info: field \"clash\": missing field \"id\""},
+      {"store build with problems",
+       kHead + R"({"store": {"save_preset": {"gun": "Pistol", "name": "A", "build": {"stock": "none"}}}}]})",
+       "step 2: store: save_preset: field \"build\": Pistol: no stock/none"},
+      {"bench of an unknown kind", kHead + R"({"bench": {"apply": true}}]})", "step 2: bench: takes \"read\""},
       {"unknown arena", R"({"arena": "moon", "steps": []})",
        "script: field \"arena\" must be \"hall\" or \"flat\""},
       {"fractional specimens", R"({"specimens": 1.5, "steps": []})",
@@ -216,6 +226,10 @@ TEST_F(ZemroProbe, OneRagdollWaitingASecondPrintsItsSamplesAndTheEndLine) {
     EXPECT_TRUE(s["upright"].is_number());
     EXPECT_TRUE(s["facing"].is_number());
     EXPECT_TRUE(s["speed"].is_number());
+    EXPECT_EQ(s["goal"], false);
+    EXPECT_EQ(s["stuck"], 0.0);
+    // The feet, resting on the floor whose top is at 0.
+    EXPECT_NEAR(s["lowest"].get<double>(), 0.04, 0.03);
   }
   // Built standing on the floor: the pelvis starts at its build height.
   EXPECT_NEAR(samples[0]["pelvis"][1].get<double>(), 0.98, 0.01);
@@ -302,6 +316,65 @@ TEST_F(ZemroProbe, StepsActOnTheBodyTheyName) {
   // The impulse moved the pelvis along +X.
   EXPECT_GT(b["pelvis"][0].get<double>(), 3.0);
   EXPECT_GT(b["speed"].get<double>(), 0.2);
+}
+
+TEST_F(ZemroProbe, StoreAndBenchStepsDriveTheWorkbench) {
+  const ProbeRun r = run_probe(
+      R"({"arena": "flat", "specimens": 0, "steps": [{"store": "load"},)"
+      R"( {"store": {"save_preset": {"gun": "Rifle", "name": "yours", "build": {}}}},)"
+      R"( {"bench": {"open": 1}}, {"bench": {"pick": {"slot": "mag", "id": "ext"}}},)"
+      R"( {"bench": {"save_as": "long mag"}}, {"bench": "cancel"}, {"store": "read"}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> stores, benches;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.contains("store")) stores.push_back(j["store"]);
+    if (j.contains("bench")) benches.push_back(j["bench"]);
+  }
+  ASSERT_EQ(stores.size(), 3u);
+  ASSERT_EQ(benches.size(), 4u);
+  EXPECT_EQ(stores[0]["builds"].size(), 6u);
+  EXPECT_EQ(stores[1]["result"], "YOURS IS TAKEN");
+  EXPECT_EQ(benches[1]["stats"]["MAGAZINE"], nlohmann::json::array({"45  \u25B2", "green"}));
+  EXPECT_EQ(benches[2]["note"], "\"LONG MAG\" SAVED");
+  EXPECT_EQ(benches[2]["presets"][0], nlohmann::json::parse(R"({"name": "LONG MAG", "pressed": true, "tooltip": "45 RDS"})"));
+  EXPECT_FALSE(benches[3]["open"].get<bool>());
+  EXPECT_EQ(stores[2]["presets"][0]["build"], nlohmann::json::parse(R"({"mag": "ext"})"));
+  EXPECT_EQ(stores[2]["builds"]["Rifle"], nlohmann::json::object());  // cancelled: nothing applied
+}
+
+TEST_F(ZemroProbe, GunInfoReportsRecordModelAndRules) {
+  const ProbeRun r =
+      run_probe(R"({"arena": "flat", "specimens": 0, "steps": [)"
+                R"( {"gun_info": {"gun": "AK-74", "hands": true, "build": [["stock", "folded"]],)"
+                R"(   "clash": {"slot": "sight", "id": "pso"}}},)"
+                R"( {"gun_info": {"gun": 2, "build": {"barrel": "short", "mag": "ext"}}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> infos;
+  for (const nlohmann::json& j : records_of(r))
+    if (j.contains("gun_info")) infos.push_back(j["gun_info"]);
+  ASSERT_EQ(infos.size(), 2u);
+  const nlohmann::json& ak = infos[0];
+  EXPECT_EQ(ak["record"]["key"], "4 stock=folded");
+  EXPECT_EQ(ak["record"]["cal"], "5.45");
+  EXPECT_EQ(ak["record"]["shoulder"], false);
+  EXPECT_EQ(ak["clash"], "AKS FOLDED");
+  EXPECT_EQ(ak["blocks"], 27 - 2 + 5);
+  EXPECT_EQ(ak["mag_hold"], nlohmann::json::array({0.0, -0.1313, -0.2057}));
+  EXPECT_EQ(ak["muzzle"], nlohmann::json::array({0.0, 0.01, -0.7626}));
+  EXPECT_EQ(ak["hands"].size(), 2u);
+  EXPECT_EQ(ak["hands"][0]["kind"], "grip");
+  EXPECT_EQ(ak["part_names"]["stock"], "AKS FOLDED");
+  EXPECT_EQ(ak["slot_points"]["sight"], nlohmann::json::array({0.0, 0.062, -0.16}));
+  // A build the gun cannot take: its problems, and the gun as it comes, reported on stderr.
+  const nlohmann::json& shotgun = infos[1];
+  EXPECT_EQ(shotgun["problems"].size(), 2u);
+  EXPECT_FALSE(shotgun["record"].contains("key"));
+  EXPECT_EQ(shotgun["record"]["mag"], 6);
+  EXPECT_TRUE(shotgun["clash"].is_null());
+  EXPECT_TRUE(shotgun["mag_hold"].is_null());
+  EXPECT_EQ(shotgun["boxes"][2], nlohmann::json::parse("[[0.05, 0.045, 0.2], [0.0, -0.035, -0.4]]"));
+  ASSERT_EQ(r.err.size(), 1u);
+  EXPECT_NE(r.err[0].find("Shotgun as it comes"), std::string::npos) << r.err[0];
 }
 
 }  // namespace

@@ -17,6 +17,13 @@ void ProbeOutput::sample(double t, const std::string& who, const Record& sample)
   write(line);
 }
 
+void ProbeOutput::report(double t, const std::string& key, const Record& value) {
+  Record line;
+  line["t"] = time_value(t);
+  line[key] = value;
+  write(line);
+}
+
 void ProbeOutput::end(double t, int64_t seed, const Record& bodies) {
   Record line;
   line["t"] = time_value(t);

@@ -16,6 +16,8 @@ class ProbeOutput {
   void log(double t, const std::string& text);
   /// One body's sample: {"t": ..., "who": name, then the sample's own keys}.
   void sample(double t, const std::string& who, const Record& sample);
+  /// A step's report: {"t": ..., key: value}.
+  void report(double t, const std::string& key, const Record& value);
   /// The last line: {"t": ..., "end": true, "seed": ..., "bodies": {...}}.
   void end(double t, int64_t seed, const Record& bodies);
 

@@ -34,6 +34,8 @@ class ProbeSession {
   /// Game seconds since the session was built.
   double time() const;
   ProbeOutput& out() { return out_; }
+  /// The session root.
+  Main* main() const { return main_; }
   /// Spawns a ragdoll through the session root, and knows it as `as` from then on.
   void spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared);
   /// The body known as `name`, or null (with a note on stderr naming the step) once it is gone.

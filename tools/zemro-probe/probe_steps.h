@@ -7,7 +7,10 @@
 #include <variant>
 #include <vector>
 
+#include "game/weapons/gun_build.h"
+
 class ProbeSession;
+class StepReader;
 
 /// The step table of a probe script: one record per step kind, each with its own reader (which
 /// checks the step's fields before anything runs) and its own handler (which acts on the running
@@ -94,7 +97,52 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
 
-  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face>;
+  /// {"gun_info": {"gun": index or name, "build": {slot: id} or [[slot, id], ...] = {},
+  /// "hands": false, "clash": {"slot": slot, "id": id}}}: prints what the game makes of a gun
+  /// with that build (its record, problems, model, frame and slot points); a build the gun
+  /// cannot take is printed with its problems, as the gun as it comes.
+  struct GunInfo {
+    int gun = 0;
+    GunBuild build;
+    bool hands = false;
+    bool ask_clash = false;
+    std::string clash_slot;
+    std::string clash_id;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, GunInfo& out);
+    void run(ProbeSession& s) const;
+  };
+
+  /// {"store": "load" | "read" | {"save_preset": {"gun": name, "name": text, "build": build}}
+  /// | {"delete_preset": {"gun": name, "name": text}}}: acts on the workbench's store and
+  /// prints its result, the player's six builds and every preset.
+  struct Store {
+    enum class Op { LOAD, READ, SAVE_PRESET, DELETE_PRESET };
+    Op op = Op::READ;
+    std::string gun;
+    std::string name;
+    GunBuild build;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Store& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"bench": "read" | "cancel" | {"open": gun} | {"pick": {"slot": slot, "id": id}}
+  /// | {"save_as": text} | {"load_preset": name} | {"delete": name}}: drives the session's
+  /// workbench and prints what its column shows.
+  struct Bench {
+    enum class Op { READ, CANCEL, OPEN, PICK, SAVE_AS, LOAD_PRESET, DELETE };
+    Op op = Op::READ;
+    int gun = 0;
+    std::string slot;
+    std::string text;  ///< the part id, the typed name or the preset's name
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Bench& out);
+    void run(ProbeSession& s) const;
+  };
+
+  /// A gun given by index or by name; -1 and a recorded problem for anything else.
+  static bool read_gun(StepReader& r, const nlohmann::json& v, const char* key, int& out);
+  /// A build as an object of texts or a list of [slot, id] pairs (which keeps their order).
+  static bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out);
+
+  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, GunInfo, Store, Bench>;
 
   struct Step;
 

@@ -28,9 +28,11 @@ void KitPanel::dress(ActiveRagdoll* r, const nlohmann::json& kit) {
 
 WeaponPickup* KitPanel::arm(ActiveRagdoll* r, int gun_index, bool quiet, const nlohmann::json& build) {
   (void)quiet;  // the stand-in logs nothing either way
-  (void)build;  // the stand-in fits no parts
-  if (!r || !Guns::is_valid(gun_index) || !r->parent() || !r->is_inside_tree()) return nullptr;
-  auto gun = std::make_unique<WeaponPickup>(gun_index);
+  if (!r || !Guns::check(gun_index, {}).empty() || !r->parent() || !r->is_inside_tree()) return nullptr;
+  // A kit's build comes from a file or a peer: one that does not suit the gun arms it as it comes.
+  GunBuild fitted;
+  if (const auto b = GunBuild::from_json(build); b && Guns::check(gun_index, *b).empty()) fitted = *b;
+  auto gun = std::make_unique<WeaponPickup>(gun_index, std::move(fitted));
   RigidBody* hand = r->parts[RagdollBody::R_HAND];
   gun->set_position(hand ? hand->global_position() : r->global_position());
   WeaponPickup* held = r->parent()->add_child(std::move(gun));

@@ -12,8 +12,10 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera_3d.h"
 
+std::array<GunBuild, Player::GUN_COUNT> Player::builds;
+
 Player::Player() : CharacterBody("Player") {
-  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i).mag;
+  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i, builds[size_t(i)]).mag;
 }
 
 Player::~Player() = default;
@@ -51,11 +53,11 @@ void Player::capture_mouse() {
 }
 
 bool Player::is_scoped() const {
-  return !melee_on && Guns::is_valid(current) && Guns::BASICS[size_t(current)].scope && ads > 0.85f;
+  return !melee_on && Guns::is_valid(current) && weapon().scoped() && ads > 0.85f;
 }
 
 int Player::_mag() const {
-  return Guns::is_valid(current) ? Guns::BASICS[size_t(current)].mag : 0;
+  return Guns::is_valid(current) ? weapon().mag : 0;
 }
 
 std::vector<const PhysicsBody*> Player::own_rids() const {
@@ -76,8 +78,9 @@ ActiveRagdoll* Player::shown_body() const {
   return nullptr;
 }
 
-WeaponRecord Player::weapon() const {
-  return Guns::weapon(current);
+const WeaponRecord& Player::weapon() const {
+  static const GunBuild kAsItComes;
+  return Guns::weapon(current, Guns::is_valid(current) ? builds[size_t(current)] : kAsItComes);
 }
 
 void Player::take_damage(float amount) {
@@ -96,7 +99,7 @@ void Player::respawn() {
   _vy = 0.0f;
   set_velocity(glm::vec3(0.0f));
   set_global_position(spawn_point);
-  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i).mag;
+  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i, builds[size_t(i)]).mag;
 }
 
 void Player::set_look(float new_yaw, float new_pitch) {

@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
+#include "game/weapons/gun_build.h"
 #include "game/weapons/weapon_record.h"
 #include "platform/physics/character_body.h"
 #include "platform/scene/handle.h"
@@ -42,6 +43,10 @@ class Player : public CharacterBody {
   static constexpr float BREATH_USE = 0.25f;
   static constexpr float BREATH_REGAIN = 0.5f;
   static constexpr int GUN_COUNT = 6;
+
+  /// The player's six gun builds by gun index, one array for the whole run: the store loads
+  /// them in place, the workbench applies to them, every session's player fires them.
+  static std::array<GunBuild, GUN_COUNT> builds;
 
   Player();
   ~Player() override;
@@ -111,8 +116,8 @@ class Player : public CharacterBody {
   void set_arms_view(bool on);
   /// The body the body chart shows: none while the player has no ragdoll body.
   ActiveRagdoll* shown_body() const;
-  /// The current gun as built.
-  WeaponRecord weapon() const;
+  /// The current gun as built (its entry of `builds`).
+  const WeaponRecord& weapon() const;
   /// Takes damage: health falls, `damaged` is raised, at 0 the player dies.
   void take_damage(float amount);
   /// Back at the spawn point with full health.

@@ -259,7 +259,7 @@ void Hud::_update_weapon_panel() {
         throwables);
     return;
   }
-  const WeaponRecord w = p->weapon();
+  const WeaponRecord& w = p->weapon();
   _weapon_name->set_text(upper(w.name) + "  ·  " + upper(w.action));
   const int rounds = p->current >= 0 && p->current < int(p->ammo.size()) ? p->ammo[size_t(p->current)] : 0;
   std::snprintf(buf, sizeof buf, "%02d / %d", rounds, w.mag);
@@ -270,7 +270,7 @@ void Hud::_update_weapon_panel() {
                   phone ? BREATH_KEY_PHONE : BREATH_KEY);
     status = buf;
   }
-  _weapon_detail->set_text(w.cal.name + "  ·  " + status + throwables);
+  _weapon_detail->set_text((w.cal ? w.cal->name : std::string()) + "  ·  " + status + throwables);
 }
 
 void Hud::_update_health(double real_dt) {

@@ -180,9 +180,9 @@ RigidBody* Level::_prop_barrel(const glm::vec3& pos, const std::shared_ptr<Mater
 void Level::_build_weapons() {
   for (size_t i = 0; i < weapon_points.size(); ++i) {
     const WeaponPoint& wp = weapon_points[i];
-    if (!Guns::is_valid(wp.gun)) continue;  // a point naming no gun places nothing
+    if (!Guns::check(wp.gun, {}).empty()) continue;  // a point naming no gun places nothing
     auto gun = std::make_unique<WeaponPickup>(wp.gun);
-    gun->set_name("Gun" + std::to_string(i) + "_" + Guns::name(wp.gun));
+    gun->set_name("Gun" + std::to_string(i) + "_" + Guns::WEAPONS[size_t(wp.gun)].name);
     // Lying on its side: a quarter turn about +Z first, then the yaw about the vertical.
     const Basis b = Basis::from_axis_angle({0, 1, 0}, wp.yaw) * Basis::from_axis_angle({0, 0, 1}, kHalfPi);
     gun->set_transform(Transform3D(b, wp.pos + glm::vec3(0, 0.06f, 0)));

@@ -16,9 +16,20 @@ struct CaliberRecord {
   std::optional<float> tear;
 };
 
-/// The ammunition constants.
+/// The ammunition constants. Records of guns point at these; whoever needs a weakened round
+/// copies one first.
 class Calibers {
  public:
   /// The pistol round; the menu backdrop's scripted shots use it too.
   static const CaliberRecord NINE_MM;
+  /// Rifle and Sniper.
+  static const CaliberRecord RIFLE;
+  /// AK-74.
+  static const CaliberRecord FIVE_FOUR_FIVE;
+  /// M4A1.
+  static const CaliberRecord FIVE_FIVE_SIX;
+  /// Shotgun, per pellet.
+  static const CaliberRecord BUCK;
+  /// Frag grenade and C4 fragments.
+  static const CaliberRecord SHRAPNEL;
 };

@@ -14,7 +14,8 @@ const glm::vec3 kGunSize{0.06f, 0.16f, 0.6f};
 constexpr float kGunMass = 2.5f;
 }  // namespace
 
-WeaponPickup::WeaponPickup(int gun_index) : RigidBody("WeaponPickup"), gun_index_(gun_index) {
+WeaponPickup::WeaponPickup(int gun_index, GunBuild build)
+    : RigidBody("WeaponPickup"), gun_index_(gun_index), build_(std::move(build)) {
   set_collision_layer(LAYER);
   set_collision_mask(MASK);
   set_mass(kGunMass);

@@ -11,12 +11,15 @@ Workbench::Workbench(Main* main, bool in_menu) : ScreenPanel("Workbench", "WORKB
 void Workbench::open_on(int gun, bool over_arsenal) {
   (void)over_arsenal;
   if (is_open()) return;
-  gun_index = gun >= 0 ? gun : (_player() ? _player()->current : 0);
+  builds = Player::builds;
+  _base = builds;
   ScreenPanel::open();
+  show_tab(gun >= 0 ? gun : (_player() ? _player()->current : 0));
 }
 
 void Workbench::input(InputEvent& event) {
   if (_over_play || !is_open() || !event.is_action_pressed("ui_cancel") || event.echo) return;
   event.set_handled();
-  cancel();
+  // Typing a preset's name: the cancel action only leaves the field.
+  if (!_leave_name_field()) cancel();
 }

@@ -163,6 +163,9 @@ class Control : public Node {
   void set_stylebox_override(std::string_view name, std::shared_ptr<StyleBox> style);
   void set_icon_override(std::string_view name, std::shared_ptr<Image> icon);
   void remove_color_override(std::string_view name);
+  /// Text shown beside the pointer once it has rested on the control a moment ("" for none).
+  void set_tooltip_text(std::string text) { tooltip_ = std::move(text); }
+  const std::string& tooltip_text() const { return tooltip_; }
   /// The font to draw with: the override, else the interface's default font.
   Font& font() const;
   float font_size() const { return font_size_ > 0 ? font_size_ : default_font_size(); }
@@ -252,6 +255,7 @@ class Control : public Node {
   FocusMode focus_mode_ = FocusMode::NONE;
 
   std::shared_ptr<Font> font_;
+  std::string tooltip_;
   float font_size_ = 0;
   Overrides<glm::vec4> colors_;
   Overrides<float> constants_;

@@ -6,6 +6,7 @@
 #include "platform/input/input_event.h"
 #include "platform/render/draw_list_2d.h"
 #include "platform/scene/scene.h"
+#include "platform/system/system.h"
 #include "platform/ui/canvas_layer.h"
 
 namespace {
@@ -139,6 +140,31 @@ void UiRoot::draw(DrawList2D& out) {
     draw_control(e.control);
   }
   if (popup && popup_->is_visible_in_tree()) draw_control(popup_.get());
+  draw_tooltip();
+}
+
+std::string UiRoot::tooltip() const {
+  const Control* c = hover_.get();
+  if (!c || c->tooltip_text().empty() || !c->is_visible_in_tree()) return "";
+  const double rested_s = double(System::ticks_usec() - hover_since_usec_) * 1e-6;
+  return rested_s >= tooltip_delay_s_ ? c->tooltip_text() : "";
+}
+
+void UiRoot::draw_tooltip() {
+  const std::string text = tooltip();
+  if (text.empty()) return;
+  // A dark box below and right of the pointer, kept inside the viewport.
+  constexpr float kSize = 13, kPad = 6;
+  constexpr glm::vec2 kOffset{14, 18};
+  Font& font = hover_->font();
+  const glm::vec2 box{Canvas::text_width(font, text, kSize, scale_) + 2 * kPad,
+                      Canvas::line_height(font, kSize, scale_) + 2 * kPad};
+  const glm::vec2 view = viewport_size();
+  const glm::vec2 at = glm::clamp(pointer_ + kOffset, glm::vec2(0), glm::max(view - box, glm::vec2(0)));
+  canvas_.set_origin({0, 0});
+  canvas_.rect({at, box}, {0.06f, 0.06f, 0.07f, 0.95f});
+  canvas_.rect_outline({at, box}, {1, 1, 1, 0.25f});
+  canvas_.text(font, at + glm::vec2(kPad), text, kSize, {1, 1, 1, 0.9f});
 }
 
 void UiRoot::draw_control(Control* c) {
@@ -226,6 +252,7 @@ void UiRoot::set_hover(Control* control) {
   Control* old = hover_.get();
   if (old == control) return;
   hover_ = control;
+  hover_since_usec_ = System::ticks_usec();
   if (old) {
     old->on_hover_changed(false);
     old->mouse_exited.emit();
@@ -255,6 +282,7 @@ void UiRoot::dispatch_pointer(Control* target, InputEvent& event) {
 
 void UiRoot::handle_motion(InputEvent& event) {
   const glm::vec2 p = event.position / scale_;
+  pointer_ = p;
   // While a button is held the pressed control keeps the pointer (a slider drag), and hover
   // waits until the release.
   if (!captured_) set_hover(control_at(p));

@@ -61,6 +61,12 @@ class UiRoot : public WorldService {
   /// then focus_entered on the new one; a control that has focus already gets nothing.
   void set_focus(Control* control);
   Control* hovered() const { return hover_.get(); }
+  /// How long the pointer rests on a control before its tooltip shows (s).
+  static constexpr double TOOLTIP_DELAY_S = 0.5;
+  void set_tooltip_delay(double seconds) { tooltip_delay_s_ = seconds; }
+  /// The tooltip shown now: the hovered control's text once the pointer has rested on it for
+  /// the delay, else "".
+  std::string tooltip() const;
   /// Moves focus to the nearest focusable control on that side of the focused one, within its
   /// layer (or the open popup). False when nothing has focus or nothing lies that way.
   bool navigate(Control::Side direction);
@@ -95,6 +101,7 @@ class UiRoot : public WorldService {
   Control* hit(Control* control, glm::vec2 point) const;
   Control* hit_children(const Node* node, glm::vec2 point) const;
   void set_hover(Control* control);
+  void draw_tooltip();
   void dispatch_pointer(Control* target, InputEvent& event);
   void handle_motion(InputEvent& event);
   void handle_button(InputEvent& event);
@@ -118,6 +125,9 @@ class UiRoot : public WorldService {
   bool shape_dirty_ = true;
   Handle<Control> focus_;
   Handle<Control> hover_;
+  int64_t hover_since_usec_ = 0;
+  double tooltip_delay_s_ = TOOLTIP_DELAY_S;
+  glm::vec2 pointer_{0};  ///< the last pointer position, interface pixels
   Handle<Control> captured_;
   Handle<Control> popup_;
   int held_buttons_ = 0;

@@ -218,14 +218,14 @@ TEST_F(HudSession, CounterAndWeaponPanelFollowThePlayer) {
   ASSERT_GT(main->living_specimens(), 0);
   EXPECT_EQ(hud->counter_label()->text(), Hud::counter_text(main->living_specimens()));
 
-  const WeaponRecord w = player->weapon();
+  const WeaponRecord& w = player->weapon();
   player->ammo[size_t(player->current)] = 5;
   player->reloading = 0.4f;
   scene.step();
   EXPECT_EQ(hud->weapon_name_label()->text(), upper(w.name) + "  ·  " + upper(w.action));
   EXPECT_EQ(hud->weapon_count_label()->text(), "05 / " + std::to_string(w.mag));
   EXPECT_EQ(hud->weapon_detail_label()->text(),
-            w.cal.name + "  ·  RELOADING" + Hud::throwables_text(player->grenades, player->c4s));
+            w.cal->name + "  ·  RELOADING" + Hud::throwables_text(player->grenades, player->c4s));
 
   player->melee_on = true;
   player->grenades = -1;
