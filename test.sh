@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 tools/install-deps.sh
 BUILD=${BUILD_DIR:-build-test}
 CONFIG=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+RETRY=()
 if [ -n "${ZEMRO_SANITIZE:-}" ]; then
   SAN="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
   CONFIG+=(-DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" -DCMAKE_EXE_LINKER_FLAGS="$SAN"
@@ -19,7 +20,10 @@ if [ -n "${ZEMRO_SANITIZE:-}" ]; then
   # check at exit has to stop them all, and with a dozen programs at once that many threads
   # only slow it down. Two still exercise the driver's threading.
   export LP_NUM_THREADS=2
+  # The leak checker's own tracer has been seen to crash at exit once in hundreds of GL test
+  # programs, outside our code; a failed test gets one more run. A real fault fails both.
+  RETRY=(--repeat until-pass:2)
 fi
 cmake -S . -B "$BUILD" -G Ninja "${CONFIG[@]}" >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)"
-ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)" --timeout 900
+ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)" --timeout 900 "${RETRY[@]}"
