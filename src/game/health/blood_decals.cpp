@@ -126,6 +126,15 @@ void Blood::_track(ProjectedDecal* d) {
     _decals.pop_front();
     if (!live(old)) continue;
     _release_cell(*old);
+    if (old->parent() == _root.get()) {
+      // Its floor bin lets go of it too, so the index does not fill with freed entries.
+      const glm::vec3 p = old->global_position();
+      auto bin = _floor.find(pack2(bin_of(p.x), bin_of(p.z)));
+      if (bin != _floor.end()) {
+        std::erase(bin->second, Handle<ProjectedDecal>(old));
+        if (bin->second.empty()) _floor.erase(bin);
+      }
+    }
     old->free_later();
   }
 }
