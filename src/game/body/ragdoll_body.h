@@ -721,9 +721,9 @@ class RagdollBody : public SpatialNode {
     // Read by every part, so settled once per call.
     bool upright = false;
     GetupMotion getup = GetupMotion::NONE;
-    float writhe_a = 0.12f;      // writhing amplitude
-    BySide<bool> shove_arm;      // the arms that shove
-    glm::vec2 foot_slope{0.0f};  // the slope's normal along the facing and to its right
+    float writhe_a = 0.12f;           // writhing amplitude
+    BySide<bool> shove_arm;           // the arms that shove
+    glm::vec2 foot_slope{0.0f};       // the slope's normal along the facing and to its right
   };
   ComposeFrame _cf;
 

@@ -97,12 +97,10 @@ glm::vec3 RagdollBody::_clutch_goal() const {
 // slack forearm and hand follow the pull.
 glm::vec3 RagdollBody::_clutch_reach(int part, const glm::vec3& e) const {
   const int hand = _clutch.hand;
-  const int upper = hand - 4,
-            fore = hand - 2;  // hands follow their forearms, forearms their upper arms, by two
+  const int upper = hand - 4, fore = hand - 2;  // hands follow their forearms, forearms their upper arms, by two
   if ((part != upper && part != fore) || !_clutch.body.get() || !parts[CHEST]) return e;
   const BuildData& b = build_data();
-  const float side =
-      hand == L_HAND ? -1.0f : 1.0f;  // worked on as the right arm, mirrored back by the composer
+  const float side = hand == L_HAND ? -1.0f : 1.0f;  // worked on as the right arm, mirrored back by the composer
   auto mirror = [&](glm::vec3 v) { return glm::vec3(v.x * side, v.y, v.z); };
   const glm::vec3 shoulder = mirror(b.rows[upper].joint - b.rows[CHEST].centre);
   const float upper_len = glm::distance(b.rows[fore].joint, b.rows[upper].joint);
