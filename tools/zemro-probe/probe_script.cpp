@@ -8,7 +8,8 @@
 namespace {
 // One of a setting's level names, as its index.
 template <size_t N>
-void read_level(StepReader& r, const char* key, const std::array<const char*, N>& names, std::optional<int>& out) {
+void read_level(StepReader& r, const char* key, const std::array<const char*, N>& names,
+                std::optional<int>& out) {
   std::string word;
   if (!r.has(key) || !r.text(key, word)) return;
   for (size_t i = 0; i < N; ++i)

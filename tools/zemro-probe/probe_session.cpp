@@ -56,7 +56,9 @@ std::string ProbeSession::build() {
   }
   if (script_.net_fx) {
     Game& game = Game::get();
-    game.net_hook = [this](const std::string& kind, const nlohmann::json& args) { out_.effect(time(), kind, args); };
+    game.net_hook = [this](const std::string& kind, const nlohmann::json& args) {
+      out_.effect(time(), kind, args);
+    };
   }
   return "";
 }

@@ -59,7 +59,8 @@ void ProbeSteps::Wound::run(ProbeSession& s) const {
   RigidBody* body = b->parts[size_t(part)];
   if (!body) return;
   if (!b->_add_wound(part, body, at, normal, rate, arterial))
-    std::fprintf(stderr, "zemro-probe: wound on \"%s\" not opened (the list is full or the values are unsound)\n",
+    std::fprintf(stderr,
+                 "zemro-probe: wound on \"%s\" not opened (the list is full or the values are unsound)\n",
                  who.c_str());
 }
 
