@@ -18,10 +18,10 @@ constexpr float SPHERE_BELOW = 0.001f;
 constexpr float PATH_MIN = 0.005f;
 constexpr float PATH_WIDTH = 0.006f;
 
-std::string sided(const char* part, const std::string& text, bool left, bool prefix_label) {
-  (void)part;
-  if (!prefix_label) return text;
-  return std::string(left ? "LEFT " : "RIGHT ") + text;
+// A limb's bones and arteries carry their side in the label.
+std::string sided(const char* label, bool left, bool with_side) {
+  if (!with_side) return label;
+  return std::string(left ? "LEFT " : "RIGHT ") + label;
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ Anatomy::Anatomy() {
     o.part = RagdollBody::part_index(part);
     o.id = limb ? "r_" + std::string(row.id) : std::string(row.id);
     const bool side_label = limb && (row.kind == Kind::BONE || row.kind == Kind::ARTERY);
-    o.label = sided(row.part, row.label, false, side_label);
+    o.label = sided(row.label, false, side_label);
     o.kind = row.kind;
     o.a = row.a;
     o.b = row.b;
@@ -51,7 +51,7 @@ Anatomy::Anatomy() {
     Organ l = o;
     l.part = RagdollBody::part_index("l_" + std::string(part.substr(2)));
     l.id = "l_" + std::string(row.id);
-    l.label = sided(row.part, row.label, true, side_label);
+    l.label = sided(row.label, true, side_label);
     l.a.x = -l.a.x;
     l.b.x = -l.b.x;
     organs.push_back(l);

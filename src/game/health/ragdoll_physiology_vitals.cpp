@@ -47,6 +47,7 @@ void RagdollPhysiology::_physiology(float delta) {
   float total = 0.0f;
   for (const std::shared_ptr<WoundRecord>& wp : _wounds) {
     WoundRecord& w = *wp;
+    if (!w.body.get()) continue;  // its piece is gone
     float r = w.rate;
     if (w.detached) {
       // A piece bleeds from its own store, never from the body.

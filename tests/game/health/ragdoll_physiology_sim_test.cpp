@@ -184,6 +184,29 @@ TEST(RagdollPhysiologySim, ACorpseBleedsByTheBloodLevel) {
   }
 }
 
+// A wound on a severed piece drains the piece's own store, never the body.
+TEST(RagdollPhysiologySim, ASeveredPieceBleedsFromItsOwnStore) {
+  for (const bool out : {true, false}) {
+    Floor f(out ? GameSettings::BLOOD_HIGH : 1);
+    PressedBody* b = f.spawn();
+    f.scene.step_many(30);
+    auto w = b->_add_wound(R::L_FOREARM, b->parts[R::L_FOREARM], {}, {0, -1, 0}, 20.0f, false);
+    w->detached = true;
+    w->piece = R::L_FOREARM;
+    b->_piece_blood[R::L_FOREARM] = 5.0f;
+    EXPECT_FLOAT_EQ(b->bleed_rate(), 0.0f);
+    f.scene.step_many(60);
+    EXPECT_FLOAT_EQ(b->blood, RagdollPhysiology::BLOOD_MAX) << out;
+    if (out) {
+      EXPECT_FLOAT_EQ(b->_piece_blood[R::L_FOREARM], 0.0f);
+      EXPECT_FLOAT_EQ(w->rate, 0.0f);
+    } else {
+      EXPECT_FLOAT_EQ(b->_piece_blood[R::L_FOREARM], 5.0f);
+      EXPECT_NEAR(w->rate, 20.0f * std::exp(-0.15f * 0.5f), 0.01f);
+    }
+  }
+}
+
 TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
   struct Case {
     const char* cause;
