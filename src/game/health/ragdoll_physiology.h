@@ -10,6 +10,7 @@
 #include "game/weapons/calibers.h"
 
 class Anatomy;
+class BloodFilm;
 
 /// The vital signs of one simulated person: health, blood volume, oxygen, heart and lungs,
 /// pulse, shock, adrenaline and pain, the bleeding wounds, consciousness, and death with a named
@@ -163,6 +164,11 @@ class RagdollPhysiology : public RagdollBody {
   // ---------------------------------------------------------------- hooks for the layers above
   /// Factor on every adrenaline rise.
   virtual float _rush_gain() const { return 1.0f; }
+  /// Wet hands and soles and foot prints in the floor's blood film.
+  virtual void _tread(BloodFilm* film, float dt) {
+    (void)film;
+    (void)dt;
+  }
   /// A round or fragment reached this body.
   virtual void _on_shot(const glm::vec3& point, const glm::vec3& dir) {
     (void)point;

@@ -293,6 +293,28 @@ TEST(RagdollPhysiologySim, AStandingBodyHoldsOnlyItsWorstTorsoOrThighWound) {
   EXPECT_EQ(b->_clutch.body.get(), b->parts[R::R_THIGH]);
 }
 
+// About 0.6 times a second a lying body's hand goes to a wound on its torso or thighs.
+TEST(RagdollPhysiologySim, ALyingBodyNowAndThenClutchesATorsoWound) {
+  Floor f;
+  PressedBody* b = f.spawn();
+  f.scene.step_many(30);
+  auto clutches_in_100_s = [&] {
+    int n = 0;
+    for (int t = 0; t < 100 * 120; ++t) {
+      b->_down_clutch(float(TICK));
+      if (b->_clutch.active()) ++n;
+      b->_clutch.clear();
+    }
+    return n;
+  };
+  arm_wound(b, 8.0f, false);
+  EXPECT_EQ(clutches_in_100_s(), 0);
+  b->_add_wound(R::ABDOMEN, b->parts[R::ABDOMEN], {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
+  const int n = clutches_in_100_s();  // half the picks fall on the arm
+  EXPECT_GE(n, 15);
+  EXPECT_LE(n, 45);
+}
+
 TEST(RagdollPhysiologySim, UnsoundWoundsAreNotOpenedAndRoundsStopAtSixteen) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
