@@ -221,7 +221,7 @@ void Anatomy::show_labels(const std::array<RigidBody*, RagdollBody::PART_COUNT>&
   }
 }
 
-void Anatomy::update_visuals(float pulse, const std::set<std::string>& bleeding) {
+void Anatomy::update_visuals(float pulse, const std::vector<std::string_view>& bleeding) {
   if (!xray) return;
   for (Organ& o : organs) {
     if (!o.mat) continue;
@@ -234,7 +234,8 @@ void Anatomy::update_visuals(float pulse, const std::set<std::string>& bleeding)
         color *= 1.0f - 0.55f * d;
     }
     o.mat->albedo = glm::vec4(color, 1.0f);
-    const bool pulsing = o.kind == Kind::ARTERY && bleeding.count(o.id) > 0;
+    const bool pulsing =
+        o.kind == Kind::ARTERY && std::find(bleeding.begin(), bleeding.end(), o.id) != bleeding.end();
     o.mat->emission = color * (pulsing ? 0.3f + 2.5f * pulse : 0.35f);
   }
 }

@@ -2,7 +2,6 @@
 #include <array>
 #include <glm/glm.hpp>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,7 +120,8 @@ class Anatomy {
   void show_labels(const std::array<RigidBody*, RagdollBody::PART_COUNT>& parts,
                    const std::vector<Organ*>& hit);
   /// Damage tint and the pulse of bleeding arteries (nothing while x-ray is off).
-  void update_visuals(float pulse, const std::set<std::string>& bleeding);
+  /// `bleeding` holds the ids of the organs whose wound bleeds over 0.5 ml/s.
+  void update_visuals(float pulse, const std::vector<std::string_view>& bleeding);
 
   std::vector<Organ> organs;
   /// Indices into `organs`, per part, in list order.

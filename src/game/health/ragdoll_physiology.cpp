@@ -3,7 +3,6 @@
 #include "game/health/ragdoll_physiology.h"
 
 #include <algorithm>
-#include <set>
 
 #include "game/health/anatomy.h"
 #include "game/shell/game_settings.h"
@@ -63,10 +62,10 @@ void RagdollPhysiology::_bleed(float delta) {
     _print_t[side] = std::max(0.0f, _print_t[side] - delta);
   }
   if (anatomy && anatomy->xray) {
-    std::set<std::string> bleeding;
+    _bleeding_organs.clear();
     for (const std::shared_ptr<WoundRecord>& w : _wounds)
-      if (!w->organ.empty() && w->rate > 0.5f) bleeding.insert(w->organ);
-    anatomy->update_visuals(pulse, bleeding);
+      if (!w->organ.empty() && w->rate > 0.5f) _bleeding_organs.push_back(w->organ);
+    anatomy->update_visuals(pulse, _bleeding_organs);
   }
 }
 

@@ -230,6 +230,8 @@ class RagdollPhysiology : public RagdollBody {
   void _anatomy_xray(bool on) override;
 
  private:
+  /// Scratch of the x-ray tint: ids of the organs whose wounds bleed (kept between ticks).
+  std::vector<std::string_view> _bleeding_organs;
   /// Part index of one of this body's part bodies, -1 for anything else.
   int _part_of(const RigidBody* body) const;
   /// The torso and thigh parts a hand may clutch.

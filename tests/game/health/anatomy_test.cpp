@@ -125,12 +125,13 @@ TEST(Anatomy, LabelsTintAndPulseOnTheParts) {
 
   Anatomy::Organ* femur = a.get_organ("r_femur");
   Anatomy::Organ* femoral = a.get_organ("r_femoral");
+  const std::vector<std::string_view> bleeding = {"r_femoral"};
   femur->hp = 0.5f;
   heart->hp = -0.3f;  // below 0 tints as fully damaged
-  a.update_visuals(1.0f, {"r_femoral"});
+  a.update_visuals(1.0f, bleeding);
   EXPECT_EQ(femur->mat->emission, Anatomy::color_of(Anatomy::Kind::BONE) * 0.35f);  // x-ray off: unchanged
   a.set_xray(true);
-  a.update_visuals(1.0f, {"r_femoral"});
+  a.update_visuals(1.0f, bleeding);
   const glm::vec3 bone = glm::mix(glm::vec3(1.0f, 0.85f, 0.1f), glm::vec3(0.6f, 0.0f, 0.1f), 0.5f);
   EXPECT_EQ(glm::vec3(femur->mat->albedo), bone);
   EXPECT_EQ(glm::vec3(heart->mat->albedo), Anatomy::color_of(Anatomy::Kind::HEART) * 0.45f);
