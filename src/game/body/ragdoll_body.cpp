@@ -129,7 +129,7 @@ const RagdollBody::LookRow* RagdollBody::look_row(std::string_view key) {
   return nullptr;
 }
 
-const GetupTune::PhaseRow* RagdollBody::tune_row(const GetupTune& tune, std::string_view phase) {
+const GetupTune::PhaseRow* RagdollBody::tune_row(const GetupTune& tune, GetupPhase phase) {
   for (const auto& [name, row] : GETUP_TUNE_PHASE)
     if (phase == name) return &(tune.*row);
   return nullptr;

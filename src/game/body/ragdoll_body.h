@@ -61,6 +61,17 @@ class RagdollBody : public SpatialNode {
   enum class State { STAND, STAGGER, FALLING, DOWN, GETUP, DEAD };
   enum class Personality { COWARD, AGGRESSIVE, CURIOUS };
   enum class PartShape { BOX, CAPSULE, SPHERE };
+  /// The phases of the get-up machine. The AID_ phases kneel the body beside a casualty or a gun
+  /// on the floor (down, hold the kneel, turn to rise); NONE outside a get-up.
+  enum class GetupPhase { NONE, ROLL, ALL_FOURS, KNEEL, LUNGE, RISE, AID_DOWN, AID_KNEEL, AID_TURN };
+  static constexpr bool is_aid(GetupPhase p) {
+    return p == GetupPhase::AID_DOWN || p == GetupPhase::AID_KNEEL || p == GetupPhase::AID_TURN;
+  }
+  /// How a lying body rests: on its back, face down, on a side; NONE before the first look.
+  enum class LieSide { NONE, BACK, FRONT, SIDE };
+  /// The arms of a shove: both, the right or the left only, or none (a shoulder barge, with the
+  /// trunk's twist).
+  enum class ShoveArms { BOTH, RIGHT, LEFT, SHOULDER };
 
   /// The sixteen parts in the order they are created and listed (each left part right after its
   /// right twin).
@@ -239,47 +250,59 @@ class RagdollBody : public SpatialNode {
   // clang-format on
 
   // ---------------------------------------------------------------- get-up tunings
-  static constexpr GetupTune GETUP_TUNE{1.0f,
-                                        0.0f,
-                                        0.47f,
-                                        0.72f,
-                                        62.5f,
-                                        23.9f,
-                                        {0.49f, 0.48f, 0.94f, 1.14f, 0.46f},
-                                        {0.62f, 0.99f, 0.33f, 0.55f, 0.38f},
-                                        {0.53f, 1.02f, 0.2f, 0.12f, 0.54f},
-                                        1.68f,
-                                        0.39f,
-                                        -1.17f,
-                                        0.06f,
-                                        0.62f,
-                                        1.4f};
-  static constexpr GetupTune GETUP_TUNE_ARMED{1.0f,
-                                              0.0f,
-                                              0.48f,
-                                              0.82f,
-                                              50.4f,
-                                              27.8f,
-                                              {0.38f, 0.47f, 1.5f, 1.28f, 0.59f},
-                                              {0.62f, 1.02f, 0.28f, 0.42f, 0.45f},
-                                              {0.57f, 0.99f, 0.23f, 0.06f, 0.42f},
-                                              1.5f,
-                                              0.42f,
-                                              -1.09f,
-                                              0.03f,
-                                              0.87f,
-                                              1.11f};
+  static constexpr GetupTune GETUP_TUNE{
+      .route = 1.0f,
+      .free = 0.0f,
+      .ramp = 0.47f,
+      .lift_g = 0.72f,
+      .lift_k = 62.5f,
+      .lift_max = 23.9f,
+      .all_fours =
+          {.pelvis_h = 0.49f, .chest_h = 0.48f, .pelvis_pitch = 0.94f, .chest_pitch = 1.14f, .min_t = 0.46f},
+      .kneel =
+          {.pelvis_h = 0.62f, .chest_h = 0.99f, .pelvis_pitch = 0.33f, .chest_pitch = 0.55f, .min_t = 0.38f},
+      .lunge =
+          {.pelvis_h = 0.53f, .chest_h = 1.02f, .pelvis_pitch = 0.2f, .chest_pitch = 0.12f, .min_t = 0.54f},
+      .arm_up = 1.68f,
+      .arm_fore = 0.39f,
+      .arm_hand = -1.17f,
+      .hand_fwd = 0.06f,
+      .arm_tone = 0.62f,
+      .kn_hands = 1.4f,
+  };
+  static constexpr GetupTune GETUP_TUNE_ARMED{
+      .route = 1.0f,
+      .free = 0.0f,
+      .ramp = 0.48f,
+      .lift_g = 0.82f,
+      .lift_k = 50.4f,
+      .lift_max = 27.8f,
+      .all_fours =
+          {.pelvis_h = 0.38f, .chest_h = 0.47f, .pelvis_pitch = 1.5f, .chest_pitch = 1.28f, .min_t = 0.59f},
+      .kneel =
+          {.pelvis_h = 0.62f, .chest_h = 1.02f, .pelvis_pitch = 0.28f, .chest_pitch = 0.42f, .min_t = 0.45f},
+      .lunge =
+          {.pelvis_h = 0.57f, .chest_h = 0.99f, .pelvis_pitch = 0.23f, .chest_pitch = 0.06f, .min_t = 0.42f},
+      .arm_up = 1.5f,
+      .arm_fore = 0.42f,
+      .arm_hand = -1.09f,
+      .hand_fwd = 0.03f,
+      .arm_tone = 0.87f,
+      .kn_hands = 1.11f,
+  };
   /// The lift of a plain hold.
   static constexpr GetupTune::Lift HOLD_PLAIN{0.6f, 45.0f, 22.0f};
   /// The tuned phases and their rows.
-  static constexpr std::array<std::pair<const char*, GetupTune::PhaseRow GetupTune::*>, 3> GETUP_TUNE_PHASE =
-      {{{"all_fours", &GetupTune::af}, {"kneel", &GetupTune::kn}, {"lunge", &GetupTune::lu}}};
+  static constexpr std::array<std::pair<GetupPhase, GetupTune::PhaseRow GetupTune::*>, 3> GETUP_TUNE_PHASE = {
+      {{GetupPhase::ALL_FOURS, &GetupTune::all_fours},
+       {GetupPhase::KNEEL, &GetupTune::kneel},
+       {GetupPhase::LUNGE, &GetupTune::lunge}}};
   /// Kneeling goals beside a casualty and beside a gun on the floor: pelvis height, chest height,
   /// pelvis pitch, chest pitch.
   static constexpr std::array<float, 4> AID_KNEEL = {0.46f, 0.68f, 0.25f, 0.9f};
   static constexpr std::array<float, 4> FLOOR_KNEEL = {0.4f, 0.5f, 0.5f, 1.4f};
   /// The row of a tuned phase in a tuning set, null for a phase without one.
-  static const GetupTune::PhaseRow* tune_row(const GetupTune& tune, std::string_view phase);
+  static const GetupTune::PhaseRow* tune_row(const GetupTune& tune, GetupPhase phase);
 
   // ---------------------------------------------------------------- small tables
   static constexpr std::array<Part, 6> LEG_PARTS = {R_THIGH, R_SHIN, R_FOOT, L_THIGH, L_SHIN, L_FOOT};
@@ -300,6 +323,16 @@ class RagdollBody : public SpatialNode {
   // The pose composer.
   static constexpr float LEAN_ABDOMEN = 0.38f, LEAN_CHEST = 0.32f, LEAN_HEAD = 0.2f, LEAN_RATE = 3.0f;
   static constexpr float RUN_ARM_BACK = 0.45f, RUN_ARM_SWING = 0.75f, LIMP_LURCH = 0.26f;
+  /// Writhing amplitude (rad) of a body lying on its back or front, and on a side.
+  static constexpr float WRITHE = 0.12f, WRITHE_SIDE = 0.35f;
+  /// The shove's stages by progress (0..1): the wind-up ends at 0.35, the push lasts 0.25 and
+  /// ends at 0.6, the recovery takes the last 0.4.
+  static constexpr float SHOVE_WIND_END = 0.35f, SHOVE_PUSH_LEN = 0.25f, SHOVE_PUSH_END = 0.6f;
+  static constexpr float SHOVE_RECOVER_LEN = 0.4f;
+  /// The six shove values (trunk lean, trunk twist, upper-arm x, upper-arm z, forearm x, hand x)
+  /// at the end of the wind-up and at the end of the push.
+  static constexpr std::array<float, 6> SHOVE_WIND = {-0.15f, 0.3f, -0.35f, 0.22f, 1.35f, -0.3f};
+  static constexpr std::array<float, 6> SHOVE_PUSH = {0.3f, -0.25f, 1.55f, 0.08f, 0.25f, -0.45f};
   // The muscles.
   static constexpr float SOFT_ARM = 0.1f;
   // Balance, stepping and steering.
@@ -447,7 +480,7 @@ class RagdollBody : public SpatialNode {
   const PoseTable* _lying_pose();
   void _twitch(float power);
   void _getup(float dt, float height);
-  void _next_getup(std::string_view phase);
+  void _next_getup(GetupPhase phase);
   void _crawl(float dt);
   /// One update of the standing controller: limp, steering, attitude, height, centre over the
   /// feet, crowd pushes and steps. Run with the real tick time and the pelvis height.
@@ -516,6 +549,15 @@ class RagdollBody : public SpatialNode {
   void _muscle_table();
 
   // ---------------------------------------------------------------- pose composer pieces
+  /// Where a shove is: its stage and the eased progress w (0..1) through that stage.
+  struct ShoveStage {
+    enum Stage { WIND_UP, PUSH, RECOVER } stage;
+    float w;
+  };
+  /// The stage of a shove at progress sp (0..1); the composer and the balance both time by it.
+  static ShoveStage shove_stage(float sp);
+  /// Progress (0..1) of the running shove.
+  float _shove_progress() const { return 1.0f - _shoving_t / SHOVE_DUR; }
   /// The six shove values at progress sp (0..1): trunk lean, trunk twist, upper-arm x,
   /// upper-arm z, forearm x, hand x (the twist only counts in "shoulder" mode).
   static std::array<float, 6> shove_curve(float sp);
@@ -586,8 +628,8 @@ class RagdollBody : public SpatialNode {
   glm::vec3 _fall_dir{0, 0, -1};
   bool _fall_back = false;
   float _tumble_t = 0.0f;
-  std::string _lie;  // "", "back", "front", "side"
-  std::string _getup_phase;
+  LieSide _lie = LieSide::NONE;
+  GetupPhase _getup_phase = GetupPhase::NONE;
   float _getup_t = 0.0f;
   bool _instant_death = false;
   glm::vec3 _crawl_goal = UNSET;
@@ -642,7 +684,7 @@ class RagdollBody : public SpatialNode {
   char _soft_shoulder = 0, _soft_arm = 0;  // side letter or 0
   bool _kneel_low = false;
   float _shoving_t = 0.0f;
-  std::string _shove_arm_mode = "both";
+  ShoveArms _shove_arm_mode = ShoveArms::BOTH;
   std::vector<Handle<RagdollBody>> _neighbors;
   float _twist_max = 0.0f, _twist = 0.0f;
   bool _turning = false;
@@ -705,26 +747,65 @@ class RagdollBody : public SpatialNode {
   enum class GetupMotion { NONE, LUNGE, RISE, ROLL };
   /// Per-call values of the composer, shared by every part.
   struct ComposeFrame {
-    float p = 0.0f, k = 0.0f;  // speed lean pitch and bank
-    float tremor = 0.0f;
+    float lean_pitch = 0.0f, lean_bank = 0.0f;  ///< speed lean of the trunk (rad)
+    float tremor = 0.0f;                        ///< amplitude of the arms' shake (rad)
     bool breathing = false;
-    float breath = 0.0f;
+    float breath = 0.0f;  ///< the breath's phase, -1..1
     bool limp = false;
-    float lurch = 0.0f;
+    float lurch = 0.0f;  ///< the limp's sideways lurch (rad, signed by the bad leg's side)
     bool alert_arms = false;
-    float ak = 0.0f;
+    float alert_w = 0.0f;  ///< weight of the ready arms
     bool shoving = false;
-    std::array<float, 6> shove{};
+    std::array<float, 6> shove{};  ///< the shove values now (see `shove_curve`)
     bool gait = false;
-    BySide<float> sw;
-    float pt = 0.0f;
+    BySide<float> swing;        ///< each leg's step swing, sin(pi * step phase), 0 when planted
+    float pelvic_twist = 0.0f;  ///< the swing of the leg that steps, signed by its side
     // Read by every part, so settled once per call.
     bool upright = false;
     GetupMotion getup = GetupMotion::NONE;
-    float writhe_a = 0.12f;           // writhing amplitude
-    BySide<bool> shove_arm;           // the arms that shove
-    glm::vec2 foot_slope{0.0f};       // the slope's normal along the facing and to its right
+    float writhe_a = WRITHE;     ///< writhing amplitude
+    BySide<bool> shove_arm;      ///< the arms that shove
+    glm::vec2 foot_slope{0.0f};  ///< the slope's normal along the facing and to its right
   };
+  /// One part as every layer of the composer reads it.
+  struct PosePart {
+    int part;
+    Tissue key;  ///< the part's tissue kind: its key in the pose tables
+    bool left;
+    char side;  ///< 'r', 'l', or 0 for the trunk and head
+    float ph;   ///< phase offset of the side's oscillations: pi on the left, 0 elsewhere
+    bool arm;   ///< an upper arm, forearm or hand
+  };
+  static PosePart pose_part(int part);
+  /// Settles the composer's frame for this call.
+  void _prepare_frame(bool walking_state, bool upright);
+  // The composer's layers, in the order `_compose_part` stacks them.
+  glm::vec3 _layer_base(const PosePart& p) const;
+  void _layer_replacements(const PosePart& p, glm::vec3& e) const;
+  void _layer_state_motion(const PosePart& p, glm::vec3& e) const;
+  void _stagger_flail(const PosePart& p, glm::vec3& e) const;
+  void _crawl_arms(const PosePart& p, glm::vec3& e) const;
+  void _writhe(const PosePart& p, glm::vec3& e) const;
+  void _layer_breathing(const PosePart& p, glm::vec3& e) const;
+  void _layer_idle_stance(const PosePart& p, glm::vec3& e) const;
+  void _layer_speed_lean(const PosePart& p, glm::vec3& e) const;
+  void _layer_tremor(const PosePart& p, glm::vec3& e) const;
+  void _layer_hit_flinch(const PosePart& p, glm::vec3& e) const;
+  void _layer_crouch(const PosePart& p, glm::vec3& e) const;
+  void _layer_peek(const PosePart& p, glm::vec3& e) const;
+  void _layer_limp(const PosePart& p, glm::vec3& e) const;
+  void _layer_hands_up(const PosePart& p, glm::vec3& e) const;
+  void _layer_cover_flinch(const PosePart& p, glm::vec3& e) const;
+  void _layer_alert_arms(const PosePart& p, glm::vec3& e) const;
+  void _layer_look(const PosePart& p, glm::vec3& e) const;
+  void _layer_wall_touch(const PosePart& p, glm::vec3& e) const;
+  void _layer_shove(const PosePart& p, glm::vec3& e) const;
+  void _layer_gait(const PosePart& p, glm::vec3& e) const;
+  void _layer_slope_feet(const PosePart& p, glm::vec3& e) const;
+  void _layer_torso_twist(const PosePart& p, glm::vec3& e) const;
+  void _layer_lean_out(const PosePart& p, glm::vec3& e) const;
+  void _layer_drag(const PosePart& p, glm::vec3& e) const;
+  /// The composer's frame of this call.
   ComposeFrame _cf;
 
   Personality personality_ = Personality::CURIOUS;

@@ -134,13 +134,15 @@ void RagdollBody::_balance(float dt, float height) {
   if (state == State::GETUP) lean = 0.35f * (1.0f - smoothstep(0.2f, 0.9f, _getup_t));
   lean = lerpf(lean, DRAG_LEAN, _drag_w);
   if (_shoving_t > 0.0f) {
-    const float sp = 1.0f - _shoving_t / SHOVE_DUR;
-    if (sp < 0.35f)
-      lean -= 0.12f * smoothstep(0.0f, 1.0f, sp / 0.35f);
-    else if (sp < 0.6f)
-      lean = lerpf(-0.12f, 0.32f, smoothstep(0.0f, 1.0f, (sp - 0.35f) / 0.25f));
+    // The body leans back into the wind-up and throws its weight forward into the push.
+    constexpr float WIND_LEAN = 0.12f, PUSH_LEAN = 0.32f;
+    const ShoveStage st = shove_stage(_shove_progress());
+    if (st.stage == ShoveStage::WIND_UP)
+      lean -= WIND_LEAN * st.w;
+    else if (st.stage == ShoveStage::PUSH)
+      lean = lerpf(-WIND_LEAN, PUSH_LEAN, st.w);
     else
-      lean = lerpf(0.32f, 0.0f, smoothstep(0.0f, 1.0f, (sp - 0.6f) / 0.4f));
+      lean = lerpf(PUSH_LEAN, 0.0f, st.w);
   }
 
   // 6. Upright torques.

@@ -65,7 +65,7 @@ void RagdollBody::_dive_from(const glm::vec3& danger) {
   const glm::vec3 away = glm::length(off) < 0.05f ? ahead : glm::normalize(off);
   facing = std::atan2(-away.x, -away.z);
   _alert = std::max(_alert, 12.0f);
-  _lie = "front";
+  _lie = LieSide::FRONT;
   _fall();
   _fall_dir = away;
   _fall_back = false;
@@ -87,19 +87,19 @@ void RagdollBody::_settle_prone(float height) {
 
 const PoseTable* RagdollBody::_lying_pose() {
   const float u = glm::dot(-_ps[CHEST].basis.z(), UP);  // the chest's forward axis against up
-  const float enter = _lie.empty() ? 0.3f : 0.45f;
-  if (u > enter || (_lie == "back" && u > 0.15f))
-    _lie = "back";
-  else if (-u > enter || (_lie == "front" && -u > 0.15f))
-    _lie = "front";
+  const float enter = _lie == LieSide::NONE ? 0.3f : 0.45f;
+  if (u > enter || (_lie == LieSide::BACK && u > 0.15f))
+    _lie = LieSide::BACK;
+  else if (-u > enter || (_lie == LieSide::FRONT && -u > 0.15f))
+    _lie = LieSide::FRONT;
   else
-    _lie = "side";
-  if (personality_ == Personality::COWARD && _alert > 2.0f && !(_lie == "back" && _fall_back)) {
-    _lie = "front";
+    _lie = LieSide::SIDE;
+  if (personality_ == Personality::COWARD && _alert > 2.0f && !(_lie == LieSide::BACK && _fall_back)) {
+    _lie = LieSide::FRONT;
     return &POSE_LIE_FRONT_COVER;  // hands over the head
   }
-  if (_lie == "back") return &POSE_LIE_BACK;
-  if (_lie == "front") return &POSE_LIE_FRONT;
+  if (_lie == LieSide::BACK) return &POSE_LIE_BACK;
+  if (_lie == LieSide::FRONT) return &POSE_LIE_FRONT;
   return &POSE_WRITHE;
 }
 

@@ -64,7 +64,7 @@ void RagdollBody::_muscles(float dt) {
   const int clutch_forearm = clutch_hand >= 0 ? clutch_hand - 2 : -1;  // hands follow their forearms by two
   const int gun_upperarm = _soft_shoulder == 'l' ? L_UPPERARM : _soft_shoulder == 'r' ? R_UPPERARM : -1;
   const int gun_forearm = gun_upperarm >= 0 ? gun_upperarm + 2 : -1;
-  const bool soft_arms = _drag_w > 0.5f || (state == State::GETUP && _getup_phase == "aid_kneel");
+  const bool soft_arms = _drag_w > 0.5f || (state == State::GETUP && _getup_phase == GetupPhase::AID_KNEEL);
   const int crawl_upperarm = _crawling && _crawl_ph < 0.4f && _crawl_sweep > 0.0f
                                  ? (_crawl_side == 'l' ? L_UPPERARM : R_UPPERARM)
                                  : -1;

@@ -319,7 +319,7 @@ TEST(BalanceSim, AShoveFellsTheBodyAndItGetsUp) {
     const float dir_yaw = yaw + 0.7f * float(seed);
     b->shove_off(glm::vec3(std::cos(dir_yaw), 0.0f, std::sin(dir_yaw)));
     std::vector<S> seen{b->state};
-    std::vector<std::string> phases;
+    std::vector<RagdollBody::GetupPhase> phases;
     int getup_at = -1, stood_at = -1;
     for (int t = 0; t < 16 * 120 && stood_at < 0; ++t) {
       w.scene.step();
@@ -331,9 +331,10 @@ TEST(BalanceSim, AShoveFellsTheBodyAndItGetsUp) {
     }
     const float secs = stood_at < 0 ? 99.0f : (stood_at - getup_at) / 120.0f;
     const std::vector<S> order{S::FALLING, S::DOWN, S::GETUP, S::STAND};
-    const bool phases_ok = !phases.empty() && phases.back() == "rise" &&
-                           std::find(phases.begin(), phases.end(), "kneel") != phases.end() &&
-                           std::find(phases.begin(), phases.end(), "lunge") != phases.end();
+    using P = RagdollBody::GetupPhase;
+    const bool phases_ok = !phases.empty() && phases.back() == P::RISE &&
+                           std::find(phases.begin(), phases.end(), P::KNEEL) != phases.end() &&
+                           std::find(phases.begin(), phases.end(), P::LUNGE) != phases.end();
     getup.add(secs, seen == order && phases_ok && secs <= 7.0f);
   }
   getup.print();
@@ -598,18 +599,19 @@ TEST(BalanceSim, ABodyLyingFaceDownGetsUpWithoutRolling) {
     body->set_position({0, 0.2f, 0.9f});
     body->set_rotation({-kHalfPi, seed_yaw(seed), 0});  // face down
     ActiveRagdoll* b = w.scene.root()->add_child(std::move(body));
-    std::string first;
+    using P = RagdollBody::GetupPhase;
+    P first = P::NONE;
     float down = 0.0f;
-    for (int t = 0; t < 10 * 120 && (first.empty() || b->state != S::STAND); ++t) {
+    for (int t = 0; t < 10 * 120 && (first == P::NONE || b->state != S::STAND); ++t) {
       const glm::vec3 chest_fwd = -b->parts[RagdollBody::CHEST]->global_transform().basis.z();
       w.scene.step();
-      if (b->state == S::GETUP && first.empty()) {
+      if (b->state == S::GETUP && first == P::NONE) {
         first = b->_getup_phase;
         down = -chest_fwd.y;  // as it lay when the get-up began
       }
     }
     face_down += down > 0.55f;
-    EXPECT_EQ(first, down > 0.55f ? "all_fours" : "roll") << "seed " << seed << " down " << down;
+    EXPECT_EQ(first, down > 0.55f ? P::ALL_FOURS : P::ROLL) << "seed " << seed << " down " << down;
     EXPECT_EQ(b->state, S::STAND) << "seed " << seed;
   }
   EXPECT_GE(face_down, 4);
