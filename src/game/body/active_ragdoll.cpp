@@ -39,7 +39,7 @@ void ActiveRagdoll::_construct() {
   _lod_tick = int(id().index % 2);  // neighbouring bodies alternate their skipped ticks
   _lod_check_t = _rng.randf_range(0.0f, LOD_CHECK);
   _build();
-  for (char side : {'r', 'l'}) {
+  for (Side side : SIDES) {
     const glm::vec3 at = parts[FOOT_OF[side]]->global_position();
     _feet[side] = FootStep{};
     _feet[side].target = _feet[side].from = _feet[side].to = at;
@@ -137,7 +137,7 @@ void ActiveRagdoll::_lod_step(float delta) {
 void ActiveRagdoll::_heavy_steps(float step) {
   _think(step);
   _gun_tick(step);
-  if (_round_free != 0 && !_hold_ran) _round_collide(_round_free, true);
+  if (_round_free && !_hold_ran) _round_collide(*_round_free, true);
   _compose_targets(step);
   _muscles(step);
   _update_clutch(step);

@@ -373,8 +373,8 @@ class RagdollBody : public SpatialNode {
     Joint6DOF* joint = nullptr;
     int child = -1;  // index in the table's list of distinct bodies
     int parent = -1;
-    uint8_t kind = 0;  // MK_* bits
-    char side = 0;     // the name's first character
+    uint8_t kind = 0;          // MK_* bits
+    std::optional<Side> side;  // none for the trunk and head
     float omega = 0.0f;
     float last = -1.0f;  // force limit last written, -1 for none
   };
@@ -539,7 +539,7 @@ class RagdollBody : public SpatialNode {
   /// composer's layers) that put the hand on the wound; other parts keep `e`.
   glm::vec3 _clutch_reach(int part, const glm::vec3& e) const;
   /// Leaves a bloody hand print when the hand holds blood and the spot is fresh.
-  void _try_print(char side, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up,
+  void _try_print(Side side, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up,
                   Object* carrier);
   /// One composition of the joint targets.
   void _compose_targets(float dt);
@@ -681,14 +681,14 @@ class RagdollBody : public SpatialNode {
   float fear = 0.0f;
   float _drag_w = 0.0f;
   float _aid_turn_to = 0.0f;
-  char _soft_shoulder = 0, _soft_arm = 0;  // side letter or 0
+  std::optional<Side> _soft_shoulder, _soft_arm;  ///< the arm the gun lets hang, the slack arm
   bool _kneel_low = false;
   float _shoving_t = 0.0f;
   ShoveArms _shove_arm_mode = ShoveArms::BOTH;
   std::vector<Handle<RagdollBody>> _neighbors;
   float _twist_max = 0.0f, _twist = 0.0f;
   bool _turning = false;
-  char _turn_step_side = 0;
+  std::optional<Side> _turn_step_side;
   float _bump_cooldown = 0.0f;
   float _hip_yaw = 0.0f;   ///< yaw the hips are held at this tick
   float _hip_turn = 0.0f;  ///< facing minus the stance's yaw (rad)
@@ -697,7 +697,7 @@ class RagdollBody : public SpatialNode {
 
   // Motor control: pose composer.
   bool _running = false;
-  char _limp_side = 0;
+  std::optional<Side> _limp_side;
   float _limp_w = 0.0f, _limp_amt = 0.0f, _on_bad_leg = 0.0f;
   // Motor control: muscles.
   int _mj_count = -1;
@@ -712,7 +712,7 @@ class RagdollBody : public SpatialNode {
   float _roll_dir = 1.0f;
   PoseTable _getup_arms;
   float _crawl_t = 0.0f;
-  char _crawl_side = 'r';
+  Side _crawl_side = Side::R;
   float _crawl_ph = 0.0f, _crawl_hold = 0.0f, _crawl_sweep = 0.0f, _haul = 0.0f;
   glm::vec3 _reach_from = UNSET, _haul_from{0.0f}, _plant{0.0f};
   // Motor control: idle.
@@ -726,9 +726,9 @@ class RagdollBody : public SpatialNode {
   std::array<PartState, PART_COUNT> _ps;
 
   static constexpr uint8_t RELAX_R = 1, RELAX_L = 2;
-  static uint8_t relax_bit(char side) { return side == 'l' ? RELAX_L : RELAX_R; }
-  void _relax_add(char side) { _relax |= relax_bit(side); }
-  bool _relax_has(char side) const { return (_relax & relax_bit(side)) != 0; }
+  static uint8_t relax_bit(Side side) { return side == Side::L ? RELAX_L : RELAX_R; }
+  void _relax_add(Side side) { _relax |= relax_bit(side); }
+  bool _relax_has(Side side) const { return (_relax & relax_bit(side)) != 0; }
 
  protected:
   /// Whether the current state is upright (STAND, STAGGER, GETUP).
@@ -772,9 +772,9 @@ class RagdollBody : public SpatialNode {
     int part;
     Tissue key;  ///< the part's tissue kind: its key in the pose tables
     bool left;
-    char side;  ///< 'r', 'l', or 0 for the trunk and head
-    float ph;   ///< phase offset of the side's oscillations: pi on the left, 0 elsewhere
-    bool arm;   ///< an upper arm, forearm or hand
+    std::optional<Side> side;  ///< none for the trunk and head
+    float ph;                  ///< phase offset of the side's oscillations: pi on the left, 0 elsewhere
+    bool arm;                  ///< an upper arm, forearm or hand
   };
   static PosePart pose_part(int part);
   /// Settles the composer's frame for this call.

@@ -59,8 +59,8 @@ void RagdollBody::_balance(float dt, float height) {
 
   // 1. Limp: the clearly worse leg.
   float best = 0.0f;
-  char limp = 0;
-  for (char side : {'r', 'l'}) {
+  std::optional<Side> limp;
+  for (Side side : SIDES) {
     const float w = 1.0f - clampf(leg_hp[side], 0.0f, 1.0f);
     if (w > best + 0.05f) {
       best = w;
@@ -72,8 +72,8 @@ void RagdollBody::_balance(float dt, float height) {
   _limp_amt = limp ? smoothstep(0.0f, LIMP_FULL, best) : 0.0f;
   float on_bad = 0.0f;
   if (limp) {
-    const char good = limp == 'r' ? 'l' : 'r';
-    on_bad = _feet[good].stepping && !_feet[limp].stepping ? 1.0f : 0.0f;
+    const Side good = opposite(*limp);
+    on_bad = _feet[good].stepping && !_feet[*limp].stepping ? 1.0f : 0.0f;
   }
   _on_bad_leg = move_toward(_on_bad_leg, on_bad, 14.0f * dt);
   _hold_leg_wound();
@@ -128,7 +128,7 @@ void RagdollBody::_balance(float dt, float height) {
   // re-centres the feet under it, and an idle body walks itself up the slope.
   _slope_stance = horizontal(hip_base * -UP) * LEG_REACH;
   float roll = 0.0f;
-  if (limp) roll = (limp == 'r' ? -1.0f : 1.0f) * (0.06f + 0.1f * _on_bad_leg) * _limp_amt;
+  if (limp) roll = (limp == Side::R ? -1.0f : 1.0f) * (0.06f + 0.1f * _on_bad_leg) * _limp_amt;
   roll += _idle_shift * IDLE_HIP_DROP;
   float lean = smoothstep(WALK_SPEED, RUN_SPEED, speed) * RUN_LEAN;
   if (state == State::GETUP) lean = 0.35f * (1.0f - smoothstep(0.2f, 0.9f, _getup_t));

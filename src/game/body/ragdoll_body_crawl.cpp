@@ -62,17 +62,17 @@ void RagdollBody::_crawl(float dt) {
   const glm::vec3 right = glm::cross(way, UP);
 
   // 4. The working arm.
-  auto works = [&](char side) {
-    const int hand = side == 'l' ? L_HAND : R_HAND;
+  auto works = [&](Side side) {
+    const int hand = side == Side::L ? L_HAND : R_HAND;
     return parts[hand] && _usable(hand) && !_hand_busy(hand);
   };
-  auto shoulder_of = [&](char side) {
-    const glm::vec3 local(side == 'l' ? -SHOULDER.x : SHOULDER.x, SHOULDER.y, SHOULDER.z);
+  auto shoulder_of = [&](Side side) {
+    const glm::vec3 local(side == Side::L ? -SHOULDER.x : SHOULDER.x, SHOULDER.y, SHOULDER.z);
     return c.pos + c.basis.xform(local);
   };
-  char side = _crawl_side;
+  Side side = _crawl_side;
   bool working = works(side);
-  int hand = side == 'l' ? L_HAND : R_HAND;
+  int hand = side == Side::L ? L_HAND : R_HAND;
   glm::vec3 hand_pos = _ps[hand].pos;
   glm::vec3 shoulder = shoulder_of(side);
   const bool hand_low = hand_pos.y - _ground_y < HAND_LOW;
@@ -93,13 +93,13 @@ void RagdollBody::_crawl(float dt) {
   }
   if (ph >= 1.0f) {
     ph -= 1.0f;
-    const char other = side == 'r' ? 'l' : 'r';
+    const Side other = opposite(side);
     if (!working || works(other)) side = other;
     _crawl_side = side;
     _crawl_hold = 0.0f;
     _reach_from = UNSET;
     working = works(side);
-    hand = side == 'l' ? L_HAND : R_HAND;
+    hand = side == Side::L ? L_HAND : R_HAND;
     hand_pos = _ps[hand].pos;
     shoulder = shoulder_of(side);
   }
@@ -108,7 +108,7 @@ void RagdollBody::_crawl(float dt) {
 
   // 7. The working arm goes slack but for the forces below.
   _relax_add(side);
-  const float s = side == 'r' ? 1.0f : -1.0f;
+  const float s = side == Side::R ? 1.0f : -1.0f;
   const PartState& h = _ps[hand];
   glm::vec3 goal;
   float lift = 0.0f;

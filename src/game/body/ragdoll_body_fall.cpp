@@ -35,12 +35,12 @@ void RagdollBody::_brace() {
     head->apply_torque(axis * (total_mass * (_fall_back ? 1.6f : 1.1f)));
   }
   const glm::vec3 side_axis = glm::cross(_fall_dir, UP);  // right of the fall direction
-  for (char side : {'r', 'l'}) {
-    const int hand = side == 'r' ? R_HAND : L_HAND;
+  for (Side side : SIDES) {
+    const int hand = side == Side::R ? R_HAND : L_HAND;
     RigidBody* body = parts[hand];
     if (!body || !_usable(hand)) continue;
     _relax_add(side);
-    const float s = side == 'r' ? 1.0f : -1.0f;
+    const float s = side == Side::R ? 1.0f : -1.0f;
     const PartState& h = _ps[hand];
     glm::vec3 goal;
     if (_fall_back) {
@@ -120,11 +120,11 @@ void RagdollBody::_update_wall_touch(float dt) {
   if (!world || !chest) return;
   PhysicsWorld& physics = world->service<PhysicsWorld>();
   const PartState& c = _ps[CHEST];
-  for (char side : {'r', 'l'}) {
-    const int hand = side == 'r' ? R_HAND : L_HAND;
-    const int upper = side == 'r' ? R_UPPERARM : L_UPPERARM;
+  for (Side side : SIDES) {
+    const int hand = side == Side::R ? R_HAND : L_HAND;
+    const int upper = side == Side::R ? R_UPPERARM : L_UPPERARM;
     if (limb_cap[hand] < 0.4f || !_usable(hand) || !parts[hand] || !parts[upper]) continue;
-    const glm::vec3 out = (side == 'r' ? c.basis.x() : -c.basis.x());
+    const glm::vec3 out = (side == Side::R ? c.basis.x() : -c.basis.x());
     RayQuery ray;
     ray.from = _ps[upper].pos;
     ray.to = ray.from + glm::normalize(0.85f * out + 0.25f * -c.basis.z()) * 0.65f;

@@ -228,11 +228,11 @@ void RagdollBody::_lunge_foot(const glm::vec3& pelvis) {
 void RagdollBody::_plant_hands(const glm::vec3& chest, float ahead) {
   const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
   const PartState& c = _ps[CHEST];
-  for (char side : {'r', 'l'}) {
-    const int hand = side == 'r' ? R_HAND : L_HAND;
+  for (Side side : SIDES) {
+    const int hand = side == Side::R ? R_HAND : L_HAND;
     if (!parts[hand] || !_usable(hand) || _hand_busy(hand)) continue;
     _relax_add(side);
-    const glm::vec3 shoulder_local(side == 'r' ? SHOULDER.x : -SHOULDER.x, SHOULDER.y, SHOULDER.z);
+    const glm::vec3 shoulder_local(side == Side::R ? SHOULDER.x : -SHOULDER.x, SHOULDER.y, SHOULDER.z);
     glm::vec3 goal = chest + c.basis.xform(shoulder_local) + fwd * ahead;
     goal.y = _ground_y + 0.05f;
     const PartState& h = _ps[hand];

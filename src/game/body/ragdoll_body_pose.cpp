@@ -16,10 +16,10 @@ bool is_left(int part) {
   return part >= RagdollBody::R_UPPERARM && (part - RagdollBody::R_UPPERARM) % 2 == 1;
 }
 
-// 'r', 'l', or 0 for the trunk and head.
-char side_of(int part) {
-  if (part < RagdollBody::R_UPPERARM) return 0;
-  return is_left(part) ? 'l' : 'r';
+// None for the trunk and head.
+std::optional<Side> side_of(int part) {
+  if (part < RagdollBody::R_UPPERARM) return std::nullopt;
+  return is_left(part) ? Side::L : Side::R;
 }
 
 glm::vec3 lerp3(const glm::vec3& a, const glm::vec3& b, float t) {
@@ -116,9 +116,9 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
   }
   f.breathing = state == State::STAND && _hands_w < FREE_W && _fw < FREE_W && vd < STILL_V;
   f.breath = std::sin(t * lerpf(BREATH_CALM, BREATH_ALARMED, clampf(_alert / BREATH_ALERT, 0.0f, 1.0f)));
-  f.limp = _limp_amt > LIMP_FROM && upright && _limp_side != 0;
+  f.limp = _limp_amt > LIMP_FROM && upright && _limp_side;
   if (f.limp) {
-    const float s = _limp_side == 'r' ? -1.0f : 1.0f;
+    const float s = _limp_side == Side::R ? -1.0f : 1.0f;
     f.lurch = s * LIMP_LURCH * _limp_amt * (LURCH_OFF_LEG + LURCH_ON_LEG * _on_bad_leg);
   }
   f.shoving = _shoving_t > 0.0f;
@@ -130,7 +130,7 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
   }
   f.gait = walking_state && _hands_w < FREE_W && _fw < FREE_W && !f.shoving;
   if (f.gait) {
-    for (char s : {'r', 'l'}) f.swing[s] = _feet[s].stepping ? std::sin(kPi * _feet[s].t) : 0.0f;
+    for (Side s : SIDES) f.swing[s] = _feet[s].stepping ? std::sin(kPi * _feet[s].t) : 0.0f;
     if (vd > STILL_V) f.pelvic_twist = _feet.r.stepping ? f.swing.r : (_feet.l.stepping ? -f.swing.l : 0.0f);
   }
   f.upright = upright;
@@ -143,10 +143,10 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
       f.getup = GetupMotion::ROLL;
   }
   f.writhe_a = _lie == LieSide::SIDE ? WRITHE_SIDE : WRITHE;
-  for (char s : {'r', 'l'})
+  for (Side s : SIDES)
     f.shove_arm[s] = _shove_arm_mode == ShoveArms::BOTH ||
-                     (_shove_arm_mode == ShoveArms::RIGHT && s == 'r') ||
-                     (_shove_arm_mode == ShoveArms::LEFT && s == 'l');
+                     (_shove_arm_mode == ShoveArms::RIGHT && s == Side::R) ||
+                     (_shove_arm_mode == ShoveArms::LEFT && s == Side::L);
   if (upright) {
     const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
     const glm::vec3 right(std::cos(facing), 0.0f, -std::sin(facing));
@@ -437,7 +437,7 @@ void RagdollBody::_layer_look(const PosePart& p, glm::vec3& e) const {
 void RagdollBody::_layer_wall_touch(const PosePart& p, glm::vec3& e) const {
   constexpr glm::vec3 UPPERARM_OUT{0.25f, 0.0f, 0.35f};  // the arm reaches out to the wall
   constexpr float FOREARM_X = 0.2f;
-  if (p.side == 0 || !_wall_touch[p.side]) return;
+  if (!p.side || !_wall_touch[*p.side]) return;
   if (p.key == Tissue::UPPERARM) e += UPPERARM_OUT;
   if (p.key == Tissue::FOREARM) e.x += FOREARM_X;
 }
@@ -455,7 +455,7 @@ void RagdollBody::_layer_shove(const PosePart& p, glm::vec3& e) const {
     e.x -= ABDOMEN_LEAN * lean;
     e.y += ABDOMEN_TWIST * twist;
   }
-  if (p.arm && f.shove_arm[p.side]) {
+  if (p.arm && f.shove_arm[*p.side]) {
     if (p.key == Tissue::UPPERARM) {
       e.x += f.shove[2];
       e.z += f.shove[3];
@@ -482,9 +482,9 @@ void RagdollBody::_layer_gait(const PosePart& p, glm::vec3& e) const {
     if (key == Tissue::FOREARM) e.x += RUN_FOREARM;
     if (key == Tissue::UPPERARM) e.x -= RUN_ARM_BACK;
   }
-  if (p.side != 0) {
-    const char side = p.side;
-    const char other = side == 'r' ? 'l' : 'r';
+  if (p.side) {
+    const Side side = *p.side;
+    const Side other = opposite(side);
     if (_feet[side].stepping) {
       const float sw = f.swing[side];
       const float u = _feet[side].t;

@@ -22,10 +22,6 @@ constexpr float STEP_AT_STANDING = 0.15f;  // m a standing foot may lie from its
 constexpr float STEP_AT_MOVING = 0.07f;    // m a staggering or walking foot may lie from its home
 constexpr float WANTS_TO_MOVE = 0.1f;      // m/s of wanted speed
 
-float side_sign(char side) {
-  return side == 'l' ? -1.0f : 1.0f;
-}
-
 }  // namespace
 
 void RagdollBody::_step_feet(float dt, float b) {
@@ -38,15 +34,15 @@ void RagdollBody::_step_feet(float dt, float b) {
 
   // 7. Where the feet should be soon.
   const glm::vec3 pred = p + vh * (staggering ? 0.42f : STEP_LEAD_T) + _v_des * STEP_LEAD_T + _slope_stance;
-  auto home_of = [&](char side, const glm::vec3& axis) {
+  auto home_of = [&](Side side, const glm::vec3& axis) {
     return pred + axis * (side_sign(side) * FOOT_HALF_GAP);
   };
   // A body that wants to move steps at the staggering distance: a slow walker's lead alone
   // (STEP_LEAD_T times its speed) stays under the standing distance, and its planted legs hold
   // the pelvis over the feet, so it would never get going.
-  char pick = 0;
+  std::optional<Side> pick;
   float far = staggering || speed > WANTS_TO_MOVE ? STEP_AT_MOVING : STEP_AT_STANDING;
-  for (char side : {'r', 'l'}) {
+  for (Side side : SIDES) {
     const float d = glm::length(horizontal(_feet[side].target - home_of(side, r)));
     if (d > far) {
       far = d;
@@ -63,13 +59,13 @@ void RagdollBody::_step_feet(float dt, float b) {
     const float limit = _turning && _twist_max > 0.0f ? TURN_SQUARE : TURN_STEP + _twist_max;
     _turning = std::fabs(_hip_turn) > limit;
     if (_turning) {
-      char side = _hip_turn < 0.0f ? 'r' : 'l';
-      if (_turn_step_side == side) side = side == 'r' ? 'l' : 'r';  // turn steps alternate
+      Side side = _hip_turn < 0.0f ? Side::R : Side::L;
+      if (_turn_step_side == side) side = opposite(side);  // turn steps alternate
       pick = side;
       turn_step = true;
     }
   }
-  if (!_turning && _crouch_w > 0.15f && speed < 0.1f && vh_len < 0.6f && !staggering) pick = 0;
+  if (!_turning && _crouch_w > 0.15f && speed < 0.1f && vh_len < 0.6f && !staggering) pick.reset();
 
   // 9. Starting a step.
   if (_shoving_t <= 0.0f) {
@@ -78,12 +74,12 @@ void RagdollBody::_step_feet(float dt, float b) {
     } else if (none_stepping && pick) {
       const glm::vec3 hip_r(std::cos(_hip_yaw), 0.0f, -std::sin(_hip_yaw));
       const glm::vec3 axis = turn_step ? hip_r : r;
-      FootStep& f = _feet[pick];
-      glm::vec3 home = home_of(pick, axis) + vh * (turn_step ? 0.0f : staggering ? 0.2f : 0.12f);
+      FootStep& f = _feet[*pick];
+      glm::vec3 home = home_of(*pick, axis) + vh * (turn_step ? 0.0f : staggering ? 0.2f : 0.12f);
       const glm::vec3 way = horizontal(home - f.target);
       const float way_len = glm::length(way);
       if (way_len > 0.05f && _is_edge_drop(f.target, way / way_len, way_len).edge)
-        home = p + _slope_stance + axis * (side_sign(pick) * FOOT_HALF_GAP);  // step in place
+        home = p + _slope_stance + axis * (side_sign(*pick) * FOOT_HALF_GAP);  // step in place
       f.from = f.target;
       f.to = _ground_point(home);
       f.t = 0.0f;
@@ -101,7 +97,7 @@ void RagdollBody::_step_feet(float dt, float b) {
   const float over = std::max(vh_len - speed, 0.0f);
   const float give_back = clampf(0.4f + (g - 0.9f) * 0.55f + 2.0f * over, 0.4f, 1.0f);
   RigidBody* pelvis = parts[PELVIS];
-  for (char side : {'r', 'l'}) {
+  for (Side side : SIDES) {
     FootStep& f = _feet[side];
     if (f.stepping) {
       f.t = std::min(1.0f, f.t + dt / std::max(f.dur, 1e-3f));
@@ -143,9 +139,9 @@ void RagdollBody::_run_step(const glm::vec3& pelvis, const glm::vec3& vh, const 
   if (_feet.r.stepping || _feet.l.stepping) return;
   const glm::vec3 d = glm::length(vh) > 0.3f ? glm::normalize(vh) : safe_normalized(_v_des, glm::vec3(0.0f));
   if (glm::dot(d, d) < 0.5f) return;
-  char pick = 0;
+  std::optional<Side> pick;
   float trail = RUN_PUSH_OFF;
-  for (char side : {'r', 'l'}) {
+  for (Side side : SIDES) {
     const float t = glm::dot(horizontal(pelvis - _feet[side].target), d);
     if (t >= trail) {
       trail = t;
@@ -155,9 +151,9 @@ void RagdollBody::_run_step(const glm::vec3& pelvis, const glm::vec3& vh, const 
   if (!pick) return;
   const float s = std::max(glm::dot(vh, d), 0.5f);
   const float dur = clampf((RUN_TOUCHDOWN + RUN_PUSH_OFF) / s, 0.2f, 0.4f);
-  FootStep& f = _feet[pick];
+  FootStep& f = _feet[*pick];
   f.from = f.target;
-  f.to = _ground_point(pelvis + d * (s * dur + RUN_TOUCHDOWN) + right * (side_sign(pick) * 0.1f));
+  f.to = _ground_point(pelvis + d * (s * dur + RUN_TOUCHDOWN) + right * (side_sign(*pick) * 0.1f));
   f.t = 0.0f;
   f.stepping = true;
   f.run = true;

@@ -95,15 +95,15 @@ bool stays_standing(World& w, const RagdollBody* b, int ticks) {
 // Counts foot steps as they start and how often the same foot stepped twice in a row.
 struct StepLog {
   int steps = 0, repeats = 0, turn_steps = 0, turn_repeats = 0;
-  char last = 0, last_turn = 0;
+  std::optional<Side> last, last_turn;
   bool walking = true;  // repeats count only on the way (a body that stops may square its feet)
   bool was_r = false, was_l = false;
   void tick(const RagdollBody* b) {
     walking = b->_has_goal;
-    see('r', b->_feet.r, was_r);
-    see('l', b->_feet.l, was_l);
+    see(Side::R, b->_feet.r, was_r);
+    see(Side::L, b->_feet.l, was_l);
   }
-  void see(char side, const FootStep& f, bool& was) {
+  void see(Side side, const FootStep& f, bool& was) {
     if (f.stepping && !was) {
       ++steps;
       if (side == last && walking) ++repeats;
@@ -403,7 +403,7 @@ TEST(BalanceSim, APressedWoundIsClutchedByTheNearerFreeHand) {
     reach.add(arrived, arrived <= ON_THE_WOUND);
     EXPECT_LE(arrived, ON_THE_WOUND) << "seed " << seed << (left ? " left " : " right ")
                                      << (wound.part == RagdollBody::CHEST ? "chest" : "belly");
-    EXPECT_EQ(b->_bloody_hand[left ? 'l' : 'r'] > 30.0f, true) << "seed " << seed;
+    EXPECT_EQ(b->_bloody_hand[left ? Side::L : Side::R] > 30.0f, true) << "seed " << seed;
   }
   held.print();
   reach.print();
@@ -510,14 +510,14 @@ TEST(BalanceSim, ALimpingBodyWalksToItsGoal) {
     for (int t = 0; t < 16 * 120 && arrived < 0; ++t) {
       w.scene.step();
       fell = fell || b->state != S::STAND;
-      for (char side : {'r', 'l'}) {
-        const FootStep& f = side == 'r' ? b->_feet.r : b->_feet.l;
+      for (Side side : SIDES) {
+        const FootStep& f = b->_feet[side];
         if (f.stepping && f.t < 0.05f && !f.turn)
-          bad_slow = bad_slow && f.dur == (side == 'r' ? 0.34f : 0.17f);
+          bad_slow = bad_slow && f.dur == (side == Side::R ? 0.34f : 0.17f);
       }
       if (!b->_has_goal) arrived = t;
     }
-    EXPECT_EQ(b->_limp_side, 'r');
+    EXPECT_EQ(b->_limp_side, Side::R);
     const float secs = arrived < 0 ? 99.0f : arrived / 120.0f;
     time.add(secs, !fell && bad_slow && arrived >= 0 && flat_dist(pelvis(b), goal) < 0.8f);
   }
@@ -550,10 +550,10 @@ TEST(BalanceSim, SlowWalkersGetGoing) {
 TEST(BalanceSim, TheClearlyWorseLegLimps) {
   struct Case {
     float r, l;
-    char side;
+    std::optional<Side> side;
   };
-  const Case cases[] = {{0.5f, 0.52f, 'r'}, {0.5f, 0.46f, 'r'}, {0.5f, 0.44f, 'l'},
-                        {0.5f, 0.4f, 'l'},  {1.0f, 0.97f, 0},   {1.0f, 1.0f, 0}};
+  const Case cases[] = {{0.5f, 0.52f, Side::R}, {0.5f, 0.46f, Side::R},      {0.5f, 0.44f, Side::L},
+                        {0.5f, 0.4f, Side::L},  {1.0f, 0.97f, std::nullopt}, {1.0f, 1.0f, std::nullopt}};
   World w(1);
   ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
   w.scene.step_many(60);
@@ -636,7 +636,7 @@ TEST(BalanceSim, ACrawlerWithOneHandWorksTheOtherAndWithNoneLiesStill) {
     float down = 1.0f;
     for (int t = 0; t < 8 * 120; ++t) {
       w.scene.step();
-      left_worked = left_worked || (b->_crawling && b->_crawl_side == 'l');
+      left_worked = left_worked || (b->_crawling && b->_crawl_side == Side::L);
       down =
           std::min(down, glm::dot(-b->parts[RagdollBody::CHEST]->global_transform().basis.z(), {0, -1, 0}));
     }
@@ -657,37 +657,37 @@ TEST(BalanceSim, HandPrintsNeedBloodAFreshSpotAndAPause) {
   Blood& blood = Blood::get();
   blood.prints.clear();
   const glm::vec3 n(0, 0, 1), up(0, 1, 0);
-  b->_try_print('l', {0, 1, 0}, n, up, nullptr);
+  b->_try_print(Side::L, {0, 1, 0}, n, up, nullptr);
   EXPECT_TRUE(blood.prints.empty()) << "a clean hand leaves nothing";
 
-  b->_bloody_hand['l'] = RagdollBody::BLOODY_HAND_T;
-  b->_try_print('l', {0, 1, 0}, n, up, nullptr);
+  b->_bloody_hand[Side::L] = RagdollBody::BLOODY_HAND_T;
+  b->_try_print(Side::L, {0, 1, 0}, n, up, nullptr);
   ASSERT_EQ(blood.prints.size(), 1u);
   EXPECT_TRUE(blood.prints[0].left);
   EXPECT_FLOAT_EQ(blood.prints[0].alpha, 1.0f);
-  EXPECT_FLOAT_EQ(b->_bloody_hand['l'], RagdollBody::BLOODY_HAND_T - 4.0f);
+  EXPECT_FLOAT_EQ(b->_bloody_hand[Side::L], RagdollBody::BLOODY_HAND_T - 4.0f);
 
-  b->_try_print('l', {0.2f, 1, 0}, n, up, nullptr);
+  b->_try_print(Side::L, {0.2f, 1, 0}, n, up, nullptr);
   EXPECT_EQ(blood.prints.size(), 1u) << "the cooldown runs";
-  b->_print_t['l'] = 0.0f;
-  b->_try_print('l', {0.05f, 1, 0}, n, up, nullptr);
+  b->_print_t[Side::L] = 0.0f;
+  b->_try_print(Side::L, {0.05f, 1, 0}, n, up, nullptr);
   EXPECT_EQ(blood.prints.size(), 1u) << "too near the last print";
-  b->_try_print('l', {0.08f, 1, 0}, n, up, nullptr);
+  b->_try_print(Side::L, {0.08f, 1, 0}, n, up, nullptr);
   EXPECT_EQ(blood.prints.size(), 2u);
 
-  b->_bloody_hand['r'] = 10.0f;
-  b->_try_print('r', {1, 1, 0}, n, up, nullptr);
+  b->_bloody_hand[Side::R] = 10.0f;
+  b->_try_print(Side::R, {1, 1, 0}, n, up, nullptr);
   ASSERT_EQ(blood.prints.size(), 3u);
   EXPECT_FALSE(blood.prints[2].left);
   EXPECT_FLOAT_EQ(blood.prints[2].alpha, 0.85f);
 
   // A fresh hand leaves ten prints before it is clean.
-  b->_bloody_hand['r'] = RagdollBody::BLOODY_HAND_T;
+  b->_bloody_hand[Side::R] = RagdollBody::BLOODY_HAND_T;
   int made = 0;
   for (int i = 0; i < 20; ++i) {
-    b->_print_t['r'] = 0.0f;
+    b->_print_t[Side::R] = 0.0f;
     const size_t before = blood.prints.size();
-    b->_try_print('r', {2.0f + 0.1f * float(i), 1, 0}, n, up, nullptr);
+    b->_try_print(Side::R, {2.0f + 0.1f * float(i), 1, 0}, n, up, nullptr);
     made += blood.prints.size() > before;
   }
   EXPECT_EQ(made, 10);
@@ -773,7 +773,7 @@ TEST(BalanceSim, ABloodyHandBracesOnAWallBesideTheBodyAndPrintsOnIt) {
   ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
   w.scene.step_many(60);
   Blood::get().prints.clear();
-  b->_bloody_hand['r'] = RagdollBody::BLOODY_HAND_T;
+  b->_bloody_hand[Side::R] = RagdollBody::BLOODY_HAND_T;
   bool touched = false, left_touched = false;
   float reach = 0.0f;
   for (int t = 0; t < 3 * 120; ++t) {
