@@ -337,6 +337,11 @@ class RagdollBody : public SpatialNode {
   static constexpr float SOFT_ARM = 0.1f;
   // Balance, stepping and steering.
   static constexpr float RUN_LEAN = 0.12f, WALK_SPEED = 0.9f, STEP_MOMENT_COMP = 1.0f, YAW_DAMP = 0.6f;
+  /// The pelvis height (m above the ground) the balance holds a standing body at, and the gains of
+  /// that hold: stiffness (1/s^2), damping (1/s) and the cap of its upward acceleration (m/s^2).
+  static constexpr float STAND_HEIGHT = 0.95f, HEIGHT_K = 70.0f, HEIGHT_D = 16.0f, HEIGHT_ACC_MAX = 28.0f;
+  /// The limp weight above which a body no longer runs.
+  static constexpr float RUN_LIMP_MAX = 0.2f;
   static constexpr float HIP_LEAD = 16.0f * kPi / 180.0f;
   static constexpr float TURN_STEP = 14.0f * kPi / 180.0f;
   static constexpr float TURN_SQUARE = 5.0f * kPi / 180.0f;
@@ -490,11 +495,53 @@ class RagdollBody : public SpatialNode {
   // ---------------------------------------------------------------- balance, steering, stepping
   /// Authority of the balance controller: `balance`, weakened by stun and low vitality.
   float _authority() const;
+  /// What the steps of one balance update share.
+  struct BalanceFrame {
+    float b = 0.0f;                    ///< authority
+    glm::vec3 p{0.0f};                 ///< pelvis position
+    glm::vec3 vh{0.0f};                ///< horizontal pelvis velocity
+    float speed = 0.0f;                ///< |`_v_des`| after steering
+    glm::vec3 fwd{0.0f}, right{0.0f};  ///< of the facing, after steering
+    float hip_yaw = 0.0f, chest_yaw = 0.0f;
+    glm::quat hip_base{1, 0, 0, 0};  ///< the hips' goal before lean and roll
+    float roll = 0.0f, lean = 0.0f;  ///< rad
+  };
+  // The steps of `_balance`, in its order.
+  void _read_limp(float dt);
+  void _edge_brake(const BalanceFrame& f);
+  void _stance_and_turn(BalanceFrame& f);
+  void _attitude_goals(BalanceFrame& f);
+  void _hold_upright(const BalanceFrame& f);
+  void _hold_height(const BalanceFrame& f, float height);
+  void _centre_over_feet(const BalanceFrame& f);
+  void _push_off_neighbours(const BalanceFrame& f);
+  void _push_off_player(const BalanceFrame& f);
   /// A critically damped attitude spring of natural frequency w (1/s) on one part toward a world
   /// orientation, its torque scaled by the body's mass times k and by the authority b.
   void _upright_torque(int part, float w, float k, const glm::quat& goal, float b);
   /// Turns the goal into `_v_des` and `facing`, avoiding bodies, danger, walls and drops.
   void _steer(float dt);
+  /// What the steps of one steering update share.
+  struct SteerFrame {
+    glm::vec3 p{0.0f};               ///< pelvis position
+    glm::vec3 vh{0.0f};              ///< horizontal pelvis velocity
+    bool follow = false;             ///< chasing the watched target
+    glm::vec3 to{0.0f};              ///< horizontal way to the goal
+    float dist = 0.0f, stop = 0.0f;  ///< its length; the distance the body stops at (m)
+    glm::vec3 dir{0.0f};             ///< unit `to`
+    float speed = 0.0f;              ///< walking speed toward the goal (m/s)
+    glm::vec3 face{0.0f};            ///< the way to face
+  };
+  // The steps of `_steer`, in its order.
+  bool _steer_follow();
+  void _steer_to_goal(SteerFrame& f, const glm::vec3& prev, float dt);
+  void _walk_speed(SteerFrame& f) const;
+  void _avoid_crowd(const SteerFrame& f);
+  void _round_danger(SteerFrame& f);
+  void _steer_off_drops(const SteerFrame& f);
+  void _face_the_way(const SteerFrame& f, float dt);
+  void _watch_progress(const SteerFrame& f, float dt);
+  void _steer_standing(const SteerFrame& f);
   /// Plans steps and pulls each foot to its planned point.
   void _step_feet(float dt, float b);
   /// Plans a running stride when a foot trails the hip far enough.
