@@ -544,6 +544,29 @@ class RagdollBody : public SpatialNode {
   void _steer_standing(const SteerFrame& f);
   /// Plans steps and pulls each foot to its planned point.
   void _step_feet(float dt, float b);
+  /// What the steps of one stepping update share.
+  struct StepFrame {
+    glm::vec3 p{0.0f};   ///< pelvis position
+    glm::vec3 vh{0.0f};  ///< horizontal pelvis velocity
+    glm::vec3 r{0.0f};   ///< the facing's right axis
+    bool staggering = false;
+    float speed = 0.0f, vh_len = 0.0f;  ///< wanted and actual horizontal speed (m/s)
+    glm::vec3 pred{0.0f};               ///< where the pelvis will soon be over the feet
+    std::optional<Side> pick;           ///< the foot to step
+    bool turn_step = false;
+    bool none_stepping = false;
+  };
+  // The steps of `_step_feet`, in its order.
+  void _pick_step(StepFrame& f);
+  void _pick_turn_step(StepFrame& f);
+  void _start_step(const StepFrame& f);
+  void _drive_feet(const StepFrame& f, float dt, float b);
+  /// The home of a foot about the predicted pelvis, along an axis.
+  glm::vec3 _foot_home(const StepFrame& f, Side side, const glm::vec3& axis) const;
+  /// Moves a stepping foot's target along its step.
+  void _advance_step(Side side, float dt);
+  /// Pulls a foot to its target; the pelvis takes part of the pull back.
+  void _pull_foot(Side side, const glm::vec3& pelvis_pos, float b, float give_back);
   /// Plans a running stride when a foot trails the hip far enough.
   void _run_step(const glm::vec3& pelvis, const glm::vec3& vh, const glm::vec3& right);
   /// The ground point for a foot near q (never down a drop deeper than the body may step).
