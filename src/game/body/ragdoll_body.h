@@ -544,6 +544,32 @@ class RagdollBody : public SpatialNode {
   void _steer_standing(const SteerFrame& f);
   /// Plans steps and pulls each foot to its planned point.
   void _step_feet(float dt, float b);
+  /// What the steps of one crawl update share.
+  struct CrawlFrame {
+    glm::vec3 spine{0.0f};             ///< pelvis to chest, unit
+    glm::vec3 dir{0.0f};               ///< the wanted heading
+    glm::vec3 sh{0.0f};                ///< the spine's horizontal part
+    bool has_sh = false;               ///< the spine lies flat enough to steer by
+    glm::vec3 way{0.0f}, right{0.0f};  ///< the heading turned from the spine, and its right
+    Side side = Side::R;               ///< the working arm
+    bool working = false;              ///< that arm can crawl
+    int hand = R_HAND;
+    glm::vec3 hand_pos{0.0f}, shoulder{0.0f};
+    float ph = 0.0f;        ///< stroke phase 0..1
+    bool reaching = false;  ///< the stroke's reach (else its pull)
+    glm::vec3 goal{0.0f};   ///< where the hand is pulled
+    float lift = 0.0f;      ///< N carrying the reaching arm
+  };
+  // The steps of `_crawl`, in its order.
+  bool _crawl_face_down(CrawlFrame& f, float dt);
+  void _crawl_heading(CrawlFrame& f);
+  void _crawl_pick_arm(CrawlFrame& f);
+  void _crawl_phase(CrawlFrame& f, float dt);
+  void _crawl_reach(CrawlFrame& f);
+  void _crawl_pull(CrawlFrame& f);
+  void _crawl_hand_servo(const CrawlFrame& f);
+  bool _crawl_arm_works(Side side) const;
+  glm::vec3 _crawl_shoulder(Side side) const;
   /// What the steps of one stepping update share.
   struct StepFrame {
     glm::vec3 p{0.0f};   ///< pelvis position
