@@ -1,3 +1,7 @@
+// The body's tables made into build data (rows in part order, the mirrored left side, parents,
+// torque limits, contact radii and collision exceptions), its identity and log tag, and the body
+// queries.
+
 #include "game/body/ragdoll_body.h"
 
 #include <cmath>

@@ -716,14 +716,14 @@ class RagdollBody : public SpatialNode {
   const PoseTable* _base_pose = &POSE_STAND;  // null: none
   uint8_t _relax = 0;                         // side bits (RELAX_R, RELAX_L) going slack this tick
   float _relax_tone = 0.25f;
-  float _settle_t = 0.0f;
-  float _alert = 0.0f;
+  float _settle_t = 0.0f;  ///< s during which a stop or push does not read as a stagger
+  float _alert = 0.0f;     ///< how alarmed the body is: 0 calm, rising with threats
   glm::vec3 _v_des{0.0f};
-  float _noise_t = 0.0f;
+  float _noise_t = 0.0f;  ///< the body's running clock (s) that drives its oscillations
   bool _crawling = false, _sit_fire = false;
   glm::vec3 _fall_dir{0, 0, -1};
   bool _fall_back = false;
-  float _tumble_t = 0.0f;
+  float _tumble_t = 0.0f;  ///< s since the fall began
   LieSide _lie = LieSide::NONE;
   GetupPhase _getup_phase = GetupPhase::NONE;
   float _getup_t = 0.0f;
@@ -741,7 +741,7 @@ class RagdollBody : public SpatialNode {
   std::array<bool, PART_COUNT> _hanging{};
   std::vector<WoundRecord> _wounds;
   WoundClutch _clutch;
-  float _wet = 0.0f;
+  float _wet = 0.0f;  ///< blood soaked into the body (0..1)
   BySide<float> _bloody_hand;
   BySide<float> _print_t;
   BySide<glm::vec3> _print_at{UNSET, UNSET};
@@ -760,10 +760,12 @@ class RagdollBody : public SpatialNode {
   ObjectId _slide_wall;
   float _slide_clear_t = 0.0f;
   glm::vec3 _hold_at = UNSET, _side_to = UNSET, _face_to = UNSET;
+  /// The side to lean out of cover (-1, 0, +1 to the right) and the lean's smoothed weight.
   float _lean = 0.0f, _lean_w = 0.0f;
-  float _crouch_w = 0.0f;
+  float _crouch_w = 0.0f;  ///< crouch weight 0..1
   bool _peeking = false;
-  float _hands_w = 0.0f;
+  float _hands_w = 0.0f;  ///< hands-up weight 0..1
+  /// The cover flinch (decays at 0.9/s) and its weight in the pose, 0 outside the upright states.
   float _flinch = 0.0f, _fw = 0.0f;
   float _hit_flinch = 0.0f;
   glm::vec3 _hit_dir_local{0.0f};
@@ -775,13 +777,14 @@ class RagdollBody : public SpatialNode {
   bool _sees_player = false;
   glm::vec3 _player_seen{0.0f};
   float fear = 0.0f;
-  float _drag_w = 0.0f;
+  float _drag_w = 0.0f;  ///< weight of the dragging pose 0..1
   float _aid_turn_to = 0.0f;
   std::optional<Side> _soft_shoulder, _soft_arm;  ///< the arm the gun lets hang, the slack arm
   bool _kneel_low = false;
   float _shoving_t = 0.0f;
   ShoveArms _shove_arm_mode = ShoveArms::BOTH;
   std::vector<Handle<RagdollBody>> _neighbors;
+  /// The torso twist allowed beyond the hips' lead and the twist now (rad).
   float _twist_max = 0.0f, _twist = 0.0f;
   bool _turning = false;
   std::optional<Side> _turn_step_side;
@@ -794,14 +797,16 @@ class RagdollBody : public SpatialNode {
   // Motor control: pose composer.
   bool _running = false;
   std::optional<Side> _limp_side;
+  /// The bad leg's harm (1 - its `leg_hp`), the limp amount 0..1, and how much the weight rests
+  /// on the bad leg now 0..1.
   float _limp_w = 0.0f, _limp_amt = 0.0f, _on_bad_leg = 0.0f;
   // Motor control: muscles.
-  int _mj_count = -1;
-  std::array<MuscleJoint, PART_COUNT> _mj{};
+  int _mj_count = -1;                         ///< joints in the muscle table, -1 before it is built
+  std::array<MuscleJoint, PART_COUNT> _mj{};  ///< the muscle table
   std::array<RigidBody*, PART_COUNT> _mj_body{};
   std::array<int, PART_COUNT> _mj_body_part{};
   int _mj_body_count = 0;
-  std::array<glm::quat, PART_COUNT> _mj_q;
+  std::array<glm::quat, PART_COUNT> _mj_q;  ///< each listed body's orientation this update
   std::array<float, PART_COUNT> _last_limit;
   // Motor control: falls and get-up.
   float _getup_from = 0.0f, _getup_from_chest = 0.0f;
@@ -809,9 +814,14 @@ class RagdollBody : public SpatialNode {
   PoseTable _getup_arms;
   float _crawl_t = 0.0f;
   Side _crawl_side = Side::R;
+  /// The crawl stroke's phase 0..1, s the reach has been held for, the working arm's sweep
+  /// weight 0..1, and the m the pull may haul.
   float _crawl_ph = 0.0f, _crawl_hold = 0.0f, _crawl_sweep = 0.0f, _haul = 0.0f;
+  /// Where the reaching hand started, where the shoulder stood at the plant, the planted hand.
   glm::vec3 _reach_from = UNSET, _haul_from{0.0f}, _plant{0.0f};
   // Motor control: idle.
+  /// The idle stance's weight 0..1, the side (+1, -1) the weight goes to, the shift now and the s
+  /// to the next shift.
   float _idle_w = 0.0f, _idle_side = 1.0f, _idle_shift = 0.0f, _idle_shift_t = 3.0f;
   glm::vec2 _idle_look{0.0f}, _idle_look_goal{0.0f};
   float _idle_look_t = 1.5f;

@@ -1,6 +1,6 @@
 // The standing controller: a limp read from the legs, the hips and chest held upright toward the
-// facing, the pelvis carried at standing height, kept over the feet and pushed off neighbours;
-// steering and steps are their own files.
+// facing, the pelvis carried at standing height, kept over the feet and pushed off neighbours and
+// the player; each update then steers first and steps last.
 
 #include <algorithm>
 #include <cmath>

@@ -172,9 +172,9 @@ struct Figures {
 
 }  // namespace
 
-// The hold settles the pelvis a little above its goal, `STAND_HEIGHT`: the legs carry part of the
-// weight and the hold's spring is balanced a little off its rest. The measured height is pinned
-// within 1 cm, so a goal moved by more than that fails.
+// The planted legs push the pelvis about 2.4 cm above the hold's goal `STAND_HEIGHT`, and they
+// blunt a change of that goal (one 5 cm lower still stands at 0.955 to 0.968 m): the measured
+// height is pinned within 1 cm, which such a change leaves.
 TEST(BalanceSim, StandsAMinuteUprightAndInPlace) {
   constexpr float STOOD_H = 0.97f, STOOD_TOL = 0.01f;
   Figures drift{"stand 60 s: drift (m)"}, height{"stand 60 s: pelvis height error (m)"};
