@@ -17,10 +17,6 @@ constexpr Side opposite(Side s) {
 constexpr float side_sign(Side s) {
   return s == Side::L ? -1.0f : 1.0f;
 }
-/// The side's letter as files and readouts write it: "r" or "l".
-constexpr const char* to_string(Side s) {
-  return s == Side::L ? "l" : "r";
-}
 /// The side of a letter "r" or "l"; none for any other text.
 constexpr std::optional<Side> side_from(std::string_view letter) {
   if (letter == "r") return Side::R;

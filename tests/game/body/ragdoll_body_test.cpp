@@ -96,6 +96,17 @@ TEST(RagdollBodyBuild, EveryTissueKindAndTheNeckHasALook) {
   EXPECT_EQ(B::tune_row(B::GETUP_TUNE, B::GetupPhase::RISE), nullptr);
 }
 
+TEST(RagdollBodySides, OnlyTheTwoLettersNameASide) {
+  const std::pair<const char*, std::optional<Side>> cases[] = {{"r", Side::R},       {"l", Side::L},
+                                                               {"R", std::nullopt},  {"", std::nullopt},
+                                                               {"rl", std::nullopt}, {"x", std::nullopt}};
+  for (const auto& [text, side] : cases) EXPECT_EQ(side_from(text), side) << '"' << text << '"';
+  BySide<int> v{1, 2};
+  EXPECT_EQ(v[Side::R], 1);
+  EXPECT_EQ(v[opposite(Side::R)], 2);
+  EXPECT_EQ(side_sign(Side::L), -1.0f);
+}
+
 TEST(RagdollBodyIdentity, TagsAndShirtColours) {
   B body;
   struct Case {
