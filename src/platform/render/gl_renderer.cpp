@@ -241,7 +241,7 @@ void GlRenderer::clear_output(unsigned framebuffer, glm::ivec2 size) {
 
 void GlRenderer::update_frame_uniforms(const RenderWorld& world, const Camera3D& camera, glm::ivec2 size) {
   GlFrameUniforms& u = uniforms_;
-  const Transform3D cam = camera.global_transform().orthonormalized();
+  const Transform3D cam = camera.view_transform();
   u.view = cam.affine_inverse().to_mat4();
   u.projection = camera.projection(float(size.x) / float(size.y));
   u.view_projection = u.projection * u.view;
