@@ -1,5 +1,6 @@
 #include "probe_session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -134,6 +135,14 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   }
   r["facing"] = ProbeOutput::value(body.facing);
   r["speed"] = ProbeOutput::value(pelvis ? glm::length(horizontal(pelvis->linear_velocity())) : 0.0f);
+  r["goal"] = body._has_goal;
+  r["stuck"] = ProbeOutput::value(body._stuck_t);
+  // The world height of the lowest part's centre: a part driven through the floor reads far
+  // below it.
+  float lowest = 1e9f;
+  for (const RigidBody* part : body.parts)
+    if (part) lowest = std::min(lowest, part->global_position().y);
+  if (lowest < 1e8f) r["lowest"] = ProbeOutput::value(lowest);
   r["telemetry"] = body.telemetry();
   return r;
 }

@@ -24,6 +24,7 @@
 #include "platform/math/math_util.h"
 #include "platform/random/rng.h"
 #include "platform/scene/handle.h"
+#include "platform/scene/object.h"
 #include "platform/scene/spatial_node.h"
 
 class Joint6DOF;
@@ -50,6 +51,9 @@ class RagdollBody : public SpatialNode {
   /// The mask of the body's ground rays and wall-touch rays.
   static constexpr uint32_t GROUND_MASK = L_WORLD | L_PROPS;
   static constexpr uint32_t PART_MASK = L_WORLD | L_PLAYER | L_RAGDOLL | L_PROPS;
+  /// Parts moving faster than this (m/s) are swept against the arena, so a hard blow cannot
+  /// drive one through the floor or a wall; standing and walking parts stay below it.
+  static constexpr float CCD_SPEED = 5.0f;
   /// Render layers: bodies and what they wear (wound marks project only there).
   static constexpr uint32_t BODY_RENDER_LAYER = 2;
 
@@ -304,6 +308,8 @@ class RagdollBody : public SpatialNode {
   static constexpr float TURN_STEP = 14.0f * kPi / 180.0f;
   static constexpr float TURN_SQUARE = 5.0f * kPi / 180.0f;
   static constexpr float STOP_DECEL = 1.5f, WAYPOINT_STOP = 0.4f, SIDE_STEP_V = 1.0f, SIDE_STEP_K = 4.0f;
+  static constexpr float SLIDE_FORGET_T = 1.0f;   ///< s clear of walls before the side chosen at one lapses
+  static constexpr float STUCK_PROGRESS = 0.25f;  ///< m toward the goal that count as progress
   static constexpr float SIDE_STEP_SLACK = 0.04f, HOLD_SLACK = 0.2f, STEP_LEAD_T = 0.22f;
   static constexpr float RUN_GAIT_SPEED = 1.4f, RUN_PUSH_OFF = 0.35f, RUN_TOUCHDOWN = 0.3f, RUN_LIFT = 0.28f;
   static constexpr float RUN_HIP_DROP = 0.08f, RUN_SWING_FORCE = 900.0f;
@@ -609,6 +615,12 @@ class RagdollBody : public SpatialNode {
   float _goal_stop = 0.5f;
   std::vector<glm::vec3> _path;
   float _stuck_t = 0.0f;
+  float _stuck_gain = 0.0f;  ///< m made toward the goal since `_stuck_t` last went back to 0
+  // The side a wall is followed on (+1 along hit normal x up, -1 the other way, 0 none chosen),
+  // the obstacle it was chosen at, and the seconds since the slide rays last met one.
+  float _slide_side = 0.0f;
+  ObjectId _slide_wall;
+  float _slide_clear_t = 0.0f;
   glm::vec3 _hold_at = UNSET, _side_to = UNSET, _face_to = UNSET;
   float _lean = 0.0f, _lean_w = 0.0f;
   float _crouch_w = 0.0f;
@@ -638,6 +650,8 @@ class RagdollBody : public SpatialNode {
   float _bump_cooldown = 0.0f;
   float _hip_yaw = 0.0f;   ///< yaw the hips are held at this tick
   float _hip_turn = 0.0f;  ///< facing minus the stance's yaw (rad)
+  /// Where the legs put the feet relative to the pelvis on a slope (horizontal, m; 0 on the flat).
+  glm::vec3 _slope_stance{0.0f};
 
   // Motor control: pose composer.
   bool _running = false;

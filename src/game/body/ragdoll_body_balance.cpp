@@ -14,6 +14,7 @@
 namespace {
 
 const glm::vec3 UP(0.0f, 1.0f, 0.0f);
+constexpr float LEG_REACH = 0.9f;  // m from the pelvis to the feet of a standing body
 
 glm::quat rot_x(float a) {
   return glm::angleAxis(a, glm::vec3(1, 0, 0));
@@ -121,6 +122,11 @@ void RagdollBody::_balance(float dt, float height) {
   const float slope_roll = glm::dot(n, right);
   const glm::quat hip_base =
       rot_y(hip_yaw) * rot_x(0.4f * std::min(slope_pitch, 0.0f)) * rot_z(0.35f * slope_roll);
+  // The hips lean into a slope and the legs hang along their down axis, so the feet stand
+  // downhill of the pelvis by the legs' reach times the lean. The hold over the feet and the feet's
+  // homes both take that in; otherwise the legs push the pelvis uphill off its hold, every step
+  // re-centres the feet under it, and an idle body walks itself up the slope.
+  _slope_stance = horizontal(hip_base * -UP) * LEG_REACH;
   float roll = 0.0f;
   if (limp) roll = (limp == 'r' ? -1.0f : 1.0f) * (0.06f + 0.1f * _on_bad_leg) * _limp_amt;
   roll += _idle_shift * IDLE_HIP_DROP;
@@ -151,14 +157,19 @@ void RagdollBody::_balance(float dt, float height) {
   float target = 0.95f - 0.3f * std::max(_fw, 0.85f * _crouch_w) - LIMP_DIP * _limp_amt * _on_bad_leg -
                  (_running ? RUN_HIP_DROP : 0.0f);
   if (state == State::GETUP) target = lerpf(_getup_from, 0.95f, smoothstep(0.0f, 0.9f, _getup_t));
-  const float a = clampf(9.8f + 70.0f * (target - height) - 16.0f * _ps[PELVIS].vel.y, 0.0f, 28.0f);
+  // The damping lets the pelvis rise as fast as the ground under it rises: damping that rise
+  // against still air would let a body running up a ramp sink under the fall height. (Going down,
+  // the damping against still air is what keeps it from dropping onto the flat at the foot.)
+  const float ground_vy = std::max(-(n.x * vh.x + n.z * vh.z) / std::max(n.y, 0.5f), 0.0f);
+  const float a =
+      clampf(9.8f + 70.0f * (target - height) - 16.0f * (_ps[PELVIS].vel.y - ground_vy), 0.0f, 28.0f);
   pelvis->apply_central_force(UP * (a * total_mass * b));
 
   // 9. Centre over the feet, leading by half a step.
   const bool staggering = state == State::STAGGER;
   if (parts[R_FOOT] && parts[L_FOOT]) {
     const glm::vec3 mid = 0.5f * (_ps[R_FOOT].pos + _ps[L_FOOT].pos);
-    glm::vec3 off = horizontal(mid - (_v_des + vh) * (0.5f * STEP_LEAD_T) - p);
+    glm::vec3 off = horizontal(mid - _slope_stance - (_v_des + vh) * (0.5f * STEP_LEAD_T) - p);
     if (_running) off = right * glm::dot(off, right);  // a runner may run ahead of its feet
     off += right * (_idle_shift * IDLE_HIP_SHIFT);
     const float cg = staggering ? 2.5f : 10.0f;

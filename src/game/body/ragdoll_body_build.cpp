@@ -43,6 +43,7 @@ void RagdollBody::_build() {
     body->set_can_sleep(false);
     body->set_friction(foot ? 1.2f : 0.7f);
     body->set_bounce(0.0f);
+    body->set_continuous_collision(true, CCD_SPEED);
     body->set_meta("ragdoll", id());
     body->set_meta("part", std::string(row.name));
     body->make_child<CollisionShape>(shape_of(row));

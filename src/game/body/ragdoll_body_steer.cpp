@@ -14,6 +14,10 @@
 namespace {
 
 const glm::vec3 UP(0.0f, 1.0f, 0.0f);
+// Rise per metre of the steepest ground the walking map calls walkable (tan 35 degrees). An edge
+// probe starts this much higher per metre ahead, so ground that rises as a ramp does is found
+// from above and not from inside the ramp.
+constexpr float WALKABLE_RISE = 0.7002f;
 
 // A horizontal direction turned by a (rad, positive to the left seen from above).
 glm::vec3 turned(const glm::vec3& d, float a) {
@@ -84,6 +88,7 @@ void RagdollBody::_steer(float dt) {
         }
       }
 
+      _slide_clear_t += dt;
       if (glm::length(_v_des) > 0.1f) _v_des = _slide_along_walls(p, _v_des, to);
 
       // Drops: try 45 degrees either way, stop when both fall away.
@@ -119,16 +124,21 @@ void RagdollBody::_steer(float dt) {
         facing = lerp_angle(facing, std::atan2(-face.x, -face.z),
                             clampf(dt * (_goal_speed > 1.5f ? 3.0f : 2.0f), 0.0f, 1.0f));
 
-      // Stuck: no progress for a while drops the goal.
-      if (glm::length(vh) < 0.2f * speed) {
+      // Stuck: no progress toward the goal for a while drops it. Progress is the way made toward
+      // the goal, summed along the path, not speed: a body shuffling along a wall that stands
+      // between it and its goal moves, but gets nowhere, and rocking to and fro sums to nothing.
+      _stuck_gain = std::max(_stuck_gain + glm::dot(vh, dir) * dt, -STUCK_PROGRESS);
+      if (_stuck_gain >= STUCK_PROGRESS) {
+        _stuck_gain = 0.0f;
+        _stuck_t = 0.0f;
+      } else {
         _stuck_t += dt;
         if (_stuck_t > 2.5f && !follow) {
           _has_goal = false;
           _path.clear();
           _stuck_t = 0.0f;
+          _settle_t = 0.6f;  // it may still be sliding along the wall: stopping is not a stagger
         }
-      } else {
-        _stuck_t = 0.0f;
       }
     } else if (!_path.empty()) {
       _goal = _path.front();
@@ -139,6 +149,11 @@ void RagdollBody::_steer(float dt) {
       _hold_at = _goal;
       _settle_t = 0.8f;
     }
+  }
+
+  if (!_has_goal) {
+    _slide_side = 0.0f;  // the next goal picks its own side round a wall
+    _stuck_gain = 0.0f;
   }
 
   // 3. Standing: side-steps, and a crouching body creeps back to where it stopped.
@@ -171,11 +186,21 @@ glm::vec3 RagdollBody::_slide_along_walls(const glm::vec3& p, const glm::vec3& v
     RayHit hit;
     if (!physics.intersect_ray(ray, hit) || hit.normal.y > 0.5f) continue;
     const glm::vec3 n = safe_normalized(horizontal(hit.normal), -d);
+    const glm::vec3 tangent = glm::cross(n, UP);
     glm::vec3 along = v - n * glm::dot(v, n);
-    if (glm::length(along) < 0.2f * len) {
-      along = glm::cross(n, UP);
-      if (glm::dot(along, to) < 0.0f) along = -along;
+    // The side is chosen once per obstacle and kept while it blocks: a goal almost straight behind
+    // it would otherwise swap sides every tick as the body moves across the line to the goal, and
+    // the body would shuffle on the spot. Going round a convex obstacle keeps it on the same hand,
+    // so the side carries over from face to face.
+    const ObjectId wall = hit.body->id();
+    if (_slide_side == 0.0f || !(wall == _slide_wall) || _slide_clear_t > SLIDE_FORGET_T) {
+      if (glm::length(along) < 0.2f * len) along = glm::dot(tangent, to) < 0.0f ? -tangent : tangent;
+      _slide_side = glm::dot(along, tangent) < 0.0f ? -1.0f : 1.0f;
+      _slide_wall = wall;
+    } else if (glm::length(along) < 0.2f * len || glm::dot(along, tangent) * _slide_side < 0.0f) {
+      along = tangent * _slide_side;
     }
+    _slide_clear_t = 0.0f;
     return safe_normalized(safe_normalized(along, side) + 0.3f * n, d) * len;
   }
   return v;
@@ -189,7 +214,7 @@ RagdollBody::EdgeProbe RagdollBody::_is_edge_drop(const glm::vec3& from, const g
   auto probe = [&](float at, RayHit& hit) {
     const glm::vec3 q = from + dir * at;
     RayQuery ray;
-    ray.from = {q.x, _ground_y + 0.45f, q.z};
+    ray.from = {q.x, _ground_y + 0.45f + at * WALKABLE_RISE, q.z};
     ray.to = {q.x, _ground_y - 2.5f, q.z};
     ray.mask = GROUND_MASK;
     return physics.intersect_ray(ray, hit);

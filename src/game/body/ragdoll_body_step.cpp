@@ -37,7 +37,7 @@ void RagdollBody::_step_feet(float dt, float b) {
   const float vh_len = glm::length(vh);
 
   // 7. Where the feet should be soon.
-  const glm::vec3 pred = p + vh * (staggering ? 0.42f : STEP_LEAD_T) + _v_des * STEP_LEAD_T;
+  const glm::vec3 pred = p + vh * (staggering ? 0.42f : STEP_LEAD_T) + _v_des * STEP_LEAD_T + _slope_stance;
   auto home_of = [&](char side, const glm::vec3& axis) {
     return pred + axis * (side_sign(side) * FOOT_HALF_GAP);
   };
@@ -83,7 +83,7 @@ void RagdollBody::_step_feet(float dt, float b) {
       const glm::vec3 way = horizontal(home - f.target);
       const float way_len = glm::length(way);
       if (way_len > 0.05f && _is_edge_drop(f.target, way / way_len, way_len).edge)
-        home = p + axis * (side_sign(pick) * FOOT_HALF_GAP);  // step in place
+        home = p + _slope_stance + axis * (side_sign(pick) * FOOT_HALF_GAP);  // step in place
       f.from = f.target;
       f.to = _ground_point(home);
       f.t = 0.0f;

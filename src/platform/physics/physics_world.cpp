@@ -9,6 +9,7 @@
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/swept_dynamics_world.h"
 
 namespace {
 // A manifold point closer than this counts as touching for the contact reports (m). Bullet keeps
@@ -181,8 +182,8 @@ PhysicsWorld::PhysicsWorld() {
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                     config_.get());
+  world_ = std::make_unique<SweptDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                config_.get());
   world_->setGravity(btVector3(0, -GRAVITY, 0));
   filter_ = std::make_unique<CollisionFilter>();
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());

@@ -71,8 +71,9 @@ void RigidBody::set_gravity_scale(float scale) {
   wake();
 }
 
-void RigidBody::set_continuous_collision(bool on) {
+void RigidBody::set_continuous_collision(bool on, float above_speed) {
   ccd_ = on;
+  ccd_speed_ = std::max(above_speed, 0.0f);
   update_ccd();
 }
 
@@ -248,7 +249,7 @@ void RigidBody::update_ccd() {
     r = 1e9f;
     for (CollisionShape* c : colliders()) r = std::min(r, c->shape()->inner_radius());
   }
-  b->setCcdMotionThreshold(r);
+  b->setCcdMotionThreshold(std::max(r, ccd_speed_ * float(PhysicsWorld::STEP)));
   b->setCcdSweptSphereRadius(r * kSweptRadiusFactor);
 }
 

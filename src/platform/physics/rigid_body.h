@@ -37,9 +37,12 @@ class RigidBody : public PhysicsBody {
   void set_angular_damping(float k);
   float gravity_scale() const { return gravity_scale_; }
   void set_gravity_scale(float scale);
-  /// Sweeps a sphere inside the body over fast steps so it cannot pass through thin walls.
+  /// Sweeps a sphere inside the body (of about its half thickness) over fast steps against
+  /// static geometry, so it cannot pass through a floor or a wall. A step is fast when it moves
+  /// the body farther than that half thickness, or than `above_speed` (m/s) would in a step when
+  /// that is farther: below it the body costs what it would without.
   bool continuous_collision() const { return ccd_; }
-  void set_continuous_collision(bool on);
+  void set_continuous_collision(bool on, float above_speed = 0.0f);
 
   /// A frozen body is kinematic: its node's transform drives it and it pushes others.
   bool is_frozen() const { return frozen_; }
@@ -96,6 +99,7 @@ class RigidBody : public PhysicsBody {
   float angular_damping_ = 0.0f;
   float gravity_scale_ = 1.0f;
   bool ccd_ = false;
+  float ccd_speed_ = 0.0f;  // m/s
   bool frozen_ = false;
   bool can_sleep_ = true;
   int max_contacts_ = 4;

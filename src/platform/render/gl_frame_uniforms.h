@@ -34,4 +34,6 @@ struct GlFrameUniforms {
   glm::vec4 fog_params{0.0f};
   glm::vec4 screen{0.0f};
   glm::mat4 local_shadow_matrix[MAX_LOCAL_SHADOWS]{};
+  glm::vec4 decal_grid{1.0f};
+  glm::vec4 decal_depth{0.0f};
 };

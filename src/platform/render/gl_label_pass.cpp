@@ -28,8 +28,10 @@ out vec3 v_normal;
 out vec4 v_color;
 out vec2 v_uv;
 out vec2 v_uv2;
+out vec3 v_local;
 void main() {
   v_world = a_position;
+  v_local = a_position;
   v_normal = a_normal;
   v_color = a_color;
   v_uv = a_uv;
@@ -62,7 +64,8 @@ void surface(inout Surface s) {
 
 std::string build(GlProgram& p, const std::string& header, bool shaded, unsigned frame_binding,
                   glm::ivec3 shadow_units, glm::ivec4 light_units) {
-  std::string defines = "#define CUSTOM\n#define VERTEX_COLOR\n";
+  // Text takes no decals.
+  std::string defines = "#define CUSTOM\n#define VERTEX_COLOR\n#define NO_DECALS\n";
   if (!shaded) defines += "#define UNSHADED\n";
   const std::string fragment = GlShaderSources::with_custom_source(
       GlShaderSources::SCENE_FRAGMENT, std::string("#define FRAGMENT_STAGE\n") + LABEL_SURFACE + "\n");

@@ -14,6 +14,7 @@
 #include "platform/render/gl_ambient_occlusion.h"
 #include "platform/render/gl_canvas_2d.h"
 #include "platform/render/gl_compute_device.h"
+#include "platform/render/gl_decal_clusters.h"
 #include "platform/render/gl_depth_of_field.h"
 #include "platform/render/gl_glow.h"
 #include "platform/render/gl_instanced_pass.h"
@@ -44,7 +45,10 @@ constexpr int kScreenEffectsUnit = 4;
 constexpr int kLightDataUnit = 5;
 constexpr int kLightClusterUnit = 6;
 constexpr int kLightIndexUnit = 7;
-constexpr int kCustomUnitBase = 8;
+constexpr int kDecalDataUnit = 8;
+constexpr int kDecalCellUnit = 9;
+constexpr int kDecalAtlasUnit = 10;
+constexpr int kCustomUnitBase = 11;
 constexpr unsigned kFrameBinding = 0;
 // Freed meshes and images give back their GPU memory this often (frames).
 constexpr uint64_t kGarbageInterval = 120;
@@ -118,6 +122,7 @@ std::string GlRenderer::init(FeatureLevel requested) {
                                depth_of_field_->init(header_), upscaler_->init(header_)})
     if (!e.empty()) return e;
   clusters_ = std::make_unique<GlLightClusters>();
+  decals_ = std::make_unique<GlDecalClusters>();
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples_);
 
   meshes_ = std::make_unique<GlMeshStore>();
@@ -218,6 +223,12 @@ void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size
     update_frame_uniforms(*world, *camera, render_size_);
     const Frustum frustum = frustum_of(uniforms_.view_projection);
     prepare_lights(*world, *camera, frustum, aspect);
+    stats_.decals = decals_->build(*world, fraction, uniforms_.view, uniforms_.projection, render_size_,
+                                   camera->near, frame_);
+    uniforms_.decal_grid = decals_->grid();
+    uniforms_.decal_depth = decals_->depth_params();
+    uniforms_.decal_depth.z = float(stats_.decals);
+    uniforms_.decal_depth.w = float(decals_->layers_reached());
     frame_bits_ = frame_variant();
     collect_camera_items(*camera, frustum);
     prepare_instanced(*world, *camera, frustum, fraction);
@@ -307,6 +318,7 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   glClear(GL_DEPTH_BUFFER_BIT);
   shadows_->bind_for_reading(kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit);
   clusters_->bind(kLightDataUnit, kLightClusterUnit, kLightIndexUnit);
+  decals_->bind(kDecalDataUnit, kDecalCellUnit, kDecalAtlasUnit);
   if (prepass) stats_.scene_draw_calls += draw_depth_prepass(opaque_pass_);
   if (occlusion || indirect) {
     glBindVertexArray(empty_vao_);
@@ -322,6 +334,7 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   }
   stats_.scene_draw_calls += draw_pass(opaque_pass_, prepass);
   stats_.scene_draw_calls += draw_instanced(instanced_opaque_);
+  stats_.scene_draw_calls += draw_overlay_pass(overlay_pass_, prepass);
   draw_sky(env);
   stats_.scene_draw_calls += draw_pass(blended_pass_, true);
   stats_.scene_draw_calls += draw_instanced(instanced_blended_);
@@ -453,6 +466,7 @@ uint32_t GlRenderer::frame_variant() const {
   if (u.sun_direction.w <= 0.0f || u.sun_color.w <= 0.0f || u.sun_shadow.x < 1.0f) bits |= NO_SUN_SHADOW;
   if (u.light_count.x < 1.0f) bits |= NO_LOCAL_LIGHTS;
   if (u.screen.x + u.screen.y <= 0.0f) bits |= NO_SCREEN_FX;
+  if (u.decal_depth.z < 1.0f) bits |= NO_DECALS;
   return bits;
 }
 
@@ -485,6 +499,7 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
   if (bits & NO_SUN_SHADOW) defines += "#define NO_SUN_SHADOW\n";
   if (bits & NO_LOCAL_LIGHTS) defines += "#define NO_LOCAL_LIGHTS\n";
   if (bits & NO_SCREEN_FX) defines += "#define NO_SCREEN_FX\n";
+  if (bits & NO_DECALS) defines += "#define NO_DECALS\n";
   auto spliced = [&](const char* text, const char* stage) {
     return GlShaderSources::with_custom_source(
         text, custom ? std::string("#define ") + stage + "\n" + custom->source() + "\n" : "");
@@ -503,6 +518,9 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
     p->program.bind_sampler("u_light_data", kLightDataUnit);
     p->program.bind_sampler("u_light_clusters", kLightClusterUnit);
     p->program.bind_sampler("u_light_indices", kLightIndexUnit);
+    p->program.bind_sampler("u_decal_data", kDecalDataUnit);
+    p->program.bind_sampler("u_decal_cells", kDecalCellUnit);
+    p->program.bind_sampler("u_decal_atlas", kDecalAtlasUnit);
   } else {
     if (custom) custom->set_error(err);
     shader_errors_.push_back((custom ? "shader " + custom->name() : std::string("scene program")) + ": " +

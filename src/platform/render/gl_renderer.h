@@ -21,6 +21,7 @@ class Environment;
 class GlAmbientOcclusion;
 class GlCanvas2D;
 class GlComputeDevice;
+class GlDecalClusters;
 class GlLabelPass;
 class GlDepthOfField;
 class GlGlow;
@@ -48,7 +49,9 @@ struct GpuSurface;
 /// the post chain (the camera's depth of field first), adds the glow while tone mapping, scales
 /// the 3D image up to the output and draws the interface on top at full resolution. Fog is
 /// applied by every surface and the sky as they are shaded; omni and spot lights are sorted
-/// into screen clusters (see GlLightClusters).
+/// into screen clusters (see GlLightClusters), and so are projected decals (GlDecalClusters),
+/// which every surface blends into its albedo before lighting. Overlay materials of instances
+/// are drawn over the opaque surfaces, blended at their depth.
 ///
 /// Mesh surfaces of one material are merged into one draw whatever their mesh: every mesh lives
 /// in one shared vertex buffer, and at the 4.3 level a material's instances go out as one
@@ -127,6 +130,7 @@ class GlRenderer {
     NO_SUN_SHADOW = 64,
     NO_LOCAL_LIGHTS = 128,
     NO_SCREEN_FX = 256,
+    NO_DECALS = 512,
   };
   struct SceneProgram {
     GlProgram program;
@@ -162,7 +166,8 @@ class GlRenderer {
     uint32_t first_command;
     uint32_t command_count;
     bool lines;
-    bool prepass;  // opaque and placed like the depth program places vertices
+    bool prepass;     // opaque and placed like the depth program places vertices
+    uint32_t layers;  // render layers of its instances (what decals they take)
   };
   struct Pass {
     uint32_t first_batch = 0;
@@ -206,8 +211,11 @@ class GlRenderer {
   void upload_frame_buffers();
   int draw_depth_prepass(const Pass& pass);
   int draw_pass(const Pass& pass, bool after_prepass);
+  int draw_overlay_pass(const Pass& pass, bool after_prepass);
   int draw_shadow_pass(const Pass& pass, const glm::mat4& view_projection);
   int issue(const Batch& b);
+  /// The render layers of an item's instance; 0 for items drawn without a material (shadows).
+  uint32_t layers_of(const DrawItem& item) const;
   static Frustum frustum_of(const glm::mat4& view_projection);
 
   // gl_renderer_instanced.cpp: instanced meshes and particle bursts.
@@ -233,6 +241,7 @@ class GlRenderer {
   std::unique_ptr<GlCanvas2D> canvas_;
   std::unique_ptr<GlLabelPass> labels_;
   std::unique_ptr<GlLightClusters> clusters_;
+  std::unique_ptr<GlDecalClusters> decals_;
   std::unique_ptr<GlAmbientOcclusion> occlusion_;
   std::unique_ptr<GlGlow> glow_;
   std::unique_ptr<GlDepthOfField> depth_of_field_;
@@ -282,11 +291,13 @@ class GlRenderer {
   std::vector<DrawItem> shadow_items_;
   std::vector<DrawItem> instanced_opaque_;  // index into the instanced pass's entries
   std::vector<DrawItem> instanced_blended_;
+  std::vector<DrawItem> overlay_items_;
   std::vector<Command> commands_;
   std::vector<Batch> batches_;
   std::vector<glm::vec4> instance_rows_;
   std::vector<std::pair<float, const Light3D*>> light_candidates_;
   Pass opaque_pass_;
   Pass blended_pass_;
+  Pass overlay_pass_;
   RenderStats stats_;
 };

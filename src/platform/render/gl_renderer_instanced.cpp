@@ -52,6 +52,8 @@ int GlRenderer::draw_instanced(const std::vector<DrawItem>& items) {
     item.program->program.use();
     apply_material(*item.program, *item.material, lines);
     item.program->program.set("u_screen_fx", 0.0f);
+    // Decals land on the slots by the mesh's own render layers, like on any instance.
+    item.program->program.set("u_layers", int(entries[item.instance].node->layers()));
     glDepthFunc(GL_LESS);
     instanced_->draw(entries[item.instance], *item.surface, *meshes_);
   }

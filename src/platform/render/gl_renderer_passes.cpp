@@ -75,6 +75,7 @@ void GlRenderer::gather(const RenderWorld& world, double fraction) {
 void GlRenderer::collect_camera_items(const Camera3D& camera, const Frustum& frustum) {
   opaque_items_.clear();
   blended_items_.clear();
+  overlay_items_.clear();
   const glm::vec3 eye(uniforms_.camera_position);
   for (uint32_t i = 0; i < frame_instances_.size(); ++i) {
     const FrameInstance& fi = frame_instances_[i];
@@ -90,10 +91,14 @@ void GlRenderer::collect_camera_items(const Camera3D& camera, const Frustum& fru
           m->render_priority, program_for(*m, gs.primitive == PrimitiveType::LINES), m, &gs, i, depth};
       const bool after = m->transparency == Transparency::ALPHA || m->no_depth_test;
       (after ? blended_items_ : opaque_items_).push_back(item);
+      if (const Material* o = fi.node->overlay_material().get())
+        overlay_items_.push_back(
+            {o->render_priority, program_for(*o, gs.primitive == PrimitiveType::LINES), o, &gs, i, depth});
     }
   }
   opaque_pass_ = build_pass(opaque_items_, false);
   blended_pass_ = build_pass(blended_items_, true);
+  overlay_pass_ = build_pass(overlay_items_, false);
 }
 
 GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_by_depth) {
@@ -104,12 +109,15 @@ GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_
       return a.depth > b.depth;
     });
   } else {
-    // Opaque surfaces group by program, then material, then mesh surface, so that each material
-    // becomes one batch and each surface one command of it.
-    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+    // Opaque surfaces group by program, then material, then render layers (which decals they
+    // take), then mesh surface, so that each material on each set of layers becomes one batch
+    // and each surface one command of it.
+    std::sort(items.begin(), items.end(), [this](const DrawItem& a, const DrawItem& b) {
       if (a.priority != b.priority) return a.priority < b.priority;
       if (a.program != b.program) return a.program < b.program;
       if (a.material != b.material) return a.material < b.material;
+      const uint32_t la = layers_of(a), lb = layers_of(b);
+      if (la != lb) return la < lb;
       return a.surface->serial < b.surface->serial;
     });
   }
@@ -117,13 +125,15 @@ GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_
   pass.first_batch = uint32_t(batches_.size());
   for (const DrawItem& item : items) {
     const bool lines = item.surface->primitive == PrimitiveType::LINES;
+    const uint32_t layers = layers_of(item);
     Batch* batch = batches_.size() > pass.first_batch ? &batches_.back() : nullptr;
     if (!batch || batch->program != item.program || batch->material != item.material ||
-        batch->lines != lines) {
+        batch->lines != lines || batch->layers != layers) {
       const bool prepass = item.material && !lines && item.material->transparency == Transparency::OPAQUE &&
                            !item.material->no_depth_test &&
                            !(item.material->shader && item.material->shader->has_vertex());
-      batches_.push_back({item.program, item.material, uint32_t(commands_.size()), 0, lines, prepass});
+      batches_.push_back(
+          {item.program, item.material, uint32_t(commands_.size()), 0, lines, prepass, layers});
       batch = &batches_.back();
     }
     const FrameInstance& fi = frame_instances_[item.instance];
@@ -222,6 +232,7 @@ int GlRenderer::draw_pass(const Pass& pass, bool after_prepass) {
     apply_material(*b.program, *b.material, b.lines);
     // Only what the pre-pass laid down matches the depth the screen-space effects saw.
     b.program->program.set("u_screen_fx", after_prepass && b.prepass ? 1.0f : 0.0f);
+    b.program->program.set("u_layers", int(b.layers));
     // After the pre-pass only the nearest surface of each pixel is shaded.
     glDepthFunc(after_prepass && b.prepass ? GL_LEQUAL : GL_LESS);
     if (after_prepass && b.prepass) glDepthMask(GL_FALSE);
@@ -234,10 +245,39 @@ int GlRenderer::draw_pass(const Pass& pass, bool after_prepass) {
   return calls;
 }
 
+// Overlays cover their instance's own surfaces: blended over them at the very depth those laid
+// down (the same vertex placement gives the same depths), writing none of their own.
+int GlRenderer::draw_overlay_pass(const Pass& pass, bool after_prepass) {
+  int calls = 0;
+  for (uint32_t i = 0; i < pass.batch_count; ++i) {
+    const Batch& b = batches_[pass.first_batch + i];
+    b.program->program.use();
+    apply_material(*b.program, *b.material, b.lines);
+    b.program->program.set("u_screen_fx", after_prepass ? 1.0f : 0.0f);
+    b.program->program.set("u_layers", int(b.layers));
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    calls += issue(b);
+    for (uint32_t c = 0; c < b.command_count; ++c)
+      stats_.overlays += int(commands_[b.first_command + c].instance_count);
+  }
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  return calls;
+}
+
 int GlRenderer::draw_shadow_pass(const Pass& pass, const glm::mat4& view_projection) {
   shadow_program_.use();
   shadow_program_.set("u_light_view_projection", view_projection);
   int calls = 0;
   for (uint32_t i = 0; i < pass.batch_count; ++i) calls += issue(batches_[pass.first_batch + i]);
   return calls;
+}
+
+uint32_t GlRenderer::layers_of(const DrawItem& item) const {
+  return item.program ? frame_instances_[item.instance].node->layers() : 0u;
 }

@@ -35,6 +35,8 @@ layout(std140) uniform Frame {
   vec4 u_fog_params;        // x how much of the fog covers the sky
   vec4 u_screen;            // x 1 with occlusion, y 1 with indirect light, zw 1 / render size
   mat4 u_local_shadow_matrix[MAX_LOCAL_SHADOWS];
+  vec4 u_decal_grid;        // as u_cluster_grid, for the decal clusters
+  vec4 u_decal_depth;       // as u_cluster_depth, for the decal clusters; w: the layers they reach (a whole number)
 };
 
 vec3 apply_fog(vec3 c, float dist) {
@@ -57,6 +59,7 @@ struct Surface {
   vec2 uv;
   vec2 uv2;
   vec4 color;     // vertex colour, linear
+  vec3 local;     // position in the mesh's own space
 };
 
 vec3 srgb_to_linear(vec3 c) {
@@ -101,6 +104,7 @@ out vec2 v_uv;
 #endif
 #ifdef CUSTOM
 out vec2 v_uv2;
+out vec3 v_local;
 #endif
 invariant gl_Position;  // the depth pre-pass must land on the same depths
 #ifdef CUSTOM_VERTEX
@@ -116,8 +120,9 @@ void main() {
   vec3 world = vec3(dot(i_row0, p), dot(i_row1, p), dot(i_row2, p));
   v_world = world;
   v_instance_color = i_color;
-#ifndef UNSHADED
-  // Normals go through the cofactor matrix, right under any scale.
+#if !defined(UNSHADED) || !defined(NO_DECALS)
+  // Normals go through the cofactor matrix, right under any scale. Unshaded surfaces need them
+  // only for the decals' normal fade.
   vec3 m0 = vec3(i_row0.x, i_row1.x, i_row2.x);
   vec3 m1 = vec3(i_row0.y, i_row1.y, i_row2.y);
   vec3 m2 = vec3(i_row0.z, i_row1.z, i_row2.z);
@@ -133,6 +138,7 @@ void main() {
 #endif
 #ifdef CUSTOM
   v_uv2 = a_uv2;
+  v_local = pos;
 #endif
   gl_Position = u_view_projection * vec4(world, 1.0);
 }
@@ -159,8 +165,10 @@ const vec2 v_uv = vec2(0.0);
 #endif
 #ifdef CUSTOM
 in vec2 v_uv2;
+in vec3 v_local;
 #else
 const vec2 v_uv2 = vec2(0.0);
+const vec3 v_local = vec3(0.0);
 #endif
 out vec4 o_color;
 uniform vec4 u_albedo;      // linear colour and alpha
@@ -176,6 +184,12 @@ uniform usamplerBuffer u_light_clusters; // per cluster: first index, count
 uniform usamplerBuffer u_light_indices;
 uniform sampler2D u_ao_map;              // rgb indirect light, a ambient occlusion
 uniform float u_screen_fx;          // 1 when this surface lies in the depth the effects saw
+#ifndef NO_DECALS
+uniform samplerBuffer u_decal_data;      // GlDecalClusters::TEXELS texels per decal
+uniform usamplerBuffer u_decal_cells;    // per cluster (first << 8) | count, then the entries
+uniform sampler2DArray u_decal_atlas;
+uniform int u_layers;                    // render layers of the instances drawn
+#endif
 
 #ifdef CUSTOM
 CUSTOM_SOURCE
@@ -356,6 +370,51 @@ vec3 shade(Surface s) {
   return color;
 }
 
+#ifndef NO_DECALS
+// Blends the decals of this pixel's cluster into the albedo, in their order. Each decal's data:
+// three rows taking world space into its box (-1..1), the linear colour with alpha times the
+// albedo mix, and (atlas layer, normal fade, upper and lower fade packed, cull mask).
+void apply_decals(inout Surface s) {
+  // Surfaces on layers no decal in view reaches (film copies, x-ray) skip the lists entirely.
+  if ((uint(u_decal_depth.w) & uint(u_layers)) == 0u) return;
+  // Derivatives outside the loop: the loop's control flow differs between pixels.
+  vec3 dx = dFdx(s.world), dy = dFdy(s.world);
+  vec3 n = gl_FrontFacing ? s.normal : -s.normal;
+  float depth = -(u_view * vec4(s.world, 1.0)).z;
+  ivec2 tiles = ivec2(u_decal_grid.xy);
+  ivec2 tile = min(ivec2(gl_FragCoord.xy) / int(u_decal_grid.w), tiles - 1);
+  int slice = depth * u_decal_depth.x < 1.0
+                  ? 0
+                  : clamp(int(floor(log(depth * u_decal_depth.x) * u_decal_depth.y)) + 1, 0,
+                          int(u_decal_grid.z) - 1);
+  uint cell = texelFetch(u_decal_cells, (slice * tiles.y + tile.y) * tiles.x + tile.x).r;
+  int first = int(cell >> 8u);
+  int count = int(cell & 255u);
+  vec4 p = vec4(s.world, 1.0);
+  for (int k = 0; k < count; ++k) {
+    int at = int(texelFetch(u_decal_cells, first + k).r) * 5;
+    vec4 r0 = texelFetch(u_decal_data, at);
+    vec4 r1 = texelFetch(u_decal_data, at + 1);
+    vec4 r2 = texelFetch(u_decal_data, at + 2);
+    vec3 l = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+    if (any(greaterThan(abs(l), vec3(1.0)))) continue;
+    vec4 params = texelFetch(u_decal_data, at + 4);
+    if ((uint(params.w) & uint(u_layers)) == 0u) continue;
+    float w = params.y > 0.0 ? smoothstep(params.y, 1.0, dot(n, normalize(r1.xyz))) : 1.0;
+    float upper = floor(params.z / 4096.0) / 4095.0;
+    float lower = mod(params.z, 4096.0) / 4095.0;
+    if (upper > 0.0) w *= clamp((1.0 - l.y) / upper, 0.0, 1.0);
+    if (lower > 0.0) w *= clamp((1.0 + l.y) / lower, 0.0, 1.0);
+    vec2 uv = l.xz * 0.5 + 0.5;
+    vec2 gx = vec2(dot(r0.xyz, dx), dot(r2.xyz, dx)) * 0.5;
+    vec2 gy = vec2(dot(r0.xyz, dy), dot(r2.xyz, dy)) * 0.5;
+    vec4 t = textureGrad(u_decal_atlas, vec3(uv, params.x), gx, gy);
+    vec4 c = texelFetch(u_decal_data, at + 3);
+    s.albedo = mix(s.albedo, t.rgb * c.rgb, clamp(t.a * c.a * w, 0.0, 1.0));
+  }
+}
+#endif
+
 vec3 triplanar(vec3 world, vec3 n) {
   vec3 w = n * n;
   w *= w;
@@ -381,6 +440,7 @@ void main() {
   s.uv = v_uv * u_uv_scale.xy;
   s.uv2 = v_uv2;
   s.color = v_color;
+  s.local = v_local;
 #ifdef ALBEDO_TEXTURE
 #ifdef TRIPLANAR
   s.albedo *= triplanar(v_world, s.normal);
@@ -396,6 +456,9 @@ void main() {
 #endif
 #ifdef CUSTOM
   surface(s);
+#endif
+#ifndef NO_DECALS
+  apply_decals(s);
 #endif
 #ifdef UNSHADED
   vec3 lit = s.albedo + s.emission;

@@ -22,6 +22,10 @@ class MeshInstance3D : public SpatialNode {
   /// Render layer bits, matched against a camera's cull mask.
   uint32_t layers() const { return layers_; }
   void set_layers(uint32_t layers) { layers_ = layers; }
+  /// Drawn once more over the instance's own surfaces (blended, at their depth, without writing
+  /// depth); null: none. A custom shader there also reads the mesh-space position (`Surface.local`).
+  const std::shared_ptr<Material>& overlay_material() const { return overlay_material_; }
+  void set_overlay_material(std::shared_ptr<Material> m) { overlay_material_ = std::move(m); }
   bool cast_shadow() const { return cast_shadow_; }
   void set_cast_shadow(bool on) { cast_shadow_ = on; }
   /// The material a surface is drawn with: the override, else the surface's own (may be null).
@@ -34,6 +38,7 @@ class MeshInstance3D : public SpatialNode {
  private:
   std::shared_ptr<Mesh> mesh_;
   std::shared_ptr<Material> material_override_;
+  std::shared_ptr<Material> overlay_material_;
   uint32_t layers_ = 1;
   bool cast_shadow_ = true;
   RenderWorld* world_ = nullptr;

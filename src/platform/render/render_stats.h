@@ -11,4 +11,6 @@ struct RenderStats {
   int shadow_casters = 0;     ///< instance draws into shadow maps, all maps together
   int lights = 0;             ///< local lights shading the view
   int shadow_maps = 0;        ///< shadow map layers drawn
+  int decals = 0;             ///< projected decals in view, sorted into the decal clusters
+  int overlays = 0;           ///< instance draws of overlay materials
 };

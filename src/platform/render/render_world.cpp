@@ -4,6 +4,7 @@
 
 #include "platform/render/camera_3d.h"
 #include "platform/render/compute_device.h"
+#include "platform/render/projected_decal.h"
 
 namespace {
 // One GPU, one device: every world of the process reaches the same one.
@@ -85,4 +86,17 @@ void RenderWorld::add_particle_burst(ParticleBurst* burst) {
 
 void RenderWorld::remove_particle_burst(ParticleBurst* burst) {
   std::erase(particle_bursts_, burst);
+}
+
+void RenderWorld::add_decal(ProjectedDecal* decal) {
+  decals_.push_back(decal);
+}
+
+void RenderWorld::remove_decal(ProjectedDecal* decal) {
+  std::erase(decals_, decal);
+}
+
+int RenderWorld::drawable_decal_count() const {
+  return int(std::count_if(decals_.begin(), decals_.end(),
+                           [](const ProjectedDecal* d) { return d->is_drawable(); }));
 }

@@ -13,11 +13,12 @@ class ParticleBurst;
 class Light3D;
 class Camera3D;
 class ComputeDevice;
+class ProjectedDecal;
 
 /// The retained drawing data of one 3D world: its mesh instances, instanced meshes, particle
-/// bursts, text labels, lights, cameras and environment. Visual nodes register here while they
-/// are in the tree. On its own this is the null backend (the data exists, nothing draws:
-/// headless sessions and tests); a GL renderer draws it from the current camera.
+/// bursts, projected decals, text labels, lights, cameras and environment. Visual nodes register
+/// here while they are in the tree. On its own this is the null backend (the data exists,
+/// nothing draws: headless sessions and tests); a GL renderer draws it from the current camera.
 class RenderWorld : public WorldService {
  public:
   RenderWorld();
@@ -29,6 +30,10 @@ class RenderWorld : public WorldService {
   const std::vector<Camera3D*>& cameras() const { return cameras_; }
   const std::vector<InstancedMesh*>& instanced_meshes() const { return instanced_meshes_; }
   const std::vector<ParticleBurst*>& particle_bursts() const { return particle_bursts_; }
+  /// Every decal in the tree, drawable or not.
+  const std::vector<ProjectedDecal*>& decals() const { return decals_; }
+  /// The decals that have something to draw (a usable size and texture).
+  int drawable_decal_count() const;
 
   /// The camera the world is seen from, null when none.
   Camera3D* current_camera() const { return current_camera_; }
@@ -63,6 +68,8 @@ class RenderWorld : public WorldService {
   void remove_instanced_mesh(InstancedMesh* mesh);
   void add_particle_burst(ParticleBurst* burst);
   void remove_particle_burst(ParticleBurst* burst);
+  void add_decal(ProjectedDecal* decal);
+  void remove_decal(ProjectedDecal* decal);
 
  private:
   std::vector<MeshInstance3D*> instances_;
@@ -71,6 +78,7 @@ class RenderWorld : public WorldService {
   std::vector<Camera3D*> cameras_;
   std::vector<InstancedMesh*> instanced_meshes_;
   std::vector<ParticleBurst*> particle_bursts_;
+  std::vector<ProjectedDecal*> decals_;
   Camera3D* current_camera_ = nullptr;
   std::shared_ptr<Environment> environment_;
 };

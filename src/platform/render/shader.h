@@ -4,10 +4,12 @@
 
 /// A custom surface program: GLSL that declares its own uniforms and defines
 /// `void surface(inout Surface s)`, which may change the surface's albedo, alpha, roughness,
-/// metallic, emission and normal before lighting (inputs: world position, UVs, vertex colour,
-/// `TIME` in seconds). An optional `void vertex(inout vec3 position, inout vec3 normal)` moves
-/// vertices in the mesh's own space; with it the file is compiled into the vertex stage too, so
-/// fragment-only code (derivatives) goes inside `#ifdef FRAGMENT_STAGE`. Loaded by path
+/// metallic, emission and normal before lighting (inputs: world position, the position in the
+/// mesh's own space `local`, UVs, vertex colour, `TIME` in seconds). Projected decals are
+/// blended into the albedo after it. An optional
+/// `void vertex(inout vec3 position, inout vec3 normal)` moves vertices in the mesh's own space;
+/// with it the file is compiled into the vertex stage too, so fragment-only code (derivatives)
+/// goes inside `#ifdef FRAGMENT_STAGE`. Loaded by path
 /// ("shaders/blood_stain" reads shaders/blood_stain.glsl beside the executable); the renderer
 /// compiles it on first use.
 class Shader {

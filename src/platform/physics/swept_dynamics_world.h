@@ -1,0 +1,25 @@
+#pragma once
+#include <btBulletDynamicsCommon.h>
+
+/// Bullet's discrete dynamics world with continuous collision that sweeps only against static
+/// bodies (floors, walls, ramps), under the game's pair rule. Bullet's own sweeps ask both
+/// bodies' masks to agree, so they would miss the arena, whose mask is 0, and they would clamp
+/// fast parts against moving bodies as well. A body whose step moves it farther than
+/// its motion threshold gets a swept sphere of its swept radius: a contact ahead of it for the
+/// solver (so the solver stops it at the surface), and, should it still reach past the surface,
+/// its step is cut short there.
+class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  SweptDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                     btCollisionConfiguration* config);
+
+ protected:
+  void createPredictiveContacts(btScalar step) override;
+  void integrateTransforms(btScalar step) override;
+
+ private:
+  /// The first static surface a fast body's sphere meets from its transform toward `to`; false
+  /// when its step is not fast enough or meets nothing.
+  bool sweep(btRigidBody& body, const btTransform& to, btScalar& fraction, btVector3& normal,
+             const btCollisionObject*& hit) const;
+};
