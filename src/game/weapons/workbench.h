@@ -252,8 +252,6 @@ class Workbench : public ScreenPanel {
   PanelContainer* _pop = nullptr;
   std::array<Button*, Guns::COUNT> _tabs{};
   Label* _title = nullptr;
-  /// The pieces lit now (until the renderer draws overlays, the light is this list).
-  std::vector<MeshInstance3D*> _lit;
   /// Nodes taken out of the screen, freed at the next frame.
   std::vector<std::unique_ptr<Node>> _trash;
 };

@@ -239,7 +239,6 @@ void Workbench::_rebuild_model(bool framing) {
   _center = (lo + hi) * 0.5f;
   if (framing) _dist = std::max(hi.z - lo.z, MIN_LENGTH) * DIST_PER_LENGTH;
   if (!_pivot) return;
-  _lit.clear();
   if (_model) _pivot->remove_child(_model);  // freed here, at once
   _model = _pivot->add_child(Guns::build_model(w));
   _model->set_position(-_center);
@@ -271,16 +270,19 @@ glm::vec2 Workbench::slot_screen(std::string_view slot) const {
 // ---- the highlight -------------------------------------------------------------------------
 
 void Workbench::_light(const std::string& slot) {
-  _lit.clear();
   each_mesh(_model, [&](MeshInstance3D* m) {
-    const bool on = !slot.empty() && m->has_meta("slot") && std::get_if<std::string>(&m->get_meta("slot")) &&
-                    std::get<std::string>(m->get_meta("slot")) == slot;
-    if (on) _lit.push_back(m);
+    const std::string* tag = m->has_meta("slot") ? std::get_if<std::string>(&m->get_meta("slot")) : nullptr;
+    const bool on = !slot.empty() && tag && *tag == slot;
+    m->set_overlay_material(on ? _hl : nullptr);
   });
 }
 
 std::vector<MeshInstance3D*> Workbench::lit_meshes() const {
-  return _lit;
+  std::vector<MeshInstance3D*> out;
+  each_mesh(_model, [&](MeshInstance3D* m) {
+    if (m->overlay_material() && m->overlay_material() == _hl) out.push_back(m);
+  });
+  return out;
 }
 
 // ---- cards ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/player/player.h"
+#include "game/weapons/slot_card.h"
 #include "game/weapons/workbench.h"
 #include "platform/render/offscreen_view.h"
 #include "platform/render/render_fixture.h"
@@ -93,4 +94,16 @@ TEST_F(WorkbenchRender, SlotScreenIsWhereTheSlotPointIsDrawn) {
     EXPECT_NEAR(sy / n, want.y, 1.0);
     bench->model()->remove_child(m);
   }
+}
+
+// Hovering a card lays the accent over that slot's pieces.
+TEST_F(WorkbenchRender, TheHoveredSlotIsLitInTheAccent) {
+  const glm::vec2 at = bench->slot_screen("mag");
+  const glm::ivec4 before = draw_ui().at(int(at.x), int(at.y));
+  bench->card("mag")->mouse_entered.emit();
+  ASSERT_FALSE(bench->lit_meshes().empty());
+  const Pixels p = draw_ui();
+  dump(p, "workbench_lit");
+  const glm::ivec4 lit = p.at(int(at.x), int(at.y));
+  EXPECT_GT(lit.x - lit.z, before.x - before.z + 60) << lit.x << " " << lit.y << " " << lit.z;
 }
