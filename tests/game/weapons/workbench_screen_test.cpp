@@ -339,6 +339,19 @@ TEST_F(WorkbenchScreen, TheMenusInstancePausesItsBackdropOnly) {
   bench->open_on();
   EXPECT_TRUE(scene.is_paused());
   EXPECT_EQ(bench->tab, PISTOL);
+  // Without a pause menu the cancel action first closes an open pop-up, then the screen.
+  bench->card("sight")->press();
+  InputEvent esc = key(Key::ESCAPE);
+  esc.actions.emplace_back("ui_cancel");
+  InputEvent again = esc;
+  bench->input(esc);
+  EXPECT_TRUE(esc.handled);
+  EXPECT_EQ(bench->_pop_slot, "");
+  EXPECT_TRUE(bench->is_open());
+  bench->input(again);
+  EXPECT_FALSE(bench->is_open());
+  EXPECT_FALSE(scene.is_paused());
+  bench->open_on();
   bench->cancel();
   EXPECT_FALSE(scene.is_paused());
   // Over the arsenal the pause stays on closing, and `closed` is raised.
