@@ -348,7 +348,8 @@ TEST_F(ZemroProbe, BenchStepsWorkTheScreenAndApply) {
   const ProbeRun r = run_probe(
       R"({"arena": "flat", "specimens": 0, "steps": [{"bench": {"open": 1}}, {"bench": {"card": "mag"}},)"
       R"( {"bench": {"popup": "ext"}}, {"bench": {"drag": [100, 50]}}, {"bench": {"wheel": 2}},)"
-      R"( {"bench": {"key": "Enter"}}]})");
+      R"( {"bench": {"key": "Enter"}}, {"bench": {"open": 2}}, {"bench": {"tab": 9}}, {"bench": {"card": "mag"}},)"
+      R"( {"bench": {"key": "Escape"}}]})");
   ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
   std::vector<nlohmann::json> benches;
   std::vector<std::string> logs;
@@ -356,7 +357,7 @@ TEST_F(ZemroProbe, BenchStepsWorkTheScreenAndApply) {
     if (j.contains("bench")) benches.push_back(j["bench"]);
     if (j.contains("log")) logs.push_back(j["log"]);
   }
-  ASSERT_EQ(benches.size(), 6u);
+  ASSERT_EQ(benches.size(), 10u);
   EXPECT_TRUE(benches[0]["paused"].get<bool>());
   EXPECT_FALSE(benches[0]["hud"].get<bool>());
   EXPECT_EQ(benches[0]["title"], "RIFLE");
@@ -378,6 +379,12 @@ TEST_F(ZemroProbe, BenchStepsWorkTheScreenAndApply) {
   EXPECT_TRUE(benches[5]["hud"].get<bool>());
   EXPECT_EQ(benches[5]["builds"]["Rifle"], nlohmann::json::parse(R"({"mag": "ext"})"));
   EXPECT_NE(std::find(logs.begin(), logs.end(), "Workbench: rifle (45 rds)"), logs.end());
+  EXPECT_EQ(benches[7]["tab"], 5);  // clamped
+  EXPECT_EQ(benches[7]["title"], "M4A1");
+  EXPECT_FALSE(benches[8]["popup"].empty());
+  // In play the pause menu takes Escape and cancels the workbench, pop-up and all.
+  EXPECT_FALSE(benches[9]["open"].get<bool>());
+  EXPECT_FALSE(benches[9]["paused"].get<bool>());
 }
 
 TEST_F(ZemroProbe, GunInfoReportsRecordModelAndRules) {

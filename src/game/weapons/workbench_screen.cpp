@@ -306,9 +306,11 @@ void Workbench::_make_cards() {
     card->pressed.connect(this, [this, s] { _toggle_pop(s); });
     card->right_pressed.connect(this, [this, s] { pick(s, ""); });
     card->mouse_entered.connect(this, [this, s] {
+      // A card rebuilt under a resting pointer is the same slot still: lit again, no sound.
+      const bool fresh = _hot != s;
       _hot = s;
       _light(_hot);
-      Sfx::get().ui(UiStyle::HOVER_SOUND);
+      if (fresh) Sfx::get().ui(UiStyle::HOVER_SOUND);
     });
     card->mouse_exited.connect(this, [this, s] {
       if (_hot != s) return;
