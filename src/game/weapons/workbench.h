@@ -223,6 +223,8 @@ class Workbench : public ScreenPanel {
   /// Opens the slot's pop-up, or closes it when it is that slot's already.
   void _toggle_pop(const std::string& slot);
   void _close_pop();
+  /// Marks the view behind the screen as covered by the stage, or no longer.
+  void _cover(bool on);
   /// Keeps a node that was taken out of the screen until no handler of it can be running.
   void _discard(std::unique_ptr<Node> node);
   /// Takes the focus off the preset name field; false when it did not have it.

@@ -22,6 +22,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/render/offscreen_view.h"
+#include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/button_group.h"
@@ -130,6 +131,7 @@ void Workbench::open_on(int gun, bool over) {
   _base = builds;
   _trash.clear();
   if (Scene* s = scene()) s->set_paused(true);
+  _cover(true);
   _set_open(true);
   set_visible(true);
   if (!_in_menu) {
@@ -167,6 +169,7 @@ void Workbench::close() {
   _drag = false;
   _set_open(false);
   set_visible(false);
+  _cover(false);
   if (!_over) {
     if (Scene* s = scene()) s->set_paused(false);
     if (!_in_menu) {
@@ -176,6 +179,11 @@ void Workbench::close() {
   }
   _over = false;
   closed.emit();
+}
+
+void Workbench::_cover(bool on) {
+  // The stage hides the whole view behind it: that world need not be drawn meanwhile.
+  if (Scene* s = scene()) s->world().service<RenderWorld>().set_covered(on);
 }
 
 // ---- tabs, picks and refreshing --------------------------------------------------------------

@@ -210,7 +210,7 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
 
 void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size, unsigned framebuffer) {
   Camera3D* camera = world ? world->current_camera() : nullptr;
-  if (!camera || size.x < 1 || size.y < 1) {
+  if (!camera || world->is_covered() || size.x < 1 || size.y < 1) {
     clear_output(framebuffer, size);
   } else {
     render_size_ = glm::max(glm::ivec2(glm::round(glm::vec2(size) * render_scale_)), glm::ivec2(1));

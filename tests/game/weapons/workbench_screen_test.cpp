@@ -24,6 +24,7 @@
 #include "platform/render/camera_3d.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
+#include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/line_edit.h"
@@ -359,7 +360,9 @@ TEST_F(WorkbenchScreen, TheMenusInstancePausesItsBackdropOnly) {
   bench->closed.connect([&] { ++closed; });
   scene.set_paused(true);
   bench->open_on(RIFLE, true);
+  EXPECT_TRUE(scene.world().service<RenderWorld>().is_covered()) << "the stage hides the view behind it";
   bench->cancel();
+  EXPECT_FALSE(scene.world().service<RenderWorld>().is_covered());
   EXPECT_TRUE(scene.is_paused());
   EXPECT_FALSE(bench->_over);
   EXPECT_EQ(closed, 1);
