@@ -205,6 +205,7 @@ class Workbench : public ScreenPanel {
 
  protected:
   void on_enter_tree() override;
+  void on_exit_tree() override;
   void frame_update(double dt) override;
 
  private:

@@ -514,6 +514,12 @@ void Workbench::on_enter_tree() {
   if (!_stats) _build_screen();
 }
 
+void Workbench::on_exit_tree() {
+  // A view that ends under an open workbench leaves its world uncovered for the next one.
+  if (is_open()) _cover(false);
+  ScreenPanel::on_exit_tree();
+}
+
 void Workbench::_build_stage() {
   _env = std::make_shared<Environment>();
   _env->background = Environment::Background::CLEAR_COLOR;

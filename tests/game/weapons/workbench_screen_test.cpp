@@ -366,6 +366,10 @@ TEST_F(WorkbenchScreen, TheMenusInstancePausesItsBackdropOnly) {
   EXPECT_TRUE(scene.is_paused());
   EXPECT_FALSE(bench->_over);
   EXPECT_EQ(closed, 1);
+  // Taken out of the tree while open, it does not leave the view covered.
+  bench->open_on(RIFLE);
+  scene.root()->remove_child(bench);
+  EXPECT_FALSE(scene.world().service<RenderWorld>().is_covered());
 }
 
 // ---- in a play session ----------------------------------------------------------------------
