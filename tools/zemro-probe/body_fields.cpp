@@ -75,6 +75,13 @@ const std::vector<BodyFields::Field>& BodyFields::table() {
       number("blood", &ActiveRagdoll::blood, 0.0f, RagdollPhysiology::BLOOD_MAX),
       number("oxygen", &ActiveRagdoll::oxygen, 0.0f, 100.0f),
       number("adrenaline", &ActiveRagdoll::adrenaline, 0.0f, 1.0f),
+      number("lung_func", &ActiveRagdoll::lung_func, 0.0f, 1.0f),
+      flag("heart_ok", &ActiveRagdoll::heart_ok),
+      number("bleed_mult", &ActiveRagdoll::bleed_mult, 0.0f, ANY),
+      number("pain_mult", &ActiveRagdoll::pain_mult, 0.0f, ANY),
+      number("tissue_mult", &ActiveRagdoll::tissue_mult, 0.0f, ANY),
+      number("shred_at", &ActiveRagdoll::shred_at, 0.0f, RagdollPhysiology::SHRED_AT),
+      number("max_health", &ActiveRagdoll::max_health, 0.0f, ANY),
   };
   return fields;
 }
@@ -103,7 +110,7 @@ std::string BodyFields::check(const Field& field, const nlohmann::json& value) {
       const std::string shape = quoted + " takes {\"r\": number, \"l\": number}";
       if (!value.is_object() || value.empty()) return shape + got;
       for (const auto& [side, v] : value.items()) {
-        if (side != "r" && side != "l") return shape + ", not the side \"" + side + "\"";
+        if (!side_from(side)) return shape + ", not the side \"" + side + "\"";
         if (!v.is_number()) return shape + got;
         if (!in_range(v, field.lo, field.hi))
           return quoted + " sides must be " + range_text(field.lo, field.hi) + got;
@@ -123,7 +130,7 @@ void BodyFields::write(ActiveRagdoll& body, const Field& field, const nlohmann::
       body.*field.flag = value.get<bool>();
       break;
     case Kind::SIDES:
-      for (const auto& [side, v] : value.items()) (body.*field.sides)[side[0]] = v.get<float>();
+      for (const auto& [side, v] : value.items()) (body.*field.sides)[*side_from(side)] = v.get<float>();
       break;
   }
 }

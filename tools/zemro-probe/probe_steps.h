@@ -97,6 +97,26 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
 
+  /// {"wound": {"who": name, "part": part name, "rate": ml/s, "arterial": false, "at": [0, 0, 0],
+  /// "normal": [0, 0, -1]}}: opens a wound as a round does, at a point and outward normal in the
+  /// part's frame.
+  struct Wound {
+    std::string who;
+    int part = 0;
+    float rate = 0.0f;
+    bool arterial = false;
+    glm::vec3 at{0.0f};
+    glm::vec3 normal{0.0f, 0.0f, -1.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Wound& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"organs": {"who": name}}: prints {"t", "organs": {"who", "hp": {organ id: hp}}}.
+  struct Organs {
+    std::string who;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Organs& out);
+    void run(ProbeSession& s) const;
+  };
+
   /// {"gun_info": {"gun": index or name, "build": {slot: id} or [[slot, id], ...] = {},
   /// "hands": false, "clash": {"slot": slot, "id": id}}}: prints what the game makes of a gun
   /// with that build (its record, problems, model, frame and slot points); a build the gun
@@ -128,11 +148,30 @@ class ProbeSteps {
   /// | {"save_as": text} | {"load_preset": name} | {"delete": name}}: drives the session's
   /// workbench and prints what its column shows.
   struct Bench {
-    enum class Op { READ, CANCEL, OPEN, PICK, SAVE_AS, LOAD_PRESET, DELETE };
+    enum class Op {
+      READ,
+      CANCEL,
+      OPEN,
+      PICK,
+      SAVE_AS,
+      LOAD_PRESET,
+      DELETE,
+      APPLY,
+      AS_IT_COMES,
+      TAB,
+      CARD,
+      CARD_RIGHT,
+      POPUP,
+      DRAG,
+      WHEEL,
+      KEY
+    };
     Op op = Op::READ;
-    int gun = 0;
-    std::string slot;
-    std::string text;  ///< the part id, the typed name or the preset's name
+    int gun = 0;       ///< the gun of "open", the tab of "tab", the notches of "wheel"
+    std::string slot;  ///< the slot of "pick", "card" and "card_right"
+    /// The part id, the typed name, the preset's name, or the key's name.
+    std::string text;
+    float dx = 0, dy = 0;  ///< the motion of "drag"
     static std::string read(const nlohmann::json& v, ReadContext& cx, Bench& out);
     void run(ProbeSession& s) const;
   };
@@ -182,8 +221,8 @@ class ProbeSteps {
   /// A build as an object of texts or a list of [slot, id] pairs (which keeps their order).
   static bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out);
 
-  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, GunInfo, Store, Bench,
-                            Spray, Splat, BloodClear, BloodStats>;
+  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
+                            Store, Bench, Spray, Splat, BloodClear, BloodStats>;
 
   struct Step;
 

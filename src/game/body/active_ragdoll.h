@@ -54,7 +54,7 @@ class ActiveRagdoll : public RagdollArming {
     glm::vec3 vh{0.0f};     ///< horizontal pelvis velocity
     glm::vec3 v_des{0.0f};  ///< desired horizontal velocity
     float pelvis_speed = 0.0f;
-    std::string_view getup_phase;
+    GetupPhase getup_phase = GetupPhase::NONE;
     float balance = 1.0f;
     float getup_t = 0.0f;
     bool aid_or_arm = false;  ///< the mind is aiding or arming
@@ -100,7 +100,8 @@ class ActiveRagdoll : public RagdollArming {
 
   /// The readout of the body that the HUD's telemetry panel and the tools show: "id",
   /// "personality", "state", "blood", "oxygen", "shock", "adrenaline" (percent), "bleed" (ml/s),
-  /// "legs" (left, right percent; 0 when paralysed), "wounds" (a line each, oldest first),
+  /// "legs" (left, right percent; 0 when paralysed), "wounds" ("PART - SEVERITY BLEED" for each
+  /// wound on the body bleeding over 0.3 ml/s, oldest first; "bleed" sums them all),
   /// "paralyzed", "cause" (of death, or empty). The mind's readouts join it when the mind
   /// reports them.
   virtual nlohmann::json telemetry() const;
