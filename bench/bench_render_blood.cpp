@@ -18,7 +18,6 @@
 #include "platform/render/gl_render_target.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/scene/scene.h"
-#include "platform/system/window.h"
 #include "render_hall.h"
 
 namespace {
@@ -31,16 +30,10 @@ static void BM_BloodFrame(benchmark::State& state) {
   const int drops = int(state.range(0));
   const int decals = int(state.range(1));
   {
-    Window window;
-    const std::string err = render_hall::open_bench_window(window);
+    render_hall::BenchGl gl;
+    const std::string err = gl.open(kSize);
     if (!err.empty()) {
       state.SkipWithError(err.c_str());
-      return;
-    }
-    auto renderer = std::make_unique<GlRenderer>();
-    auto target = std::make_unique<GlRenderTarget>();
-    if (!renderer->init().empty() || !target->ensure(kSize, GlRenderTarget::Format::RGBA8, false).empty()) {
-      state.SkipWithError("no renderer");
       return;
     }
     GameSettings::blood = GameSettings::BLOOD_HIGH;
@@ -91,7 +84,7 @@ static void BM_BloodFrame(benchmark::State& state) {
     auto tick_and_draw = [&] {
       refill();
       scene->step();
-      renderer->draw(&world, 0.5, nullptr, kSize, target->framebuffer());
+      gl.renderer->draw(&world, 0.5, nullptr, kSize, gl.target->framebuffer());
       glFinish();
     };
     for (int i = 0; i < 5; ++i) tick_and_draw();
@@ -101,8 +94,6 @@ static void BM_BloodFrame(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     blood.clear(false);
     scene.reset();
-    target.reset();
-    renderer.reset();
     GameSettings::blood = 1;
   }
   SDL_Quit();
