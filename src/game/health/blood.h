@@ -27,6 +27,11 @@ class Blood {
   /// A print of a hand at a point of a surface.
   void hand_print(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up, bool left,
                   float alpha, Object* carrier);
+  /// Adds up to `count` flying drops from `origin` along `dir`.
+  void spray(const glm::vec3& origin, const glm::vec3& dir, int count, float speed, float spread,
+             float size = 0.02f, bool real = true, float jitter = 0.65f);
+  void splat(const glm::vec3& pos, const glm::vec3& normal, float size,
+             const glm::vec3& dir = glm::vec3(0.0f), Object* collider = nullptr);
   /// Removes every blood and impact mark; with `keep_living` the wound marks of living bodies
   /// stay.
   void clear(bool keep_living = true);
