@@ -24,10 +24,10 @@ bool read_who(StepReader& r, const ProbeSteps::ReadContext& cx, std::string& out
 
 const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
   static const std::vector<Kind> kinds = {
-      row<Spawn>("spawn"), row<Sample>("sample"), row<Goal>("goal"),
-      row<Wait>("wait"),   row<Push>("push"),     row<ShoveOff>("shove_off"),
-      row<Set>("set"),     row<Face>("face"),     row<GunInfo>("gun_info"),
-      row<Store>("store"), row<Bench>("bench"),
+      row<Spawn>("spawn"),      row<Sample>("sample"),      row<Goal>("goal"),   row<Wait>("wait"),
+      row<Push>("push"),        row<ShoveOff>("shove_off"), row<Set>("set"),     row<Face>("face"),
+      row<GunInfo>("gun_info"), row<Store>("store"),        row<Bench>("bench"), row<MakeGib>("gib"),
+      row<CountGibs>("gibs"),
   };
   return kinds;
 }
