@@ -122,8 +122,7 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
        "step 2: gib: field \"size\" must be three positive numbers"},
       {"no gibs", kHead + R"({"gib": {"at": [0, 1, 0], "count": 0}}]})", "step 2: gib: field \"count\""},
       {"gibs with a field", kHead + R"({"gibs": {"who": "a"}}]})", "step 2: gibs: takes {}"},
-      {"bench of an unknown kind", kHead + R"({"bench": {"apply": true}}]})",
-       "step 2: bench: takes \"read\""},
+      {"bench of an unknown kind", kHead + R"({"bench": {"apply": true}}]})", "step 2: bench: takes \"read\""},
       {"unknown arena", R"({"arena": "moon", "steps": []})",
        "script: field \"arena\" must be \"hall\" or \"flat\""},
       {"fractional specimens", R"({"specimens": 1.5, "steps": []})",
@@ -269,11 +268,11 @@ TEST_F(ZemroProbe, StepsActOnTheBodyTheyName) {
 }
 
 TEST_F(ZemroProbe, StoreAndBenchStepsDriveTheWorkbench) {
-  const ProbeRun r =
-      run_probe(R"({"arena": "flat", "specimens": 0, "steps": [{"store": "load"},)"
-                R"( {"store": {"save_preset": {"gun": "Rifle", "name": "yours", "build": {}}}},)"
-                R"( {"bench": {"open": 1}}, {"bench": {"pick": {"slot": "mag", "id": "ext"}}},)"
-                R"( {"bench": {"save_as": "long mag"}}, {"bench": "cancel"}, {"store": "read"}]})");
+  const ProbeRun r = run_probe(
+      R"({"arena": "flat", "specimens": 0, "steps": [{"store": "load"},)"
+      R"( {"store": {"save_preset": {"gun": "Rifle", "name": "yours", "build": {}}}},)"
+      R"( {"bench": {"open": 1}}, {"bench": {"pick": {"slot": "mag", "id": "ext"}}},)"
+      R"( {"bench": {"save_as": "long mag"}}, {"bench": "cancel"}, {"store": "read"}]})");
   ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
   std::vector<nlohmann::json> stores, benches;
   for (const nlohmann::json& j : records_of(r)) {
@@ -286,8 +285,7 @@ TEST_F(ZemroProbe, StoreAndBenchStepsDriveTheWorkbench) {
   EXPECT_EQ(stores[1]["result"], "YOURS IS TAKEN");
   EXPECT_EQ(benches[1]["stats"]["MAGAZINE"], nlohmann::json::array({"45  \u25B2", "green"}));
   EXPECT_EQ(benches[2]["note"], "\"LONG MAG\" SAVED");
-  EXPECT_EQ(benches[2]["presets"][0],
-            nlohmann::json::parse(R"({"name": "LONG MAG", "pressed": true, "tooltip": "45 RDS"})"));
+  EXPECT_EQ(benches[2]["presets"][0], nlohmann::json::parse(R"({"name": "LONG MAG", "pressed": true, "tooltip": "45 RDS"})"));
   EXPECT_FALSE(benches[3]["open"].get<bool>());
   EXPECT_EQ(stores[2]["presets"][0]["build"], nlohmann::json::parse(R"({"mag": "ext"})"));
   EXPECT_EQ(stores[2]["builds"]["Rifle"], nlohmann::json::object());  // cancelled: nothing applied
