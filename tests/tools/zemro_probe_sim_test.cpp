@@ -1,16 +1,21 @@
 // Runs the built zemro-probe on small scripts and reads what it prints.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -129,7 +134,25 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
        "script: field \"specimens\" must be a whole number"},
       {"steps not a list", R"({"steps": {"wait": 1}})", "script: field \"steps\" must be a list"},
       {"no steps", R"({"seed": 3})", "script: missing field \"steps\""},
+      // Numbers past what a double or the body's floats hold, and values that would run away.
+      {"a number past a double", kHead + R"({"wait": 1e400}]})", "script: number out of range"},
+      {"a field nested a million deep",
+       kHead + R"({"set": {"who": "a", "field": "facing", "value": )" + std::string(1000000, '[') +
+           std::string(1000000, ']') + "}}]}",
+       "script: nested deeper than 64 levels"},
+      {"a facing past a float", kHead + R"({"set": {"who": "a", "field": "facing", "value": 1e300}}]})",
+       "step 2: set: \"facing\" must be a finite number"},
+      {"a health past a float", kHead + R"({"set": {"who": "a", "field": "health", "value": 1e300}}]})",
+       "step 2: set: \"health\" must be at least 0 (and finite)"},
+      {"a push of 1e30 N s", kHead + R"({"push": {"who": "a", "part": "chest", "impulse": [0, 1e30, 0]}}]})",
+       "step 2: push: field \"impulse\" must be at most 10000 N s long"},
+      {"a wait of 1e308 s", kHead + R"({"wait": 1e308}]})",
+       "step 2: wait: must be at most one simulated day"},
+      {"a spawn 1e20 m away", kHead + R"({"spawn": {"as": "b", "pos": [1e20, 0, 0]}}]})",
+       "step 2: spawn: field \"pos\" must lie within 10000 of 0"},
   };
+  // A script the probe hung on (or ran for ever) ends the program here instead.
+  Watchdog guard("bad probe scripts", std::chrono::seconds(300));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ProbeRun r = run_probe(c.script);
@@ -137,6 +160,38 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
     EXPECT_TRUE(r.out.empty()) << "a bad script must run nothing, got: " << r.out.front();
     ASSERT_EQ(r.err.size(), 1u);
     EXPECT_EQ(r.err[0].rfind("zemro-probe: " + c.message, 0), 0u) << r.err[0];
+  }
+}
+
+// A long run ends at once on SIGINT or SIGTERM, as any command-line program does.
+TEST_F(ZemroProbe, InterruptAndTerminateEndALongRun) {
+  TempDir dir;
+  const std::string script = dir.file("long.json");
+  std::ofstream(script) << R"({"arena": "flat", "specimens": 0, "steps": [{"wait": 86400}]})";
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      execl(probe_path().c_str(), "zemro-probe", script.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // well into the run
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the probe ended before the signal";
+    kill(pid, sig);
+    // A generous guard: a probe that ignored the signal would run for hours.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (done == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the probe ignored the signal";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "body_fields.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -28,18 +29,21 @@ F sides(const char* name, BySide<float> ActiveRagdoll::*m, float lo, float hi) {
 
 std::string range_text(float lo, float hi) {
   char buf[64];
-  if (hi == ANY) {
-    std::snprintf(buf, sizeof buf, "at least %g", double(lo));
+  if (hi == ANY && lo == -ANY) {
+    std::snprintf(buf, sizeof buf, "a finite number");
+  } else if (hi == ANY) {
+    std::snprintf(buf, sizeof buf, "at least %g (and finite)", double(lo));
   } else {
     std::snprintf(buf, sizeof buf, "between %g and %g", double(lo), double(hi));
   }
   return buf;
 }
 
+// Within the field's range and finite as the float the body keeps (1e300 is not).
 bool in_range(const nlohmann::json& v, float lo, float hi) {
   if (!v.is_number()) return false;
   const double x = v.get<double>();
-  return x >= double(lo) && x <= double(hi);
+  return x >= double(lo) && x <= double(hi) && std::isfinite(float(x));
 }
 }  // namespace
 

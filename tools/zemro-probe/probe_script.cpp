@@ -2,19 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/storage/json_file.h"
 #include "step_reader.h"
 
 std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    // The library's message names the line and column; its own tag in brackets is noise here.
-    std::string why = e.what();
-    if (const size_t tag_end = why.find("] "); why.rfind("[json.", 0) == 0 && tag_end != std::string::npos)
-      why = why.substr(tag_end + 2);
-    return "script: not valid JSON: " + why;
-  }
+  // The game's own parse: nesting and number range are limited before any step reads a field.
+  std::string why;
+  const std::optional<JsonFile::Json> parsed = JsonFile::parse(text, &why);
+  if (!parsed) return "script: " + why;
+  const nlohmann::json doc(*parsed);
   StepReader r(doc);
   r.whole("seed", out.seed, false);
   if (r.text("arena", out.arena, false) && out.arena != "hall" && out.arena != "flat")

@@ -71,7 +71,7 @@ std::string ProbeSteps::Spawn::read(const nlohmann::json& v, ReadContext& cx, Sp
       r.fail("an earlier step spawned \"" + out.as + "\" already");
     }
   }
-  r.vec3("pos", out.pos);
+  r.vec3("pos", out.pos, true, MAX_COORD_M);
   r.number("yaw", out.yaw, false);
   r.flag("geared", out.geared, false);
   std::string problem = r.finish();
@@ -92,7 +92,7 @@ std::string ProbeSteps::Sample::read(const nlohmann::json& v, ReadContext& cx, S
 std::string ProbeSteps::Goal::read(const nlohmann::json& v, ReadContext& cx, Goal& out) {
   StepReader r(v);
   read_who(r, cx, out.who);
-  r.vec3("pos", out.pos);
+  r.vec3("pos", out.pos, true, MAX_COORD_M);
   r.number("speed", out.speed, false, 0.0f);
   r.number("stop", out.stop, false, 0.0f);
   return r.finish();
@@ -102,6 +102,8 @@ std::string ProbeSteps::Wait::read(const nlohmann::json& v, ReadContext&, Wait& 
   if (!v.is_number()) return "takes a number of seconds, got " + StepReader::shown(v);
   out.seconds = v.get<double>();
   if (!(out.seconds >= 0.0)) return "must be at least 0 s, got " + StepReader::shown(v);
+  if (!(out.seconds <= MAX_WAIT_S))
+    return "must be at most one simulated day (86400 s), got " + StepReader::shown(v);
   return "";
 }
 
@@ -128,7 +130,8 @@ std::string ProbeSteps::Push::read(const nlohmann::json& v, ReadContext& cx, Pus
     out.part = RagdollBody::part_index(part);
     if (out.part < 0) r.fail("no part is named \"" + part + "\"");
   }
-  r.vec3("impulse", out.impulse);
+  if (r.vec3("impulse", out.impulse) && !(glm::length(out.impulse) <= MAX_IMPULSE))
+    r.fail("field \"impulse\" must be at most 10000 N s long, got " + StepReader::shown(v["impulse"]));
   return r.finish();
 }
 

@@ -18,6 +18,14 @@ class StepReader;
 /// in `table()`.
 class ProbeSteps {
  public:
+  /// The longest single wait: one simulated day (s). A longer one is a typo, not a run.
+  static constexpr double MAX_WAIT_S = 86400.0;
+  /// The strongest push (N s): far above any blow of the game, far below what turns a body's
+  /// velocities into infinities.
+  static constexpr float MAX_IMPULSE = 10000.0f;
+  /// How far from the origin a spawn or a goal may lie on each axis (m).
+  static constexpr float MAX_COORD_M = 10000.0f;
+
   /// What the readers know of the steps before the one they read.
   struct ReadContext {
     std::set<std::string> names;  ///< every body an earlier step spawned

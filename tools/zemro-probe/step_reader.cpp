@@ -98,7 +98,7 @@ bool StepReader::flag(const char* key, bool& out, bool required) {
   return true;
 }
 
-bool StepReader::vec3(const char* key, glm::vec3& out, bool required) {
+bool StepReader::vec3(const char* key, glm::vec3& out, bool required, float limit) {
   const nlohmann::json* v = field(key, required);
   if (!v) return ok();
   const bool three = v->is_array() && v->size() == 3 &&
@@ -107,6 +107,9 @@ bool StepReader::vec3(const char* key, glm::vec3& out, bool required) {
   out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
   if (!std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z))
     return fail("field " + quoted(key) + " is out of range, got " + shown(*v));
+  if (std::fabs(out.x) > limit || std::fabs(out.y) > limit || std::fabs(out.z) > limit)
+    return fail("field " + quoted(key) + " must lie within " + number_text(limit) +
+                " of 0 on each axis, got " + shown(*v));
   return true;
 }
 

@@ -25,8 +25,8 @@ class StepReader {
   bool whole(const char* key, int64_t& out, bool required = true, int64_t lo = INT64_MIN,
              int64_t hi = INT64_MAX);
   bool flag(const char* key, bool& out, bool required = true);
-  /// An array of three numbers.
-  bool vec3(const char* key, glm::vec3& out, bool required = true);
+  /// An array of three finite numbers, each within [-limit, limit].
+  bool vec3(const char* key, glm::vec3& out, bool required = true, float limit = ANY);
   /// One name, or a non-empty list of names.
   bool names(const char* key, std::vector<std::string>& out, bool required = true);
   /// The field as it stands, for readers that check it themselves; null when absent or failed.

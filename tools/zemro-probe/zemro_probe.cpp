@@ -4,6 +4,7 @@
 //
 // Exit 0 after a run, 2 for a bad command line or a bad script (one line on stderr, nothing
 // run), 1 when the session could not be built.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -77,6 +78,11 @@ int main(int argc, char** argv) {
   // A session without a display or a sound device, seeded before anything draws a number.
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // SDL would otherwise turn SIGINT and SIGTERM into quit events that a headless run never
+  // reads, and a long run could not be stopped.
+  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
   setenv("TEST_SEED", std::to_string(script.seed).c_str(), 1);
 
   ProbeOutput out(std::cout);

@@ -23,8 +23,7 @@ std::shared_ptr<Mesh> load_model(const char* path) {
   std::unique_ptr<SpatialNode> tree = GltfLoader::load(path, &err);
   std::shared_ptr<Mesh> mesh = tree ? Gear::first_mesh(std::move(tree)) : nullptr;
   if (!mesh || mesh->surface_count() == 0) {
-    std::fprintf(stderr, "Gear: no mesh in %s\n", path);
-    if (!err.empty()) std::fprintf(stderr, "  %s\n", err.c_str());
+    std::fprintf(stderr, "Gear: no mesh in %s%s%s\n", path, err.empty() ? "" : ": ", err.c_str());
     return nullptr;
   }
   return Gear::hard_edges(*mesh, Gear::MODEL_CREASE_DEG);

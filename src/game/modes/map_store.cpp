@@ -14,5 +14,5 @@ nlohmann::json MapStore::load_map(const std::string& id) {
     return nullptr;
   const auto doc = JsonFile::read(id);
   if (!doc || !doc->is_object()) return nullptr;
-  return nlohmann::json::parse(doc->dump());
+  return nlohmann::json(*doc);
 }

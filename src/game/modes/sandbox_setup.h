@@ -33,7 +33,7 @@ class SandboxSetup : public SetupPanel {
   nlohmann::json settings() const;
 
  protected:
-  void _save() override { save(); }
+  std::string _save() override { return save(); }
 
  private:
   inline static bool _loaded = false;

@@ -1,5 +1,8 @@
 #include "game/modes/setup_panel.h"
 
+#include <cstdio>
+
+#include "game/shell/game.h"
 #include "game/shell/ui_style.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -21,7 +24,7 @@ void SetupPanel::open() {
 void SetupPanel::close() {
   if (!is_visible()) return;
   hide();
-  _save();
+  _save_and_report();
   closed.emit();
 }
 
@@ -32,6 +35,13 @@ bool SetupPanel::handle_cancel() {
 }
 
 void SetupPanel::_on_start() {
-  _save();
+  _save_and_report();
   start.emit();
+}
+
+void SetupPanel::_save_and_report() {
+  const std::string why = _save();
+  if (why.empty()) return;
+  std::fprintf(stderr, "%s: choices not saved: %s\n", name().c_str(), why.c_str());
+  Game::get().log_event(_title + " choices could not be saved: " + why);
 }

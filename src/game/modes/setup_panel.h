@@ -33,11 +33,13 @@ class SetupPanel : public VBoxContainer {
   const std::string& title() const { return _title; }
 
  protected:
-  /// Writes the panel's choices to its file.
-  virtual void _save() {}
+  /// Writes the panel's choices to its file; "" on success, else why it failed.
+  virtual std::string _save() { return ""; }
 
  private:
   void _on_start();
+  /// Saves, and reports a failure at once on stderr and in the event log.
+  void _save_and_report();
 
   std::string _title;
   Button* _start = nullptr;

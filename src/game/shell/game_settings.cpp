@@ -4,9 +4,11 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
+#include "game/shell/game.h"
 #include "platform/storage/atomic_file.h"
 #include "platform/storage/config_file.h"
 #include "platform/storage/user_data.h"
@@ -208,6 +210,11 @@ std::string GameSettings::save() {
   ConfigFile cfg;
   write_to(cfg, _window_fullscreen());
   _save_error = cfg.save(file_path());
+  // Said at once, where the player is: the panel that closed is no longer on screen.
+  if (!_save_error.empty()) {
+    std::fprintf(stderr, "settings: not saved: %s\n", _save_error.c_str());
+    Game::get().log_event("Settings could not be saved: " + _save_error);
+  }
   return _save_error;
 }
 
@@ -265,7 +272,8 @@ void GameSettings::set_gore(int g) {
 }
 
 void GameSettings::set_resolution(glm::ivec2 r) {
-  resolution = r.x < 0 || r.y < 0 ? glm::ivec2(0, 0) : r;
+  resolution =
+      usable_resolution(r, !_headless() && hooks.screen_size ? hooks.screen_size() : glm::ivec2(0, 0));
   _fit_window();
   _fit();
 }
@@ -401,6 +409,15 @@ std::vector<glm::ivec2> GameSettings::resolutions_for(glm::ivec2 screen) {
   std::stable_sort(out.begin(), out.end(), [](glm::ivec2 a, glm::ivec2 b) { return area(a) < area(b); });
   out.insert(out.begin(), glm::ivec2(0, 0));
   return out;
+}
+
+glm::ivec2 GameSettings::usable_resolution(glm::ivec2 r, glm::ivec2 screen) {
+  // A window too small to reach the settings again (a stored [1, 1]), or larger than the
+  // screen can show, would stay that way at every start: such a choice means "as the window is".
+  if (r == glm::ivec2(0, 0)) return r;
+  if (r.x < RESOLUTIONS[0].x || r.y < RESOLUTIONS[0].y) return {0, 0};
+  if (screen.x > 0 && screen.y > 0 && (r.x > screen.x || r.y > screen.y)) return {0, 0};
+  return r;
 }
 
 glm::ivec2 GameSettings::fitted_window_size(glm::ivec2 res, glm::ivec2 current, glm::ivec2 room) {

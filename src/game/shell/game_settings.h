@@ -185,7 +185,8 @@ class GameSettings {
   /// Store only: readers ask when they need it.
   static void set_blood(int b);
   static void set_gore(int g);
-  /// Fits the window to the size, then the scaling.
+  /// Fits the window to the size, then the scaling. A size below the smallest of
+  /// `RESOLUTIONS` or above the screen is taken as the automatic size (0, 0).
   static void set_resolution(glm::ivec2 r);
   static void set_render_scale(float s);
   /// The window's size changed: call on every resize of the main window.
@@ -221,6 +222,8 @@ class GameSettings {
   /// FSR when scaled down on the full desktop renderer, else bilinear.
   static Upscale upscale_for(float scale, int running, bool on_phone);
   static std::vector<glm::ivec2> resolutions_for(glm::ivec2 screen);
+  /// A chosen size as `set_resolution` keeps it on a screen of that size ((0, 0): unknown).
+  static glm::ivec2 usable_resolution(glm::ivec2 r, glm::ivec2 screen);
   /// The window size wanted for a chosen resolution, within the room the screen leaves.
   static glm::ivec2 fitted_window_size(glm::ivec2 resolution, glm::ivec2 current, glm::ivec2 room);
   static glm::ivec2 render_size_for(glm::ivec2 view, float scale);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <string_view>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "game/shell/game.h"
 #include "game/shell/hall_acoustics.h"
@@ -142,7 +142,8 @@ std::shared_ptr<AudioStream> Sfx::_load(const std::string& path) {
   const std::string base = asset_dir + "/" + path;
   std::string why;
   for (const char* ext : {".wav", ".mp3"}) {
-    if (!std::filesystem::exists(base + ext)) continue;
+    std::error_code ec;
+    if (!std::filesystem::exists(base + ext, ec)) continue;
     std::shared_ptr<AudioStream> stream;
     why = AudioStream::load(base + ext, stream);
     if (why.empty()) return stream;

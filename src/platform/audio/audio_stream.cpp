@@ -1,10 +1,10 @@
 #include "platform/audio/audio_stream.h"
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 
 #include "platform/audio/mp3_decoder.h"
 #include "platform/audio/wav_decoder.h"
+#include "platform/storage/atomic_file.h"
 
 AudioStream::AudioStream(std::vector<int16_t> samples, int channels, int mix_rate)
     : samples_(std::move(samples)), channels_(channels), mix_rate_(mix_rate) {}
@@ -18,10 +18,15 @@ std::shared_ptr<AudioStream> AudioStream::from_pcm16(std::vector<int16_t> sample
 }
 
 std::string AudioStream::load(const std::string& path, std::shared_ptr<AudioStream>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot open " + path;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return "cannot read " + path;
+  // Only a regular file is read: a folder or a FIFO under a sound's name is reported like a
+  // missing file instead of throwing or blocking.
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(st)) return "cannot open " + path;
+  if (!std::filesystem::is_regular_file(st)) return path + ": not a regular file";
+  std::string text;
+  if (!AtomicFile::read(path, text)) return "cannot read " + path;
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
 
   DecodedAudio decoded;
   std::string err;

@@ -6,9 +6,11 @@
 /// the old file or the new one, never half of one.
 class AtomicFile {
  public:
-  /// Writes `data` to `path`; returns "" on success, else what went wrong.
+  /// Writes `data` to `path`; returns "" on success, else what went wrong. When `path` is a
+  /// symbolic link, the file it leads to is replaced and the link kept.
   static std::string write(const std::string& path, const std::string& data);
-  /// Reads a whole file; false when it cannot be opened.
+  /// Reads a whole regular file; false when it cannot be opened or is something else (a FIFO,
+  /// a device, a folder).
   static bool read(const std::string& path, std::string& out);
   /// Moves a damaged file aside so a later save cannot destroy it: as `path + ".bad"`, or when
   /// that is taken `.bad.1`, `.bad.2` ..., never over an earlier kept copy. Returns the name it

@@ -4,8 +4,11 @@
 #include <filesystem>
 
 #include "platform/storage/atomic_file.h"
+#include "platform/storage/json_file.h"
 
 namespace {
+constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";
+
 std::string trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r");
   if (a == std::string::npos) return "";
@@ -44,7 +47,8 @@ bool ConfigFile::parse(const std::string& text) {
   skipped_ = 0;
   std::string section;
   bool section_ok = false;
-  size_t pos = 0;
+  // A byte-order mark, as some editors write at the start of a UTF-8 file, is not text.
+  size_t pos = text.rfind(UTF8_BOM, 0) == 0 ? sizeof UTF8_BOM - 1 : 0;
   while (pos <= text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
@@ -68,9 +72,10 @@ bool ConfigFile::parse_line(const std::string& line, std::string& section, bool&
   if (eq == std::string::npos) return false;
   const std::string key = trim(line.substr(0, eq));
   if (!plain_name(key)) return false;
-  Json value = Json::parse(trim(line.substr(eq + 1)), nullptr, false);
-  if (value.is_discarded()) return false;
-  set(section, key, std::move(value));
+  // The game's one JSON parse: a value nested past its limit is a damaged line like any other.
+  std::optional<Json> value = JsonFile::parse(trim(line.substr(eq + 1)));
+  if (!value) return false;
+  set(section, key, std::move(*value));
   return true;
 }
 

@@ -11,7 +11,10 @@
 ///
 /// A line that cannot be read (a value that is not JSON, a line cut off, a broken header, stray
 /// bytes) is skipped on its own: its key reads as missing and every other key keeps its value.
-/// Keys after a broken header are skipped too, since their section is unknown.
+/// Keys after a broken header are skipped too, since their section is unknown. Values go
+/// through `JsonFile::parse`, so one nested deeper than its limit is such a line. A UTF-8
+/// byte-order mark at the start is skipped; a name that is not a regular file (a FIFO, a
+/// device) counts as a file that cannot be read.
 class ConfigFile {
  public:
   using Json = nlohmann::ordered_json;

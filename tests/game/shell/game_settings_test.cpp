@@ -386,6 +386,33 @@ TEST_F(GameSettingsTest, ApplyDrivesTheWindowMixerAndRendererInOrder) {
   EXPECT_EQ(GS::resolutions(), (std::vector<glm::ivec2>{{0, 0}}));
 }
 
+// A stored size the window could not usefully take is the automatic size: too small to reach
+// the settings again, or larger than the screen.
+TEST_F(GameSettingsTest, SizesBelowTheListOrAboveTheScreenAreTakenAsAuto) {
+  struct Case {
+    glm::ivec2 chosen, screen, kept;
+  };
+  const Case cases[] = {
+      {{1, 1}, {2560, 1440}, {0, 0}},         {{959, 540}, {2560, 1440}, {0, 0}},
+      {{1280, 539}, {2560, 1440}, {0, 0}},    {{1280, 0}, {2560, 1440}, {0, 0}},
+      {{960, 540}, {2560, 1440}, {960, 540}}, {{2560, 1440}, {2560, 1440}, {2560, 1440}},
+      {{2561, 1440}, {2560, 1440}, {0, 0}},   {{3840, 2160}, {1920, 1080}, {0, 0}},
+      {{3840, 2160}, {0, 0}, {3840, 2160}},  // the screen unknown: only the lower bound holds
+      {{0, 0}, {1920, 1080}, {0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GS::usable_resolution(c.chosen, c.screen), c.kept) << str(c.chosen) << " on " << str(c.screen);
+
+  // Stored as [1, 1]: the start leaves the window as it is and the setting reads AUTO.
+  write_text(GS::file_path(), "[video]\nresolution=[1, 1]\n");
+  FakeWindow win;
+  win.install();
+  GS::load_and_apply();
+  EXPECT_EQ(GS::resolution, glm::ivec2(0, 0));
+  EXPECT_EQ(win.view, glm::ivec2(1600, 900));
+  for (const std::string& call : win.calls) EXPECT_EQ(call.rfind("resize", 0), std::string::npos) << call;
+}
+
 TEST_F(GameSettingsTest, LowerResolutionInFullscreenRendersAtThatResolution) {
   FakeWindow win;
   win.fullscreen = true;
@@ -512,4 +539,18 @@ TEST_F(GameSettingsTest, TheRendererChoiceFile) {
   GS::renderer = GS::RENDERER_OPENGL;
   EXPECT_FALSE(GS::set_renderer(GS::RENDERER_FULL));
   EXPECT_EQ(GS::renderer, GS::RENDERER_OPENGL);
+}
+
+// A value nested 100,000 deep used to crash every start: now that key keeps its default, the
+// rest of the file is read and the damaged file is kept aside.
+TEST_F(GameSettingsTest, AValueNestedTooDeepCostsOnlyItsKey) {
+  write_text(GS::file_path(), "[video]\nresolution=" + std::string(100000, '[') + std::string(100000, ']') +
+                                  "\n[controls]\nfov=70\n");
+  FakeWindow win;
+  win.install();
+  GS::load_and_apply();
+  EXPECT_EQ(GS::fov, 70.0f);
+  EXPECT_EQ(GS::resolution, glm::ivec2(0, 0));
+  EXPECT_TRUE(fs::exists(GS::file_path() + ".bad"));
+  EXPECT_EQ(GS::save(), "");
 }

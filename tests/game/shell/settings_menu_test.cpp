@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -466,8 +467,17 @@ TEST_F(SettingsMenuTest, AFailedSaveIsShownUntilTheNextSaveWorks) {
   GS::path = dir.file("blocker/settings.cfg");
   panel->open();
   EXPECT_EQ(panel->status_line()->text(), "");
+  // Closing says so at once, on stderr and in the event log, not only when the panel reopens.
+  std::vector<std::string> log;
+  Game::get().logged.connect(&scene, [&](const std::string& line) { log.push_back(line); });
+  ::testing::internal::CaptureStderr();
   panel->close();
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(GS::save_failed());
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find(GS::last_save_error()), std::string::npos) << said;
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("Settings could not be saved", 0), 0u) << log[0];
   panel->open();
   EXPECT_EQ(panel->status_line()->text(), "SETTINGS COULD NOT BE SAVED");
   panel->close();  // fails again

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -197,6 +198,18 @@ TEST_F(SfxTest, MissingAssetsLeaveTheirNamesSilentWithOneLineEach) {
   EXPECT_EQ(s.asset("assets/sfx/room_tone"), nullptr);
   const std::string tone = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(tone.begin(), tone.end(), '\n'), 1);
+}
+
+TEST_F(SfxTest, AFolderInPlaceOfASoundLeavesItSilentWithOneLine) {
+  TempDir assets;
+  std::filesystem::create_directories(assets.file("sfx/menu_hover.wav"));
+  Sfx& s = make(assets.path());
+  ::testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(s.ui("hover"));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("menu_hover"), std::string::npos) << said;
+  EXPECT_FALSE(s.ui_player()->is_playing());
 }
 
 TEST_F(SfxTest, AssetsByPathLoadOnceAndStay) {

@@ -1,13 +1,17 @@
 #include "platform/audio/audio_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "audio_test_kit.h"
 #include "platform/audio/wav_decoder.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 using namespace audio_test;
 
@@ -121,6 +125,23 @@ TEST(AudioStream, BrokenOrUnsupportedWavFilesAreRefusedWithAReason) {
   EXPECT_EQ(s, nullptr);
   EXPECT_EQ(AudioStream::from_pcm16({1, 2}, 3, 22050), nullptr);
   EXPECT_EQ(AudioStream::from_pcm16({1, 2}, 1, 999), nullptr);
+}
+
+// Names of sounds that are not regular files (a folder, a FIFO nobody writes to, a device)
+// are refused with a reason, never thrown out of the loader and never waited on.
+TEST(AudioStream, NamesThatAreNotFilesAreRefusedWithoutBlocking) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("folder.wav"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo.wav").c_str(), 0600), 0);
+  const std::string names[] = {dir.file("folder.wav"), dir.file("fifo.wav"), "/dev/zero"};
+  Watchdog guard("sound names that are not files", std::chrono::seconds(60));
+  for (const std::string& name : names) {
+    std::shared_ptr<AudioStream> s;
+    std::string why;
+    EXPECT_NO_THROW(why = AudioStream::load(name, s)) << name;
+    EXPECT_NE(why, "") << name;
+    EXPECT_EQ(s, nullptr) << name;
+  }
 }
 
 // A WAV file and the MP3 that Debian's encoder makes of it load by content alone (no name

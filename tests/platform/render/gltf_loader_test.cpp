@@ -5,12 +5,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/system/system.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -166,4 +168,157 @@ TEST(GltfLoader, MissingAndBrokenFilesLoadNothingAndSayWhy) {
   EXPECT_EQ(GltfLoader::load("broken", &err), nullptr);
   EXPECT_NE(err.find("broken.glb"), std::string::npos);
   GltfLoader::set_search_root("");
+}
+
+namespace {
+
+// A glTF binary file of a JSON text and a binary chunk, each padded to four bytes as the
+// format asks.
+std::string glb_bytes(std::string json, std::string bin) {
+  json.resize((json.size() + 3) / 4 * 4, ' ');
+  bin.resize((bin.size() + 3) / 4 * 4, '\0');
+  std::string out;
+  auto u32 = [&out](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  out += "glTF";
+  u32(2);
+  u32(uint32_t(12 + 8 + json.size() + (bin.empty() ? 0 : 8 + bin.size())));
+  u32(uint32_t(json.size()));
+  out += "JSON" + json;
+  if (!bin.empty()) {
+    u32(uint32_t(bin.size()));
+    out += std::string("BIN\0", 4) + bin;
+  }
+  return out;
+}
+std::string glb_bytes(const nlohmann::json& doc, const std::string& bin) {
+  return glb_bytes(doc.dump(), bin);
+}
+
+// One triangle: three float positions (bytes 0..35) and three 16-bit indices (36..41), in one
+// node of one scene. The crafted cases below each break one thing in it.
+struct Triangle {
+  nlohmann::json doc;
+  std::string bin;
+  Triangle() {
+    const float pos[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const uint16_t idx[3] = {0, 1, 2};
+    bin.assign(reinterpret_cast<const char*>(pos), sizeof pos);
+    bin.append(reinterpret_cast<const char*>(idx), sizeof idx);
+    doc = {
+        {"asset", {{"version", "2.0"}}},
+        {"buffers", {{{"byteLength", 44}}}},
+        {"bufferViews",
+         {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 36}},
+          {{"buffer", 0}, {"byteOffset", 36}, {"byteLength", 6}}}},
+        {"accessors",
+         {{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}},
+          {{"bufferView", 1}, {"componentType", 5123}, {"count", 3}, {"type", "SCALAR"}}}},
+        {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}}}}}}},
+        {"nodes", {{{"name", "Tri"}, {"mesh", 0}}}},
+        {"scenes", {{{"nodes", {0}}}}},
+        {"scene", 0},
+    };
+  }
+};
+
+std::string nested_arrays(size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+}  // namespace
+
+// Crafted and damaged model files: each is refused with a reason naming the file, and none
+// crashes, overflows a buffer or hangs (the watchdog ends the program if one does).
+TEST(GltfLoader, CraftedModelsAreRefusedWithAReason) {
+  using Json = nlohmann::json;
+  struct Case {
+    const char* what;
+    std::function<std::string()> file;
+  };
+  auto edited = [](std::function<void(Triangle&)> edit) {
+    return [edit] {
+      Triangle t;
+      edit(t);
+      return glb_bytes(t.doc, t.bin);
+    };
+  };
+  const Case cases[] = {
+      {"a position count of 2^62 + 1 (its byte size wraps)",
+       edited([](Triangle& t) { t.doc["accessors"][0]["count"] = (uint64_t(1) << 62) + 1; })},
+      {"a position count of 2^60 + 1 (too large to allocate)",
+       edited([](Triangle& t) { t.doc["accessors"][0]["count"] = (uint64_t(1) << 60) + 1; })},
+      {"an index count past its view", edited([](Triangle& t) { t.doc["accessors"][1]["count"] = 4; })},
+      {"an accessor offset past its view",
+       edited([](Triangle& t) { t.doc["accessors"][0]["byteOffset"] = 40; })},
+      {"a view past its buffer", edited([](Triangle& t) { t.doc["bufferViews"][0]["byteLength"] = 400; })},
+      {"a view offset that wraps around",
+       edited([](Triangle& t) { t.doc["bufferViews"][1]["byteOffset"] = uint64_t(0) - 4; })},
+      {"a stride shorter than an element",
+       edited([](Triangle& t) { t.doc["bufferViews"][0]["byteStride"] = 4; })},
+      {"signed 16-bit indices (read as 32 bits past the end)",
+       edited([](Triangle& t) { t.doc["accessors"][1]["componentType"] = 5122; })},
+      {"a missing accessor", edited([](Triangle& t) { t.doc["meshes"][0]["primitives"][0]["indices"] = 7; })},
+      {"a node that is its own child", edited([](Triangle& t) { t.doc["nodes"][0]["children"] = {0}; })},
+      {"a node twice its own child (2^64 visits)", edited([](Triangle& t) {
+         t.doc["nodes"][0]["children"] = {0, 0};
+       })},
+      {"two nodes in a loop", edited([](Triangle& t) {
+         t.doc["nodes"][0]["children"] = {1};
+         t.doc["nodes"].push_back({{"children", {0}}});
+       })},
+      {"a child listed under two parents", edited([](Triangle& t) {
+         t.doc["nodes"] = Json::array({{{"children", {2}}}, {{"children", {2}}}, {{"mesh", 0}}});
+         t.doc["scenes"][0]["nodes"] = {0, 1};
+       })},
+      {"nodes nested 10,000 deep", edited([](Triangle& t) {
+         t.doc["nodes"] = Json::array();
+         for (int i = 0; i < 10000; ++i) t.doc["nodes"].push_back({{"children", {i + 1}}});
+         t.doc["nodes"].push_back({{"mesh", 0}});
+       })},
+      {"extras nested 100,000 deep",
+       [] {
+         // Spliced in as text: the library's own tree could not be built this deep.
+         Triangle t;
+         t.doc["extras"] = "@";
+         std::string json = t.doc.dump();
+         json.replace(json.find("\"@\""), 3, nested_arrays(100000));
+         return glb_bytes(json, t.bin);
+       }},
+      {"a JSON chunk longer than the file",
+       [] {
+         Triangle t;
+         std::string bytes = glb_bytes(t.doc, t.bin);
+         const uint32_t huge = 0x7fffffff;
+         std::memcpy(bytes.data() + 12, &huge, 4);
+         return bytes;
+       }},
+      {"cut in the middle of the binary chunk",
+       [] {
+         Triangle t;
+         std::string bytes = glb_bytes(t.doc, t.bin);
+         bytes.resize(bytes.size() - 20);
+         return bytes;
+       }},
+      {"only the header", [] { return std::string("glTF\2\0\0\0\14\0\0\0", 12); }},
+  };
+  TempDir dir(false);
+  Watchdog guard("crafted glTF files", std::chrono::seconds(120));
+  {
+    // The untouched triangle loads, so each case fails for its own fault only.
+    Triangle t;
+    std::ofstream(dir.file("good.glb"), std::ios::binary) << glb_bytes(t.doc, t.bin);
+    std::string err;
+    auto tree = GltfLoader::load_file(dir.file("good.glb"), &err);
+    ASSERT_NE(tree, nullptr) << err;
+    ASSERT_NE(first_mesh_node(tree.get()), nullptr);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.file("crafted.glb");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.file();
+    std::string err;
+    EXPECT_EQ(GltfLoader::load_file(file, &err), nullptr);
+    EXPECT_NE(err.find("crafted.glb: "), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), std::string::npos) << err;  // one line
+  }
 }
