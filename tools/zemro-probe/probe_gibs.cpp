@@ -19,6 +19,8 @@ constexpr float GIB_SPACING = 0.15f;
 // A chunk's mass: water-dense, never under the least mass of a cut piece.
 constexpr float GIB_DENSITY = 1000.0f;  // kg/m^3
 constexpr int64_t MOST_GIBS = 1000;
+constexpr float MOST_GIB_SIZE_M = 10.0f;
+constexpr float MOST_GIB_SPEED = 1000.0f;  // m/s
 
 Rng& gib_rng() {
   static Rng rng = [] {
@@ -40,12 +42,12 @@ void count_in(const Node* n, int& vanishing, int& kept) {
 
 std::string ProbeSteps::MakeGib::read(const nlohmann::json& v, ReadContext&, MakeGib& out) {
   StepReader r(v);
-  r.vec3("at", out.at);
-  if (r.vec3("size", out.size, false) &&
+  r.vec3("at", out.at, true, MAX_COORD_M);
+  if (r.vec3("size", out.size, false, MOST_GIB_SIZE_M) &&
       !(out.size.x > 0.0f && out.size.y > 0.0f && out.size.z > 0.0f && std::isfinite(out.size.x) &&
         std::isfinite(out.size.y) && std::isfinite(out.size.z)))
     r.fail("field \"size\" must be three positive numbers, got " + StepReader::shown(v["size"]));
-  r.vec3("vel", out.vel, false);
+  r.vec3("vel", out.vel, false, MOST_GIB_SPEED);
   int64_t count = out.count;
   if (r.whole("count", count, false, 1, MOST_GIBS)) out.count = int(count);
   r.flag("kept", out.kept, false);
