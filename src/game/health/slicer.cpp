@@ -246,10 +246,16 @@ MeshInstance3D* Slicer::_cap_mesh(RigidBody* target, SurfaceArrays arrays,
 }
 
 void Slicer::_shape(RigidBody* body, const std::vector<glm::vec3>& points) {
-  if (points.size() < 4) return;
+  // Triangle lists repeat each corner several times; the hull builder's time grows with points.
+  std::vector<glm::vec3> unique = points;
+  std::sort(unique.begin(), unique.end(), [](const glm::vec3& a, const glm::vec3& b) {
+    return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.z < b.z)));
+  });
+  unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+  if (unique.size() < 4) return;
   std::vector<CollisionShape*> old;
   for (const auto& c : body->children())
     if (auto* s = dynamic_cast<CollisionShape*>(c.get())) old.push_back(s);
   for (CollisionShape* s : old) body->remove_child(s);  // freed here, at once
-  body->add_child(std::make_unique<CollisionShape>(std::make_shared<ConvexHullShape>(points), "Hull"));
+  body->add_child(std::make_unique<CollisionShape>(std::make_shared<ConvexHullShape>(unique), "Hull"));
 }

@@ -225,3 +225,42 @@ TEST_F(GibSim, ACutChunkShowsThePlainMaterialOnBothFacesAndKeepsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chunks of 0.1 m thrown at 8 m/s into a wall 1 m away, one per seed: the first splat is on the
+// wall at the chunk's full splat size, a second (on the floor, when it lands fast enough) at 0.6
+// of it, and never more. Prints the sizes per seed.
+TEST_F(GibSim, ChunksThrownAtAWallSplatItAtFullSize) {
+  auto wall = std::make_unique<StaticBody>("Wall");
+  wall->set_position({0, 1.5f, -2.25f});
+  wall->set_collision_layer(1);
+  wall->set_collision_mask(0);
+  wall->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(6, 3, 0.5f)));
+  scene.root()->add_child(std::move(wall));
+  for (int seed = 1; seed <= 10; ++seed) {
+    fx.clear();
+    rng.set_seed(uint64_t(seed));
+    Gib* g = make({0, 1.0f, -1.0f});
+    g->set_linear_velocity({0, 0, -8});
+    const float full = g->_splat_size;
+    scene.step_many(3 * 120);
+    std::vector<std::pair<float, glm::vec3>> splats;
+    for (const auto& [k, a] : fx)
+      if (k == "splat") splats.emplace_back(a[2].get<float>(), glm::vec3(a[1][0], a[1][1], a[1][2]));
+    std::printf("seed %2d: splat size %.4f m", seed, full);
+    for (const auto& [size, n] : splats) std::printf(" | %.4f on (%.2f, %.2f, %.2f)", size, n.x, n.y, n.z);
+    std::printf("\n");
+    ASSERT_FALSE(splats.empty()) << "seed " << seed;
+    ASSERT_LE(splats.size(), 2u);
+    EXPECT_FLOAT_EQ(splats[0].first, full);
+    EXPECT_NEAR(splats[0].second.z, 1.0f, 1e-3f);  // the wall's face
+    if (splats.size() == 2) {
+      EXPECT_FLOAT_EQ(splats[1].first, 0.6f * full);
+    }
+    g->free_later();
+    scene.step();
+  }
+}
+
+}  // namespace
