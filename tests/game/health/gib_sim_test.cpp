@@ -222,6 +222,15 @@ TEST_F(GibSim, ACutChunkShowsThePlainMaterialOnBothFacesAndKeepsIt) {
   int sprays = 0;
   for (const auto& [k, a] : fx) sprays += k == "spray" && a[2] == 6;
   EXPECT_EQ(sprays, 3);
+
+  // A round passing through pushes the piece with 0.8 of its impulse and sprays 4 drops.
+  fx.clear();
+  const glm::vec3 before_v = piece->linear_velocity();
+  piece->hit(piece->global_transform().xform(piece->center_of_mass()), {0, 0, 1}, 0.5f);
+  EXPECT_NEAR(piece->linear_velocity().z - before_v.z, 0.4f / piece->mass(), 1e-3f);
+  ASSERT_FALSE(fx.empty());
+  EXPECT_EQ(fx[0].first, "spray");
+  EXPECT_EQ(fx[0].second[2], 4);
 }
 
 }  // namespace
