@@ -274,6 +274,41 @@ TEST_F(Fixture, MarksOnTheFarSideMoveOverOnesOnThePlaneStay) {
   EXPECT_EQ(near->parent(), body);
 }
 
+TEST_F(Fixture, AReplayOnACopyElsewhereGivesTheSameHalves) {
+  // The host's body and a client's copy of it, placed apart: the client gets the plane and keep
+  // point in the cut body's frame and brings them back out through its own copy.
+  RigidBody* copy = scene.root()->make_child<RigidBody>("Copy");
+  copy->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(0.1f, 0.4f, 0.1f)));
+  add_mesh(copy, "Skin", {0.1f, 0.4f, 0.1f});
+  RigidBody* copy_into = new_into();
+  body->set_global_transform(
+      Transform3D(Basis::from_axis_angle(glm::normalize(glm::vec3(1, 2, 0)), 0.7f), {3, 1, -2}));
+  copy->set_global_transform(Transform3D(Basis::from_axis_angle({0, 1, 0}, -2.0f), {-40, 0.5f, 17}));
+  const Plane world{glm::normalize(glm::vec3(0.3f, 1.0f, -0.2f)), 0.0f};
+  const Plane on_host{world.normal, glm::dot(world.normal, body->global_transform().xform({0, 0.05f, 0}))};
+  const glm::vec3 keep = body->global_transform().xform({0, 0.15f, 0});
+  const Plane local = on_host.in_frame_of(body->global_transform());
+  const glm::vec3 local_keep = body->global_transform().affine_inverse().xform(keep);
+  const Transform3D& there = copy->global_transform();
+  const glm::vec3 n = there.basis.xform(local.normal);
+  const Plane on_client{n, glm::dot(n, there.xform(local.origin()))};
+  const float a = Slicer::split(body, on_host, keep, into, flesh, bone);
+  const float b = Slicer::split(copy, on_client, there.xform(local_keep), copy_into, flesh, bone);
+  ASSERT_GT(a, 0.0f);
+  EXPECT_NEAR(a, b, 1e-4f);
+  for (auto [x, y] : {std::pair{body, copy}, std::pair{into, copy_into}}) {
+    const auto mx = meshes(x, false), my = meshes(y, false);
+    ASSERT_EQ(mx.size(), my.size());
+    for (size_t i = 0; i < mx.size(); ++i) {
+      const auto& px = mx[i]->mesh()->surface(0).arrays.positions;
+      const auto& py = my[i]->mesh()->surface(0).arrays.positions;
+      ASSERT_EQ(px.size(), py.size());
+      for (size_t k = 0; k < px.size(); ++k) EXPECT_LT(glm::distance(px[k], py[k]), 1e-4f);
+    }
+    EXPECT_EQ(meshes(x, true).size(), meshes(y, true).size());
+  }
+}
+
 TEST(SlicerClip, AttributesInterpolateAtACrossingAndOnPlaneVerticesGoBothWays) {
   SurfaceArrays tri;
   tri.positions = {{0, -1, 0}, {0, 3, 0}, {1, 0, 0}};
