@@ -53,14 +53,15 @@ struct GibSim : ::testing::Test {
     g->set_position(at);
     return scene.root()->add_child(std::move(g));
   }
-  // Lets the gib land flat on the floor at `speed`, from a standing start 2 cm above it.
+  // Lets the gib land flat on the floor at `speed` where it lies, from 5 mm above the floor.
   void land(Gib* g, float speed) {
+    const float x = g->global_position().x;
     g->set_gravity_scale(0.0f);
-    g->set_global_transform(Transform3D(glm::vec3(0, 1.0f, 0)));
+    g->set_global_transform(Transform3D(glm::vec3(x, 1.0f, 0)));
     g->set_linear_velocity({0, 0, 0});
     g->set_angular_velocity({0, 0, 0});
     scene.step_many(3);  // off the floor: the next touch is a new contact
-    g->set_global_transform(Transform3D(glm::vec3(0, 0.5f * g->_size.y + 0.02f, 0)));
+    g->set_global_transform(Transform3D(glm::vec3(x, 0.5f * g->_size.y + 0.005f, 0)));
     g->set_linear_velocity({0, -speed, 0});
     g->set_gravity_scale(1.0f);
     scene.step_many(60);
@@ -115,6 +116,11 @@ TEST_F(GibSim, SetupBuildsTheChunkItsRodAndRefusesBadSizes) {
 }
 
 TEST_F(GibSim, LandingsWobbleDentAndSplatTwiceAtMost) {
+  // Below 1 m/s a landing does nothing at all.
+  Gib* soft = make({-2, 1, 0});
+  land(soft, 0.8f);
+  EXPECT_EQ(soft->_dented, 0.0f);
+  EXPECT_EQ(soft->_wob_amp, 0.0f);
   // Slow: a wobble and a dent, no blood.
   Gib* slow = make({0, 1, 0});
   land(slow, 1.2f);
