@@ -43,8 +43,10 @@ BENCHMARK(BM_RagdollStand)->Arg(40)->Unit(benchmark::kMillisecond);
 // One 120 Hz tick of a crowd walking in the default hall with the whole driver, balance and
 // stepping running. Ten lanes 1.4 m apart by four rows 3.5 m apart in the open floor before the
 // player's spawn; each body walks 2 m along its lane and back, again and again (the rows keep 1 m
-// apart), under a camera that sees them all, so every body runs at full detail.
-static void BM_RagdollWalk(benchmark::State& state) {
+// apart), under a camera that sees them all, so every body runs at full detail. With `wounded`
+// every walker bleeds from an arterial 30 ml/s wound on the right upper arm and a 3 ml/s one on the
+// left forearm, its blood held at 75 % or more so that nobody faints.
+static void walk_crowd(benchmark::State& state, bool wounded) {
   Game::get().reset();
   Scene scene;
   scene.root()->add_child(std::make_unique<Level>());
@@ -69,8 +71,19 @@ static void BM_RagdollWalk(benchmark::State& state) {
     walkers.push_back({b, {at + glm::vec3(0, 0, -2.0f), at + glm::vec3(0, 0, 0.5f)}});
   }
   scene.step_many(120);  // settle into the stance
+  if (wounded) {
+    using R = RagdollBody;
+    for (Walker& w : walkers) {
+      w.body->_add_wound(R::R_UPPERARM, w.body->parts[R::R_UPPERARM], {0.05f, 0.0f, 0.0f}, {1, 0, 0}, 30.0f,
+                         true, "r_brachial");
+      w.body->_add_wound(R::L_FOREARM, w.body->parts[R::L_FOREARM], {-0.045f, 0.0f, 0.0f}, {-1, 0, 0}, 3.0f,
+                         false);
+    }
+  }
+  const float blood_floor = 0.75f * RagdollPhysiology::BLOOD_MAX;
   auto steer = [&] {
     for (Walker& w : walkers) {
+      if (wounded && w.body->blood < blood_floor) w.body->blood = RagdollPhysiology::BLOOD_MAX;
       if (w.body->_has_goal) continue;
       w.leg ^= 1;
       w.body->_goal = w.ends[w.leg];
@@ -92,4 +105,14 @@ static void BM_RagdollWalk(benchmark::State& state) {
   state.counters["reduced"] = reduced;
   state.counters["fallen"] = fallen;
 }
+
+static void BM_RagdollWalk(benchmark::State& state) {
+  walk_crowd(state, false);
+}
 BENCHMARK(BM_RagdollWalk)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// The walking crowd, every body bleeding from two wounds.
+static void BM_RagdollVitals(benchmark::State& state) {
+  walk_crowd(state, true);
+}
+BENCHMARK(BM_RagdollVitals)->Arg(40)->Unit(benchmark::kMillisecond);

@@ -129,6 +129,12 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
       {"gibs with a field", kHead + R"({"gibs": {"who": "a"}}]})", "step 2: gibs: takes {}"},
       {"bench of an unknown kind", kHead + R"({"bench": {"apply": true}}]})",
        "step 2: bench: takes \"read\""},
+      {"unknown blood level", R"({"blood": "ULTRA", "steps": []})",
+       "script: field \"blood\" must be one of \"LOW\", \"MEDIUM\", \"HIGH\""},
+      {"negative wound", kHead + R"({"wound": {"who": "a", "part": "chest", "rate": -2}}]})",
+       "step 2: wound: field \"rate\" must be at least 0"},
+      {"organs of nobody", kHead + R"({"organs": {"who": "z"}}]})",
+       "step 2: organs: no earlier step spawned \"z\""},
       {"unknown arena", R"({"arena": "moon", "steps": []})",
        "script: field \"arena\" must be \"hall\" or \"flat\""},
       {"fractional specimens", R"({"specimens": 1.5, "steps": []})",
@@ -449,6 +455,65 @@ TEST_F(ZemroProbe, GunInfoReportsRecordModelAndRules) {
   EXPECT_EQ(shotgun["boxes"][2], nlohmann::json::parse("[[0.05, 0.045, 0.2], [0.0, -0.035, -0.4]]"));
   ASSERT_EQ(r.err.size(), 1u);
   EXPECT_NE(r.err[0].find("Shotgun as it comes"), std::string::npos) << r.err[0];
+}
+
+}  // namespace
+
+namespace {
+
+// Bodies that cough, stop their hearts and bleed, with the announcements printed.
+TEST_F(ZemroProbe, WoundsVitalsOrgansAndAnnouncements) {
+  const ProbeRun r = run_probe(
+      R"({"arena": "flat", "specimens": 0, "blood": "HIGH", "gore": "LIMBS", "net_fx": true, "steps": [)"
+      R"( {"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"spawn": {"as": "b", "pos": [3, 0, 0]}},)"
+      R"( {"spawn": {"as": "c", "pos": [-3, 0, 0]}}, {"wait": 0.1},)"
+      R"( {"set": {"who": "a", "field": "lung_func", "value": 0.9}},)"
+      R"( {"set": {"who": "b", "field": "heart_ok", "value": false}},)"
+      R"( {"wound": {"who": "c", "part": "r_upperarm", "rate": 300, "arterial": true, "at": [0.05, 0, 0],)"
+      R"(   "normal": [1, 0, 0]}},)"
+      R"( {"sample": {"who": "c", "every": 0}}, {"organs": {"who": "a"}}, {"wait": 20},)"
+      R"( {"sample": {"who": ["a", "b"], "every": 0}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  int mists = 0, sprays = 0;
+  nlohmann::json c_sample, organs, a_end, b_end;
+  std::vector<std::string> log;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.contains("fx")) {
+      mists += j["fx"] == "mist";
+      sprays += j["fx"] == "spray";
+      if (j["fx"] == "mist") {
+        EXPECT_EQ(j["args"].size(), 4u);
+      } else if (j["fx"] == "spray") {
+        EXPECT_EQ(j["args"].size(), 8u);
+      }
+    }
+    if (j.contains("log")) log.push_back(j["log"]);
+    if (j.value("who", "") == "c" && c_sample.is_null()) c_sample = j;
+    if (j.contains("organs")) organs = j["organs"];
+    if (j.value("who", "") == "a") a_end = j;
+    if (j.value("who", "") == "b") b_end = j;
+  }
+  // Hurt lungs cough blood now and then: a mist and a spray each time.
+  EXPECT_GT(mists, 0);
+  EXPECT_EQ(mists, sprays);
+  ASSERT_FALSE(c_sample.is_null());
+  EXPECT_EQ(c_sample["telemetry"]["wounds"], nlohmann::json::array({"RIGHT UPPER ARM - ARTERIAL BLEED"}));
+  EXPECT_NEAR(c_sample["telemetry"]["bleed"].get<double>(), 300.0, 1e-3);
+  ASSERT_FALSE(organs.is_null());
+  EXPECT_EQ(organs["who"], "a");
+  EXPECT_EQ(organs["hp"].size(), 32u);
+  EXPECT_EQ(organs["hp"]["r_femoral"], 1.0);
+  EXPECT_EQ(a_end["conscious"], true);
+  EXPECT_EQ(a_end["health"], 280.0);
+  EXPECT_EQ(b_end["state"], "DEAD");
+  EXPECT_EQ(b_end["health"], 0.0);
+  auto logged = [&](const std::string& tail) {
+    for (const std::string& line : log)
+      if (line.size() >= tail.size() && line.find(tail) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(logged("died - CARDIAC ARREST (11s)"));
+  EXPECT_TRUE(logged("died - BLOOD LOSS (12s)"));
 }
 
 }  // namespace

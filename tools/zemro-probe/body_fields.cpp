@@ -75,6 +75,13 @@ const std::vector<BodyFields::Field>& BodyFields::table() {
       number("blood", &ActiveRagdoll::blood, 0.0f, RagdollPhysiology::BLOOD_MAX),
       number("oxygen", &ActiveRagdoll::oxygen, 0.0f, 100.0f),
       number("adrenaline", &ActiveRagdoll::adrenaline, 0.0f, 1.0f),
+      number("lung_func", &ActiveRagdoll::lung_func, 0.0f, 1.0f),
+      flag("heart_ok", &ActiveRagdoll::heart_ok),
+      number("bleed_mult", &ActiveRagdoll::bleed_mult, 0.0f, ANY),
+      number("pain_mult", &ActiveRagdoll::pain_mult, 0.0f, ANY),
+      number("tissue_mult", &ActiveRagdoll::tissue_mult, 0.0f, ANY),
+      number("shred_at", &ActiveRagdoll::shred_at, 0.0f, RagdollPhysiology::SHRED_AT),
+      number("max_health", &ActiveRagdoll::max_health, 0.0f, ANY),
   };
   return fields;
 }

@@ -24,6 +24,31 @@ void ProbeOutput::report(double t, const std::string& key, const Record& value) 
   write(line);
 }
 
+namespace {
+ProbeOutput::Record rounded(const nlohmann::json& v) {
+  if (v.is_number_float()) return ProbeOutput::value(v.get<double>());
+  if (v.is_array()) {
+    ProbeOutput::Record out = ProbeOutput::Record::array();
+    for (const nlohmann::json& e : v) out.push_back(rounded(e));
+    return out;
+  }
+  if (v.is_object()) {
+    ProbeOutput::Record out = ProbeOutput::Record::object();
+    for (const auto& [key, e] : v.items()) out[key] = rounded(e);
+    return out;
+  }
+  return ProbeOutput::Record::parse(v.dump());
+}
+}  // namespace
+
+void ProbeOutput::effect(double t, const std::string& kind, const nlohmann::json& args) {
+  Record line;
+  line["t"] = time_value(t);
+  line["fx"] = kind;
+  line["args"] = rounded(args);
+  write(line);
+}
+
 void ProbeOutput::end(double t, int64_t seed, const Record& bodies) {
   Record line;
   line["t"] = time_value(t);

@@ -18,6 +18,9 @@ class ProbeOutput {
   void sample(double t, const std::string& who, const Record& sample);
   /// A step's report: {"t": ..., key: value}.
   void report(double t, const std::string& key, const Record& value);
+  /// An effect announced for LAN peers: {"t": ..., "fx": kind, "args": [...]}, numbers rounded
+  /// as measured values.
+  void effect(double t, const std::string& kind, const nlohmann::json& args);
   /// The last line: {"t": ..., "end": true, "seed": ..., "bodies": {...}}.
   void end(double t, int64_t seed, const Record& bodies);
 

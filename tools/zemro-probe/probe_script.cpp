@@ -2,8 +2,27 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/shell/game_settings.h"
 #include "platform/storage/json_file.h"
 #include "step_reader.h"
+
+namespace {
+// One of a setting's level names, as its index.
+template <size_t N>
+void read_level(StepReader& r, const char* key, const std::array<const char*, N>& names,
+                std::optional<int>& out) {
+  std::string word;
+  if (!r.has(key) || !r.text(key, word)) return;
+  for (size_t i = 0; i < N; ++i)
+    if (word == names[i]) {
+      out = int(i);
+      return;
+    }
+  std::string known;
+  for (const char* n : names) known += (known.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+  r.fail("field \"" + std::string(key) + "\" must be one of " + known + ", got \"" + word + "\"");
+}
+}  // namespace
 
 std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   // The game's own parse: nesting and number range are limited before any step reads a field.
@@ -17,6 +36,9 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
     r.fail("field \"arena\" must be \"hall\" or \"flat\", got \"" + out.arena + "\"");
   int64_t specimens = 0;
   if (r.has("specimens") && r.whole("specimens", specimens, true, 0, 1000)) out.specimens = int(specimens);
+  read_level(r, "blood", GameSettings::BLOOD_NAMES, out.blood);
+  read_level(r, "gore", GameSettings::GORE_NAMES, out.gore);
+  r.flag("net_fx", out.net_fx, false);
   const nlohmann::json* steps = r.raw("steps");
   if (steps && !steps->is_array()) r.fail("field \"steps\" must be a list, got " + StepReader::shown(*steps));
   const std::string problem = r.finish();

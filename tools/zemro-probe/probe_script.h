@@ -8,7 +8,8 @@
 
 /// A probe script as read: the seed, the arena, how the session spawns, and the steps in order.
 ///
-///   {"seed": 5, "arena": "hall" | "flat", "specimens": 0, "steps": [ {"kind": {...}}, ... ]}
+///   {"seed": 5, "arena": "hall" | "flat", "specimens": 0, "blood": "LOW" | "MEDIUM" | "HIGH",
+///    "gore": "LIMBS" | "FULL", "net_fx": false, "steps": [ {"kind": {...}}, ... ]}
 class ProbeScript {
  public:
   static constexpr int64_t DEFAULT_SEED = 1;
@@ -20,6 +21,12 @@ class ProbeScript {
   /// Absent: the session spawns as a sandbox session does; 0: only the steps spawn; n: the
   /// session's default spawning places up to n on its spawn points (and the arena's high spots).
   std::optional<int> specimens;
+  /// The blood and gore levels (indices of the settings' names) set before the session builds;
+  /// absent: as the settings stand.
+  std::optional<int> blood;
+  std::optional<int> gore;
+  /// Prints every effect announcement for LAN peers as {"t", "fx": kind, "args"}.
+  bool net_fx = false;
   std::vector<ProbeSteps::Step> steps;
 
   /// Reads a whole script; "" when it is sound, else one line naming the problem (and the

@@ -6,6 +6,7 @@
 
 #include "flat_arena.h"
 #include "game/shell/game.h"
+#include "game/shell/game_settings.h"
 #include "game/shell/level.h"
 #include "game/shell/main.h"
 #include "platform/math/math_util.h"
@@ -22,11 +23,14 @@ ProbeSession::ProbeSession(const ProbeScript& script, ProbeOutput& out) : script
 
 ProbeSession::~ProbeSession() {
   if (log_connection_) Game::get().logged.disconnect(log_connection_);
+  if (script_.net_fx) Game::get().net_hook = nullptr;
   named_.clear();
   scene_.reset();
 }
 
 std::string ProbeSession::build() {
+  if (script_.blood) GameSettings::set_blood(*script_.blood);
+  if (script_.gore) GameSettings::set_gore(*script_.gore);
   scene_ = std::make_unique<Scene>();
   Game::install(*scene_);
   log_connection_ = Game::get().logged.connect([this](const std::string& text) { out_.log(time(), text); });
@@ -49,6 +53,12 @@ std::string ProbeSession::build() {
       n->remove_from_group("npc");
       if (Node* parent = n->parent()) parent->remove_child(n);
     }
+  }
+  if (script_.net_fx) {
+    Game& game = Game::get();
+    game.net_hook = [this](const std::string& kind, const nlohmann::json& args) {
+      out_.effect(time(), kind, args);
+    };
   }
   return "";
 }
@@ -143,6 +153,8 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   for (const RigidBody* part : body.parts)
     if (part) lowest = std::min(lowest, part->global_position().y);
   if (lowest < 1e8f) r["lowest"] = ProbeOutput::value(lowest);
+  r["health"] = ProbeOutput::value(body.health);
+  r["conscious"] = body.conscious;
   r["telemetry"] = body.telemetry();
   return r;
 }

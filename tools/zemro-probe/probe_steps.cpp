@@ -24,10 +24,10 @@ bool read_who(StepReader& r, const ProbeSteps::ReadContext& cx, std::string& out
 
 const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
   static const std::vector<Kind> kinds = {
-      row<Spawn>("spawn"),      row<Sample>("sample"),      row<Goal>("goal"),   row<Wait>("wait"),
-      row<Push>("push"),        row<ShoveOff>("shove_off"), row<Set>("set"),     row<Face>("face"),
-      row<GunInfo>("gun_info"), row<Store>("store"),        row<Bench>("bench"), row<MakeGib>("gib"),
-      row<CountGibs>("gibs"),
+      row<Spawn>("spawn"), row<Sample>("sample"),      row<Goal>("goal"),        row<Wait>("wait"),
+      row<Push>("push"),   row<ShoveOff>("shove_off"), row<Set>("set"),          row<Face>("face"),
+      row<Wound>("wound"), row<Organs>("organs"),      row<GunInfo>("gun_info"), row<Store>("store"),
+      row<Bench>("bench"), row<MakeGib>("gib"),        row<CountGibs>("gibs"),
   };
   return kinds;
 }
@@ -157,5 +157,26 @@ std::string ProbeSteps::Face::read(const nlohmann::json& v, ReadContext& cx, Fac
   StepReader r(v);
   read_who(r, cx, out.who);
   r.number("yaw", out.yaw);
+  return r.finish();
+}
+
+std::string ProbeSteps::Wound::read(const nlohmann::json& v, ReadContext& cx, Wound& out) {
+  StepReader r(v);
+  read_who(r, cx, out.who);
+  std::string part;
+  if (r.text("part", part)) {
+    out.part = RagdollBody::part_index(part);
+    if (out.part < 0) r.fail("no part is named \"" + part + "\"");
+  }
+  r.number("rate", out.rate, true, 0.0f);
+  r.flag("arterial", out.arterial, false);
+  r.vec3("at", out.at, false);
+  r.vec3("normal", out.normal, false);
+  return r.finish();
+}
+
+std::string ProbeSteps::Organs::read(const nlohmann::json& v, ReadContext& cx, Organs& out) {
+  StepReader r(v);
+  read_who(r, cx, out.who);
   return r.finish();
 }

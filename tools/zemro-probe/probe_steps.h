@@ -97,6 +97,26 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
 
+  /// {"wound": {"who": name, "part": part name, "rate": ml/s, "arterial": false, "at": [0, 0, 0],
+  /// "normal": [0, 0, -1]}}: opens a wound as a round does, at a point and outward normal in the
+  /// part's frame.
+  struct Wound {
+    std::string who;
+    int part = 0;
+    float rate = 0.0f;
+    bool arterial = false;
+    glm::vec3 at{0.0f};
+    glm::vec3 normal{0.0f, 0.0f, -1.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Wound& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"organs": {"who": name}}: prints {"t", "organs": {"who", "hp": {organ id: hp}}}.
+  struct Organs {
+    std::string who;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Organs& out);
+    void run(ProbeSession& s) const;
+  };
+
   /// {"gun_info": {"gun": index or name, "build": {slot: id} or [[slot, id], ...] = {},
   /// "hands": false, "clash": {"slot": slot, "id": id}}}: prints what the game makes of a gun
   /// with that build (its record, problems, model, frame and slot points); a build the gun
@@ -179,8 +199,8 @@ class ProbeSteps {
   /// A build as an object of texts or a list of [slot, id] pairs (which keeps their order).
   static bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out);
 
-  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, GunInfo, Store, Bench,
-                            MakeGib, CountGibs>;
+  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
+                            Store, Bench, MakeGib, CountGibs>;
 
   struct Step;
 

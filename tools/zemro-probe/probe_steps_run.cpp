@@ -3,6 +3,7 @@
 
 #include "body_fields.h"
 #include "game/body/active_ragdoll.h"
+#include "game/health/anatomy.h"
 #include "platform/physics/rigid_body.h"
 #include "probe_session.h"
 #include "probe_steps.h"
@@ -50,4 +51,27 @@ void ProbeSteps::Face::run(ProbeSession& s) const {
   ActiveRagdoll* b = s.body(who);
   if (!b) return;
   b->facing = yaw;
+}
+
+void ProbeSteps::Wound::run(ProbeSession& s) const {
+  ActiveRagdoll* b = s.body(who);
+  if (!b) return;
+  RigidBody* body = b->parts[size_t(part)];
+  if (!body) return;
+  if (!b->_add_wound(part, body, at, normal, rate, arterial))
+    std::fprintf(stderr,
+                 "zemro-probe: wound on \"%s\" not opened (the list is full or the values are unsound)\n",
+                 who.c_str());
+}
+
+void ProbeSteps::Organs::run(ProbeSession& s) const {
+  ActiveRagdoll* b = s.body(who);
+  if (!b) return;
+  ProbeOutput::Record hp = ProbeOutput::Record::object();
+  if (b->anatomy)
+    for (const Anatomy::Organ& o : b->anatomy->organs) hp[o.id] = ProbeOutput::value(o.hp);
+  ProbeOutput::Record r = ProbeOutput::Record::object();
+  r["who"] = who;
+  r["hp"] = hp;
+  s.out().report(s.time(), "organs", r);
 }

@@ -113,7 +113,7 @@ void ActiveRagdoll::tick(double dt) {
 void ActiveRagdoll::_settled_corpse_tick(float delta) {
   if (bleeds_out()) {
     if (!_wounds.empty()) {
-      std::erase_if(_wounds, [](const WoundRecord& w) { return w.rate <= 0.3f; });
+      std::erase_if(_wounds, [](const std::shared_ptr<WoundRecord>& w) { return w->rate <= 0.3f; });
       _physiology(delta);
       _bleed(delta);
     } else {

@@ -100,7 +100,8 @@ class ActiveRagdoll : public RagdollArming {
 
   /// The readout of the body that the HUD's telemetry panel and the tools show: "id",
   /// "personality", "state", "blood", "oxygen", "shock", "adrenaline" (percent), "bleed" (ml/s),
-  /// "legs" (left, right percent; 0 when paralysed), "wounds" (a line each, oldest first),
+  /// "legs" (left, right percent; 0 when paralysed), "wounds" ("PART - SEVERITY BLEED" for each
+  /// wound on the body bleeding over 0.3 ml/s, oldest first; "bleed" sums them all),
   /// "paralyzed", "cause" (of death, or empty). The mind's readouts join it when the mind
   /// reports them.
   virtual nlohmann::json telemetry() const;

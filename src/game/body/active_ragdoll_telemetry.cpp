@@ -26,13 +26,14 @@ const char* ActiveRagdoll::state_word(State s) {
 nlohmann::json ActiveRagdoll::telemetry() const {
   float bleed = 0.0f;
   nlohmann::json wounds = nlohmann::json::array();
-  for (const WoundRecord& w : _wounds) {
-    bleed += w.rate;
-    std::string where = w.part >= 0 && w.part < PART_COUNT ? PART_NAMES[size_t(w.part)] : "body";
-    if (!w.organ.empty()) where += " (" + w.organ + ")";
-    char rate[32];
-    std::snprintf(rate, sizeof rate, " %.1f ml/s", w.rate);
-    wounds.push_back(where + rate);
+  for (const std::shared_ptr<WoundRecord>& w : _wounds) {
+    if (w->detached || !w->body.get()) continue;  // only wounds still on the body
+    bleed += w->rate;
+    if (w->rate <= 0.3f) continue;
+    const char* label = w->part >= 0 && w->part < PART_COUNT ? PART_LABELS[size_t(w->part)] : "BODY";
+    char line[96];
+    std::snprintf(line, sizeof line, "%s - %s BLEED", label, WoundRecord::severity_word(w->severity));
+    wounds.push_back(line);
   }
   auto leg = [&](Side side) { return paralyzed ? 0.0 : std::round(100.0 * leg_hp[side]); };
   return {

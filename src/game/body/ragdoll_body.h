@@ -739,7 +739,7 @@ class RagdollBody : public SpatialNode {
   bool conscious = true;
   std::array<bool, PART_COUNT> _cut{};
   std::array<bool, PART_COUNT> _hanging{};
-  std::vector<WoundRecord> _wounds;
+  std::vector<std::shared_ptr<WoundRecord>> _wounds;
   WoundClutch _clutch;
   float _wet = 0.0f;  ///< blood soaked into the body (0..1)
   BySide<float> _bloody_hand;

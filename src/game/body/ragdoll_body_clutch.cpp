@@ -30,11 +30,11 @@ void RagdollBody::_hold_leg_wound() {
   if (_limp_amt < 0.4f || state != State::STAND || glm::length(_v_des) < 0.1f) return;
   if (_clutch.active() || _hands_w > 0.1f || !_limp_side) return;
   const int thigh = _limp_side == Side::L ? L_THIGH : R_THIGH;
-  for (const WoundRecord& w : _wounds) {
-    if (w.part != thigh) continue;
-    RigidBody* body = w.body.get();
+  for (const std::shared_ptr<WoundRecord>& w : _wounds) {
+    if (w->part != thigh) continue;
+    RigidBody* body = w->body.get();
     if (!body) continue;
-    _start_clutch(body, body->global_transform().xform(w.local));
+    _start_clutch(body, body->global_transform().xform(w->local));
     return;
   }
 }

@@ -1,18 +1,58 @@
+// Construction, the constant tables, the small queries and the steps still to come.
+
 #include "game/health/ragdoll_physiology.h"
 
 #include <algorithm>
 
+#include "game/health/anatomy.h"
 #include "game/shell/game_settings.h"
 #include "game/shell/sfx.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 
+const CaliberRecord RagdollPhysiology::BLADE = {"katana", 45.0f, 6.0f, 0.14f, 0.5f, 1.3f, 0.0f};
+
+RagdollPhysiology::RagdollPhysiology() {
+  integrity.fill(-1.0f);
+  _piece_blood.fill(-1.0f);
+}
+
+RagdollPhysiology::~RagdollPhysiology() = default;
+
 bool RagdollPhysiology::bleeds_out() {
   return GameSettings::bleeds_out();
 }
 
-void RagdollPhysiology::_physiology(float delta) {
-  (void)delta;
+float RagdollPhysiology::artery_bleed(std::string_view id) {
+  for (const auto& [name, rate] : ARTERY_BLEED)
+    if (name == id) return rate;
+  if (id.starts_with("r_") || id.starts_with("l_")) id.remove_prefix(2);
+  for (const auto& [name, rate] : ARTERY_BLEED_BY_KIND)
+    if (name == id) return rate;
+  return ARTERY_BLEED_OTHER;
+}
+
+void RagdollPhysiology::_part_hurt(int part, float dmg) {
+  if (part >= 0 && part < PART_COUNT) part_dmg[size_t(part)] += dmg;
+}
+
+float RagdollPhysiology::_pain() const {
+  return (1.0f - ADRENALINE_DULL * adrenaline) * pain_mult;
+}
+
+void RagdollPhysiology::_rush(float amount) {
+  adrenaline = std::min(adrenaline + amount * _rush_gain(), 1.0f);
+}
+
+float RagdollPhysiology::bleed_rate() const {
+  float sum = 0.0f;
+  for (const std::shared_ptr<WoundRecord>& w : _wounds)
+    if (!w->detached) sum += w->rate;
+  return sum;
+}
+
+bool RagdollPhysiology::_wounded() const {
+  return bleed_rate() > 2.0f || shock > 0.3f;
 }
 
 void RagdollPhysiology::_bleed(float delta) {
@@ -20,6 +60,12 @@ void RagdollPhysiology::_bleed(float delta) {
   for (Side side : SIDES) {
     _bloody_hand[side] = std::max(0.0f, _bloody_hand[side] - delta);
     _print_t[side] = std::max(0.0f, _print_t[side] - delta);
+  }
+  if (anatomy && anatomy->xray) {
+    _bleeding_organs.clear();
+    for (const std::shared_ptr<WoundRecord>& w : _wounds)
+      if (!w->organ.empty() && w->rate > 0.5f) _bleeding_organs.push_back(w->organ);
+    anatomy->update_visuals(pulse, _bleeding_organs);
   }
 }
 
@@ -37,11 +83,14 @@ void RagdollPhysiology::_smear_floor(float delta) {
 
 void RagdollPhysiology::_make_pool() {}
 
-void RagdollPhysiology::_down_clutch(float delta) {
-  (void)delta;
+void RagdollPhysiology::_build_anatomy() {
+  anatomy = std::make_shared<Anatomy>();
+  anatomy->build_visuals(parts);
 }
 
-void RagdollPhysiology::_build_anatomy() {}
+void RagdollPhysiology::_anatomy_xray(bool on) {
+  if (anatomy) anatomy->set_xray(on);
+}
 
 int RagdollPhysiology::_game_ms() {
   const Scene* scene = Scene::main();
@@ -52,9 +101,7 @@ void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, con
   if (!body) return;
   body->apply_impulse(impulse, at - body->global_position());
   if (body->has_meta("bit")) return;  // a loose piece takes nothing more
-  int part = -1;
-  for (int i = 0; i < PART_COUNT; ++i)
-    if (parts[i] == body) part = i;
+  const int part = _part_of(body);
   if (part < 0) return;
   const float strength_of_blow = glm::length(impulse);
   const float blow = strength_of_blow * 0.012f;
@@ -80,4 +127,11 @@ void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, con
     else
       _enter(State::STAGGER);
   }
+}
+
+int RagdollPhysiology::_part_of(const RigidBody* body) const {
+  if (!body) return -1;
+  for (int i = 0; i < PART_COUNT; ++i)
+    if (parts[i] == body) return i;
+  return -1;
 }

@@ -1,16 +1,109 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/body/ragdoll_body.h"
+#include "game/weapons/calibers.h"
 
-/// Stand-in for the vital signs of a ragdoll (health, blood, oxygen, adrenaline, wounds,
-/// consciousness, death): it holds the fields and steps that the body and its driver read at
-/// their neutral values, a whole, conscious body that never bleeds.
+class Anatomy;
+class BloodFilm;
+
+/// The vital signs of one simulated person: health, blood volume, oxygen, heart and lungs,
+/// pulse, shock, adrenaline and pain, the bleeding wounds, consciousness, and death with a named
+/// cause. The second layer of the ragdoll chain; the driver calls its step once per physics tick
+/// before the body state machine.
 class RagdollPhysiology : public RagdollBody {
  public:
+  // ---------------------------------------------------------------- per-part tables
+  /// Per tissue kind: toughness (tearing and blasts), hit points of the part, bleeding of a
+  /// stump (ml/s) and the blood a severed piece holds (ml). The pelvis has no toughness, stump
+  /// or piece: -1.
+  struct TissueRow {
+    Tissue kind;
+    float tissue;
+    float part_hp;
+    float stump_bleed;
+    float piece_blood;
+  };
+  // clang-format off
+  static constexpr std::array<TissueRow, TISSUE_COUNT> TISSUE_TABLE = {{
+      // kind              TISSUE  PART_HP  STUMP_BLEED  PIECE_BLOOD
+      {Tissue::PELVIS,     -1.0f,  90.0f,   -1.0f,       -1.0f},
+      {Tissue::ABDOMEN,    220.0f, 90.0f,   120.0f,      2200.0f},
+      {Tissue::CHEST,      220.0f, 110.0f,  100.0f,      1600.0f},
+      {Tissue::HEAD,       110.0f, 60.0f,   50.0f,       350.0f},
+      {Tissue::UPPERARM,   80.0f,  45.0f,   30.0f,       250.0f},
+      {Tissue::FOREARM,    60.0f,  38.0f,   14.0f,       110.0f},
+      {Tissue::HAND,       30.0f,  22.0f,   5.0f,        35.0f},
+      {Tissue::THIGH,      120.0f, 70.0f,   55.0f,       550.0f},
+      {Tissue::SHIN,       80.0f,  55.0f,   18.0f,       200.0f},
+      {Tissue::FOOT,       35.0f,  28.0f,   6.0f,        50.0f},
+  }};
+  // clang-format on
+  static const TissueRow& tissue_row(int part) { return TISSUE_TABLE[size_t(TISSUE_OF[size_t(part)])]; }
+  /// Whether a part's tissue kind has a toughness entry (every part but the pelvis).
+  static bool has_tissue(int part) { return tissue_row(part).tissue >= 0.0f; }
+
+  /// Labels of the parts, in part order.
+  static constexpr std::array<const char*, PART_COUNT> PART_LABELS = {
+      "PELVIS",        "ABDOMEN",      "CHEST",      "HEAD",      "RIGHT UPPER ARM", "LEFT UPPER ARM",
+      "RIGHT FOREARM", "LEFT FOREARM", "RIGHT HAND", "LEFT HAND", "RIGHT THIGH",     "LEFT THIGH",
+      "RIGHT SHIN",    "LEFT SHIN",    "RIGHT FOOT", "LEFT FOOT"};
+  /// The joint above each limb part, in part order ("" for the trunk and the head).
+  static constexpr std::array<const char*, PART_COUNT> JOINT_LABELS = {"",
+                                                                       "",
+                                                                       "",
+                                                                       "",
+                                                                       "RIGHT SHOULDER",
+                                                                       "LEFT SHOULDER",
+                                                                       "RIGHT ELBOW",
+                                                                       "LEFT ELBOW",
+                                                                       "RIGHT WRIST",
+                                                                       "LEFT WRIST",
+                                                                       "RIGHT HIP",
+                                                                       "LEFT HIP",
+                                                                       "RIGHT KNEE",
+                                                                       "LEFT KNEE",
+                                                                       "RIGHT ANKLE",
+                                                                       "LEFT ANKLE"};
+  /// Bleeding of a cut artery (ml/s) by organ id; other arteries go by their id without the
+  /// side prefix in `ARTERY_BLEED_BY_KIND`, else `ARTERY_BLEED_OTHER`.
+  static constexpr std::array<std::pair<std::string_view, float>, 6> ARTERY_BLEED = {{{"aorta", 140.0f},
+                                                                                      {"abd_aorta", 120.0f},
+                                                                                      {"carotid_r", 70.0f},
+                                                                                      {"carotid_l", 70.0f},
+                                                                                      {"iliac_r", 55.0f},
+                                                                                      {"iliac_l", 55.0f}}};
+  static constexpr std::array<std::pair<std::string_view, float>, 2> ARTERY_BLEED_BY_KIND = {
+      {{"femoral", 45.0f}, {"brachial", 25.0f}}};
+  static constexpr float ARTERY_BLEED_OTHER = 40.0f;
+  /// The bleeding of a cut artery with that organ id (ml/s).
+  static float artery_bleed(std::string_view id);
+  /// Worn-gear meshes that come off a part blown apart.
+  static constexpr std::array<const char*, 7> GEAR_NAMES = {"Helmet",  "Vest",     "Backpack", "Belt",
+                                                            "KneePad", "ElbowPad", "Pumpkin"};
+  /// The katana's calibre.
+  static const CaliberRecord BLADE;
+  // clang-format off
+  static constexpr PoseTable POSE_DYING{"dying", {-0.45f, 0.0f, 0.0f}, {-0.25f, 0.0f, 0.0f}, {-0.6f, 0.0f, 0.0f},
+                                        {0.6f, 0.0f, 0.1f}, {1.6f, 0.0f, 0.0f}, {}, {}, {}, {}};
+  // clang-format on
+
+  // ---------------------------------------------------------------- scalar constants
   static constexpr float BLOOD_MAX = 5000.0f;  ///< ml
+  static constexpr float PART_BLEED = 60.0f;   ///< ml/s of wounds that take a part's condition to its floor
+  /// Share of the rates a dead body bleeds while bleeding out is on.
+  static constexpr float DEAD_DRAIN_HIGH = 0.6f;
+  static constexpr float ADRENALINE_HIT = 0.55f;
+  static constexpr float ADRENALINE_FADE = 15.0f;  ///< s for a full rush to fade
+  static constexpr float ADRENALINE_DULL = 0.6f;   ///< how much a full rush dulls pain
+  static constexpr float SHRED_AT = 0.7f;
+  /// Rounds open wounds only while the list holds fewer than this.
+  static constexpr size_t ROUND_WOUNDS_MAX = 16;
   /// Game time between two grunts of one body (ms).
   static constexpr int GRUNT_GAP = 300;
   /// Above this impulse (N s) a blow fells a standing body; a lighter one staggers it.
@@ -18,11 +111,10 @@ class RagdollPhysiology : public RagdollBody {
 
   /// Whether dead bodies and their wounds keep bleeding (the blood level "HIGH").
   static bool bleeds_out();
-  /// Whether a part's tissue kind has a toughness entry (every part but the pelvis).
-  static bool has_tissue(int part) { return part != PELVIS; }
 
-  // Steps the driver calls every tick.
-  /// The per-tick vital signs.
+  // ---------------------------------------------------------------- steps the driver calls
+  /// The per-tick vital signs: heart, bleeding, oxygen, vitality, shock, consciousness, coughing
+  /// and the death checks.
   void _physiology(float delta);
   /// The wound loop, pools under the body and smears on the floor.
   void _bleed(float delta);
@@ -33,10 +125,34 @@ class RagdollPhysiology : public RagdollBody {
   void _smear_floor(float delta);
   /// The pool under a corpse, once after death.
   void _make_pool();
-  /// While down, now and then a hand goes to a wound.
+  /// While down, now and then a hand goes to a wound (about 0.6 times a second).
   void _down_clutch(float delta);
   /// Builds the organs over the parts.
   void _build_anatomy();
+
+  // ---------------------------------------------------------------- wounds, pain, death
+  /// Adds dmg to the part's damage.
+  void _part_hurt(int part, float dmg);
+  /// The factor on every hit's shock, stun and weakness.
+  float _pain() const;
+  /// Raises adrenaline by `amount` times `_rush_gain()`, at most to 1.
+  void _rush(float amount);
+  /// Sum of the nominal rates of the wounds not on severed pieces (ml/s).
+  float bleed_rate() const;
+  /// Bleeding over 2 ml/s or shock over 0.3.
+  bool _wounded() const;
+  /// A standing body's free hand clutches its worst torso or thigh wound.
+  void _hold_wound();
+  /// Opens a wound as a round does: severity from the rate, the rate times `bleed_mult`, only
+  /// while the list holds fewer than `ROUND_WOUNDS_MAX`. A rate, point or normal that is not
+  /// finite, or a negative rate, adds nothing. Null when nothing was added.
+  std::shared_ptr<WoundRecord> _add_wound(int part, RigidBody* body, const glm::vec3& local,
+                                          const glm::vec3& normal, float rate, bool arterial,
+                                          const std::string& organ = "");
+  /// Death of the body; `part` HEAD makes it instant, -1 names no part. Nothing for a dead body.
+  void _die(int part = -1);
+  /// Whether a hand clutches this wound (same body, within 0.12 m of the wound point).
+  bool _clutched(const WoundRecord& w) const;
 
   /// A kick or shove: an impulse (N s) at a world point of one part. It stuns (only the strongest
   /// blow of a physics frame counts), weakens the part for a moment, alerts, grunts, and fells or
@@ -45,9 +161,14 @@ class RagdollPhysiology : public RagdollBody {
   /// Physics frames so far in whole milliseconds of game time.
   static int _game_ms();
 
-  // Hooks for the layers above.
+  // ---------------------------------------------------------------- hooks for the layers above
   /// Factor on every adrenaline rise.
   virtual float _rush_gain() const { return 1.0f; }
+  /// Wet hands and soles and foot prints in the floor's blood film.
+  virtual void _tread(BloodFilm* film, float dt) {
+    (void)film;
+    (void)dt;
+  }
   /// A round or fragment reached this body.
   virtual void _on_shot(const glm::vec3& point, const glm::vec3& dir) {
     (void)point;
@@ -65,26 +186,56 @@ class RagdollPhysiology : public RagdollBody {
     (void)part;
     (void)piece_parts;
   }
-  /// Whether a friend presses this wound.
+  /// Whether a friend presses this very wound (matched by identity).
   virtual bool _pressed_by_friend(const WoundRecord& wound) const {
     (void)wound;
     return false;
   }
 
-  float health = 100.0f;  ///< hit points
-  float blood = BLOOD_MAX;
-  float oxygen = 100.0f;
-  float adrenaline = 0.0f;  ///< 0..1
+  // ---------------------------------------------------------------- data
+  float health = 100.0f;    ///< hit points; death at 0 or below
+  float blood = BLOOD_MAX;  ///< ml
+  float oxygen = 100.0f;    ///< 0..100
+  float lung_func = 1.0f;   ///< 0..1
+  bool heart_ok = true;
+  float pulse = 0.0f;         ///< 0..1 heart-beat wave
+  float _pulse_phase = 0.0f;  ///< heart cycles so far
+  float adrenaline = 0.0f;    ///< 0..1
   std::string death_cause;
+  /// Labels of the organs the last round crossed, or the part's label when it crossed none.
+  std::vector<std::string> last_hit;
   std::array<float, PART_COUNT> part_dmg{};
   /// Tissue integrity per part, 1 = whole; -1 where the part has no entry.
   std::array<float, PART_COUNT> integrity;
+  float _age = 0.0f;  ///< s alive
+  /// A brain or brainstem hit asks for an instant death.
+  bool _pending_instant = false;
+  float _armor_logged = -1.0f;  ///< body age of the last armour-stop log line
   float tissue_mult = 1.0f;
+  float shred_at = SHRED_AT;
   float bleed_mult = 1.0f;
   float pain_mult = 1.0f;
+  std::vector<Handle<RigidBody>> blade_spawned;
+  /// Blood left in each severed part's piece (ml); -1: no store.
+  std::array<float, PART_COUNT> _piece_blood;
+  std::shared_ptr<Anatomy> anatomy;
   uint64_t _blow_frame = ~uint64_t(0);  ///< physics frame of the last blow (none yet)
   float _blow_stun = 0.0f;              ///< the strongest blow of that frame
   int _grunt_ms = -100000;
 
-  RagdollPhysiology() { integrity.fill(-1.0f); }
+  RagdollPhysiology();
+  ~RagdollPhysiology() override;
+
+ protected:
+  void _anatomy_xray(bool on) override;
+
+ private:
+  /// Scratch of the x-ray tint: ids of the organs whose wounds bleed (kept between ticks).
+  std::vector<std::string_view> _bleeding_organs;
+  /// Part index of one of this body's part bodies, -1 for anything else.
+  int _part_of(const RigidBody* body) const;
+  /// The torso and thigh parts a hand may clutch.
+  static bool _clutchable(int part);
+  /// A hand on the wound at its world point.
+  void _clutch_wound(const WoundRecord& w);
 };

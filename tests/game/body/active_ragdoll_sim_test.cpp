@@ -96,8 +96,9 @@ TEST(ActiveRagdollSim, UnconsciousStandingBodyFallsInTheSameTick) {
   DriverScene s;
   ActiveRagdoll* b = s.spawn({0, 0, 0}, 0.0f, true);
   s.run(0.5);
-  b->conscious = false;
+  b->blood = 2450.0f;  // under half the blood: out at once
   s.scene.step();
+  EXPECT_FALSE(b->conscious);
   EXPECT_EQ(b->state, S::FALLING);
 }
 
@@ -170,7 +171,7 @@ TEST(ActiveRagdollSim, ReducedBodiesGiveTheHeavyStepsTheSummedTime) {
   DriverScene s;
   ActiveRagdoll* far_idle = s.spawn({12, 0, 0}, 0.0f, true);  // the viewer stands at the origin
   ActiveRagdoll* fainted = s.spawn({-12, 0, 0});
-  fainted->conscious = false;
+  fainted->blood = 2450.0f;  // under half the blood: out at once
   s.run(3.0);
   ASSERT_EQ(far_idle->physics_lod, 1);
   ASSERT_EQ(fainted->state, S::DOWN);
@@ -184,6 +185,7 @@ TEST(ActiveRagdollSim, ReducedBodiesGiveTheHeavyStepsTheSummedTime) {
   EXPECT_NEAR(most_idle, float(Scene::TICK), 1e-6f);
   EXPECT_NEAR(most_fainted, float(2 * Scene::TICK), 1e-6f);
 
+  fainted->blood = RagdollPhysiology::BLOOD_MAX;
   fainted->conscious = true;  // wakes at once
   s.scene.step();
   EXPECT_EQ(fainted->physics_lod, 0);

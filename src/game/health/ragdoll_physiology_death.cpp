@@ -1,0 +1,37 @@
+// Death.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/health/anatomy.h"
+#include "game/health/ragdoll_physiology.h"
+#include "game/shell/game.h"
+
+void RagdollPhysiology::_die(int part) {
+  if (is_dead()) return;
+  health = std::min(health, 0.0f);
+  const bool instant = part == HEAD || _pending_instant || (death_cause == "TRAUMA" && _rng.randf() < 0.5f);
+  _instant_death = instant;
+  _enter(State::DEAD);
+  _flinch = 0.0f;
+  conscious = false;
+  if (death_cause.empty()) death_cause = "TRAUMA";
+
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, " (%ds)", int(_age));
+  Game& game = Game::get();
+  game.log_event(tag() + " died - " + death_cause + seconds);
+  game.record_danger(center(), 6.5f, 1.0f, 32.0f, "fatality");
+  if (anatomy) anatomy->clear_paths();
+  _on_died();
+
+  if (instant) {
+    _clutch.clear();
+    _base_pose = &POSE_NEUTRAL;
+    strength = std::min(strength, 0.3f);
+    _twitch(1.0f);
+  } else {
+    _base_pose = &POSE_DYING;
+    strength = std::max(strength, 0.6f);  // the driver lets it run down
+  }
+}

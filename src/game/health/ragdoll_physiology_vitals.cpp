@@ -1,0 +1,128 @@
+// The per-tick physiology step: heart, bleeding, oxygen, vitality, shock, consciousness,
+// coughing and the death checks.
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/health/blood.h"
+#include "game/health/ragdoll_physiology.h"
+#include "game/shell/game.h"
+#include "platform/math/math_util.h"
+#include "platform/physics/rigid_body.h"
+
+namespace {
+
+// Rate decay of a wound per second: arterial wounds close far more slowly.
+constexpr float DECAY_ARTERIAL = 0.004f;
+constexpr float DECAY_OTHER = 0.03f;
+// A wound on a severed piece that has no blood store fades at this rate per second.
+constexpr float DECAY_PIECE = 0.15f;
+// Shares of the rate that still flow: a hand on the wound, a friend pressing it, no heart beat.
+constexpr float CLUTCH_SHARE = 0.35f;
+constexpr float PRESSED_SHARE = 0.3f;
+constexpr float NO_BEAT_SHARE = 0.15f;
+// Oxygen moves toward its target by at most this much per second.
+constexpr float OXYGEN_UP = 6.0f;
+constexpr float OXYGEN_DOWN = 9.0f;
+constexpr float OXYGEN_DEAD = 5.0f;
+
+}  // namespace
+
+void RagdollPhysiology::_physiology(float delta) {
+  const float dt = delta;
+  const bool out = bleeds_out();
+  _age += dt;
+  const bool dead = state == State::DEAD;
+  if (dead) heart_ok = false;
+
+  // Heart: 69 to 135 beats a minute as shock rises.
+  if (heart_ok) {
+    _pulse_phase += (1.15f + 1.1f * shock) * dt;
+    pulse = std::pow(std::max(std::sin(2.0f * kPi * _pulse_phase), 0.0f), 6.0f);
+  } else {
+    pulse = 0.0f;
+  }
+
+  // Bleeding.
+  float total = 0.0f;
+  for (const std::shared_ptr<WoundRecord>& wp : _wounds) {
+    WoundRecord& w = *wp;
+    if (!w.body.get()) continue;  // its piece is gone
+    float r = w.rate;
+    if (w.detached) {
+      // A piece bleeds from its own store, never from the body.
+      float* store = w.piece >= 0 && w.piece < PART_COUNT && _piece_blood[size_t(w.piece)] >= 0.0f
+                         ? &_piece_blood[size_t(w.piece)]
+                         : nullptr;
+      if (out && store) {
+        *store = std::max(*store - r * dt, 0.0f);
+        if (*store <= 0.0f) w.rate = 0.0f;
+        w.flow = w.rate;
+      } else {
+        w.rate = std::max(r * (1.0f - DECAY_PIECE * dt), 0.0f);
+      }
+      continue;
+    }
+    if (_clutched(w))
+      r *= CLUTCH_SHARE;
+    else if (_pressed_by_friend(w))
+      r *= PRESSED_SHARE;
+    if (!heart_ok) r *= out && dead ? DEAD_DRAIN_HIGH : NO_BEAT_SHARE;
+    total += r;
+    if (out) {
+      w.flow = blood > 0.0f ? r : 0.0f;
+      if (dead) {
+        if (blood <= 0.0f) w.rate = 0.0f;
+        continue;  // a corpse's wounds do not close
+      }
+    }
+    w.rate = std::max(w.rate * (1.0f - dt * (w.arterial ? DECAY_ARTERIAL : DECAY_OTHER)), 0.0f);
+  }
+  blood = std::max(blood - total * dt, 0.0f);
+  const float ratio = blood / BLOOD_MAX;
+
+  adrenaline = std::max(adrenaline - dt / ADRENALINE_FADE, 0.0f);
+
+  if (dead) {
+    oxygen = move_toward(oxygen, 0.0f, OXYGEN_DEAD * dt);
+    adrenaline = 0.0f;
+    return;
+  }
+
+  // Oxygen: full supply from 80 % blood down, none at 35 %.
+  const float volume = clampf((ratio - 0.35f) / 0.45f, 0.0f, 1.0f);
+  const float target = 100.0f * lung_func * (heart_ok ? 1.0f : 0.0f) * volume;
+  oxygen += clampf(target - oxygen, -OXYGEN_DOWN * dt, OXYGEN_UP * dt);
+
+  vital = std::min(clampf((oxygen - 25.0f) / 45.0f, 0.0f, 1.0f), clampf((ratio - 0.5f) / 0.3f, 0.0f, 1.0f));
+  // Shock recovers slowly but never below the floor that the blood loss sets.
+  shock = clampf(std::max(shock - 0.015f * dt, (1.0f - ratio) * 1.6f - 0.15f), 0.0f, 1.0f);
+
+  const bool was_conscious = conscious;
+  conscious = oxygen > 30.0f && ratio > 0.5f && shock < 0.92f;
+  if (was_conscious && !conscious) Game::get().log_event(tag() + " lost consciousness");
+
+  // Coughing blood with hurt lungs.
+  if (lung_func < 0.99f && conscious && _rng.randf() < 0.35f * dt && parts[HEAD]) {
+    const Transform3D head = parts[HEAD]->global_transform();
+    const glm::vec3 facing = safe_normalized(-head.basis.z(), glm::vec3(0, 0, -1));
+    const glm::vec3 p = head.origin + facing * 0.1f;
+    Blood& b = Blood::get();
+    b.mist(p, facing + glm::vec3(0.0f, 0.2f, 0.0f), 12, 1.6f);
+    b.spray(p, facing, 4, 1.5f, 0.4f, 0.01f);
+  }
+
+  // Death checks, the first that holds wins.
+  if (_pending_instant) {
+    _die(HEAD);
+  } else if (health <= 0.0f) {
+    death_cause = "TRAUMA";
+    _die();
+  } else if (oxygen <= 0.5f) {
+    death_cause = !heart_ok ? "CARDIAC ARREST" : lung_func < 0.5f ? "ASPHYXIA" : "HYPOXIA";
+    _die();
+  } else if (ratio < 0.3f) {
+    death_cause = "BLOOD LOSS";
+    _die();
+  }
+}

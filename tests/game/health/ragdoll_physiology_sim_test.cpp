@@ -1,0 +1,391 @@
+// Vital signs, bleeding and death of a whole body stepped at the 120 Hz tick on a flat floor.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/body/active_ragdoll.h"
+#include "game/health/anatomy.h"
+#include "game/shell/game.h"
+#include "game/shell/game_settings.h"
+#include "platform/physics/box_shape.h"
+#include "platform/physics/collision_shape.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/static_body.h"
+#include "platform/render/mesh_instance_3d.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+using S = RagdollBody::State;
+using R = RagdollBody;
+constexpr double TICK = Scene::TICK;
+
+// A body whose friend presses every wound while `pressed` is set.
+class PressedBody : public ActiveRagdoll {
+ public:
+  bool pressed = false;
+  bool _pressed_by_friend(const WoundRecord& w) const override {
+    (void)w;
+    return pressed;
+  }
+};
+
+struct Floor {
+  Scene scene;
+  explicit Floor(int blood_level = 1) {
+    Game::get().reset();
+    Game::get().test_seed = 1;
+    GameSettings::set_blood(blood_level);
+    auto floor = std::make_unique<StaticBody>("Floor");
+    floor->set_position({0, -0.5f, 0});
+    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
+    scene.root()->add_child(std::move(floor));
+  }
+  ~Floor() { GameSettings::set_blood(1); }
+  PressedBody* spawn(const glm::vec3& at = {0, 0, 0}) {
+    auto body = std::make_unique<PressedBody>();
+    body->set_position(at);
+    return scene.root()->add_child(std::move(body));
+  }
+};
+
+// An arm wound: no hand goes to an arm on its own, so nothing but the physiology touches it.
+std::shared_ptr<WoundRecord> arm_wound(ActiveRagdoll* b, float rate, bool arterial) {
+  return b->_add_wound(R::R_UPPERARM, b->parts[R::R_UPPERARM], {0.05f, 0, 0}, {1, 0, 0}, rate, arterial);
+}
+
+TEST(RagdollPhysiologySim, OneWoundOverTheFirstSecond) {
+  struct Case {
+    bool arterial;
+    float lost_ml;
+    float rate_after;
+  };
+  for (const Case& c : {Case{false, 9.85f, 9.70f}, Case{true, 9.98f, 9.96f}}) {
+    Floor f;
+    PressedBody* b = f.spawn();
+    f.scene.step_many(30);
+    const std::shared_ptr<WoundRecord> w = arm_wound(b, 10.0f, c.arterial);
+    ASSERT_TRUE(w);
+    f.scene.step_many(120);
+    EXPECT_NEAR(RagdollPhysiology::BLOOD_MAX - b->blood, c.lost_ml, 0.02f) << "arterial " << c.arterial;
+    EXPECT_NEAR(w->rate, c.rate_after, 0.005f) << "arterial " << c.arterial;
+    EXPECT_FLOAT_EQ(b->bleed_rate(), w->rate);
+  }
+}
+
+// The share of a wound's rate that flows in one tick.
+TEST(RagdollPhysiologySim, ClutchFriendAndStoppedHeartShareTheFlow) {
+  struct Case {
+    const char* what;
+    bool clutched, pressed, heart;
+    float share;
+  };
+  const Case cases[] = {
+      {"open", false, false, true, 1.0f},
+      {"clutched", true, false, true, 0.35f},
+      {"pressed", false, true, true, 0.3f},
+      {"clutched and pressed", true, true, true, 0.35f},
+      {"no heart beat", false, false, false, 0.15f},
+  };
+  for (const Case& c : cases) {
+    Floor f;
+    PressedBody* b = f.spawn();
+    f.scene.step_many(30);
+    const glm::vec3 at(0.0f, 0.0f, -0.1f);
+    auto w = b->_add_wound(R::CHEST, b->parts[R::CHEST], at, {0, 0, -1}, 120.0f, false);
+    ASSERT_TRUE(w);
+    if (c.clutched) {
+      b->_clutch.hand = R::R_HAND;
+      b->_clutch.body = b->parts[R::CHEST];
+      b->_clutch.local = at + glm::vec3(0.1f, 0.0f, 0.0f);  // a hand 0.1 m off still covers it
+      b->_clutch.time = 100.0f;
+    }
+    b->pressed = c.pressed;
+    b->heart_ok = c.heart;
+    const float before = b->blood;
+    f.scene.step();
+    EXPECT_NEAR(before - b->blood, 120.0f * c.share * float(TICK), 1e-3f) << c.what;
+  }
+}
+
+// When a body faints and dies, and of what, with nothing but its vital signs at work.
+TEST(RagdollPhysiologySim, TimelinesToUnconsciousnessAndDeath) {
+  struct Case {
+    const char* what;
+    std::function<void(PressedBody*)> setup;
+    double out_at, dead_at;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"heart stopped", [](PressedBody* b) { b->heart_ok = false; }, 7.78, 11.06, "CARDIAC ARREST"},
+      {"100 ml/s arterial", [](PressedBody* b) { arm_wound(b, 100.0f, true); }, 26.34, 34.69, "HYPOXIA"},
+      {"300 ml/s arterial", [](PressedBody* b) { arm_wound(b, 300.0f, true); }, 8.48, 11.95, "BLOOD LOSS"},
+      {"lungs failed", [](PressedBody* b) { b->lung_func = 0.0f; }, 7.78, 11.06, "ASPHYXIA"},
+  };
+  for (const Case& c : cases) {
+    Floor f;
+    PressedBody* b = f.spawn();
+    f.scene.step_many(30);
+    c.setup(b);
+    double out_at = -1.0, dead_at = -1.0;
+    for (int t = 1; t <= 40 * 120 && dead_at < 0.0; ++t) {
+      f.scene.step();
+      if (out_at < 0.0 && !b->conscious) out_at = t * TICK;
+      if (b->is_dead()) dead_at = t * TICK;
+    }
+    EXPECT_NEAR(out_at, c.out_at, 0.015) << c.what;
+    EXPECT_NEAR(dead_at, c.dead_at, 0.015) << c.what;
+    EXPECT_EQ(b->death_cause, c.cause) << c.what;
+  }
+}
+
+TEST(RagdollPhysiologySim, HalfTheBloodGoneKnocksOutThatTick) {
+  Floor f;
+  PressedBody* b = f.spawn();
+  f.scene.step_many(30);
+  b->blood = 2450.0f;
+  f.scene.step();
+  EXPECT_FALSE(b->conscious);
+  EXPECT_FALSE(b->is_dead());
+  b->blood = 1490.0f;
+  f.scene.step();
+  EXPECT_EQ(b->death_cause, "BLOOD LOSS");
+}
+
+TEST(RagdollPhysiologySim, ACorpseBleedsByTheBloodLevel) {
+  for (const bool out : {true, false}) {
+    Floor f(out ? GameSettings::BLOOD_HIGH : 1);
+    PressedBody* b = f.spawn();
+    f.scene.step_many(30);
+    auto w = arm_wound(b, 20.0f, false);
+    b->death_cause = "OUT OF ACTION";
+    b->_die();
+    f.scene.step_many(120);
+    const float lost = RagdollPhysiology::BLOOD_MAX - b->blood;
+    if (out) {
+      EXPECT_NEAR(lost, 20.0f * 0.6f, 0.03f);  // the rate no longer decays
+      EXPECT_FLOAT_EQ(w->rate, 20.0f);
+      EXPECT_NEAR(w->flow, 12.0f, 1e-4f);
+      b->blood = 0.05f;
+      f.scene.step_many(2);
+      EXPECT_FLOAT_EQ(b->blood, 0.0f);
+      EXPECT_FLOAT_EQ(w->rate, 0.0f);
+      EXPECT_FLOAT_EQ(w->flow, 0.0f);
+    } else {
+      EXPECT_NEAR(lost, 20.0f * 0.15f * 0.985f, 0.03f);
+      EXPECT_NEAR(w->rate, 20.0f * std::exp(-0.03f), 0.01f);
+    }
+  }
+}
+
+// A wound on a severed piece drains the piece's own store, never the body.
+TEST(RagdollPhysiologySim, ASeveredPieceBleedsFromItsOwnStore) {
+  for (const bool out : {true, false}) {
+    Floor f(out ? GameSettings::BLOOD_HIGH : 1);
+    PressedBody* b = f.spawn();
+    f.scene.step_many(30);
+    auto w = b->_add_wound(R::L_FOREARM, b->parts[R::L_FOREARM], {}, {0, -1, 0}, 20.0f, false);
+    w->detached = true;
+    w->piece = R::L_FOREARM;
+    b->_piece_blood[R::L_FOREARM] = 5.0f;
+    EXPECT_FLOAT_EQ(b->bleed_rate(), 0.0f);
+    f.scene.step_many(60);
+    EXPECT_FLOAT_EQ(b->blood, RagdollPhysiology::BLOOD_MAX) << out;
+    if (out) {
+      EXPECT_FLOAT_EQ(b->_piece_blood[R::L_FOREARM], 0.0f);
+      EXPECT_FLOAT_EQ(w->rate, 0.0f);
+    } else {
+      EXPECT_FLOAT_EQ(b->_piece_blood[R::L_FOREARM], 5.0f);
+      EXPECT_NEAR(w->rate, 20.0f * std::exp(-0.15f * 0.5f), 0.01f);
+    }
+  }
+}
+
+TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
+  struct Case {
+    const char* cause;
+    int part;
+    bool instant;
+  };
+  const Case cases[] = {{"TRAUMA", R::HEAD, true},   {"BLOOD LOSS", -1, false},     {"HYPOXIA", -1, false},
+                        {"ASPHYXIA", -1, false},     {"CARDIAC ARREST", -1, false}, {"BLAST", -1, false},
+                        {"OUT OF ACTION", -1, false}};
+  for (const Case& c : cases) {
+    Floor f;
+    PressedBody* b = f.spawn();
+    f.scene.step_many(30);
+    std::vector<std::string> log;
+    Game::get().logged.connect(b, [&](const std::string& text) { log.push_back(text); });
+    b->death_cause = c.cause;
+    b->_die(c.part);
+    EXPECT_EQ(b->state, S::DEAD) << c.cause;
+    EXPECT_EQ(b->_instant_death, c.instant) << c.cause;
+    EXPECT_EQ(b->_base_pose, c.instant ? &R::POSE_NEUTRAL : &RagdollPhysiology::POSE_DYING) << c.cause;
+    EXPECT_EQ(b->health, 0.0f);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], b->tag() + " died - " + c.cause + " (0s)");
+    const std::vector<DangerZone>& zones = Game::get().danger_zones;
+    ASSERT_FALSE(zones.empty());
+    EXPECT_EQ(zones.back().type, "fatality");
+    EXPECT_FLOAT_EQ(zones.back().radius, 6.5f);
+
+    // Death is final: a second death changes and logs nothing.
+    b->death_cause = "TRAUMA";
+    b->strength = 0.42f;
+    b->_die(R::HEAD);
+    EXPECT_EQ(b->_instant_death, c.instant);
+    EXPECT_FLOAT_EQ(b->strength, 0.42f);
+    EXPECT_EQ(log.size(), 1u);
+  }
+}
+
+TEST(RagdollPhysiologySim, AboutHalfOfOtherTraumaDeathsAreInstant) {
+  Floor f;
+  int instant = 0;
+  for (int i = 0; i < 200; ++i) {
+    RagdollPhysiology body;
+    Game::get().randomize_rng(body._rng);
+    body.death_cause = "TRAUMA";
+    body._die();
+    instant += body._instant_death;
+  }
+  EXPECT_GE(instant, 80);
+  EXPECT_LE(instant, 120);
+}
+
+TEST(RagdollPhysiologySim, AStandingBodyHoldsOnlyItsWorstTorsoOrThighWound) {
+  struct Case {
+    const char* what;
+    int part;
+    float rate;
+    bool held;
+  };
+  const Case cases[] = {
+      {"upper arm", R::R_UPPERARM, 8.0f, false},
+      {"head", R::HEAD, 8.0f, false},
+      {"shin", R::L_SHIN, 8.0f, false},
+      {"foot", R::R_FOOT, 8.0f, false},
+      {"chest under 1 ml/s", R::CHEST, 0.9f, false},
+      {"chest", R::CHEST, 1.0f, true},
+      {"thigh", R::L_THIGH, 4.0f, true},
+  };
+  Floor f;
+  PressedBody* b = f.spawn();
+  f.scene.step_many(30);
+  for (const Case& c : cases) {
+    b->_wounds.clear();
+    b->_clutch.clear();
+    b->_add_wound(c.part, b->parts[size_t(c.part)], {0, 0, -0.05f}, {0, 0, -1}, c.rate, false);
+    b->_hold_wound();
+    EXPECT_EQ(b->_clutch.active(), c.held) << c.what;
+  }
+  b->_wounds.clear();
+  b->_clutch.clear();
+  b->_add_wound(R::ABDOMEN, b->parts[R::ABDOMEN], {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
+  b->_add_wound(R::R_THIGH, b->parts[R::R_THIGH], {0, 0, -0.06f}, {0, 0, -1}, 8.0f, false);
+  b->_hold_wound();
+  EXPECT_EQ(b->_clutch.body.get(), b->parts[R::R_THIGH]);
+}
+
+// About 0.6 times a second a lying body's hand goes to a wound on its torso or thighs.
+TEST(RagdollPhysiologySim, ALyingBodyNowAndThenClutchesATorsoWound) {
+  Floor f;
+  PressedBody* b = f.spawn();
+  f.scene.step_many(30);
+  auto clutches_in_100_s = [&] {
+    int n = 0;
+    for (int t = 0; t < 100 * 120; ++t) {
+      b->_down_clutch(float(TICK));
+      if (b->_clutch.active()) ++n;
+      b->_clutch.clear();
+    }
+    return n;
+  };
+  arm_wound(b, 8.0f, false);
+  EXPECT_EQ(clutches_in_100_s(), 0);
+  b->_add_wound(R::ABDOMEN, b->parts[R::ABDOMEN], {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
+  const int n = clutches_in_100_s();  // half the picks fall on the arm
+  EXPECT_GE(n, 15);
+  EXPECT_LE(n, 45);
+}
+
+TEST(RagdollPhysiologySim, UnsoundWoundsAreNotOpenedAndRoundsStopAtSixteen) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    glm::vec3 at, normal;
+    float rate;
+  };
+  const Case cases[] = {
+      {"rate NaN", {0, 0, 0}, {1, 0, 0}, nan},      {"rate negative", {0, 0, 0}, {1, 0, 0}, -1.0f},
+      {"rate infinite", {0, 0, 0}, {1, 0, 0}, inf}, {"point infinite", {inf, 0, 0}, {1, 0, 0}, 5.0f},
+      {"normal NaN", {0, 0, 0}, {0, nan, 0}, 5.0f},
+  };
+  Floor f;
+  PressedBody* b = f.spawn();
+  for (const Case& c : cases)
+    EXPECT_FALSE(b->_add_wound(R::CHEST, b->parts[R::CHEST], c.at, c.normal, c.rate, false)) << c.what;
+  EXPECT_TRUE(b->_wounds.empty());
+
+  // Severity goes by the rate the round gave; the list keeps it times the bleeding knob.
+  b->bleed_mult = 2.0f;
+  using Sev = WoundRecord::Severity;
+  const std::pair<float, Sev> rates[] = {{2.9f, Sev::LIGHT}, {3.0f, Sev::MODERATE}, {15.0f, Sev::HEAVY}};
+  for (const auto& [rate, sev] : rates) {
+    auto w = b->_add_wound(R::CHEST, b->parts[R::CHEST], {}, {0, 0, -1}, rate, false);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->severity, sev) << rate;
+    EXPECT_FLOAT_EQ(w->rate, 2.0f * rate);
+  }
+  EXPECT_EQ(arm_wound(b, 1.0f, true)->severity, Sev::ARTERIAL);
+  while (b->_wounds.size() < 16) arm_wound(b, 1.0f, false);
+  EXPECT_FALSE(arm_wound(b, 1.0f, false));
+}
+
+TEST(RagdollPhysiologySim, TelemetryListsTheWoundsThatBleedOnTheBody) {
+  Floor f;
+  PressedBody* b = f.spawn();
+  arm_wound(b, 5.0f, false);
+  b->_add_wound(R::L_THIGH, b->parts[R::L_THIGH], {}, {0, 0, -1}, 40.0f, true);
+  b->_add_wound(R::CHEST, b->parts[R::CHEST], {}, {0, 0, -1}, 0.25f, false);
+  const nlohmann::json t = b->telemetry();
+  EXPECT_EQ(t["wounds"], nlohmann::json({"RIGHT UPPER ARM - MODERATE BLEED", "LEFT THIGH - ARTERIAL BLEED"}));
+  EXPECT_NEAR(t["bleed"].get<double>(), 45.25, 1e-4);
+}
+
+TEST(RagdollPhysiologySim, OrgansHangHiddenOnThePartsUntilXray) {
+  Floor f;
+  PressedBody* b = f.spawn();
+  ASSERT_TRUE(b->anatomy);
+  const Anatomy::Organ* heart = b->anatomy->get_organ("heart");
+  ASSERT_TRUE(heart);
+  MeshInstance3D* mesh = heart->mesh.get();
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(mesh->parent(), b->parts[R::CHEST]);
+  EXPECT_EQ(mesh->layers(), Anatomy::XRAY_LAYER);
+  EXPECT_FALSE(mesh->cast_shadow());
+  EXPECT_FALSE(mesh->is_visible());
+  Game::get().set_xray(true);
+  EXPECT_TRUE(mesh->is_visible());
+  Game::get().set_xray(false);
+  EXPECT_FALSE(mesh->is_visible());
+
+  // A dead body draws no more shot paths.
+  RigidBody* chest = b->parts[R::CHEST];
+  const glm::vec3 c = chest->global_position();
+  b->anatomy->add_path(chest, c, c + glm::vec3(0, 0, 0.2f), true);
+  EXPECT_EQ(b->anatomy->paths.size(), 1u);
+  b->_die();
+  EXPECT_TRUE(b->anatomy->paths.empty());
+  b->anatomy->add_path(chest, c, c + glm::vec3(0, 0, 0.2f), true);
+  EXPECT_TRUE(b->anatomy->paths.empty());
+}
+
+}  // namespace
