@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "game/health/blood.h"
 #include "game/shell/game.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/collision_shape.h"
@@ -18,15 +19,6 @@ namespace {
 
 bool finite(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-nlohmann::json vec_arg(const glm::vec3& v) {
-  return {v.x, v.y, v.z};
-}
-
-nlohmann::json object_arg(const Object* o) {
-  if (!o) return nullptr;
-  return {{"id", {o->id().index, o->id().generation}}};
 }
 
 // The transform a mesh is cut in: its undeformed one while it wobbles.
@@ -81,10 +73,11 @@ std::shared_ptr<Material> Slicer::both_sides(const std::shared_ptr<Material>& ma
 
 nlohmann::json Slicer::cut_args(const RigidBody* body, const Plane& plane, const glm::vec3& keep,
                                 const RigidBody* into, const std::optional<BoneAxis>& bone_axis) {
+  // Objects and vectors are written as the blood service writes its own announcements.
   nlohmann::json axis = nlohmann::json::array();
-  if (bone_axis) axis = {vec_arg(bone_axis->point), vec_arg(bone_axis->dir)};
+  if (bone_axis) axis = {Blood::vec_arg(bone_axis->point), Blood::vec_arg(bone_axis->dir)};
   const nlohmann::json plane_arg = {plane.normal.x, plane.normal.y, plane.normal.z, plane.d};
-  return {object_arg(body), plane_arg, vec_arg(keep), object_arg(into), axis};
+  return {Blood::object_arg(body), plane_arg, Blood::vec_arg(keep), Blood::object_arg(into), axis};
 }
 
 float Slicer::split(RigidBody* body, const Plane& plane, const glm::vec3& keep, RigidBody* into,
