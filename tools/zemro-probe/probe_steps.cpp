@@ -37,6 +37,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<GunInfo>("gun_info"),
       row<Store>("store"),
       row<Bench>("bench"),
+      row<MakeGib>("gib"),
+      row<CountGibs>("gibs"),
       row<Spray>("spray"),
       row<Splat>("splat"),
       row<BloodClear>("blood_clear"),

@@ -176,6 +176,23 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
 
+  /// {"gib": {"at": [x, y, z], "size": [x, y, z] = 0.1 each, "vel": [x, y, z] = 0, "count": n = 1,
+  /// "kept": false}}: box-chunk gibs of plain skin and flesh (no bone) in the arena, laid 0.15 m
+  /// apart along +x from `at`, each flying at `vel`.
+  struct MakeGib {
+    glm::vec3 at{0.0f};
+    glm::vec3 size{0.1f};
+    glm::vec3 vel{0.0f};
+    int count = 1;
+    bool kept = false;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, MakeGib& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"gibs": {}}: prints {"gibs": {"loose", "vanishing", "kept"}}, the gibs of the session.
+  struct CountGibs {
+    static std::string read(const nlohmann::json& v, ReadContext& cx, CountGibs& out);
+    void run(ProbeSession& s) const;
+  };
   /// {"spray": {"origin": [x, y, z], "dir": [x, y, z], "count": n, "speed": m/s, "spread": 0.3,
   /// "size": 0.02, "real": true}}: flying blood drops.
   struct Spray {
@@ -222,7 +239,7 @@ class ProbeSteps {
   static bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out);
 
   using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
-                            Store, Bench, Spray, Splat, BloodClear, BloodStats>;
+                            Store, Bench, MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats>;
 
   struct Step;
 

@@ -12,6 +12,7 @@
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/environment.h"
 #include "platform/render/gl_ambient_occlusion.h"
+#include "platform/render/gl_blend_state.h"
 #include "platform/render/gl_canvas_2d.h"
 #include "platform/render/gl_compute_device.h"
 #include "platform/render/gl_decal_clusters.h"
@@ -21,8 +22,8 @@
 #include "platform/render/gl_label_pass.h"
 #include "platform/render/gl_light_clusters.h"
 #include "platform/render/gl_mesh_store.h"
-#include "platform/render/gl_particle_pass.h"
 #include "platform/render/gl_offscreen_views.h"
+#include "platform/render/gl_particle_pass.h"
 #include "platform/render/gl_post_effect.h"
 #include "platform/render/gl_screen_pass.h"
 #include "platform/render/gl_shader_sources.h"
@@ -550,19 +551,7 @@ void GlRenderer::apply_material(SceneProgram& sp, const Material& m, bool lines)
     glEnable(GL_CULL_FACE);
     glCullFace(m.cull == CullMode::BACK ? GL_BACK : GL_FRONT);
   }
-  const bool blended = m.transparency == Transparency::ALPHA;
-  if (blended) {
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  } else {
-    glDisable(GL_BLEND);
-  }
-  glDepthMask(blended || m.no_depth_test ? GL_FALSE : GL_TRUE);
-  if (m.no_depth_test) {
-    glDisable(GL_DEPTH_TEST);
-  } else {
-    glEnable(GL_DEPTH_TEST);
-  }
+  GlBlendState::apply(m);
 }
 
 void GlRenderer::set_custom_uniforms(GlProgram& p, const std::map<std::string, UniformValue>& uniforms) {
