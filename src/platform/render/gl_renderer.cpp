@@ -20,8 +20,8 @@
 #include "platform/render/gl_label_pass.h"
 #include "platform/render/gl_light_clusters.h"
 #include "platform/render/gl_mesh_store.h"
-#include "platform/render/gl_particle_pass.h"
 #include "platform/render/gl_offscreen_views.h"
+#include "platform/render/gl_particle_pass.h"
 #include "platform/render/gl_post_effect.h"
 #include "platform/render/gl_screen_pass.h"
 #include "platform/render/gl_shader_sources.h"
@@ -122,6 +122,8 @@ std::string GlRenderer::init(FeatureLevel requested) {
 
   meshes_ = std::make_unique<GlMeshStore>();
   max_anisotropy = features_.software ? 1.0f : std::min(4.0f, features_.max_anisotropy);
+  depth_prepass = !features_.software;
+  far_cascade_interval = features_.software ? 2 : 1;
   textures_ = std::make_unique<GlTextureCache>(features_.max_anisotropy);
   shadows_ = std::make_unique<GlShadowMaps>();
   canvas_ = std::make_unique<GlCanvas2D>();
@@ -201,6 +203,9 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
   }
   glBindVertexArray(0);
   glUseProgram(0);
+  // Hands the frame to the driver now: a software rasteriser starts on it while the caller
+  // goes on with the next frame's ticks, and waits only when the frame is shown.
+  glFlush();
 }
 
 void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size, unsigned framebuffer) {
@@ -214,6 +219,8 @@ void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size
       hdr_multisample_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true, msaa_samples_);
     const float aspect = float(render_size_.x) / float(render_size_.y);
     const Environment* env = world->environment().get();
+    ++world_draws_;
+    drawing_world_ = world;
     gather(*world, fraction);
     update_frame_uniforms(*world, *camera, render_size_);
     const Frustum frustum = frustum_of(uniforms_.view_projection);

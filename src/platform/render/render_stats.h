@@ -11,4 +11,5 @@ struct RenderStats {
   int shadow_casters = 0;     ///< instance draws into shadow maps, all maps together
   int lights = 0;             ///< local lights shading the view
   int shadow_maps = 0;        ///< shadow map layers drawn
+  int shadow_maps_kept = 0;   ///< shadow map layers kept from an earlier frame instead
 };
