@@ -9,7 +9,8 @@
 // MSAA 4X, occlusion and indirect light). BM_MenuFrame: the main menu over its hall backdrop,
 // first-run settings. The ...Serial variants wait for each frame right after submitting it and
 // draw every pass (the depth pre-pass, both sun cascades every frame), for comparison;
-// BM_SessionFrameEdgeAdaptive scales the first-run image up with the edge-adaptive upscaler.
+// BM_SessionFrameEdgeAdaptive scales the first-run image up with the edge-adaptive upscaler,
+// BM_SessionFrameFullScale draws it at full resolution.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -158,6 +159,7 @@ struct Setup {
   bool pipelined = true;
   bool all_passes = false;     // the depth pre-pass and both sun cascades every frame
   bool edge_adaptive = false;  // the edge-adaptive upscaler below scale 1, whatever the device
+  float scale = 0.0f;          // a render scale in place of the settings' (0: theirs)
 };
 
 void run(benchmark::State& state, const Setup& setup) {
@@ -171,7 +173,10 @@ void run(benchmark::State& state, const Setup& setup) {
       r.depth_prepass = true;
       r.far_cascade_interval = 1;
     }
-    if (setup.edge_adaptive) r.set_render_scale(r.render_scale(), GlRenderer::Upscaler::EDGE_ADAPTIVE);
+    if (setup.scale > 0.0f || setup.edge_adaptive)
+      r.set_render_scale(
+          setup.scale > 0.0f ? setup.scale : r.render_scale(),
+          setup.edge_adaptive ? GlRenderer::Upscaler::EDGE_ADAPTIVE : GlRenderer::Upscaler::BILINEAR);
   };
   const std::string err = s.open(setup.view, int(state.range(0)), setup.video);
   if (!err.empty()) {
@@ -218,6 +223,10 @@ void BM_MenuFrameDesktopSerial(benchmark::State& state) {
 void BM_SessionFrameEdgeAdaptive(benchmark::State& state) {
   run(state, {GameViews::MAIN, Video::FIRST_RUN, true, false, true});
 }
+// The first-run settings at full resolution: what the lower scale saves.
+void BM_SessionFrameFullScale(benchmark::State& state) {
+  run(state, {GameViews::MAIN, Video::FIRST_RUN, true, false, false, 1.0f});
+}
 }  // namespace
 
 BENCHMARK(BM_SessionFrame)->Arg(10)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -235,3 +244,4 @@ BENCHMARK(BM_SessionFrameEdgeAdaptive)
     ->Iterations(150)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_SessionFrameFullScale)->Arg(10)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();
