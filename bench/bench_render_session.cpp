@@ -9,8 +9,8 @@
 // MSAA 4X, occlusion and indirect light). BM_MenuFrame: the main menu over its hall backdrop,
 // first-run settings. The ...Serial variants wait for each frame right after submitting it and
 // draw every pass (the depth pre-pass, both sun cascades every frame), for comparison;
-// BM_SessionFrameEdgeAdaptive scales the first-run image up with the edge-adaptive upscaler,
-// BM_SessionFrameFullScale draws it at full resolution.
+// BM_SessionFrameBilinear scales the first-run image up bilinearly (whatever upscaler the
+// settings chose), BM_SessionFrameFullScale draws it at full resolution.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -157,9 +157,9 @@ struct Setup {
   const char* view;
   Video video;
   bool pipelined = true;
-  bool all_passes = false;     // the depth pre-pass and both sun cascades every frame
-  bool edge_adaptive = false;  // the edge-adaptive upscaler below scale 1, whatever the device
-  float scale = 0.0f;          // a render scale in place of the settings' (0: theirs)
+  bool all_passes = false;  // the depth pre-pass and both sun cascades every frame
+  bool bilinear = false;    // the bilinear upscaler below scale 1, whatever the settings chose
+  float scale = 0.0f;       // a render scale in place of the settings' (0: theirs)
 };
 
 void run(benchmark::State& state, const Setup& setup) {
@@ -173,10 +173,8 @@ void run(benchmark::State& state, const Setup& setup) {
       r.depth_prepass = true;
       r.far_cascade_interval = 1;
     }
-    if (setup.scale > 0.0f || setup.edge_adaptive)
-      r.set_render_scale(
-          setup.scale > 0.0f ? setup.scale : r.render_scale(),
-          setup.edge_adaptive ? GlRenderer::Upscaler::EDGE_ADAPTIVE : GlRenderer::Upscaler::BILINEAR);
+    if (setup.scale > 0.0f || setup.bilinear)
+      r.set_render_scale(setup.scale > 0.0f ? setup.scale : r.render_scale(), GlRenderer::Upscaler::BILINEAR);
   };
   const std::string err = s.open(setup.view, int(state.range(0)), setup.video);
   if (!err.empty()) {
@@ -196,6 +194,8 @@ void run(benchmark::State& state, const Setup& setup) {
       double(s.scene->ticks_done() - ticks_before) / double(std::max<int64_t>(state.iterations(), 1));
   state.counters["render_scale"] = s.renderer->render_scale();
   state.counters["msaa"] = s.renderer->msaa();
+  state.counters["edge_adaptive"] =
+      s.renderer->upscaler_in_use() == GlRenderer::Upscaler::EDGE_ADAPTIVE ? 1 : 0;
   const Environment* env = shown_environment(*s.scene);
   state.SetLabel(s.renderer->features().renderer + (env && env->ssao_enabled ? ", ssao on" : ", ssao off"));
 }
@@ -219,8 +219,8 @@ void BM_SessionFrameDesktopSerial(benchmark::State& state) {
 void BM_MenuFrameDesktopSerial(benchmark::State& state) {
   run(state, {GameViews::MENU, Video::DESKTOP, false, true});
 }
-// The first-run settings scaled up by the edge-adaptive upscaler instead of bilinearly.
-void BM_SessionFrameEdgeAdaptive(benchmark::State& state) {
+// The first-run settings scaled up bilinearly, whatever upscaler they chose.
+void BM_SessionFrameBilinear(benchmark::State& state) {
   run(state, {GameViews::MAIN, Video::FIRST_RUN, true, false, true});
 }
 // The first-run settings at full resolution: what the lower scale saves.
@@ -239,9 +239,5 @@ BENCHMARK(BM_SessionFrameDesktopSerial)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_MenuFrameDesktopSerial)->Arg(0)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SessionFrameEdgeAdaptive)
-    ->Arg(10)
-    ->Iterations(150)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_SessionFrameBilinear)->Arg(10)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionFrameFullScale)->Arg(10)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -124,8 +124,12 @@ void GameSettings::init() {
   _save_error.clear();
 }
 
+bool GameSettings::software_rasteriser() {
+  return hooks.software_rasteriser && hooks.software_rasteriser();
+}
+
 bool GameSettings::lighter_graphics() {
-  return phone || (hooks.software_rasteriser && hooks.software_rasteriser());
+  return phone || software_rasteriser();
 }
 
 void GameSettings::_restore_defaults() {
@@ -336,7 +340,7 @@ void GameSettings::_fit() {
   if (!_headless() && hooks.set_interface_scale) hooks.set_interface_scale(interface_scale_for(view));
   _scale_3d = scale_3d_for(render_scale, resolution, _window_fullscreen(), view);
   if (hooks.set_3d_scale)
-    hooks.set_3d_scale(_scale_3d, upscale_for(_scale_3d, running_renderer(), lighter_graphics()));
+    hooks.set_3d_scale(_scale_3d, upscale_for(_scale_3d, running_renderer(), phone, software_rasteriser()));
 }
 
 // --- Window and view ------------------------------------------------------------------------
@@ -401,8 +405,10 @@ float GameSettings::scale_3d_for(float scale, glm::ivec2 res, bool fullscreen, g
   return scale;
 }
 
-GameSettings::Upscale GameSettings::upscale_for(float scale, int running, bool lighter) {
-  return scale < FULL_SCALE && running == RENDERER_FULL && !lighter ? Upscale::FSR : Upscale::BILINEAR;
+GameSettings::Upscale GameSettings::upscale_for(float scale, int running, bool on_phone, bool software) {
+  const float most = software ? SOFTWARE_FSR_MAX_SCALE : FULL_SCALE;
+  const bool below = software ? scale <= most : scale < most;
+  return below && running == RENDERER_FULL && !on_phone ? Upscale::FSR : Upscale::BILINEAR;
 }
 
 std::vector<glm::ivec2> GameSettings::resolutions_for(glm::ivec2 screen) {

@@ -66,6 +66,11 @@ class GameSettings {
   static constexpr int PLAY_AS_ARMS = 1;
   /// Below this the 3D image counts as scaled down (and may be upscaled with FSR).
   static constexpr float FULL_SCALE = 0.999f;
+  /// On a software rasteriser FSR is used only at this 3D scale or below. Its passes run at the
+  /// output size and cost about as much as the pixels a scale of 0.84 leaves out (llvmpipe at
+  /// 1280 x 720: some 35 ms of rasteriser time a frame against 117 ms for all the 3D pixels), so
+  /// above it they would cost more than the lower scale saves.
+  static constexpr float SOFTWARE_FSR_MAX_SCALE = 0.8f;
   /// A bus at this linear volume or less is silenced at SILENT_DB.
   static constexpr float SILENT_VOLUME = 0.001f;
   static constexpr float SILENT_DB = -80.0f;
@@ -122,6 +127,8 @@ class GameSettings {
   /// The video settings default to the lighter graphics: on phones, and on a software rasteriser
   /// (render scale, multisampling, occlusion and indirect light; nothing else changes).
   static bool lighter_graphics();
+  /// The 3D view is drawn by a CPU rasteriser (asked of `hooks`).
+  static bool software_rasteriser();
   /// Linear volume 0..1 per bus, VOLUME_DEFAULT at start.
   static std::map<std::string, float> volume;
   static inline bool vsync = true;
@@ -225,9 +232,9 @@ class GameSettings {
   /// The 3D scale: `render_scale`, lowered in fullscreen so a chosen resolution below the screen's
   /// renders the 3D image at that resolution.
   static float scale_3d_for(float render_scale, glm::ivec2 resolution, bool fullscreen, glm::ivec2 view);
-  /// FSR when scaled down on the full desktop renderer with a GPU, else bilinear: on a software
-  /// rasteriser the edge-adaptive pass costs more than rendering fewer pixels saves.
-  static Upscale upscale_for(float scale, int running, bool lighter);
+  /// FSR when scaled down on the full desktop renderer, else bilinear; never on a phone, and on a
+  /// software rasteriser only at SOFTWARE_FSR_MAX_SCALE or below.
+  static Upscale upscale_for(float scale, int running, bool on_phone, bool software = false);
   static std::vector<glm::ivec2> resolutions_for(glm::ivec2 screen);
   /// The window size wanted for a chosen resolution, within the room the screen leaves.
   static glm::ivec2 fitted_window_size(glm::ivec2 resolution, glm::ivec2 current, glm::ivec2 room);

@@ -337,8 +337,11 @@ TEST_F(GameSettingsTest, DerivedValues) {
   EXPECT_EQ(GS::upscale_for(0.5f, GS::RENDERER_FULL, false), GS::Upscale::FSR);
   EXPECT_EQ(GS::upscale_for(1.0f, GS::RENDERER_FULL, false), GS::Upscale::BILINEAR);
   EXPECT_EQ(GS::upscale_for(0.5f, GS::RENDERER_OPENGL, false), GS::Upscale::BILINEAR);
-  // The lighter graphics (a phone, a software rasteriser) scale up bilinearly.
   EXPECT_EQ(GS::upscale_for(0.5f, GS::RENDERER_FULL, true), GS::Upscale::BILINEAR);
+  // A software rasteriser keeps FSR only where the lower scale saves more than FSR costs.
+  EXPECT_EQ(GS::upscale_for(0.6f, GS::RENDERER_FULL, false, true), GS::Upscale::FSR);
+  EXPECT_EQ(GS::upscale_for(0.8f, GS::RENDERER_FULL, false, true), GS::Upscale::FSR);
+  EXPECT_EQ(GS::upscale_for(0.85f, GS::RENDERER_FULL, false, true), GS::Upscale::BILINEAR);
 
   using Sizes = std::vector<glm::ivec2>;
   EXPECT_EQ(GS::resolutions_for({1920, 1200}),
@@ -477,7 +480,7 @@ TEST_F(GameSettingsTest, FirstRunVideoDefaultsFitTheDevice) {
     bool effects;
     const char* scale_call;
   };
-  for (const Device& d : {Device{true, 0.6f, 0, false, "3d_scale bilinear 0.6"},
+  for (const Device& d : {Device{true, 0.6f, 0, false, "3d_scale fsr 0.6"},
                           Device{false, 1.0f, 2, true, "3d_scale bilinear 1"}}) {
     SCOPED_TRACE(d.software ? "software rasteriser" : "GPU");
     GS::init();
