@@ -203,8 +203,8 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
   }
   glBindVertexArray(0);
   glUseProgram(0);
-  // Hands the frame to the driver now: a software rasteriser starts on it while the caller
-  // goes on with the next frame's ticks, and waits only when the frame is shown.
+  // Hands the frame to the driver now, so that a driver that draws asynchronously works on it
+  // while the caller goes on with the next frame's ticks; the wait comes when it is shown.
   glFlush();
 }
 

@@ -53,9 +53,10 @@ class Scene : public Object {
   /// only hand the frame over (submit and flush), not wait for it to be drawn.
   std::function<void(double)> draw_hook;
   /// Shows the frame that the previous iteration's `draw_hook` handed over, called after this
-  /// iteration's ticks and frame update and just before its `draw_hook`. So the rasteriser draws
-  /// frame N while the main thread runs the ticks of N + 1, and a frame costs about the longer
-  /// of the two rather than their sum; what is shown is one iteration behind the simulation.
+  /// iteration's ticks and frame update and just before its `draw_hook`. So a driver that draws
+  /// asynchronously draws frame N while the main thread runs the ticks of N + 1, and a frame
+  /// costs about the longer of the two rather than their sum; what is shown is one iteration
+  /// behind the simulation.
   std::function<void()> present_hook;
   /// True while the nodes' ticks run (input reads "just pressed" per tick there, per frame elsewhere).
   bool in_tick() const { return in_tick_; }
