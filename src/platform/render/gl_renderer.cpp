@@ -128,6 +128,8 @@ std::string GlRenderer::init(FeatureLevel requested) {
 
   meshes_ = std::make_unique<GlMeshStore>();
   max_anisotropy = features_.software ? 1.0f : std::min(4.0f, features_.max_anisotropy);
+  depth_prepass = !features_.software;
+  far_cascade_interval = features_.software ? 2 : 1;
   textures_ = std::make_unique<GlTextureCache>(features_.max_anisotropy);
   shadows_ = std::make_unique<GlShadowMaps>();
   canvas_ = std::make_unique<GlCanvas2D>();
@@ -207,6 +209,9 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
   }
   glBindVertexArray(0);
   glUseProgram(0);
+  // Hands the frame to the driver now, so that a driver that draws asynchronously works on it
+  // while the caller goes on with the next frame's ticks; the wait comes when it is shown.
+  glFlush();
 }
 
 void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size, unsigned framebuffer) {
@@ -220,6 +225,8 @@ void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size
       hdr_multisample_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true, msaa_samples_);
     const float aspect = float(render_size_.x) / float(render_size_.y);
     const Environment* env = world->environment().get();
+    ++world_draws_;
+    drawing_world_ = world;
     gather(*world, fraction);
     update_frame_uniforms(*world, *camera, render_size_);
     const Frustum frustum = frustum_of(uniforms_.view_projection);
