@@ -8,10 +8,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "game/weapons/workbench.h"
+#include "platform/render/draw_list_2d.h"
 #include "platform/render/gl_render_target.h"
 #include "platform/render/gl_renderer.h"
+#include "platform/render/offscreen_view.h"
 #include "platform/scene/scene.h"
 #include "platform/system/window.h"
+#include "platform/ui/ui_root.h"
 #include "render_hall.h"
 
 namespace {
@@ -65,3 +69,47 @@ static void BM_DrawHall(benchmark::State& state) {
   SDL_Quit();
 }
 BENCHMARK(BM_DrawHall)->Arg(160)->Arg(640)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One frame with the workbench open over the paused hall: the hall, the workbench's own stage
+// (the rifle, multisampled 4x) and its interface, at 1280 x 720.
+static void BM_WorkbenchFrame(benchmark::State& state) {
+  {
+    Window window;
+    const std::string err = render_hall::open_bench_window(window);
+    if (!err.empty()) {
+      state.SkipWithError(err.c_str());
+      return;
+    }
+    auto renderer = std::make_unique<GlRenderer>();
+    auto target = std::make_unique<GlRenderTarget>();
+    if (!renderer->init().empty() || !target->ensure(kSize, GlRenderTarget::Format::RGBA8, false).empty()) {
+      state.SkipWithError("no renderer");
+      return;
+    }
+    Workbench::_loaded = true;  // no store of the user's own
+    auto scene = std::make_unique<Scene>();
+    render_hall::build_hall(scene->root(), 640);
+    UiRoot& ui = UiRoot::of(*scene);
+    ui.set_window_size(kSize);
+    auto* bench = scene->root()->make_child<Workbench>(nullptr);
+    bench->open_on(1);
+    RenderWorld& world = scene->world().service<RenderWorld>();
+    DrawList2D list;
+    const auto frame = [&] {
+      scene->step();  // paused: only what runs while paused, the workbench's card layout among it
+      ui.draw(list);
+      renderer->draw(&world, 0.0, &list, kSize, target->framebuffer());
+      glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    const double cpu_start = process_cpu_ms();
+    for (auto _ : state) frame();
+    state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu_start) / double(state.iterations());
+    state.counters["stage_frames"] = double(bench->stage()->frames_drawn());
+    scene.reset();
+    target.reset();
+    renderer.reset();
+  }
+  SDL_Quit();
+}
+BENCHMARK(BM_WorkbenchFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -123,12 +123,14 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
       {"store build with problems",
        kHead + R"({"store": {"save_preset": {"gun": "Pistol", "name": "A", "build": {"stock": "none"}}}}]})",
        "step 2: store: save_preset: field \"build\": Pistol: no stock/none"},
-      {"bench of an unknown kind", kHead + R"({"bench": {"apply": true}}]})", "step 2: bench: takes \"read\""},
+      {"bench of an unknown kind", kHead + R"({"bench": {"apply": true}}]})",
+       "step 2: bench: takes \"read\""},
       {"unknown blood level", R"({"blood": "ULTRA", "steps": []})",
        "script: field \"blood\" must be one of \"LOW\", \"MEDIUM\", \"HIGH\""},
       {"negative wound", kHead + R"({"wound": {"who": "a", "part": "chest", "rate": -2}}]})",
        "step 2: wound: field \"rate\" must be at least 0"},
-      {"organs of nobody", kHead + R"({"organs": {"who": "z"}}]})", "step 2: organs: no earlier step spawned \"z\""},
+      {"organs of nobody", kHead + R"({"organs": {"who": "z"}}]})",
+       "step 2: organs: no earlier step spawned \"z\""},
       {"unknown arena", R"({"arena": "moon", "steps": []})",
        "script: field \"arena\" must be \"hall\" or \"flat\""},
       {"fractional specimens", R"({"specimens": 1.5, "steps": []})",
@@ -324,11 +326,11 @@ TEST_F(ZemroProbe, StepsActOnTheBodyTheyName) {
 }
 
 TEST_F(ZemroProbe, StoreAndBenchStepsDriveTheWorkbench) {
-  const ProbeRun r = run_probe(
-      R"({"arena": "flat", "specimens": 0, "steps": [{"store": "load"},)"
-      R"( {"store": {"save_preset": {"gun": "Rifle", "name": "yours", "build": {}}}},)"
-      R"( {"bench": {"open": 1}}, {"bench": {"pick": {"slot": "mag", "id": "ext"}}},)"
-      R"( {"bench": {"save_as": "long mag"}}, {"bench": "cancel"}, {"store": "read"}]})");
+  const ProbeRun r =
+      run_probe(R"({"arena": "flat", "specimens": 0, "steps": [{"store": "load"},)"
+                R"( {"store": {"save_preset": {"gun": "Rifle", "name": "yours", "build": {}}}},)"
+                R"( {"bench": {"open": 1}}, {"bench": {"pick": {"slot": "mag", "id": "ext"}}},)"
+                R"( {"bench": {"save_as": "long mag"}}, {"bench": "cancel"}, {"store": "read"}]})");
   ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
   std::vector<nlohmann::json> stores, benches;
   for (const nlohmann::json& j : records_of(r)) {
@@ -341,10 +343,54 @@ TEST_F(ZemroProbe, StoreAndBenchStepsDriveTheWorkbench) {
   EXPECT_EQ(stores[1]["result"], "YOURS IS TAKEN");
   EXPECT_EQ(benches[1]["stats"]["MAGAZINE"], nlohmann::json::array({"45  \u25B2", "green"}));
   EXPECT_EQ(benches[2]["note"], "\"LONG MAG\" SAVED");
-  EXPECT_EQ(benches[2]["presets"][0], nlohmann::json::parse(R"({"name": "LONG MAG", "pressed": true, "tooltip": "45 RDS"})"));
+  EXPECT_EQ(benches[2]["presets"][0],
+            nlohmann::json::parse(R"({"name": "LONG MAG", "pressed": true, "tooltip": "45 RDS"})"));
   EXPECT_FALSE(benches[3]["open"].get<bool>());
   EXPECT_EQ(stores[2]["presets"][0]["build"], nlohmann::json::parse(R"({"mag": "ext"})"));
   EXPECT_EQ(stores[2]["builds"]["Rifle"], nlohmann::json::object());  // cancelled: nothing applied
+}
+
+TEST_F(ZemroProbe, BenchStepsWorkTheScreenAndApply) {
+  const ProbeRun r = run_probe(
+      R"({"arena": "flat", "specimens": 0, "steps": [{"bench": {"open": 1}}, {"bench": {"card": "mag"}},)"
+      R"( {"bench": {"popup": "ext"}}, {"bench": {"drag": [100, 50]}}, {"bench": {"wheel": 2}},)"
+      R"( {"bench": {"key": "Enter"}}, {"bench": {"open": 2}}, {"bench": {"tab": 9}}, {"bench": {"card": "mag"}},)"
+      R"( {"bench": {"key": "Escape"}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> benches;
+  std::vector<std::string> logs;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.contains("bench")) benches.push_back(j["bench"]);
+    if (j.contains("log")) logs.push_back(j["log"]);
+  }
+  ASSERT_EQ(benches.size(), 10u);
+  EXPECT_TRUE(benches[0]["paused"].get<bool>());
+  EXPECT_FALSE(benches[0]["hud"].get<bool>());
+  EXPECT_EQ(benches[0]["title"], "RIFLE");
+  const nlohmann::json& pop = benches[1]["popup"];
+  ASSERT_GE(pop.size(), 2u);
+  EXPECT_EQ(pop[0], nlohmann::json::parse(
+                        R"j({"id": "", "text": "30 RDS  (STOCK)", "disabled": false, "pressed": true})j"));
+  EXPECT_TRUE(benches[2]["popup"].empty());
+  EXPECT_EQ(benches[2]["tabs"][1], "2 RIFLE *");
+  bool fitted = false;
+  for (const nlohmann::json& c : benches[2]["cards"])
+    if (c["slot"] == "mag") fitted = c["part"] == "45 RDS" && !c["top"].get<bool>();
+  EXPECT_TRUE(fitted) << benches[2]["cards"];
+  EXPECT_NEAR(benches[3]["yaw"].get<double>(), 0.42 + 0.8, 1e-5);
+  EXPECT_NEAR(benches[3]["tilt"].get<double>(), -0.12 - 0.4, 1e-5);
+  EXPECT_NEAR(benches[4]["zoom"].get<double>(), 1.21, 1e-5);
+  EXPECT_FALSE(benches[5]["open"].get<bool>());
+  EXPECT_FALSE(benches[5]["paused"].get<bool>());
+  EXPECT_TRUE(benches[5]["hud"].get<bool>());
+  EXPECT_EQ(benches[5]["builds"]["Rifle"], nlohmann::json::parse(R"({"mag": "ext"})"));
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "Workbench: rifle (45 rds)"), logs.end());
+  EXPECT_EQ(benches[7]["tab"], 5);  // clamped
+  EXPECT_EQ(benches[7]["title"], "M4A1");
+  EXPECT_FALSE(benches[8]["popup"].empty());
+  // In play the pause menu takes Escape and cancels the workbench, pop-up and all.
+  EXPECT_FALSE(benches[9]["open"].get<bool>());
+  EXPECT_FALSE(benches[9]["paused"].get<bool>());
 }
 
 TEST_F(ZemroProbe, GunInfoReportsRecordModelAndRules) {

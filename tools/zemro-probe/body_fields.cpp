@@ -110,7 +110,7 @@ std::string BodyFields::check(const Field& field, const nlohmann::json& value) {
       const std::string shape = quoted + " takes {\"r\": number, \"l\": number}";
       if (!value.is_object() || value.empty()) return shape + got;
       for (const auto& [side, v] : value.items()) {
-        if (side != "r" && side != "l") return shape + ", not the side \"" + side + "\"";
+        if (!side_from(side)) return shape + ", not the side \"" + side + "\"";
         if (!v.is_number()) return shape + got;
         if (!in_range(v, field.lo, field.hi))
           return quoted + " sides must be " + range_text(field.lo, field.hi) + got;
@@ -130,7 +130,7 @@ void BodyFields::write(ActiveRagdoll& body, const Field& field, const nlohmann::
       body.*field.flag = value.get<bool>();
       break;
     case Kind::SIDES:
-      for (const auto& [side, v] : value.items()) (body.*field.sides)[side[0]] = v.get<float>();
+      for (const auto& [side, v] : value.items()) (body.*field.sides)[*side_from(side)] = v.get<float>();
       break;
   }
 }

@@ -204,11 +204,30 @@ class ProbeSteps {
   /// | {"save_as": text} | {"load_preset": name} | {"delete": name}}: drives the session's
   /// workbench and prints what its column shows.
   struct Bench {
-    enum class Op { READ, CANCEL, OPEN, PICK, SAVE_AS, LOAD_PRESET, DELETE };
+    enum class Op {
+      READ,
+      CANCEL,
+      OPEN,
+      PICK,
+      SAVE_AS,
+      LOAD_PRESET,
+      DELETE,
+      APPLY,
+      AS_IT_COMES,
+      TAB,
+      CARD,
+      CARD_RIGHT,
+      POPUP,
+      DRAG,
+      WHEEL,
+      KEY
+    };
     Op op = Op::READ;
-    int gun = 0;
-    std::string slot;
-    std::string text;  ///< the part id, the typed name or the preset's name
+    int gun = 0;       ///< the gun of "open", the tab of "tab", the notches of "wheel"
+    std::string slot;  ///< the slot of "pick", "card" and "card_right"
+    /// The part id, the typed name, the preset's name, or the key's name.
+    std::string text;
+    float dx = 0, dy = 0;  ///< the motion of "drag"
     static std::string read(const nlohmann::json& v, ReadContext& cx, Bench& out);
     void run(ProbeSession& s) const;
   };

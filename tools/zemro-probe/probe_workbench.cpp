@@ -1,9 +1,16 @@
 // The store and bench steps: the workbench's store of builds and presets, and the column of
 // the session's workbench.
 #include "game/player/player.h"
+#include "game/shell/hud.h"
+#include "game/shell/input_actions.h"
 #include "game/shell/main.h"
+#include "game/weapons/gun_parts.h"
 #include "game/weapons/guns.h"
+#include "game/weapons/slot_card.h"
 #include "game/weapons/workbench.h"
+#include "platform/input/input.h"
+#include "platform/input/input_event.h"
+#include "platform/scene/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/line_edit.h"
 #include "probe_session.h"
@@ -36,6 +43,43 @@ const char* tone_name(Workbench::StatTone t) {
       break;
   }
   return "white";
+}
+
+// The keys the bench step can press, by the names it takes.
+bool key_named(const std::string& name, Key& out) {
+  static const std::pair<const char*, Key> keys[] = {
+      {"Enter", Key::RETURN}, {"KP_Enter", Key::KP_ENTER}, {"V", Key::V},       {"Escape", Key::ESCAPE},
+      {"1", Key::DIGIT_1},    {"2", Key::DIGIT_2},         {"3", Key::DIGIT_3}, {"4", Key::DIGIT_4},
+      {"5", Key::DIGIT_5},    {"6", Key::DIGIT_6},
+  };
+  for (const auto& [n, k] : keys)
+    if (name == n) {
+      out = k;
+      return true;
+    }
+  return false;
+}
+
+// A key pressed and let go as the platform delivers it: named by the bound actions, routed
+// through the whole scene (the pause menu before the workbench).
+void tap(Scene* scene, Key k) {
+  InputActions::bind_interface();
+  for (const bool down : {true, false}) {
+    InputEvent e;
+    e.type = InputEventType::KEY;
+    e.pressed = down;
+    e.key = k;
+    Input::get().actions().apply(e);
+    Input::get().dispatch(e, scene);
+  }
+}
+
+InputEvent pointer(InputEventType type, int button = 0, bool pressed = false) {
+  InputEvent e;
+  e.type = type;
+  e.button = button;
+  e.pressed = pressed;
+  return e;
 }
 }  // namespace
 
@@ -105,8 +149,11 @@ std::string ProbeSteps::Bench::read(const nlohmann::json& v, ReadContext&, Bench
   const nlohmann::json* value = nullptr;
   if (!one_key(v, key, value))
     return "takes \"read\", \"cancel\" or an object of one key, got " + StepReader::shown(v);
-  if (!value && (key == "read" || key == "cancel")) {
-    out.op = key == "read" ? Op::READ : Op::CANCEL;
+  if (!value && (key == "read" || key == "cancel" || key == "apply" || key == "as_it_comes")) {
+    out.op = key == "read"     ? Op::READ
+             : key == "cancel" ? Op::CANCEL
+             : key == "apply"  ? Op::APPLY
+                               : Op::AS_IT_COMES;
     return "";
   }
   const auto text_value = [&](Op op) -> std::string {
@@ -120,6 +167,32 @@ std::string ProbeSteps::Bench::read(const nlohmann::json& v, ReadContext&, Bench
     out.op = Op::OPEN;
     return read_gun(r, *value, "open", out.gun) ? "" : r.finish();
   }
+  const auto whole = [&](Op op) -> std::string {
+    if (!value->is_number_integer()) return key + ": takes a whole number, got " + StepReader::shown(*value);
+    out.op = op;
+    out.gun = value->get<int>();
+    return "";
+  };
+  if (value && key == "tab") return whole(Op::TAB);
+  if (value && key == "wheel") return whole(Op::WHEEL);
+  if (value && key == "card") return text_value(Op::CARD);
+  if (value && key == "card_right") return text_value(Op::CARD_RIGHT);
+  if (value && key == "popup") return text_value(Op::POPUP);
+  if (value && key == "key") {
+    Key k = Key::UNKNOWN;
+    if (!value->is_string() || !key_named(value->get<std::string>(), k))
+      return "key: takes \"Enter\", \"KP_Enter\", \"V\", \"Escape\" or \"1\" to \"6\", got " +
+             StepReader::shown(*value);
+    return text_value(Op::KEY);
+  }
+  if (value && key == "drag") {
+    if (!value->is_array() || value->size() != 2 || !(*value)[0].is_number() || !(*value)[1].is_number())
+      return "drag: takes [dx, dy], got " + StepReader::shown(*value);
+    out.op = Op::DRAG;
+    out.dx = (*value)[0].get<float>();
+    out.dy = (*value)[1].get<float>();
+    return "";
+  }
   if (value && key == "save_as") return text_value(Op::SAVE_AS);
   if (value && key == "load_preset") return text_value(Op::LOAD_PRESET);
   if (value && key == "delete") return text_value(Op::DELETE);
@@ -131,8 +204,9 @@ std::string ProbeSteps::Bench::read(const nlohmann::json& v, ReadContext&, Bench
     const std::string problem = r.finish();
     return problem.empty() ? "" : "pick: " + problem;
   }
-  return "takes \"read\", \"cancel\" or one of {\"open\"}, {\"pick\"}, {\"save_as\"}, {\"load_preset\"}, "
-         "{\"delete\"}, got " +
+  return "takes \"read\", \"cancel\", \"apply\", \"as_it_comes\" or one of {\"open\"}, {\"pick\"}, "
+         "{\"save_as\"}, {\"load_preset\"}, {\"delete\"}, {\"tab\"}, {\"card\"}, {\"card_right\"}, "
+         "{\"popup\"}, {\"drag\"}, {\"wheel\"}, {\"key\"}, got " +
          StepReader::shown(v);
 }
 
@@ -161,6 +235,48 @@ void ProbeSteps::Bench::run(ProbeSession& s) const {
       case Op::DELETE:
         w->delete_shown_preset(text);
         break;
+      case Op::APPLY:
+        w->apply();
+        break;
+      case Op::AS_IT_COMES:
+        if (w->is_open()) w->as_it_comes();
+        break;
+      case Op::TAB:
+        if (w->is_open()) w->show_tab(gun);
+        break;
+      case Op::CARD:
+        if (SlotCard* c = w->card(text)) c->press();
+        break;
+      case Op::CARD_RIGHT:
+        if (SlotCard* c = w->card(text)) {
+          InputEvent e = pointer(InputEventType::MOUSE_BUTTON, 3, true);
+          c->gui_input(e);
+        }
+        break;
+      case Op::POPUP:
+        if (Button* b = w->pop_button(text); b && !b->is_disabled()) b->press();
+        break;
+      case Op::DRAG: {
+        InputEvent down = pointer(InputEventType::MOUSE_BUTTON, 1, true);
+        w->stage_input(down);
+        InputEvent motion = pointer(InputEventType::MOUSE_MOTION);
+        motion.relative = {dx, dy};
+        w->stage_input(motion);
+        InputEvent up = pointer(InputEventType::MOUSE_BUTTON, 1, false);
+        w->stage_input(up);
+        break;
+      }
+      case Op::WHEEL: {
+        InputEvent e = pointer(InputEventType::MOUSE_WHEEL);
+        e.wheel = {0, -float(gun)};  // positive notches turn downward
+        if (gun != 0) w->stage_input(e);
+        break;
+      }
+      case Op::KEY: {
+        Key k = Key::UNKNOWN;
+        if (key_named(text, k)) tap(s.main() ? s.main()->scene() : nullptr, k);
+        break;
+      }
     }
   }
   Record info;
@@ -184,5 +300,44 @@ void ProbeSteps::Bench::run(ProbeSession& s) const {
   info["presets"] = presets;
   info["note"] = w ? w->note() : "";
   info["field"] = w && w->name_edit() ? w->name_edit()->text() : "";
+  Record cards = Record::array();
+  Record tabs = Record::array();
+  Record popup = Record::array();
+  if (w) {
+    for (const auto& [slot, rec] : GunParts::slots(Guns::WEAPONS[size_t(w->tab)].name)) {
+      const SlotCard* c = w->card(slot);
+      if (!c) continue;
+      cards.push_back({{"slot", slot},
+                       {"caption", c->caption()},
+                       {"part", c->part()},
+                       {"top", std::get<bool>(c->get_meta("top"))},
+                       {"x", c->position().x}});
+    }
+    for (int i = 0; i < Guns::COUNT; ++i) tabs.push_back(w->tab_chip(i) ? w->tab_chip(i)->text() : "");
+    if (const GunSlotRecord* rec = GunParts::slot(Guns::WEAPONS[size_t(w->tab)].name, w->_pop_slot)) {
+      std::vector<std::string> ids{""};
+      for (const auto& [id, part] : rec->parts) ids.push_back(id);
+      for (const std::string& id : ids)
+        if (const Button* b = w->pop_button(id))
+          popup.push_back({{"id", id},
+                           {"text", b->text()},
+                           {"disabled", b->is_disabled()},
+                           {"pressed", b->is_pressed()}});
+    }
+  }
+  info["cards"] = cards;
+  info["tabs"] = tabs;
+  info["popup"] = popup;
+  info["title"] = w ? w->title_text() : "";
+  info["yaw"] = w ? w->_yaw : 0.0f;
+  info["tilt"] = w ? w->_tilt : 0.0f;
+  info["zoom"] = w ? w->_zoom : 0.0f;
+  info["lit"] = w ? w->lit_meshes().size() : 0u;
+  info["paused"] = s.main() && s.main()->scene() && s.main()->scene()->is_paused();
+  info["hud"] = s.main() && s.main()->hud && s.main()->hud->is_visible();
+  Record builds = Record::object();
+  for (int i = 0; i < Guns::COUNT; ++i)
+    builds[Guns::WEAPONS[size_t(i)].name] = Player::builds[size_t(i)].to_json();
+  info["builds"] = builds;
   s.out().report(s.time(), "bench", info);
 }

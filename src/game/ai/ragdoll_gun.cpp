@@ -15,8 +15,8 @@ std::optional<glm::vec3> RagdollGun::_gun_target() {
   return std::nullopt;
 }
 
-void RagdollGun::_round_collide(char side, bool on) {
-  _round_free = on ? 0 : side;
+void RagdollGun::_round_collide(Side side, bool on) {
+  _round_free = on ? std::nullopt : std::optional<Side>(side);
 }
 
 void RagdollGun::_sit_up(float delta) {

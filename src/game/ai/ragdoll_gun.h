@@ -21,7 +21,7 @@ class RagdollGun : public RagdollCover {
   /// The point the gun aims at, or none.
   std::optional<glm::vec3> _gun_target();
   /// Switches the collisions of one arm's forearm and hand with the torso back on (or off).
-  void _round_collide(char side, bool on);
+  void _round_collide(Side side, bool on);
   /// The sitting-to-fire posture of a lying body.
   void _sit_up(float delta);
   /// Places the team eye at the body.
@@ -36,7 +36,7 @@ class RagdollGun : public RagdollCover {
   bool hunting = false;
   /// The held world gun, or none.
   Handle<WeaponPickup> gun;
-  char _round_free = 0;  ///< side whose arm is let through the torso, or 0
+  std::optional<Side> _round_free;  ///< the side whose arm is let through the torso
   bool _hold_ran = false;
   AimLine _hold_line;
   float _sit_t = 0.0f;  ///< s

@@ -39,7 +39,7 @@ void ActiveRagdoll::_construct() {
   _lod_tick = int(id().index % 2);  // neighbouring bodies alternate their skipped ticks
   _lod_check_t = _rng.randf_range(0.0f, LOD_CHECK);
   _build();
-  for (char side : {'r', 'l'}) {
+  for (Side side : SIDES) {
     const glm::vec3 at = parts[FOOT_OF[side]]->global_position();
     _feet[side] = FootStep{};
     _feet[side].target = _feet[side].from = _feet[side].to = at;
@@ -137,7 +137,7 @@ void ActiveRagdoll::_lod_step(float delta) {
 void ActiveRagdoll::_heavy_steps(float step) {
   _think(step);
   _gun_tick(step);
-  if (_round_free != 0 && !_hold_ran) _round_collide(_round_free, true);
+  if (_round_free && !_hold_ran) _round_collide(*_round_free, true);
   _compose_targets(step);
   _muscles(step);
   _update_clutch(step);
@@ -219,7 +219,8 @@ void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
       if (!_legs_ok() && _ps[CHEST].pos.y < _ps[PELVIS].pos.y + 0.05f) _settle_prone(m.height);
       if (state_change(_state_check(m)) == Change::DOWN) {
         _enter(State::DOWN);
-        _lie = personality() == Personality::COWARD && _alert > 2.0f && !_fall_back ? "front" : "";
+        _lie = personality() == Personality::COWARD && _alert > 2.0f && !_fall_back ? LieSide::FRONT
+                                                                                    : LieSide::NONE;
         _base_pose = _lying_pose();
       }
       break;
@@ -237,7 +238,7 @@ void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
         _fall();
       } else if (c == Change::GETUP_LUNGE) {
         state_time = 0.0f;
-        _next_getup("lunge");
+        _next_getup(GetupPhase::LUNGE);
       }
       break;
     }
@@ -288,7 +289,7 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
       _crawling = false;
       _base_pose = &POSE_DRAGGED;
     }
-    if (_lie == "front" || _crawling) _settle_prone(m.height);
+    if (_lie == LieSide::FRONT || _crawling) _settle_prone(m.height);
     _down_clutch(delta);
   }
 
@@ -306,7 +307,7 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
     _enter(State::GETUP);
     _crawling = false;
     _clutch.clear();
-    _next_getup("roll");
+    _next_getup(GetupPhase::ROLL);
   }
 }
 

@@ -54,7 +54,7 @@ class ActiveRagdoll : public RagdollArming {
     glm::vec3 vh{0.0f};     ///< horizontal pelvis velocity
     glm::vec3 v_des{0.0f};  ///< desired horizontal velocity
     float pelvis_speed = 0.0f;
-    std::string_view getup_phase;
+    GetupPhase getup_phase = GetupPhase::NONE;
     float balance = 1.0f;
     float getup_t = 0.0f;
     bool aid_or_arm = false;  ///< the mind is aiding or arming

@@ -28,10 +28,10 @@ ActiveRagdoll::Change ActiveRagdoll::state_change(const StateCheck& c) {
     case State::DOWN:
       return c.rise ? Change::GETUP : Change::NONE;
     case State::GETUP: {
-      if (c.getup_phase == "rise" && c.balance >= 1.0f && c.upright > 0.85f && c.getup_t > 0.4f &&
+      if (c.getup_phase == GetupPhase::RISE && c.balance >= 1.0f && c.upright > 0.85f && c.getup_t > 0.4f &&
           c.height > RISEN_H)
         return Change::STAND;
-      const bool aid = c.getup_phase.substr(0, 3) == "aid";
+      const bool aid = is_aid(c.getup_phase);
       if (c.stun > 0.6f || (c.state_time > 7.0f && !aid)) return Change::FALL;
       if (aid && !c.aid_or_arm) return Change::GETUP_LUNGE;
       return Change::NONE;

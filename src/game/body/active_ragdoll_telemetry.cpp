@@ -35,7 +35,7 @@ nlohmann::json ActiveRagdoll::telemetry() const {
     std::snprintf(line, sizeof line, "%s - %s BLEED", label, WoundRecord::severity_word(w->severity));
     wounds.push_back(line);
   }
-  auto leg = [&](char side) { return paralyzed ? 0.0 : std::round(100.0 * leg_hp[side]); };
+  auto leg = [&](Side side) { return paralyzed ? 0.0 : std::round(100.0 * leg_hp[side]); };
   return {
       {"id", specimen_id},
       {"personality", personality_name()},
@@ -45,7 +45,7 @@ nlohmann::json ActiveRagdoll::telemetry() const {
       {"shock", 100.0 * shock},
       {"adrenaline", 100.0 * adrenaline},
       {"bleed", bleed},
-      {"legs", {leg('l'), leg('r')}},
+      {"legs", {leg(Side::L), leg(Side::R)}},
       {"wounds", wounds},
       {"paralyzed", paralyzed},
       {"cause", death_cause},

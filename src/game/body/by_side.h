@@ -1,12 +1,12 @@
 #pragma once
+#include "game/body/side.h"
 
-/// A value for each side of the body, addressed by the side letter 'r' or 'l' (anything that is
-/// not 'l' reads the right side).
+/// A value for each side of the body.
 template <class T>
 struct BySide {
   T r{};
   T l{};
 
-  T& operator[](char side) { return side == 'l' ? l : r; }
-  const T& operator[](char side) const { return side == 'l' ? l : r; }
+  T& operator[](Side side) { return side == Side::L ? l : r; }
+  const T& operator[](Side side) const { return side == Side::L ? l : r; }
 };

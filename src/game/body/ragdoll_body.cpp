@@ -1,3 +1,7 @@
+// The body's tables made into build data (rows in part order, the mirrored left side, parents,
+// torque limits, contact radii and collision exceptions), its identity and log tag, and the body
+// queries.
+
 #include "game/body/ragdoll_body.h"
 
 #include <cmath>
@@ -129,7 +133,7 @@ const RagdollBody::LookRow* RagdollBody::look_row(std::string_view key) {
   return nullptr;
 }
 
-const GetupTune::PhaseRow* RagdollBody::tune_row(const GetupTune& tune, std::string_view phase) {
+const GetupTune::PhaseRow* RagdollBody::tune_row(const GetupTune& tune, GetupPhase phase) {
   for (const auto& [name, row] : GETUP_TUNE_PHASE)
     if (phase == name) return &(tune.*row);
   return nullptr;

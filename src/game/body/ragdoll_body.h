@@ -61,6 +61,17 @@ class RagdollBody : public SpatialNode {
   enum class State { STAND, STAGGER, FALLING, DOWN, GETUP, DEAD };
   enum class Personality { COWARD, AGGRESSIVE, CURIOUS };
   enum class PartShape { BOX, CAPSULE, SPHERE };
+  /// The phases of the get-up machine. The AID_ phases kneel the body beside a casualty or a gun
+  /// on the floor (down, hold the kneel, turn to rise); NONE outside a get-up.
+  enum class GetupPhase { NONE, ROLL, ALL_FOURS, KNEEL, LUNGE, RISE, AID_DOWN, AID_KNEEL, AID_TURN };
+  static constexpr bool is_aid(GetupPhase p) {
+    return p == GetupPhase::AID_DOWN || p == GetupPhase::AID_KNEEL || p == GetupPhase::AID_TURN;
+  }
+  /// How a lying body rests: on its back, face down, on a side; NONE before the first look.
+  enum class LieSide { NONE, BACK, FRONT, SIDE };
+  /// The arms of a shove: both, the right or the left only, or none (a shoulder barge, with the
+  /// trunk's twist).
+  enum class ShoveArms { BOTH, RIGHT, LEFT, SHOULDER };
 
   /// The sixteen parts in the order they are created and listed (each left part right after its
   /// right twin).
@@ -239,47 +250,59 @@ class RagdollBody : public SpatialNode {
   // clang-format on
 
   // ---------------------------------------------------------------- get-up tunings
-  static constexpr GetupTune GETUP_TUNE{1.0f,
-                                        0.0f,
-                                        0.47f,
-                                        0.72f,
-                                        62.5f,
-                                        23.9f,
-                                        {0.49f, 0.48f, 0.94f, 1.14f, 0.46f},
-                                        {0.62f, 0.99f, 0.33f, 0.55f, 0.38f},
-                                        {0.53f, 1.02f, 0.2f, 0.12f, 0.54f},
-                                        1.68f,
-                                        0.39f,
-                                        -1.17f,
-                                        0.06f,
-                                        0.62f,
-                                        1.4f};
-  static constexpr GetupTune GETUP_TUNE_ARMED{1.0f,
-                                              0.0f,
-                                              0.48f,
-                                              0.82f,
-                                              50.4f,
-                                              27.8f,
-                                              {0.38f, 0.47f, 1.5f, 1.28f, 0.59f},
-                                              {0.62f, 1.02f, 0.28f, 0.42f, 0.45f},
-                                              {0.57f, 0.99f, 0.23f, 0.06f, 0.42f},
-                                              1.5f,
-                                              0.42f,
-                                              -1.09f,
-                                              0.03f,
-                                              0.87f,
-                                              1.11f};
+  static constexpr GetupTune GETUP_TUNE{
+      .route = 1.0f,
+      .free = 0.0f,
+      .ramp = 0.47f,
+      .lift_g = 0.72f,
+      .lift_k = 62.5f,
+      .lift_max = 23.9f,
+      .all_fours =
+          {.pelvis_h = 0.49f, .chest_h = 0.48f, .pelvis_pitch = 0.94f, .chest_pitch = 1.14f, .min_t = 0.46f},
+      .kneel =
+          {.pelvis_h = 0.62f, .chest_h = 0.99f, .pelvis_pitch = 0.33f, .chest_pitch = 0.55f, .min_t = 0.38f},
+      .lunge =
+          {.pelvis_h = 0.53f, .chest_h = 1.02f, .pelvis_pitch = 0.2f, .chest_pitch = 0.12f, .min_t = 0.54f},
+      .arm_up = 1.68f,
+      .arm_fore = 0.39f,
+      .arm_hand = -1.17f,
+      .hand_fwd = 0.06f,
+      .arm_tone = 0.62f,
+      .kn_hands = 1.4f,
+  };
+  static constexpr GetupTune GETUP_TUNE_ARMED{
+      .route = 1.0f,
+      .free = 0.0f,
+      .ramp = 0.48f,
+      .lift_g = 0.82f,
+      .lift_k = 50.4f,
+      .lift_max = 27.8f,
+      .all_fours =
+          {.pelvis_h = 0.38f, .chest_h = 0.47f, .pelvis_pitch = 1.5f, .chest_pitch = 1.28f, .min_t = 0.59f},
+      .kneel =
+          {.pelvis_h = 0.62f, .chest_h = 1.02f, .pelvis_pitch = 0.28f, .chest_pitch = 0.42f, .min_t = 0.45f},
+      .lunge =
+          {.pelvis_h = 0.57f, .chest_h = 0.99f, .pelvis_pitch = 0.23f, .chest_pitch = 0.06f, .min_t = 0.42f},
+      .arm_up = 1.5f,
+      .arm_fore = 0.42f,
+      .arm_hand = -1.09f,
+      .hand_fwd = 0.03f,
+      .arm_tone = 0.87f,
+      .kn_hands = 1.11f,
+  };
   /// The lift of a plain hold.
   static constexpr GetupTune::Lift HOLD_PLAIN{0.6f, 45.0f, 22.0f};
   /// The tuned phases and their rows.
-  static constexpr std::array<std::pair<const char*, GetupTune::PhaseRow GetupTune::*>, 3> GETUP_TUNE_PHASE =
-      {{{"all_fours", &GetupTune::af}, {"kneel", &GetupTune::kn}, {"lunge", &GetupTune::lu}}};
+  static constexpr std::array<std::pair<GetupPhase, GetupTune::PhaseRow GetupTune::*>, 3> GETUP_TUNE_PHASE = {
+      {{GetupPhase::ALL_FOURS, &GetupTune::all_fours},
+       {GetupPhase::KNEEL, &GetupTune::kneel},
+       {GetupPhase::LUNGE, &GetupTune::lunge}}};
   /// Kneeling goals beside a casualty and beside a gun on the floor: pelvis height, chest height,
   /// pelvis pitch, chest pitch.
   static constexpr std::array<float, 4> AID_KNEEL = {0.46f, 0.68f, 0.25f, 0.9f};
   static constexpr std::array<float, 4> FLOOR_KNEEL = {0.4f, 0.5f, 0.5f, 1.4f};
   /// The row of a tuned phase in a tuning set, null for a phase without one.
-  static const GetupTune::PhaseRow* tune_row(const GetupTune& tune, std::string_view phase);
+  static const GetupTune::PhaseRow* tune_row(const GetupTune& tune, GetupPhase phase);
 
   // ---------------------------------------------------------------- small tables
   static constexpr std::array<Part, 6> LEG_PARTS = {R_THIGH, R_SHIN, R_FOOT, L_THIGH, L_SHIN, L_FOOT};
@@ -300,10 +323,25 @@ class RagdollBody : public SpatialNode {
   // The pose composer.
   static constexpr float LEAN_ABDOMEN = 0.38f, LEAN_CHEST = 0.32f, LEAN_HEAD = 0.2f, LEAN_RATE = 3.0f;
   static constexpr float RUN_ARM_BACK = 0.45f, RUN_ARM_SWING = 0.75f, LIMP_LURCH = 0.26f;
+  /// Writhing amplitude (rad) of a body lying on its back or front, and on a side.
+  static constexpr float WRITHE = 0.12f, WRITHE_SIDE = 0.35f;
+  /// The shove's stages by progress (0..1): the wind-up ends at 0.35, the push lasts 0.25 and
+  /// ends at 0.6, the recovery takes the last 0.4.
+  static constexpr float SHOVE_WIND_END = 0.35f, SHOVE_PUSH_LEN = 0.25f, SHOVE_PUSH_END = 0.6f;
+  static constexpr float SHOVE_RECOVER_LEN = 0.4f;
+  /// The six shove values (trunk lean, trunk twist, upper-arm x, upper-arm z, forearm x, hand x)
+  /// at the end of the wind-up and at the end of the push.
+  static constexpr std::array<float, 6> SHOVE_WIND = {-0.15f, 0.3f, -0.35f, 0.22f, 1.35f, -0.3f};
+  static constexpr std::array<float, 6> SHOVE_PUSH = {0.3f, -0.25f, 1.55f, 0.08f, 0.25f, -0.45f};
   // The muscles.
   static constexpr float SOFT_ARM = 0.1f;
   // Balance, stepping and steering.
   static constexpr float RUN_LEAN = 0.12f, WALK_SPEED = 0.9f, STEP_MOMENT_COMP = 1.0f, YAW_DAMP = 0.6f;
+  /// The pelvis height (m above the ground) the balance holds a standing body at, and the gains of
+  /// that hold: stiffness (1/s^2), damping (1/s) and the cap of its upward acceleration (m/s^2).
+  static constexpr float STAND_HEIGHT = 0.95f, HEIGHT_K = 70.0f, HEIGHT_D = 16.0f, HEIGHT_ACC_MAX = 28.0f;
+  /// The limp weight above which a body no longer runs.
+  static constexpr float RUN_LIMP_MAX = 0.2f;
   static constexpr float HIP_LEAD = 16.0f * kPi / 180.0f;
   static constexpr float TURN_STEP = 14.0f * kPi / 180.0f;
   static constexpr float TURN_SQUARE = 5.0f * kPi / 180.0f;
@@ -340,8 +378,8 @@ class RagdollBody : public SpatialNode {
     Joint6DOF* joint = nullptr;
     int child = -1;  // index in the table's list of distinct bodies
     int parent = -1;
-    uint8_t kind = 0;  // MK_* bits
-    char side = 0;     // the name's first character
+    uint8_t kind = 0;          // MK_* bits
+    std::optional<Side> side;  // none for the trunk and head
     float omega = 0.0f;
     float last = -1.0f;  // force limit last written, -1 for none
   };
@@ -447,7 +485,7 @@ class RagdollBody : public SpatialNode {
   const PoseTable* _lying_pose();
   void _twitch(float power);
   void _getup(float dt, float height);
-  void _next_getup(std::string_view phase);
+  void _next_getup(GetupPhase phase);
   void _crawl(float dt);
   /// One update of the standing controller: limp, steering, attitude, height, centre over the
   /// feet, crowd pushes and steps. Run with the real tick time and the pelvis height.
@@ -457,13 +495,104 @@ class RagdollBody : public SpatialNode {
   // ---------------------------------------------------------------- balance, steering, stepping
   /// Authority of the balance controller: `balance`, weakened by stun and low vitality.
   float _authority() const;
+  /// What the steps of one balance update share.
+  struct BalanceFrame {
+    float b = 0.0f;                    ///< authority
+    glm::vec3 p{0.0f};                 ///< pelvis position
+    glm::vec3 vh{0.0f};                ///< horizontal pelvis velocity
+    float speed = 0.0f;                ///< |`_v_des`| after steering
+    glm::vec3 fwd{0.0f}, right{0.0f};  ///< of the facing, after steering
+    float hip_yaw = 0.0f, chest_yaw = 0.0f;
+    glm::quat hip_base{1, 0, 0, 0};  ///< the hips' goal before lean and roll
+    float roll = 0.0f, lean = 0.0f;  ///< rad
+  };
+  // The steps of `_balance`, in its order.
+  void _read_limp(float dt);
+  void _edge_brake(const BalanceFrame& f);
+  void _stance_and_turn(BalanceFrame& f);
+  void _attitude_goals(BalanceFrame& f);
+  void _hold_upright(const BalanceFrame& f);
+  void _hold_height(const BalanceFrame& f, float height);
+  void _centre_over_feet(const BalanceFrame& f);
+  void _push_off_neighbours(const BalanceFrame& f);
+  void _push_off_player(const BalanceFrame& f);
   /// A critically damped attitude spring of natural frequency w (1/s) on one part toward a world
   /// orientation, its torque scaled by the body's mass times k and by the authority b.
   void _upright_torque(int part, float w, float k, const glm::quat& goal, float b);
   /// Turns the goal into `_v_des` and `facing`, avoiding bodies, danger, walls and drops.
   void _steer(float dt);
+  /// What the steps of one steering update share.
+  struct SteerFrame {
+    glm::vec3 p{0.0f};               ///< pelvis position
+    glm::vec3 vh{0.0f};              ///< horizontal pelvis velocity
+    bool follow = false;             ///< chasing the watched target
+    glm::vec3 to{0.0f};              ///< horizontal way to the goal
+    float dist = 0.0f, stop = 0.0f;  ///< its length; the distance the body stops at (m)
+    glm::vec3 dir{0.0f};             ///< unit `to`
+    float speed = 0.0f;              ///< walking speed toward the goal (m/s)
+    glm::vec3 face{0.0f};            ///< the way to face
+  };
+  // The steps of `_steer`, in its order.
+  bool _steer_follow();
+  void _steer_to_goal(SteerFrame& f, const glm::vec3& prev, float dt);
+  void _walk_speed(SteerFrame& f) const;
+  void _avoid_crowd(const SteerFrame& f);
+  void _round_danger(SteerFrame& f);
+  void _steer_off_drops(const SteerFrame& f);
+  void _face_the_way(const SteerFrame& f, float dt);
+  void _watch_progress(const SteerFrame& f, float dt);
+  void _steer_standing(const SteerFrame& f);
   /// Plans steps and pulls each foot to its planned point.
   void _step_feet(float dt, float b);
+  /// What the steps of one crawl update share.
+  struct CrawlFrame {
+    glm::vec3 spine{0.0f};             ///< pelvis to chest, unit
+    glm::vec3 dir{0.0f};               ///< the wanted heading
+    glm::vec3 sh{0.0f};                ///< the spine's horizontal part
+    bool has_sh = false;               ///< the spine lies flat enough to steer by
+    glm::vec3 way{0.0f}, right{0.0f};  ///< the heading turned from the spine, and its right
+    Side side = Side::R;               ///< the working arm
+    bool working = false;              ///< that arm can crawl
+    int hand = R_HAND;
+    glm::vec3 hand_pos{0.0f}, shoulder{0.0f};
+    float ph = 0.0f;        ///< stroke phase 0..1
+    bool reaching = false;  ///< the stroke's reach (else its pull)
+    glm::vec3 goal{0.0f};   ///< where the hand is pulled
+    float lift = 0.0f;      ///< N carrying the reaching arm
+  };
+  // The steps of `_crawl`, in its order.
+  bool _crawl_face_down(CrawlFrame& f, float dt);
+  void _crawl_heading(CrawlFrame& f);
+  void _crawl_pick_arm(CrawlFrame& f);
+  void _crawl_phase(CrawlFrame& f, float dt);
+  void _crawl_reach(CrawlFrame& f);
+  void _crawl_pull(CrawlFrame& f);
+  void _crawl_hand_servo(const CrawlFrame& f);
+  bool _crawl_arm_works(Side side) const;
+  glm::vec3 _crawl_shoulder(Side side) const;
+  /// What the steps of one stepping update share.
+  struct StepFrame {
+    glm::vec3 p{0.0f};   ///< pelvis position
+    glm::vec3 vh{0.0f};  ///< horizontal pelvis velocity
+    glm::vec3 r{0.0f};   ///< the facing's right axis
+    bool staggering = false;
+    float speed = 0.0f, vh_len = 0.0f;  ///< wanted and actual horizontal speed (m/s)
+    glm::vec3 pred{0.0f};               ///< where the pelvis will soon be over the feet
+    std::optional<Side> pick;           ///< the foot to step
+    bool turn_step = false;
+    bool none_stepping = false;
+  };
+  // The steps of `_step_feet`, in its order.
+  void _pick_step(StepFrame& f);
+  void _pick_turn_step(StepFrame& f);
+  void _start_step(const StepFrame& f);
+  void _drive_feet(const StepFrame& f, float dt, float b);
+  /// The home of a foot about the predicted pelvis, along an axis.
+  glm::vec3 _foot_home(const StepFrame& f, Side side, const glm::vec3& axis) const;
+  /// Moves a stepping foot's target along its step.
+  void _advance_step(Side side, float dt);
+  /// Pulls a foot to its target; the pelvis takes part of the pull back.
+  void _pull_foot(Side side, const glm::vec3& pelvis_pos, float b, float give_back);
   /// Plans a running stride when a foot trails the hip far enough.
   void _run_step(const glm::vec3& pelvis, const glm::vec3& vh, const glm::vec3& right);
   /// The ground point for a foot near q (never down a drop deeper than the body may step).
@@ -506,7 +635,7 @@ class RagdollBody : public SpatialNode {
   /// composer's layers) that put the hand on the wound; other parts keep `e`.
   glm::vec3 _clutch_reach(int part, const glm::vec3& e) const;
   /// Leaves a bloody hand print when the hand holds blood and the spot is fresh.
-  void _try_print(char side, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up,
+  void _try_print(Side side, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up,
                   Object* carrier);
   /// One composition of the joint targets.
   void _compose_targets(float dt);
@@ -516,6 +645,15 @@ class RagdollBody : public SpatialNode {
   void _muscle_table();
 
   // ---------------------------------------------------------------- pose composer pieces
+  /// Where a shove is: its stage and the eased progress w (0..1) through that stage.
+  struct ShoveStage {
+    enum Stage { WIND_UP, PUSH, RECOVER } stage;
+    float w;
+  };
+  /// The stage of a shove at progress sp (0..1); the composer and the balance both time by it.
+  static ShoveStage shove_stage(float sp);
+  /// Progress (0..1) of the running shove.
+  float _shove_progress() const { return 1.0f - _shoving_t / SHOVE_DUR; }
   /// The six shove values at progress sp (0..1): trunk lean, trunk twist, upper-arm x,
   /// upper-arm z, forearm x, hand x (the twist only counts in "shoulder" mode).
   static std::array<float, 6> shove_curve(float sp);
@@ -578,16 +716,16 @@ class RagdollBody : public SpatialNode {
   const PoseTable* _base_pose = &POSE_STAND;  // null: none
   uint8_t _relax = 0;                         // side bits (RELAX_R, RELAX_L) going slack this tick
   float _relax_tone = 0.25f;
-  float _settle_t = 0.0f;
-  float _alert = 0.0f;
+  float _settle_t = 0.0f;  ///< s during which a stop or push does not read as a stagger
+  float _alert = 0.0f;     ///< how alarmed the body is: 0 calm, rising with threats
   glm::vec3 _v_des{0.0f};
-  float _noise_t = 0.0f;
+  float _noise_t = 0.0f;  ///< the body's running clock (s) that drives its oscillations
   bool _crawling = false, _sit_fire = false;
   glm::vec3 _fall_dir{0, 0, -1};
   bool _fall_back = false;
-  float _tumble_t = 0.0f;
-  std::string _lie;  // "", "back", "front", "side"
-  std::string _getup_phase;
+  float _tumble_t = 0.0f;  ///< s since the fall began
+  LieSide _lie = LieSide::NONE;
+  GetupPhase _getup_phase = GetupPhase::NONE;
   float _getup_t = 0.0f;
   bool _instant_death = false;
   glm::vec3 _crawl_goal = UNSET;
@@ -603,7 +741,7 @@ class RagdollBody : public SpatialNode {
   std::array<bool, PART_COUNT> _hanging{};
   std::vector<std::shared_ptr<WoundRecord>> _wounds;
   WoundClutch _clutch;
-  float _wet = 0.0f;
+  float _wet = 0.0f;  ///< blood soaked into the body (0..1)
   BySide<float> _bloody_hand;
   BySide<float> _print_t;
   BySide<glm::vec3> _print_at{UNSET, UNSET};
@@ -622,10 +760,12 @@ class RagdollBody : public SpatialNode {
   ObjectId _slide_wall;
   float _slide_clear_t = 0.0f;
   glm::vec3 _hold_at = UNSET, _side_to = UNSET, _face_to = UNSET;
+  /// The side to lean out of cover (-1, 0, +1 to the right) and the lean's smoothed weight.
   float _lean = 0.0f, _lean_w = 0.0f;
-  float _crouch_w = 0.0f;
+  float _crouch_w = 0.0f;  ///< crouch weight 0..1
   bool _peeking = false;
-  float _hands_w = 0.0f;
+  float _hands_w = 0.0f;  ///< hands-up weight 0..1
+  /// The cover flinch (decays at 0.9/s) and its weight in the pose, 0 outside the upright states.
   float _flinch = 0.0f, _fw = 0.0f;
   float _hit_flinch = 0.0f;
   glm::vec3 _hit_dir_local{0.0f};
@@ -637,16 +777,17 @@ class RagdollBody : public SpatialNode {
   bool _sees_player = false;
   glm::vec3 _player_seen{0.0f};
   float fear = 0.0f;
-  float _drag_w = 0.0f;
+  float _drag_w = 0.0f;  ///< weight of the dragging pose 0..1
   float _aid_turn_to = 0.0f;
-  char _soft_shoulder = 0, _soft_arm = 0;  // side letter or 0
+  std::optional<Side> _soft_shoulder, _soft_arm;  ///< the arm the gun lets hang, the slack arm
   bool _kneel_low = false;
   float _shoving_t = 0.0f;
-  std::string _shove_arm_mode = "both";
+  ShoveArms _shove_arm_mode = ShoveArms::BOTH;
   std::vector<Handle<RagdollBody>> _neighbors;
+  /// The torso twist allowed beyond the hips' lead and the twist now (rad).
   float _twist_max = 0.0f, _twist = 0.0f;
   bool _turning = false;
-  char _turn_step_side = 0;
+  std::optional<Side> _turn_step_side;
   float _bump_cooldown = 0.0f;
   float _hip_yaw = 0.0f;   ///< yaw the hips are held at this tick
   float _hip_turn = 0.0f;  ///< facing minus the stance's yaw (rad)
@@ -655,25 +796,32 @@ class RagdollBody : public SpatialNode {
 
   // Motor control: pose composer.
   bool _running = false;
-  char _limp_side = 0;
+  std::optional<Side> _limp_side;
+  /// The bad leg's harm (1 - its `leg_hp`), the limp amount 0..1, and how much the weight rests
+  /// on the bad leg now 0..1.
   float _limp_w = 0.0f, _limp_amt = 0.0f, _on_bad_leg = 0.0f;
   // Motor control: muscles.
-  int _mj_count = -1;
-  std::array<MuscleJoint, PART_COUNT> _mj{};
+  int _mj_count = -1;                         ///< joints in the muscle table, -1 before it is built
+  std::array<MuscleJoint, PART_COUNT> _mj{};  ///< the muscle table
   std::array<RigidBody*, PART_COUNT> _mj_body{};
   std::array<int, PART_COUNT> _mj_body_part{};
   int _mj_body_count = 0;
-  std::array<glm::quat, PART_COUNT> _mj_q;
+  std::array<glm::quat, PART_COUNT> _mj_q;  ///< each listed body's orientation this update
   std::array<float, PART_COUNT> _last_limit;
   // Motor control: falls and get-up.
   float _getup_from = 0.0f, _getup_from_chest = 0.0f;
   float _roll_dir = 1.0f;
   PoseTable _getup_arms;
   float _crawl_t = 0.0f;
-  char _crawl_side = 'r';
+  Side _crawl_side = Side::R;
+  /// The crawl stroke's phase 0..1, s the reach has been held for, the working arm's sweep
+  /// weight 0..1, and the m the pull may haul.
   float _crawl_ph = 0.0f, _crawl_hold = 0.0f, _crawl_sweep = 0.0f, _haul = 0.0f;
+  /// Where the reaching hand started, where the shoulder stood at the plant, the planted hand.
   glm::vec3 _reach_from = UNSET, _haul_from{0.0f}, _plant{0.0f};
   // Motor control: idle.
+  /// The idle stance's weight 0..1, the side (+1, -1) the weight goes to, the shift now and the s
+  /// to the next shift.
   float _idle_w = 0.0f, _idle_side = 1.0f, _idle_shift = 0.0f, _idle_shift_t = 3.0f;
   glm::vec2 _idle_look{0.0f}, _idle_look_goal{0.0f};
   float _idle_look_t = 1.5f;
@@ -684,9 +832,9 @@ class RagdollBody : public SpatialNode {
   std::array<PartState, PART_COUNT> _ps;
 
   static constexpr uint8_t RELAX_R = 1, RELAX_L = 2;
-  static uint8_t relax_bit(char side) { return side == 'l' ? RELAX_L : RELAX_R; }
-  void _relax_add(char side) { _relax |= relax_bit(side); }
-  bool _relax_has(char side) const { return (_relax & relax_bit(side)) != 0; }
+  static uint8_t relax_bit(Side side) { return side == Side::L ? RELAX_L : RELAX_R; }
+  void _relax_add(Side side) { _relax |= relax_bit(side); }
+  bool _relax_has(Side side) const { return (_relax & relax_bit(side)) != 0; }
 
  protected:
   /// Whether the current state is upright (STAND, STAGGER, GETUP).
@@ -705,26 +853,65 @@ class RagdollBody : public SpatialNode {
   enum class GetupMotion { NONE, LUNGE, RISE, ROLL };
   /// Per-call values of the composer, shared by every part.
   struct ComposeFrame {
-    float p = 0.0f, k = 0.0f;  // speed lean pitch and bank
-    float tremor = 0.0f;
+    float lean_pitch = 0.0f, lean_bank = 0.0f;  ///< speed lean of the trunk (rad)
+    float tremor = 0.0f;                        ///< amplitude of the arms' shake (rad)
     bool breathing = false;
-    float breath = 0.0f;
+    float breath = 0.0f;  ///< the breath's phase, -1..1
     bool limp = false;
-    float lurch = 0.0f;
+    float lurch = 0.0f;  ///< the limp's sideways lurch (rad, signed by the bad leg's side)
     bool alert_arms = false;
-    float ak = 0.0f;
+    float alert_w = 0.0f;  ///< weight of the ready arms
     bool shoving = false;
-    std::array<float, 6> shove{};
+    std::array<float, 6> shove{};  ///< the shove values now (see `shove_curve`)
     bool gait = false;
-    BySide<float> sw;
-    float pt = 0.0f;
+    BySide<float> swing;        ///< each leg's step swing, sin(pi * step phase), 0 when planted
+    float pelvic_twist = 0.0f;  ///< the swing of the leg that steps, signed by its side
     // Read by every part, so settled once per call.
     bool upright = false;
     GetupMotion getup = GetupMotion::NONE;
-    float writhe_a = 0.12f;           // writhing amplitude
-    BySide<bool> shove_arm;           // the arms that shove
-    glm::vec2 foot_slope{0.0f};       // the slope's normal along the facing and to its right
+    float writhe_a = WRITHE;     ///< writhing amplitude
+    BySide<bool> shove_arm;      ///< the arms that shove
+    glm::vec2 foot_slope{0.0f};  ///< the slope's normal along the facing and to its right
   };
+  /// One part as every layer of the composer reads it.
+  struct PosePart {
+    int part;
+    Tissue key;  ///< the part's tissue kind: its key in the pose tables
+    bool left;
+    std::optional<Side> side;  ///< none for the trunk and head
+    float ph;                  ///< phase offset of the side's oscillations: pi on the left, 0 elsewhere
+    bool arm;                  ///< an upper arm, forearm or hand
+  };
+  static PosePart pose_part(int part);
+  /// Settles the composer's frame for this call.
+  void _prepare_frame(bool walking_state, bool upright);
+  // The composer's layers, in the order `_compose_part` stacks them.
+  glm::vec3 _layer_base(const PosePart& p) const;
+  void _layer_replacements(const PosePart& p, glm::vec3& e) const;
+  void _layer_state_motion(const PosePart& p, glm::vec3& e) const;
+  void _stagger_flail(const PosePart& p, glm::vec3& e) const;
+  void _crawl_arms(const PosePart& p, glm::vec3& e) const;
+  void _writhe(const PosePart& p, glm::vec3& e) const;
+  void _layer_breathing(const PosePart& p, glm::vec3& e) const;
+  void _layer_idle_stance(const PosePart& p, glm::vec3& e) const;
+  void _layer_speed_lean(const PosePart& p, glm::vec3& e) const;
+  void _layer_tremor(const PosePart& p, glm::vec3& e) const;
+  void _layer_hit_flinch(const PosePart& p, glm::vec3& e) const;
+  void _layer_crouch(const PosePart& p, glm::vec3& e) const;
+  void _layer_peek(const PosePart& p, glm::vec3& e) const;
+  void _layer_limp(const PosePart& p, glm::vec3& e) const;
+  void _layer_hands_up(const PosePart& p, glm::vec3& e) const;
+  void _layer_cover_flinch(const PosePart& p, glm::vec3& e) const;
+  void _layer_alert_arms(const PosePart& p, glm::vec3& e) const;
+  void _layer_look(const PosePart& p, glm::vec3& e) const;
+  void _layer_wall_touch(const PosePart& p, glm::vec3& e) const;
+  void _layer_shove(const PosePart& p, glm::vec3& e) const;
+  void _layer_gait(const PosePart& p, glm::vec3& e) const;
+  void _layer_slope_feet(const PosePart& p, glm::vec3& e) const;
+  void _layer_torso_twist(const PosePart& p, glm::vec3& e) const;
+  void _layer_lean_out(const PosePart& p, glm::vec3& e) const;
+  void _layer_drag(const PosePart& p, glm::vec3& e) const;
+  /// The composer's frame of this call.
   ComposeFrame _cf;
 
   Personality personality_ = Personality::CURIOUS;

@@ -20,8 +20,8 @@ int part_of_body(const RagdollBody& self, const RigidBody* body) {
   return -1;
 }
 
-int hand_of(char side) {
-  return side == 'l' ? RagdollBody::L_HAND : RagdollBody::R_HAND;
+int hand_of(Side side) {
+  return side == Side::L ? RagdollBody::L_HAND : RagdollBody::R_HAND;
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ int hand_of(char side) {
 void RagdollBody::_hold_leg_wound() {
   if (_limp_amt < 0.4f || state != State::STAND || glm::length(_v_des) < 0.1f) return;
   if (_clutch.active() || _hands_w > 0.1f || !_limp_side) return;
-  const int thigh = _limp_side == 'l' ? L_THIGH : R_THIGH;
+  const int thigh = _limp_side == Side::L ? L_THIGH : R_THIGH;
   for (const std::shared_ptr<WoundRecord>& w : _wounds) {
     if (w->part != thigh) continue;
     RigidBody* body = w->body.get();
@@ -42,14 +42,14 @@ void RagdollBody::_hold_leg_wound() {
 void RagdollBody::_start_clutch(RigidBody* body, const glm::vec3& point) {
   const int part = part_of_body(*this, body);
   if (part < 0 || !parts[PELVIS]) return;
-  char side;
+  Side side;
   if (TISSUE_OF[part] == Tissue::THIGH)
-    side = part == L_THIGH ? 'l' : 'r';
+    side = part == L_THIGH ? Side::L : Side::R;
   else
-    side = parts[PELVIS]->global_transform().xform_inv(point).x >= 0.0f ? 'r' : 'l';
-  auto free = [&](char s) { return limb_cap[hand_of(s)] >= 0.5f && !_hand_busy(hand_of(s)); };
+    side = parts[PELVIS]->global_transform().xform_inv(point).x >= 0.0f ? Side::R : Side::L;
+  auto free = [&](Side s) { return limb_cap[hand_of(s)] >= 0.5f && !_hand_busy(hand_of(s)); };
   if (!free(side)) {
-    side = side == 'r' ? 'l' : 'r';
+    side = opposite(side);
     if (!free(side)) return;
   }
   _clutch.hand = hand_of(side);
@@ -78,7 +78,7 @@ void RagdollBody::_update_clutch(float dt) {
   if (len > 160.0f) f *= 160.0f / len;
   parts[hand]->apply_central_force(f);
   wounded->apply_central_force(-f);
-  _bloody_hand[hand == L_HAND ? 'l' : 'r'] = BLOODY_HAND_T;
+  _bloody_hand[hand == L_HAND ? Side::L : Side::R] = BLOODY_HAND_T;
 }
 
 glm::vec3 RagdollBody::_clutch_goal() const {
@@ -97,10 +97,12 @@ glm::vec3 RagdollBody::_clutch_goal() const {
 // slack forearm and hand follow the pull.
 glm::vec3 RagdollBody::_clutch_reach(int part, const glm::vec3& e) const {
   const int hand = _clutch.hand;
-  const int upper = hand - 4, fore = hand - 2;  // hands follow their forearms, forearms their upper arms, by two
+  const int upper = hand - 4,
+            fore = hand - 2;  // hands follow their forearms, forearms their upper arms, by two
   if ((part != upper && part != fore) || !_clutch.body.get() || !parts[CHEST]) return e;
   const BuildData& b = build_data();
-  const float side = hand == L_HAND ? -1.0f : 1.0f;  // worked on as the right arm, mirrored back by the composer
+  const float side =
+      hand == L_HAND ? -1.0f : 1.0f;  // worked on as the right arm, mirrored back by the composer
   auto mirror = [&](glm::vec3 v) { return glm::vec3(v.x * side, v.y, v.z); };
   const glm::vec3 shoulder = mirror(b.rows[upper].joint - b.rows[CHEST].centre);
   const float upper_len = glm::distance(b.rows[fore].joint, b.rows[upper].joint);
@@ -134,13 +136,13 @@ glm::vec3 RagdollBody::_clutch_reach(int part, const glm::vec3& e) const {
   return {fx, fy, 0.0f};
 }
 
-void RagdollBody::_try_print(char side, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up,
+void RagdollBody::_try_print(Side side, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up,
                              Object* carrier) {
   float& blood = _bloody_hand[side];
   if (blood <= 0.0f || _print_t[side] > 0.0f) return;
   if (is_set(_print_at[side]) && glm::distance(point, _print_at[side]) < 0.07f) return;
   const float alpha = clampf(blood / BLOODY_HAND_T * 1.3f, 0.85f, 1.0f);
-  Blood::get().hand_print(point, normal, up, side == 'l', alpha, carrier);
+  Blood::get().hand_print(point, normal, up, side == Side::L, alpha, carrier);
   _print_t[side] = 0.3f;
   _print_at[side] = point;
   blood = std::max(blood - 4.0f, 0.0f);

@@ -6,6 +6,7 @@
 
 #include "game/body/ragdoll_body.h"
 #include "platform/math/math_util.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 
 namespace {
@@ -30,136 +31,188 @@ glm::vec3 turn_toward(const glm::vec3& from, const glm::vec3& to, float max_turn
 }  // namespace
 
 void RagdollBody::_crawl(float dt) {
+  if (!parts[CHEST] || !parts[PELVIS]) return;
+  CrawlFrame f;
+  if (!_crawl_face_down(f, dt)) return;  // 1-2
+  _crawl_heading(f);                     // 3
+  _crawl_pick_arm(f);                    // 4
+  _crawl_phase(f, dt);                   // 5-6
+  if (!f.working) return;
+  _relax_add(f.side);  // 7. the working arm goes slack but for the forces below
+  if (f.reaching)
+    _crawl_reach(f);  // 8
+  else
+    _crawl_pull(f);      // 9
+  _crawl_hand_servo(f);  // 10
+  // 11. Bloody hands print on the floor once the pull has begun.
+  constexpr float WET = 0.2f, BLOODY = 10.0f, PRINT_FROM = 0.45f;
+  const PartState& h = _ps[f.hand];
+  if (_wet > WET) _bloody_hand[f.side] = std::max(_bloody_hand[f.side], BLOODY);
+  if (f.ph >= PRINT_FROM && h.pos.y - _ground_y < HAND_LOW)
+    _try_print(f.side, {h.pos.x, _ground_y, h.pos.z}, UP, f.dir, nullptr);
+  // 12. Turn the spine toward the heading.
+  constexpr float SPINE_TURN = 0.8f;  // N m per kg and unit of the heading's sine
+  if (f.has_sh) parts[CHEST]->apply_torque(UP * (glm::cross(f.sh, f.dir).y * total_mass * SPINE_TURN));
+}
+
+bool RagdollBody::_crawl_face_down(CrawlFrame& f, float dt) {
+  // The roll starts a crawl face down enough (and keeps one going down to the lower figure); the
+  // torques are N m per kg, the keeping ones scaled by how far from face down the chest is.
+  constexpr float START_DOWN = 0.6f, KEEP_DOWN = 0.2f, ROLL = 1.6f, KEEP_CHEST = 1.2f, KEEP_PELVIS = 0.8f;
   RigidBody* chest = parts[CHEST];
   RigidBody* pelvis = parts[PELVIS];
-  if (!chest || !pelvis) return;
   const float M = total_mass;
   const PartState& c = _ps[CHEST];
-  const glm::vec3 spine = safe_normalized(c.pos - _ps[PELVIS].pos, glm::vec3(0, 0, -1));
+  f.spine = safe_normalized(c.pos - _ps[PELVIS].pos, glm::vec3(0, 0, -1));
   const glm::vec3 face = -c.basis.z();
   const float down = glm::dot(face, DOWN);
-  const float turn_sense = glm::dot(glm::cross(face, DOWN), spine);
-  const glm::vec3 roll_axis = spine * (turn_sense < 0.0f ? -1.0f : 1.0f);
-
-  // 1-2. Face down first, and kept there.
-  if (down < (_crawling ? 0.2f : 0.6f)) {
-    chest->apply_torque(roll_axis * (M * 1.6f));
-    pelvis->apply_torque(roll_axis * (M * 1.6f));
+  const float turn_sense = glm::dot(glm::cross(face, DOWN), f.spine);
+  const glm::vec3 roll_axis = f.spine * (turn_sense < 0.0f ? -1.0f : 1.0f);
+  if (down < (_crawling ? KEEP_DOWN : START_DOWN)) {
+    chest->apply_torque(roll_axis * (M * ROLL));
+    pelvis->apply_torque(roll_axis * (M * ROLL));
     _crawling = false;
     _reach_from = UNSET;
-    return;
+    return false;
   }
   _crawling = true;
-  chest->apply_torque(roll_axis * (M * 1.2f * (1.0f - down)));
-  pelvis->apply_torque(roll_axis * (M * 0.8f * (1.0f - down)));
+  chest->apply_torque(roll_axis * (M * KEEP_CHEST * (1.0f - down)));
+  pelvis->apply_torque(roll_axis * (M * KEEP_PELVIS * (1.0f - down)));
   _crawl_t += dt;
+  return true;
+}
 
-  // 3. Heading.
-  const glm::vec3 dir = _crawl_dir(spine);
-  const glm::vec3 sh = horizontal(spine);
-  const bool has_sh = glm::length(sh) > 0.1f;
-  const glm::vec3 way = has_sh ? turn_toward(sh, dir, CRAWL_TURN) : dir;
-  const glm::vec3 right = glm::cross(way, UP);
+void RagdollBody::_crawl_heading(CrawlFrame& f) {
+  constexpr float SPINE_FLAT = 0.1f;  // m of horizontal spine below which the heading is taken as is
+  f.dir = _crawl_dir(f.spine);
+  f.sh = horizontal(f.spine);
+  f.has_sh = glm::length(f.sh) > SPINE_FLAT;
+  f.way = f.has_sh ? turn_toward(f.sh, f.dir, CRAWL_TURN) : f.dir;
+  f.right = glm::cross(f.way, UP);
+}
 
-  // 4. The working arm.
-  auto works = [&](char side) {
-    const int hand = side == 'l' ? L_HAND : R_HAND;
-    return parts[hand] && _usable(hand) && !_hand_busy(hand);
-  };
-  auto shoulder_of = [&](char side) {
-    const glm::vec3 local(side == 'l' ? -SHOULDER.x : SHOULDER.x, SHOULDER.y, SHOULDER.z);
-    return c.pos + c.basis.xform(local);
-  };
-  char side = _crawl_side;
-  bool working = works(side);
-  int hand = side == 'l' ? L_HAND : R_HAND;
-  glm::vec3 hand_pos = _ps[hand].pos;
-  glm::vec3 shoulder = shoulder_of(side);
+bool RagdollBody::_crawl_arm_works(Side side) const {
+  const int hand = side == Side::L ? L_HAND : R_HAND;
+  return parts[hand] && _usable(hand) && !_hand_busy(hand);
+}
+
+glm::vec3 RagdollBody::_crawl_shoulder(Side side) const {
+  const PartState& c = _ps[CHEST];
+  const glm::vec3 local(side == Side::L ? -SHOULDER.x : SHOULDER.x, SHOULDER.y, SHOULDER.z);
+  return c.pos + c.basis.xform(local);
+}
+
+void RagdollBody::_crawl_pick_arm(CrawlFrame& f) {
+  f.side = _crawl_side;
+  f.working = _crawl_arm_works(f.side);
+  f.hand = f.side == Side::L ? L_HAND : R_HAND;
+  f.hand_pos = _ps[f.hand].pos;
+  f.shoulder = _crawl_shoulder(f.side);
+}
+
+void RagdollBody::_crawl_phase(CrawlFrame& f, float dt) {
+  // The reach goes on until the hand is far enough ahead, for a while at most; then the hand is
+  // planted and the haul measured, and at the stroke's end the arms change.
+  const glm::vec3 hand_pos = f.hand_pos;
   const bool hand_low = hand_pos.y - _ground_y < HAND_LOW;
-  const float ahead = hand_low ? glm::dot(hand_pos - shoulder, way) : 0.0f;
+  const float ahead = hand_low ? glm::dot(hand_pos - f.shoulder, f.way) : 0.0f;
   if (!is_set(_reach_from)) _reach_from = hand_pos;
-  const float gain = glm::dot(hand_pos - _reach_from, way);
-
-  // 5-6. Phase: the reach goes on until the hand is far enough ahead, for a while at most.
+  const float gain = glm::dot(hand_pos - _reach_from, f.way);
   float ph = _crawl_ph + dt * CRAWL_RATE;
   const bool crosses = _crawl_ph < REACH_END && ph >= REACH_END;
-  if (working && crosses && (ahead < CRAWL_AHEAD || gain < CRAWL_GAIN) && _crawl_hold < CRAWL_HOLD) {
+  if (f.working && crosses && (ahead < CRAWL_AHEAD || gain < CRAWL_GAIN) && _crawl_hold < CRAWL_HOLD) {
     ph = _crawl_ph;
     _crawl_hold += dt;
-  } else if (working && crosses) {
+  } else if (f.working && crosses) {
     _plant = {hand_pos.x, _ground_y, hand_pos.z};
     _haul = ahead > 0.0f ? clampf(gain, 0.0f, ahead) : 0.0f;
-    _haul_from = shoulder;
+    _haul_from = f.shoulder;
   }
   if (ph >= 1.0f) {
     ph -= 1.0f;
-    const char other = side == 'r' ? 'l' : 'r';
-    if (!working || works(other)) side = other;
-    _crawl_side = side;
+    const Side other = opposite(f.side);
+    if (!f.working || _crawl_arm_works(other)) f.side = other;
+    _crawl_side = f.side;
     _crawl_hold = 0.0f;
     _reach_from = UNSET;
-    working = works(side);
-    hand = side == 'l' ? L_HAND : R_HAND;
-    hand_pos = _ps[hand].pos;
-    shoulder = shoulder_of(side);
+    f.working = _crawl_arm_works(f.side);
+    f.hand = f.side == Side::L ? L_HAND : R_HAND;
+    f.hand_pos = _ps[f.hand].pos;
+    f.shoulder = _crawl_shoulder(f.side);
   }
   _crawl_ph = ph;
-  if (!working) return;
+  f.ph = ph;
+  f.reaching = ph < REACH_END;
+}
 
-  // 7. The working arm goes slack but for the forces below.
-  _relax_add(side);
-  const float s = side == 'r' ? 1.0f : -1.0f;
-  const PartState& h = _ps[hand];
-  glm::vec3 goal;
-  float lift = 0.0f;
-  const bool reaching = ph < REACH_END;
-  if (reaching) {
-    // 8. Reach forward, sweeping a hand caught under the body out sideways first.
-    goal = c.pos + way * 0.6f + right * (0.22f * s);
-    goal.y = _ground_y + 0.05f + 0.2f * std::sin(kPi * std::min(ph / 0.32f, 1.0f));
-    const float behind = glm::dot(shoulder - hand_pos, way);
-    _crawl_sweep = smoothstep(-0.15f, 0.0f, behind);
-    glm::vec3 beside = shoulder + right * (0.3f * s) + way * 0.05f;
-    beside.y = _ground_y + 0.08f;
-    goal = glm::mix(goal, beside, smoothstep(-0.05f, 0.1f, behind));
-    if (_crawl_sweep > 0.0f) {
-      const float chest_h = c.pos.y - _ground_y;
-      chest->apply_central_force(UP * (M * 3.5f * _crawl_sweep * (1.0f - smoothstep(0.2f, 0.3f, chest_h))));
-      const float x = c.basis.xform_inv(hand_pos - c.pos).x * s;  // outward from the body's side
-      const float under = (1.0f - smoothstep(-0.05f, 0.1f, x)) * _crawl_sweep;
-      const glm::vec3 off_arm = -c.basis.y() * (s * M * 1.5f * under);
-      chest->apply_torque(off_arm);
-      pelvis->apply_torque(off_arm * 0.8f);
-      if (_crawl_sweep > 0.5f) _relax &= uint8_t(~relax_bit(side));  // full tone to free the arm
-    }
-    chest->apply_central_force(UP * (M * 2.5f));
-    lift = CRAWL_ARM_MASS * 9.8f * 0.7f * (1.0f - smoothstep(0.2f, 0.3f, ph));
-  } else {
-    // 9. Pull the shoulder up to the planted hand.
-    goal = _plant + UP * 0.02f;
-    _crawl_sweep = 0.0f;
-    const float left =
-        std::min(glm::dot(_plant - shoulder, way), _haul - glm::dot(shoulder - _haul_from, way));
-    const float drift = glm::length(horizontal(hand_pos - _plant));
-    const float pull = smoothstep(0.4f, 0.55f, ph) * (1.0f - smoothstep(0.9f, 1.0f, ph)) *
-                       smoothstep(0.0f, 0.1f, left) * (1.0f - smoothstep(0.08f, 0.15f, drift));
-    chest->apply_central_force((way * CRAWL_PULL + UP * 4.5f) * (M * 0.5f * pull));
-    pelvis->apply_central_force((way * (0.75f * CRAWL_PULL) + UP * 1.0f) * (M * 0.5f * pull));
+void RagdollBody::_crawl_reach(CrawlFrame& f) {
+  // Reach forward and out to the side (m), the hand lifted in an arc over the first part of the
+  // reach; a hand caught under the body is swept out sideways first, the chest lifted and rolled
+  // off it (N per kg, N m per kg).
+  constexpr float REACH = 0.6f, REACH_OUT = 0.22f, HAND_UP = 0.05f, ARC = 0.2f, ARC_END = 0.32f;
+  constexpr float SWEEP_FROM = -0.15f, BESIDE_OUT = 0.3f, BESIDE_AHEAD = 0.05f, BESIDE_UP = 0.08f;
+  constexpr float BESIDE_FROM = -0.05f, BESIDE_BY = 0.1f;  // m the shoulder is ahead of the hand
+  constexpr float SWEEP_LIFT = 3.5f, LIFT_LOW = 0.2f, LIFT_HIGH = 0.3f;  // chest heights (m)
+  constexpr float UNDER_FROM = -0.05f, UNDER_BY = 0.1f;  // m the hand is out from the body's side
+  constexpr float ROLL_OFF = 1.5f, ROLL_OFF_PELVIS = 0.8f, FREE_ARM = 0.5f;
+  constexpr float CARRY_FADE_FROM = 0.2f, CARRY_FADE_BY = 0.3f;  // stroke phases
+  constexpr float CHEST_LIFT = 2.5f, ARM_CARRY = 0.7f;           // share of the arm's weight carried
+  RigidBody* chest = parts[CHEST];
+  RigidBody* pelvis = parts[PELVIS];
+  const float M = total_mass;
+  const PartState& c = _ps[CHEST];
+  const float s = f.side == Side::R ? 1.0f : -1.0f;
+  const glm::vec3 hand_pos = f.hand_pos;
+  glm::vec3 goal = c.pos + f.way * REACH + f.right * (REACH_OUT * s);
+  goal.y = _ground_y + HAND_UP + ARC * std::sin(kPi * std::min(f.ph / ARC_END, 1.0f));
+  const float behind = glm::dot(f.shoulder - hand_pos, f.way);
+  _crawl_sweep = smoothstep(SWEEP_FROM, 0.0f, behind);
+  glm::vec3 beside = f.shoulder + f.right * (BESIDE_OUT * s) + f.way * BESIDE_AHEAD;
+  beside.y = _ground_y + BESIDE_UP;
+  f.goal = glm::mix(goal, beside, smoothstep(BESIDE_FROM, BESIDE_BY, behind));
+  if (_crawl_sweep > 0.0f) {
+    const float chest_h = c.pos.y - _ground_y;
+    chest->apply_central_force(
+        UP * (M * SWEEP_LIFT * _crawl_sweep * (1.0f - smoothstep(LIFT_LOW, LIFT_HIGH, chest_h))));
+    const float x = c.basis.xform_inv(hand_pos - c.pos).x * s;  // outward from the body's side
+    const float under = (1.0f - smoothstep(UNDER_FROM, UNDER_BY, x)) * _crawl_sweep;
+    const glm::vec3 off_arm = -c.basis.y() * (s * M * ROLL_OFF * under);
+    chest->apply_torque(off_arm);
+    pelvis->apply_torque(off_arm * ROLL_OFF_PELVIS);
+    if (_crawl_sweep > FREE_ARM) _relax &= uint8_t(~relax_bit(f.side));  // full tone to free the arm
   }
+  chest->apply_central_force(UP * (M * CHEST_LIFT));
+  f.lift = CRAWL_ARM_MASS * PhysicsWorld::GRAVITY * ARM_CARRY *
+           (1.0f - smoothstep(CARRY_FADE_FROM, CARRY_FADE_BY, f.ph));
+}
 
-  // 10. Hand servo.
-  glm::vec3 f = ((goal - h.pos) * 70.0f - h.vel * 9.0f) * 2.0f;
-  const float cap = reaching ? CRAWL_REACH_F : 250.0f;
-  const float len = glm::length(f);
-  if (len > cap) f *= cap / len;
-  parts[hand]->apply_central_force(f + UP * lift);
-  if (reaching) chest->apply_central_force(-horizontal(f));
+void RagdollBody::_crawl_pull(CrawlFrame& f) {
+  // Pull the shoulder up to the planted hand: the pull rises over the start of the stroke, fades
+  // at its end, as the haul runs out and as the planted hand slips (m); lifts in m/s^2 per unit.
+  constexpr float HAND_DOWN = 0.02f, PULL_FROM = 0.4f, PULL_FULL = 0.55f, PULL_FADE = 0.9f;
+  constexpr float HAUL_FADE = 0.1f, SLIP_FROM = 0.08f, SLIP_BY = 0.15f;
+  constexpr float CHEST_UP = 4.5f, PELVIS_PULL = 0.75f, PELVIS_UP = 1.0f, MASS_SHARE = 0.5f;
+  const float M = total_mass;
+  f.goal = _plant + UP * HAND_DOWN;
+  _crawl_sweep = 0.0f;
+  const float left =
+      std::min(glm::dot(_plant - f.shoulder, f.way), _haul - glm::dot(f.shoulder - _haul_from, f.way));
+  const float drift = glm::length(horizontal(f.hand_pos - _plant));
+  const float pull = smoothstep(PULL_FROM, PULL_FULL, f.ph) * (1.0f - smoothstep(PULL_FADE, 1.0f, f.ph)) *
+                     smoothstep(0.0f, HAUL_FADE, left) * (1.0f - smoothstep(SLIP_FROM, SLIP_BY, drift));
+  parts[CHEST]->apply_central_force((f.way * CRAWL_PULL + UP * CHEST_UP) * (M * MASS_SHARE * pull));
+  parts[PELVIS]->apply_central_force((f.way * (PELVIS_PULL * CRAWL_PULL) + UP * PELVIS_UP) *
+                                     (M * MASS_SHARE * pull));
+}
 
-  // 11. Bloody hands print on the floor.
-  if (_wet > 0.2f) _bloody_hand[side] = std::max(_bloody_hand[side], 10.0f);
-  if (ph >= 0.45f && h.pos.y - _ground_y < HAND_LOW)
-    _try_print(side, {h.pos.x, _ground_y, h.pos.z}, UP, dir, nullptr);
-
-  // 12. Turn the spine toward the heading.
-  if (has_sh) chest->apply_torque(UP * (glm::cross(sh, dir).y * M * 0.8f));
+void RagdollBody::_crawl_hand_servo(const CrawlFrame& f) {
+  // A spring of the hand toward its goal (1/s^2, 1/s, per kg of a 2 kg arm), capped (N).
+  constexpr float K = 70.0f, D = 9.0f, ARM_MASS = 2.0f, PULL_CAP = 250.0f;
+  const PartState& h = _ps[f.hand];
+  glm::vec3 force = ((f.goal - h.pos) * K - h.vel * D) * ARM_MASS;
+  const float cap = f.reaching ? CRAWL_REACH_F : PULL_CAP;
+  const float len = glm::length(force);
+  if (len > cap) force *= cap / len;
+  parts[f.hand]->apply_central_force(force + UP * f.lift);
+  if (f.reaching) parts[CHEST]->apply_central_force(-horizontal(force));
 }

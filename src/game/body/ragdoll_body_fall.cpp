@@ -35,12 +35,12 @@ void RagdollBody::_brace() {
     head->apply_torque(axis * (total_mass * (_fall_back ? 1.6f : 1.1f)));
   }
   const glm::vec3 side_axis = glm::cross(_fall_dir, UP);  // right of the fall direction
-  for (char side : {'r', 'l'}) {
-    const int hand = side == 'r' ? R_HAND : L_HAND;
+  for (Side side : SIDES) {
+    const int hand = side == Side::R ? R_HAND : L_HAND;
     RigidBody* body = parts[hand];
     if (!body || !_usable(hand)) continue;
     _relax_add(side);
-    const float s = side == 'r' ? 1.0f : -1.0f;
+    const float s = side == Side::R ? 1.0f : -1.0f;
     const PartState& h = _ps[hand];
     glm::vec3 goal;
     if (_fall_back) {
@@ -65,7 +65,7 @@ void RagdollBody::_dive_from(const glm::vec3& danger) {
   const glm::vec3 away = glm::length(off) < 0.05f ? ahead : glm::normalize(off);
   facing = std::atan2(-away.x, -away.z);
   _alert = std::max(_alert, 12.0f);
-  _lie = "front";
+  _lie = LieSide::FRONT;
   _fall();
   _fall_dir = away;
   _fall_back = false;
@@ -87,19 +87,19 @@ void RagdollBody::_settle_prone(float height) {
 
 const PoseTable* RagdollBody::_lying_pose() {
   const float u = glm::dot(-_ps[CHEST].basis.z(), UP);  // the chest's forward axis against up
-  const float enter = _lie.empty() ? 0.3f : 0.45f;
-  if (u > enter || (_lie == "back" && u > 0.15f))
-    _lie = "back";
-  else if (-u > enter || (_lie == "front" && -u > 0.15f))
-    _lie = "front";
+  const float enter = _lie == LieSide::NONE ? 0.3f : 0.45f;
+  if (u > enter || (_lie == LieSide::BACK && u > 0.15f))
+    _lie = LieSide::BACK;
+  else if (-u > enter || (_lie == LieSide::FRONT && -u > 0.15f))
+    _lie = LieSide::FRONT;
   else
-    _lie = "side";
-  if (personality_ == Personality::COWARD && _alert > 2.0f && !(_lie == "back" && _fall_back)) {
-    _lie = "front";
+    _lie = LieSide::SIDE;
+  if (personality_ == Personality::COWARD && _alert > 2.0f && !(_lie == LieSide::BACK && _fall_back)) {
+    _lie = LieSide::FRONT;
     return &POSE_LIE_FRONT_COVER;  // hands over the head
   }
-  if (_lie == "back") return &POSE_LIE_BACK;
-  if (_lie == "front") return &POSE_LIE_FRONT;
+  if (_lie == LieSide::BACK) return &POSE_LIE_BACK;
+  if (_lie == LieSide::FRONT) return &POSE_LIE_FRONT;
   return &POSE_WRITHE;
 }
 
@@ -120,11 +120,11 @@ void RagdollBody::_update_wall_touch(float dt) {
   if (!world || !chest) return;
   PhysicsWorld& physics = world->service<PhysicsWorld>();
   const PartState& c = _ps[CHEST];
-  for (char side : {'r', 'l'}) {
-    const int hand = side == 'r' ? R_HAND : L_HAND;
-    const int upper = side == 'r' ? R_UPPERARM : L_UPPERARM;
+  for (Side side : SIDES) {
+    const int hand = side == Side::R ? R_HAND : L_HAND;
+    const int upper = side == Side::R ? R_UPPERARM : L_UPPERARM;
     if (limb_cap[hand] < 0.4f || !_usable(hand) || !parts[hand] || !parts[upper]) continue;
-    const glm::vec3 out = (side == 'r' ? c.basis.x() : -c.basis.x());
+    const glm::vec3 out = (side == Side::R ? c.basis.x() : -c.basis.x());
     RayQuery ray;
     ray.from = _ps[upper].pos;
     ray.to = ray.from + glm::normalize(0.85f * out + 0.25f * -c.basis.z()) * 0.65f;

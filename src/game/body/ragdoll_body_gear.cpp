@@ -62,10 +62,10 @@ void RagdollBody::_dress() {
   }
   if (pads) {
     const Basis half_turn = Basis::from_axis_angle({0, 1, 0}, kPi);
-    for (const char side : {'r', 'l'}) {
-      _wear(side == 'r' ? R_SHIN : L_SHIN, "KneePad", GearNew::mesh("knee_pad"),
+    for (const Side side : SIDES) {
+      _wear(side == Side::R ? R_SHIN : L_SHIN, "KneePad", GearNew::mesh("knee_pad"),
             Transform3D(GearNew::KNEE_AT));
-      _wear(side == 'r' ? R_FOREARM : L_FOREARM, "ElbowPad", GearNew::mesh("elbow_pad"),
+      _wear(side == Side::R ? R_FOREARM : L_FOREARM, "ElbowPad", GearNew::mesh("elbow_pad"),
             Transform3D(half_turn, GearNew::ELBOW_AT));
     }
   }

@@ -27,32 +27,32 @@ glm::vec3 capped(glm::vec3 f, float cap) {
 
 }  // namespace
 
-void RagdollBody::_next_getup(std::string_view phase_in) {
-  std::string_view phase = phase_in;
+void RagdollBody::_next_getup(GetupPhase phase) {
   const glm::vec3 chest_fwd = -_ps[CHEST].basis.z();
-  if (phase == "roll" && glm::dot(chest_fwd, DOWN) > 0.55f) phase = "all_fours";  // already face down
-  _getup_phase = std::string(phase);
+  if (phase == GetupPhase::ROLL && glm::dot(chest_fwd, DOWN) > 0.55f)
+    phase = GetupPhase::ALL_FOURS;  // already face down
+  _getup_phase = phase;
   _getup_t = 0.0f;
   _getup_arms.clear();
   const float pelvis_h = _ps[PELVIS].pos.y - _ground_y;
-  if (phase == "all_fours" || phase == "kneel") {
+  if (phase == GetupPhase::ALL_FOURS || phase == GetupPhase::KNEEL) {
     _getup_from = pelvis_h;
     _getup_from_chest = _ps[CHEST].pos.y - _ground_y;
   }
-  if (phase == "roll") {
+  if (phase == GetupPhase::ROLL) {
     _base_pose = &POSE_GETUP_ROLL;
     const glm::vec3 spine = safe_normalized(_ps[CHEST].pos - _ps[PELVIS].pos, UP);
     const float s = glm::dot(glm::cross(chest_fwd, DOWN), spine);
     _roll_dir = s < 0.0f ? -1.0f : 1.0f;
-  } else if (phase == "all_fours") {
+  } else if (phase == GetupPhase::ALL_FOURS) {
     _base_pose = &POSE_ALL_FOURS;
     const glm::vec3 along = horizontal(_ps[CHEST].pos - _ps[PELVIS].pos);
     if (glm::length(along) > 0.05f) facing = std::atan2(-along.x, -along.z);  // get up toward the head
-  } else if (phase == "kneel") {
+  } else if (phase == GetupPhase::KNEEL) {
     _base_pose = &POSE_KNEEL;
-  } else if (phase == "lunge") {
+  } else if (phase == GetupPhase::LUNGE) {
     _base_pose = &POSE_LUNGE;
-  } else if (phase == "rise") {
+  } else if (phase == GetupPhase::RISE) {
     _base_pose = &POSE_STAND;
     _getup_from = pelvis_h;
     balance = 0.4f;
@@ -74,42 +74,42 @@ void RagdollBody::_next_getup(std::string_view phase_in) {
 
 void RagdollBody::_getup(float dt, float height) {
   _getup_t += dt;
-  const std::string& phase = _getup_phase;
+  const GetupPhase phase = _getup_phase;
   const PartState& c = _ps[CHEST];
-  if (phase == "roll") {
+  if (phase == GetupPhase::ROLL) {
     balance = 0.0f;
     const glm::vec3 spine = safe_normalized(c.pos - _ps[PELVIS].pos, UP);
     const glm::vec3 torque = spine * (_roll_dir * total_mass * 1.6f);
     if (parts[CHEST]) parts[CHEST]->apply_torque(torque);
     if (parts[PELVIS]) parts[PELVIS]->apply_torque(torque);
-    if (glm::dot(-c.basis.z(), DOWN) > 0.55f || _getup_t > 1.6f) _next_getup("all_fours");
+    if (glm::dot(-c.basis.z(), DOWN) > 0.55f || _getup_t > 1.6f) _next_getup(GetupPhase::ALL_FOURS);
     return;
   }
-  if (phase.rfind("aid", 0) == 0) {
+  if (is_aid(phase)) {
     balance = 0.0f;
     const std::array<float, 4>& kn = _kneel_low ? FLOOR_KNEEL : AID_KNEEL;
-    const float k = phase == "aid_down" ? smoothstep(0.0f, 0.9f, _getup_t) : 1.0f;
-    const float up = phase == "aid_turn" ? smoothstep(0.0f, 0.5f, _getup_t) : 0.0f;
+    const float k = phase == GetupPhase::AID_DOWN ? smoothstep(0.0f, 0.9f, _getup_t) : 1.0f;
+    const float up = phase == GetupPhase::AID_TURN ? smoothstep(0.0f, 0.5f, _getup_t) : 0.0f;
     _getup_hold(PELVIS, lerpf(_getup_from, kn[0], k) + 0.1f * up, kn[2] * k * (1.0f - up), 0.5f);
     _getup_hold(CHEST, lerpf(_getup_from + 0.42f, kn[1], k) + 0.3f * up, lerpf(kn[3] * k, 0.1f, up), 0.35f);
-    if (phase == "aid_down") {
+    if (phase == GetupPhase::AID_DOWN) {
       for (int p : {int(PELVIS), int(CHEST)})
         if (parts[p]) parts[p]->apply_central_force(-horizontal(_ps[p].vel) * total_mass * 2.0f);
-      if (_getup_t > 1.0f) _next_getup("aid_kneel");
-    } else if (phase == "aid_turn") {
+      if (_getup_t > 1.0f) _next_getup(GetupPhase::AID_KNEEL);
+    } else if (phase == GetupPhase::AID_TURN) {
       _base_pose = &POSE_KNEEL;
       if (_getup_t > 0.5f) {
         const float diff = angle_difference(facing, _aid_turn_to);
         facing = wrap_angle(facing + clampf(diff, -1.6f * dt, 1.6f * dt));
         if (std::fabs(angle_difference(facing, _aid_turn_to)) < 0.05f || _getup_t > 3.0f) {
           state_time = 0.0f;
-          _next_getup("lunge");
+          _next_getup(GetupPhase::LUNGE);
         }
       }
     }
     return;
   }
-  if (phase == "rise") {
+  if (phase == GetupPhase::RISE) {
     balance = move_toward(balance, 1.0f, 1.6f * dt);
     return;
   }
@@ -118,14 +118,14 @@ void RagdollBody::_getup(float dt, float height) {
   if (!row) return;
   const GetupTune::PhaseRow& ph = *row;
   balance = 0.0f;
-  const bool lunge = phase == "lunge";
+  const bool lunge = phase == GetupPhase::LUNGE;
   const float rk = lunge ? 1.0f : smoothstep(0.0f, tune.ramp, _getup_t);
-  const float pelvis_goal = lerpf(_getup_from, ph[0], rk);
-  const float chest_goal = lerpf(_getup_from_chest, ph[1], rk);
+  const float pelvis_goal = lerpf(_getup_from, ph.pelvis_h, rk);
+  const float chest_goal = lerpf(_getup_from_chest, ph.chest_h, rk);
   const float bent = std::acos(clampf(glm::dot(c.basis.y(), UP), -1.0f, 1.0f));
-  const bool pushing = phase == "all_fours" || (phase == "kneel" && bent > tune.kn_hands);
+  const bool pushing = phase == GetupPhase::ALL_FOURS || (phase == GetupPhase::KNEEL && bent > tune.kn_hands);
   if (pushing) {
-    const float up_x = phase == "kneel" ? std::min(tune.arm_up, bent) : tune.arm_up;
+    const float up_x = phase == GetupPhase::KNEEL ? std::min(tune.arm_up, bent) : tune.arm_up;
     _getup_arms.set(Tissue::UPPERARM, {up_x, 0.0f, 0.1f});
     _getup_arms.set(Tissue::FOREARM, {tune.arm_fore, 0.0f, 0.0f});
     _getup_arms.set(Tissue::HAND, {tune.arm_hand, 0.0f, 0.0f});
@@ -135,17 +135,19 @@ void RagdollBody::_getup(float dt, float height) {
     _getup_arms.clear();
   }
   if (tune.route > 0.5f) {
-    _getup_hold(PELVIS, pelvis_goal, ph[2], 0.5f, LEG_SUPPORTS, R_THIGH, L_THIGH);
-    _getup_hold(CHEST, chest_goal, ph[3], 0.35f,
+    _getup_hold(PELVIS, pelvis_goal, ph.pelvis_pitch, 0.5f, LEG_SUPPORTS, R_THIGH, L_THIGH);
+    _getup_hold(CHEST, chest_goal, ph.chest_pitch, 0.35f,
                 pushing ? std::span<const int>(HAND_SUPPORTS) : std::span<const int>(), PELVIS);
   } else {
-    _getup_hold(PELVIS, ph[0], ph[2], 0.5f);
-    _getup_hold(CHEST, ph[1], ph[3], 0.35f);
+    _getup_hold(PELVIS, ph.pelvis_h, ph.pelvis_pitch, 0.5f);
+    _getup_hold(CHEST, ph.chest_h, ph.chest_pitch, 0.35f);
   }
   if (lunge) _lunge_foot(_ps[PELVIS].pos);
-  const bool settled = std::fabs(height - ph[0]) < 0.12f || _getup_t > ph[4] + 1.2f;
-  if (_getup_t > ph[4] && settled)
-    _next_getup(phase == "all_fours" ? "kneel" : phase == "kneel" ? "lunge" : "rise");
+  const bool settled = std::fabs(height - ph.pelvis_h) < 0.12f || _getup_t > ph.min_t + 1.2f;
+  if (_getup_t > ph.min_t && settled)
+    _next_getup(phase == GetupPhase::ALL_FOURS ? GetupPhase::KNEEL
+                : phase == GetupPhase::KNEEL   ? GetupPhase::LUNGE
+                                               : GetupPhase::RISE);
 }
 
 void RagdollBody::_getup_hold(int part, float height, float pitch, float share, std::span<const int> supports,
@@ -226,11 +228,11 @@ void RagdollBody::_lunge_foot(const glm::vec3& pelvis) {
 void RagdollBody::_plant_hands(const glm::vec3& chest, float ahead) {
   const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
   const PartState& c = _ps[CHEST];
-  for (char side : {'r', 'l'}) {
-    const int hand = side == 'r' ? R_HAND : L_HAND;
+  for (Side side : SIDES) {
+    const int hand = side == Side::R ? R_HAND : L_HAND;
     if (!parts[hand] || !_usable(hand) || _hand_busy(hand)) continue;
     _relax_add(side);
-    const glm::vec3 shoulder_local(side == 'r' ? SHOULDER.x : -SHOULDER.x, SHOULDER.y, SHOULDER.z);
+    const glm::vec3 shoulder_local(side == Side::R ? SHOULDER.x : -SHOULDER.x, SHOULDER.y, SHOULDER.z);
     glm::vec3 goal = chest + c.basis.xform(shoulder_local) + fwd * ahead;
     goal.y = _ground_y + 0.05f;
     const PartState& h = _ps[hand];

@@ -49,7 +49,7 @@ void RagdollBody::_muscle_table() {
     if (kind == Tissue::THIGH || kind == Tissue::SHIN || kind == Tissue::FOOT) m.kind |= MK_LEG;
     if (kind == Tissue::HAND || kind == Tissue::FOREARM) m.kind |= MK_HAND;
     if (kind == Tissue::UPPERARM) m.kind |= MK_UPPERARM;
-    m.side = PART_NAMES[i][0];
+    m.side = side_from(std::string_view(PART_NAMES[i], 1));
     m.omega = omega[i];
     m.last = _last_limit[i];
   }
@@ -62,11 +62,11 @@ void RagdollBody::_muscles(float dt) {
 
   const int clutch_hand = _clutch.active() ? _clutch.hand : -1;
   const int clutch_forearm = clutch_hand >= 0 ? clutch_hand - 2 : -1;  // hands follow their forearms by two
-  const int gun_upperarm = _soft_shoulder == 'l' ? L_UPPERARM : _soft_shoulder == 'r' ? R_UPPERARM : -1;
+  const int gun_upperarm = !_soft_shoulder ? -1 : *_soft_shoulder == Side::L ? L_UPPERARM : R_UPPERARM;
   const int gun_forearm = gun_upperarm >= 0 ? gun_upperarm + 2 : -1;
-  const bool soft_arms = _drag_w > 0.5f || (state == State::GETUP && _getup_phase == "aid_kneel");
+  const bool soft_arms = _drag_w > 0.5f || (state == State::GETUP && _getup_phase == GetupPhase::AID_KNEEL);
   const int crawl_upperarm = _crawling && _crawl_ph < 0.4f && _crawl_sweep > 0.0f
-                                 ? (_crawl_side == 'l' ? L_UPPERARM : R_UPPERARM)
+                                 ? (_crawl_side == Side::L ? L_UPPERARM : R_UPPERARM)
                                  : -1;
   const bool legs_off = paralyzed || (state == State::DEAD && !_instant_death);
   const bool some_cut = std::find(_cut.begin(), _cut.end(), true) != _cut.end();
@@ -82,11 +82,11 @@ void RagdollBody::_muscles(float dt) {
     const bool arm = hand_or_forearm || (m.kind & MK_UPPERARM) != 0;
     if (p == gun_upperarm || p == gun_forearm)
       s = 0.0f;
-    else if (_soft_arm != 0 && arm && m.side == _soft_arm)
+    else if (_soft_arm && arm && m.side == _soft_arm)
       s *= SOFT_ARM;
     else if (p == clutch_hand || p == clutch_forearm)
       s *= 0.2f;
-    else if (hand_or_forearm && _relax_has(m.side))
+    else if (hand_or_forearm && _relax_has(*m.side))
       s *= _relax_tone;
     else if ((m.kind & MK_UPPERARM) && soft_arms)
       s *= 0.35f;

@@ -1,5 +1,7 @@
 // The pose composer: turns the body's state and steering fields into one target rotation per
 // joint by stacking layers on a base pose, in a fixed order (late blends override early offsets).
+// Each layer is one function below, in the order `_compose_part` runs them; a layer's numbers are
+// angles in rad (or weights) tuned by eye on the standing, walking and lying bodies.
 
 #include <cmath>
 
@@ -14,10 +16,10 @@ bool is_left(int part) {
   return part >= RagdollBody::R_UPPERARM && (part - RagdollBody::R_UPPERARM) % 2 == 1;
 }
 
-// 'r', 'l', or 0 for the trunk and head.
-char side_of(int part) {
-  if (part < RagdollBody::R_UPPERARM) return 0;
-  return is_left(part) ? 'l' : 'r';
+// None for the trunk and head.
+std::optional<Side> side_of(int part) {
+  if (part < RagdollBody::R_UPPERARM) return std::nullopt;
+  return is_left(part) ? Side::L : Side::R;
 }
 
 glm::vec3 lerp3(const glm::vec3& a, const glm::vec3& b, float t) {
@@ -32,19 +34,23 @@ float key_length(int part) {
 
 }  // namespace
 
+RagdollBody::ShoveStage RagdollBody::shove_stage(float sp) {
+  if (sp < SHOVE_WIND_END) return {ShoveStage::WIND_UP, smoothstep(0.0f, 1.0f, sp / SHOVE_WIND_END)};
+  if (sp < SHOVE_PUSH_END)
+    return {ShoveStage::PUSH, smoothstep(0.0f, 1.0f, (sp - SHOVE_WIND_END) / SHOVE_PUSH_LEN)};
+  return {ShoveStage::RECOVER, smoothstep(0.0f, 1.0f, (sp - SHOVE_PUSH_END) / SHOVE_RECOVER_LEN)};
+}
+
 std::array<float, 6> RagdollBody::shove_curve(float sp) {
-  static constexpr std::array<float, 6> WIND = {-0.15f, 0.3f, -0.35f, 0.22f, 1.35f, -0.3f};
-  static constexpr std::array<float, 6> PUSH = {0.3f, -0.25f, 1.55f, 0.08f, 0.25f, -0.45f};
   std::array<float, 6> out{};
-  if (sp < 0.35f) {
-    const float w = smoothstep(0.0f, 1.0f, sp / 0.35f);
-    for (size_t i = 0; i < 6; ++i) out[i] = WIND[i] * w;
-  } else if (sp < 0.6f) {
-    const float s = smoothstep(0.0f, 1.0f, (sp - 0.35f) / 0.25f);
-    for (size_t i = 0; i < 6; ++i) out[i] = lerpf(WIND[i], PUSH[i], s);
-  } else {
-    const float w = smoothstep(0.0f, 1.0f, (sp - 0.6f) / 0.4f);
-    for (size_t i = 0; i < 6; ++i) out[i] = lerpf(PUSH[i], 0.0f, w);
+  const ShoveStage st = shove_stage(sp);
+  for (size_t i = 0; i < 6; ++i) {
+    if (st.stage == ShoveStage::WIND_UP)
+      out[i] = SHOVE_WIND[i] * st.w;
+    else if (st.stage == ShoveStage::PUSH)
+      out[i] = lerpf(SHOVE_WIND[i], SHOVE_PUSH[i], st.w);
+    else
+      out[i] = lerpf(SHOVE_PUSH[i], 0.0f, st.w);
   }
   return out;
 }
@@ -56,344 +62,485 @@ glm::quat RagdollBody::pose_quat(const glm::vec3& ein, bool left) {
 }
 
 void RagdollBody::_compose_targets(float dt) {
+  // Decay and blend rates (1/s) of the weights the layers read.
+  constexpr float FLINCH_DECAY = 0.9f, DRAG_RATE = 2.5f, HIT_FLINCH_DECAY = 4.5f, LOOK_RATE = 5.0f;
+  constexpr float FLINCH_FULL = 0.5f;  // the flinch at which the cover flinch is complete
   const bool walking_state = state == State::STAND || state == State::STAGGER;
-  _flinch = move_toward(_flinch, 0.0f, 0.9f * dt);
-  _drag_w = move_toward(_drag_w, _dragging() && walking_state ? 1.0f : 0.0f, 2.5f * dt);
+  _flinch = move_toward(_flinch, 0.0f, FLINCH_DECAY * dt);
+  _drag_w = move_toward(_drag_w, _dragging() && walking_state ? 1.0f : 0.0f, DRAG_RATE * dt);
   _lean_w = move_toward(_lean_w, state == State::STAND ? _lean : 0.0f, LEAN_RATE * dt);
   _update_idle(dt);
-  _hit_flinch = move_toward(_hit_flinch, 0.0f, 4.5f * dt);
+  _hit_flinch = move_toward(_hit_flinch, 0.0f, HIT_FLINCH_DECAY * dt);
   const bool upright = _upright_state();
-  _fw = upright ? smoothstep(0.0f, 0.5f, _flinch) : 0.0f;
-  _look = glm::mix(_look, _look_target(), clampf(5.0f * dt, 0.0f, 1.0f));
+  _fw = upright ? smoothstep(0.0f, FLINCH_FULL, _flinch) : 0.0f;
+  _look = glm::mix(_look, _look_target(), clampf(LOOK_RATE * dt, 0.0f, 1.0f));
 
-  ComposeFrame& f = _cf;
-  f = ComposeFrame{};
-  const float t = _noise_t;
-  const float vd = glm::length(_v_des);
-  if (upright && vd > 0.1f) {
-    f.p = 0.07f * clampf(vd / 2.5f, 0.0f, 1.0f);
-    const float vx = glm::dot(_v_des, _ps[CHEST].basis.x());
-    f.k = clampf(-0.045f * vx, -0.06f, 0.06f);
-  }
-  if (upright) {
-    if (shock > 0.1f)
-      f.tremor = clampf(0.06f * shock, 0.0f, 0.06f);
-    else if (personality_ == Personality::COWARD && _alert > 2.5f)
-      f.tremor = clampf(0.008f * (_alert - 2.5f), 0.0f, 0.04f);
-    if (fear > 0.4f) f.tremor = std::max(f.tremor, 0.07f * (fear - 0.4f));
-  }
-  f.breathing = state == State::STAND && _hands_w < 0.1f && _fw < 0.1f && vd < 0.1f;
-  f.breath = std::sin(t * lerpf(1.9f, 4.2f, clampf(_alert / 10.0f, 0.0f, 1.0f)));
-  f.limp = _limp_amt > 0.05f && upright && _limp_side != 0;
-  if (f.limp) {
-    const float s = _limp_side == 'r' ? -1.0f : 1.0f;
-    f.lurch = s * LIMP_LURCH * _limp_amt * (0.35f + 0.65f * _on_bad_leg);
-  }
-  f.shoving = _shoving_t > 0.0f;
-  f.alert_arms = _alert > 0.5f && upright && _fw < 0.1f && _hands_w < 0.1f && !f.shoving;
-  f.ak = clampf((_alert - 0.5f) / 3.5f, 0.0f, 1.0f);
-  if (f.shoving) {
-    f.shove = shove_curve(1.0f - _shoving_t / SHOVE_DUR);
-    if (_shove_arm_mode != "shoulder") f.shove[1] = 0.0f;
-  }
-  f.gait = walking_state && _hands_w < 0.1f && _fw < 0.1f && !f.shoving;
-  if (f.gait) {
-    for (char s : {'r', 'l'}) f.sw[s] = _feet[s].stepping ? std::sin(kPi * _feet[s].t) : 0.0f;
-    if (vd > 0.1f) f.pt = _feet.r.stepping ? f.sw.r : (_feet.l.stepping ? -f.sw.l : 0.0f);
-  }
-  f.upright = upright;
-  if (state == State::GETUP) {
-    if (_getup_phase == "lunge")
-      f.getup = GetupMotion::LUNGE;
-    else if (_getup_phase == "rise")
-      f.getup = GetupMotion::RISE;
-    else if (_getup_phase == "roll")
-      f.getup = GetupMotion::ROLL;
-  }
-  f.writhe_a = _lie == "side" ? 0.35f : 0.12f;
-  for (char s : {'r', 'l'})
-    f.shove_arm[s] = _shove_arm_mode == "both" || (_shove_arm_mode.size() == 1 && _shove_arm_mode[0] == s);
-  if (upright) {
-    const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
-    const glm::vec3 right(std::cos(facing), 0.0f, -std::sin(facing));
-    f.foot_slope = {glm::dot(_slope_normal, fwd), glm::dot(_slope_normal, right)};
-  }
-
+  _prepare_frame(walking_state, upright);
   for (int i = 1; i < PART_COUNT; ++i) {
     if (!joints[i]) continue;
     targets[i] = pose_quat(_compose_part(i), is_left(i));
   }
 }
 
-glm::vec3 RagdollBody::_compose_part(int part) {
-  const ComposeFrame& f = _cf;
+void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
+  // Below this speed (m/s) and these weights a body counts as still, unhurried and hands free.
+  constexpr float STILL_V = 0.1f, FREE_W = 0.1f;
+  // The trunk pitches into the speed (full at LEAN_FULL_V m/s) and banks against sideways motion.
+  constexpr float LEAN_PITCH = 0.07f, LEAN_FULL_V = 2.5f, LEAN_BANK_K = 0.045f, LEAN_BANK_MAX = 0.06f;
+  // Shock shakes the arms hardest; an alarmed coward and a frightened body tremble too.
+  constexpr float SHOCK_FROM = 0.1f, SHOCK_TREMOR = 0.06f, SHOCK_TREMOR_MAX = 0.06f;
+  constexpr float COWARD_ALERT = 2.5f, COWARD_TREMOR = 0.008f, COWARD_TREMOR_MAX = 0.04f;
+  constexpr float FEAR_FROM = 0.4f, FEAR_TREMOR = 0.07f;
+  // The breath quickens from BREATH_CALM to BREATH_ALARMED rad/s of the clock as the alert nears 10.
+  constexpr float BREATH_CALM = 1.9f, BREATH_ALARMED = 4.2f, BREATH_ALERT = 10.0f;
+  // A limp shows above this amount; its lurch grows from 35 % to full as the weight comes onto
+  // the bad leg.
+  constexpr float LIMP_FROM = 0.05f, LURCH_OFF_LEG = 0.35f, LURCH_ON_LEG = 0.65f;
+  // The arms come ready above an alert of 0.5, fully at 4.
+  constexpr float ALERT_FROM = 0.5f, ALERT_SPAN = 3.5f;
+  ComposeFrame& f = _cf;
+  f = ComposeFrame{};
+  const float t = _noise_t;
+  const float vd = glm::length(_v_des);
+  if (upright && vd > STILL_V) {
+    f.lean_pitch = LEAN_PITCH * clampf(vd / LEAN_FULL_V, 0.0f, 1.0f);
+    const float vx = glm::dot(_v_des, _ps[CHEST].basis.x());
+    f.lean_bank = clampf(-LEAN_BANK_K * vx, -LEAN_BANK_MAX, LEAN_BANK_MAX);
+  }
+  if (upright) {
+    if (shock > SHOCK_FROM)
+      f.tremor = clampf(SHOCK_TREMOR * shock, 0.0f, SHOCK_TREMOR_MAX);
+    else if (personality_ == Personality::COWARD && _alert > COWARD_ALERT)
+      f.tremor = clampf(COWARD_TREMOR * (_alert - COWARD_ALERT), 0.0f, COWARD_TREMOR_MAX);
+    if (fear > FEAR_FROM) f.tremor = std::max(f.tremor, FEAR_TREMOR * (fear - FEAR_FROM));
+  }
+  f.breathing = state == State::STAND && _hands_w < FREE_W && _fw < FREE_W && vd < STILL_V;
+  f.breath = std::sin(t * lerpf(BREATH_CALM, BREATH_ALARMED, clampf(_alert / BREATH_ALERT, 0.0f, 1.0f)));
+  f.limp = _limp_amt > LIMP_FROM && upright && _limp_side;
+  if (f.limp) {
+    const float s = _limp_side == Side::R ? -1.0f : 1.0f;
+    f.lurch = s * LIMP_LURCH * _limp_amt * (LURCH_OFF_LEG + LURCH_ON_LEG * _on_bad_leg);
+  }
+  f.shoving = _shoving_t > 0.0f;
+  f.alert_arms = _alert > ALERT_FROM && upright && _fw < FREE_W && _hands_w < FREE_W && !f.shoving;
+  f.alert_w = clampf((_alert - ALERT_FROM) / ALERT_SPAN, 0.0f, 1.0f);
+  if (f.shoving) {
+    f.shove = shove_curve(_shove_progress());
+    if (_shove_arm_mode != ShoveArms::SHOULDER) f.shove[1] = 0.0f;
+  }
+  f.gait = walking_state && _hands_w < FREE_W && _fw < FREE_W && !f.shoving;
+  if (f.gait) {
+    for (Side s : SIDES) f.swing[s] = _feet[s].stepping ? std::sin(kPi * _feet[s].t) : 0.0f;
+    if (vd > STILL_V) f.pelvic_twist = _feet.r.stepping ? f.swing.r : (_feet.l.stepping ? -f.swing.l : 0.0f);
+  }
+  f.upright = upright;
+  if (state == State::GETUP) {
+    if (_getup_phase == GetupPhase::LUNGE)
+      f.getup = GetupMotion::LUNGE;
+    else if (_getup_phase == GetupPhase::RISE)
+      f.getup = GetupMotion::RISE;
+    else if (_getup_phase == GetupPhase::ROLL)
+      f.getup = GetupMotion::ROLL;
+  }
+  f.writhe_a = _lie == LieSide::SIDE ? WRITHE_SIDE : WRITHE;
+  for (Side s : SIDES)
+    f.shove_arm[s] = _shove_arm_mode == ShoveArms::BOTH ||
+                     (_shove_arm_mode == ShoveArms::RIGHT && s == Side::R) ||
+                     (_shove_arm_mode == ShoveArms::LEFT && s == Side::L);
+  if (upright) {
+    const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
+    const glm::vec3 right(std::cos(facing), 0.0f, -std::sin(facing));
+    f.foot_slope = {glm::dot(_slope_normal, fwd), glm::dot(_slope_normal, right)};
+  }
+}
+
+RagdollBody::PosePart RagdollBody::pose_part(int part) {
   const Tissue key = TISSUE_OF[part];
   const bool left = is_left(part);
-  const char side = side_of(part);
-  const float ph = left ? kPi : 0.0f;
-  const float t = _noise_t;
-  const bool upright = f.upright;
-  const bool getup = state == State::GETUP;
-  const bool arm = key == Tissue::UPPERARM || key == Tissue::FOREARM || key == Tissue::HAND;
+  return {.part = part,
+          .key = key,
+          .left = left,
+          .side = side_of(part),
+          .ph = left ? kPi : 0.0f,
+          .arm = key == Tissue::UPPERARM || key == Tissue::FOREARM || key == Tissue::HAND};
+}
 
-  // 1. Base.
-  glm::vec3 e = _base_pose ? _base_pose->at(key) : glm::vec3(0.0f);
-
-  // 2. Replacements, the first that applies.
-  auto lunge_value = [&] {
-    return left && POSE_LUNGE_BACK.has(key) ? POSE_LUNGE_BACK.at(key) : POSE_LUNGE.at(key);
-  };
-  if (f.getup == GetupMotion::LUNGE) {
-    e = lunge_value();
-  } else if (f.getup == GetupMotion::RISE) {
-    e = lerp3(lunge_value(), POSE_STAND.at(key), smoothstep(0.0f, 0.8f, _getup_t));
-  } else if (f.getup == GetupMotion::ROLL && arm) {
-    const bool top = (_roll_dir > 0.0f) == left;
-    if (key == Tissue::UPPERARM) e = top ? glm::vec3(1.4f, 0.35f, 0.3f) : glm::vec3(0.4f, -0.1f, 0.15f);
-    if (key == Tissue::FOREARM) e = top ? glm::vec3(1.1f, 0, 0) : glm::vec3(1.3f, 0, 0);
-    if (key == Tissue::HAND) e = top ? glm::vec3(-0.2f, 0, 0) : glm::vec3(0.1f, 0, 0);
-  } else if (getup && _getup_arms.has(key)) {
-    e = _getup_arms.at(key);
-  } else if (left && _base_pose == &POSE_LIE_BACK && POSE_LIE_BACK_LEFT.has(key)) {
-    e = POSE_LIE_BACK_LEFT.at(key);
-  } else if (left && _base_pose == &POSE_SIT_FIRE && POSE_SIT_FIRE_LEFT.has(key)) {
-    e = POSE_SIT_FIRE_LEFT.at(key);
-  }
-
-  // 3. State motion, the first that applies.
-  if (state == State::STAGGER) {
-    if (key == Tissue::UPPERARM)
-      e += glm::vec3(1.1f * std::sin(11.0f * t + ph), 0.0f, 0.9f + 0.5f * std::sin(8.0f * t + ph));
-    if (key == Tissue::FOREARM) e.x += 0.5f;
-    if (key == Tissue::ABDOMEN) {
-      e.x += 0.22f + 0.1f * std::sin(6.0f * t);
-      e.z += 0.12f * std::sin(5.0f * t);
-    }
-    if (key == Tissue::HEAD) e.x -= 0.18f;
-  } else if (state == State::DOWN && _crawling) {
-    if (key == Tissue::UPPERARM || key == Tissue::FOREARM) {
-      const bool working = side == _crawl_side;
-      const float pk = working ? smoothstep(0.4f, 1.0f, _crawl_ph) : 1.0f;
-      if (key == Tissue::UPPERARM) e.x = lerpf(2.3f, 0.9f, pk);
-      if (key == Tissue::FOREARM) e.x = lerpf(0.9f, 1.7f, pk);
-      if (working && _crawl_sweep > 0.0f) {
-        const glm::vec3 sweep = key == Tissue::UPPERARM ? glm::vec3(0.4f, 0, 0.5f) : glm::vec3(2.3f, 0, 0);
-        e = lerp3(e, sweep, _crawl_sweep);
-      }
-    }
-  } else if (state == State::DOWN && conscious && !_crawling && !_sit_fire) {
-    const int right = left ? part - 1 : part;
-    bool writhes = false;
-    for (Part w : WRITHE_PARTS) writhes = writhes || w == right;
-    if (writhes) {
-      const float n = key_length(part);
-      e += f.writhe_a * glm::vec3(std::sin(t + n + ph), 0.0f, std::cos(0.7f * t + 2.0f * n + ph));
-    }
-  }
-
-  // 4. Breathing.
-  if (f.breathing) {
-    const float b = f.breath;
-    if (key == Tissue::CHEST) e.x += 0.05f * b;
-    if (key == Tissue::ABDOMEN) e.x -= 0.03f * b;
-    if (key == Tissue::HEAD) {
-      e.x += 0.02f * std::sin(1.4f * t) + _idle_look.y;
-      e.y += 0.025f * std::cos(0.9f * t) + 0.75f * _idle_look.x;
-    }
-    if (key == Tissue::UPPERARM) e.z += 0.03f * b;
-  }
-
-  // 5. Idle stance: the weight rests on one leg.
-  if (_idle_w > 0.01f) {
-    const float i = std::fabs(_idle_shift);
-    const bool relaxed = (_idle_shift > 0.0f) == left;
-    if (key == Tissue::THIGH) e.x += relaxed ? 0.12f * i : -0.04f * i;
-    if (key == Tissue::SHIN) e.x += relaxed ? -0.28f * i : 0.12f * i;
-    if (key == Tissue::FOOT && relaxed) e.x += 0.2f * i;
-    if (key == Tissue::ABDOMEN) e.y += 0.2f * _idle_look.x * _idle_w;
-    if (key == Tissue::FOREARM) e.x += 0.1f * _idle_w;
-  }
-
-  // 6. Speed lean.
-  if (f.p > 0.0f) {
-    if (key == Tissue::CHEST) {
-      e.x += f.p;
-      e.z += f.k;
-    }
-    if (key == Tissue::ABDOMEN) {
-      e.x += 0.7f * f.p;
-      e.z += 0.6f * f.k;
-    }
-  }
-
-  // 7. Tremor.
-  if (f.tremor > 0.001f && arm) {
-    const float r = f.tremor * std::sin(26.0f * t + 2.0f * ph);
-    e += glm::vec3(r, 0.5f * r, 1.1f * r);
-  }
-
-  // 8. Hit flinch, in the hit's direction in the chest's frame.
-  if (_hit_flinch > 0.01f && upright) {
-    const float fl = _hit_flinch;
-    const glm::vec3& h = _hit_dir_local;
-    if (key == Tissue::CHEST) e += glm::vec3(-0.22f * h.z * fl, 0.18f * h.x * fl, -0.12f * h.x * fl);
-    if (key == Tissue::ABDOMEN) e += glm::vec3(-0.15f * h.z * fl, 0.1f * h.x * fl, 0.0f);
-    if (key == Tissue::HEAD) e += glm::vec3(0.35f * h.z * fl, -0.25f * h.x * fl, 0.0f);
-    if (key == Tissue::UPPERARM) {
-      const bool pushed_side = (left && h.x < 0.0f) || (!left && h.x > 0.0f);
-      const float m = pushed_side ? 1.2f : 0.6f;
-      e.x -= 0.2f * h.z * fl * m;
-      e.z += 0.25f * fl * m;
-    }
-  }
-
-  // 9. Crouch.
-  const float c = _crouch_w;
-  if (c > 0.0f && POSE_CROUCH.has(key)) {
-    e = lerp3(e, POSE_CROUCH.at(key), c);
-    if (c > 0.4f && key == Tissue::UPPERARM) e.z -= 0.1f * c;
-  }
-
-  // 10. Peeking: even specimens tip to the left, odd ones to the right.
-  if (_peeking && c > 0.1f) {
-    const float q = (specimen_id % 2 == 0 ? 0.15f : -0.15f) * (1.0f - c);
-    if (key == Tissue::CHEST) e.z += q;
-    if (key == Tissue::HEAD) {
-      e.y += 1.2f * q;
-      e.z += 0.7f * q;
-    }
-  }
-
-  // 11. Limp.
-  if (f.limp) {
-    const float bad = _limp_amt * _on_bad_leg;
-    if (key == Tissue::CHEST) e.z += 0.6f * f.lurch;
-    if (key == Tissue::ABDOMEN) e.z += 0.4f * f.lurch;
-    if (key == Tissue::HEAD) {
-      e.x -= 0.12f * bad;
-      e.z -= 0.3f * f.lurch;
-    }
-    if (side == _limp_side) {
-      if (key == Tissue::THIGH) e.x += 0.2f * bad;
-      if (key == Tissue::SHIN) e.x -= 0.45f * bad;
-    }
-  }
-
-  // 12. Hands up.
-  if (_hands_w > 0.0f && POSE_HANDSUP.has(key)) e = lerp3(e, POSE_HANDSUP.at(key), _hands_w);
-
-  // 13. Cover flinch: the arms come up faster than the trunk bends.
-  if (_fw > 0.0f) {
-    float w = _fw;
-    if (key == Tissue::UPPERARM) w = smoothstep(0.0f, 0.55f, _flinch);
-    if (key == Tissue::FOREARM) w = smoothstep(0.0f, 0.35f, _flinch);
-    if (key == Tissue::HAND) w = smoothstep(0.0f, 0.45f, _flinch);
-    e = lerp3(e, POSE_COVER.at(key), w);
-  }
-
-  // 14. Alert arms.
-  if (f.alert_arms) {
-    if (key == Tissue::UPPERARM) {
-      e.x += 0.1f * f.ak;
-      e.z += 0.05f * f.ak;
-    }
-    if (key == Tissue::FOREARM) e.x += 0.32f * f.ak;
-    if (key == Tissue::HAND) e.x += 0.08f * f.ak;
-  }
-
-  // 15. Look.
-  const float unflinched = 1.0f - _fw;
-  if (key == Tissue::HEAD) e += glm::vec3(_look.y, 0.75f * _look.x, -0.12f * _look.x) * unflinched;
-  if (key == Tissue::ABDOMEN) e.y += 0.25f * _look.x * unflinched;
-
-  // 16. Wall touch.
-  if (side != 0 && _wall_touch[side]) {
-    if (key == Tissue::UPPERARM) e += glm::vec3(0.25f, 0.0f, 0.35f);
-    if (key == Tissue::FOREARM) e.x += 0.2f;
-  }
-
-  // 17. Shove.
-  if (f.shoving) {
-    const float lean = f.shove[0], twist = f.shove[1];
-    if (key == Tissue::CHEST) {
-      e.x -= lean;
-      e.y += twist;
-    }
-    if (key == Tissue::ABDOMEN) {
-      e.x -= 0.7f * lean;
-      e.y += 0.6f * twist;
-    }
-    if (arm && f.shove_arm[side]) {
-      if (key == Tissue::UPPERARM) {
-        e.x += f.shove[2];
-        e.z += f.shove[3];
-      }
-      if (key == Tissue::FOREARM) e.x += f.shove[4];
-      if (key == Tissue::HAND) e.x += f.shove[5];
-    }
-  }
-
-  // 18. Gait: legs swing on a stepping side, arms swing against them.
-  if (f.gait) {
-    if (_running) {
-      if (key == Tissue::FOREARM) e.x += 1.2f;
-      if (key == Tissue::UPPERARM) e.x -= RUN_ARM_BACK;
-    }
-    if (side != 0) {
-      const char other = side == 'r' ? 'l' : 'r';
-      if (_feet[side].stepping) {
-        const float sw = f.sw[side];
-        const float u = _feet[side].t;
-        const float d = side == _limp_side ? 0.6f * _limp_amt : 0.0f;
-        if (key == Tissue::THIGH)
-          e.x += _running ? 0.9f * sw + 0.45f * smoothstep(0.3f, 1.0f, u) : 0.32f * sw;
-        if (key == Tissue::SHIN) e.x -= (_running ? 1.5f : 0.65f) * sw * (1.0f - d);
-        if (key == Tissue::FOOT) e.x += (_running ? 0.3f : 0.18f) * sw;
-        if (key == Tissue::UPPERARM) e.x -= (_running ? RUN_ARM_SWING : 0.28f) * sw;
-      } else {
-        if (_running && key == Tissue::SHIN) e.x -= 0.35f;
-        if (_feet[other].stepping && key == Tissue::UPPERARM) e.x += (_running ? 0.75f : 0.32f) * f.sw[other];
-      }
-    }
-    if (f.pt != 0.0f) {
-      if (key == Tissue::ABDOMEN) {
-        e.y -= 0.1f * f.pt;
-        e.z -= 0.05f * f.pt;
-      }
-      if (key == Tissue::CHEST) {
-        e.y += 0.08f * f.pt;
-        e.z += 0.04f * f.pt;
-      }
-    }
-  }
-
-  // 19. Feet on slopes.
-  if (key == Tissue::FOOT && upright) {
-    e.x -= 1.6f * f.foot_slope.x;
-    e.z -= 0.5f * f.foot_slope.y;
-  }
-
-  // 20. Torso twist.
-  if (_twist != 0.0f && (key == Tissue::ABDOMEN || key == Tissue::CHEST)) e.y += 0.5f * _twist;
-
-  // 21. Lean out of cover.
-  if (_lean_w != 0.0f) {
-    if (key == Tissue::ABDOMEN) e.z -= LEAN_ABDOMEN * _lean_w;
-    if (key == Tissue::CHEST) e.z -= LEAN_CHEST * _lean_w;
-    if (key == Tissue::HEAD) e.z += LEAN_HEAD * _lean_w;
-  }
-
-  // 22. Drag.
-  if (_drag_w > 0.01f && POSE_DRAG.has(key)) e = lerp3(e, POSE_DRAG.at(key), _drag_w);
-
-  // The arm that clutches a wound reaches for it.
-  if (_clutch.active()) e = _clutch_reach(part, e);
-
-  // 23. Hook.
+glm::vec3 RagdollBody::_compose_part(int part) {
+  const PosePart p = pose_part(part);
+  glm::vec3 e = _layer_base(p);
+  _layer_replacements(p, e);
+  _layer_state_motion(p, e);
+  _layer_breathing(p, e);
+  _layer_idle_stance(p, e);
+  _layer_speed_lean(p, e);
+  _layer_tremor(p, e);
+  _layer_hit_flinch(p, e);
+  _layer_crouch(p, e);
+  _layer_peek(p, e);
+  _layer_limp(p, e);
+  _layer_hands_up(p, e);
+  _layer_cover_flinch(p, e);
+  _layer_alert_arms(p, e);
+  _layer_look(p, e);
+  _layer_wall_touch(p, e);
+  _layer_shove(p, e);
+  _layer_gait(p, e);
+  _layer_slope_feet(p, e);
+  _layer_torso_twist(p, e);
+  _layer_lean_out(p, e);
+  _layer_drag(p, e);
+  if (_clutch.active()) e = _clutch_reach(part, e);  // the clutching arm reaches for the wound
   return _arm_pose(part, e);
 }
 
+glm::vec3 RagdollBody::_layer_base(const PosePart& p) const {
+  return _base_pose ? _base_pose->at(p.key) : glm::vec3(0.0f);
+}
+
+void RagdollBody::_layer_replacements(const PosePart& p, glm::vec3& e) const {
+  // The rolling arms: the top arm reaches over, the other stays tucked under the body.
+  constexpr glm::vec3 TOP_UPPERARM{1.4f, 0.35f, 0.3f}, TOP_FOREARM{1.1f, 0, 0}, TOP_HAND{-0.2f, 0, 0};
+  constexpr glm::vec3 UNDER_UPPERARM{0.4f, -0.1f, 0.15f}, UNDER_FOREARM{1.3f, 0, 0}, UNDER_HAND{0.1f, 0, 0};
+  constexpr float RISE_T = 0.8f;  // s from the lunge to standing
+  const Tissue key = p.key;
+  auto lunge_value = [&] {
+    return p.left && POSE_LUNGE_BACK.has(key) ? POSE_LUNGE_BACK.at(key) : POSE_LUNGE.at(key);
+  };
+  if (_cf.getup == GetupMotion::LUNGE) {
+    e = lunge_value();
+  } else if (_cf.getup == GetupMotion::RISE) {
+    e = lerp3(lunge_value(), POSE_STAND.at(key), smoothstep(0.0f, RISE_T, _getup_t));
+  } else if (_cf.getup == GetupMotion::ROLL && p.arm) {
+    const bool top = (_roll_dir > 0.0f) == p.left;
+    if (key == Tissue::UPPERARM) e = top ? TOP_UPPERARM : UNDER_UPPERARM;
+    if (key == Tissue::FOREARM) e = top ? TOP_FOREARM : UNDER_FOREARM;
+    if (key == Tissue::HAND) e = top ? TOP_HAND : UNDER_HAND;
+  } else if (state == State::GETUP && _getup_arms.has(key)) {
+    e = _getup_arms.at(key);
+  } else if (p.left && _base_pose == &POSE_LIE_BACK && POSE_LIE_BACK_LEFT.has(key)) {
+    e = POSE_LIE_BACK_LEFT.at(key);
+  } else if (p.left && _base_pose == &POSE_SIT_FIRE && POSE_SIT_FIRE_LEFT.has(key)) {
+    e = POSE_SIT_FIRE_LEFT.at(key);
+  }
+}
+
+void RagdollBody::_layer_state_motion(const PosePart& p, glm::vec3& e) const {
+  if (state == State::STAGGER)
+    _stagger_flail(p, e);
+  else if (state == State::DOWN && _crawling)
+    _crawl_arms(p, e);
+  else if (state == State::DOWN && conscious && !_crawling && !_sit_fire)
+    _writhe(p, e);
+}
+
+void RagdollBody::_stagger_flail(const PosePart& p, glm::vec3& e) const {
+  // The arms windmill out to the side, the trunk doubles over and sways, the head drops.
+  constexpr float ARM_SWING = 1.1f, ARM_SWING_RATE = 11.0f, ARM_OUT = 0.9f, ARM_OUT_SWAY = 0.5f,
+                  ARM_OUT_RATE = 8.0f;
+  constexpr float FOREARM_BEND = 0.5f, HEAD_DROP = 0.18f;
+  constexpr float TRUNK_BEND = 0.22f, TRUNK_SWAY = 0.1f, TRUNK_SWAY_RATE = 6.0f, TRUNK_ROLL = 0.12f,
+                  TRUNK_ROLL_RATE = 5.0f;
+  const float t = _noise_t;
+  if (p.key == Tissue::UPPERARM)
+    e += glm::vec3(ARM_SWING * std::sin(ARM_SWING_RATE * t + p.ph), 0.0f,
+                   ARM_OUT + ARM_OUT_SWAY * std::sin(ARM_OUT_RATE * t + p.ph));
+  if (p.key == Tissue::FOREARM) e.x += FOREARM_BEND;
+  if (p.key == Tissue::ABDOMEN) {
+    e.x += TRUNK_BEND + TRUNK_SWAY * std::sin(TRUNK_SWAY_RATE * t);
+    e.z += TRUNK_ROLL * std::sin(TRUNK_ROLL_RATE * t);
+  }
+  if (p.key == Tissue::HEAD) e.x -= HEAD_DROP;
+}
+
+void RagdollBody::_crawl_arms(const PosePart& p, glm::vec3& e) const {
+  // Upper-arm and forearm pitch reaching out (at the start of the stroke) and pulled in (its end),
+  // and the sweep that swings the working arm out of the way of the floor.
+  constexpr float UPPERARM_REACH = 2.3f, UPPERARM_PULLED = 0.9f, FOREARM_REACH = 0.9f, FOREARM_PULLED = 1.7f;
+  constexpr float PULL_FROM = 0.4f;  // stroke phase at which the pull starts
+  constexpr glm::vec3 SWEEP_UPPERARM{0.4f, 0, 0.5f}, SWEEP_FOREARM{2.3f, 0, 0};
+  if (p.key != Tissue::UPPERARM && p.key != Tissue::FOREARM) return;
+  const bool working = p.side == _crawl_side;
+  const float pk = working ? smoothstep(PULL_FROM, 1.0f, _crawl_ph) : 1.0f;
+  if (p.key == Tissue::UPPERARM) e.x = lerpf(UPPERARM_REACH, UPPERARM_PULLED, pk);
+  if (p.key == Tissue::FOREARM) e.x = lerpf(FOREARM_REACH, FOREARM_PULLED, pk);
+  if (working && _crawl_sweep > 0.0f) {
+    const glm::vec3 sweep = p.key == Tissue::UPPERARM ? SWEEP_UPPERARM : SWEEP_FOREARM;
+    e = lerp3(e, sweep, _crawl_sweep);
+  }
+}
+
+void RagdollBody::_writhe(const PosePart& p, glm::vec3& e) const {
+  constexpr float ROLL_RATE = 0.7f;  // the roll wave runs slower than the pitch wave
+  const int right = p.left ? p.part - 1 : p.part;
+  bool writhes = false;
+  for (Part w : WRITHE_PARTS) writhes = writhes || w == right;
+  if (!writhes) return;
+  const float t = _noise_t;
+  const float n = key_length(p.part);
+  e += _cf.writhe_a * glm::vec3(std::sin(t + n + p.ph), 0.0f, std::cos(ROLL_RATE * t + 2.0f * n + p.ph));
+}
+
+void RagdollBody::_layer_breathing(const PosePart& p, glm::vec3& e) const {
+  // The chest lifts against the belly, the shoulders rise; the head bobs slowly (rad, rad/s).
+  constexpr float CHEST_X = 0.05f, ABDOMEN_X = 0.03f, UPPERARM_Z = 0.03f;
+  constexpr float HEAD_NOD = 0.02f, HEAD_NOD_RATE = 1.4f, HEAD_TURN = 0.025f, HEAD_TURN_RATE = 0.9f;
+  constexpr float IDLE_LOOK_HEAD = 0.75f;  // share of the idle look turned by the head
+  if (!_cf.breathing) return;
+  const float b = _cf.breath;
+  const float t = _noise_t;
+  if (p.key == Tissue::CHEST) e.x += CHEST_X * b;
+  if (p.key == Tissue::ABDOMEN) e.x -= ABDOMEN_X * b;
+  if (p.key == Tissue::HEAD) {
+    e.x += HEAD_NOD * std::sin(HEAD_NOD_RATE * t) + _idle_look.y;
+    e.y += HEAD_TURN * std::cos(HEAD_TURN_RATE * t) + IDLE_LOOK_HEAD * _idle_look.x;
+  }
+  if (p.key == Tissue::UPPERARM) e.z += UPPERARM_Z * b;
+}
+
+void RagdollBody::_layer_idle_stance(const PosePart& p, glm::vec3& e) const {
+  // Per unit of weight shift: the relaxed leg bends at hip, knee and ankle, the standing leg
+  // straightens a little; the belly follows the idle look and the forearms hang bent.
+  constexpr float RELAXED_THIGH = 0.12f, STANDING_THIGH = -0.04f, RELAXED_SHIN = -0.28f,
+                  STANDING_SHIN = 0.12f;
+  constexpr float RELAXED_FOOT = 0.2f, ABDOMEN_LOOK = 0.2f, FOREARM_BEND = 0.1f;
+  constexpr float FROM = 0.01f;  // below this weight the body stands square
+  if (_idle_w <= FROM) return;
+  const float i = std::fabs(_idle_shift);
+  const bool relaxed = (_idle_shift > 0.0f) == p.left;
+  if (p.key == Tissue::THIGH) e.x += relaxed ? RELAXED_THIGH * i : STANDING_THIGH * i;
+  if (p.key == Tissue::SHIN) e.x += relaxed ? RELAXED_SHIN * i : STANDING_SHIN * i;
+  if (p.key == Tissue::FOOT && relaxed) e.x += RELAXED_FOOT * i;
+  if (p.key == Tissue::ABDOMEN) e.y += ABDOMEN_LOOK * _idle_look.x * _idle_w;
+  if (p.key == Tissue::FOREARM) e.x += FOREARM_BEND * _idle_w;
+}
+
+void RagdollBody::_layer_speed_lean(const PosePart& p, glm::vec3& e) const {
+  constexpr float ABDOMEN_PITCH = 0.7f, ABDOMEN_BANK = 0.6f;  // the belly's share of the chest's lean
+  const ComposeFrame& f = _cf;
+  if (f.lean_pitch <= 0.0f) return;
+  if (p.key == Tissue::CHEST) {
+    e.x += f.lean_pitch;
+    e.z += f.lean_bank;
+  }
+  if (p.key == Tissue::ABDOMEN) {
+    e.x += ABDOMEN_PITCH * f.lean_pitch;
+    e.z += ABDOMEN_BANK * f.lean_bank;
+  }
+}
+
+void RagdollBody::_layer_tremor(const PosePart& p, glm::vec3& e) const {
+  constexpr float RATE = 26.0f;                         // rad/s of the clock: a fast shake
+  constexpr float YAW_SHARE = 0.5f, ROLL_SHARE = 1.1f;  // of the pitch shake
+  constexpr float FROM = 0.001f;                        // below this amplitude the arms are still
+  if (_cf.tremor <= FROM || !p.arm) return;
+  const float r = _cf.tremor * std::sin(RATE * _noise_t + 2.0f * p.ph);  // the sides shake in phase
+  e += glm::vec3(r, YAW_SHARE * r, ROLL_SHARE * r);
+}
+
+void RagdollBody::_layer_hit_flinch(const PosePart& p, glm::vec3& e) const {
+  // The trunk and head recoil from the hit's direction in the chest's frame; the arm on the side
+  // the hit pushes toward flinches twice as hard as the other.
+  constexpr float CHEST_X = 0.22f, CHEST_Y = 0.18f, CHEST_Z = 0.12f, ABDOMEN_X = 0.15f, ABDOMEN_Y = 0.1f;
+  constexpr float HEAD_X = 0.35f, HEAD_Y = 0.25f, UPPERARM_X = 0.2f, UPPERARM_Z = 0.25f;
+  constexpr float PUSHED_ARM = 1.2f, OTHER_ARM = 0.6f;
+  constexpr float FROM = 0.01f;  // a weaker flinch is spent
+  if (_hit_flinch <= FROM || !_cf.upright) return;
+  const float fl = _hit_flinch;
+  const glm::vec3& h = _hit_dir_local;
+  if (p.key == Tissue::CHEST) e += glm::vec3(-CHEST_X * h.z * fl, CHEST_Y * h.x * fl, -CHEST_Z * h.x * fl);
+  if (p.key == Tissue::ABDOMEN) e += glm::vec3(-ABDOMEN_X * h.z * fl, ABDOMEN_Y * h.x * fl, 0.0f);
+  if (p.key == Tissue::HEAD) e += glm::vec3(HEAD_X * h.z * fl, -HEAD_Y * h.x * fl, 0.0f);
+  if (p.key == Tissue::UPPERARM) {
+    const bool pushed_side = (p.left && h.x < 0.0f) || (!p.left && h.x > 0.0f);
+    const float m = pushed_side ? PUSHED_ARM : OTHER_ARM;
+    e.x -= UPPERARM_X * h.z * fl * m;
+    e.z += UPPERARM_Z * fl * m;
+  }
+}
+
+void RagdollBody::_layer_crouch(const PosePart& p, glm::vec3& e) const {
+  constexpr float ARMS_IN_FROM = 0.4f, ARMS_IN = 0.1f;  // a deep crouch tucks the elbows in
+  const float c = _crouch_w;
+  if (c <= 0.0f || !POSE_CROUCH.has(p.key)) return;
+  e = lerp3(e, POSE_CROUCH.at(p.key), c);
+  if (c > ARMS_IN_FROM && p.key == Tissue::UPPERARM) e.z -= ARMS_IN * c;
+}
+
+void RagdollBody::_layer_peek(const PosePart& p, glm::vec3& e) const {
+  // Even specimens tip to the left, odd ones to the right; the head turns and tips further.
+  constexpr float TIP = 0.15f, HEAD_TURN = 1.2f, HEAD_TIP = 0.7f, FROM_CROUCH = 0.1f;
+  const float c = _crouch_w;
+  if (!_peeking || c <= FROM_CROUCH) return;
+  const float q = (specimen_id % 2 == 0 ? TIP : -TIP) * (1.0f - c);
+  if (p.key == Tissue::CHEST) e.z += q;
+  if (p.key == Tissue::HEAD) {
+    e.y += HEAD_TURN * q;
+    e.z += HEAD_TIP * q;
+  }
+}
+
+void RagdollBody::_layer_limp(const PosePart& p, glm::vec3& e) const {
+  // Shares of the lurch the trunk and head roll by, and the bad leg's stiff knee and hip.
+  constexpr float CHEST_ROLL = 0.6f, ABDOMEN_ROLL = 0.4f, HEAD_ROLL = 0.3f, HEAD_DROP = 0.12f;
+  constexpr float BAD_THIGH = 0.2f, BAD_SHIN = 0.45f;
+  const ComposeFrame& f = _cf;
+  if (!f.limp) return;
+  const float bad = _limp_amt * _on_bad_leg;
+  if (p.key == Tissue::CHEST) e.z += CHEST_ROLL * f.lurch;
+  if (p.key == Tissue::ABDOMEN) e.z += ABDOMEN_ROLL * f.lurch;
+  if (p.key == Tissue::HEAD) {
+    e.x -= HEAD_DROP * bad;
+    e.z -= HEAD_ROLL * f.lurch;
+  }
+  if (p.side == _limp_side) {
+    if (p.key == Tissue::THIGH) e.x += BAD_THIGH * bad;
+    if (p.key == Tissue::SHIN) e.x -= BAD_SHIN * bad;
+  }
+}
+
+void RagdollBody::_layer_hands_up(const PosePart& p, glm::vec3& e) const {
+  if (_hands_w > 0.0f && POSE_HANDSUP.has(p.key)) e = lerp3(e, POSE_HANDSUP.at(p.key), _hands_w);
+}
+
+void RagdollBody::_layer_cover_flinch(const PosePart& p, glm::vec3& e) const {
+  // The flinch values at which the arms are fully up: they come up faster than the trunk bends.
+  constexpr float UPPERARM_FULL = 0.55f, FOREARM_FULL = 0.35f, HAND_FULL = 0.45f;
+  if (_fw <= 0.0f) return;
+  float w = _fw;
+  if (p.key == Tissue::UPPERARM) w = smoothstep(0.0f, UPPERARM_FULL, _flinch);
+  if (p.key == Tissue::FOREARM) w = smoothstep(0.0f, FOREARM_FULL, _flinch);
+  if (p.key == Tissue::HAND) w = smoothstep(0.0f, HAND_FULL, _flinch);
+  e = lerp3(e, POSE_COVER.at(p.key), w);
+}
+
+void RagdollBody::_layer_alert_arms(const PosePart& p, glm::vec3& e) const {
+  // The arms come half up and the elbows bend, ready.
+  constexpr float UPPERARM_X = 0.1f, UPPERARM_Z = 0.05f, FOREARM_X = 0.32f, HAND_X = 0.08f;
+  const ComposeFrame& f = _cf;
+  if (!f.alert_arms) return;
+  if (p.key == Tissue::UPPERARM) {
+    e.x += UPPERARM_X * f.alert_w;
+    e.z += UPPERARM_Z * f.alert_w;
+  }
+  if (p.key == Tissue::FOREARM) e.x += FOREARM_X * f.alert_w;
+  if (p.key == Tissue::HAND) e.x += HAND_X * f.alert_w;
+}
+
+void RagdollBody::_layer_look(const PosePart& p, glm::vec3& e) const {
+  // Shares of the look's yaw taken by the head (turn and tip) and by the belly.
+  constexpr float HEAD_TURN = 0.75f, HEAD_TIP = 0.12f, ABDOMEN_TURN = 0.25f;
+  const float unflinched = 1.0f - _fw;
+  if (p.key == Tissue::HEAD) e += glm::vec3(_look.y, HEAD_TURN * _look.x, -HEAD_TIP * _look.x) * unflinched;
+  if (p.key == Tissue::ABDOMEN) e.y += ABDOMEN_TURN * _look.x * unflinched;
+}
+
+void RagdollBody::_layer_wall_touch(const PosePart& p, glm::vec3& e) const {
+  constexpr glm::vec3 UPPERARM_OUT{0.25f, 0.0f, 0.35f};  // the arm reaches out to the wall
+  constexpr float FOREARM_X = 0.2f;
+  if (!p.side || !_wall_touch[*p.side]) return;
+  if (p.key == Tissue::UPPERARM) e += UPPERARM_OUT;
+  if (p.key == Tissue::FOREARM) e.x += FOREARM_X;
+}
+
+void RagdollBody::_layer_shove(const PosePart& p, glm::vec3& e) const {
+  constexpr float ABDOMEN_LEAN = 0.7f, ABDOMEN_TWIST = 0.6f;  // the belly's share of the chest's
+  const ComposeFrame& f = _cf;
+  if (!f.shoving) return;
+  const float lean = f.shove[0], twist = f.shove[1];
+  if (p.key == Tissue::CHEST) {
+    e.x -= lean;
+    e.y += twist;
+  }
+  if (p.key == Tissue::ABDOMEN) {
+    e.x -= ABDOMEN_LEAN * lean;
+    e.y += ABDOMEN_TWIST * twist;
+  }
+  if (p.arm && f.shove_arm[*p.side]) {
+    if (p.key == Tissue::UPPERARM) {
+      e.x += f.shove[2];
+      e.z += f.shove[3];
+    }
+    if (p.key == Tissue::FOREARM) e.x += f.shove[4];
+    if (p.key == Tissue::HAND) e.x += f.shove[5];
+  }
+}
+
+void RagdollBody::_layer_gait(const PosePart& p, glm::vec3& e) const {
+  // Swing of the stepping leg per unit of swing, running and walking; the run's late knee drive.
+  constexpr float RUN_THIGH = 0.9f, RUN_THIGH_DRIVE = 0.45f, WALK_THIGH = 0.32f;
+  constexpr float RUN_SHIN = 1.5f, WALK_SHIN = 0.65f, RUN_FOOT = 0.3f, WALK_FOOT = 0.18f;
+  constexpr float WALK_ARM_SWING = 0.28f, RUN_ARM_COUNTER = 0.75f, WALK_ARM_COUNTER = 0.32f;
+  constexpr float RUN_FOREARM = 1.2f, RUN_STANCE_SHIN = 0.35f;  // a runner's bent elbows and knees
+  constexpr float LIMP_STIFF = 0.6f;                            // the bad knee bends less
+  constexpr float KNEE_DRIVE_FROM = 0.3f;                       // step phase where the knee drive starts
+  // The pelvic twist: the belly turns against the stepping leg, the chest against the belly.
+  constexpr float ABDOMEN_TWIST = 0.1f, ABDOMEN_TIP = 0.05f, CHEST_TWIST = 0.08f, CHEST_TIP = 0.04f;
+  const ComposeFrame& f = _cf;
+  if (!f.gait) return;
+  const Tissue key = p.key;
+  if (_running) {
+    if (key == Tissue::FOREARM) e.x += RUN_FOREARM;
+    if (key == Tissue::UPPERARM) e.x -= RUN_ARM_BACK;
+  }
+  if (p.side) {
+    const Side side = *p.side;
+    const Side other = opposite(side);
+    if (_feet[side].stepping) {
+      const float sw = f.swing[side];
+      const float u = _feet[side].t;
+      const float d = side == _limp_side ? LIMP_STIFF * _limp_amt : 0.0f;
+      if (key == Tissue::THIGH)
+        e.x += _running ? RUN_THIGH * sw + RUN_THIGH_DRIVE * smoothstep(KNEE_DRIVE_FROM, 1.0f, u)
+                        : WALK_THIGH * sw;
+      if (key == Tissue::SHIN) e.x -= (_running ? RUN_SHIN : WALK_SHIN) * sw * (1.0f - d);
+      if (key == Tissue::FOOT) e.x += (_running ? RUN_FOOT : WALK_FOOT) * sw;
+      if (key == Tissue::UPPERARM) e.x -= (_running ? RUN_ARM_SWING : WALK_ARM_SWING) * sw;
+    } else {
+      if (_running && key == Tissue::SHIN) e.x -= RUN_STANCE_SHIN;
+      if (_feet[other].stepping && key == Tissue::UPPERARM)
+        e.x += (_running ? RUN_ARM_COUNTER : WALK_ARM_COUNTER) * f.swing[other];
+    }
+  }
+  if (f.pelvic_twist != 0.0f) {
+    if (key == Tissue::ABDOMEN) {
+      e.y -= ABDOMEN_TWIST * f.pelvic_twist;
+      e.z -= ABDOMEN_TIP * f.pelvic_twist;
+    }
+    if (key == Tissue::CHEST) {
+      e.y += CHEST_TWIST * f.pelvic_twist;
+      e.z += CHEST_TIP * f.pelvic_twist;
+    }
+  }
+}
+
+void RagdollBody::_layer_slope_feet(const PosePart& p, glm::vec3& e) const {
+  // rad of foot pitch and roll per unit of the slope normal's lean along and across the facing
+  constexpr float FOOT_PITCH = 1.6f, FOOT_ROLL = 0.5f;
+  if (p.key != Tissue::FOOT || !_cf.upright) return;
+  e.x -= FOOT_PITCH * _cf.foot_slope.x;
+  e.z -= FOOT_ROLL * _cf.foot_slope.y;
+}
+
+void RagdollBody::_layer_torso_twist(const PosePart& p, glm::vec3& e) const {
+  constexpr float SHARE = 0.5f;  // the twist is split between belly and chest
+  if (_twist != 0.0f && (p.key == Tissue::ABDOMEN || p.key == Tissue::CHEST)) e.y += SHARE * _twist;
+}
+
+void RagdollBody::_layer_lean_out(const PosePart& p, glm::vec3& e) const {
+  if (_lean_w == 0.0f) return;
+  if (p.key == Tissue::ABDOMEN) e.z -= LEAN_ABDOMEN * _lean_w;
+  if (p.key == Tissue::CHEST) e.z -= LEAN_CHEST * _lean_w;
+  if (p.key == Tissue::HEAD) e.z += LEAN_HEAD * _lean_w;
+}
+
+void RagdollBody::_layer_drag(const PosePart& p, glm::vec3& e) const {
+  constexpr float FROM = 0.01f;  // below this weight the drag is let go
+  if (_drag_w > FROM && POSE_DRAG.has(p.key)) e = lerp3(e, POSE_DRAG.at(p.key), _drag_w);
+}
+
 glm::vec2 RagdollBody::_look_target() {
+  // The look ignores a threat this far away (m) from an unalarmed body, and anything behind it.
+  constexpr float UNALARMED_RANGE = 7.0f, BEHIND_YAW = 2.2f, MAX_YAW = 1.1f, MAX_PITCH = 0.6f;
   if (state == State::DEAD || state == State::FALLING || _crawling) return glm::vec2(0.0f);
   const bool glancing = _glance_t > 0.0f && _glance_at != glm::vec3(0.0f);
   std::optional<glm::vec3> point;
@@ -403,10 +550,10 @@ glm::vec2 RagdollBody::_look_target() {
     point = _threat_pos();
   if (!point) return glm::vec2(0.0f);
   const glm::vec3 head = _ps[HEAD].pos;
-  if (!glancing && _alert <= 0.0f && glm::distance(*point, head) > 7.0f) return glm::vec2(0.0f);
+  if (!glancing && _alert <= 0.0f && glm::distance(*point, head) > UNALARMED_RANGE) return glm::vec2(0.0f);
   const glm::vec3 d = _ps[CHEST].basis.xform_inv(*point - head);
   const float yaw = std::atan2(-d.x, -d.z);
-  if (std::fabs(yaw) > 2.2f) return glm::vec2(0.0f);
+  if (std::fabs(yaw) > BEHIND_YAW) return glm::vec2(0.0f);
   const float pitch = std::atan2(d.y, glm::length(glm::vec2(d.x, d.z)));
-  return {clampf(yaw, -1.1f, 1.1f), clampf(pitch, -0.6f, 0.6f)};
+  return {clampf(yaw, -MAX_YAW, MAX_YAW), clampf(pitch, -MAX_PITCH, MAX_PITCH)};
 }

@@ -28,145 +28,188 @@ glm::vec3 turned(const glm::vec3& d, float a) {
 }  // namespace
 
 void RagdollBody::_steer(float dt) {
-  const glm::vec3 p = _ps[PELVIS].pos;
-  const glm::vec3 vh = horizontal(_ps[PELVIS].vel);
+  SteerFrame f;
+  f.p = _ps[PELVIS].pos;
+  f.vh = horizontal(_ps[PELVIS].vel);
   const glm::vec3 prev = _v_des;
   _v_des = glm::vec3(0.0f);
-
-  // 1. Follow mode chases the watched target.
-  const SpatialNode* target = walk_target.get();
-  const bool follow = walk_enabled && target;
-  if (follow) {
-    if (_path.empty()) _goal = target->global_position();
-    _goal_speed = 1.1f;
-    _goal_stop = 1.6f;
-    _has_goal = true;
-  }
-
-  // 2. Walking to the goal.
-  if (_has_goal && state == State::STAND && _may_walk()) {
-    const float stop = _path.empty() ? _goal_stop : std::min(_goal_stop, WAYPOINT_STOP);
-    const glm::vec3 to = horizontal(_goal - p);
-    const float dist = glm::length(to);
-    if (dist > stop) {
-      const glm::vec3 dir = to / dist;
-      float speed = _goal_speed * (1.0f - 0.45f * _limp_amt) * (1.0f - _fw) * (1.0f - 0.6f * _crouch_w);
-      if (is_set(_face_to)) speed = std::min(speed, STRAFE_V);
-      if (_path.empty())
-        speed = std::min(speed, std::max(std::sqrt(2.0f * STOP_DECEL * (dist - stop)), 0.3f));
-      _v_des = dir * speed;
-      glm::vec3 face = to;
-
-      // Crowd avoidance: veer to the right of whoever is ahead or to the left, left of one to the right.
-      if (speed > 0.1f) {
-        const glm::vec3 r(std::cos(facing), 0.0f, -std::sin(facing));
-        const glm::vec3 vd = _v_des / speed;
-        glm::vec3 sum(0.0f);
-        for (const Handle<RagdollBody>& h : _neighbors) {
-          const RagdollBody* o = h.get();
-          if (!o || o == this || o->state == State::DEAD || _ignores(o) || !o->parts[PELVIS]) continue;
-          const glm::vec3 off = horizontal(o->_ps[PELVIS].pos - p);
-          const float d = glm::length(off);
-          if (d < 0.1f || d > 2.8f) continue;
-          const glm::vec3 od = off / d;
-          if (glm::dot(vd, od) <= 0.35f) continue;
-          const float strength = (2.8f - d) / 2.8f;
-          sum += (glm::dot(r, od) <= 0.05f ? r : -r) * (strength * 1.05f);
-        }
-        if (glm::length(sum) > 0.01f) _v_des = safe_normalized(_v_des + sum, vd) * speed;
-      }
-
-      // Round a danger zone that blocks the way.
-      if (_steers_round_danger()) {
-        const glm::vec3 detour =
-            Game::get().danger_detour(p, _goal) * clampf((dist - stop) / 1.5f, 0.0f, 1.0f);
-        const float k = glm::length(detour);
-        if (k > 0.05f) {
-          const glm::vec3 vd = safe_normalized(_v_des, dir);
-          _v_des = safe_normalized(glm::mix(vd, detour / k, std::min(k, 1.0f)), vd) * speed;
-          face = _v_des;
-        }
-      }
-
-      _slide_clear_t += dt;
-      if (glm::length(_v_des) > 0.1f) _v_des = _slide_along_walls(p, _v_des, to);
-
-      // Drops: try 45 degrees either way, stop when both fall away.
-      const float vlen = glm::length(_v_des);
-      if (vlen > 0.05f) {
-        const glm::vec3 vd = _v_des / vlen;
-        const float look = clampf(0.55f + 0.45f * vlen, 0.55f, 1.25f);
-        if (_is_edge_drop(p, vd, look).edge) {
-          const glm::vec3 left = turned(vd, 0.25f * kPi), rightd = turned(vd, -0.25f * kPi);
-          const bool l_edge = _is_edge_drop(p, left, 0.85f * look).edge;
-          const bool r_edge = _is_edge_drop(p, rightd, 0.85f * look).edge;
-          if (r_edge && !l_edge) {
-            _v_des = left * vlen;
-          } else if (l_edge && !r_edge) {
-            _v_des = rightd * vlen;
-          } else if (!l_edge && !r_edge) {
-            _v_des = (glm::dot(left, to) > glm::dot(rightd, to) ? left : rightd) * vlen;
-          } else {
-            _v_des = glm::vec3(0.0f);
-            _has_goal = false;
-            _path.clear();
-            _stuck_t = 0.0f;
-            _settle_t = 0.6f;
-            const float on = glm::dot(vh, vd);
-            if (on > 0.1f && parts[PELVIS])
-              parts[PELVIS]->apply_central_force(-vd * on * total_mass * 8.0f * _authority());
-          }
-        }
-      }
-
-      if (is_set(_face_to)) face = horizontal(_face_to - p);
-      if (!_dragging() && glm::length(face) > 1e-4f)
-        facing = lerp_angle(facing, std::atan2(-face.x, -face.z),
-                            clampf(dt * (_goal_speed > 1.5f ? 3.0f : 2.0f), 0.0f, 1.0f));
-
-      // Stuck: no progress toward the goal for a while drops it. Progress is the way made toward
-      // the goal, summed along the path, not speed: a body shuffling along a wall that stands
-      // between it and its goal moves, but gets nowhere, and rocking to and fro sums to nothing.
-      _stuck_gain = std::max(_stuck_gain + glm::dot(vh, dir) * dt, -STUCK_PROGRESS);
-      if (_stuck_gain >= STUCK_PROGRESS) {
-        _stuck_gain = 0.0f;
-        _stuck_t = 0.0f;
-      } else {
-        _stuck_t += dt;
-        if (_stuck_t > 2.5f && !follow) {
-          _has_goal = false;
-          _path.clear();
-          _stuck_t = 0.0f;
-          _settle_t = 0.6f;  // it may still be sliding along the wall: stopping is not a stagger
-        }
-      }
-    } else if (!_path.empty()) {
-      _goal = _path.front();
-      _path.erase(_path.begin());
-      _v_des = prev;
-    } else {
-      _has_goal = false;
-      _hold_at = _goal;
-      _settle_t = 0.8f;
-    }
-  }
-
+  f.follow = _steer_follow();                                                          // 1
+  if (_has_goal && state == State::STAND && _may_walk()) _steer_to_goal(f, prev, dt);  // 2
   if (!_has_goal) {
     _slide_side = 0.0f;  // the next goal picks its own side round a wall
     _stuck_gain = 0.0f;
   }
+  _steer_standing(f);  // 3
+}
 
-  // 3. Standing: side-steps, and a crouching body creeps back to where it stopped.
+bool RagdollBody::_steer_follow() {
+  // Follow mode chases the watched target at a brisk walk and stops short of it.
+  constexpr float FOLLOW_SPEED = 1.1f, FOLLOW_STOP = 1.6f;
+  const SpatialNode* target = walk_target.get();
+  const bool follow = walk_enabled && target;
+  if (follow) {
+    if (_path.empty()) _goal = target->global_position();
+    _goal_speed = FOLLOW_SPEED;
+    _goal_stop = FOLLOW_STOP;
+    _has_goal = true;
+  }
+  return follow;
+}
+
+void RagdollBody::_steer_to_goal(SteerFrame& f, const glm::vec3& prev, float dt) {
+  // Arriving at a goal the body stands a moment (s) before its stop may read as a stagger.
+  constexpr float ARRIVE_SETTLE = 0.8f;
+  const float stop = _path.empty() ? _goal_stop : std::min(_goal_stop, WAYPOINT_STOP);
+  f.to = horizontal(_goal - f.p);
+  f.dist = glm::length(f.to);
+  if (f.dist > stop) {
+    f.stop = stop;
+    f.dir = f.to / f.dist;
+    _walk_speed(f);
+    _v_des = f.dir * f.speed;
+    f.face = f.to;
+    _avoid_crowd(f);
+    _round_danger(f);
+    _slide_clear_t += dt;
+    if (glm::length(_v_des) > 0.1f) _v_des = _slide_along_walls(f.p, _v_des, f.to);
+    _steer_off_drops(f);
+    _face_the_way(f, dt);
+    _watch_progress(f, dt);
+  } else if (!_path.empty()) {
+    _goal = _path.front();
+    _path.erase(_path.begin());
+    _v_des = prev;
+  } else {
+    _has_goal = false;
+    _hold_at = _goal;
+    _settle_t = ARRIVE_SETTLE;
+  }
+}
+
+void RagdollBody::_walk_speed(SteerFrame& f) const {
+  // A limp, a flinch and a crouch slow the walk by these shares; the last stretch of a path
+  // eases off so the body stops in place (never below CREEP m/s).
+  constexpr float LIMP_SLOW = 0.45f, CROUCH_SLOW = 0.6f, CREEP = 0.3f;
+  float speed =
+      _goal_speed * (1.0f - LIMP_SLOW * _limp_amt) * (1.0f - _fw) * (1.0f - CROUCH_SLOW * _crouch_w);
+  if (is_set(_face_to)) speed = std::min(speed, STRAFE_V);
+  if (_path.empty())
+    speed = std::min(speed, std::max(std::sqrt(2.0f * STOP_DECEL * (f.dist - f.stop)), CREEP));
+  f.speed = speed;
+}
+
+void RagdollBody::_avoid_crowd(const SteerFrame& f) {
+  // Veer to the right of whoever is ahead or to the left, left of one to the right: bodies within
+  // RANGE m and inside the cone of AHEAD_COS, harder the nearer they are.
+  constexpr float MOVING_V = 0.1f, MIN_D = 0.1f, RANGE = 2.8f, AHEAD_COS = 0.35f, RIGHT_COS = 0.05f;
+  constexpr float VEER = 1.05f, VEER_FROM = 0.01f;
+  const float speed = f.speed;
+  if (speed <= MOVING_V) return;
+  const glm::vec3 r(std::cos(facing), 0.0f, -std::sin(facing));
+  const glm::vec3 vd = _v_des / speed;
+  glm::vec3 sum(0.0f);
+  for (const Handle<RagdollBody>& h : _neighbors) {
+    const RagdollBody* o = h.get();
+    if (!o || o == this || o->state == State::DEAD || _ignores(o) || !o->parts[PELVIS]) continue;
+    const glm::vec3 off = horizontal(o->_ps[PELVIS].pos - f.p);
+    const float d = glm::length(off);
+    if (d < MIN_D || d > RANGE) continue;
+    const glm::vec3 od = off / d;
+    if (glm::dot(vd, od) <= AHEAD_COS) continue;
+    const float strength = (RANGE - d) / RANGE;
+    sum += (glm::dot(r, od) <= RIGHT_COS ? r : -r) * (strength * VEER);
+  }
+  if (glm::length(sum) > VEER_FROM) _v_des = safe_normalized(_v_des + sum, vd) * speed;
+}
+
+void RagdollBody::_round_danger(SteerFrame& f) {
+  // The detour fades in over the last RAMP m before the stop; a weaker one is ignored.
+  constexpr float RAMP = 1.5f, DETOUR_FROM = 0.05f;
+  if (!_steers_round_danger()) return;
+  const glm::vec3 detour =
+      Game::get().danger_detour(f.p, _goal) * clampf((f.dist - f.stop) / RAMP, 0.0f, 1.0f);
+  const float k = glm::length(detour);
+  if (k <= DETOUR_FROM) return;
+  const glm::vec3 vd = safe_normalized(_v_des, f.dir);
+  _v_des = safe_normalized(glm::mix(vd, detour / k, std::min(k, 1.0f)), vd) * f.speed;
+  f.face = _v_des;
+}
+
+void RagdollBody::_steer_off_drops(const SteerFrame& f) {
+  // The look ahead grows with speed (m, per m/s); the side looks reach a little less far.
+  constexpr float MOVING_V = 0.05f, LOOK_BASE = 0.55f, LOOK_PER_V = 0.45f, LOOK_MAX = 1.25f,
+                  SIDE_LOOK = 0.85f;
+  constexpr float STOP_SETTLE = 0.6f, STOP_BRAKE = 8.0f, SLIDING_V = 0.1f;
+  const float vlen = glm::length(_v_des);
+  if (vlen <= MOVING_V) return;
+  const glm::vec3 vd = _v_des / vlen;
+  const float look = clampf(LOOK_BASE + LOOK_PER_V * vlen, LOOK_BASE, LOOK_MAX);
+  if (!_is_edge_drop(f.p, vd, look).edge) return;
+  // Try 45 degrees either way; stop when both fall away.
+  const glm::vec3 left = turned(vd, 0.25f * kPi), rightd = turned(vd, -0.25f * kPi);
+  const bool l_edge = _is_edge_drop(f.p, left, SIDE_LOOK * look).edge;
+  const bool r_edge = _is_edge_drop(f.p, rightd, SIDE_LOOK * look).edge;
+  if (r_edge && !l_edge) {
+    _v_des = left * vlen;
+  } else if (l_edge && !r_edge) {
+    _v_des = rightd * vlen;
+  } else if (!l_edge && !r_edge) {
+    _v_des = (glm::dot(left, f.to) > glm::dot(rightd, f.to) ? left : rightd) * vlen;
+  } else {
+    _v_des = glm::vec3(0.0f);
+    _has_goal = false;
+    _path.clear();
+    _stuck_t = 0.0f;
+    _settle_t = STOP_SETTLE;
+    const float on = glm::dot(f.vh, vd);
+    if (on > SLIDING_V && parts[PELVIS])
+      parts[PELVIS]->apply_central_force(-vd * on * total_mass * STOP_BRAKE * _authority());
+  }
+}
+
+void RagdollBody::_face_the_way(const SteerFrame& f, float dt) {
+  // Turn rates (1/s of the remaining angle): a hurrying body turns faster.
+  constexpr float HURRY_V = 1.5f, HURRY_TURN = 3.0f, WALK_TURN = 2.0f;
+  glm::vec3 face = f.face;
+  if (is_set(_face_to)) face = horizontal(_face_to - f.p);
+  if (!_dragging() && glm::length(face) > 1e-4f)
+    facing = lerp_angle(facing, std::atan2(-face.x, -face.z),
+                        clampf(dt * (_goal_speed > HURRY_V ? HURRY_TURN : WALK_TURN), 0.0f, 1.0f));
+}
+
+void RagdollBody::_watch_progress(const SteerFrame& f, float dt) {
+  // Stuck: no progress toward the goal for a while drops it. Progress is the way made toward
+  // the goal, summed along the path, not speed: a body shuffling along a wall that stands
+  // between it and its goal moves, but gets nowhere, and rocking to and fro sums to nothing.
+  constexpr float GIVE_UP_T = 2.5f, STOP_SETTLE = 0.6f;
+  _stuck_gain = std::max(_stuck_gain + glm::dot(f.vh, f.dir) * dt, -STUCK_PROGRESS);
+  if (_stuck_gain >= STUCK_PROGRESS) {
+    _stuck_gain = 0.0f;
+    _stuck_t = 0.0f;
+    return;
+  }
+  _stuck_t += dt;
+  if (_stuck_t > GIVE_UP_T && !f.follow) {
+    _has_goal = false;
+    _path.clear();
+    _stuck_t = 0.0f;
+    _settle_t = STOP_SETTLE;  // it may still be sliding along the wall: stopping is not a stagger
+  }
+}
+
+void RagdollBody::_steer_standing(const SteerFrame& f) {
+  // Side-steps, and a crouching body creeps back (at most CREEP_V m/s) to where it stopped.
+  constexpr float CROUCHED = 0.5f, CREEP_V = 0.4f;
   if (_has_goal || state != State::STAND) {
     _hold_at = UNSET;
   } else if (is_set(_side_to) && _may_walk()) {
-    const glm::vec3 off = horizontal(_side_to - p);
+    const glm::vec3 off = horizontal(_side_to - f.p);
     const float d = glm::length(off);
     if (d > SIDE_STEP_SLACK) _v_des = off / d * std::min(d * SIDE_STEP_K, SIDE_STEP_V);
-  } else if (is_set(_hold_at) && _crouch_w > 0.5f && _may_walk()) {
-    const glm::vec3 off = horizontal(_hold_at - p);
+  } else if (is_set(_hold_at) && _crouch_w > CROUCHED && _may_walk()) {
+    const glm::vec3 off = horizontal(_hold_at - f.p);
     const float d = glm::length(off);
-    if (d > HOLD_SLACK) _v_des = off / d * std::min(d, 0.4f);
+    if (d > HOLD_SLACK) _v_des = off / d * std::min(d, CREEP_V);
   }
 }
 

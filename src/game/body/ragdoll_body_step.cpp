@@ -22,120 +22,156 @@ constexpr float STEP_AT_STANDING = 0.15f;  // m a standing foot may lie from its
 constexpr float STEP_AT_MOVING = 0.07f;    // m a staggering or walking foot may lie from its home
 constexpr float WANTS_TO_MOVE = 0.1f;      // m/s of wanted speed
 
-float side_sign(char side) {
-  return side == 'l' ? -1.0f : 1.0f;
-}
-
 }  // namespace
 
 void RagdollBody::_step_feet(float dt, float b) {
-  const glm::vec3 p = _ps[PELVIS].pos;
-  const glm::vec3 vh = horizontal(_ps[PELVIS].vel);
-  const glm::vec3 r(std::cos(facing), 0.0f, -std::sin(facing));
-  const bool staggering = state == State::STAGGER;
-  const float speed = glm::length(_v_des);
-  const float vh_len = glm::length(vh);
+  StepFrame f;
+  f.p = _ps[PELVIS].pos;
+  f.vh = horizontal(_ps[PELVIS].vel);
+  f.r = glm::vec3(std::cos(facing), 0.0f, -std::sin(facing));
+  f.staggering = state == State::STAGGER;
+  f.speed = glm::length(_v_des);
+  f.vh_len = glm::length(f.vh);
+  _pick_step(f);          // 7
+  _pick_turn_step(f);     // 8
+  _start_step(f);         // 9
+  _drive_feet(f, dt, b);  // 10
+}
 
-  // 7. Where the feet should be soon.
-  const glm::vec3 pred = p + vh * (staggering ? 0.42f : STEP_LEAD_T) + _v_des * STEP_LEAD_T + _slope_stance;
-  auto home_of = [&](char side, const glm::vec3& axis) {
-    return pred + axis * (side_sign(side) * FOOT_HALF_GAP);
-  };
+glm::vec3 RagdollBody::_foot_home(const StepFrame& f, Side side, const glm::vec3& axis) const {
+  return f.pred + axis * (side_sign(side) * FOOT_HALF_GAP);
+}
+
+void RagdollBody::_pick_step(StepFrame& f) {
+  constexpr float STAGGER_LEAD_T = 0.42f;  // s a staggering body's feet look ahead
+  // Where the feet should be soon.
+  f.pred = f.p + f.vh * (f.staggering ? STAGGER_LEAD_T : STEP_LEAD_T) + _v_des * STEP_LEAD_T + _slope_stance;
   // A body that wants to move steps at the staggering distance: a slow walker's lead alone
   // (STEP_LEAD_T times its speed) stays under the standing distance, and its planted legs hold
   // the pelvis over the feet, so it would never get going.
-  char pick = 0;
-  float far = staggering || speed > WANTS_TO_MOVE ? STEP_AT_MOVING : STEP_AT_STANDING;
-  for (char side : {'r', 'l'}) {
-    const float d = glm::length(horizontal(_feet[side].target - home_of(side, r)));
+  float far = f.staggering || f.speed > WANTS_TO_MOVE ? STEP_AT_MOVING : STEP_AT_STANDING;
+  for (Side side : SIDES) {
+    const float d = glm::length(horizontal(_feet[side].target - _foot_home(f, side, f.r)));
     if (d > far) {
       far = d;
-      pick = side;
+      f.pick = side;
     }
   }
+}
 
-  // 8. Turning on the spot.
-  const bool none_stepping = !_feet.r.stepping && !_feet.l.stepping;
-  bool turn_step = false;
-  if (speed >= 0.25f) {
+void RagdollBody::_pick_turn_step(StepFrame& f) {
+  // Turning on the spot: below TURN_V m/s of wanted speed and SETTLED_V m/s of drift, with both
+  // feet down. A crouching body that stands still keeps its feet.
+  constexpr float TURN_V = 0.25f, SETTLED_V = 0.45f;
+  constexpr float CROUCHED = 0.15f, STILL_V = 0.1f, CROUCH_DRIFT_V = 0.6f;
+  f.none_stepping = !_feet.r.stepping && !_feet.l.stepping;
+  if (f.speed >= TURN_V) {
     _turning = false;
-  } else if (none_stepping && vh_len < 0.45f) {
+  } else if (f.none_stepping && f.vh_len < SETTLED_V) {
     const float limit = _turning && _twist_max > 0.0f ? TURN_SQUARE : TURN_STEP + _twist_max;
     _turning = std::fabs(_hip_turn) > limit;
     if (_turning) {
-      char side = _hip_turn < 0.0f ? 'r' : 'l';
-      if (_turn_step_side == side) side = side == 'r' ? 'l' : 'r';  // turn steps alternate
-      pick = side;
-      turn_step = true;
+      Side side = _hip_turn < 0.0f ? Side::R : Side::L;
+      if (_turn_step_side == side) side = opposite(side);  // turn steps alternate
+      f.pick = side;
+      f.turn_step = true;
     }
   }
-  if (!_turning && _crouch_w > 0.15f && speed < 0.1f && vh_len < 0.6f && !staggering) pick = 0;
+  if (!_turning && _crouch_w > CROUCHED && f.speed < STILL_V && f.vh_len < CROUCH_DRIFT_V && !f.staggering)
+    f.pick.reset();
+}
 
-  // 9. Starting a step.
-  if (_shoving_t <= 0.0f) {
-    if (_running && !staggering) {
-      _run_step(p, vh, r);
-    } else if (none_stepping && pick) {
-      const glm::vec3 hip_r(std::cos(_hip_yaw), 0.0f, -std::sin(_hip_yaw));
-      const glm::vec3 axis = turn_step ? hip_r : r;
-      FootStep& f = _feet[pick];
-      glm::vec3 home = home_of(pick, axis) + vh * (turn_step ? 0.0f : staggering ? 0.2f : 0.12f);
-      const glm::vec3 way = horizontal(home - f.target);
-      const float way_len = glm::length(way);
-      if (way_len > 0.05f && _is_edge_drop(f.target, way / way_len, way_len).edge)
-        home = p + _slope_stance + axis * (side_sign(pick) * FOOT_HALF_GAP);  // step in place
-      f.from = f.target;
-      f.to = _ground_point(home);
-      f.t = 0.0f;
-      f.stepping = true;
-      f.run = false;
-      f.turn = turn_step;
-      f.dur = turn_step ? 0.18f : staggering ? 0.17f : 0.24f;
-      if (!turn_step && _limp_amt > 0.15f && _limp_side) f.dur = pick == _limp_side ? 0.34f : 0.17f;
-      if (turn_step) _turn_step_side = pick;
-    }
+void RagdollBody::_start_step(const StepFrame& f) {
+  // The step's end leads by the pelvis's drift over this time (s), and the steps' durations (s);
+  // a limper hurries the good leg and drags the bad one.
+  constexpr float WALK_DRIFT_T = 0.12f, STAGGER_DRIFT_T = 0.2f;
+  constexpr float WALK_DUR = 0.24f, STAGGER_DUR = 0.17f, TURN_DUR = 0.18f;
+  constexpr float LIMP_FROM = 0.15f, LIMP_BAD_DUR = 0.34f, LIMP_GOOD_DUR = 0.17f;
+  constexpr float MIN_WAY = 0.05f;  // m below which a step is not checked for a drop
+  if (_shoving_t > 0.0f) return;
+  if (_running && !f.staggering) {
+    _run_step(f.p, f.vh, f.r);
+    return;
   }
+  if (!f.none_stepping || !f.pick) return;
+  const Side pick = *f.pick;
+  const glm::vec3 hip_r(std::cos(_hip_yaw), 0.0f, -std::sin(_hip_yaw));
+  const glm::vec3 axis = f.turn_step ? hip_r : f.r;
+  FootStep& foot = _feet[pick];
+  glm::vec3 home = _foot_home(f, pick, axis) + f.vh * (f.turn_step    ? 0.0f
+                                                       : f.staggering ? STAGGER_DRIFT_T
+                                                                      : WALK_DRIFT_T);
+  const glm::vec3 way = horizontal(home - foot.target);
+  const float way_len = glm::length(way);
+  if (way_len > MIN_WAY && _is_edge_drop(foot.target, way / way_len, way_len).edge)
+    home = f.p + _slope_stance + axis * (side_sign(pick) * FOOT_HALF_GAP);  // step in place
+  foot.from = foot.target;
+  foot.to = _ground_point(home);
+  foot.t = 0.0f;
+  foot.stepping = true;
+  foot.run = false;
+  foot.turn = f.turn_step;
+  foot.dur = f.turn_step ? TURN_DUR : f.staggering ? STAGGER_DUR : WALK_DUR;
+  if (!f.turn_step && _limp_amt > LIMP_FROM && _limp_side)
+    foot.dur = pick == _limp_side ? LIMP_BAD_DUR : LIMP_GOOD_DUR;
+  if (f.turn_step) _turn_step_side = pick;
+}
 
-  // 10. Feet, right then left.
-  const float g = std::max(speed, vh_len);
-  const float over = std::max(vh_len - speed, 0.0f);
-  const float give_back = clampf(0.4f + (g - 0.9f) * 0.55f + 2.0f * over, 0.4f, 1.0f);
-  RigidBody* pelvis = parts[PELVIS];
-  for (char side : {'r', 'l'}) {
-    FootStep& f = _feet[side];
-    if (f.stepping) {
-      f.t = std::min(1.0f, f.t + dt / std::max(f.dur, 1e-3f));
-      float along, lift;
-      if (f.run) {
-        along = smoothstep(-0.2f, 1.0f, f.t);
-        lift = RUN_LIFT;
-      } else if (f.turn) {
-        along = smoothstep(0.0f, 1.0f, f.t);
-        lift = TURN_LIFT;
-      } else {
-        along = smoothstep(0.0f, 1.0f, f.t);
-        lift = side == _limp_side ? lerpf(STEP_LIFT, LIMP_LIFT, _limp_amt) : STEP_LIFT;
-      }
-      f.target = glm::mix(f.from, f.to, along) + UP * (lift * std::sin(kPi * f.t));
-      if (f.t >= 1.0f) {
-        f.stepping = false;
-        f.turn = false;
-      }
-    }
-    const int foot = FOOT_OF[side];
-    RigidBody* body = parts[foot];
-    if (!body || !_usable(foot)) continue;
-    const PartState& s = _ps[foot];
-    const glm::vec3 acc = (f.target + UP * 0.03f - s.pos) * 260.0f - s.vel * 26.0f;
-    glm::vec3 force = acc * (5.0f * b * clampf(leg_hp[side], 0.2f, 1.0f));
-    const float cap = f.run && f.stepping ? RUN_SWING_FORCE : FOOT_FORCE;
-    const float len = glm::length(force);
-    if (len > cap) force *= cap / len;
-    body->apply_central_force(force);
-    if (pelvis) {
-      pelvis->apply_central_force(-horizontal(force) * give_back);
-      pelvis->apply_torque(-glm::cross(s.pos - p, force) * (b * STEP_MOMENT_COMP));
-    }
+void RagdollBody::_drive_feet(const StepFrame& f, float dt, float b) {
+  // The pelvis takes back part of the feet's horizontal pull: 40 % standing, more the faster the
+  // body goes (per m/s above a walk) and the more it is pushed past its wanted speed.
+  constexpr float GIVE_BACK = 0.4f, GIVE_BACK_PER_V = 0.55f, GIVE_BACK_WALK = 0.9f, GIVE_BACK_PUSHED = 2.0f;
+  const float g = std::max(f.speed, f.vh_len);
+  const float over = std::max(f.vh_len - f.speed, 0.0f);
+  const float give_back =
+      clampf(GIVE_BACK + (g - GIVE_BACK_WALK) * GIVE_BACK_PER_V + GIVE_BACK_PUSHED * over, GIVE_BACK, 1.0f);
+  for (Side side : SIDES) {  // right then left
+    _advance_step(side, dt);
+    _pull_foot(side, f.p, b, give_back);
+  }
+}
+
+void RagdollBody::_advance_step(Side side, float dt) {
+  constexpr float RUN_ALONG_FROM = -0.2f;  // a running foot is already on its way at touch-off
+  FootStep& f = _feet[side];
+  if (!f.stepping) return;
+  f.t = std::min(1.0f, f.t + dt / std::max(f.dur, 1e-3f));
+  float along, lift;
+  if (f.run) {
+    along = smoothstep(RUN_ALONG_FROM, 1.0f, f.t);
+    lift = RUN_LIFT;
+  } else if (f.turn) {
+    along = smoothstep(0.0f, 1.0f, f.t);
+    lift = TURN_LIFT;
+  } else {
+    along = smoothstep(0.0f, 1.0f, f.t);
+    lift = side == _limp_side ? lerpf(STEP_LIFT, LIMP_LIFT, _limp_amt) : STEP_LIFT;
+  }
+  f.target = glm::mix(f.from, f.to, along) + UP * (lift * std::sin(kPi * f.t));
+  if (f.t >= 1.0f) {
+    f.stepping = false;
+    f.turn = false;
+  }
+}
+
+void RagdollBody::_pull_foot(Side side, const glm::vec3& pelvis_pos, float b, float give_back) {
+  // A spring toward the target a little above the ground (1/s^2, 1/s), per kg of a 5 kg leg; a
+  // hurt leg keeps at least 20 % of it.
+  constexpr float SOLE = 0.03f, PULL_K = 260.0f, PULL_D = 26.0f, LEG_MASS = 5.0f, HURT_MIN = 0.2f;
+  const FootStep& f = _feet[side];
+  const int foot = FOOT_OF[side];
+  RigidBody* body = parts[foot];
+  if (!body || !_usable(foot)) return;
+  const PartState& s = _ps[foot];
+  const glm::vec3 acc = (f.target + UP * SOLE - s.pos) * PULL_K - s.vel * PULL_D;
+  glm::vec3 force = acc * (LEG_MASS * b * clampf(leg_hp[side], HURT_MIN, 1.0f));
+  const float cap = f.run && f.stepping ? RUN_SWING_FORCE : FOOT_FORCE;
+  const float len = glm::length(force);
+  if (len > cap) force *= cap / len;
+  body->apply_central_force(force);
+  if (RigidBody* pelvis = parts[PELVIS]) {
+    pelvis->apply_central_force(-horizontal(force) * give_back);
+    pelvis->apply_torque(-glm::cross(s.pos - pelvis_pos, force) * (b * STEP_MOMENT_COMP));
   }
 }
 
@@ -143,9 +179,9 @@ void RagdollBody::_run_step(const glm::vec3& pelvis, const glm::vec3& vh, const 
   if (_feet.r.stepping || _feet.l.stepping) return;
   const glm::vec3 d = glm::length(vh) > 0.3f ? glm::normalize(vh) : safe_normalized(_v_des, glm::vec3(0.0f));
   if (glm::dot(d, d) < 0.5f) return;
-  char pick = 0;
+  std::optional<Side> pick;
   float trail = RUN_PUSH_OFF;
-  for (char side : {'r', 'l'}) {
+  for (Side side : SIDES) {
     const float t = glm::dot(horizontal(pelvis - _feet[side].target), d);
     if (t >= trail) {
       trail = t;
@@ -155,9 +191,9 @@ void RagdollBody::_run_step(const glm::vec3& pelvis, const glm::vec3& vh, const 
   if (!pick) return;
   const float s = std::max(glm::dot(vh, d), 0.5f);
   const float dur = clampf((RUN_TOUCHDOWN + RUN_PUSH_OFF) / s, 0.2f, 0.4f);
-  FootStep& f = _feet[pick];
+  FootStep& f = _feet[*pick];
   f.from = f.target;
-  f.to = _ground_point(pelvis + d * (s * dur + RUN_TOUCHDOWN) + right * (side_sign(pick) * 0.1f));
+  f.to = _ground_point(pelvis + d * (s * dur + RUN_TOUCHDOWN) + right * (side_sign(*pick) * 0.1f));
   f.t = 0.0f;
   f.stepping = true;
   f.run = true;

@@ -58,7 +58,7 @@ bool RagdollPhysiology::_wounded() const {
 
 void RagdollPhysiology::_bleed(float delta) {
   // Hands dry and print cooldowns run down; the wound loop itself is not here yet.
-  for (char side : {'r', 'l'}) {
+  for (Side side : SIDES) {
     _bloody_hand[side] = std::max(0.0f, _bloody_hand[side] - delta);
     _print_t[side] = std::max(0.0f, _print_t[side] - delta);
   }

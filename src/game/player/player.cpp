@@ -56,6 +56,15 @@ bool Player::is_scoped() const {
   return !melee_on && Guns::is_valid(current) && weapon().scoped() && ads > 0.85f;
 }
 
+void Player::set_build(int index, const GunBuild& build) {
+  if (!Guns::is_valid(index)) return;
+  builds[size_t(index)] = build;
+  ammo[size_t(index)] = Guns::weapon(index, build).mag;
+  // The gun in hand is read from `builds`, so it is refitted already; a reload of the old
+  // magazine has nothing left to finish.
+  if (index == current) reloading = 0.0f;
+}
+
 int Player::_mag() const {
   return Guns::is_valid(current) ? weapon().mag : 0;
 }

@@ -116,6 +116,10 @@ class Player : public CharacterBody {
   void set_arms_view(bool on);
   /// The body the body chart shows: none while the player has no ragdoll body.
   ActiveRagdoll* shown_body() const;
+  /// Puts a copy of `build` into `builds` for gun `index` and refills that gun's magazine; the
+  /// gun in hand, when it is that gun, is refitted (a reload under way ends). Nothing for an
+  /// index outside the catalogue.
+  void set_build(int index, const GunBuild& build);
   /// The current gun as built (its entry of `builds`).
   const WeaponRecord& weapon() const;
   /// Takes damage: health falls, `damaged` is raised, at 0 the player dies.

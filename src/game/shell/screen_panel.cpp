@@ -24,7 +24,7 @@ ScreenPanel::ScreenPanel(std::string name, std::string title, Main* main)
 
 void ScreenPanel::on_enter_tree() {
   CanvasLayer::on_enter_tree();
-  if (!built_) _build();
+  if (!built_ && _titled) _build();
   set_visible(open_);
 }
 

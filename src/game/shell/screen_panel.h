@@ -38,6 +38,11 @@ class ScreenPanel : public CanvasLayer {
   /// The pause state found on opening, restored on closing when `_restore_pause` is set.
   bool _was_paused = false;
   bool _restore_pause = false;
+  /// Whether the screen builds the titled stand-in (a screen with a face of its own says no
+  /// before it enters the tree).
+  bool _titled = true;
+  /// For screens that open and close in their own way.
+  void _set_open(bool open) { open_ = open; }
   Main* _main;
 
  private:

@@ -113,24 +113,6 @@ const WeaponRecord& Workbench::weapon(int i) const {
   return Guns::weapon(gun, Guns::is_valid(gun) ? builds[size_t(gun)] : kAsItComes);
 }
 
-void Workbench::show_tab(int i) {
-  tab = std::clamp(i, 0, Guns::COUNT - 1);
-  _refresh();
-}
-
-void Workbench::pick(std::string_view slot, std::string_view id) {
-  const GunSlotRecord* s = GunParts::slot(Guns::WEAPONS[size_t(tab)].name, slot);
-  if (!s || (!id.empty() && !s->part(id))) return;
-  GunBuild b = builds[size_t(tab)];
-  if (id.empty()) {
-    b.erase(slot);
-  } else {
-    b.set(slot, id);
-  }
-  builds[size_t(tab)] = std::move(b);
-  _refresh();
-}
-
 void Workbench::save_as() {
   const std::string& wname = Guns::WEAPONS[size_t(tab)].name;
   const std::string typed = _name ? _name->text() : "";
@@ -151,6 +133,7 @@ void Workbench::load_preset(std::string_view name) {
   const std::string& wname = Guns::WEAPONS[size_t(tab)].name;
   if (!has_preset(wname, name)) return;
   builds[size_t(tab)] = preset_build(wname, name);
+  _close_pop();
   _refresh();
 }
 
@@ -196,11 +179,6 @@ bool Workbench::_leave_name_field() {
   return true;
 }
 
-void Workbench::on_enter_tree() {
-  ScreenPanel::on_enter_tree();
-  if (!_stats) _build_column();
-}
-
 void Workbench::_build_column() {
   auto* column = add_child(std::make_unique<VBoxContainer>("Column"));
   column->set_anchor(Control::SIDE_LEFT, 1.0f);
@@ -237,12 +215,6 @@ void Workbench::_build_column() {
   save->set_toggle_mode(false);
   row->add_child(std::move(save));
   _note = lower_box->add_child(UiStyle::label("", NOTE_SIZE, NOTE_COLOR));
-  _refresh();
-}
-
-void Workbench::_refresh() {
-  _rebuild_stats();
-  _rebuild_presets();
 }
 
 void Workbench::_rebuild_stats() {

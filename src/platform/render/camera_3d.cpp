@@ -28,12 +28,18 @@ bool Camera3D::is_current() const {
   return world_ && world_->current_camera() == this;
 }
 
+Transform3D Camera3D::view_transform() const {
+  Transform3D t = global_transform().orthonormalized();
+  t.origin += t.basis.x() * h_offset;
+  return t;
+}
+
 glm::mat4 Camera3D::projection(float aspect) const {
   return glm::perspective(deg_to_rad(fov_deg), aspect > 0 ? aspect : 1.0f, near, far);
 }
 
 glm::vec2 Camera3D::unproject_position(const glm::vec3& p, glm::vec2 size) const {
-  const glm::mat4 view = global_transform().affine_inverse().to_mat4();
+  const glm::mat4 view = view_transform().affine_inverse().to_mat4();
   const glm::vec4 clip = projection(size.y > 0 ? size.x / size.y : 1.0f) * view * glm::vec4(p, 1.0f);
   if (std::abs(clip.w) < 1e-6f) return {0, 0};
   const glm::vec2 ndc = glm::vec2(clip) / clip.w;
@@ -41,12 +47,12 @@ glm::vec2 Camera3D::unproject_position(const glm::vec3& p, glm::vec2 size) const
 }
 
 bool Camera3D::is_position_behind(const glm::vec3& p) const {
-  const Transform3D& g = global_transform();
+  const Transform3D g = view_transform();
   return glm::dot(p - g.origin, -g.basis.z()) < 0.0f;
 }
 
 glm::vec3 Camera3D::project_ray_origin(glm::vec2, glm::vec2) const {
-  return global_transform().origin;
+  return view_transform().origin;
 }
 
 glm::vec3 Camera3D::project_ray_normal(glm::vec2 pixel, glm::vec2 size) const {

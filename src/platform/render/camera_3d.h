@@ -24,11 +24,16 @@ class Camera3D : public SpatialNode {
   float dof_blur_far_distance = 10.0f;   ///< m
   float dof_blur_far_transition = 5.0f;  ///< m
   float dof_blur_amount = 0.1f;
+  /// Shifts the view sideways along the camera's own right axis by this many metres without
+  /// turning it, so the picture moves the other way (a stage that shows its subject off centre).
+  float h_offset = 0.0f;
 
   void make_current();
   /// Stops being current (the world then shows nothing until another camera is made current).
   void clear_current();
   bool is_current() const;
+  /// Where the view is taken from: the global transform, orthonormalised, moved by `h_offset`.
+  Transform3D view_transform() const;
   /// Projection for a view of `aspect` = width / height (OpenGL clip space).
   glm::mat4 projection(float aspect) const;
   /// Where a world point appears in a viewport of `size` pixels (origin top-left).

@@ -133,7 +133,7 @@ std::string GlLabelPass::init(const std::string& header, unsigned frame_binding,
 
 void GlLabelPass::gather(const RenderWorld& world, const Camera3D& camera, double fraction) {
   items_.clear();
-  const Transform3D cam = camera.global_transform().orthonormalized();
+  const Transform3D cam = camera.view_transform();
   for (Label3D* label : world.labels()) {
     if (label->text.empty() || !label->is_visible_in_tree() || (label->layers & camera.cull_mask) == 0)
       continue;

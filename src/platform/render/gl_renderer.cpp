@@ -210,7 +210,7 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
 
 void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size, unsigned framebuffer) {
   Camera3D* camera = world ? world->current_camera() : nullptr;
-  if (!camera || size.x < 1 || size.y < 1) {
+  if (!camera || world->is_covered() || size.x < 1 || size.y < 1) {
     clear_output(framebuffer, size);
   } else {
     render_size_ = glm::max(glm::ivec2(glm::round(glm::vec2(size) * render_scale_)), glm::ivec2(1));
@@ -252,7 +252,7 @@ void GlRenderer::clear_output(unsigned framebuffer, glm::ivec2 size) {
 
 void GlRenderer::update_frame_uniforms(const RenderWorld& world, const Camera3D& camera, glm::ivec2 size) {
   GlFrameUniforms& u = uniforms_;
-  const Transform3D cam = camera.global_transform().orthonormalized();
+  const Transform3D cam = camera.view_transform();
   u.view = cam.affine_inverse().to_mat4();
   u.projection = camera.projection(float(size.x) / float(size.y));
   u.view_projection = u.projection * u.view;

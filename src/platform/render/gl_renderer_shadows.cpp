@@ -123,7 +123,7 @@ void GlRenderer::fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D&
   }
   const float tan_y = std::tan(deg_to_rad(camera.fov_deg) * 0.5f);
   const float tan_x = tan_y * aspect;
-  const Transform3D cam = camera.global_transform().orthonormalized();
+  const Transform3D cam = camera.view_transform();
   const Basis light = sun.global_transform().basis.orthonormalized();
   const int size = std::clamp(sun_shadow_size, 256, 8192);
   const float res = float(size);

@@ -43,6 +43,11 @@ class RenderWorld : public WorldService {
   /// `out` untouched) when there is no camera.
   bool listener_transform(Transform3D& out) const;
 
+  /// An opaque interface covers the whole picture (a full-screen stage of its own): the
+  /// renderer then only clears where the world would be drawn.
+  bool is_covered() const { return covered_; }
+  void set_covered(bool covered) { covered_ = covered; }
+
   const std::shared_ptr<Environment>& environment() const { return environment_; }
   /// Null leaves the clear colour of the renderer and no ambient light.
   void set_environment(std::shared_ptr<Environment> env) { environment_ = std::move(env); }
@@ -80,5 +85,6 @@ class RenderWorld : public WorldService {
   std::vector<ParticleBurst*> particle_bursts_;
   std::vector<ProjectedDecal*> decals_;
   Camera3D* current_camera_ = nullptr;
+  bool covered_ = false;
   std::shared_ptr<Environment> environment_;
 };

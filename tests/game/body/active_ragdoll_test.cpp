@@ -143,45 +143,46 @@ TEST(ActiveRagdollStates, TransitionThresholds) {
       {"lying", S::DOWN, [](A::StateCheck&) {}, Ch::NONE},
       {"risen", S::GETUP,
        [](A::StateCheck& c) {
-         c.getup_phase = "rise";
+         c.getup_phase = A::GetupPhase::RISE;
          c.getup_t = 0.5f;
          c.height = 0.8f;
        },
        Ch::STAND},
       {"rising, not balanced", S::GETUP,
        [](A::StateCheck& c) {
-         c.getup_phase = "rise";
+         c.getup_phase = A::GetupPhase::RISE;
          c.getup_t = 0.5f;
          c.balance = 0.99f;
        },
        Ch::NONE},
       {"rising, low", S::GETUP,
        [](A::StateCheck& c) {
-         c.getup_phase = "rise";
+         c.getup_phase = A::GetupPhase::RISE;
          c.getup_t = 0.5f;
          c.height = 0.74f;
        },
        Ch::NONE},
       {"get-up stunned", S::GETUP,
        [](A::StateCheck& c) {
-         c.getup_phase = "kneel";
+         c.getup_phase = A::GetupPhase::KNEEL;
          c.stun = 0.61f;
        },
        Ch::FALL},
       {"get-up too long", S::GETUP,
        [](A::StateCheck& c) {
-         c.getup_phase = "kneel";
+         c.getup_phase = A::GetupPhase::KNEEL;
          c.state_time = 7.1f;
        },
        Ch::FALL},
       {"kneeling to aid, long", S::GETUP,
        [](A::StateCheck& c) {
-         c.getup_phase = "aid_kneel";
+         c.getup_phase = A::GetupPhase::AID_KNEEL;
          c.state_time = 9;
          c.aid_or_arm = true;
        },
        Ch::NONE},
-      {"aid over", S::GETUP, [](A::StateCheck& c) { c.getup_phase = "aid_kneel"; }, Ch::GETUP_LUNGE},
+      {"aid over", S::GETUP, [](A::StateCheck& c) { c.getup_phase = A::GetupPhase::AID_KNEEL; },
+       Ch::GETUP_LUNGE},
       {"dead", S::DEAD, [](A::StateCheck& c) { c.upright = 0; }, Ch::NONE},
   };
   for (const Case& c : cases) {

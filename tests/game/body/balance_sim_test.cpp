@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,33 @@ void settle(World& w, RagdollBody* b, int seed) {
   w.scene.step_many(30);
 }
 
+// One seed of a scenario: its world and its standing body, spawned at the seed's yaw (or a fixed
+// one) and settled.
+struct SeedRun {
+  World& w;
+  ActiveRagdoll* b;
+  int seed;
+  float yaw;
+};
+struct SeedSetup {
+  glm::vec3 at{0.0f};
+  std::optional<float> yaw{};              ///< none: the seed's own yaw
+  std::function<void(World&)> build = {};  ///< adds the scenario's obstacles before the spawn
+  int seeds = SEEDS;
+};
+// Runs a scenario once per seed, each on a fresh world.
+void each_seed(const std::function<void(SeedRun&)>& scenario, const SeedSetup& setup = {}) {
+  for (int seed = 1; seed <= setup.seeds; ++seed) {
+    World w(seed);
+    if (setup.build) setup.build(w);
+    const float yaw = setup.yaw ? *setup.yaw : seed_yaw(seed);
+    ActiveRagdoll* b = w.spawn(setup.at, yaw);
+    settle(w, b, seed);
+    SeedRun run{w, b, seed, yaw};
+    scenario(run);
+  }
+}
+
 glm::vec3 ahead(float yaw) {
   return {-std::sin(yaw), 0.0f, -std::cos(yaw)};
 }
@@ -95,15 +123,15 @@ bool stays_standing(World& w, const RagdollBody* b, int ticks) {
 // Counts foot steps as they start and how often the same foot stepped twice in a row.
 struct StepLog {
   int steps = 0, repeats = 0, turn_steps = 0, turn_repeats = 0;
-  char last = 0, last_turn = 0;
+  std::optional<Side> last, last_turn;
   bool walking = true;  // repeats count only on the way (a body that stops may square its feet)
   bool was_r = false, was_l = false;
   void tick(const RagdollBody* b) {
     walking = b->_has_goal;
-    see('r', b->_feet.r, was_r);
-    see('l', b->_feet.l, was_l);
+    see(Side::R, b->_feet.r, was_r);
+    see(Side::L, b->_feet.l, was_l);
   }
-  void see(char side, const FootStep& f, bool& was) {
+  void see(Side side, const FootStep& f, bool& was) {
     if (f.stepping && !was) {
       ++steps;
       if (side == last && walking) ++repeats;
@@ -144,24 +172,31 @@ struct Figures {
 
 }  // namespace
 
+// The planted legs push the pelvis about 2.4 cm above the hold's goal `STAND_HEIGHT`, and they
+// blunt a change of that goal (one 5 cm lower still stands at 0.955 to 0.968 m): the measured
+// height is pinned within 1 cm, which such a change leaves.
 TEST(BalanceSim, StandsAMinuteUprightAndInPlace) {
+  constexpr float STOOD_H = 0.97f, STOOD_TOL = 0.01f;
   Figures drift{"stand 60 s: drift (m)"}, height{"stand 60 s: pelvis height error (m)"};
-  for (int seed = 1; seed <= SEEDS; ++seed) {
-    World w(seed);
-    ActiveRagdoll* b = w.spawn({0, 0, 0}, seed_yaw(seed));
-    settle(w, b, seed);
+  each_seed([&](SeedRun& run) {
+    ActiveRagdoll* b = run.b;
     const glm::vec3 start = pelvis(b);
     bool upright = true;
-    float worst_h = 0.0f, worst_d = 0.0f;
+    float worst_h = 0.0f, worst_d = 0.0f, lowest = 99.0f, highest = 0.0f;
     for (int t = 0; t < 60 * 120; ++t) {
-      w.scene.step();
+      run.w.scene.step();
       upright = upright && b->state == S::STAND;
-      worst_h = std::max(worst_h, std::fabs(pelvis(b).y - b->_ground_y - 0.95f));
+      const float h = pelvis(b).y - b->_ground_y;
+      worst_h = std::max(worst_h, std::fabs(h - RagdollBody::STAND_HEIGHT));
+      lowest = std::min(lowest, h);
+      highest = std::max(highest, h);
       worst_d = std::max(worst_d, flat_dist(pelvis(b), start));
     }
-    height.add(worst_h, upright && worst_h <= 0.04f);
+    const bool pinned = lowest >= STOOD_H - STOOD_TOL && highest <= STOOD_H + STOOD_TOL;
+    height.add(worst_h, upright && pinned);
     drift.add(worst_d, upright && worst_d < 0.3f);
-  }
+    EXPECT_TRUE(pinned) << "seed " << run.seed << ": pelvis " << lowest << " to " << highest << " m";
+  });
   drift.print();
   height.print();
   EXPECT_EQ(drift.passed, SEEDS);
@@ -171,11 +206,11 @@ TEST(BalanceSim, StandsAMinuteUprightAndInPlace) {
 TEST(BalanceSim, WalksToAGoalAndStopsShortOfIt) {
   Figures time{"walk 5 m: time to arrive (s)"}, stop{"walk 5 m: arrival error from 0.5 m short (m)"};
   Figures rest{"walk 5 m: distance short at rest (m)", false};
-  for (int seed = 1; seed <= SEEDS; ++seed) {
-    World w(seed);
-    const float yaw = seed_yaw(seed);
-    ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-    settle(w, b, seed);
+  each_seed([&](SeedRun& run) {
+    World& w = run.w;
+    ActiveRagdoll* b = run.b;
+    const int seed = run.seed;
+    const float yaw = run.yaw;
     const glm::vec3 goal = pelvis(b) + ahead(yaw) * 5.0f;
     b->_goal = goal;
     b->_has_goal = true;
@@ -202,7 +237,7 @@ TEST(BalanceSim, WalksToAGoalAndStopsShortOfIt) {
     // It carries on a little after the goal is dropped and settles over its last steps.
     rest.add(short_at_rest, short_at_rest > 0.2f && short_at_rest < 0.65f);
     EXPECT_EQ(log.repeats, 0) << "seed " << seed << ": the same foot stepped twice on the way";
-  }
+  });
   time.print();
   stop.print();
   rest.print();
@@ -213,11 +248,11 @@ TEST(BalanceSim, WalksToAGoalAndStopsShortOfIt) {
 
 TEST(BalanceSim, RunsFifteenMetresAndArrivesStanding) {
   Figures time{"run 15 m: time to arrive (s)"};
-  for (int seed = 1; seed <= SEEDS; ++seed) {
-    World w(seed);
-    const float yaw = seed_yaw(seed);
-    ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-    settle(w, b, seed);
+  each_seed([&](SeedRun& run) {
+    World& w = run.w;
+    ActiveRagdoll* b = run.b;
+    const int seed = run.seed;
+    const float yaw = run.yaw;
     const glm::vec3 goal = pelvis(b) + ahead(yaw) * 15.0f;
     b->_goal = goal;
     b->_has_goal = true;
@@ -237,18 +272,18 @@ TEST(BalanceSim, RunsFifteenMetresAndArrivesStanding) {
     const float secs = arrived < 0 ? 99.0f : arrived / 120.0f;
     time.add(secs, !fell && ran && arrived >= 0 && flat_dist(pelvis(b), goal) < 1.0f);
     EXPECT_LE(log.repeats, 1) << "seed " << seed << ": strides alternate (one repeat may come while slowing)";
-  }
+  });
   time.print();
   EXPECT_GE(time.passed, SEEDS - 1);
 }
 
 TEST(BalanceSim, TurnsOnTheSpotWithAlternatingTurnSteps) {
   Figures time{"turn 90 deg: time to square up (s)"};
-  for (int seed = 1; seed <= SEEDS; ++seed) {
-    World w(seed);
-    const float yaw = seed_yaw(seed);
-    ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-    settle(w, b, seed);
+  each_seed([&](SeedRun& run) {
+    World& w = run.w;
+    ActiveRagdoll* b = run.b;
+    const int seed = run.seed;
+    const float yaw = run.yaw;
     const glm::vec3 start = pelvis(b);
     b->facing = wrap_angle(yaw + (seed % 2 ? 1.0f : -1.0f) * kPi / 2.0f);
     StepLog log;
@@ -267,59 +302,58 @@ TEST(BalanceSim, TurnsOnTheSpotWithAlternatingTurnSteps) {
     const bool ok = !fell && squared >= 0 && log.turn_steps >= 3 && log.turn_repeats == 0 &&
                     flat_dist(pelvis(b), start) < 0.4f;
     time.add(secs, ok);
-  }
+  });
   time.print();
   EXPECT_GE(time.passed, SEEDS - 1);
 }
 
 TEST(BalanceSim, SlidesAlongAWallItWalksInto) {
   Figures along{"wall: distance slid along it (m)", false};
-  for (int seed = 1; seed <= SEEDS; ++seed) {
-    World w(seed);
-    // A wall 1.5 m ahead across the way, the goal behind it and a little to the left.
-    w.box({0, 1.0f, -1.5f}, {8, 2, 0.2f});
-    ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
-    settle(w, b, seed);
-    b->_goal = {-1.5f, 0, -4.0f};
-    b->_has_goal = true;
-    const bool fell = !stays_standing(w, b, 8 * 120);
-    const glm::vec3 p = pelvis(b);
-    along.add(-p.x, !fell && p.x < -0.6f && p.z > -1.5f);
-  }
+  // A wall 1.5 m ahead across the way, the goal behind it and a little to the left.
+  auto wall = [](World& w) { w.box({0, 1.0f, -1.5f}, {8, 2, 0.2f}); };
+  each_seed(
+      [&](SeedRun& run) {
+        ActiveRagdoll* b = run.b;
+        b->_goal = {-1.5f, 0, -4.0f};
+        b->_has_goal = true;
+        const bool fell = !stays_standing(run.w, b, 8 * 120);
+        const glm::vec3 p = pelvis(b);
+        along.add(-p.x, !fell && p.x < -0.6f && p.z > -1.5f);
+      },
+      {.yaw = 0.0f, .build = wall});
   along.print();
   EXPECT_GE(along.passed, SEEDS - 1);
 }
 
 TEST(BalanceSim, StopsAtADropInsteadOfWalkingOff) {
   Figures gap{"drop: distance kept from the edge (m)", false};
-  for (int seed = 1; seed <= SEEDS; ++seed) {
-    World w(seed);
-    // A platform 1 m high whose edge lies 2.5 m ahead; the goal is beyond it on the floor.
-    w.box({0, 0.5f, 2.0f}, {6, 1, 9});
-    const float yaw = 0.0f;
-    ActiveRagdoll* b = w.spawn({0, 1.0f, 0}, yaw);
-    settle(w, b, seed);
-    b->_goal = {0, 0, -5.0f};
-    b->_has_goal = true;
-    const bool fell = !stays_standing(w, b, 8 * 120);
-    const float edge_gap = pelvis(b).z - (-2.5f);
-    gap.add(edge_gap, !fell && edge_gap > 0.0f && pelvis(b).y > 1.5f);
-  }
+  // A platform 1 m high whose edge lies 2.5 m ahead; the goal is beyond it on the floor.
+  auto platform = [](World& w) { w.box({0, 0.5f, 2.0f}, {6, 1, 9}); };
+  each_seed(
+      [&](SeedRun& run) {
+        ActiveRagdoll* b = run.b;
+        b->_goal = {0, 0, -5.0f};
+        b->_has_goal = true;
+        const bool fell = !stays_standing(run.w, b, 8 * 120);
+        const float edge_gap = pelvis(b).z - (-2.5f);
+        gap.add(edge_gap, !fell && edge_gap > 0.0f && pelvis(b).y > 1.5f);
+      },
+      {.at = {0, 1.0f, 0}, .yaw = 0.0f, .build = platform});
   gap.print();
   EXPECT_GE(gap.passed, SEEDS - 1);
 }
 
 TEST(BalanceSim, AShoveFellsTheBodyAndItGetsUp) {
   Figures getup{"shove: get-up time (s)"};
-  for (int seed = 1; seed <= SEEDS; ++seed) {
-    World w(seed);
-    const float yaw = seed_yaw(seed);
-    ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-    settle(w, b, seed);
+  each_seed([&](SeedRun& run) {
+    World& w = run.w;
+    ActiveRagdoll* b = run.b;
+    const int seed = run.seed;
+    const float yaw = run.yaw;
     const float dir_yaw = yaw + 0.7f * float(seed);
     b->shove_off(glm::vec3(std::cos(dir_yaw), 0.0f, std::sin(dir_yaw)));
     std::vector<S> seen{b->state};
-    std::vector<std::string> phases;
+    std::vector<RagdollBody::GetupPhase> phases;
     int getup_at = -1, stood_at = -1;
     for (int t = 0; t < 16 * 120 && stood_at < 0; ++t) {
       w.scene.step();
@@ -331,21 +365,21 @@ TEST(BalanceSim, AShoveFellsTheBodyAndItGetsUp) {
     }
     const float secs = stood_at < 0 ? 99.0f : (stood_at - getup_at) / 120.0f;
     const std::vector<S> order{S::FALLING, S::DOWN, S::GETUP, S::STAND};
-    const bool phases_ok = !phases.empty() && phases.back() == "rise" &&
-                           std::find(phases.begin(), phases.end(), "kneel") != phases.end() &&
-                           std::find(phases.begin(), phases.end(), "lunge") != phases.end();
+    using P = RagdollBody::GetupPhase;
+    const bool phases_ok = !phases.empty() && phases.back() == P::RISE &&
+                           std::find(phases.begin(), phases.end(), P::KNEEL) != phases.end() &&
+                           std::find(phases.begin(), phases.end(), P::LUNGE) != phases.end();
     getup.add(secs, seen == order && phases_ok && secs <= 7.0f);
-  }
+  });
   getup.print();
   EXPECT_GE(getup.passed, SEEDS - 2);
 }
 
 TEST(BalanceSim, ABodyWithoutLegsCrawlsAlong) {
   Figures worst8{"crawl: least advance in 8 s (m)", false};
-  for (int seed = 1; seed <= SEEDS; ++seed) {
-    World w(seed);
-    ActiveRagdoll* b = w.spawn({0, 0, 0}, seed_yaw(seed));
-    settle(w, b, seed);
+  each_seed([&](SeedRun& run) {
+    World& w = run.w;
+    ActiveRagdoll* b = run.b;
     b->leg_hp = {0.0f, 0.0f};
     w.scene.step_many(4 * 120);  // fall, lie and roll face down
     std::vector<glm::vec3> track;
@@ -356,7 +390,7 @@ TEST(BalanceSim, ABodyWithoutLegsCrawlsAlong) {
     float least = 99.0f;
     for (size_t i = 8; i < track.size(); ++i) least = std::min(least, flat_dist(track[i], track[i - 8]));
     worst8.add(least, b->state == S::DOWN && b->_crawling && least >= 0.4f);
-  }
+  });
   worst8.print();
   EXPECT_EQ(worst8.passed, SEEDS);
 }
@@ -376,10 +410,10 @@ TEST(BalanceSim, APressedWoundIsClutchedByTheNearerFreeHand) {
                           {RagdollBody::CHEST, {0.1f, 0.0f, -0.1f}},
                           {RagdollBody::ABDOMEN, {0.05f, -0.03f, -0.085f}},
                           {RagdollBody::CHEST, {0.13f, 0.05f, -0.1f}}};
-  for (int seed = 1; seed <= SEEDS; ++seed) {
-    World w(seed);
-    ActiveRagdoll* b = w.spawn({0, 0, 0}, seed_yaw(seed));
-    settle(w, b, seed);
+  each_seed([&](SeedRun& run) {
+    World& w = run.w;
+    ActiveRagdoll* b = run.b;
+    const int seed = run.seed;
     const bool left = seed % 2 == 1;
     const Wound& wound = wounds[(seed / 2) % 4];
     RigidBody* part = b->parts[wound.part];
@@ -402,8 +436,8 @@ TEST(BalanceSim, APressedWoundIsClutchedByTheNearerFreeHand) {
     reach.add(arrived, arrived <= ON_THE_WOUND);
     EXPECT_LE(arrived, ON_THE_WOUND) << "seed " << seed << (left ? " left " : " right ")
                                      << (wound.part == RagdollBody::CHEST ? "chest" : "belly");
-    EXPECT_EQ(b->_bloody_hand[left ? 'l' : 'r'] > 30.0f, true) << "seed " << seed;
-  }
+    EXPECT_EQ(b->_bloody_hand[left ? Side::L : Side::R] > 30.0f, true) << "seed " << seed;
+  });
   held.print();
   reach.print();
   EXPECT_EQ(held.passed, SEEDS);
@@ -429,11 +463,11 @@ TEST(BalanceSim, AWoundNearABusyHandGoesToTheOtherHand) {
 
 TEST(BalanceSim, ALightBlowStaggersAndTheBodyCatchesItself) {
   Figures caught{"light blow 40 N s: time to stand again (s)"};
-  for (int seed = 1; seed <= SEEDS; ++seed) {
-    World w(seed);
-    const float yaw = seed_yaw(seed);
-    ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-    settle(w, b, seed);
+  each_seed([&](SeedRun& run) {
+    World& w = run.w;
+    ActiveRagdoll* b = run.b;
+    const int seed = run.seed;
+    const float yaw = run.yaw;
     const float dir_yaw = yaw + 0.9f * float(seed);
     RigidBody* chest = b->parts[RagdollBody::CHEST];
     b->blunt_hit(chest, glm::vec3(std::cos(dir_yaw), 0.0f, std::sin(dir_yaw)) * 40.0f,
@@ -450,7 +484,7 @@ TEST(BalanceSim, ALightBlowStaggersAndTheBodyCatchesItself) {
     }
     const float secs = back < 0 ? 99.0f : back / 120.0f;
     caught.add(secs, staggered && !fell && back >= 0 && log.steps >= 1);
-  }
+  });
   caught.print();
   EXPECT_GE(caught.passed, SEEDS - 2);
 }
@@ -495,11 +529,10 @@ TEST(BalanceSim, TwoBodiesWalkingAtEachOtherStepAsideAndPass) {
 
 TEST(BalanceSim, ALimpingBodyWalksToItsGoal) {
   Figures time{"limp (right leg 0.3): time to arrive (s)"};
-  for (int seed = 1; seed <= SEEDS; ++seed) {
-    World w(seed);
-    const float yaw = seed_yaw(seed);
-    ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-    settle(w, b, seed);
+  each_seed([&](SeedRun& run) {
+    World& w = run.w;
+    ActiveRagdoll* b = run.b;
+    const float yaw = run.yaw;
     b->leg_hp = {0.3f, 1.0f};
     const glm::vec3 goal = pelvis(b) + ahead(yaw) * 5.0f;
     b->_goal = goal;
@@ -509,50 +542,49 @@ TEST(BalanceSim, ALimpingBodyWalksToItsGoal) {
     for (int t = 0; t < 16 * 120 && arrived < 0; ++t) {
       w.scene.step();
       fell = fell || b->state != S::STAND;
-      for (char side : {'r', 'l'}) {
-        const FootStep& f = side == 'r' ? b->_feet.r : b->_feet.l;
+      for (Side side : SIDES) {
+        const FootStep& f = b->_feet[side];
         if (f.stepping && f.t < 0.05f && !f.turn)
-          bad_slow = bad_slow && f.dur == (side == 'r' ? 0.34f : 0.17f);
+          bad_slow = bad_slow && f.dur == (side == Side::R ? 0.34f : 0.17f);
       }
       if (!b->_has_goal) arrived = t;
     }
-    EXPECT_EQ(b->_limp_side, 'r');
+    EXPECT_EQ(b->_limp_side, Side::R);
     const float secs = arrived < 0 ? 99.0f : arrived / 120.0f;
     time.add(secs, !fell && bad_slow && arrived >= 0 && flat_dist(pelvis(b), goal) < 0.8f);
-  }
+  });
   time.print();
   EXPECT_GE(time.passed, SEEDS - 1);
 }
 
 TEST(BalanceSim, SlowWalkersGetGoing) {
   for (float speed : {0.3f, 0.5f, 0.7f}) {
-    for (int seed = 1; seed <= 5; ++seed) {
-      World w(seed);
-      const float yaw = seed_yaw(seed);
-      ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
-      settle(w, b, seed);
-      const glm::vec3 goal = pelvis(b) + ahead(yaw) * 3.0f;
-      b->_goal = goal;
-      b->_has_goal = true;
-      b->_goal_speed = speed;
-      bool fell = false;
-      for (int t = 0; t < 14 * 120 && b->_has_goal; ++t) {
-        w.scene.step();
-        fell = fell || b->state != S::STAND;
-      }
-      EXPECT_FALSE(fell) << "speed " << speed << " seed " << seed;
-      EXPECT_LT(flat_dist(pelvis(b), goal), 0.8f) << "speed " << speed << " seed " << seed;
-    }
+    each_seed(
+        [&](SeedRun& run) {
+          ActiveRagdoll* b = run.b;
+          const glm::vec3 goal = pelvis(b) + ahead(run.yaw) * 3.0f;
+          b->_goal = goal;
+          b->_has_goal = true;
+          b->_goal_speed = speed;
+          bool fell = false;
+          for (int t = 0; t < 14 * 120 && b->_has_goal; ++t) {
+            run.w.scene.step();
+            fell = fell || b->state != S::STAND;
+          }
+          EXPECT_FALSE(fell) << "speed " << speed << " seed " << run.seed;
+          EXPECT_LT(flat_dist(pelvis(b), goal), 0.8f) << "speed " << speed << " seed " << run.seed;
+        },
+        {.seeds = 5});
   }
 }
 
 TEST(BalanceSim, TheClearlyWorseLegLimps) {
   struct Case {
     float r, l;
-    char side;
+    std::optional<Side> side;
   };
-  const Case cases[] = {{0.5f, 0.52f, 'r'}, {0.5f, 0.46f, 'r'}, {0.5f, 0.44f, 'l'},
-                        {0.5f, 0.4f, 'l'},  {1.0f, 0.97f, 0},   {1.0f, 1.0f, 0}};
+  const Case cases[] = {{0.5f, 0.52f, Side::R}, {0.5f, 0.46f, Side::R},      {0.5f, 0.44f, Side::L},
+                        {0.5f, 0.4f, Side::L},  {1.0f, 0.97f, std::nullopt}, {1.0f, 1.0f, std::nullopt}};
   World w(1);
   ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
   w.scene.step_many(60);
@@ -598,18 +630,19 @@ TEST(BalanceSim, ABodyLyingFaceDownGetsUpWithoutRolling) {
     body->set_position({0, 0.2f, 0.9f});
     body->set_rotation({-kHalfPi, seed_yaw(seed), 0});  // face down
     ActiveRagdoll* b = w.scene.root()->add_child(std::move(body));
-    std::string first;
+    using P = RagdollBody::GetupPhase;
+    P first = P::NONE;
     float down = 0.0f;
-    for (int t = 0; t < 10 * 120 && (first.empty() || b->state != S::STAND); ++t) {
+    for (int t = 0; t < 10 * 120 && (first == P::NONE || b->state != S::STAND); ++t) {
       const glm::vec3 chest_fwd = -b->parts[RagdollBody::CHEST]->global_transform().basis.z();
       w.scene.step();
-      if (b->state == S::GETUP && first.empty()) {
+      if (b->state == S::GETUP && first == P::NONE) {
         first = b->_getup_phase;
         down = -chest_fwd.y;  // as it lay when the get-up began
       }
     }
     face_down += down > 0.55f;
-    EXPECT_EQ(first, down > 0.55f ? "all_fours" : "roll") << "seed " << seed << " down " << down;
+    EXPECT_EQ(first, down > 0.55f ? P::ALL_FOURS : P::ROLL) << "seed " << seed << " down " << down;
     EXPECT_EQ(b->state, S::STAND) << "seed " << seed;
   }
   EXPECT_GE(face_down, 4);
@@ -634,7 +667,7 @@ TEST(BalanceSim, ACrawlerWithOneHandWorksTheOtherAndWithNoneLiesStill) {
     float down = 1.0f;
     for (int t = 0; t < 8 * 120; ++t) {
       w.scene.step();
-      left_worked = left_worked || (b->_crawling && b->_crawl_side == 'l');
+      left_worked = left_worked || (b->_crawling && b->_crawl_side == Side::L);
       down =
           std::min(down, glm::dot(-b->parts[RagdollBody::CHEST]->global_transform().basis.z(), {0, -1, 0}));
     }
@@ -655,37 +688,37 @@ TEST(BalanceSim, HandPrintsNeedBloodAFreshSpotAndAPause) {
   Blood& blood = Blood::get();
   blood.prints.clear();
   const glm::vec3 n(0, 0, 1), up(0, 1, 0);
-  b->_try_print('l', {0, 1, 0}, n, up, nullptr);
+  b->_try_print(Side::L, {0, 1, 0}, n, up, nullptr);
   EXPECT_TRUE(blood.prints.empty()) << "a clean hand leaves nothing";
 
-  b->_bloody_hand['l'] = RagdollBody::BLOODY_HAND_T;
-  b->_try_print('l', {0, 1, 0}, n, up, nullptr);
+  b->_bloody_hand[Side::L] = RagdollBody::BLOODY_HAND_T;
+  b->_try_print(Side::L, {0, 1, 0}, n, up, nullptr);
   ASSERT_EQ(blood.prints.size(), 1u);
   EXPECT_TRUE(blood.prints[0].left);
   EXPECT_FLOAT_EQ(blood.prints[0].alpha, 1.0f);
-  EXPECT_FLOAT_EQ(b->_bloody_hand['l'], RagdollBody::BLOODY_HAND_T - 4.0f);
+  EXPECT_FLOAT_EQ(b->_bloody_hand[Side::L], RagdollBody::BLOODY_HAND_T - 4.0f);
 
-  b->_try_print('l', {0.2f, 1, 0}, n, up, nullptr);
+  b->_try_print(Side::L, {0.2f, 1, 0}, n, up, nullptr);
   EXPECT_EQ(blood.prints.size(), 1u) << "the cooldown runs";
-  b->_print_t['l'] = 0.0f;
-  b->_try_print('l', {0.05f, 1, 0}, n, up, nullptr);
+  b->_print_t[Side::L] = 0.0f;
+  b->_try_print(Side::L, {0.05f, 1, 0}, n, up, nullptr);
   EXPECT_EQ(blood.prints.size(), 1u) << "too near the last print";
-  b->_try_print('l', {0.08f, 1, 0}, n, up, nullptr);
+  b->_try_print(Side::L, {0.08f, 1, 0}, n, up, nullptr);
   EXPECT_EQ(blood.prints.size(), 2u);
 
-  b->_bloody_hand['r'] = 10.0f;
-  b->_try_print('r', {1, 1, 0}, n, up, nullptr);
+  b->_bloody_hand[Side::R] = 10.0f;
+  b->_try_print(Side::R, {1, 1, 0}, n, up, nullptr);
   ASSERT_EQ(blood.prints.size(), 3u);
   EXPECT_FALSE(blood.prints[2].left);
   EXPECT_FLOAT_EQ(blood.prints[2].alpha, 0.85f);
 
   // A fresh hand leaves ten prints before it is clean.
-  b->_bloody_hand['r'] = RagdollBody::BLOODY_HAND_T;
+  b->_bloody_hand[Side::R] = RagdollBody::BLOODY_HAND_T;
   int made = 0;
   for (int i = 0; i < 20; ++i) {
-    b->_print_t['r'] = 0.0f;
+    b->_print_t[Side::R] = 0.0f;
     const size_t before = blood.prints.size();
-    b->_try_print('r', {2.0f + 0.1f * float(i), 1, 0}, n, up, nullptr);
+    b->_try_print(Side::R, {2.0f + 0.1f * float(i), 1, 0}, n, up, nullptr);
     made += blood.prints.size() > before;
   }
   EXPECT_EQ(made, 10);
@@ -771,7 +804,7 @@ TEST(BalanceSim, ABloodyHandBracesOnAWallBesideTheBodyAndPrintsOnIt) {
   ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
   w.scene.step_many(60);
   Blood::get().prints.clear();
-  b->_bloody_hand['r'] = RagdollBody::BLOODY_HAND_T;
+  b->_bloody_hand[Side::R] = RagdollBody::BLOODY_HAND_T;
   bool touched = false, left_touched = false;
   float reach = 0.0f;
   for (int t = 0; t < 3 * 120; ++t) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -91,8 +92,19 @@ TEST(RagdollBodyBuild, EveryTissueKindAndTheNeckHasALook) {
   ASSERT_NE(B::look_row("neck"), nullptr);
   EXPECT_FLOAT_EQ(B::look_row("neck")->offset.y, -0.14f);
   EXPECT_EQ(B::look_row("tail"), nullptr);
-  EXPECT_EQ(B::tune_row(B::GETUP_TUNE_ARMED, "kneel"), &B::GETUP_TUNE_ARMED.kn);
-  EXPECT_EQ(B::tune_row(B::GETUP_TUNE, "rise"), nullptr);
+  EXPECT_EQ(B::tune_row(B::GETUP_TUNE_ARMED, B::GetupPhase::KNEEL), &B::GETUP_TUNE_ARMED.kneel);
+  EXPECT_EQ(B::tune_row(B::GETUP_TUNE, B::GetupPhase::RISE), nullptr);
+}
+
+TEST(RagdollBodySides, OnlyTheTwoLettersNameASide) {
+  const std::pair<const char*, std::optional<Side>> cases[] = {{"r", Side::R},       {"l", Side::L},
+                                                               {"R", std::nullopt},  {"", std::nullopt},
+                                                               {"rl", std::nullopt}, {"x", std::nullopt}};
+  for (const auto& [text, side] : cases) EXPECT_EQ(side_from(text), side) << '"' << text << '"';
+  BySide<int> v{1, 2};
+  EXPECT_EQ(v[Side::R], 1);
+  EXPECT_EQ(v[opposite(Side::R)], 2);
+  EXPECT_EQ(side_sign(Side::L), -1.0f);
 }
 
 TEST(RagdollBodyIdentity, TagsAndShirtColours) {
@@ -206,17 +218,17 @@ TEST(RagdollPose, ReplacementsOfTheGetUpAndLyingPoses) {
   Composer c;
   B& b = c.body;
   b.state = B::State::GETUP;
-  b._getup_phase = "roll";
+  b._getup_phase = B::GetupPhase::ROLL;
   b._roll_dir = 1.0f;  // rolling over the right side: the left arm is on top
   expect_vec(c.angles(B::L_UPPERARM), {1.4f, 0.35f, 0.3f}, 1e-6f, "top arm");
   expect_vec(c.angles(B::R_UPPERARM), {0.4f, -0.1f, 0.15f}, 1e-6f, "other arm");
   b._roll_dir = -1.0f;
   expect_vec(c.angles(B::R_FOREARM), {1.1f, 0, 0}, 1e-6f, "top forearm");
 
-  b._getup_phase = "lunge";
+  b._getup_phase = B::GetupPhase::LUNGE;
   EXPECT_NEAR(c.angles(B::R_THIGH).x, 1.45f, 1e-6f);
   EXPECT_NEAR(c.angles(B::L_THIGH).x, -0.1f, 1e-6f);  // the left knee kneels behind
-  b._getup_phase = "rise";
+  b._getup_phase = B::GetupPhase::RISE;
   b._getup_t = 0.8f;
   EXPECT_NEAR(c.angles(B::L_THIGH).x, 0.12f, 1e-6f);  // blended all the way to standing
 
@@ -227,22 +239,58 @@ TEST(RagdollPose, ReplacementsOfTheGetUpAndLyingPoses) {
   EXPECT_NEAR(c.angles(B::L_HAND).x, 0.0f, 1e-6f);  // neither table has the hand
 }
 
-TEST(RagdollPose, StandingBodyBreathesAndPeeksToItsOwnSide) {
+TEST(RagdollPose, StandingBodyBreathesSymmetricallyWithinItsJointRanges) {
+  // Sampled over one breath of a calm body (1.9 rad/s of the clock): the chest's pitch swings
+  // 0.05 rad either way of the standing table's 0.02, the belly moves against it, the twins of
+  // each pair compose the same angles before mirroring, and no part leaves its table range.
   Composer c;
   B& b = c.body;
-  b._noise_t = 0.7f;
-  const float breath = std::sin(0.7f * 1.9f);
-  EXPECT_NEAR(c.angles(B::CHEST).x, 0.02f + 0.05f * breath, 1e-5f);
-  EXPECT_NEAR(c.angles(B::ABDOMEN).x, -0.03f - 0.03f * breath, 1e-5f);
+  const B::BuildData& data = B::build_data();
+  const float period = 2.0f * kPi / 1.9f;
+  float chest_lo = 1e9f, chest_hi = -1e9f;
+  bool against = true;
+  for (int i = 0; i <= 200; ++i) {
+    b._noise_t = period * float(i) / 200.0f;
+    const float chest = c.angles(B::CHEST).x;
+    const float belly = c.angles(B::ABDOMEN).x;
+    chest_lo = std::min(chest_lo, chest);
+    chest_hi = std::max(chest_hi, chest);
+    against = against && (chest - 0.02f) * (belly - (-0.03f)) <= 1e-9f;
+    for (int part = B::ABDOMEN; part < B::PART_COUNT; ++part) {
+      const glm::vec3 e = c.angles(part);
+      const bool left = part >= B::R_UPPERARM && (part - B::R_UPPERARM) % 2 == 1;
+      if (left) expect_vec(e, c.angles(part - 1), 1e-6f, std::string("twins ") + B::PART_NAMES[part]);
+      const B::BodyRow& row = data.rows[left ? part - 1 : part];  // right-side sense
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_GE(e[k], row.lo[k]) << B::PART_NAMES[part] << " axis " << k;
+        EXPECT_LE(e[k], row.hi[k]) << B::PART_NAMES[part] << " axis " << k;
+      }
+    }
+  }
+  EXPECT_NEAR(chest_hi, 0.07f, 1e-4f);
+  EXPECT_NEAR(chest_lo, -0.03f, 1e-4f);
+  EXPECT_TRUE(against);
+}
 
-  b._noise_t = 0.0f;
-  b._peeking = true;
+TEST(RagdollPose, PeekingTipsEvenSpecimensLeftAndOddOnesRight) {
+  Composer c;
+  B& b = c.body;
   b._crouch_w = 0.5f;
+  const glm::vec3 chest = c.angles(B::CHEST), head = c.angles(B::HEAD);
+  b._peeking = true;
   b.specimen_id = 4;
-  const float chest_even = c.angles(B::CHEST).z;
+  const glm::vec3 chest_even = c.angles(B::CHEST) - chest, head_even = c.angles(B::HEAD) - head;
   b.specimen_id = 5;
-  const float chest_odd = c.angles(B::CHEST).z;
-  EXPECT_NEAR(chest_even - chest_odd, 2.0f * 0.15f * 0.5f, 1e-5f);
+  const glm::vec3 chest_odd = c.angles(B::CHEST) - chest, head_odd = c.angles(B::HEAD) - head;
+  EXPECT_NEAR(chest_even.z, 0.15f * (1.0f - 0.5f), 1e-6f);  // +z tips the top to the left
+  expect_vec(chest_odd, -chest_even, 1e-6f, "odd chest mirrors the even one");
+  expect_vec(head_odd, -head_even, 1e-6f, "odd head mirrors the even one");
+  EXPECT_GT(head_even.y, 0.0f);  // the head turns out to the same side
+  EXPECT_GT(head_even.z, 0.0f);
+  b._crouch_w = 0.05f;  // hardly crouched: no peek
+  const glm::vec3 low = c.angles(B::CHEST);
+  b._peeking = false;
+  expect_vec(low, c.angles(B::CHEST), 0.0f, "no peek out of a low crouch weight");
 }
 
 TEST(RagdollPose, LookTargetsOnlyWhatTheBodyMayLookAt) {

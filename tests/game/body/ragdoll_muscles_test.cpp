@@ -72,15 +72,15 @@ TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
        {{B::R_HAND, 0.2f}, {B::R_FOREARM, 0.2f}, {B::R_UPPERARM, 1.0f}, {B::L_HAND, 1.0f}}},
       {"relaxed left hand, listed twice",
        [](B& b) {
-         b._relax_add('l');
-         b._relax_add('l');
+         b._relax_add(Side::L);
+         b._relax_add(Side::L);
        },
        {{B::L_HAND, 0.25f}, {B::L_FOREARM, 0.25f}, {B::L_UPPERARM, 1.0f}}},
       {"gun shoulder slack",
-       [](B& b) { b._soft_shoulder = 'r'; },
+       [](B& b) { b._soft_shoulder = Side::R; },
        {{B::R_UPPERARM, 0.0f}, {B::R_FOREARM, 0.0f}, {B::R_HAND, 1.0f}}},
       {"player's slack arm",
-       [](B& b) { b._soft_arm = 'l'; },
+       [](B& b) { b._soft_arm = Side::L; },
        {{B::L_UPPERARM, 0.1f}, {B::L_HAND, 0.1f}, {B::R_HAND, 1.0f}}},
       {"dragging softens the upper arms",
        [](B& b) { b._drag_w = 0.6f; },

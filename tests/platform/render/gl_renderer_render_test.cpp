@@ -119,6 +119,23 @@ TEST_F(RenderFixture, CullMaskHidesALayer) {
   EXPECT_EQ(draw().at(W / 2, H / 2).x, 0);
 }
 
+// A world covered by an opaque interface is not drawn: the frame is only cleared, and a lens
+// shift of the camera moves the picture the other way.
+TEST_F(RenderFixture, ACoveredWorldIsOnlyClearedAndALensShiftMovesThePicture) {
+  Camera3D* cam = add_camera({0, 0, 5}, {0, 0, 0});
+  add_box({0.4f, 4, 0.4f}, {0, 0, 0}, Material::unshaded({1, 0, 0, 1}));
+  EXPECT_EQ(draw().at(W / 2, H / 2).x, 255);
+  world().set_covered(true);
+  EXPECT_EQ(draw().at(W / 2, H / 2).x, int(std::lround(renderer_->clear_color.x * 255)));
+  world().set_covered(false);
+  cam->h_offset = 0.5f;  // the view moves right, the box left
+  const Pixels p = draw();
+  EXPECT_LT(p.at(W / 2, H / 2).x, 60);
+  const glm::vec2 at = cam->unproject_position({0, 0, 0}, {W, H});
+  EXPECT_LT(at.x, W / 2 - 10);
+  EXPECT_EQ(p.at(int(at.x), int(at.y)).x, 255);
+}
+
 TEST_F(RenderFixture, AlphaBlendsOverWhatIsBehind) {
   add_camera({0, 0, 5}, {0, 0, 0});
   add_box({4, 4, 0.1f}, {0, 0, -1}, Material::unshaded({0, 0, 1, 1}));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -135,17 +137,18 @@ TEST(ConfigFile, KeptCopiesNeverOverwriteEachOther) {
 }
 
 TEST(ConfigFile, FailedSaveIsReported) {
+  // A regular file where the folder should be: no write can succeed, not even as root.
   TempDir tmp;
-  std::filesystem::create_directories(tmp.file("ro"));
-  std::filesystem::permissions(tmp.file("ro"),
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  write_text(tmp.file("blocker"), "a file, not a folder");
   ConfigFile c;
   c.set("a", "b", 1);
-  const std::string err = c.save(tmp.file("ro/x.cfg"));
-  if (geteuid() != 0) {
-    EXPECT_NE(err, "");  // root writes anywhere
-  }
-  EXPECT_NE(c.save(tmp.file("missing-dir-is-made/x.cfg")), "not made");
+  const std::string path = tmp.file("blocker/x.cfg");
+  EXPECT_EQ(c.save(path), "cannot create " + path + ".tmp: " + std::strerror(ENOTDIR));
+  std::string kept;
+  ASSERT_TRUE(AtomicFile::read(tmp.file("blocker"), kept));
+  EXPECT_EQ(kept, "a file, not a folder");
+
+  EXPECT_EQ(c.save(tmp.file("missing-dir-is-made/x.cfg")), "");
   EXPECT_TRUE(std::filesystem::exists(tmp.file("missing-dir-is-made/x.cfg")));
 }
 
