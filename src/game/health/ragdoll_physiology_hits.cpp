@@ -36,9 +36,9 @@ bool is_torso(int part) {
   return part == RagdollBody::PELVIS || part == RagdollBody::ABDOMEN || part == RagdollBody::CHEST;
 }
 
-// Whether a part is on the left (its name starts "l_"); the trunk and the head count as right.
-bool left_part(int part) {
-  return RagdollBody::PART_NAMES[size_t(part)][0] == 'l';
+// The side of a limb part (its name starts "r_" or "l_"); the trunk and the head count as right.
+Side side_of(int part) {
+  return RagdollBody::PART_NAMES[size_t(part)][0] == 'l' ? Side::L : Side::R;
 }
 
 std::string joined(const std::vector<std::string>& labels) {
@@ -174,7 +174,7 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
   _on_shot(point, dir);
   // 13. Legs.
   if (is_leg(part)) {
-    (left_part(part) ? leg_hp.l : leg_hp.r) -= dmg / 80.0f;
+    leg_hp[side_of(part)] -= dmg / 80.0f;
     stun = std::min(stun + LEG_HIT_STUN * p, 1.0f);
   }
   // 14. The wound and the organs.
@@ -276,8 +276,7 @@ std::pair<float, bool> RagdollPhysiology::_organ_hit(Anatomy::Organ& o, const Ca
 
 void RagdollPhysiology::_break_bone(const Anatomy::Organ& bone) {
   if (bone.part == PELVIS) {
-    leg_hp.r *= 0.3f;
-    leg_hp.l *= 0.3f;
+    for (Side side : SIDES) leg_hp[side] *= 0.3f;
   } else if (bone.part >= 0 && bone.part < PART_COUNT) {
     // The part and everything hanging from it.
     const auto& parent = build_data().parent;
@@ -287,7 +286,7 @@ void RagdollPhysiology::_break_bone(const Anatomy::Organ& bone) {
       if (at == bone.part) limb_cap[i] = 0.08f;
     }
     if (bone.id.ends_with("femur") || bone.id.ends_with("tibia"))
-      (left_part(bone.part) ? leg_hp.l : leg_hp.r) = 0.0f;
+      leg_hp[side_of(bone.part)] = 0.0f;
   }
   Game::get().log_event(tag() + ": " + bone.label + " fractured");
 }
