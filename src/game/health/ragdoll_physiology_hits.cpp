@@ -285,8 +285,7 @@ void RagdollPhysiology::_break_bone(const Anatomy::Organ& bone) {
       while (at >= 0 && at != bone.part) at = parent[size_t(at)];
       if (at == bone.part) limb_cap[i] = 0.08f;
     }
-    if (bone.id.ends_with("femur") || bone.id.ends_with("tibia"))
-      leg_hp[side_of(bone.part)] = 0.0f;
+    if (bone.id.ends_with("femur") || bone.id.ends_with("tibia")) leg_hp[side_of(bone.part)] = 0.0f;
   }
   Game::get().log_event(tag() + ": " + bone.label + " fractured");
 }
