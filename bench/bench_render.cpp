@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <memory>
@@ -20,43 +19,31 @@
 
 namespace {
 constexpr glm::ivec2 kSize{1280, 720};
-
-// CPU time of the whole process, the renderer's worker threads included (ms).
-double process_cpu_ms() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
-         (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
-}
 }  // namespace
 
 static void BM_DrawHall(benchmark::State& state) {
   {
-    Window window;
-    const std::string err = render_hall::open_bench_window(window);
-    if (!err.empty()) {
+    render_hall::BenchGl gl;
+    if (const std::string err = gl.open(kSize); !err.empty()) {
       state.SkipWithError(err.c_str());
       return;
     }
-    auto renderer = std::make_unique<GlRenderer>();
-    auto target = std::make_unique<GlRenderTarget>();
-    if (!renderer->init().empty() || !target->ensure(kSize, GlRenderTarget::Format::RGBA8, false).empty()) {
-      state.SkipWithError("no renderer");
-      return;
-    }
+    auto& renderer = gl.renderer;
+    auto& target = gl.target;
     auto scene = std::make_unique<Scene>();
     render_hall::build_hall(scene->root(), int(state.range(0)));
     RenderWorld& world = scene->world().service<RenderWorld>();
     for (int i = 0; i < 3; ++i) renderer->draw(&world, 0.0, nullptr, kSize, target->framebuffer());
     glFinish();
-    const double cpu_start = process_cpu_ms();
+    const double cpu_start = render_hall::process_cpu_ms();
     for (auto _ : state) {
       renderer->draw(&world, 0.0, nullptr, kSize, target->framebuffer());
       glFinish();  // one iteration is one whole frame, not only its submission
     }
     const RenderStats& s = renderer->stats();
     // Work per frame over all threads: steadier than wall time on a shared machine.
-    state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu_start) / double(state.iterations());
+    state.counters["cpu_ms_all_threads"] =
+        (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = s.draw_calls;
     state.counters["scene_draws"] = s.scene_draw_calls;
@@ -74,18 +61,13 @@ BENCHMARK(BM_DrawHall)->Arg(160)->Arg(640)->Unit(benchmark::kMillisecond)->UseRe
 // (the rifle, multisampled 4x) and its interface, at 1280 x 720.
 static void BM_WorkbenchFrame(benchmark::State& state) {
   {
-    Window window;
-    const std::string err = render_hall::open_bench_window(window);
-    if (!err.empty()) {
+    render_hall::BenchGl gl;
+    if (const std::string err = gl.open(kSize); !err.empty()) {
       state.SkipWithError(err.c_str());
       return;
     }
-    auto renderer = std::make_unique<GlRenderer>();
-    auto target = std::make_unique<GlRenderTarget>();
-    if (!renderer->init().empty() || !target->ensure(kSize, GlRenderTarget::Format::RGBA8, false).empty()) {
-      state.SkipWithError("no renderer");
-      return;
-    }
+    auto& renderer = gl.renderer;
+    auto& target = gl.target;
     Workbench::_loaded = true;  // no store of the user's own
     auto scene = std::make_unique<Scene>();
     render_hall::build_hall(scene->root(), 640);
@@ -102,9 +84,10 @@ static void BM_WorkbenchFrame(benchmark::State& state) {
       glFinish();
     };
     for (int i = 0; i < 3; ++i) frame();
-    const double cpu_start = process_cpu_ms();
+    const double cpu_start = render_hall::process_cpu_ms();
     for (auto _ : state) frame();
-    state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu_start) / double(state.iterations());
+    state.counters["cpu_ms_all_threads"] =
+        (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
     state.counters["stage_frames"] = double(bench->stage()->frames_drawn());
     scene.reset();
     target.reset();

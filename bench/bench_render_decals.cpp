@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <vector>
@@ -20,13 +19,6 @@ namespace {
 constexpr glm::ivec2 kSize{1280, 720};
 constexpr int kBlocks = 640;
 constexpr int kImages = 6;
-
-double process_cpu_ms() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
-         (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
-}
 
 // A dark red blot with a soft edge, as the blood marks look.
 std::shared_ptr<Image> blot(Rng& rng) {
@@ -82,18 +74,13 @@ void add_decals(Node* root, const std::vector<SpatialNode*>& bodies, int n) {
 
 static void BM_Decals(benchmark::State& state) {
   {
-    Window window;
-    const std::string err = render_hall::open_bench_window(window);
-    if (!err.empty()) {
+    render_hall::BenchGl gl;
+    if (const std::string err = gl.open(kSize); !err.empty()) {
       state.SkipWithError(err.c_str());
       return;
     }
-    auto renderer = std::make_unique<GlRenderer>();
-    auto target = std::make_unique<GlRenderTarget>();
-    if (!renderer->init().empty() || !target->ensure(kSize, GlRenderTarget::Format::RGBA8, false).empty()) {
-      state.SkipWithError("no renderer");
-      return;
-    }
+    auto& renderer = gl.renderer;
+    auto& target = gl.target;
     auto scene = std::make_unique<Scene>();
     render_hall::build_hall(scene->root(), kBlocks);
     std::vector<SpatialNode*> bodies;
@@ -110,14 +97,15 @@ static void BM_Decals(benchmark::State& state) {
     };
     for (int i = 0; i < 3; ++i) renderer->draw(&world, 0.0, nullptr, kSize, target->framebuffer());
     glFinish();
-    const double cpu_start = process_cpu_ms();
+    const double cpu_start = render_hall::process_cpu_ms();
     for (auto _ : state) {
       turn();
       renderer->draw(&world, 0.0, nullptr, kSize, target->framebuffer());
       glFinish();  // one iteration is one whole frame, not only its submission
     }
     const RenderStats& s = renderer->stats();
-    state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu_start) / double(state.iterations());
+    state.counters["cpu_ms_all_threads"] =
+        (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["decals_in_view"] = s.decals;
     state.counters["scene_draws"] = s.scene_draw_calls;

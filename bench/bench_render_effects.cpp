@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <sys/resource.h>
 
 #include <functional>
 #include <memory>
@@ -24,30 +23,18 @@ constexpr glm::ivec2 kSize{1280, 720};
 constexpr int kHallBlocks = 640;
 constexpr float kFrameS = 1.0f / 60.0f;
 
-double process_cpu_ms() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
-         (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
-}
-
 // Builds the hall plus what `setup` adds, then draws one frame per iteration after `frame`
 // moved the effects on by a frame.
 void draw_hall(benchmark::State& state, const std::function<void(Node*)>& setup,
                const std::function<void()>& frame) {
   {
-    Window window;
-    const std::string err = render_hall::open_bench_window(window);
-    if (!err.empty()) {
+    render_hall::BenchGl gl;
+    if (const std::string err = gl.open(kSize); !err.empty()) {
       state.SkipWithError(err.c_str());
       return;
     }
-    auto renderer = std::make_unique<GlRenderer>();
-    auto target = std::make_unique<GlRenderTarget>();
-    if (!renderer->init().empty() || !target->ensure(kSize, GlRenderTarget::Format::RGBA8, false).empty()) {
-      state.SkipWithError("no renderer");
-      return;
-    }
+    auto& renderer = gl.renderer;
+    auto& target = gl.target;
     auto scene = std::make_unique<Scene>();
     render_hall::build_hall(scene->root(), kHallBlocks);
     if (setup) setup(scene->root());
@@ -57,14 +44,15 @@ void draw_hall(benchmark::State& state, const std::function<void(Node*)>& setup,
       renderer->draw(&world, 0.0, nullptr, kSize, target->framebuffer());
     }
     glFinish();
-    const double cpu_start = process_cpu_ms();
+    const double cpu_start = render_hall::process_cpu_ms();
     for (auto _ : state) {
       if (frame) frame();
       renderer->draw(&world, 0.5, nullptr, kSize, target->framebuffer());
       glFinish();
     }
     const RenderStats& s = renderer->stats();
-    state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu_start) / double(state.iterations());
+    state.counters["cpu_ms_all_threads"] =
+        (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
     state.counters["scene_draws"] = s.scene_draw_calls;
     state.counters["shadow_draws"] = s.shadow_draw_calls;
     state.counters["instances"] = s.instances;

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <span>
@@ -48,14 +47,6 @@ void main() {
   imageStore(film, p, next);
 }
 )";
-
-// CPU time of the whole process, the renderer's worker threads included (ms).
-double process_cpu_ms() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
-         (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
-}
 
 struct Push {
   int32_t mode, n, count;
@@ -149,7 +140,7 @@ static void BM_ComputeChain(benchmark::State& state) {
     ComputeList list;
     const uint32_t groups = (kGrid + 7) / 8;
     int64_t reads = 0, iteration = 0;
-    const double cpu_start = process_cpu_ms();
+    const double cpu_start = render_hall::process_cpu_ms();
     for (auto _ : state) {
       list.clear();
       list.set_program(program);
@@ -165,7 +156,8 @@ static void BM_ComputeChain(benchmark::State& state) {
       glFinish();  // one iteration is the whole list on the GPU, not only its submission
     }
     // Work per list over all threads: steadier than wall time on a shared machine.
-    state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu_start) / double(state.iterations());
+    state.counters["cpu_ms_all_threads"] =
+        (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
     device->poll();
     state.counters["reads_done"] = double(reads);
     device->free(spill);
@@ -181,18 +173,13 @@ BENCHMARK(BM_ComputeChain)->Unit(benchmark::kMillisecond)->UseRealTime();
 // multisampling drawn through the interface (0: the hall alone); `hidden` hides the previews.
 static void offscreen_views(benchmark::State& state, bool hidden) {
   {
-    Window window;
-    const std::string err = render_hall::open_bench_window(window);
-    if (!err.empty()) {
+    render_hall::BenchGl gl;
+    if (const std::string err = gl.open(kWindow); !err.empty()) {
       state.SkipWithError(err.c_str());
       return;
     }
-    auto renderer = std::make_unique<GlRenderer>();
-    auto target = std::make_unique<GlRenderTarget>();
-    if (!renderer->init().empty() || !target->ensure(kWindow, GlRenderTarget::Format::RGBA8, false).empty()) {
-      state.SkipWithError("no renderer");
-      return;
-    }
+    auto& renderer = gl.renderer;
+    auto& target = gl.target;
     auto scene = std::make_unique<Scene>();
     render_hall::build_hall(scene->root(), 160);
     RenderWorld& world = scene->world().service<RenderWorld>();
@@ -211,10 +198,11 @@ static void offscreen_views(benchmark::State& state, bool hidden) {
       glFinish();  // one iteration is one whole frame, not only its submission
     };
     for (int i = 0; i < 3; ++i) frame();
-    const double cpu_start = process_cpu_ms();
+    const double cpu_start = render_hall::process_cpu_ms();
     for (auto _ : state) frame();
     // Work per frame over all threads: steadier than wall time on a shared machine.
-    state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu_start) / double(state.iterations());
+    state.counters["cpu_ms_all_threads"] =
+        (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
     state.counters["draw_calls"] = renderer->stats().draw_calls;
     state.counters["views_drawn"] = views.empty() ? 0.0 : double(views.front()->frames_drawn());
     scene.reset();

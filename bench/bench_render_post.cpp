@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -51,13 +50,6 @@ const char* const kNames[EFFECT_COUNT] = {"plain",
                                           "64 omni lights",
                                           "256 omni lights",
                                           "fog+glow+ssao"};
-
-double process_cpu_ms() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
-         (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
-}
 
 void switch_on(int effect, Node* root, GlRenderer& renderer) {
   Environment& env = *root->world3d()->service<RenderWorld>().environment();
@@ -161,9 +153,9 @@ void draw_hall(benchmark::State& state, int effect) {
     }
     double lit_ms = 0.0, plain_ms = 0.0, cpu_ms = 0.0;
     for (auto _ : state) {
-      const double cpu_start = process_cpu_ms();
+      const double cpu_start = render_hall::process_cpu_ms();
       lit_ms += lit.frame_ms(*target);
-      cpu_ms += process_cpu_ms() - cpu_start;
+      cpu_ms += render_hall::process_cpu_ms() - cpu_start;
       if (!paired) continue;
       state.PauseTiming();
       plain_ms += plain.frame_ms(*target);

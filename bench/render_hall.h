@@ -2,6 +2,7 @@
 // The hall the render benchmarks draw: the default hall's size, walls, 60 boxes and standing
 // figures of 16 blocks each, under the day lighting.
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "platform/render/camera_3d.h"
 #include "platform/render/directional_light_3d.h"
 #include "platform/render/environment.h"
+#include "platform/render/gl_render_target.h"
+#include "platform/render/gl_renderer.h"
 #include "platform/render/image.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
@@ -32,6 +35,33 @@ inline std::string open_bench_window(Window& window) {
   o.vsync = false;
   return window.open("bench", {64, 64}, o);
 }
+
+// CPU time of the whole process, the renderer's worker threads included (ms).
+inline double process_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
+         (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
+}
+
+// The hidden window, a renderer and a colour target of one size: what most render benchmarks
+// draw with. Members go in reverse order, so the renderer and target go before the context.
+struct BenchGl {
+  Window window;
+  std::unique_ptr<GlRenderer> renderer;
+  std::unique_ptr<GlRenderTarget> target;
+
+  // Empty on success, else why not.
+  std::string open(glm::ivec2 size) {
+    const std::string err = open_bench_window(window);
+    if (!err.empty()) return err;
+    renderer = std::make_unique<GlRenderer>();
+    target = std::make_unique<GlRenderTarget>();
+    if (!renderer->init().empty() || !target->ensure(size, GlRenderTarget::Format::RGBA8, false).empty())
+      return "no renderer";
+    return "";
+  }
+};
 
 inline std::shared_ptr<Material> grid_material(const glm::vec3& base, const glm::vec3& lines, float cell) {
   auto img = std::make_shared<Image>(128, 128, ImageFormat::RGBA8);

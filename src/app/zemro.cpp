@@ -52,6 +52,7 @@ void wire_settings(Window& window, GlRenderer& renderer, Scene& scene) {
     return renderer.level() == FeatureLevel::GL33 ? GameSettings::RENDERER_OPENGL
                                                   : GameSettings::RENDERER_FULL;
   };
+  h.software_rasteriser = [&] { return renderer.features().software; };
   h.set_vsync = [&](bool on) { window.set_vsync(on); };
   h.set_interface_scale = [&](float scale) { UiRoot::of(scene).set_content_scale(scale); };
   h.set_bus_volume_db = [](const std::string& bus, float db) {
@@ -122,8 +123,9 @@ int main(int, char**) {
       ui_root.set_window_size(glm::vec2(window.size()));
       ui_root.draw(ui);
       renderer.draw(world, fraction, &ui, window.size());
-      window.present();
     };
+    // Shown once the next iteration's ticks have run: they overlap the rasteriser's work.
+    scene.present_hook = [&] { window.present(); };
     int64_t last = System::ticks_usec();
     while (!window.close_requested() && !quit) {
       const int64_t now = System::ticks_usec();

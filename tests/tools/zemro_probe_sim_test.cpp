@@ -124,6 +124,10 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
       {"store build with problems",
        kHead + R"({"store": {"save_preset": {"gun": "Pistol", "name": "A", "build": {"stock": "none"}}}}]})",
        "step 2: store: save_preset: field \"build\": Pistol: no stock/none"},
+      {"gib of no size", kHead + R"({"gib": {"at": [0, 1, 0], "size": [0.1, 0, 0.1]}}]})",
+       "step 2: gib: field \"size\" must be three positive numbers"},
+      {"no gibs", kHead + R"({"gib": {"at": [0, 1, 0], "count": 0}}]})", "step 2: gib: field \"count\""},
+      {"gibs with a field", kHead + R"({"gibs": {"who": "a"}}]})", "step 2: gibs: takes {}"},
       {"bench of an unknown kind", kHead + R"({"bench": {"apply": true}}]})",
        "step 2: bench: takes \"read\""},
       {"unknown blood level", R"({"blood": "ULTRA", "steps": []})",
@@ -361,6 +365,31 @@ TEST_F(ZemroProbe, StoreAndBenchStepsDriveTheWorkbench) {
   EXPECT_FALSE(benches[3]["open"].get<bool>());
   EXPECT_EQ(stores[2]["presets"][0]["build"], nlohmann::json::parse(R"({"mag": "ext"})"));
   EXPECT_EQ(stores[2]["builds"]["Rifle"], nlohmann::json::object());  // cancelled: nothing applied
+}
+
+TEST_F(ZemroProbe, GibStepsMakeChunksAndCountThemAgainstTheCap) {
+  TempDir data;  // the default settings: blood "MEDIUM", 110 loose gibs
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", data.file("").c_str(), 1);
+  const ProbeRun r =
+      run_probe(R"({"arena": "flat", "specimens": 0, "steps": [)"
+                R"( {"gib": {"at": [-9, 0.05, 0], "size": [0.05, 0.05, 0.05], "count": 111}},)"
+                R"( {"gib": {"at": [0, 0.05, 3], "kept": true}}, {"gibs": {}}, {"wait": 0.6}, {"gibs": {}},)"
+                R"( {"gib": {"at": [0, 1, -3], "vel": [0, 0, -2]}}, {"wait": 0.1}, {"gibs": {}}]})");
+  if (old) {
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> counts;
+  for (const nlohmann::json& j : records_of(r))
+    if (j.contains("gibs")) counts.push_back(j["gibs"]);
+  ASSERT_EQ(counts.size(), 3u);
+  EXPECT_EQ(counts[0], nlohmann::json::parse(R"({"loose": 110, "vanishing": 1, "kept": 1})"));
+  EXPECT_EQ(counts[1], nlohmann::json::parse(R"({"loose": 110, "vanishing": 0, "kept": 1})"));
+  EXPECT_EQ(counts[2], nlohmann::json::parse(R"({"loose": 110, "vanishing": 1, "kept": 1})"));
 }
 
 TEST_F(ZemroProbe, BenchStepsWorkTheScreenAndApply) {

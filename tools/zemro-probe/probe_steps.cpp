@@ -27,8 +27,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Spawn>("spawn"), row<Sample>("sample"),      row<Goal>("goal"),        row<Wait>("wait"),
       row<Push>("push"),   row<ShoveOff>("shove_off"), row<Set>("set"),          row<Face>("face"),
       row<Wound>("wound"), row<Organs>("organs"),      row<GunInfo>("gun_info"), row<Store>("store"),
-      row<Bench>("bench"), row<Shoot>("shoot"),        row<Blade>("blade"),      row<Blow>("blow"),
-      row<Blast>("blast"),
+      row<Bench>("bench"), row<MakeGib>("gib"),        row<CountGibs>("gibs"),   row<Shoot>("shoot"),
+      row<Blade>("blade"), row<Blow>("blow"),          row<Blast>("blast"),
   };
   return kinds;
 }

@@ -232,6 +232,24 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
 
+  /// {"gib": {"at": [x, y, z], "size": [x, y, z] = 0.1 each, "vel": [x, y, z] = 0, "count": n = 1,
+  /// "kept": false}}: box-chunk gibs of plain skin and flesh (no bone) in the arena, laid 0.15 m
+  /// apart along +x from `at`, each flying at `vel`.
+  struct MakeGib {
+    glm::vec3 at{0.0f};
+    glm::vec3 size{0.1f};
+    glm::vec3 vel{0.0f};
+    int count = 1;
+    bool kept = false;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, MakeGib& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"gibs": {}}: prints {"gibs": {"loose", "vanishing", "kept"}}, the gibs of the session.
+  struct CountGibs {
+    static std::string read(const nlohmann::json& v, ReadContext& cx, CountGibs& out);
+    void run(ProbeSession& s) const;
+  };
+
   /// The calibre of that name, null for none.
   static const CaliberRecord* caliber(std::string_view name);
   /// A gun given by index or by name; -1 and a recorded problem for anything else.
@@ -240,7 +258,7 @@ class ProbeSteps {
   static bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out);
 
   using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
-                            Store, Bench, Shoot, Blade, Blow, Blast>;
+                            Store, Bench, MakeGib, CountGibs, Shoot, Blade, Blow, Blast>;
 
   struct Step;
 

@@ -178,8 +178,6 @@ class RagdollPhysiology : public RagdollBody {
   void _blast_spin(const glm::vec3& origin, float k);
   /// Kicks a wobble of a part's meshes; dir in world space.
   void _jiggle(int part, const glm::vec3& dir, float amp);
-  /// The undeformed local transform of a wobbling mesh, none when it does not wobble.
-  std::optional<Transform3D> _jiggle_rest(const MeshInstance3D* mesh) const;
   /// One organ on a round's path: lowers its hp and applies its effect; gives the bleed (ml/s)
   /// and whether it is arterial.
   std::pair<float, bool> _organ_hit(Anatomy::Organ& organ, const CaliberRecord& cal, float p);

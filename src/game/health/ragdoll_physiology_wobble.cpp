@@ -18,8 +18,7 @@ void RagdollPhysiology::_jiggle(int part, const glm::vec3& dir, float amp) {
       auto* mesh = dynamic_cast<MeshInstance3D*>(child.get());
       if (!mesh || !(mesh->layers() & BODY_RENDER_LAYER)) continue;
       rec->base.emplace_back(Handle<MeshInstance3D>(mesh), mesh->transform());
-      // Marks the mesh as wobbling; its undeformed transform is `_jiggle_rest`.
-      mesh->set_meta("rest", true);
+      mesh->set_meta("rest", mesh->transform());
     }
   }
   const glm::vec3 local = body->global_transform().basis.xform_inv(dir);
@@ -51,14 +50,4 @@ void RagdollPhysiology::_jiggle_tick(float delta) {
     }
     if (done) rec.reset();
   }
-}
-
-std::optional<Transform3D> RagdollPhysiology::_jiggle_rest(const MeshInstance3D* mesh) const {
-  if (!mesh) return std::nullopt;
-  for (const std::optional<JiggleRecord>& rec : _jiggles) {
-    if (!rec) continue;
-    for (const auto& [handle, base] : rec->base)
-      if (handle.get() == mesh) return base;
-  }
-  return std::nullopt;
 }

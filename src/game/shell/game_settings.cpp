@@ -27,14 +27,14 @@ constexpr const char* kRendererSection = "rendering";
 constexpr const char* kRendererKey = "level";
 constexpr const char* kRendererCompatibility = "compatibility";
 
-float default_render_scale(bool phone) {
-  return phone ? GameSettings::PHONE_RENDER_SCALE : 1.0f;
+float default_render_scale(bool lighter) {
+  return lighter ? GameSettings::PHONE_RENDER_SCALE : 1.0f;
 }
-int default_msaa(bool phone) {
-  return phone ? 0 : 2;
+int default_msaa(bool lighter) {
+  return lighter ? 0 : 2;
 }
-bool default_screen_space_effects(bool phone) {
-  return !phone;
+bool default_screen_space_effects(bool lighter) {
+  return !lighter;
 }
 
 std::map<std::string, float> default_volumes() {
@@ -126,18 +126,31 @@ void GameSettings::init() {
   _save_error.clear();
 }
 
+bool GameSettings::software_rasteriser() {
+  return hooks.software_rasteriser && hooks.software_rasteriser();
+}
+
+bool GameSettings::lighter_graphics() {
+  return phone || software_rasteriser();
+}
+
 void GameSettings::_restore_defaults() {
   volume = default_volumes();
   vsync = true;
   resolution = {0, 0};
-  render_scale = default_render_scale(phone);
-  msaa = default_msaa(phone);
-  ssao = default_screen_space_effects(phone);
-  ssil = default_screen_space_effects(phone);
+  _restore_video_defaults();
   blood = 1;
   gore = GORE_FULL;
   mouse_sens = 1.0f;
   fov = FOV_DEFAULT;
+}
+
+void GameSettings::_restore_video_defaults() {
+  const bool lighter = lighter_graphics();
+  render_scale = default_render_scale(lighter);
+  msaa = default_msaa(lighter);
+  ssao = default_screen_space_effects(lighter);
+  ssil = default_screen_space_effects(lighter);
 }
 
 int GameSettings::gibs_max() {
@@ -153,6 +166,9 @@ std::string GameSettings::file_path() {
 void GameSettings::load_and_apply() {
   if (_loaded) return;
   _loaded = true;
+  // The renderer is known by now: a machine without a GPU starts on the lighter graphics, and
+  // whatever the player saved is read over them below.
+  _restore_video_defaults();
   const std::string file = file_path();
   std::error_code ec;
   ConfigFile cfg;
@@ -331,7 +347,8 @@ void GameSettings::_fit() {
   if (view.x < 1 || view.y < 1) return;
   if (!_headless() && hooks.set_interface_scale) hooks.set_interface_scale(interface_scale_for(view));
   _scale_3d = scale_3d_for(render_scale, resolution, _window_fullscreen(), view);
-  if (hooks.set_3d_scale) hooks.set_3d_scale(_scale_3d, upscale_for(_scale_3d, running_renderer(), phone));
+  if (hooks.set_3d_scale)
+    hooks.set_3d_scale(_scale_3d, upscale_for(_scale_3d, running_renderer(), phone, software_rasteriser()));
 }
 
 // --- Window and view ------------------------------------------------------------------------
@@ -396,8 +413,10 @@ float GameSettings::scale_3d_for(float scale, glm::ivec2 res, bool fullscreen, g
   return scale;
 }
 
-GameSettings::Upscale GameSettings::upscale_for(float scale, int running, bool on_phone) {
-  return scale < FULL_SCALE && running == RENDERER_FULL && !on_phone ? Upscale::FSR : Upscale::BILINEAR;
+GameSettings::Upscale GameSettings::upscale_for(float scale, int running, bool on_phone, bool software) {
+  const float most = software ? SOFTWARE_FSR_MAX_SCALE : FULL_SCALE;
+  const bool below = software ? scale <= most : scale < most;
+  return below && running == RENDERER_FULL && !on_phone ? Upscale::FSR : Upscale::BILINEAR;
 }
 
 std::vector<glm::ivec2> GameSettings::resolutions_for(glm::ivec2 screen) {

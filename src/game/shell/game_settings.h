@@ -66,6 +66,11 @@ class GameSettings {
   static constexpr int PLAY_AS_ARMS = 1;
   /// Below this the 3D image counts as scaled down (and may be upscaled with FSR).
   static constexpr float FULL_SCALE = 0.999f;
+  /// On a software rasteriser FSR is used only at this 3D scale or below. Its passes run at the
+  /// output size and cost about as much as the pixels a scale of 0.84 leaves out (llvmpipe at
+  /// 1280 x 720: some 35 ms of rasteriser time a frame against 117 ms for all the 3D pixels), so
+  /// above it they would cost more than the lower scale saves.
+  static constexpr float SOFTWARE_FSR_MAX_SCALE = 0.8f;
   /// A bus at this linear volume or less is silenced at SILENT_DB.
   static constexpr float SILENT_VOLUME = 0.001f;
   static constexpr float SILENT_DB = -80.0f;
@@ -96,6 +101,9 @@ class GameSettings {
     std::function<void(float, Upscale)> set_3d_scale;
     /// The feature level this process renders with (RENDERER_FULL or RENDERER_OPENGL).
     std::function<int()> running_renderer;
+    /// True when the 3D view is drawn by a CPU rasteriser (no GPU): the video settings then
+    /// default to the lighter graphics of phones.
+    std::function<bool()> software_rasteriser;
     /// Sets a mixer bus's volume in dB; does nothing when the mixer has no bus of that name.
     std::function<void(const std::string& bus, float db)> set_bus_volume_db;
     std::function<void(bool)> set_vsync;
@@ -116,16 +124,21 @@ class GameSettings {
   static std::string renderer_path;
   /// Touch interface and lighter graphics everywhere; fixed for the run.
   static bool phone;
+  /// The video settings default to the lighter graphics: on phones, and on a software rasteriser
+  /// (render scale, multisampling, occlusion and indirect light; nothing else changes).
+  static bool lighter_graphics();
+  /// The 3D view is drawn by a CPU rasteriser (asked of `hooks`).
+  static bool software_rasteriser();
   /// Linear volume 0..1 per bus, VOLUME_DEFAULT at start.
   static std::map<std::string, float> volume;
   static inline bool vsync = true;
   /// Chosen window size; (0, 0) keeps the window as it is.
   static inline glm::ivec2 resolution{0, 0};
-  /// 3D render scale 0.5..1.0; 1.0, on phones PHONE_RENDER_SCALE.
+  /// 3D render scale 0.5..1.0; 1.0, with the lighter graphics PHONE_RENDER_SCALE.
   static float render_scale;
-  /// Index into MSAA_NAMES; "4X", on phones "OFF".
+  /// Index into MSAA_NAMES; "4X", with the lighter graphics "OFF".
   static int msaa;
-  /// Screen-space ambient occlusion and indirect light; on, on phones off.
+  /// Screen-space ambient occlusion and indirect light; on, with the lighter graphics off.
   static bool ssao;
   static bool ssil;
   /// Index into BLOOD_NAMES.
@@ -155,7 +168,8 @@ class GameSettings {
   static int gibs_max();
 
   // Loading and saving.
-  /// Reads the file and applies it; only the first call in a run does anything.
+  /// Reads the file and applies it; only the first call in a run does anything. Before the file is
+  /// read the video settings take this device's defaults (see `lighter_graphics`).
   static void load_and_apply();
   /// Writes every key; returns "" on success, else why the file could not be written.
   static std::string save();
@@ -219,8 +233,9 @@ class GameSettings {
   /// The 3D scale: `render_scale`, lowered in fullscreen so a chosen resolution below the screen's
   /// renders the 3D image at that resolution.
   static float scale_3d_for(float render_scale, glm::ivec2 resolution, bool fullscreen, glm::ivec2 view);
-  /// FSR when scaled down on the full desktop renderer, else bilinear.
-  static Upscale upscale_for(float scale, int running, bool on_phone);
+  /// FSR when scaled down on the full desktop renderer, else bilinear; never on a phone, and on a
+  /// software rasteriser only at SOFTWARE_FSR_MAX_SCALE or below.
+  static Upscale upscale_for(float scale, int running, bool on_phone, bool software = false);
   static std::vector<glm::ivec2> resolutions_for(glm::ivec2 screen);
   /// A chosen size as `set_resolution` keeps it on a screen of that size ((0, 0): unknown).
   static glm::ivec2 usable_resolution(glm::ivec2 r, glm::ivec2 screen);
@@ -240,6 +255,7 @@ class GameSettings {
   static void _fit_window();
   static void _fit();
   static void _restore_defaults();
+  static void _restore_video_defaults();
 
   static inline bool _loaded = false;
   static inline bool _watching = false;

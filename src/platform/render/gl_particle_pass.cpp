@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/render/color_space.h"
+#include "platform/render/gl_blend_state.h"
 #include "platform/render/gl_shader_sources.h"
 #include "platform/render/gl_texture_cache.h"
 #include "platform/render/image.h"
@@ -146,18 +147,7 @@ int GlParticlePass::draw(const RenderWorld& world, const glm::vec3& eye, uint32_
     glActiveTexture(GL_TEXTURE0 + TEXTURE_UNIT);
     glBindTexture(GL_TEXTURE_2D,
                   m.albedo_texture ? textures.texture(*m.albedo_texture, true) : textures.white());
-    if (blended) {
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-      glDisable(GL_BLEND);
-    }
-    glDepthMask(blended || m.no_depth_test ? GL_FALSE : GL_TRUE);
-    if (m.no_depth_test) {
-      glDisable(GL_DEPTH_TEST);
-    } else {
-      glEnable(GL_DEPTH_TEST);
-    }
+    GlBlendState::apply(m);
     for (GLuint a = 0; a < 2; ++a)
       glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, kStride,
                             reinterpret_cast<void*>(first * kStride + a * sizeof(glm::vec4)));

@@ -12,6 +12,7 @@
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/environment.h"
 #include "platform/render/gl_ambient_occlusion.h"
+#include "platform/render/gl_blend_state.h"
 #include "platform/render/gl_canvas_2d.h"
 #include "platform/render/gl_compute_device.h"
 #include "platform/render/gl_decal_clusters.h"
@@ -21,8 +22,8 @@
 #include "platform/render/gl_label_pass.h"
 #include "platform/render/gl_light_clusters.h"
 #include "platform/render/gl_mesh_store.h"
-#include "platform/render/gl_particle_pass.h"
 #include "platform/render/gl_offscreen_views.h"
+#include "platform/render/gl_particle_pass.h"
 #include "platform/render/gl_post_effect.h"
 #include "platform/render/gl_screen_pass.h"
 #include "platform/render/gl_shader_sources.h"
@@ -127,6 +128,8 @@ std::string GlRenderer::init(FeatureLevel requested) {
 
   meshes_ = std::make_unique<GlMeshStore>();
   max_anisotropy = features_.software ? 1.0f : std::min(4.0f, features_.max_anisotropy);
+  depth_prepass = !features_.software;
+  far_cascade_interval = features_.software ? 2 : 1;
   textures_ = std::make_unique<GlTextureCache>(features_.max_anisotropy);
   shadows_ = std::make_unique<GlShadowMaps>();
   canvas_ = std::make_unique<GlCanvas2D>();
@@ -206,6 +209,9 @@ void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui,
   }
   glBindVertexArray(0);
   glUseProgram(0);
+  // Hands the frame to the driver now, so that a driver that draws asynchronously works on it
+  // while the caller goes on with the next frame's ticks; the wait comes when it is shown.
+  glFlush();
 }
 
 void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size, unsigned framebuffer) {
@@ -219,6 +225,8 @@ void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size
       hdr_multisample_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true, msaa_samples_);
     const float aspect = float(render_size_.x) / float(render_size_.y);
     const Environment* env = world->environment().get();
+    ++world_draws_;
+    drawing_world_ = world;
     gather(*world, fraction);
     update_frame_uniforms(*world, *camera, render_size_);
     const Frustum frustum = frustum_of(uniforms_.view_projection);
@@ -550,19 +558,7 @@ void GlRenderer::apply_material(SceneProgram& sp, const Material& m, bool lines)
     glEnable(GL_CULL_FACE);
     glCullFace(m.cull == CullMode::BACK ? GL_BACK : GL_FRONT);
   }
-  const bool blended = m.transparency == Transparency::ALPHA;
-  if (blended) {
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  } else {
-    glDisable(GL_BLEND);
-  }
-  glDepthMask(blended || m.no_depth_test ? GL_FALSE : GL_TRUE);
-  if (m.no_depth_test) {
-    glDisable(GL_DEPTH_TEST);
-  } else {
-    glEnable(GL_DEPTH_TEST);
-  }
+  GlBlendState::apply(m);
 }
 
 void GlRenderer::set_custom_uniforms(GlProgram& p, const std::map<std::string, UniformValue>& uniforms) {

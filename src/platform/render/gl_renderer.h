@@ -85,7 +85,8 @@ class GlRenderer {
 
   /// Draws one frame of `world` (may be null: only the clear colour) `fraction` of a tick past
   /// the last tick, then `ui` (may be null), into `framebuffer` (0: the window) of `size` pixels.
-  /// The off-screen views that `ui` shows are drawn first, each from its own world.
+  /// The off-screen views that `ui` shows are drawn first, each from its own world. The frame's
+  /// commands are flushed, not waited for.
   void draw(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
             unsigned framebuffer = 0);
   const RenderStats& stats() const { return stats_; }
@@ -105,10 +106,16 @@ class GlRenderer {
   int msaa() const { return msaa_samples_; }
   /// Texels along each side of a sun shadow cascade.
   int sun_shadow_size = 1536;
+  /// The sun's farthest cascade (of two or more) is redrawn every this many frames and kept in
+  /// between, while its sun and its slice of the view stay put. `init` sets 1 on a GPU and 2 on a
+  /// software rasteriser, where each map costs the calling thread the vertex work of its casters.
+  int far_cascade_interval = 1;
   /// Highest anisotropic filtering for images that ask for it (1: off). `init` sets 4 on a GPU
   /// and 1 on a software rasteriser, where each extra probe costs as much as the lighting.
   float max_anisotropy = 4.0f;
-  /// Lays down the depth of opaque surfaces first so that each pixel is shaded once.
+  /// Lays down the depth of opaque surfaces first so that each pixel is shaded once. It is drawn
+  /// anyway when the screen-space effects read the depth. `init` turns it off on a software
+  /// rasteriser, where the extra pass costs the calling thread more than the shading it saves.
   bool depth_prepass = true;
   /// Shown when a world has no camera or no environment (sRGB).
   glm::vec3 clear_color{0.05f, 0.05f, 0.06f};
@@ -176,6 +183,19 @@ class GlRenderer {
   struct Frustum {
     glm::vec4 planes[6];
     bool sees(const Aabb& box) const;
+  };
+  // The sun's farthest cascade as last drawn, for the frames that keep it.
+  struct FarCascade {
+    const DirectionalLight3D* sun = nullptr;
+    const RenderWorld* world = nullptr;
+    int layers = 0;
+    int size = 0;
+    float radius = 0.0f;
+    glm::mat3 light{1.0f};
+    glm::vec3 centre{0.0f};  // in light space
+    glm::mat4 matrix{1.0f};
+    glm::vec4 texel{0.0f};
+    uint64_t drawn_at = 0;
   };
   struct ShadowView {
     glm::mat4 view_projection;
@@ -283,6 +303,10 @@ class GlRenderer {
   GlFrameUniforms uniforms_;
   uint32_t frame_bits_ = 0;
   const DirectionalLight3D* sun_ = nullptr;
+  const RenderWorld* drawing_world_ = nullptr;
+  const RenderWorld* sun_maps_world_ = nullptr;  // whose cascades the sun's maps hold
+  uint64_t world_draws_ = 0;
+  FarCascade far_cascade_;
   std::vector<ShadowView> shadow_views_;
   std::vector<Pass> shadow_passes_;
   std::vector<FrameInstance> frame_instances_;

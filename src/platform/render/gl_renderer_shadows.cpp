@@ -28,6 +28,10 @@ constexpr float kCascadeSplitLean = 0.75f;
 // Shadows fade out over the last part of the shadow distance.
 constexpr float kShadowFadeStart = 0.9f;
 constexpr float kLocalShadowNear = 0.05f;
+// A far cascade kept from the last frame may have drifted this far (a share of its radius) from
+// where it would be fitted now: its map is a loose sphere around its slice of the view, and the
+// shadows fade out at its far end anyway.
+constexpr float kFarCascadeDrift = 0.02f;
 
 glm::vec3 linear_color(const glm::vec3& c) {
   return ColorSpace::to_linear(c);
@@ -144,6 +148,19 @@ void GlRenderer::fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D&
     glm::vec3 c_ls = light.xform_inv(centre);
     c_ls.x = std::floor(c_ls.x / texel) * texel;
     c_ls.y = std::floor(c_ls.y / texel) * texel;
+    FarCascade& far = far_cascade_;
+    const bool last = n > 1 && i == n - 1;
+    if (last && far_cascade_interval > 1 && far.sun == &sun && far.world == drawing_world_ &&
+        sun_maps_world_ == drawing_world_ && far.layers == n && far.size == size && far.radius == radius &&
+        far.light == light.m && world_draws_ - far.drawn_at < uint64_t(far_cascade_interval) &&
+        glm::length(glm::vec2(c_ls - far.centre)) <= kFarCascadeDrift * radius) {
+      // Drawn a frame ago for the same sun and nearly the same slice: its map and matrix stand.
+      u.cascade_matrix[i] = far.matrix;
+      u.cascade_texel[i] = far.texel;
+      u.cascade_far[i] = splits[i + 1];
+      ++stats_.shadow_maps_kept;
+      continue;
+    }
     const float depth_range = 2.0f * radius + SUN_SHADOW_PULLBACK_M;
     const glm::vec3 eye = light.xform(c_ls + glm::vec3(0, 0, radius + SUN_SHADOW_PULLBACK_M));
     const glm::mat4 view = Transform3D(light, eye).affine_inverse().to_mat4();
@@ -153,7 +170,19 @@ void GlRenderer::fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D&
     u.cascade_texel[i] = glm::vec4(texel, depth_range, 1.0f / res, 0.0f);
     u.cascade_far[i] = splits[i + 1];
     shadow_views_.push_back({vp, frustum_of(vp), i, false});
+    if (last)
+      far = {&sun,
+             drawing_world_,
+             n,
+             size,
+             radius,
+             light.m,
+             c_ls,
+             u.cascade_matrix[i],
+             u.cascade_texel[i],
+             world_draws_};
   }
+  sun_maps_world_ = drawing_world_;
   u.sun_shadow = glm::vec4(float(n), std::tan(deg_to_rad(std::max(sun.angular_size_deg, 0.0f))), dist,
                            dist * kShadowFadeStart);
   shadows_->ensure_sun(n, size);

@@ -13,4 +13,5 @@ struct RenderStats {
   int shadow_maps = 0;        ///< shadow map layers drawn
   int decals = 0;             ///< projected decals in view, sorted into the decal clusters
   int overlays = 0;           ///< instance draws of overlay materials
+  int shadow_maps_kept = 0;   ///< shadow map layers kept from an earlier frame instead
 };

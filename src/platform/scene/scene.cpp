@@ -58,7 +58,13 @@ void Scene::iterate(double real_dt) {
   if (accumulator_ >= TICK) accumulator_ = std::fmod(accumulator_, TICK);
   run_frame(real_dt * time_scale_);
   fraction_ = accumulator_ / TICK;
-  if (draw_hook) draw_hook(fraction_);
+  // The last frame was drawn while the ticks above ran; show it, then hand over this one.
+  if (frame_drawn_ && present_hook) present_hook();
+  frame_drawn_ = false;
+  if (draw_hook) {
+    draw_hook(fraction_);
+    frame_drawn_ = true;
+  }
 }
 
 void Scene::step() {

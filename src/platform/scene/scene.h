@@ -49,8 +49,15 @@ class Scene : public Object {
   double real_frame_delta() const { return real_frame_delta_; }
   /// Called at the start of every iteration (input polling).
   std::function<void()> poll_hook;
-  /// Called at the end of every iteration with the interpolation fraction (drawing).
+  /// Called at the end of every iteration with the interpolation fraction (drawing). It should
+  /// only hand the frame over (submit and flush), not wait for it to be drawn.
   std::function<void(double)> draw_hook;
+  /// Shows the frame that the previous iteration's `draw_hook` handed over, called after this
+  /// iteration's ticks and frame update and just before its `draw_hook`. So a driver that draws
+  /// asynchronously draws frame N while the main thread runs the ticks of N + 1, and a frame
+  /// costs about the longer of the two rather than their sum; what is shown is one iteration
+  /// behind the simulation.
+  std::function<void()> present_hook;
   /// True while the nodes' ticks run (input reads "just pressed" per tick there, per frame elsewhere).
   bool in_tick() const { return in_tick_; }
 
@@ -157,4 +164,5 @@ class Scene : public Object {
   double real_frame_delta_ = 0.0;
   uint64_t ticks_done_ = 0;
   bool in_tick_ = false;
+  bool frame_drawn_ = false;  // a frame was handed over and is not shown yet
 };

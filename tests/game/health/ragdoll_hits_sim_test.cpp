@@ -342,7 +342,11 @@ TEST(RagdollHitsSim, WobbleAddsDecaysAndReturnsTheMeshesExactly) {
   ASSERT_FALSE(meshes.empty());
   const float kick = Calibers::NINE_MM.impulse * RagdollPhysiology::JIGGLE_BULLET;  // 0.108
   b->_jiggle(R::CHEST, {0, 0, 1}, kick);
-  for (auto& [m, xf] : meshes) EXPECT_TRUE(m->has_meta("rest"));
+  for (auto& [m, xf] : meshes) {
+    const auto* rest = std::get_if<Transform3D>(&m->get_meta("rest"));
+    ASSERT_NE(rest, nullptr);
+    EXPECT_TRUE(*rest == xf);
+  }
   for (int i = 0; i < 6; ++i) b->_jiggle_tick(1.0f / 120.0f);  // 0.05 s
   b->_jiggle(R::CHEST, {0, 0, 1}, kick);
   EXPECT_NEAR(b->_jiggles[R::CHEST]->amp, 0.108f * std::exp(-0.35f) + 0.108f, 1e-4f);

@@ -338,6 +338,10 @@ TEST_F(GameSettingsTest, DerivedValues) {
   EXPECT_EQ(GS::upscale_for(1.0f, GS::RENDERER_FULL, false), GS::Upscale::BILINEAR);
   EXPECT_EQ(GS::upscale_for(0.5f, GS::RENDERER_OPENGL, false), GS::Upscale::BILINEAR);
   EXPECT_EQ(GS::upscale_for(0.5f, GS::RENDERER_FULL, true), GS::Upscale::BILINEAR);
+  // A software rasteriser keeps FSR only where the lower scale saves more than FSR costs.
+  EXPECT_EQ(GS::upscale_for(0.6f, GS::RENDERER_FULL, false, true), GS::Upscale::FSR);
+  EXPECT_EQ(GS::upscale_for(0.8f, GS::RENDERER_FULL, false, true), GS::Upscale::FSR);
+  EXPECT_EQ(GS::upscale_for(0.85f, GS::RENDERER_FULL, false, true), GS::Upscale::BILINEAR);
 
   using Sizes = std::vector<glm::ivec2>;
   EXPECT_EQ(GS::resolutions_for({1920, 1200}),
@@ -490,6 +494,62 @@ TEST_F(GameSettingsTest, ResetLeavesFullscreenAndKeepsThemePlayAsAndRenderer) {
   EXPECT_EQ(GS::play_as, GS::PLAY_AS_ARMS);
   EXPECT_EQ(GS::renderer, GS::RENDERER_OPENGL);
   EXPECT_FALSE(fs::exists(GS::file_path())) << "reset writes nothing";
+}
+
+// The device decides the video defaults of a first run and of RESET TO DEFAULTS: a software
+// rasteriser takes the lighter graphics, a GPU the full ones. Nothing else depends on it, and a
+// saved file wins on either.
+TEST_F(GameSettingsTest, FirstRunVideoDefaultsFitTheDevice) {
+  struct Device {
+    bool software;
+    float render_scale;
+    int msaa;
+    bool effects;
+    const char* scale_call;
+  };
+  for (const Device& d : {Device{true, 0.6f, 0, false, "3d_scale fsr 0.6"},
+                          Device{false, 1.0f, 2, true, "3d_scale bilinear 1"}}) {
+    SCOPED_TRACE(d.software ? "software rasteriser" : "GPU");
+    GS::init();
+    fs::remove(GS::file_path());
+    FakeWindow win;
+    win.view = {1280, 720};
+    win.install();
+    GS::hooks.software_rasteriser = [&d] { return d.software; };
+    GS::load_and_apply();
+    EXPECT_EQ(GS::render_scale, d.render_scale);
+    EXPECT_EQ(GS::msaa, d.msaa);
+    EXPECT_EQ(GS::ssao, d.effects);
+    EXPECT_EQ(GS::ssil, d.effects);
+    EXPECT_TRUE(GS::vsync);
+    EXPECT_EQ(GS::blood, 1);
+    EXPECT_EQ(GS::gore, 1);
+    EXPECT_EQ(GS::fov, 78.0f);
+    EXPECT_EQ(GS::volume["Music"], 0.8f);
+    // What was chosen reaches the renderer.
+    EXPECT_EQ(win.calls.back(), d.scale_call);
+
+    // The player's choices are saved and read back over the device's defaults in the next run.
+    GS::set_msaa(3);
+    GS::set_ssao(!d.effects);
+    GS::set_render_scale(0.8f);
+    ASSERT_EQ(GS::save(), "");
+    GS::init();
+    win.install();
+    GS::hooks.software_rasteriser = [&d] { return d.software; };
+    GS::load_and_apply();
+    EXPECT_EQ(GS::msaa, 3);
+    EXPECT_EQ(GS::ssao, !d.effects);
+    EXPECT_EQ(GS::ssil, d.effects);
+    EXPECT_EQ(GS::render_scale, 0.8f);
+
+    // RESET TO DEFAULTS goes back to this device's defaults.
+    GS::reset();
+    EXPECT_EQ(GS::render_scale, d.render_scale);
+    EXPECT_EQ(GS::msaa, d.msaa);
+    EXPECT_EQ(GS::ssao, d.effects);
+    EXPECT_EQ(GS::ssil, d.effects);
+  }
 }
 
 TEST_F(GameSettingsTest, TheRendererChoiceFile) {

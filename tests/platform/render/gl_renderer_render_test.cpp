@@ -402,6 +402,7 @@ TEST_F(RenderFixture, DrawCallsDoNotGrowWithMeshesOfOneMaterial) {
   if (renderer_->level() != FeatureLevel::GL43) GTEST_SKIP() << "merged draws need the 4.3 level";
   add_camera({0, 4, 12}, {0, 0, 0});
   auto m = lit_white();
+  renderer_->depth_prepass = true;
   auto count_for = [&](int n) {
     for (int i = 0; i < n; ++i)
       add_box({0.2f + 0.01f * float(i), 0.3f, 0.2f}, {float(i % 10) - 5, 0.5f, float(i / 10) * -0.5f}, m);
@@ -476,12 +477,14 @@ TEST_F(RenderFixture, CompatibilityLevelRendersTheSameScene) {
   for (int i = 0; i < 6; ++i)
     add_box({0.5f, 0.5f + 0.2f * float(i), 0.5f}, {float(i) - 2.5f, 0.5f, 0}, orange);
   add_sun({-0.9f, -0.6f, 0});
+  renderer_->depth_prepass = true;
   const Pixels full = draw();
   ASSERT_EQ(renderer_->level(), FeatureLevel::GL43);
   const int full_calls = renderer_->stats().scene_draw_calls;
 
   GlRenderer compat;
   ASSERT_EQ(compat.init(FeatureLevel::GL33), "");
+  compat.depth_prepass = true;
   EXPECT_EQ(compat.level(), FeatureLevel::GL33);
   EXPECT_FALSE(compat.has_compute());
   compat.draw(&world(), 0.0, nullptr, {W, H}, target_->framebuffer());
@@ -517,6 +520,8 @@ TEST_F(RenderFixture, ShadowCastingCanBeTurnedOffPerInstance) {
   Camera3D* cam = world().current_camera();
   // The shadow falls a little toward -Z of the box, outside its own outline.
   const glm::ivec2 s = glm::ivec2(cam->unproject_position({0, 0, -1.2f}, {W, H}));
+  // Every frame redraws its maps (a kept far cascade would show the change a frame late).
+  renderer_->far_cascade_interval = 1;
   const float shadowed = draw().brightness(s.x, s.y);
   caster->set_cast_shadow(false);
   const float open = draw().brightness(s.x, s.y);

@@ -69,6 +69,7 @@ TEST_P(BurstRender, BurstsOfOneMaterialShareOneDrawAndVanishWhenFinished) {
   for (ParticleBurst* b : bursts) b->color_at_birth = b->color_at_death = {1, 0, 0, 0.9f};
   add_box({1.5f, 1.5f, 0.2f}, {2, 0, -1}, Material::unshaded({0, 0, 1, 1}));
   for (ParticleBurst* b : bursts) b->advance(0.0);
+  renderer_->depth_prepass = true;
   Pixels p = draw();
   dump(p, "mist_bursts");
   // The wall is one draw of its own (depth first, then shaded), the particles one more.

@@ -1,0 +1,89 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "game/body/active_ragdoll.h"
+#include "game/health/slicer.h"
+#include "game/shell/game.h"
+#include "platform/physics/box_shape.h"
+#include "platform/physics/collision_shape.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_instance_3d.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+// The meshes of one part of a built ragdoll (skin, clothes and worn gear), as its body holds them.
+struct PartLook {
+  struct Piece {
+    std::string name;
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<Material> material;
+    Transform3D at;
+    uint32_t layers = 1;
+  };
+  std::vector<Piece> pieces;
+  glm::vec3 shape_size{0.1f};
+  int triangles = 0;
+};
+
+PartLook look_of(int part, bool vest) {
+  Scene scene;
+  auto r = std::make_unique<ActiveRagdoll>();
+  r->vest = vest;
+  ActiveRagdoll* body = scene.root()->add_child(std::move(r));
+  scene.step();
+  PartLook look;
+  RigidBody* p = body->parts[size_t(part)];
+  for (const auto& c : p->children()) {
+    auto* m = dynamic_cast<MeshInstance3D*>(c.get());
+    if (!m || !m->mesh()) continue;
+    look.pieces.push_back({m->name(), m->mesh(), m->material_override(), m->transform(), m->layers()});
+    for (int s = 0; s < m->mesh()->surface_count(); ++s) {
+      const SurfaceArrays& a = m->mesh()->surface(s).arrays;
+      look.triangles += int((a.indices.empty() ? a.positions.size() : a.indices.size()) / 3);
+    }
+  }
+  if (!p->colliders().empty()) look.shape_size = p->colliders()[0]->shape()->size();
+  return look;
+}
+
+// One cut across the middle of a part with its bone line, on a fresh copy of the part each time.
+void BM_SplitPart(benchmark::State& state, int part, bool vest) {
+  const PartLook look = look_of(part, vest);
+  const auto flesh = Material::lit({0.45f, 0.04f, 0.05f, 1.0f}, 0.35f);
+  const auto bone = Material::lit({0.93f, 0.89f, 0.8f, 1.0f}, 0.5f);
+  const Slicer::BoneAxis axis{{0, 0, 0}, {0, 1, 0}};
+  Scene scene;
+  float share = 0.0f;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* body = scene.root()->make_child<RigidBody>("Part");
+    body->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(0.1f)));
+    for (const PartLook::Piece& piece : look.pieces) {
+      auto* m = body->make_child<MeshInstance3D>(piece.name, piece.mesh);
+      m->set_material_override(piece.material);
+      m->set_transform(piece.at);
+      m->set_layers(piece.layers);
+    }
+    auto* into = scene.root()->make_child<RigidBody>("Piece");
+    state.ResumeTiming();
+    share = Slicer::split(body, Slicer::Plane{{0, 1, 0}, 0.01f}, {0, 0.1f, 0}, into, flesh, bone, axis);
+    benchmark::DoNotOptimize(share);
+    state.PauseTiming();
+    scene.root()->remove_child(body);
+    scene.root()->remove_child(into);
+    state.ResumeTiming();
+  }
+  state.counters["triangles"] = look.triangles;
+  state.counters["meshes"] = double(look.pieces.size());
+  state.counters["share"] = share;  // what the body kept: -1 would mean no cut was timed
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_SplitPart, Forearm, int(RagdollBody::R_FOREARM), false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SplitPart, Chest, int(RagdollBody::CHEST), false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SplitPart, ChestInVest, int(RagdollBody::CHEST), true)->Unit(benchmark::kMicrosecond);
