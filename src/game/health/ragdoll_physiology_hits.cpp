@@ -390,7 +390,17 @@ bool RagdollPhysiology::blade_hit(RigidBody* body, const glm::vec3& point, const
     const bool across = std::abs(glm::dot(axis, plane)) > BLADE_ACROSS;
     const bool torso = is_torso(part);
     if (_cut[part] || _blown[part]) {
-      // An already loose part: its piece is split (nothing to split yet).
+      // An already loose part: its piece is split, keeping the side of a still-jointed child.
+      glm::vec3 keep = body->global_position();
+      for (int child = 0; child < PART_COUNT; ++child)
+        if (build_data().parent[size_t(child)] == part && joints[child] && parts[child]) {
+          keep = parts[child]->global_position();
+          break;
+        }
+      if (RigidBody* chunk = _split_off(body, point, plane, keep)) {
+        blade_spawned.push_back(chunk);
+        cut = true;
+      }
     } else if (across && (GameSettings::full_gore() || !torso) &&
                !(torso && _age - _torso_sliced < BLADE_TORSO_T)) {
       if (part == PELVIS) {
@@ -412,6 +422,11 @@ bool RagdollPhysiology::blade_hit(RigidBody* body, const glm::vec3& point, const
         cut = _slice_off(part, point, plane, dir);
       }
       if (torso && cut) _torso_sliced = _age;
+    } else if (!across && std::find(LEAF_PARTS.begin(), LEAF_PARTS.end(), part) != LEAF_PARTS.end()) {
+      // Lengthwise on a head, hand or foot: a slab comes off, the joint side stays; not a cut.
+      if (RigidBody* slab =
+              _split_off(body, point, plane, body->global_transform().xform(_joint_local[part])))
+        blade_spawned.push_back(slab);
     }
   }
   // 7. Not cut: a stab.
