@@ -84,6 +84,8 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
   auto steer = [&] {
     for (Walker& w : walkers) {
       if (wounded && w.body->blood < blood_floor) w.body->blood = RagdollPhysiology::BLOOD_MAX;
+      // The hit chest keeps wobbling: a fresh kick before each wobble dies out.
+      if (wounded && !w.body->_jiggles[RagdollBody::CHEST]) w.body->_jiggle(RagdollBody::CHEST, {0, 0, 1}, 0.1f);
       if (w.body->_has_goal) continue;
       w.leg ^= 1;
       w.body->_goal = w.ends[w.leg];
@@ -111,7 +113,7 @@ static void BM_RagdollWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_RagdollWalk)->Arg(40)->Unit(benchmark::kMillisecond);
 
-// The walking crowd, every body bleeding from two wounds.
+// The walking crowd, every body bleeding from two wounds, its chest wobbling.
 static void BM_RagdollVitals(benchmark::State& state) {
   walk_crowd(state, true);
 }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -135,6 +136,18 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
        "step 2: wound: field \"rate\" must be at least 0"},
       {"organs of nobody", kHead + R"({"organs": {"who": "z"}}]})",
        "step 2: organs: no earlier step spawned \"z\""},
+      {"shot of an unknown calibre",
+       kHead + R"({"shoot": {"who": "a", "part": "chest", "cal": "9x19", "dir": [0, 0, 1]}}]})",
+       "step 2: shoot: no calibre is named \"9x19\""},
+      {"shot with no direction", kHead + R"({"shoot": {"who": "a", "part": "chest", "dir": [0, 0, 0]}}]})",
+       "step 2: shoot: field \"dir\" must not be zero"},
+      {"blade at no part",
+       kHead + R"({"blade": {"who": "a", "part": "tail", "dir": [0, 0, 1], "plane": [0, 1, 0]}}]})",
+       "step 2: blade: no part is named \"tail\""},
+      {"blast stronger than 1", kHead + R"({"blast": {"who": "a", "origin": [0, 1, -2], "k": 2}}]})",
+       "step 2: blast: field \"k\""},
+      {"kit not an object", kHead + R"({"spawn": {"as": "b", "pos": [2, 0, 0], "kit": true}}]})",
+       "step 2: spawn: field \"kit\" must be an object"},
       {"unknown arena", R"({"arena": "moon", "steps": []})",
        "script: field \"arena\" must be \"hall\" or \"flat\""},
       {"fractional specimens", R"({"specimens": 1.5, "steps": []})",
@@ -544,6 +557,49 @@ TEST_F(ZemroProbe, WoundsVitalsOrgansAndAnnouncements) {
   };
   EXPECT_TRUE(logged("died - CARDIAC ARREST (11s)"));
   EXPECT_TRUE(logged("died - BLOOD LOSS (12s)"));
+}
+
+// Rounds, a blade, a blow and a blast through the probe; the vest comes from the spawn's kit.
+TEST_F(ZemroProbe, ShootBladeBlowAndBlastReachTheBodies) {
+  const ProbeRun r = run_probe(
+      R"({"arena": "flat", "specimens": 0, "steps": [)"
+      R"( {"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"spawn": {"as": "v", "pos": [3, 0, 0], "kit": {"vest": true}}},)"
+      R"( {"spawn": {"as": "c", "pos": [-3, 0, 0]}}, {"wait": 0.25},)"
+      R"( {"shoot": {"who": "a", "part": "chest", "at": [0.025, 0.12, 0], "dir": [0, 0, 1]}},)"
+      R"( {"shoot": {"who": "a", "part": "head", "point": [0, 0, -0.105], "normal": [0, 0, -1], "dir": [0, 0, 1]}},)"
+      R"( {"shoot": {"who": "v", "part": "chest", "dir": [0, 0, 1]}},)"
+      R"( {"blade": {"who": "c", "part": "r_thigh", "at": [0, 0, -0.07], "dir": [0, 0, 1], "plane": [0, 1, 0]}},)"
+      R"( {"blow": {"who": "c", "part": "chest", "impulse": [0, 0, 20]}},)"
+      R"( {"blast": {"who": ["c"], "origin": [-3, 1.39, -2], "k": 0.8}},)"
+      R"( {"sample": {"who": ["c"], "every": 0}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> shots;
+  nlohmann::json blade, c_sample;
+  std::vector<std::string> log;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.contains("shot")) shots.push_back(j["shot"]);
+    if (j.contains("blade")) blade = j["blade"];
+    if (j.contains("log")) log.push_back(j["log"]);
+    if (j.value("who", "") == "c" && j.contains("state")) c_sample = j;
+  }
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_EQ(shots[0]["who"], "a");
+  EXPECT_EQ(shots[0]["part"], "chest");
+  EXPECT_EQ(shots[0]["exited"], true);
+  EXPECT_NEAR(shots[0]["pen"].get<double>(), 0.25, 1e-3);
+  EXPECT_EQ(shots[1]["part"], "head");
+  EXPECT_EQ(shots[2]["exited"], false) << "the vest's front plate stops a pistol round";
+  EXPECT_EQ(shots[2]["pen"], 0.0);
+  EXPECT_EQ(blade["result"], true);
+  EXPECT_EQ(blade["spawned"], 0);
+  auto logged = [&](const std::string& text) {
+    return std::any_of(log.begin(), log.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("died - HEADSHOT"));
+  EXPECT_TRUE(logged("9mm round stopped by the front plate"));
+  ASSERT_FALSE(c_sample.is_null());
+  EXPECT_EQ(c_sample["state"], "FALLING");
 }
 
 }  // namespace

@@ -78,8 +78,9 @@ double ProbeSession::time() const {
 
 // ---- steps' calls --------------------------------------------------------------------------
 
-void ProbeSession::spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared) {
-  ActiveRagdoll* b = main_->spawn_npc(pos, yaw, geared);
+void ProbeSession::spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared,
+                         const nlohmann::json& kit) {
+  ActiveRagdoll* b = main_->spawn_npc(pos, yaw, geared, kit);
   named_.emplace_back(as, Handle<ActiveRagdoll>(b));
 }
 

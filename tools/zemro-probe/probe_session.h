@@ -37,7 +37,10 @@ class ProbeSession {
   /// The session root.
   Main* main() const { return main_; }
   /// Spawns a ragdoll through the session root, and knows it as `as` from then on.
-  void spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared);
+  void spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared,
+             const nlohmann::json& kit = nlohmann::json());
+  /// The script name of a body, "" for one the steps did not spawn.
+  std::string name_of(const ActiveRagdoll* body) const { return _name_of(body); }
   /// The body known as `name`, or null (with a note on stderr naming the step) once it is gone.
   ActiveRagdoll* body(const std::string& name);
   /// Runs the session for `seconds` of game time, taking the samples that fall due.

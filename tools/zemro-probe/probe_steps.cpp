@@ -43,6 +43,10 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Splat>("splat"),
       row<BloodClear>("blood_clear"),
       row<BloodStats>("blood_stats"),
+      row<Shoot>("shoot"),
+      row<Blade>("blade"),
+      row<Blow>("blow"),
+      row<Blast>("blast"),
   };
   return kinds;
 }
@@ -89,6 +93,12 @@ std::string ProbeSteps::Spawn::read(const nlohmann::json& v, ReadContext& cx, Sp
   r.vec3("pos", out.pos, true, MAX_COORD_M);
   r.number("yaw", out.yaw, false);
   r.flag("geared", out.geared, false);
+  if (const nlohmann::json* kit = r.raw("kit", false)) {
+    if (kit->is_object())
+      out.kit = *kit;
+    else
+      r.fail("field \"kit\" must be an object, got " + StepReader::shown(*kit));
+  }
   std::string problem = r.finish();
   if (problem.empty()) cx.names.insert(out.as);
   return problem;
@@ -188,6 +198,88 @@ std::string ProbeSteps::Wound::read(const nlohmann::json& v, ReadContext& cx, Wo
   r.vec3("at", out.at, false);
   r.vec3("normal", out.normal, false);
   return r.finish();
+}
+
+namespace {
+
+bool read_part(StepReader& r, int& out) {
+  std::string part;
+  if (!r.text("part", part)) return false;
+  out = RagdollBody::part_index(part);
+  if (out < 0) return r.fail("no part is named \"" + part + "\"");
+  return true;
+}
+
+bool read_dir(StepReader& r, const char* key, glm::vec3& out, bool required = true) {
+  if (!r.vec3(key, out, required, ProbeSteps::MAX_COORD_M)) return false;
+  if (!(glm::length(out) > 1e-6f)) return r.fail(std::string("field \"") + key + "\" must not be zero");
+  return true;
+}
+
+}  // namespace
+
+std::string ProbeSteps::Shoot::read(const nlohmann::json& v, ReadContext& cx, Shoot& out) {
+  StepReader r(v);
+  read_who(r, cx, out.who);
+  read_part(r, out.part);
+  if (r.text("cal", out.cal, false) && !ProbeSteps::caliber(out.cal))
+    r.fail("no calibre is named \"" + out.cal + "\"");
+  r.vec3("at", out.at, false, MAX_COORD_M);
+  read_dir(r, "dir", out.dir);
+  r.flag("local", out.local, false);
+  out.has_point = r.has("point");
+  if (out.has_point) {
+    r.vec3("point", out.point, true, MAX_COORD_M);
+    read_dir(r, "normal", out.normal);
+  }
+  return r.finish();
+}
+
+std::string ProbeSteps::Blade::read(const nlohmann::json& v, ReadContext& cx, Blade& out) {
+  StepReader r(v);
+  read_who(r, cx, out.who);
+  read_part(r, out.part);
+  r.vec3("at", out.at, false, MAX_COORD_M);
+  read_dir(r, "dir", out.dir);
+  r.vec3("plane", out.plane, true, MAX_COORD_M);
+  out.has_normal = r.has("normal");
+  if (out.has_normal) read_dir(r, "normal", out.normal);
+  r.flag("local", out.local, false);
+  return r.finish();
+}
+
+std::string ProbeSteps::Blow::read(const nlohmann::json& v, ReadContext& cx, Blow& out) {
+  StepReader r(v);
+  read_who(r, cx, out.who);
+  read_part(r, out.part);
+  if (r.vec3("impulse", out.impulse) && !(glm::length(out.impulse) <= MAX_IMPULSE))
+    r.fail("field \"impulse\" must be at most 10000 N s long, got " + StepReader::shown(v["impulse"]));
+  r.vec3("at", out.at, false, MAX_COORD_M);
+  return r.finish();
+}
+
+std::string ProbeSteps::Blast::read(const nlohmann::json& v, ReadContext& cx, Blast& out) {
+  StepReader r(v);
+  if (r.has("who") && v["who"].is_string()) {
+    std::string one;
+    if (r.text("who", one)) {
+      known(r, cx, one);
+      out.who = {one};
+    }
+  } else if (r.names("who", out.who)) {
+    for (const std::string& n : out.who) known(r, cx, n);
+  }
+  r.vec3("origin", out.origin, true, MAX_COORD_M);
+  r.number("k", out.k, true, 0.0f, 1.0f);
+  r.number("tear", out.tear, false, 0.0f, 100.0f);
+  return r.finish();
+}
+
+const CaliberRecord* ProbeSteps::caliber(std::string_view name) {
+  for (const CaliberRecord* c : {&Calibers::NINE_MM, &Calibers::RIFLE, &Calibers::FIVE_FOUR_FIVE,
+                                 &Calibers::FIVE_FIVE_SIX, &Calibers::BUCK, &Calibers::SHRAPNEL})
+    if (c->name == name) return c;
+  return nullptr;
 }
 
 std::string ProbeSteps::Organs::read(const nlohmann::json& v, ReadContext& cx, Organs& out) {

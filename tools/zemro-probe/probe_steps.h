@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "game/weapons/calibers.h"
 #include "game/weapons/gun_build.h"
 
 class ProbeSession;
@@ -31,12 +32,14 @@ class ProbeSteps {
     std::set<std::string> names;  ///< every body an earlier step spawned
   };
 
-  /// {"spawn": {"as": name, "pos": [x, y, z], "yaw": rad = 0, "geared": bool = false}}
+  /// {"spawn": {"as": name, "pos": [x, y, z], "yaw": rad = 0, "geared": bool = false,
+  /// "kit": a kit record such as {"vest": true}}}
   struct Spawn {
     std::string as;
     glm::vec3 pos{0.0f};
     float yaw = 0.0f;
     bool geared = false;
+    nlohmann::json kit;
     static std::string read(const nlohmann::json& v, ReadContext& cx, Spawn& out);
     void run(ProbeSession& s) const;
   };
@@ -114,6 +117,59 @@ class ProbeSteps {
   struct Organs {
     std::string who;
     static std::string read(const nlohmann::json& v, ReadContext& cx, Organs& out);
+    void run(ProbeSession& s) const;
+  };
+
+  /// {"shoot": {"who": name, "part": part name, "cal": "9mm", "at": [0, 0, 0], "dir": [x, y, z],
+  /// "local": true, "point": [x, y, z], "normal": [x, y, z]}}: without "point" a ray from
+  /// `at` - dir x 1 m along dir on the ragdoll layer hands the first part it meets to
+  /// `bullet_hit`; with "point" and "normal" the round hits exactly there. With "local" every
+  /// vector is in the part's frame. Prints {"t", "shot": {"who", "part", "exited", "pos", "pen"}}.
+  struct Shoot {
+    std::string who;
+    int part = 0;
+    std::string cal = "9mm";
+    glm::vec3 at{0.0f};
+    glm::vec3 dir{0.0f};
+    bool local = true;
+    bool has_point = false;
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Shoot& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"blade": {"who", "part", "at": [0, 0, 0], "dir", "plane", "normal": -dir, "local": true}}:
+  /// the katana at a point of a part. Prints {"t", "blade": {"who", "part", "result", "spawned"}}.
+  struct Blade {
+    std::string who;
+    int part = 0;
+    glm::vec3 at{0.0f};
+    glm::vec3 dir{0.0f};
+    glm::vec3 plane{0.0f};
+    bool has_normal = false;
+    glm::vec3 normal{0.0f};
+    bool local = true;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Blade& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"blow": {"who", "part", "impulse": [x, y, z], "at": [0, 0, 0]}}: a kick (N s) at a point in
+  /// the part's frame.
+  struct Blow {
+    std::string who;
+    int part = 0;
+    glm::vec3 impulse{0.0f};
+    glm::vec3 at{0.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Blow& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"blast": {"who": name or [names], "origin": [x, y, z], "k": 0..1, "tear": 1}}: an
+  /// explosion reaching each of the bodies with strength k.
+  struct Blast {
+    std::vector<std::string> who;
+    glm::vec3 origin{0.0f};
+    float k = 0.0f;
+    float tear = 1.0f;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Blast& out);
     void run(ProbeSession& s) const;
   };
 
@@ -233,13 +289,16 @@ class ProbeSteps {
   /// What the blood service holds now: live drops, live decals and their count per kind.
   static nlohmann::ordered_json blood_record(bool list);
 
+  /// The calibre of that name, null for none.
+  static const CaliberRecord* caliber(std::string_view name);
   /// A gun given by index or by name; -1 and a recorded problem for anything else.
   static bool read_gun(StepReader& r, const nlohmann::json& v, const char* key, int& out);
   /// A build as an object of texts or a list of [slot, id] pairs (which keeps their order).
   static bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out);
 
-  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
-                            Store, Bench, MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats>;
+  using Args =
+      std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo, Store, Bench,
+                   MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast>;
 
   struct Step;
 

@@ -4,12 +4,14 @@
 #include "body_fields.h"
 #include "game/body/active_ragdoll.h"
 #include "game/health/anatomy.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/scene/world3d.h"
 #include "probe_session.h"
 #include "probe_steps.h"
 
 void ProbeSteps::Spawn::run(ProbeSession& s) const {
-  s.spawn(as, pos, yaw, geared);
+  s.spawn(as, pos, yaw, geared, kit);
 }
 
 void ProbeSteps::Sample::run(ProbeSession& s) const {
@@ -74,4 +76,70 @@ void ProbeSteps::Organs::run(ProbeSession& s) const {
   r["who"] = who;
   r["hp"] = hp;
   s.out().report(s.time(), "organs", r);
+}
+
+void ProbeSteps::Shoot::run(ProbeSession& s) const {
+  ActiveRagdoll* b = s.body(who);
+  if (!b || !b->parts[size_t(part)]) return;
+  const Transform3D xf = b->parts[size_t(part)]->global_transform();
+  auto place = [&](const glm::vec3& p) { return local ? xf.xform(p) : p; };
+  auto turn = [&](const glm::vec3& d) { return local ? xf.basis.m * d : d; };
+  const CaliberRecord& cal = *caliber(this->cal);
+  const glm::vec3 d = glm::normalize(turn(dir));
+  RigidBody* hit_body = b->parts[size_t(part)];
+  ActiveRagdoll* hit_who = b;
+  glm::vec3 point = place(this->point), n = turn(normal);
+  if (!has_point) {
+    const glm::vec3 from = place(at) - d;
+    RayQuery ray;
+    ray.from = from;
+    ray.to = from + d * 2.0f;
+    ray.mask = RagdollBody::L_RAGDOLL;
+    RayHit hit;
+    hit_body = nullptr;
+    if (World3D* world = b->world3d(); world && world->service<PhysicsWorld>().intersect_ray(ray, hit)) {
+      hit_body = dynamic_cast<RigidBody*>(hit.body);
+      hit_who = hit_body ? hit_body->meta_object<ActiveRagdoll>("ragdoll") : nullptr;
+      point = hit.position;
+      n = hit.normal;
+    }
+  }
+  ProbeOutput::Record r = ProbeOutput::Record::object();
+  r["who"] = hit_who ? s.name_of(hit_who) : "";
+  r["part"] = hit_body && hit_body->has_meta("part") ? std::get<std::string>(hit_body->get_meta("part")) : "";
+  RagdollPhysiology::BulletExit exit{false, point, 0.0f};
+  if (hit_who && hit_body) exit = hit_who->bullet_hit(hit_body, point, n, d, cal);
+  r["exited"] = exit.exited;
+  r["pos"] = ProbeOutput::vec(exit.pos);
+  r["pen"] = ProbeOutput::value(exit.pen);
+  s.out().report(s.time(), "shot", r);
+}
+
+void ProbeSteps::Blade::run(ProbeSession& s) const {
+  ActiveRagdoll* b = s.body(who);
+  if (!b || !b->parts[size_t(part)]) return;
+  RigidBody* body = b->parts[size_t(part)];
+  const Transform3D xf = body->global_transform();
+  auto turn = [&](const glm::vec3& d) { return local ? xf.basis.m * d : d; };
+  const glm::vec3 d = turn(dir);
+  const glm::vec3 n = has_normal ? turn(normal) : -d;
+  const bool result = b->blade_hit(body, local ? xf.xform(at) : at, n, d, turn(plane));
+  ProbeOutput::Record r = ProbeOutput::Record::object();
+  r["who"] = who;
+  r["part"] = RagdollBody::PART_NAMES[size_t(part)];
+  r["result"] = result;
+  r["spawned"] = int64_t(b->blade_spawned.size());
+  s.out().report(s.time(), "blade", r);
+}
+
+void ProbeSteps::Blow::run(ProbeSession& s) const {
+  ActiveRagdoll* b = s.body(who);
+  if (!b || !b->parts[size_t(part)]) return;
+  RigidBody* body = b->parts[size_t(part)];
+  b->blunt_hit(body, impulse, body->global_transform().xform(at));
+}
+
+void ProbeSteps::Blast::run(ProbeSession& s) const {
+  for (const std::string& name : who)
+    if (ActiveRagdoll* b = s.body(name)) b->blast(origin, k, tear);
 }

@@ -3,6 +3,7 @@
 #include "game/health/ragdoll_physiology.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/health/anatomy.h"
 #include "game/shell/game_settings.h"
@@ -73,10 +74,6 @@ void RagdollPhysiology::_soak_in_blood(float delta) {
   (void)delta;
 }
 
-void RagdollPhysiology::_jiggle_tick(float delta) {
-  (void)delta;
-}
-
 void RagdollPhysiology::_smear_floor(float delta) {
   (void)delta;
 }
@@ -92,17 +89,19 @@ void RagdollPhysiology::_anatomy_xray(bool on) {
   if (anatomy) anatomy->set_xray(on);
 }
 
-int RagdollPhysiology::_game_ms() {
+int64_t RagdollPhysiology::_game_ms() {
   const Scene* scene = Scene::main();
-  return scene ? int(scene->ticks_done() * 1000 / Scene::TICKS_PER_SECOND) : 0;
+  return scene ? int64_t(scene->ticks_done()) * 1000 / Scene::TICKS_PER_SECOND : 0;
 }
 
 void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, const glm::vec3& at) {
-  if (!body) return;
-  body->apply_impulse(impulse, at - body->global_position());
-  if (body->has_meta("bit")) return;  // a loose piece takes nothing more
+  if (!body || !std::isfinite(impulse.x + impulse.y + impulse.z) || !std::isfinite(at.x + at.y + at.z))
+    return;
   const int part = _part_of(body);
-  if (part < 0) return;
+  const bool own_bit = part < 0 && body->has_meta("bit") && body->meta_object<Node>("ragdoll") == this;
+  if (part < 0 && !own_bit) return;
+  body->apply_impulse(impulse, at - body->global_position());
+  if (own_bit) return;  // a loose piece takes nothing more
   const float strength_of_blow = glm::length(impulse);
   const float blow = strength_of_blow * 0.012f;
   const uint64_t frame = scene() ? scene()->ticks_done() : 0;
@@ -114,9 +113,10 @@ void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, con
     stun = std::min(1.0f, stun + (blow - _blow_stun));
     _blow_stun = blow;
   }
+  _jiggle(part, impulse, strength_of_blow * JIGGLE_BLUNT);
   limb_strength[part] = 0.3f;
   _alert = 6.0f;
-  const int now = _game_ms();
+  const int64_t now = _game_ms();
   if (now - _grunt_ms >= GRUNT_GAP) {
     _grunt_ms = now;
     Sfx::get().play_at("grunt", at, 1.0f, _rng.randf_range(0.85f, 1.15f));

@@ -1,15 +1,16 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "game/body/ragdoll_body.h"
+#include "game/health/anatomy.h"
 #include "game/weapons/calibers.h"
 
-class Anatomy;
 class BloodFilm;
 
 /// The vital signs of one simulated person: health, blood volume, oxygen, heart and lungs,
@@ -105,9 +106,101 @@ class RagdollPhysiology : public RagdollBody {
   /// Rounds open wounds only while the list holds fewer than this.
   static constexpr size_t ROUND_WOUNDS_MAX = 16;
   /// Game time between two grunts of one body (ms).
-  static constexpr int GRUNT_GAP = 300;
+  static constexpr int64_t GRUNT_GAP = 300;
   /// Above this impulse (N s) a blow fells a standing body; a lighter one staggers it.
   static constexpr float BLOW_FELLS = 60.0f;
+
+  // ---------------------------------------------------------------- hits
+  static constexpr float HIT_STUN_IMPULSE = 0.018f;
+  static constexpr float HIT_STUN_DMG = 0.006f;
+  static constexpr float LEG_HIT_STUN = 0.2f;
+  /// Share of a round's organ damage a bone takes.
+  static constexpr float BONE_TOUGH = 0.6f;
+  /// A blade cuts across a part when its plane normal leans this far into the part's long axis.
+  static constexpr float BLADE_ACROSS = 0.5f;
+  static constexpr float BLADE_KICK = 1.6f;      ///< m/s given to the upper body cut at the waist
+  static constexpr float BLADE_TORSO_T = 0.25f;  ///< s of body age between two torso cuts
+  /// Parts a lengthwise cut may take a slab off.
+  static constexpr std::array<int, 5> LEAF_PARTS = {HEAD, R_HAND, L_HAND, R_FOOT, L_FOOT};
+  static constexpr float BLAST_TEAR = 160.0f;
+  static constexpr float BLAST_TEAR_R = 2.5f;     ///< m of tearing reach at tear 1
+  static constexpr float BLAST_SPIN_ARM = 14.0f;  ///< rad/s
+  static constexpr float BLAST_SPIN_LEG = 7.0f;   ///< rad/s
+  /// A foot higher than this above the ground (m) is not planted: its leg does not spin.
+  static constexpr float BLAST_SPIN_FOOT_UP = 0.2f;
+  static constexpr float BLAST_PART = 60.0f;
+  static constexpr float BLOW_APART = 1.8f;
+  /// Distance of the exit ray's start beyond the entry, and where it ends (m along the shot).
+  static constexpr float EXIT_RAY_FAR = 0.6f;
+  static constexpr float EXIT_RAY_NEAR = 0.005f;
+  /// Depth a round is taken to cross when no exit is found (m).
+  static constexpr float NO_EXIT_DEPTH = 0.3f;
+
+  // ---------------------------------------------------------------- flesh wobble
+  static constexpr float JIGGLE_HZ = 6.0f;
+  static constexpr float JIGGLE_DAMP = 7.0f;  ///< 1/s
+  static constexpr float JIGGLE_MAX = 0.22f;
+  static constexpr float JIGGLE_BULGE = 0.6f;
+  static constexpr float JIGGLE_BULLET = 0.012f;  ///< amplitude per N s of calibre impulse
+  static constexpr float JIGGLE_BLUNT = 0.0015f;  ///< amplitude per N s of blow impulse
+  /// A wobble whose envelope falls below this is over.
+  static constexpr float JIGGLE_DONE = 0.003f;
+  /// A kick weaker than this starts nothing.
+  static constexpr float JIGGLE_MIN = 0.005f;
+
+  /// Where a round ended up: "exited" the part on its far side, "pos" the exit point (else where
+  /// it stopped), "pen" the metres of body it may still pass.
+  struct BulletExit {
+    bool exited = false;
+    glm::vec3 pos{0.0f};
+    float pen = 0.0f;
+  };
+  /// One wobbling part: each body-layer mesh with its undeformed local transform, the amplitude,
+  /// the seconds since the last kick and the squash axis (unit, part frame).
+  struct JiggleRecord {
+    std::vector<std::pair<Handle<MeshInstance3D>, Transform3D>> base;
+    float amp = 0.0f;
+    float t = 0.0f;
+    glm::vec3 axis{0.0f, 1.0f, 0.0f};
+  };
+
+  /// A round or fragment hits one of this body's parts at a world point with its surface normal,
+  /// travelling along `dir` (any length). A bad argument, or a body that is not a part of this
+  /// ragdoll, changes nothing and reads as stopped.
+  BulletExit bullet_hit(RigidBody* body, const glm::vec3& point, const glm::vec3& normal,
+                        const glm::vec3& dir, const CaliberRecord& cal, bool first_of_shot = true);
+  /// The katana: false only when armour stopped it. `blade_spawned` then lists the bodies it made.
+  bool blade_hit(RigidBody* body, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& dir,
+                 const glm::vec3& plane_normal);
+  /// An explosion at `origin` of strength k (0..1) at the body; `tear` scales tearing and reach.
+  void blast(const glm::vec3& origin, float k, float tear = 1.0f);
+  /// Turns the arms, and the planted legs, about their shoulder or hip away from a blast.
+  void _blast_spin(const glm::vec3& origin, float k);
+  /// Kicks a wobble of a part's meshes; dir in world space.
+  void _jiggle(int part, const glm::vec3& dir, float amp);
+  /// One organ on a round's path: lowers its hp and applies its effect; gives the bleed (ml/s)
+  /// and whether it is arterial.
+  std::pair<float, bool> _organ_hit(Anatomy::Organ& organ, const CaliberRecord& cal, float p);
+  /// A broken bone: weakens the legs or the part and those below it, and logs.
+  void _break_bone(const Anatomy::Organ& bone);
+
+  // ---------------------------------------------------------------- tissue (not torn yet)
+  /// Tears tissue of a part; `from` is where the force came from (none: nan).
+  void _tear(int part, float amount, const glm::vec3& from);
+  /// Bursts a part into gibs away from `origin`.
+  void _blow_apart(int part, const glm::vec3& origin, float kick = 1.0f);
+  /// A blade cut across a limb; true when it cut.
+  bool _slice_off(int part, const glm::vec3& plane_point, const glm::vec3& plane_normal,
+                  const glm::vec3& dir);
+  /// Cuts a chunk off a part or stump body, keeping the side of `keep`; the chunk, or null.
+  RigidBody* _split_off(RigidBody* body, const glm::vec3& plane_point, const glm::vec3& plane_normal,
+                        const glm::vec3& keep);
+  /// A round or blade on a loose piece: a push, a wound mark, a little spray and a sound.
+  void _bit_hit(RigidBody* body, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& dir,
+                float impulse);
+  /// The katana meets armour at `zone` ("helmet" or a vest zone).
+  void _blade_stopped(RigidBody* body, int part, const glm::vec3& point, const glm::vec3& normal,
+                      const glm::vec3& dir, std::string_view zone);
 
   /// Whether dead bodies and their wounds keep bleeding (the blood level "HIGH").
   static bool bleeds_out();
@@ -159,7 +252,7 @@ class RagdollPhysiology : public RagdollBody {
   /// staggers a standing body. It deals no damage.
   void blunt_hit(RigidBody* body, const glm::vec3& impulse, const glm::vec3& at);
   /// Physics frames so far in whole milliseconds of game time.
-  static int _game_ms();
+  static int64_t _game_ms();
 
   // ---------------------------------------------------------------- hooks for the layers above
   /// Factor on every adrenaline rise.
@@ -221,7 +314,12 @@ class RagdollPhysiology : public RagdollBody {
   std::shared_ptr<Anatomy> anatomy;
   uint64_t _blow_frame = ~uint64_t(0);  ///< physics frame of the last blow (none yet)
   float _blow_stun = 0.0f;              ///< the strongest blow of that frame
-  int _grunt_ms = -100000;
+  int64_t _grunt_ms = -100000;
+  float _torso_sliced = -99.0f;  ///< body age of the last torso cut
+  /// Parts blown apart (hidden and replaced by gibs).
+  std::array<bool, PART_COUNT> _blown{};
+  /// Wobbling parts.
+  std::array<std::optional<JiggleRecord>, PART_COUNT> _jiggles;
 
   RagdollPhysiology();
   ~RagdollPhysiology() override;

@@ -1,0 +1,367 @@
+// Rounds, blasts and the flesh wobble on whole bodies standing on a flat floor at the 120 Hz tick.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/body/active_ragdoll.h"
+#include "game/health/anatomy.h"
+#include "game/shell/game.h"
+#include "game/weapons/calibers.h"
+#include "platform/physics/box_shape.h"
+#include "platform/physics/collision_shape.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/static_body.h"
+#include "platform/render/mesh_instance_3d.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/world3d.h"
+
+namespace {
+
+using R = RagdollBody;
+using S = RagdollBody::State;
+
+struct Floor {
+  Scene scene;
+  std::vector<std::string> log;
+  Signal<const std::string&>::Connection conn = 0;
+  Floor() {
+    Game::get().reset();
+    Game::get().test_seed = 1;
+    auto floor = std::make_unique<StaticBody>("Floor");
+    floor->set_position({0, -0.5f, 0});
+    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
+    scene.root()->add_child(std::move(floor));
+    conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
+  }
+  ~Floor() { Game::get().logged.disconnect(conn); }
+  ActiveRagdoll* spawn(bool vest = false, bool helmet = false) {
+    auto body = std::make_unique<ActiveRagdoll>();
+    body->vest = vest;
+    body->helmet = helmet;
+    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
+    step(0.25);
+    b->health = 280.0f;
+    return b;
+  }
+  void step(double s) {
+    for (int i = 0; i < int(std::lround(s * 120.0)); ++i) scene.step();
+  }
+  // Index of the first log line holding `text` at or after `from`, -1 for none.
+  int find(const std::string& text, size_t from = 0) const {
+    for (size_t i = from; i < log.size(); ++i)
+      if (log[i].find(text) != std::string::npos) return int(i);
+    return -1;
+  }
+};
+
+// A round fired from 1 m before a point of a part (part frame) along a part-frame direction; the
+// first part its ray meets takes it.
+RagdollPhysiology::BulletExit shoot(ActiveRagdoll* b, int part, const glm::vec3& at, const glm::vec3& dir,
+                                    const CaliberRecord& cal) {
+  const Transform3D xf = b->parts[part]->global_transform();
+  const glm::vec3 d = glm::normalize(xf.basis.m * dir);
+  RayQuery ray;
+  ray.from = xf.xform(at) - d;
+  ray.to = ray.from + 2.0f * d;
+  ray.mask = R::L_RAGDOLL;
+  RayHit hit;
+  EXPECT_TRUE(b->world3d()->service<PhysicsWorld>().intersect_ray(ray, hit));
+  auto* body = dynamic_cast<RigidBody*>(hit.body);
+  EXPECT_EQ(body, b->parts[part]);
+  return b->bullet_hit(body, hit.position, hit.normal, d, cal);
+}
+
+constexpr glm::vec3 FORWARD_SHOT{0, 0, 1};  // the body faces -Z: a round from the front travels +Z
+
+TEST(RagdollHitsSim, SingleRoundsThroughTheChestAndHead) {
+  struct Case {
+    const char* name;
+    int part;
+    glm::vec3 at;
+    const CaliberRecord* cal;
+    bool exits;
+    float pen_left;
+    std::vector<std::string> lines;  // in this order
+    float health;                    // after the hit, -1: dead
+  };
+  const std::vector<Case> cases = {
+      {"chest between the organs", R::CHEST, {0.025f, 0.12f, 0}, &Calibers::NINE_MM, true, 0.25f, {}, 253.6f},
+      {"heart",
+       R::CHEST,
+       {-0.03f, -0.02f, 0},
+       &Calibers::NINE_MM,
+       true,
+       0.25f,
+       {": heart hit", ": HEART, LEFT LUNG (9mm)"},
+       253.6f},
+      {"head",
+       R::HEAD,
+       {0, 0.025f, 0},
+       &Calibers::NINE_MM,
+       true,
+       -1.0f,
+       {": BRAIN (9mm)", " died - HEADSHOT"},
+       -1},
+      {"shrapnel stops in the chest", R::CHEST, {0.025f, 0.12f, 0}, &Calibers::SHRAPNEL, false, 0.0f, {}, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Floor f;
+    ActiveRagdoll* b = f.spawn();
+    const glm::vec3 entry_side = b->parts[c.part]->global_transform().xform(c.at - FORWARD_SHOT * 0.5f);
+    const RagdollPhysiology::BulletExit exit = shoot(b, c.part, c.at, FORWARD_SHOT, *c.cal);
+    EXPECT_EQ(exit.exited, c.exits);
+    if (c.pen_left >= 0.0f) {
+      EXPECT_NEAR(exit.pen, c.pen_left, 1e-3f);
+    }
+    int at = 0;
+    for (const std::string& line : c.lines) {
+      at = f.find(line, size_t(at));
+      EXPECT_GE(at, 0) << "missing or out of order: " << line;
+      if (at < 0) break;
+    }
+    if (c.health == -1) {
+      EXPECT_TRUE(b->is_dead()) << "a brain shot kills within the hit";
+      EXPECT_EQ(b->death_cause, "HEADSHOT");
+    } else if (c.health > 0) {
+      EXPECT_NEAR(b->health, c.health, 1e-3f);
+    }
+    if (c.part == R::CHEST && c.lines.empty() && c.exits) {
+      EXPECT_EQ(b->last_hit, std::vector<std::string>{"CHEST"});
+    }
+    if (!c.lines.empty() && c.part == R::CHEST) {
+      ASSERT_EQ(b->_wounds.size(), 1u);
+      EXPECT_NEAR(b->_wounds[0]->rate, 90.0f, 1e-3f);
+      EXPECT_EQ(b->_wounds[0]->severity, WoundRecord::Severity::ARTERIAL);
+      EXPECT_FALSE(b->heart_ok);
+    }
+    if (c.cal == &Calibers::SHRAPNEL) {
+      // The fragment stops 0.15 m along the shot from where it went in.
+      const glm::vec3 front = b->parts[R::CHEST]->global_transform().xform(c.at - glm::vec3(0, 0, 0.1f));
+      EXPECT_NEAR(glm::distance(exit.pos, front), 0.15f, 0.01f);
+      (void)entry_side;
+    }
+  }
+}
+
+TEST(RagdollHitsSim, TheFemurBreaksAfterWhatEachCalibreTakes) {
+  struct Case {
+    const CaliberRecord* cal;
+    std::vector<float> hp_after;  // femur hp after each hit
+    bool broken;                  // after the last hit
+  };
+  for (const Case& c : {Case{&Calibers::NINE_MM, {0.52f, 0.04f}, true}, Case{&Calibers::RIFLE, {0.22f}, true},
+                        Case{&Calibers::FIVE_FIVE_SIX, {0.31f}, false}}) {
+    SCOPED_TRACE(c.cal->name);
+    Floor f;
+    ActiveRagdoll* b = f.spawn();
+    for (float hp : c.hp_after) {
+      shoot(b, R::R_THIGH, {0.0f, 0.0f, 0.0f}, FORWARD_SHOT, *c.cal);
+      EXPECT_NEAR(b->anatomy->get_organ("r_femur")->hp, hp, 1e-4f);
+    }
+    const int broke = f.find("RIGHT FEMUR fractured");
+    EXPECT_EQ(broke >= 0, c.broken);
+    if (c.broken) {
+      const int path = f.find("RIGHT FEMUR (" + c.cal->name + ")", size_t(broke));
+      EXPECT_GT(path, broke) << "the fracture is logged before the round's organ line";
+      EXPECT_EQ(b->leg_hp[Side::R], 0.0f);
+      EXPECT_NEAR(b->limb_cap[R::R_FOOT], 0.08f, 1e-6f);
+    } else {
+      EXPECT_GT(b->leg_hp[Side::R], 0.0f);
+    }
+  }
+}
+
+TEST(RagdollHitsSim, PlatesStopPistolRoundsUntilTheyBreak) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn(true, false);
+  const float before = b->health;
+  const glm::vec3 plate{0, 0, 0};
+  EXPECT_FALSE(shoot(b, R::CHEST, plate, FORWARD_SHOT, Calibers::NINE_MM).exited);
+  EXPECT_NEAR(b->plates.front, 0.92f, 1e-5f);
+  EXPECT_NEAR(before - b->health, 3.168f, 1e-3f);
+  EXPECT_TRUE(b->_wounds.empty());
+  EXPECT_GE(f.find("9mm round stopped by the front plate"), 0);
+  // Logged at most once per 0.2 s however many rounds stop.
+  const size_t lines = f.log.size();
+  shoot(b, R::CHEST, plate, FORWARD_SHOT, Calibers::NINE_MM);
+  EXPECT_EQ(f.log.size(), lines);
+  for (int shot = 3; shot <= 14; ++shot) {
+    f.step(0.25);
+    const size_t from = f.log.size();
+    shoot(b, R::CHEST, plate, FORWARD_SHOT, Calibers::NINE_MM);
+    if (shot == 13) {
+      EXPECT_GE(f.find("stopped by the front plate", from), 0) << "shot 13";
+    }
+    if (shot == 14) {
+      EXPECT_GE(f.find("stopped by the soft armour", from), 0) << "shot 14";
+    }
+  }
+  EXPECT_TRUE(b->_wounds.empty());
+}
+
+TEST(RagdollHitsSim, ARifleRoundGoesThroughThePlateWeakened) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn(true, false);
+  const float before = b->health;
+  shoot(b, R::CHEST, {0, 0, 0}, FORWARD_SHOT, Calibers::FIVE_FIVE_SIX);
+  EXPECT_NEAR(b->plates.front, 0.73f, 1e-5f);
+  EXPECT_NEAR(before - b->health, 30.0f * 0.45f * 1.1f, 1e-3f);
+  EXPECT_EQ(b->_wounds.size(), 1u);
+}
+
+TEST(RagdollHitsSim, OnlyTheLayerWornArmoursItsZone) {
+  struct Case {
+    const char* name;
+    bool vest, helmet;
+    int part;
+    glm::vec3 at;
+  };
+  for (const Case& c : {Case{"helmet only, chest", false, true, R::CHEST, {0, 0, 0}},
+                        Case{"vest only, head", true, false, R::HEAD, {0, 0.06f, 0}}}) {
+    SCOPED_TRACE(c.name);
+    Floor f;
+    ActiveRagdoll* b = f.spawn(c.vest, c.helmet);
+    shoot(b, c.part, c.at, FORWARD_SHOT, Calibers::NINE_MM);
+    EXPECT_EQ(f.find("stopped by"), -1);
+    EXPECT_FALSE(b->_wounds.empty());
+  }
+}
+
+TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
+  struct Case {
+    const char* name;
+    bool vest, helmet;
+    int part;
+    glm::vec3 at;
+    glm::vec3 plane;
+    bool result;
+    const char* line;  // "" for none
+  };
+  for (const Case& c :
+       {Case{"soft armour",
+             true,
+             false,
+             R::ABDOMEN,
+             {0, 0, -0.085f},
+             {0, 1, 0},
+             false,
+             "katana stopped by the plate carrier"},
+        Case{"helmet", false, true, R::HEAD, {0, 0.1f, 0}, {0, 1, 0}, false, "katana stopped by the helmet"},
+        Case{"bare chest", false, false, R::CHEST, {0, 0, -0.1f}, {0, 1, 0}, true, ""},
+        Case{"no plane", false, false, R::R_THIGH, {0, 0, -0.07f}, {0, 0, 0}, true, ""}}) {
+    SCOPED_TRACE(c.name);
+    Floor f;
+    ActiveRagdoll* b = f.spawn(c.vest, c.helmet);
+    RigidBody* body = b->parts[c.part];
+    const Transform3D xf = body->global_transform();
+    const glm::vec3 dir = xf.basis.m * glm::vec3(0, 0, 1);
+    EXPECT_EQ(b->blade_hit(body, xf.xform(c.at), -dir, dir, c.plane), c.result);
+    if (*c.line) {
+      EXPECT_GE(f.find(c.line), 0);
+      EXPECT_TRUE(b->_wounds.empty());
+    } else {
+      EXPECT_EQ(b->_wounds.size(), 1u) << "an uncut blade goes in as a stab";
+    }
+    EXPECT_TRUE(b->blade_spawned.empty());
+  }
+}
+
+TEST(RagdollHitsSim, BadHitsChangeNothing) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  ActiveRagdoll* other = f.spawn();
+  RigidBody* chest = b->parts[R::CHEST];
+  const glm::vec3 p = chest->global_position();
+  const float nan = std::nanf("");
+  struct Case {
+    const char* name;
+    RigidBody* body;
+    glm::vec3 point, normal, dir;
+  };
+  for (const Case& c : {Case{"zero direction", chest, p, {0, 0, -1}, {0, 0, 0}},
+                        Case{"nan point", chest, {nan, 0, 0}, {0, 0, -1}, {0, 0, 1}},
+                        Case{"zero normal", chest, p, {0, 0, 0}, {0, 0, 1}},
+                        Case{"another body's part", other->parts[R::CHEST], p, {0, 0, -1}, {0, 0, 1}}}) {
+    SCOPED_TRACE(c.name);
+    const float health = b->health;
+    const float other_health = other->health;
+    const RagdollPhysiology::BulletExit e =
+        b->bullet_hit(c.body, c.point, c.normal, c.dir, Calibers::NINE_MM);
+    EXPECT_FALSE(e.exited);
+    EXPECT_EQ(e.pen, 0.0f);
+    EXPECT_EQ(b->health, health);
+    EXPECT_EQ(other->health, other_health);
+    EXPECT_TRUE(b->_wounds.empty());
+  }
+}
+
+TEST(RagdollHitsSim, AHeadShotOnTheDeadRewritesTheCause) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  b->death_cause = "BLOOD LOSS";
+  b->_die();
+  f.step(0.05);
+  shoot(b, R::HEAD, {0, 0.025f, 0}, FORWARD_SHOT, Calibers::NINE_MM);
+  EXPECT_EQ(b->death_cause, "HEADSHOT");
+  EXPECT_GE(f.find(": BRAIN (9mm)"), 0);
+}
+
+TEST(RagdollHitsSim, ABlastBeforeTheChestFellsTheLivingAndSparesTheDead) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  const float health = b->health, shock = b->shock;
+  const glm::vec3 origin = b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -2);
+  b->blast(origin, 0.8f);
+  EXPECT_NEAR(health - b->health, 136.0f, 1e-3f);
+  EXPECT_EQ(b->stun, 1.0f);
+  EXPECT_NEAR(b->shock - shock, 0.48f, 1e-4f);
+  EXPECT_EQ(b->state, S::FALLING);
+
+  ActiveRagdoll* dead = f.spawn();
+  dead->_die();
+  const float dead_health = dead->health, dead_stun = dead->stun;
+  dead->blast(origin, 0.8f);
+  EXPECT_EQ(dead->health, dead_health);
+  EXPECT_EQ(dead->stun, dead_stun);
+}
+
+TEST(RagdollHitsSim, WobbleAddsDecaysAndReturnsTheMeshesExactly) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  RigidBody* chest = b->parts[R::CHEST];
+  std::vector<std::pair<MeshInstance3D*, Transform3D>> meshes;
+  for (const auto& child : chest->children())
+    if (auto* m = dynamic_cast<MeshInstance3D*>(child.get()); m && (m->layers() & R::BODY_RENDER_LAYER))
+      meshes.emplace_back(m, m->transform());
+  ASSERT_FALSE(meshes.empty());
+  const float kick = Calibers::NINE_MM.impulse * RagdollPhysiology::JIGGLE_BULLET;  // 0.108
+  b->_jiggle(R::CHEST, {0, 0, 1}, kick);
+  for (auto& [m, xf] : meshes) {
+    const auto* rest = std::get_if<Transform3D>(&m->get_meta("rest"));
+    ASSERT_NE(rest, nullptr);
+    EXPECT_TRUE(*rest == xf);
+  }
+  for (int i = 0; i < 6; ++i) b->_jiggle_tick(1.0f / 120.0f);  // 0.05 s
+  b->_jiggle(R::CHEST, {0, 0, 1}, kick);
+  EXPECT_NEAR(b->_jiggles[R::CHEST]->amp, 0.108f * std::exp(-0.35f) + 0.108f, 1e-4f);
+  for (int i = 0; i < 5; ++i) b->_jiggle(R::CHEST, {0, 0, 1}, kick);
+  EXPECT_FLOAT_EQ(b->_jiggles[R::CHEST]->amp, RagdollPhysiology::JIGGLE_MAX);
+  bool moved = false;
+  b->_jiggle_tick(1.0f / 120.0f);
+  for (auto& [m, xf] : meshes) moved = moved || !(m->transform() == xf);
+  EXPECT_TRUE(moved);
+  for (int i = 0; i < 240 && b->_jiggles[R::CHEST]; ++i) b->_jiggle_tick(1.0f / 120.0f);
+  EXPECT_FALSE(b->_jiggles[R::CHEST].has_value());
+  for (auto& [m, xf] : meshes) {
+    EXPECT_TRUE(m->transform() == xf);
+    EXPECT_FALSE(m->has_meta("rest"));
+  }
+}
+
+}  // namespace
