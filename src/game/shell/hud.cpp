@@ -14,6 +14,7 @@
 #include "game/shell/main.h"
 #include "game/weapons/melee.h"
 #include "platform/scene/scene.h"
+#include "platform/text/text_case.h"
 #include "platform/ui/color_rect.h"
 #include "platform/ui/label.h"
 #include "platform/ui/panel_container.h"
@@ -24,12 +25,6 @@ namespace {
 // Frames are counted over this much real time before the rate shown changes, so the number
 // stays readable.
 constexpr double FPS_WINDOW_S = 0.5;
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 void fade(Control* c, float alpha) {
   c->modulate.w = std::clamp(alpha, 0.0f, 1.0f);
@@ -251,7 +246,7 @@ void Hud::_update_weapon_panel() {
   if (p->melee_on) {
     const int i = p->melee ? p->melee->index : -1;
     const std::string name =
-        i >= 0 && i < int(Melee::WEAPONS.size()) ? upper(Melee::WEAPONS[size_t(i)].name) : "";
+        i >= 0 && i < int(Melee::WEAPONS.size()) ? TextCase::upper(Melee::WEAPONS[size_t(i)].name) : "";
     _weapon_name->set_text(name + "  ·  MELEE");
     _weapon_count->set_text("—");
     _weapon_detail->set_text(
@@ -260,7 +255,7 @@ void Hud::_update_weapon_panel() {
     return;
   }
   const WeaponRecord& w = p->weapon();
-  _weapon_name->set_text(upper(w.name) + "  ·  " + upper(w.action));
+  _weapon_name->set_text(TextCase::upper(w.name) + "  ·  " + TextCase::upper(w.action));
   const int rounds = p->current >= 0 && p->current < int(p->ammo.size()) ? p->ammo[size_t(p->current)] : 0;
   std::snprintf(buf, sizeof buf, "%02d / %d", rounds, w.mag);
   _weapon_count->set_text(buf);

@@ -8,6 +8,7 @@
 #include "game/shell/ui_style.h"
 #include "game/weapons/gun_parts.h"
 #include "game/weapons/workbench.h"
+#include "platform/text/text_case.h"
 #include "platform/ui/button.h"
 #include "platform/ui/grid_container.h"
 #include "platform/ui/hbox_container.h"
@@ -37,18 +38,6 @@ constexpr glm::vec4 EMPTY_COLOR{1, 1, 1, 0.4f};
 constexpr const char* NONE_YET = "NONE YET: NAME THIS BUILD AND SAVE IT";
 constexpr const char* UP = "  \u25B2";
 constexpr const char* DOWN = "  \u25BC";
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
 
 template <class... A>
 std::string format(const char* f, A... args) {
@@ -119,7 +108,7 @@ void Workbench::save_as() {
   const std::string n = clean_name(typed);
   const std::string why = save_preset(wname, typed, builds[size_t(tab)]);
   if (why.empty()) {
-    Game::get().log_event("Workbench: " + lower(wname) + " preset \"" + n + "\" saved");
+    Game::get().log_event("Workbench: " + TextCase::lower(wname) + " preset \"" + n + "\" saved");
     if (_name) {
       _name->set_text("");
       _name->release_focus();
@@ -141,7 +130,8 @@ void Workbench::delete_shown_preset(std::string_view name) {
   const std::string wname = Guns::WEAPONS[size_t(tab)].name;
   const std::string shown(name);
   const std::string why = delete_preset(wname, shown);
-  if (why.empty()) Game::get().log_event("Workbench: " + lower(wname) + " preset \"" + shown + "\" deleted");
+  if (why.empty())
+    Game::get().log_event("Workbench: " + TextCase::lower(wname) + " preset \"" + shown + "\" deleted");
   _rebuild_presets();
   if (_note && !why.empty()) _note->set_text(why);
 }
@@ -235,7 +225,7 @@ void Workbench::_rebuild_stats() {
 void Workbench::_rebuild_presets() {
   if (!_preset_list) return;
   const std::string& wname = Guns::WEAPONS[size_t(tab)].name;
-  _presets_title->set_text("PRESETS - " + upper(wname));
+  _presets_title->set_text("PRESETS - " + TextCase::upper(wname));
   _note->set_text("");
   // The entries leave the list at once; they are freed at the next rebuild, because this one
   // may run inside the press of one of their own chips.

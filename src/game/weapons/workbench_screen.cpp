@@ -24,6 +24,7 @@
 #include "platform/render/offscreen_view.h"
 #include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
+#include "platform/text/text_case.h"
 #include "platform/ui/button.h"
 #include "platform/ui/button_group.h"
 #include "platform/ui/hbox_container.h"
@@ -88,18 +89,6 @@ constexpr const char* HELP =
     "right-click a card  its own part      x  delete a preset";
 constexpr const char* WRITE_FAILED_LINE = "Workbench: COULD NOT WRITE WORKBENCH.CFG";
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 const std::string& gun_name(int i) {
   return Guns::WEAPONS[size_t(i)].name;
 }
@@ -109,7 +98,8 @@ std::string describe(int gun, const GunBuild& b) {
   std::string parts;
   for (const auto& [slot, id] : b)
     parts += (parts.empty() ? "" : ", ") + GunParts::part_name(gun_name(gun), slot, id);
-  return lower(gun_name(gun)) + " (" + (b.empty() ? std::string("as it comes") : lower(parts)) + ")";
+  return TextCase::lower(gun_name(gun)) + " (" +
+         (b.empty() ? std::string("as it comes") : TextCase::lower(parts)) + ")";
 }
 
 template <class F>
@@ -227,9 +217,9 @@ void Workbench::_refresh(bool framing) {
   _rebuild_stats();
   for (int k = 0; k < Guns::COUNT; ++k)
     if (_tabs[size_t(k)])
-      _tabs[size_t(k)]->set_text(std::to_string(k + 1) + " " + upper(gun_name(k)) +
+      _tabs[size_t(k)]->set_text(std::to_string(k + 1) + " " + TextCase::upper(gun_name(k)) +
                                  (builds[size_t(k)].empty() ? "" : " *"));
-  if (_title) _title->set_text(upper(gun_name(tab)));
+  if (_title) _title->set_text(TextCase::upper(gun_name(tab)));
   _light(_hot);
   _rebuild_presets();
 }
