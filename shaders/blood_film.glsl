@@ -118,3 +118,31 @@ void main() {
   else if (mode == 2) settle(p);
 }
 #endif
+
+#ifndef COMPUTE_STAGE
+// The surface drawn by the film's copies of the floor and block meshes: the liquid depth of the
+// cell under each point, as wet dark red over the floor, on the cell's own floor height only.
+uniform sampler2D film;
+uniform sampler2D terrain;
+uniform vec2 origin;
+uniform float cell;
+uniform int n;
+
+void vertex(inout vec3 position, inout vec3 normal) {
+  position += normal * 0.002;  // just over the floor it copies
+}
+
+void surface(inout Surface s) {
+  vec2 uv = (s.world.xz - origin) / (cell * float(n));
+  float depth = 0.0;
+  if (uv.x >= 0.0 && uv.y >= 0.0 && uv.x < 1.0 && uv.y < 1.0 && s.normal.y > 0.5) {
+    float ground = texture(terrain, uv).r;
+    if (abs(s.world.y - ground) < 0.05) depth = max(texture(film, uv).r, 0.0);
+  }
+  float wet = smoothstep(0.02, 0.4, depth);
+  s.albedo = mix(vec3(0.32, 0.015, 0.02), vec3(0.12, 0.0, 0.005), smoothstep(0.5, 4.0, depth));
+  s.alpha = wet * 0.92;
+  s.roughness = 0.18;
+  s.metallic = 0.0;
+}
+#endif

@@ -13,7 +13,12 @@
 #include "platform/physics/static_body.h"
 #include "platform/random/rng.h"
 #include "platform/render/compute_device.h"
+#include "platform/render/gpu_image.h"
+#include "platform/render/image.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_instance_3d.h"
 #include "platform/render/render_world.h"
+#include "platform/render/shader.h"
 #include "platform/scene/world3d.h"
 
 namespace {
@@ -89,6 +94,10 @@ void BloodFilm::on_enter_tree() {
 void BloodFilm::on_exit_tree() {
   Blood& blood = Blood::get();
   if (blood.film == this) blood.film.reset();
+  for (Handle<MeshInstance3D>& copy : copies_)
+    if (copy) copy->free_later();
+  copies_.clear();
+  if (surface_) surface_->set_uniform("film", std::shared_ptr<Image>());
   _free_gpu();
   if (state_ != State::IDLE && state_ != State::FAILED) state_ = State::GONE;
   SpatialNode::on_exit_tree();
@@ -236,6 +245,44 @@ void BloodFilm::_init_gpu() {
 void BloodFilm::_gpu_up() {
   if (!is_inside_tree() || state_ != State::SET_UP) return;
   state_ = State::LIVE;
+  ComputeDevice* device = _device();
+  terrain_image_ = std::make_shared<Image>(n_, n_, ImageFormat::RF);
+  std::memcpy(terrain_image_->data(), terrain_.data(), terrain_.size() * sizeof(float));
+  terrain_image_->mipmaps = false;
+  terrain_image_->filter = false;
+  std::string err;
+  surface_ = Material::lit({0.3f, 0.01f, 0.02f, 1.0f}, 0.2f);
+  surface_->transparency = Transparency::ALPHA;
+  surface_->render_priority = 1;
+  surface_->shader = Shader::load("shaders/blood_film", &err);
+  if (!surface_->shader) std::fprintf(stderr, "blood film: %s\n", err.c_str());
+  surface_->set_uniform("film", std::shared_ptr<Image>(device->image_texture(gpu_.state)));
+  surface_->set_uniform("terrain", terrain_image_);
+  surface_->set_uniform("origin", origin_);
+  surface_->set_uniform("cell", CELL);
+  surface_->set_uniform("n", n_);
+  const auto* level = dynamic_cast<const Level*>(arena_);
+  if (!level || !surface_->shader) return;
+  std::vector<MeshInstance3D*> floors;
+  _collect_floors(arena_, level->film_materials(), floors);
+  for (MeshInstance3D* floor : floors) {
+    auto* copy = floor->make_child<MeshInstance3D>("BloodFilmSurface", floor->mesh());
+    copy->set_material_override(surface_);
+    copy->set_layers(uint32_t(LAYER));
+    copy->set_cast_shadow(false);
+    copies_.emplace_back(copy);
+  }
+}
+
+void BloodFilm::_collect_floors(Node* node, const std::vector<std::shared_ptr<Material>>& looks,
+                                std::vector<MeshInstance3D*>& out) const {
+  for (const auto& child : node->children()) {
+    auto* mesh = dynamic_cast<MeshInstance3D*>(child.get());
+    if (mesh && (mesh->layers() & 1u) && mesh->material_override() &&
+        std::find(looks.begin(), looks.end(), mesh->material_override()) != looks.end())
+      out.push_back(mesh);
+    _collect_floors(child.get(), looks, out);
+  }
 }
 
 void BloodFilm::_free_gpu() {

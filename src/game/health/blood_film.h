@@ -3,15 +3,21 @@
 #include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/render/compute_list.h"
+#include "platform/scene/handle.h"
 #include "platform/scene/object.h"
 #include "platform/scene/spatial_node.h"
 
 class ComputeDevice;
+class Image;
+class Material;
+class MeshInstance3D;
+class Node;
 
 /// Spilled blood as a thin liquid film on an arena's floor: a height-field grid of 5 cm cells
 /// whose liquid lives on the GPU and is advanced by one chain of compute passes per physics
@@ -75,6 +81,10 @@ class BloodFilm : public SpatialNode {
   uint64_t steps() const { return steps_; }
   /// Depth to add per cell index (mm) still waiting for a step.
   const std::unordered_map<int, float>& pending() const { return pending_; }
+  /// The material of the film's surface copies (null before going live).
+  const std::shared_ptr<Material>& surface_material() const { return surface_; }
+  /// The film's copies of the arena's floor and block meshes.
+  const std::vector<Handle<MeshInstance3D>>& copies() const { return copies_; }
   /// Reads the film depth of every cell (mm, index y n + x) back; `done` runs later on the main
   /// thread. For tests and the probe; the game never calls it.
   void read_depth(std::function<void(std::vector<float>)> done);
@@ -98,6 +108,8 @@ class BloodFilm : public SpatialNode {
   void _step(const std::vector<float>& items, float dt, float dt_dry);
   void _spilled(std::span<const uint8_t> bytes, float dt);
   void _free_gpu();
+  void _collect_floors(Node* node, const std::vector<std::shared_ptr<Material>>& looks,
+                       std::vector<MeshInstance3D*>& out) const;
   ComputeDevice* _device() const;
 
   SpatialNode* arena_ = nullptr;
@@ -110,5 +122,8 @@ class BloodFilm : public SpatialNode {
   float dry_time_ = 0.0f;
   uint64_t steps_ = 0;
   Resources gpu_;
+  std::shared_ptr<Material> surface_;
+  std::shared_ptr<Image> terrain_image_;
+  std::vector<Handle<MeshInstance3D>> copies_;
   ComputeList list_;
 };

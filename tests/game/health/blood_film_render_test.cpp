@@ -126,3 +126,23 @@ TEST_F(FilmRender, LeavingTheSceneResetsTheBloodFilm) {
   scene_->step();
   EXPECT_EQ(Blood::get().film.get(), nullptr);
 }
+
+// Drawn over a floor with the film's surface material, the pool shows red where it lies and
+// nothing elsewhere.
+TEST_F(FilmRender, TheSurfaceShowsThePoolOnTheFloor) {
+  env_->ambient_energy = 1.0f;
+  env_->clear_color = {0, 0, 0};
+  add_sun({-1.2f, 0.3f, 0});
+  add_box({6, 0.1f, 6}, {0, -0.05f, 0}, Material::lit({0.6f, 0.6f, 0.6f, 1}));
+  ASSERT_TRUE(film_->pour({0, 0, 0}, 200.0f, 0.15f));
+  for (int i = 0; i < 10; ++i) scene_->step();
+  ASSERT_TRUE(film_->surface_material());
+  add_box({6, 0.1f, 6}, {0, -0.05f, 0}, film_->surface_material());
+  add_camera({0, 3, 0.01f}, {0, 0, 0}, 40.0f);
+  const Pixels p = draw();
+  dump(p, "film_surface");
+  EXPECT_TRUE(renderer_->shader_errors().empty());
+  const glm::ivec4 pool = p.at(W / 2, H / 2), dry = p.at(W / 2 + 60, H / 2);
+  EXPECT_GT(pool.x, pool.y + 20);
+  EXPECT_NEAR(dry.x, dry.y, 4);
+}
