@@ -23,6 +23,9 @@ layout(rgba32f, binding = 1) uniform image2D flux;
 layout(r32f, binding = 2) uniform image2D terrain;
 struct Item { float x, y, depth, pad; };
 layout(std430, binding = 3) buffer Items { Item items[]; };
+struct Contact { vec4 ends; vec2 vel; float radius_cells; float slot; float feed; float dt; float radius; float pad; };
+layout(std430, binding = 4) buffer Contacts { Contact contacts[]; };
+layout(std430, binding = 5) buffer Loads { vec4 loads[]; };
 layout(std430, binding = 7) buffer Spill { uint spill_count; uint spill_pad[3]; vec4 spills[]; };
 layout(rgba32f, binding = 8) uniform image2D stains;
 layout(rgba32f, binding = 11) uniform image2D next_stains;
@@ -91,7 +94,38 @@ void settle(ivec2 p) {
   imageStore(film, p, vec4(d, state.gba));
 }
 
+bool covered(ivec2 p, vec2 a, vec2 b, float r) {
+  if (!inside(p) || ground(p) >= WALL) return false;
+  vec2 centre = vec2(p) + 0.5;
+  vec2 ab = b - a;
+  float t = dot(ab, ab) > 0.0 ? clamp(dot(centre - a, ab) / dot(ab, ab), 0.0, 1.0) : 0.0;
+  return length(centre - (a + t * ab)) <= r;
+}
+
+// Mode 3: contact `count` lays the blood its part shed this tick along its segment, evenly over
+// the cells it covers (every invocation counts them, so exactly the feed is laid).
+void lay(Contact c) {
+  vec2 a = c.ends.xy, b = c.ends.zw;
+  float r = max(c.radius_cells, 0.75);
+  ivec2 base = ivec2(floor(min(a, b) - vec2(r + 1.5)));
+  ivec2 span = ivec2(ceil(abs(a - b) + vec2(2.0 * r + 3.0)));
+  ivec2 p = base + ivec2(gl_GlobalInvocationID.xy);
+  if (any(greaterThanEqual(ivec2(gl_GlobalInvocationID.xy), span)) || !covered(p, a, b, r)) return;
+  float cells = 0.0;
+  for (int y = 0; y < span.y; ++y)
+    for (int x = 0; x < span.x; ++x) cells += covered(base + ivec2(x, y), a, b, r) ? 1.0 : 0.0;
+  cells = max(cells, 1.0);
+  vec4 state = imageLoad(film, p);
+  float add = safe(c.feed * 0.4 / cells);
+  imageStore(film, p, vec4(max(safe(state.r) + max(add, 0.0), 0.0), state.gba));
+}
+
 void main() {
+  if (mode == 3) {
+    lay(contacts[count]);
+    return;
+  }
+  if (mode == 4) return;  // the parts carry no blood of their own along yet
   if (mode == 0) {
     // lists run 64 to a group: one item per invocation, each on its own cell
     int i = int(gl_WorkGroupID.x * 64u + gl_LocalInvocationIndex);

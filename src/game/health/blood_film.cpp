@@ -344,15 +344,55 @@ bool BloodFilm::pour(const glm::vec3& pos, float ml, float radius) {
 
 bool BloodFilm::smear(ObjectId body, const glm::vec3& a, const glm::vec3& b, float r, const glm::vec3& vel,
                       float feed_ml, float dt) {
-  // Sliding bodies do not yet carry blood through the film: every smear is refused, so the
-  // callers keep their decals.
-  (void)body, (void)a, (void)b, (void)r, (void)vel, (void)feed_ml, (void)dt;
-  return false;
+  const auto finite = [](const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
+  if (!finite(a) || !finite(b) || !finite(vel) || !std::isfinite(r) || !std::isfinite(feed_ml) ||
+      !std::isfinite(dt))
+    return false;
+  if (!_ensure()) return false;
+  if (std::hypot(vel.x, vel.z) < SLIDING) return false;
+  if (contacts_.size() >= size_t(MAX_CONTACTS) * 12) return false;
+  const glm::vec3 mid = (a + b) * 0.5f;
+  const float ground = ground_at(mid);
+  if (ground >= WALL) return false;
+  const float lowest = std::min(a.y, b.y) - r - ground;
+  if (lowest > TOUCHING || lowest < -ON_SURFACE) return false;
+
+  auto found = smear_slots_.find(body);
+  int slot = 0;
+  if (found != smear_slots_.end()) {
+    slot = found->second;
+  } else {
+    if (slot_order_.size() < size_t(MAX_SLOTS)) {
+      slot = int(slot_order_.size());
+    } else {
+      // First given, first taken: the body that got its slot longest ago loses it.
+      const ObjectId oldest = slot_order_.front();
+      slot_order_.erase(slot_order_.begin());
+      slot = smear_slots_.at(oldest);
+      smear_slots_.erase(oldest);
+    }
+    smear_slots_[body] = slot;
+    slot_order_.push_back(body);
+    fresh_slots_.push_back(slot);
+  }
+  contacts_.insert(contacts_.end(),
+                   {(a.x - origin_.x) / CELL, (a.z - origin_.y) / CELL, (b.x - origin_.x) / CELL,
+                    (b.z - origin_.y) / CELL, vel.x, vel.z, std::max(r, 0.0f) / CELL, float(slot),
+                    std::max(feed_ml, 0.0f), dt, std::max(r, 0.0f), 0.0f});
+  return true;
+}
+
+int BloodFilm::smear_slot(ObjectId body) const {
+  const auto it = smear_slots_.find(body);
+  return it == smear_slots_.end() ? -1 : it->second;
 }
 
 void BloodFilm::clear() {
   pending_.clear();
   pending_order_.clear();
+  contacts_.clear();
   if (state_ != State::LIVE) return;
   ComputeDevice* device = _device();
   if (!device) return;
@@ -393,10 +433,15 @@ void BloodFilm::tick(double dt) {
     dt_dry = dry_time_;
     dry_time_ = 0.0f;
   }
-  _step(items, float(dt), dt_dry);
+  std::vector<float> contacts = std::move(contacts_);
+  std::vector<int> fresh = std::move(fresh_slots_);
+  contacts_.clear();
+  fresh_slots_.clear();
+  _step(items, contacts, fresh, float(dt), dt_dry);
 }
 
-void BloodFilm::_step(const std::vector<float>& items, float dt, float dt_dry) {
+void BloodFilm::_step(const std::vector<float>& items, const std::vector<float>& contacts,
+                      const std::vector<int>& fresh, float dt, float dt_dry) {
   ComputeDevice* device = _device();
   if (!device) return;
   const int count = int(items.size() / 4);
@@ -404,6 +449,12 @@ void BloodFilm::_step(const std::vector<float>& items, float dt, float dt_dry) {
     device->upload_buffer(
         gpu_.items, 0,
         std::span(reinterpret_cast<const uint8_t*>(items.data()), items.size() * sizeof(float)));
+
+  for (int slot : fresh) device->zero_buffer(gpu_.loads, size_t(slot) * LOAD_BYTES, LOAD_BYTES);
+  if (!contacts.empty())
+    device->upload_buffer(
+        gpu_.contacts, 0,
+        std::span(reinterpret_cast<const uint8_t*>(contacts.data()), contacts.size() * sizeof(float)));
 
   list_.clear();
   list_.set_program(gpu_.program);
@@ -422,6 +473,16 @@ void BloodFilm::_step(const std::vector<float>& items, float dt, float dt_dry) {
     return FilmPush{mode, n_, n_count, step_dt, FLOW, DAMP, STICK, DRY, CELL, 0.0f, origin_.x, origin_.y};
   };
   if (count > 0) list_.dispatch(push(0, count, dt), group_count(count, 64));
+  const int n_contacts = int(contacts.size() / 12);
+  for (int k = 0; k < n_contacts; ++k) {
+    const float* c = &contacts[size_t(k) * 12];
+    // The segment's box widened by the radius (at least the 0.75 cells a smear always wets) and
+    // 1.5 cells on each side.
+    const float r = std::max(c[6], 0.75f);
+    const float w = std::abs(c[0] - c[2]) + 2.0f * r + 3.0f, h = std::abs(c[1] - c[3]) + 2.0f * r + 3.0f;
+    list_.dispatch(push(3, k, dt), uint32_t(std::ceil(w / 8.0f)), uint32_t(std::ceil(h / 8.0f)));
+  }
+  if (n_contacts > 0) list_.dispatch(push(4, MAX_SLOTS, dt), 4);
   list_.dispatch(push(1, count, dt), group_count(n_, 8), group_count(n_, 8));
   list_.dispatch(push(2, count, dt), group_count(n_, 8), group_count(n_, 8));
   if (dt_dry > 0.0f) {

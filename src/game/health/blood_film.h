@@ -85,6 +85,8 @@ class BloodFilm : public SpatialNode {
   const std::shared_ptr<Material>& surface_material() const { return surface_; }
   /// The film's copies of the arena's floor and block meshes.
   const std::vector<Handle<MeshInstance3D>>& copies() const { return copies_; }
+  /// The smear slot of a body part, or -1.
+  int smear_slot(ObjectId body) const;
   /// Reads the film depth of every cell (mm, index y n + x) back; `done` runs later on the main
   /// thread. For tests and the probe; the game never calls it.
   void read_depth(std::function<void(std::vector<float>)> done);
@@ -105,7 +107,8 @@ class BloodFilm : public SpatialNode {
   void _lay_tilted(const glm::mat4& to_world, const glm::vec3& half);
   void _init_gpu();
   void _gpu_up();
-  void _step(const std::vector<float>& items, float dt, float dt_dry);
+  void _step(const std::vector<float>& items, const std::vector<float>& contacts,
+             const std::vector<int>& fresh, float dt, float dt_dry);
   void _spilled(std::span<const uint8_t> bytes, float dt);
   void _free_gpu();
   void _collect_floors(Node* node, const std::vector<std::shared_ptr<Material>>& looks,
@@ -119,6 +122,10 @@ class BloodFilm : public SpatialNode {
   std::vector<float> terrain_;
   std::unordered_map<int, float> pending_;
   std::vector<int> pending_order_;  // cells in the order they were first poured into
+  std::vector<float> contacts_;     // this tick's FilmContact records, 12 floats each
+  std::unordered_map<ObjectId, int> smear_slots_;
+  std::vector<ObjectId> slot_order_;  // bodies in the order they were given smear slots
+  std::vector<int> fresh_slots_;      // smear slots given out this tick
   float dry_time_ = 0.0f;
   uint64_t steps_ = 0;
   Resources gpu_;

@@ -146,3 +146,29 @@ TEST_F(FilmRender, TheSurfaceShowsThePoolOnTheFloor) {
   EXPECT_GT(pool.x, pool.y + 20);
   EXPECT_NEAR(dry.x, dry.y, 4);
 }
+
+// Smears are refused when too slow, too high or past the tick's 64; the 257th sliding part
+// takes the first one's slot; a smear lays its feed into the film.
+TEST_F(FilmRender, SmearsQueueWithinTheirLimitsAndLayTheirFeed) {
+  const glm::vec3 a{-0.1f, 0.03f, 0}, b{0.1f, 0.03f, 0};
+  EXPECT_FALSE(film_->smear(ObjectId{uint32_t(1), 1}, a, b, 0.02f, {0.14f, 0, 0}, 0, 0.01f));
+  EXPECT_FALSE(film_->smear(ObjectId{uint32_t(1), 1}, a + glm::vec3(0, 0.1f, 0), b + glm::vec3(0, 0.1f, 0),
+                            0.02f, {1, 0, 0}, 0, 0.01f));
+  EXPECT_FALSE(film_->smear(ObjectId{uint32_t(1), 1}, a, b, 0.02f, {NAN, 0, 0}, 0, 0.01f));
+  EXPECT_TRUE(film_->smear(ObjectId{uint32_t(1), 1}, a, b, 0.02f, {0.15f, 0, 0}, 20.0f, 0.01f));
+  for (uint32_t id = 2; id <= 64; ++id)
+    EXPECT_TRUE(film_->smear(ObjectId{uint32_t(id), 1}, a, b, 0.02f, {1, 0, 0}, 0, 0.01f));
+  EXPECT_FALSE(film_->smear(ObjectId{uint32_t(65), 1}, a, b, 0.02f, {1, 0, 0}, 0, 0.01f));
+  scene_->step();
+  EXPECT_NEAR(total_ml(depths()), 20.0f, 0.5f);
+
+  for (uint32_t id = 65; id <= 256; ++id) {
+    if ((id - 1) % 64 == 0) scene_->step();
+    ASSERT_TRUE(film_->smear(ObjectId{uint32_t(id), 1}, a, b, 0.02f, {1, 0, 0}, 0, 0.01f));
+  }
+  scene_->step();
+  ASSERT_TRUE(film_->smear(ObjectId{uint32_t(257), 1}, a, b, 0.02f, {1, 0, 0}, 0, 0.01f));
+  EXPECT_EQ(film_->smear_slot(ObjectId{uint32_t(257), 1}), 0);
+  EXPECT_EQ(film_->smear_slot(ObjectId{uint32_t(1), 1}), -1);
+  EXPECT_EQ(film_->smear_slot(ObjectId{uint32_t(2), 1}), 1);
+}
