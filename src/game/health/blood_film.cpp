@@ -1,30 +1,533 @@
 #include "game/health/blood_film.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 #include "game/health/blood.h"
+#include "game/shell/level.h"
+#include "platform/math/transform3d.h"
+#include "platform/physics/box_shape.h"
+#include "platform/physics/collision_shape.h"
+#include "platform/physics/static_body.h"
+#include "platform/random/rng.h"
+#include "platform/render/compute_device.h"
+#include "platform/render/gpu_image.h"
+#include "platform/render/image.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_instance_3d.h"
 #include "platform/render/render_world.h"
+#include "platform/render/shader.h"
+#include "platform/scene/world3d.h"
 
-bool BloodFilm::pour(const glm::vec3& pos, float ml, float radius) {
-  (void)pos, (void)ml, (void)radius;
-  return false;
+namespace {
+// The 48 bytes every dispatch carries.
+struct FilmPush {
+  int32_t mode;
+  int32_t n;
+  int32_t count;
+  float dt;
+  float flow;
+  float damp;
+  float stick;
+  float dry;
+  float cell;
+  float reserved;
+  float origin_x;
+  float origin_z;
+};
+static_assert(sizeof(FilmPush) == 48);
+
+constexpr size_t ITEM_BYTES = 16;
+constexpr size_t CONTACT_BYTES = 48;
+constexpr size_t LOAD_BYTES = 16;
+constexpr size_t SPILL_HEADER = 16;
+constexpr size_t SPILL_BYTES = 16;
+constexpr size_t SOAKER_BYTES = 80;
+constexpr size_t FLAGS_BYTES = 32;
+constexpr int ATLAS_W = BloodFilm::STAIN_SLOTS_X * 3 * BloodFilm::STAIN_G;
+constexpr int ATLAS_H = (BloodFilm::MAX_STAINS / BloodFilm::STAIN_SLOTS_X) * 2 * BloodFilm::STAIN_G;
+
+// Resource bindings of the compute program.
+enum Binding {
+  B_STATE = 0,
+  B_FLUX,
+  B_TERRAIN,
+  B_ITEMS,
+  B_CONTACTS,
+  B_LOADS,
+  B_SPILL = 7,
+  B_ATLAS,
+  B_SOAKERS,
+  B_STAINED,
+  B_NEXT_ATLAS
+};
+
+uint32_t group_count(int count, int size) {
+  return uint32_t((count + size - 1) / size);
 }
+}  // namespace
 
-bool BloodFilm::smear(ObjectId body, const glm::vec3& a, const glm::vec3& b, float r, const glm::vec3& vel,
-                      float feed_ml, float dt) {
-  (void)body, (void)a, (void)b, (void)r, (void)vel, (void)feed_ml, (void)dt;
-  return false;
+BloodFilm::BloodFilm(SpatialNode* arena) : SpatialNode("BloodFilm"), arena_(arena) {}
+
+BloodFilm::~BloodFilm() = default;
+
+ComputeDevice* BloodFilm::_device() const {
+  const World3D* world = world3d();
+  const RenderWorld* render = world ? world->find_service<RenderWorld>() : nullptr;
+  return render ? render->compute() : nullptr;
 }
 
 bool BloodFilm::available() const {
-  const World3D* world = world3d();
-  const RenderWorld* render = world ? world->find_service<RenderWorld>() : nullptr;
-  return render && render->compute() != nullptr;
+  return _device() != nullptr;
 }
 
+// ---- the scene ----------------------------------------------------------------------------
+
 void BloodFilm::on_enter_tree() {
+  SpatialNode::on_enter_tree();
   Blood::get().film = this;
+  set_ticking(true);
 }
 
 void BloodFilm::on_exit_tree() {
   Blood& blood = Blood::get();
   if (blood.film == this) blood.film.reset();
+  for (Handle<MeshInstance3D>& copy : copies_)
+    if (copy) copy->free_later();
+  copies_.clear();
+  if (surface_) surface_->set_uniform("film", std::shared_ptr<Image>());
+  _free_gpu();
+  if (state_ != State::IDLE && state_ != State::FAILED) state_ = State::GONE;
+  SpatialNode::on_exit_tree();
+}
+
+// ---- setting up ---------------------------------------------------------------------------
+
+bool BloodFilm::_ensure() {
+  if (state_ == State::SET_UP || state_ == State::LIVE) return true;
+  if (state_ != State::IDLE || !is_inside_tree()) return false;
+  if (!_device()) {
+    state_ = State::FAILED;
+    return false;
+  }
+  _build_terrain();
+  state_ = State::SET_UP;
+  _init_gpu();
+  return state_ == State::SET_UP || state_ == State::LIVE;
+}
+
+void BloodFilm::_build_terrain() {
+  const auto* level = dynamic_cast<const Level*>(arena_);
+  const float half = level ? level->half_size() : Level::HALF;
+  n_ = int(std::ceil(2.0f * half / CELL - 1e-4f));
+  origin_ = {-half, -half};
+  terrain_.assign(size_t(n_) * size_t(n_), WALL);
+  if (!arena_) return;
+
+  struct Straight {
+    glm::vec3 c, h;
+  };
+  std::vector<Straight> straight;
+  std::vector<std::pair<glm::mat4, glm::vec3>> tilted;
+  for (const auto& child : arena_->children()) {
+    auto* body = dynamic_cast<StaticBody*>(child.get());
+    if (!body || !(body->collision_layer() & Level::L_WORLD)) continue;
+    for (const auto& grand : body->children()) {
+      auto* shape = dynamic_cast<CollisionShape*>(grand.get());
+      auto* box = shape ? dynamic_cast<BoxShape*>(shape->shape().get()) : nullptr;
+      if (!box) continue;
+      const Transform3D t = arena_->global_transform().affine_inverse() * shape->global_transform();
+      const glm::vec3 h = box->size() * 0.5f;
+      const glm::mat3 b = t.orthonormalized().basis.m;
+      bool identity = true;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) identity = identity && std::abs(b[i][j] - (i == j ? 1.0f : 0.0f)) < 1e-4f;
+      if (identity) {
+        straight.push_back({t.origin, h});
+      } else {
+        glm::mat4 m(1.0f);
+        for (int i = 0; i < 3; ++i) m[i] = glm::vec4(b[i], 0.0f);
+        m[3] = glm::vec4(t.origin, 1.0f);
+        tilted.emplace_back(m, h);
+      }
+    }
+  }
+  // Increasing height, walls last: the highest surface over a cell wins.
+  std::stable_sort(straight.begin(), straight.end(), [](const Straight& a, const Straight& b) {
+    const float ha = a.c.y + a.h.y, hb = b.c.y + b.h.y;
+    const bool wa = ha > TOP, wb = hb > TOP;
+    if (wa != wb) return wb;
+    return ha < hb;
+  });
+  for (const Straight& s : straight) {
+    const float lo = s.c.y - s.h.y, hi = s.c.y + s.h.y;
+    if (lo > TOP) continue;
+    const int x0 = std::max(0, int(std::floor((s.c.x - s.h.x - origin_.x) / CELL + 0.5f)));
+    const int x1 = std::min(n_, int(std::floor((s.c.x + s.h.x - origin_.x) / CELL + 0.5f)));
+    const int y0 = std::max(0, int(std::floor((s.c.z - s.h.z - origin_.y) / CELL + 0.5f)));
+    const int y1 = std::min(n_, int(std::floor((s.c.z + s.h.z - origin_.y) / CELL + 0.5f)));
+    const float height = hi > TOP ? WALL : hi;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) terrain_[size_t(y) * size_t(n_) + size_t(x)] = height;
+  }
+  for (const auto& [m, h] : tilted) _lay_tilted(m, h);
+}
+
+void BloodFilm::_lay_tilted(const glm::mat4& to_world, const glm::vec3& half) {
+  glm::vec3 lo_w(1e9f), hi_w(-1e9f);
+  for (int k = 0; k < 8; ++k) {
+    const glm::vec3 corner((k & 1) ? half.x : -half.x, (k & 2) ? half.y : -half.y,
+                           (k & 4) ? half.z : -half.z);
+    const glm::vec3 w = glm::vec3(to_world * glm::vec4(corner, 1.0f));
+    lo_w = glm::min(lo_w, w);
+    hi_w = glm::max(hi_w, w);
+  }
+  const glm::mat3 rot(to_world);
+  const glm::vec3 centre(to_world[3]);
+  const glm::mat3 inv = glm::transpose(rot);
+  const glm::vec3 dir = inv * glm::vec3(0, 1, 0);  // the vertical in the box's frame
+  const int x0 = std::clamp(int(std::floor((lo_w.x - origin_.x) / CELL)), 0, n_ - 1);
+  const int x1 = std::clamp(int(std::ceil((hi_w.x - origin_.x) / CELL)), 0, n_ - 1);
+  const int y0 = std::clamp(int(std::floor((lo_w.z - origin_.y) / CELL)), 0, n_ - 1);
+  const int y1 = std::clamp(int(std::ceil((hi_w.z - origin_.y) / CELL)), 0, n_ - 1);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const glm::vec3 p(origin_.x + (float(x) + 0.5f) * CELL, 0.0f, origin_.y + (float(y) + 0.5f) * CELL);
+      const glm::vec3 q = inv * (p - centre);  // the line is q + t dir, t the world height
+      float t0 = -1e9f, t1 = 1e9f;
+      bool miss = false;
+      for (int a = 0; a < 3 && !miss; ++a) {
+        if (std::abs(dir[a]) < 1e-6f) {
+          miss = std::abs(q[a]) > half[a];
+          continue;
+        }
+        float ta = (-half[a] - q[a]) / dir[a], tb = (half[a] - q[a]) / dir[a];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        miss = t0 > t1;
+      }
+      if (miss || t0 > TOP) continue;
+      float& cell = terrain_[size_t(y) * size_t(n_) + size_t(x)];
+      if (cell >= WALL) continue;
+      cell = t1 > TOP ? WALL : std::max(cell, t1);
+    }
+}
+
+void BloodFilm::_init_gpu() {
+  ComputeDevice* device = _device();
+  std::string err;
+  gpu_.program = device->load_program("shaders/blood_film", &err);
+  if (!gpu_.program) {
+    std::fprintf(stderr, "blood film: %s\n", err.c_str());
+    _free_gpu();
+    state_ = State::FAILED;
+    return;
+  }
+  gpu_.state = device->create_image(n_, n_, StorageFormat::RGBA32F);
+  gpu_.flux = device->create_image(n_, n_, StorageFormat::RGBA32F);
+  gpu_.terrain = device->create_image(n_, n_, StorageFormat::R32F);
+  device->upload_image(gpu_.terrain, std::span(reinterpret_cast<const uint8_t*>(terrain_.data()),
+                                               terrain_.size() * sizeof(float)));
+  gpu_.items = device->create_buffer(MAX_ITEMS * ITEM_BYTES);
+  gpu_.contacts = device->create_buffer(MAX_CONTACTS * CONTACT_BYTES);
+  gpu_.loads = device->create_buffer(MAX_SLOTS * LOAD_BYTES);
+  gpu_.spill = device->create_buffer(SPILL_HEADER + MAX_SPILL * SPILL_BYTES);
+  gpu_.atlas = device->create_image(ATLAS_W, ATLAS_H, StorageFormat::RGBA32F);
+  gpu_.soakers = device->create_buffer(MAX_SOAKERS * SOAKER_BYTES);
+  gpu_.stained = device->create_buffer(MAX_STAINS * FLAGS_BYTES);
+  gpu_.next_atlas = device->create_image(ATLAS_W, ATLAS_H, StorageFormat::RGBA32F);
+  _gpu_up();
+}
+
+void BloodFilm::_gpu_up() {
+  if (!is_inside_tree() || state_ != State::SET_UP) return;
+  state_ = State::LIVE;
+  ComputeDevice* device = _device();
+  terrain_image_ = std::make_shared<Image>(n_, n_, ImageFormat::RF);
+  std::memcpy(terrain_image_->data(), terrain_.data(), terrain_.size() * sizeof(float));
+  terrain_image_->mipmaps = false;
+  terrain_image_->filter = false;
+  std::string err;
+  surface_ = Material::lit({0.3f, 0.01f, 0.02f, 1.0f}, 0.2f);
+  surface_->transparency = Transparency::ALPHA;
+  surface_->render_priority = 1;
+  surface_->shader = Shader::load("shaders/blood_film", &err);
+  if (!surface_->shader) std::fprintf(stderr, "blood film: %s\n", err.c_str());
+  surface_->set_uniform("film", std::shared_ptr<Image>(device->image_texture(gpu_.state)));
+  surface_->set_uniform("terrain", terrain_image_);
+  surface_->set_uniform("origin", origin_);
+  surface_->set_uniform("cell", CELL);
+  surface_->set_uniform("n", n_);
+  const auto* level = dynamic_cast<const Level*>(arena_);
+  if (!level || !surface_->shader) return;
+  std::vector<MeshInstance3D*> floors;
+  _collect_floors(arena_, level->film_materials(), floors);
+  for (MeshInstance3D* floor : floors) {
+    auto* copy = floor->make_child<MeshInstance3D>("BloodFilmSurface", floor->mesh());
+    copy->set_material_override(surface_);
+    copy->set_layers(uint32_t(LAYER));
+    copy->set_cast_shadow(false);
+    copies_.emplace_back(copy);
+  }
+}
+
+void BloodFilm::_collect_floors(Node* node, const std::vector<std::shared_ptr<Material>>& looks,
+                                std::vector<MeshInstance3D*>& out) const {
+  for (const auto& child : node->children()) {
+    auto* mesh = dynamic_cast<MeshInstance3D*>(child.get());
+    if (mesh && (mesh->layers() & 1u) && mesh->material_override() &&
+        std::find(looks.begin(), looks.end(), mesh->material_override()) != looks.end())
+      out.push_back(mesh);
+    _collect_floors(child.get(), looks, out);
+  }
+}
+
+void BloodFilm::_free_gpu() {
+  ComputeDevice* device = _device();
+  if (device) {
+    for (ComputeRid r : {gpu_.program, gpu_.items, gpu_.contacts, gpu_.loads, gpu_.spill, gpu_.atlas,
+                         gpu_.next_atlas, gpu_.soakers, gpu_.stained, gpu_.terrain, gpu_.flux, gpu_.state})
+      if (r) device->free(r);
+  }
+  gpu_ = {};
+}
+
+// ---- the operations -----------------------------------------------------------------------
+
+float BloodFilm::ground_at(const glm::vec3& pos) const {
+  if (n_ == 0 || !std::isfinite(pos.x) || !std::isfinite(pos.z)) return WALL;
+  const int cx = int(std::floor((pos.x - origin_.x) / CELL));
+  const int cy = int(std::floor((pos.z - origin_.y) / CELL));
+  if (cx < 0 || cy < 0 || cx >= n_ || cy >= n_) return WALL;
+  return terrain_[size_t(cy) * size_t(n_) + size_t(cx)];
+}
+
+bool BloodFilm::pour(const glm::vec3& pos, float ml, float radius) {
+  if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z) || !std::isfinite(ml) ||
+      !std::isfinite(radius))
+    return false;
+  if (!_ensure()) return false;
+  const int cx = int(std::floor((pos.x - origin_.x) / CELL));
+  const int cy = int(std::floor((pos.z - origin_.y) / CELL));
+  if (cx < 0 || cy < 0 || cx >= n_ || cy >= n_) return false;
+  const float ground = terrain_[size_t(cy) * size_t(n_) + size_t(cx)];
+  if (ground >= WALL || std::abs(pos.y - ground) > ON_SURFACE) return false;
+  if (ml <= 0.0f) return true;
+  const int r = std::max(0, int(std::min(radius / CELL, 1000.0f)));
+  struct Kept {
+    int index;
+    float weight;
+  };
+  std::vector<Kept> kept;
+  float sum = 0.0f;
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) {
+      const float d = std::sqrt(float(dx * dx + dy * dy));
+      const int x = cx + dx, y = cy + dy;
+      if (d > float(r) + 0.5f || x < 0 || y < 0 || x >= n_ || y >= n_) continue;
+      const int index = y * n_ + x;
+      if (std::abs(terrain_[size_t(index)] - ground) > ON_SURFACE) continue;
+      const float w = 1.0f - d / float(r + 1);
+      kept.push_back({index, w});
+      sum += w;
+    }
+  for (const Kept& k : kept) {
+    auto [it, fresh] = pending_.try_emplace(k.index, 0.0f);
+    if (fresh) pending_order_.push_back(k.index);
+    it->second += ml * ML_TO_MM * k.weight / sum;
+  }
+  return true;
+}
+
+bool BloodFilm::smear(ObjectId body, const glm::vec3& a, const glm::vec3& b, float r, const glm::vec3& vel,
+                      float feed_ml, float dt) {
+  const auto finite = [](const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
+  if (!finite(a) || !finite(b) || !finite(vel) || !std::isfinite(r) || !std::isfinite(feed_ml) ||
+      !std::isfinite(dt))
+    return false;
+  if (!_ensure()) return false;
+  if (std::hypot(vel.x, vel.z) < SLIDING) return false;
+  if (contacts_.size() >= size_t(MAX_CONTACTS) * 12) return false;
+  const glm::vec3 mid = (a + b) * 0.5f;
+  const float ground = ground_at(mid);
+  if (ground >= WALL) return false;
+  const float lowest = std::min(a.y, b.y) - r - ground;
+  if (lowest > TOUCHING || lowest < -ON_SURFACE) return false;
+
+  auto found = smear_slots_.find(body);
+  int slot = 0;
+  if (found != smear_slots_.end()) {
+    slot = found->second;
+  } else {
+    if (slot_order_.size() < size_t(MAX_SLOTS)) {
+      slot = int(slot_order_.size());
+    } else {
+      // First given, first taken: the body that got its slot longest ago loses it.
+      const ObjectId oldest = slot_order_.front();
+      slot_order_.erase(slot_order_.begin());
+      slot = smear_slots_.at(oldest);
+      smear_slots_.erase(oldest);
+    }
+    smear_slots_[body] = slot;
+    slot_order_.push_back(body);
+    fresh_slots_.push_back(slot);
+  }
+  contacts_.insert(contacts_.end(),
+                   {(a.x - origin_.x) / CELL, (a.z - origin_.y) / CELL, (b.x - origin_.x) / CELL,
+                    (b.z - origin_.y) / CELL, vel.x, vel.z, std::max(r, 0.0f) / CELL, float(slot),
+                    std::max(feed_ml, 0.0f), dt, std::max(r, 0.0f), 0.0f});
+  return true;
+}
+
+int BloodFilm::smear_slot(ObjectId body) const {
+  const auto it = smear_slots_.find(body);
+  return it == smear_slots_.end() ? -1 : it->second;
+}
+
+void BloodFilm::clear() {
+  pending_.clear();
+  pending_order_.clear();
+  contacts_.clear();
+  if (state_ != State::LIVE) return;
+  ComputeDevice* device = _device();
+  if (!device) return;
+  device->clear_image(gpu_.state);
+  device->clear_image(gpu_.flux);
+  device->zero_buffer(gpu_.loads, 0, MAX_SLOTS * LOAD_BYTES);
+}
+
+void BloodFilm::read_depth(std::function<void(std::vector<float>)> done) {
+  ComputeDevice* device = _device();
+  if (state_ != State::LIVE || !device) return;
+  device->read_image(gpu_.state, this, 0, [done = std::move(done)](std::span<const uint8_t> bytes, uint64_t) {
+    std::vector<float> depth(bytes.size() / 16);
+    for (size_t i = 0; i < depth.size(); ++i) std::memcpy(&depth[i], bytes.data() + i * 16, 4);
+    done(std::move(depth));
+  });
+}
+
+// ---- the physics tick ---------------------------------------------------------------------
+
+void BloodFilm::tick(double dt) {
+  if (state_ != State::LIVE) return;
+  // Pending cells in the order they were first poured into, at most MAX_ITEMS a step.
+  const size_t take = std::min(pending_order_.size(), size_t(MAX_ITEMS));
+  std::vector<float> items;
+  items.reserve(take * 4);
+  for (size_t i = 0; i < take; ++i) {
+    const int index = pending_order_[i];
+    const auto it = pending_.find(index);
+    items.insert(items.end(), {float(index % n_), float(index / n_), it->second, 0.0f});
+    pending_.erase(it);
+  }
+  pending_order_.erase(pending_order_.begin(), pending_order_.begin() + std::ptrdiff_t(take));
+
+  dry_time_ += float(dt);
+  float dt_dry = 0.0f;
+  if (steps_ % DRY_EVERY == 0) {
+    dt_dry = dry_time_;
+    dry_time_ = 0.0f;
+  }
+  std::vector<float> contacts = std::move(contacts_);
+  std::vector<int> fresh = std::move(fresh_slots_);
+  contacts_.clear();
+  fresh_slots_.clear();
+  _step(items, contacts, fresh, float(dt), dt_dry);
+}
+
+void BloodFilm::_step(const std::vector<float>& items, const std::vector<float>& contacts,
+                      const std::vector<int>& fresh, float dt, float dt_dry) {
+  ComputeDevice* device = _device();
+  if (!device) return;
+  const int count = int(items.size() / 4);
+  if (count > 0)
+    device->upload_buffer(
+        gpu_.items, 0,
+        std::span(reinterpret_cast<const uint8_t*>(items.data()), items.size() * sizeof(float)));
+
+  for (int slot : fresh) device->zero_buffer(gpu_.loads, size_t(slot) * LOAD_BYTES, LOAD_BYTES);
+  if (!contacts.empty())
+    device->upload_buffer(
+        gpu_.contacts, 0,
+        std::span(reinterpret_cast<const uint8_t*>(contacts.data()), contacts.size() * sizeof(float)));
+
+  list_.clear();
+  list_.set_program(gpu_.program);
+  list_.bind(B_STATE, gpu_.state);
+  list_.bind(B_FLUX, gpu_.flux);
+  list_.bind(B_TERRAIN, gpu_.terrain);
+  list_.bind(B_ITEMS, gpu_.items);
+  list_.bind(B_CONTACTS, gpu_.contacts);
+  list_.bind(B_LOADS, gpu_.loads);
+  list_.bind(B_SPILL, gpu_.spill);
+  list_.bind(B_ATLAS, gpu_.atlas);
+  list_.bind(B_SOAKERS, gpu_.soakers);
+  list_.bind(B_STAINED, gpu_.stained);
+  list_.bind(B_NEXT_ATLAS, gpu_.next_atlas);
+  const auto push = [&](int mode, int n_count, float step_dt) {
+    return FilmPush{mode, n_, n_count, step_dt, FLOW, DAMP, STICK, DRY, CELL, 0.0f, origin_.x, origin_.y};
+  };
+  if (count > 0) list_.dispatch(push(0, count, dt), group_count(count, 64));
+  const int n_contacts = int(contacts.size() / 12);
+  for (int k = 0; k < n_contacts; ++k) {
+    const float* c = &contacts[size_t(k) * 12];
+    // The segment's box widened by the radius (at least the 0.75 cells a smear always wets) and
+    // 1.5 cells on each side.
+    const float r = std::max(c[6], 0.75f);
+    const float w = std::abs(c[0] - c[2]) + 2.0f * r + 3.0f, h = std::abs(c[1] - c[3]) + 2.0f * r + 3.0f;
+    list_.dispatch(push(3, k, dt), uint32_t(std::ceil(w / 8.0f)), uint32_t(std::ceil(h / 8.0f)));
+  }
+  if (n_contacts > 0) list_.dispatch(push(4, MAX_SLOTS, dt), 4);
+  list_.dispatch(push(1, count, dt), group_count(n_, 8), group_count(n_, 8));
+  list_.dispatch(push(2, count, dt), group_count(n_, 8), group_count(n_, 8));
+  if (dt_dry > 0.0f) {
+    list_.dispatch(push(6, 0, dt_dry), 72, 48);
+    list_.dispatch(push(7, 0, dt_dry), 72, 48);
+  }
+  device->submit(list_);
+
+  ++steps_;
+  if (steps_ % SPILL_EVERY == 0) {
+    const float read_dt = 4.0f * dt;
+    device->read_buffer(
+        gpu_.spill, 0, SPILL_HEADER + MAX_SPILL * SPILL_BYTES, this, 0,
+        [this, read_dt](std::span<const uint8_t> bytes, uint64_t) { _spilled(bytes, read_dt); });
+    device->zero_buffer(gpu_.spill, 0, SPILL_HEADER);
+  }
+}
+
+// Drips over ledges: a few of the spill records become shown-only drops just past the edge.
+void BloodFilm::_spilled(std::span<const uint8_t> bytes, float dt) {
+  if (state_ != State::LIVE || bytes.size() < SPILL_HEADER) return;
+  uint32_t count = 0;
+  std::memcpy(&count, bytes.data(), 4);
+  const size_t records =
+      std::min<size_t>({count, size_t(MAX_SPILL), (bytes.size() - SPILL_HEADER) / SPILL_BYTES});
+  Rng& rng = Rng::global();
+  int drops = 0;
+  for (size_t i = 0; i < records && drops < 24; ++i) {
+    float rec[4];
+    std::memcpy(rec, bytes.data() + SPILL_HEADER + i * SPILL_BYTES, sizeof(rec));
+    if (!std::isfinite(rec[0]) || !std::isfinite(rec[1]) || !std::isfinite(rec[2])) continue;
+    const int way_index = int(rec[3]);
+    if (way_index < 0 || way_index > 3) continue;
+    const float ml = rec[2] * dt / ML_TO_MM;
+    if (rng.randf() >= ml / 0.3f) continue;
+    const glm::vec2 way(WAYS[size_t(way_index)]);
+    const int cx = std::clamp(int(rec[0]), 0, n_ - 1), cy = std::clamp(int(rec[1]), 0, n_ - 1);
+    const float along = rng.randf_range(-0.5f, 0.5f) * CELL;
+    glm::vec3 at(origin_.x + (rec[0] + 0.5f + 0.55f * way.x) * CELL, 0.0f,
+                 origin_.y + (rec[1] + 0.5f + 0.55f * way.y) * CELL);
+    at.x += way.y != 0.0f ? along : 0.0f;
+    at.z += way.x != 0.0f ? along : 0.0f;
+    at.y = terrain_[size_t(cy) * size_t(n_) + size_t(cx)] - 0.01f;
+    Blood::get().spray(at, glm::vec3(0.3f * way.x, -1.0f, 0.3f * way.y), 1, 0.4f, 0.15f,
+                       rng.randf_range(0.012f, 0.02f), false);
+    ++drops;
+  }
 }

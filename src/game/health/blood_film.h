@@ -1,29 +1,136 @@
 #pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
 
+#include "platform/render/compute_list.h"
+#include "platform/scene/handle.h"
 #include "platform/scene/object.h"
 #include "platform/scene/spatial_node.h"
 
-/// Stand-in for the blood film on an arena's floor: it registers itself with the blood service
-/// while in the scene and refuses every pour and smear.
+class ComputeDevice;
+class Image;
+class Material;
+class MeshInstance3D;
+class Node;
+
+/// Spilled blood as a thin liquid film on an arena's floor: a height-field grid of 5 cm cells
+/// whose liquid lives on the GPU and is advanced by one chain of compute passes per physics
+/// tick. It registers itself with the blood service while in the scene; without a GPU compute
+/// device it stays off and every pour is refused.
 class BloodFilm : public SpatialNode {
  public:
-  /// Side of a film cell (m).
-  static constexpr float CELL = 0.05f;
+  static constexpr float CELL = 0.05f;  ///< side of a film cell (m)
+  static constexpr float TOP =
+      3.2f;  ///< boxes whose underside is above are ignored; reaching above are walls
+  static constexpr float WALL = 1000.0f;      ///< terrain height of a cell without floor
+  static constexpr float ON_SURFACE = 0.08f;  ///< how far a pour may lie from the cell's floor (m)
+  static constexpr float ML_TO_MM = 0.4f;     ///< film depth in mm that 1 ml gives on one cell
+  static constexpr float STICK = 1.2f;
+  static constexpr float FLOW = 60.0f;
+  static constexpr float DAMP = 0.85f;
+  static constexpr float DRY = 1.0f / 400.0f;
+  static constexpr int MAX_ITEMS = 16384;  ///< pour items per step
+  static constexpr int LAYER = 16;         ///< render layer value of the film surface copies
+  static constexpr int MAX_CONTACTS = 64;
+  static constexpr int MAX_SLOTS = 256;
+  static constexpr float SLIDING = 0.15f;   ///< least horizontal speed of a smear (m/s)
+  static constexpr float TOUCHING = 0.05f;  ///< how far above the floor a smear may be (m)
+  static constexpr int MAX_SPILL = 256;     ///< spill records per read-back
+  static constexpr int SPILL_EVERY = 4;     ///< steps between spill read-backs
+  static constexpr std::array<glm::ivec2, 4> WAYS = {glm::ivec2(-1, 0), glm::ivec2(1, 0), glm::ivec2(0, -1),
+                                                     glm::ivec2(0, 1)};
+  static constexpr int STAIN_G = 6;
+  static constexpr int STAIN_SLOTS_X = 32;
+  static constexpr int MAX_STAINS = 1024;
+  static constexpr int MAX_SOAKERS = 512;
+  static constexpr int STAINED_EVERY = 16;
+  static constexpr int DRY_EVERY = 60;  ///< steps between stain-drying passes
 
-  BloodFilm() : SpatialNode("BloodFilm") {}
+  /// Where the film goes through its life.
+  enum class State { IDLE, FAILED, SET_UP, LIVE, GONE };
+
+  /// The film of `arena`: its box colliders are the floor, and a `Level` gives its half size
+  /// (else the hall's).
+  explicit BloodFilm(SpatialNode* arena = nullptr);
+  ~BloodFilm() override;
 
   /// Spreads `ml` over the floor cells around `pos`; false when the point is not on the film.
   virtual bool pour(const glm::vec3& pos, float ml, float radius = CELL);
   /// A sliding body part carrying blood along the segment a-b; false when refused.
   virtual bool smear(ObjectId body, const glm::vec3& a, const glm::vec3& b, float r, const glm::vec3& vel,
                      float feed_ml, float dt);
-  /// Drops everything queued and empties the film.
-  virtual void clear() {}
+  /// Drops the queued pours and, once live, empties the film on the GPU.
+  virtual void clear();
   /// Whether the film can run (a GPU compute device is offered).
   virtual bool available() const;
+  /// The floor height of the cell under `pos` (m); `WALL` off the grid or before set-up.
+  float ground_at(const glm::vec3& pos) const;
+
+  State state() const { return state_; }
+  /// Cells per side of the grid (0 before set-up).
+  int n() const { return n_; }
+  /// World x and z of the grid's corner.
+  glm::vec2 origin() const { return origin_; }
+  /// Steps executed on the GPU so far.
+  uint64_t steps() const { return steps_; }
+  /// Depth to add per cell index (mm) still waiting for a step.
+  const std::unordered_map<int, float>& pending() const { return pending_; }
+  /// The material of the film's surface copies (null before going live).
+  const std::shared_ptr<Material>& surface_material() const { return surface_; }
+  /// The film's copies of the arena's floor and block meshes.
+  const std::vector<Handle<MeshInstance3D>>& copies() const { return copies_; }
+  /// The smear slot of a body part, or -1.
+  int smear_slot(ObjectId body) const;
+  /// Reads the film depth of every cell (mm, index y n + x) back; `done` runs later on the main
+  /// thread. For tests and the probe; the game never calls it.
+  void read_depth(std::function<void(std::vector<float>)> done);
 
  protected:
   void on_enter_tree() override;
   void on_exit_tree() override;
+  void tick(double dt) override;
+
+ private:
+  struct Resources {
+    ComputeRid program = 0, state = 0, flux = 0, terrain = 0, items = 0, contacts = 0, loads = 0, spill = 0,
+               atlas = 0, soakers = 0, stained = 0, next_atlas = 0;
+  };
+
+  bool _ensure();
+  void _build_terrain();
+  void _lay_tilted(const glm::mat4& to_world, const glm::vec3& half);
+  void _init_gpu();
+  void _gpu_up();
+  void _step(const std::vector<float>& items, const std::vector<float>& contacts,
+             const std::vector<int>& fresh, float dt, float dt_dry);
+  void _spilled(std::span<const uint8_t> bytes, float dt);
+  void _free_gpu();
+  void _collect_floors(Node* node, const std::vector<std::shared_ptr<Material>>& looks,
+                       std::vector<MeshInstance3D*>& out) const;
+  ComputeDevice* _device() const;
+
+  SpatialNode* arena_ = nullptr;
+  State state_ = State::IDLE;
+  int n_ = 0;
+  glm::vec2 origin_{0.0f};
+  std::vector<float> terrain_;
+  std::unordered_map<int, float> pending_;
+  std::vector<int> pending_order_;  // cells in the order they were first poured into
+  std::vector<float> contacts_;     // this tick's FilmContact records, 12 floats each
+  std::unordered_map<ObjectId, int> smear_slots_;
+  std::vector<ObjectId> slot_order_;  // bodies in the order they were given smear slots
+  std::vector<int> fresh_slots_;      // smear slots given out this tick
+  float dry_time_ = 0.0f;
+  uint64_t steps_ = 0;
+  Resources gpu_;
+  std::shared_ptr<Material> surface_;
+  std::shared_ptr<Image> terrain_image_;
+  std::vector<Handle<MeshInstance3D>> copies_;
+  ComputeList list_;
 };

@@ -70,7 +70,7 @@ void Level::on_enter_tree() {
   _mark_cover();
   _build_navmesh();
   if (merge_looks) _merge_looks();
-  make_child<BloodFilm>();
+  make_child<BloodFilm>(this);
   _fill_spawn_points();
 }
 

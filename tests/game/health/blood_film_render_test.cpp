@@ -1,0 +1,174 @@
+// The blood film on the GL compute device: the terrain from an arena's box colliders, pours
+// refused or spread over the floor cells, and the liquid stepped and read back off-screen.
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "game/health/blood.h"
+#include "game/health/blood_film.h"
+#include "game/shell/level.h"
+#include "platform/math/basis.h"
+#include "platform/physics/box_shape.h"
+#include "platform/physics/collision_shape.h"
+#include "platform/physics/static_body.h"
+#include "platform/render/render_fixture.h"
+
+namespace {
+// A floor slab whose top is at y = 0, a 1.5 m block, a 0.3 m step, a pillar into the ceiling,
+// a ceiling slab at 3.3 m over open floor and a tilted ramp over open space.
+class FilmRender : public RenderFixture {
+ protected:
+  void SetUp() override {
+    RenderFixture::SetUp();
+    arena_ = root()->make_child<SpatialNode>("Arena");
+    box({30, 1, 30}, {0, -0.5f, 0});
+    box({2, 1.5f, 2}, {5, 0.75f, 5});
+    box({2, 0.3f, 2}, {-5, 0.15f, -5});
+    box({1, 6, 1}, {0, 3, 8});
+    box({2, 0.2f, 2}, {8, 3.4f, -8});
+    box({2, 0.2f, 4}, {20, 1, 0}, {0.3f, 0, 0});
+    film_ = arena_->make_child<BloodFilm>(arena_);
+  }
+
+  void box(const glm::vec3& size, const glm::vec3& pos, const glm::vec3& rot = {}) {
+    auto* body = arena_->make_child<StaticBody>("Box");
+    body->set_collision_layer(Level::L_WORLD);
+    body->make_child<CollisionShape>(std::make_shared<BoxShape>(size));
+    body->set_transform(Transform3D(Basis::from_euler(rot), pos));
+  }
+
+  // The film's depths after stepping until the read comes back.
+  std::vector<float> depths() {
+    std::vector<float> out;
+    film_->read_depth([&](std::vector<float> d) { out = std::move(d); });
+    for (int f = 0; f < 6 && out.empty(); ++f) {
+      draw();
+      scene_->step();
+    }
+    return out;
+  }
+  float total_ml(const std::vector<float>& d) {
+    return std::accumulate(d.begin(), d.end(), 0.0f) / BloodFilm::ML_TO_MM;
+  }
+  int index(const glm::vec3& p) {
+    const int x = int(std::floor((p.x - film_->origin().x) / BloodFilm::CELL));
+    const int y = int(std::floor((p.z - film_->origin().y) / BloodFilm::CELL));
+    return y * film_->n() + x;
+  }
+
+  SpatialNode* arena_ = nullptr;
+  BloodFilm* film_ = nullptr;
+};
+}  // namespace
+
+TEST_F(FilmRender, TerrainComesFromTheArenaBoxes) {
+  EXPECT_EQ(Blood::get().film.get(), film_);
+  ASSERT_TRUE(film_->pour({0, 0, 0}, 0.0f));
+  EXPECT_EQ(film_->n(), 920);
+  EXPECT_EQ(film_->origin(), glm::vec2(-23, -23));
+  struct Case {
+    const char* what;
+    glm::vec3 at;
+    float ground;
+  } cases[] = {
+      {"floor", {0, 0, 0}, 0.0f},
+      {"block", {5, 1.5f, 5}, 1.5f},
+      {"step", {-5, 0.3f, -5}, 0.3f},
+      {"pillar", {0, 0, 8}, BloodFilm::WALL},
+      {"under a slab at 3.3 m", {8, 0, -8}, 0.0f},
+      {"off the grid", {40, 0, 0}, BloodFilm::WALL},
+      {"ramp over open space", {20, 1, 0}, BloodFilm::WALL},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(film_->ground_at(c.at), c.ground) << c.what;
+}
+
+TEST_F(FilmRender, PoursAreRefusedOffTheFloorAndKeptOffSteps) {
+  EXPECT_FALSE(film_->pour({0, 0.1f, 0}, 10.0f));
+  EXPECT_TRUE(film_->pour({0, 0.05f, 0}, 10.0f));
+  EXPECT_FALSE(film_->pour({0, 0, 8}, 10.0f));
+  EXPECT_FALSE(film_->pour({0, NAN, 0}, 10.0f));
+  EXPECT_FALSE(film_->pour({0, 0, 0}, INFINITY));
+  // The default pour: weights 1, 0.5 and 1 - sqrt(2)/2 over the 3 x 3 block.
+  const float sum = 1.0f + 4 * 0.5f + 4 * (1.0f - std::sqrt(2.0f) / 2.0f);
+  const float per_mm = 10.0f * BloodFilm::ML_TO_MM / sum;
+  EXPECT_NEAR(film_->pending().at(index({0.025f, 0, 0.025f})), per_mm, 1e-4f);
+  EXPECT_NEAR(film_->pending().at(index({0.075f, 0, 0.025f})), 0.5f * per_mm, 1e-4f);
+  EXPECT_NEAR(film_->pending().at(index({0.075f, 0, 0.075f})), 0.2929f * per_mm, 1e-4f);
+  // At the foot of the 0.3 m step (its edge at x = -4) the step's cells stay dry.
+  ASSERT_TRUE(film_->pour({-3.975f, 0, -5}, 10.0f));
+  EXPECT_EQ(film_->pending().count(index({-4.025f, 0, -5})), 0u);
+  EXPECT_EQ(film_->pending().count(index({-3.925f, 0, -5})), 1u);
+}
+
+TEST_F(FilmRender, APourSpreadsAndKeepsItsBlood) {
+  ASSERT_TRUE(film_->pour({0, 0, 0}, 100.0f));
+  scene_->step();
+  const std::vector<float> first = depths();
+  ASSERT_EQ(first.size(), size_t(920 * 920));
+  EXPECT_NEAR(total_ml(first), 100.0f, 1.0f);
+  for (int i = 0; i < 120; ++i) scene_->step();
+  const std::vector<float> later = depths();
+  EXPECT_NEAR(total_ml(later), 100.0f, 5.0f);
+  for (float d : later) ASSERT_TRUE(std::isfinite(d));
+  // Spread beyond the 3 x 3 block it was poured on, thinner at the centre.
+  EXPECT_GT(later[size_t(index({0.125f, 0, 0.025f}))], 0.0f);
+  EXPECT_LT(later[size_t(index({0.025f, 0, 0.025f}))], first[size_t(index({0.025f, 0, 0.025f}))]);
+
+  film_->clear();
+  EXPECT_NEAR(total_ml(depths()), 0.0f, 1e-3f);
+}
+
+TEST_F(FilmRender, LeavingTheSceneResetsTheBloodFilm) {
+  ASSERT_TRUE(film_->pour({0, 0, 0}, 10.0f));
+  EXPECT_EQ(film_->state(), BloodFilm::State::LIVE);
+  arena_->free_later();
+  scene_->step();
+  EXPECT_EQ(Blood::get().film.get(), nullptr);
+}
+
+// Drawn over a floor with the film's surface material, the pool shows red where it lies and
+// nothing elsewhere.
+TEST_F(FilmRender, TheSurfaceShowsThePoolOnTheFloor) {
+  env_->ambient_energy = 1.0f;
+  env_->clear_color = {0, 0, 0};
+  add_sun({-1.2f, 0.3f, 0});
+  add_box({6, 0.1f, 6}, {0, -0.05f, 0}, Material::lit({0.6f, 0.6f, 0.6f, 1}));
+  ASSERT_TRUE(film_->pour({0, 0, 0}, 200.0f, 0.15f));
+  for (int i = 0; i < 10; ++i) scene_->step();
+  ASSERT_TRUE(film_->surface_material());
+  add_box({6, 0.1f, 6}, {0, -0.05f, 0}, film_->surface_material());
+  add_camera({0, 3, 0.01f}, {0, 0, 0}, 40.0f);
+  const Pixels p = draw();
+  dump(p, "film_surface");
+  EXPECT_TRUE(renderer_->shader_errors().empty());
+  const glm::ivec4 pool = p.at(W / 2, H / 2), dry = p.at(W / 2 + 60, H / 2);
+  EXPECT_GT(pool.x, pool.y + 20);
+  EXPECT_NEAR(dry.x, dry.y, 4);
+}
+
+// Smears are refused when too slow, too high or past the tick's 64; the 257th sliding part
+// takes the first one's slot; a smear lays its feed into the film.
+TEST_F(FilmRender, SmearsQueueWithinTheirLimitsAndLayTheirFeed) {
+  const glm::vec3 a{-0.1f, 0.03f, 0}, b{0.1f, 0.03f, 0};
+  EXPECT_FALSE(film_->smear(ObjectId{uint32_t(1), 1}, a, b, 0.02f, {0.14f, 0, 0}, 0, 0.01f));
+  EXPECT_FALSE(film_->smear(ObjectId{uint32_t(1), 1}, a + glm::vec3(0, 0.1f, 0), b + glm::vec3(0, 0.1f, 0),
+                            0.02f, {1, 0, 0}, 0, 0.01f));
+  EXPECT_FALSE(film_->smear(ObjectId{uint32_t(1), 1}, a, b, 0.02f, {NAN, 0, 0}, 0, 0.01f));
+  EXPECT_TRUE(film_->smear(ObjectId{uint32_t(1), 1}, a, b, 0.02f, {0.15f, 0, 0}, 20.0f, 0.01f));
+  for (uint32_t id = 2; id <= 64; ++id)
+    EXPECT_TRUE(film_->smear(ObjectId{uint32_t(id), 1}, a, b, 0.02f, {1, 0, 0}, 0, 0.01f));
+  EXPECT_FALSE(film_->smear(ObjectId{uint32_t(65), 1}, a, b, 0.02f, {1, 0, 0}, 0, 0.01f));
+  scene_->step();
+  EXPECT_NEAR(total_ml(depths()), 20.0f, 0.5f);
+
+  for (uint32_t id = 65; id <= 256; ++id) {
+    if ((id - 1) % 64 == 0) scene_->step();
+    ASSERT_TRUE(film_->smear(ObjectId{uint32_t(id), 1}, a, b, 0.02f, {1, 0, 0}, 0, 0.01f));
+  }
+  scene_->step();
+  ASSERT_TRUE(film_->smear(ObjectId{uint32_t(257), 1}, a, b, 0.02f, {1, 0, 0}, 0, 0.01f));
+  EXPECT_EQ(film_->smear_slot(ObjectId{uint32_t(257), 1}), 0);
+  EXPECT_EQ(film_->smear_slot(ObjectId{uint32_t(1), 1}), -1);
+  EXPECT_EQ(film_->smear_slot(ObjectId{uint32_t(2), 1}), 1);
+}
