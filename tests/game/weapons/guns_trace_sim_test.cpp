@@ -12,6 +12,7 @@
 #include "game/body/active_ragdoll.h"
 #include "game/health/blood.h"
 #include "game/health/gib.h"
+#include "game/player/player.h"
 #include "game/shell/game.h"
 #include "game/weapons/bullet_target.h"
 #include "game/weapons/calibers.h"
@@ -182,6 +183,19 @@ TEST(GunsTraceSim, WhatEachKindOfObjectReceives) {
       EXPECT_NEAR(crate->linear_velocity().z, 1.12f, 1e-3f);
     }
   }
+}
+
+TEST(GunsTraceSim, ThePlayersCapsuleTakesTheRoundsWorkingDamage) {
+  Hall h;
+  auto p = std::make_unique<Player>();
+  p->set_position({3, 0, 5});
+  Player* player = h.scene.root()->add_child(std::move(p));
+  h.step(1.0 / 120.0);
+  const float before = player->health;
+  std::vector<TraceResult::Step> log;
+  const TraceResult r = h.fire({3, 1, 0}, {0, 0, 1}, log);
+  EXPECT_EQ(r.player.get(), static_cast<Node*>(player));
+  EXPECT_NEAR(before - player->health, 38.0f, 1e-4f);
 }
 
 TEST(GunsTraceSim, SpatterOnlyOnAWallCloseBehindAPiercedBody) {
