@@ -133,6 +133,7 @@ class RagdollPhysiology : public RagdollBody {
   /// Distance of the exit ray's start beyond the entry, and where it ends (m along the shot).
   static constexpr float EXIT_RAY_FAR = 0.6f;
   static constexpr float EXIT_RAY_NEAR = 0.005f;
+  static constexpr int EXIT_RAY_TRIES = 8;  ///< bodies the exit search may skip in front of the part
   /// Depth a round is taken to cross when no exit is found (m).
   static constexpr float NO_EXIT_DEPTH = 0.3f;
 

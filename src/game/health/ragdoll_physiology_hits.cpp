@@ -132,10 +132,20 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
     ray.from = point + EXIT_RAY_FAR * dir;
     ray.to = point + EXIT_RAY_NEAR * dir;
     ray.mask = L_RAGDOLL;
+    // Parts lying against this one (an arm across the chest) or bodies behind it would hide its
+    // far side from the backward ray: they are skipped until this part's surface is met.
+    std::vector<const PhysicsBody*> others;
+    ray.exclude = others;
     RayHit hit;
-    if (world->service<PhysicsWorld>().intersect_ray(ray, hit) && hit.body == body) {
-      has_exit = true;
-      exit_pos = hit.position;
+    for (int tries = 0; tries < EXIT_RAY_TRIES; ++tries) {
+      if (!world->service<PhysicsWorld>().intersect_ray(ray, hit)) break;
+      if (hit.body == body) {
+        has_exit = true;
+        exit_pos = hit.position;
+        break;
+      }
+      others.push_back(hit.body);
+      ray.exclude = others;
     }
   }
   // 6. How far it goes.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/shell/game_settings.h"
+#include "game/weapons/calibers.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "platform/input/input.h"
@@ -90,6 +91,10 @@ ActiveRagdoll* Player::shown_body() const {
 const WeaponRecord& Player::weapon() const {
   static const GunBuild kAsItComes;
   return Guns::weapon(current, Guns::is_valid(current) ? builds[size_t(current)] : kAsItComes);
+}
+
+void Player::bullet_hit_player(const glm::vec3&, const glm::vec3&, const CaliberRecord& cal) {
+  take_damage(cal.damage);
 }
 
 void Player::take_damage(float amount) {

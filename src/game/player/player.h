@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
+#include "game/weapons/bullet_target.h"
 #include "game/weapons/gun_build.h"
 #include "game/weapons/weapon_record.h"
 #include "platform/physics/character_body.h"
@@ -20,7 +21,7 @@ class PhysicsBody;
 /// camera, mouse look and WASD walking, health and the loadout the HUD shows. Everything it
 /// does is driven by input actions, never by keys. It has no body of its own yet: the capsule
 /// stands in for the ragdoll embodiment.
-class Player : public CharacterBody {
+class Player : public CharacterBody, public BulletTarget {
  public:
   static constexpr float MAX_HEALTH = 100.0f;
   static constexpr uint32_t LAYER = 2;
@@ -124,6 +125,8 @@ class Player : public CharacterBody {
   const WeaponRecord& weapon() const;
   /// Takes damage: health falls, `damaged` is raised, at 0 the player dies.
   void take_damage(float amount);
+  /// A round that stopped in the capsule: takes its working damage.
+  void bullet_hit_player(const glm::vec3& point, const glm::vec3& dir, const CaliberRecord& cal) override;
   /// Back at the spawn point with full health.
   void respawn();
   /// Turns the view to this yaw and pitch (rad).

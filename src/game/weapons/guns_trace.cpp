@@ -1,0 +1,202 @@
+// The bullet ray and its tracer.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "game/body/ragdoll_body.h"
+#include "game/health/blood.h"
+#include "game/health/gib.h"
+#include "game/health/ragdoll_physiology.h"
+#include "game/shell/game.h"
+#include "game/shell/sfx.h"
+#include "game/weapons/bullet_target.h"
+#include "game/weapons/calibers.h"
+#include "game/weapons/guns.h"
+#include "platform/physics/physics_query.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/random/rng.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_instance_3d.h"
+#include "platform/render/primitive_mesh.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/tween.h"
+
+namespace {
+
+bool finite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+Rng& spatter_rng() {
+  static Rng rng = [] {
+    Rng r;
+    Game::get().randomize_rng(r);
+    return r;
+  }();
+  return rng;
+}
+
+// The node that takes player hits: the body itself or the node that owns it.
+BulletTarget* bullet_target(PhysicsBody* body) {
+  if (auto* t = dynamic_cast<BulletTarget*>(body)) return t;
+  return dynamic_cast<BulletTarget*>(body->parent());
+}
+
+}  // namespace
+
+const char* TraceResult::what_name(What w) {
+  switch (w) {
+    case What::PART:
+      return "part";
+    case What::STUMP:
+      return "stump";
+    case What::PLAYER:
+      return "player";
+    case What::GIB:
+      return "gib";
+    case What::BODY:
+      return "body";
+    case What::STATIC:
+      return "static";
+  }
+  return "body";
+}
+
+TraceResult Guns::trace(PhysicsWorld& space, const glm::vec3& origin, const glm::vec3& dir_in,
+                        const CaliberRecord& caliber, std::vector<const PhysicsBody*>& exclude, uint32_t mask,
+                        std::vector<TraceResult::Step>* log) {
+  TraceResult result;
+  result.pos = origin;
+  const float dir_len = glm::length(dir_in);
+  if (!finite(origin) || !finite(dir_in) || !(dir_len > 1e-6f)) return result;
+  const glm::vec3 dir = dir_in / dir_len;
+  const glm::vec3 end = origin + dir * TRACE_RANGE;
+
+  CaliberRecord cal = caliber;
+  result.pos = end;
+  bool first_of_shot = true;
+  bool pierced = false;
+  glm::vec3 start = origin;      // where this step's ray begins, as far as the bullet goes
+  glm::vec3 cast_from = origin;  // where it is cast from (see the pass-through case)
+  for (int step = 0; step < TRACE_STEPS; ++step) {
+    RayQuery q;
+    q.from = cast_from;
+    q.to = end;
+    q.mask = mask;
+    q.exclude = exclude;
+    RayHit hit;
+    if (!space.intersect_ray(q, hit)) return result;
+    result.pos = hit.position;
+    PhysicsBody* body = hit.body;
+    TraceResult::Step entry;
+    entry.name = body->name();
+    entry.point = hit.position;
+    entry.damage = cal.damage;
+    entry.impulse = cal.impulse;
+    entry.pen = cal.pen;
+
+    auto* rigid = dynamic_cast<RigidBody*>(body);
+    RagdollPhysiology* owner =
+        rigid && rigid->has_meta("ragdoll") ? rigid->meta_object<RagdollPhysiology>("ragdoll") : nullptr;
+    if (owner) {
+      entry.what = TraceResult::What::STUMP;
+      for (int p = 0; p < RagdollBody::PART_COUNT; ++p)
+        if (owner->parts[size_t(p)] == rigid) {
+          entry.what = TraceResult::What::PART;
+          entry.part = p;
+        }
+      const bool was_dead = owner->is_dead();
+      const RagdollPhysiology::BulletExit out =
+          owner->bullet_hit(rigid, hit.position, hit.normal, dir, cal, first_of_shot);
+      first_of_shot = false;
+      pierced = true;
+      result.ragdoll = owner;
+      if (!was_dead && owner->is_dead()) result.killed = true;
+      entry.exited = out.exited;
+      if (log) log->push_back(entry);
+      if (!out.exited) {
+        result.pos = out.pos;
+        return result;
+      }
+      exclude.push_back(body);
+      // The next ray is cast from this body's entry with the body excluded, so a body that the
+      // exit point lies inside (an arm held against the chest) is still met at its surface; a
+      // ray never hits a shape it starts in. The bullet itself continues from the exit.
+      start = out.pos;
+      cast_from = hit.position;
+      cal.damage *= PASS_KEEP;
+      cal.impulse *= PASS_KEEP;
+      cal.pen = out.pen;
+      continue;
+    }
+    if (BulletTarget* target = bullet_target(body)) {
+      entry.what = TraceResult::What::PLAYER;
+      if (log) log->push_back(entry);
+      target->bullet_hit_player(hit.position, dir, cal);
+      result.player = dynamic_cast<Node*>(target);
+      return result;
+    }
+    if (auto* gib = dynamic_cast<Gib*>(body)) {
+      entry.what = TraceResult::What::GIB;
+      if (log) log->push_back(entry);
+      gib->hit(hit.position, dir, cal.impulse);
+      exclude.push_back(body);
+      start = cast_from = hit.position;
+      continue;
+    }
+    const bool is_static = body->body_kind() == PhysicsBody::STATIC;
+    entry.what = is_static ? TraceResult::What::STATIC : TraceResult::What::BODY;
+    if (rigid) rigid->apply_impulse(dir * cal.impulse * PUSH_SHARE, hit.position - rigid->global_position());
+    Blood& blood = Blood::get();
+    blood.bullet_hole(hit.position, hit.normal, body);
+    if (pierced && glm::length(hit.position - start) < SPLAT_REACH) {
+      const float r = spatter_rng().randf_range(0.3f, 0.45f);
+      blood.splat(hit.position, hit.normal, r * (0.6f + 0.4f * caliber.spray), dir * 8.0f, body);
+      entry.splat = true;
+    }
+    blood.sparks(hit.position, hit.normal);
+    entry.sound = is_static ? "concrete" : "hit";
+    Sfx::get().play_at(entry.sound, hit.position, IMPACT_DB);
+    if (log) log->push_back(entry);
+    return result;
+  }
+  // Five objects passed: the bullet ends where it entered the last one ("pos" already says so).
+  return result;
+}
+
+Node* Guns::tracer(Node* parent, const glm::vec3& a, const glm::vec3& b) {
+  if (!parent || !finite(a) || !finite(b)) return nullptr;
+  const glm::vec3 path = b - a;
+  const float length = glm::length(path);
+  if (!(length >= TRACER_MIN)) return nullptr;
+  Game::get().net_fx("tracer", nlohmann::json::array({{a.x, a.y, a.z}, {b.x, b.y, b.z}}));
+
+  auto material = Material::unshaded(TRACER_COLOR);
+  material->transparency = Transparency::ALPHA;
+  auto mesh =
+      PrimitiveMesh::make(PrimitiveMesh::box(glm::vec3(TRACER_WIDTH, TRACER_WIDTH, length)), material);
+  auto* streak = parent->add_child(std::make_unique<MeshInstance3D>("Tracer", mesh));
+  streak->set_cast_shadow(false);
+  streak->set_material_override(material);
+  const glm::vec3 z = path / length;
+  const glm::vec3 helper = std::abs(z.y) < 0.99f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+  const glm::vec3 x = glm::normalize(glm::cross(helper, z));
+  const glm::vec3 y = glm::cross(z, x);
+  streak->set_global_transform(Transform3D(Basis(x, y, z), (a + b) * 0.5f));
+
+  Handle<MeshInstance3D> held(streak);
+  if (Scene* scene = streak->scene()) {
+    Tween* t = scene->create_tween(streak);
+    t->tween_float([material](float alpha) { material->albedo.w = alpha; }, TRACER_COLOR.w, 0.0f,
+                   TRACER_FADE);
+    t->tween_callback([held] {
+      if (MeshInstance3D* s = held.get()) s->free_later();
+    });
+  } else {
+    streak->free_later();
+  }
+  return streak;
+}
