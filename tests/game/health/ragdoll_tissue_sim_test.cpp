@@ -1,0 +1,196 @@
+// Tearing, severing and blade slices on whole bodies standing on a flat floor at the 120 Hz tick.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/body/active_ragdoll.h"
+#include "game/shell/game.h"
+#include "game/shell/game_settings.h"
+#include "platform/physics/box_shape.h"
+#include "platform/physics/collision_shape.h"
+#include "platform/physics/joint_6dof.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/static_body.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+using R = RagdollBody;
+
+struct Floor {
+  Scene scene;
+  std::vector<std::string> log;
+  Signal<const std::string&>::Connection conn = 0;
+  int gore = GameSettings::gore;
+  Floor() {
+    Game::get().reset();
+    Game::get().test_seed = 1;
+    auto floor = std::make_unique<StaticBody>("Floor");
+    floor->set_position({0, -0.5f, 0});
+    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
+    scene.root()->add_child(std::move(floor));
+    conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
+  }
+  ~Floor() {
+    Game::get().logged.disconnect(conn);
+    GameSettings::gore = gore;
+  }
+  ActiveRagdoll* spawn() {
+    ActiveRagdoll* b = scene.root()->add_child(std::make_unique<ActiveRagdoll>());
+    step(0.25);
+    return b;
+  }
+  void step(double s) {
+    for (int i = 0; i < int(std::lround(s * 120.0)); ++i) scene.step();
+  }
+  bool has(const std::string& text) const {
+    for (const std::string& line : log)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+bool finite3(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+TEST(RagdollTissueSim, ThighTearStages) {
+  struct Case {
+    const char* name;
+    float amount;
+    bool sourced;
+    int gore;
+    float integrity;       // nan: not checked
+    const char* line;      // expected, or "" for no new tissue line
+    const char* not_line;  // must not appear
+    bool cut;
+  };
+  const float nan = NAN;
+  const std::vector<Case> cases = {
+      {"light tear", 40, false, GameSettings::GORE_FULL, 0.6667f, "", "RIGHT", false},
+      {"joint torn", 50, false, GameSettings::GORE_FULL, 0.5833f, "RIGHT HIP badly torn", "hanging", false},
+      {"hanging", 90, false, GameSettings::GORE_FULL, 0.25f, "RIGHT THIGH hanging by tissue", "badly torn",
+       false},
+      {"severed", 125, false, GameSettings::GORE_FULL, 0.0f, "RIGHT THIGH severed", "hanging", true},
+      {"shredded", 210, true, GameSettings::GORE_FULL, nan, "RIGHT THIGH shredded", "severed", false},
+      {"limbs only sever", 210, true, 0, 0.0f, "RIGHT THIGH severed", "shredded", true},
+      {"no amount", -5, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false},
+      {"not finite", nan, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Floor f;
+    GameSettings::gore = c.gore;
+    ActiveRagdoll* b = f.spawn();
+    const glm::vec3 from =
+        c.sourced ? b->parts[R::R_THIGH]->global_position() + glm::vec3(0, 0, -1) : glm::vec3(NAN);
+    f.log.clear();
+    b->_tear(R::R_THIGH, c.amount, from);
+    if (!std::isnan(c.integrity)) {
+      EXPECT_NEAR(b->integrity[R::R_THIGH], c.integrity, 1e-3f);
+    }
+    if (*c.line) {
+      EXPECT_TRUE(f.has(c.line));
+    } else {
+      EXPECT_TRUE(f.log.empty());
+    }
+    EXPECT_FALSE(f.has(c.not_line));
+    EXPECT_EQ(b->_cut[R::R_THIGH], c.cut);
+    EXPECT_EQ(b->joints[R::R_THIGH] == nullptr, c.cut);
+    if (std::string(c.name) == "joint torn") {
+      EXPECT_NEAR(b->limb_cap[R::R_FOOT], 0.35f, 1e-6f);
+      EXPECT_NEAR(b->leg_hp.r, 0.45f, 1e-6f);
+    }
+    if (c.cut) {
+      EXPECT_EQ(b->leg_hp.r, 0.0f);
+      f.step(1.0);
+      for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
+    }
+  }
+  // With no shredding threshold left, the first sourced tear bursts the part.
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  b->shred_at = 0.0f;
+  b->_tear(R::R_HAND, 1.0f, b->parts[R::R_HAND]->global_position() + glm::vec3(1, 0, 0));
+  EXPECT_TRUE(f.has("RIGHT HAND shredded"));
+}
+
+TEST(RagdollTissueSim, HeadAndWaistSeverKill) {
+  {
+    Floor f;
+    ActiveRagdoll* b = f.spawn();
+    b->_tear(R::HEAD, 200.0f, glm::vec3(NAN));
+    EXPECT_TRUE(f.has("HEAD severed"));
+    EXPECT_TRUE(b->is_dead()) << "decapitation kills within the call";
+    EXPECT_EQ(b->death_cause, "DECAPITATION");
+  }
+  {
+    Floor f;
+    ActiveRagdoll* b = f.spawn();
+    b->_tear(R::ABDOMEN, 500.0f, glm::vec3(NAN));
+    EXPECT_TRUE(f.has("torn in two at the waist"));
+    EXPECT_EQ(b->death_cause, "BISECTED");
+    f.step(1.0);
+  }
+  {
+    // Without full gore the trunk never tears.
+    Floor f;
+    GameSettings::gore = 0;
+    ActiveRagdoll* b = f.spawn();
+    b->_tear(R::CHEST, 900.0f, glm::vec3(0.0f));
+    EXPECT_EQ(b->integrity[R::CHEST], 1.0f);
+    EXPECT_FALSE(b->is_dead());
+  }
+}
+
+TEST(RagdollTissueSim, SlicedForearmLeavesAJointedStump) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  RigidBody* arm = b->parts[R::R_FOREARM];
+  const float arm_mass = arm->mass();
+  const Transform3D xf = arm->global_transform();
+  const glm::vec3 axis = glm::normalize(xf.basis.m[1]);
+  const glm::vec3 v0 = arm->linear_velocity();
+  const glm::vec3 elbow_r = xf.xform(b->_joint_local[R::R_FOREARM]);
+  const glm::vec3 elbow_in_up = b->parts[R::R_UPPERARM]->global_transform().xform_inv(elbow_r);
+  f.log.clear();
+  ASSERT_TRUE(b->_slice_off(R::R_FOREARM, xf.origin, axis, glm::vec3(0, 0, -1)));
+  EXPECT_NEAR(glm::length(arm->linear_velocity() - v0), RagdollPhysiology::BLADE_KICK, 1e-3f);
+  auto* stump = dynamic_cast<RigidBody*>(b->find_child("r_forearm_stump"));
+  ASSERT_NE(stump, nullptr);
+  EXPECT_NEAR(stump->mass() + arm->mass(), arm_mass, 1e-3f);
+  auto* joint = dynamic_cast<Joint6DOF*>(b->find_child("J_r_forearm_stump"));
+  ASSERT_NE(joint, nullptr);
+  EXPECT_EQ(joint->body_a(), b->parts[R::R_UPPERARM]);
+  EXPECT_EQ(joint->body_b(), stump);
+  EXPECT_TRUE(f.has("RIGHT FOREARM severed"));
+  bool arterial = false;
+  for (const auto& w : b->_wounds)
+    if (w->body.get() == stump) {
+      arterial = w->severity == WoundRecord::Severity::ARTERIAL && std::abs(w->rate - 14.0f) < 1e-3f &&
+                 w->part == R::R_UPPERARM;
+    }
+  EXPECT_TRUE(arterial);
+  // A slice right at the elbow is refused and changes nothing.
+  const glm::vec3 elbow = b->parts[R::L_FOREARM]->global_transform().xform(b->_joint_local[R::L_FOREARM]);
+  EXPECT_FALSE(b->_slice_off(R::L_FOREARM, elbow, b->parts[R::L_FOREARM]->global_transform().basis.m[1],
+                             glm::vec3(0, 0, -1)));
+  EXPECT_FALSE(b->_cut[R::L_FOREARM]);
+  EXPECT_EQ(b->find_child("l_forearm_stump"), nullptr);
+  // The stump hangs on, and nothing but the kicked piece runs away.
+  f.step(2.0);
+  const glm::vec3 anchor_up = stump->global_transform().xform(std::get<glm::vec3>(stump->get_meta("anchor")));
+  EXPECT_LT(glm::distance(anchor_up, b->parts[R::R_UPPERARM]->global_transform().xform(elbow_in_up)), 0.02f);
+  for (int i = 0; i < R::PART_COUNT; ++i) {
+    EXPECT_TRUE(finite3(b->parts[i]->global_position()));
+    if (i != R::R_FOREARM && i != R::R_HAND) {
+      EXPECT_LT(glm::length(b->parts[i]->linear_velocity()), 5.0f);
+    }
+  }
+}
+
+}  // namespace
