@@ -233,6 +233,15 @@ class RagdollPhysiology : public RagdollBody {
   std::optional<Slicer::BoneAxis> _bone_axis(int part) const;
   /// The part and all parts below it, in part order.
   std::vector<int> _piece_parts(int part) const;
+  /// Flesh gibs of a part blown apart; `away` is unit.
+  void _gibs(int part, const Transform3D& xf, const glm::vec3& lv, const glm::vec3& av, const glm::vec3& away,
+             float kick);
+  /// How many flesh gibs a part bursts into.
+  int _gib_count(int part) const;
+  /// Volume of look block per flesh gib (m^3).
+  static constexpr float GIB_VOLUME = 0.0015f;
+  /// The flesh gibs made by blowing parts apart.
+  std::vector<Handle<RigidBody>> _blow_gibs;
   /// Joint badly torn, per part.
   std::array<bool, PART_COUNT> _joint_torn{};
   /// Bursts a part into gibs away from `origin`.

@@ -13,6 +13,8 @@
 #include "platform/physics/joint_6dof.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
+#include "platform/render/mesh_instance_3d.h"
+#include "platform/scene/scene.h"
 
 namespace {
 
@@ -380,7 +382,118 @@ RigidBody* RagdollPhysiology::_split_off(RigidBody* body, const glm::vec3& plane
 }
 
 void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kick) {
-  (void)part;
-  (void)origin;
-  (void)kick;
+  RigidBody* body = part >= 0 && part < PART_COUNT ? parts[part] : nullptr;
+  if (!body || !has_tissue(part) || _blown[part] || !finite3(origin) || !std::isfinite(kick)) return;
+  // 1.
+  const Transform3D xf = body->global_transform().orthonormalized();
+  const glm::vec3 lv = body->linear_velocity(), av = body->angular_velocity();
+  _blown[part] = true;
+  // 2.
+  if (!_cut[part]) _sever(part, "BLOWN APART", true);
+  const auto& parent = build_data().parent;
+  for (int i = 0; i < PART_COUNT; ++i)
+    if (parent[size_t(i)] == part && !_cut[i]) _sever(i, "", true);
+  // 3.
+  std::erase_if(_wounds, [body](const std::shared_ptr<WoundRecord>& w) { return w->body.get() == body; });
+  _piece_blood[part] = -1.0f;
+  // 4.
+  const glm::vec3 centre = xf.xform(_block_xf[part].origin);
+  const glm::vec3 to = centre - origin;
+  const glm::vec3 away = (glm::length(to) < 0.01f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::normalize(to)) +
+                         glm::vec3(0.0f, 0.3f, 0.0f);
+  // 6.
+  _gibs(part, xf, lv, av, glm::normalize(away), kick);
+  // 7.
+  const float k = glm::length(_block_half[part]) / 0.15f;
+  Blood& bl = Blood::get();
+  bl.spray(centre, away, int(30.0f * k) + 10, 6.0f, 0.9f, 0.03f);
+  bl.mist(centre, away, int(40.0f * k) + 10, 6.0f);
+  Sfx::get().play_at("flesh", centre, 6.0f, 0.6f);
+  // 8. The part stays in `parts`, hidden and out of every collision.
+  body->hide();
+  body->set_collision_layer(0);
+  body->set_collision_mask(0);
+  body->set_gravity_scale(0.0f);
+  body->set_linear_velocity(glm::vec3(0.0f));
+  body->set_angular_velocity(glm::vec3(0.0f));
+  Handle<RigidBody> held = body;
+  if (Scene* sc = scene())
+    sc->call_deferred([held] {
+      if (RigidBody* b = held.get()) b->set_frozen(true);
+    });
+}
+
+int RagdollPhysiology::_gib_count(int part) const {
+  const glm::vec3 h = _block_half[part];
+  const float v = 8.0f * h.x * h.y * h.z;
+  return std::clamp(int(v / GIB_VOLUME) + 2, 3, 8);
+}
+
+void RagdollPhysiology::_gibs(int part, const Transform3D& xf, const glm::vec3& lv, const glm::vec3& av,
+                              const glm::vec3& away, float kick) {
+  RigidBody* body = parts[part];
+  const glm::vec3 h = _block_half[part];
+  const float volume = 8.0f * h.x * h.y * h.z;
+  if (!(volume > 0.0f)) return;
+  // 1. The outer material: the part's look mesh, else raw flesh.
+  std::shared_ptr<Material> skin = flesh_material();
+  for (const auto& child : body->children()) {
+    const auto* mesh = dynamic_cast<const MeshInstance3D*>(child.get());
+    if (mesh && (mesh->layers() & Slicer::BODY_LAYER) && mesh->material_override()) {
+      skin = mesh->material_override();
+      break;
+    }
+  }
+  const bool limb = build_data().rows[size_t(part)].kind == PartShape::CAPSULE || part == HEAD;
+  // 2-3. Split the block, the largest box across its longest axis each time.
+  struct Box {
+    glm::vec3 centre, size;
+  };
+  std::vector<Box> boxes = {{_block_xf[part].origin, h * 2.0f}};
+  const int n = _gib_count(part);
+  while (int(boxes.size()) < n) {
+    size_t big = 0;
+    for (size_t i = 1; i < boxes.size(); ++i)
+      if (boxes[i].size.x * boxes[i].size.y * boxes[i].size.z >
+          boxes[big].size.x * boxes[big].size.y * boxes[big].size.z)
+        big = i;
+    Box b = boxes[big];
+    int axis = 0;
+    for (int a = 1; a < 3; ++a)
+      if (b.size[a] > b.size[axis]) axis = a;
+    const float t = _rng.randf_range(0.35f, 0.65f);
+    const float lo = b.centre[axis] - b.size[axis] * 0.5f;
+    Box first = b, second = b;
+    first.size[axis] = b.size[axis] * t;
+    first.centre[axis] = lo + first.size[axis] * 0.5f;
+    second.size[axis] = b.size[axis] * (1.0f - t);
+    second.centre[axis] = lo + first.size[axis] + second.size[axis] * 0.5f;
+    boxes[big] = first;
+    boxes.push_back(second);
+  }
+  // 4-6.
+  for (const Box& box : boxes) {
+    const glm::vec3 p = box.centre;
+    const bool raw = _rng.randf() < 0.35f;
+    const bool bone = limb && std::abs(p.x) < 0.5f * h.x && std::abs(p.z) < 0.5f * h.z && _rng.randf() < 0.7f;
+    auto made = std::make_unique<Gib>();
+    made->set_mass(std::max(body->mass() * box.size.x * box.size.y * box.size.z / volume, CUT_MIN_MASS));
+    made->setup(box.size * 0.92f, raw ? flesh_material() : skin, flesh_material(),
+                bone ? bone_material() : nullptr, -p, _rng);
+    Gib* gib = add_child(std::move(made));
+    const glm::vec3 tilt(_rng.randfn(0.0f, 0.15f), _rng.randfn(0.0f, 0.15f), _rng.randfn(0.0f, 0.15f));
+    const Basis turn = xf.basis * Basis(glm::quat(tilt));
+    gib->set_global_transform(Transform3D(turn, xf.xform(p)));
+    const glm::vec3 rp = xf.basis.m * p;
+    const glm::vec3 out = glm::length(rp) > 1e-6f ? glm::normalize(rp) : glm::vec3(0.0f);
+    glm::vec3 fly = away + 0.6f * out +
+                    glm::vec3(_rng.randfn(0.0f, 0.25f), _rng.randfn(0.0f, 0.25f), _rng.randfn(0.0f, 0.25f));
+    fly = glm::length(fly) > 1e-6f ? glm::normalize(fly) : away;
+    const float speed = _rng.randf_range(2.0f, 6.0f) * kick;
+    gib->set_linear_velocity(lv + glm::cross(av, rp) + fly * speed);
+    gib->set_angular_velocity(
+        glm::vec3(_rng.randfn(0.0f, 12.0f), _rng.randfn(0.0f, 12.0f), _rng.randfn(0.0f, 12.0f)));
+    Blood::get().spray(gib->global_position(), fly, 2, 0.85f * speed, 0.12f, 0.02f);
+    _blow_gibs.push_back(gib);
+  }
 }

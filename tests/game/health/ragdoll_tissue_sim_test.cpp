@@ -76,7 +76,7 @@ TEST(RagdollTissueSim, ThighTearStages) {
       {"hanging", 90, false, GameSettings::GORE_FULL, 0.25f, "RIGHT THIGH hanging by tissue", "badly torn",
        false},
       {"severed", 125, false, GameSettings::GORE_FULL, 0.0f, "RIGHT THIGH severed", "hanging", true},
-      {"shredded", 210, true, GameSettings::GORE_FULL, nan, "RIGHT THIGH shredded", "severed", false},
+      {"shredded", 210, true, GameSettings::GORE_FULL, nan, "RIGHT THIGH shredded", "severed", true},
       {"limbs only sever", 210, true, 0, 0.0f, "RIGHT THIGH severed", "shredded", true},
       {"no amount", -5, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false},
       {"not finite", nan, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false},
@@ -101,6 +101,7 @@ TEST(RagdollTissueSim, ThighTearStages) {
     EXPECT_FALSE(f.has(c.not_line));
     EXPECT_EQ(b->_cut[R::R_THIGH], c.cut);
     EXPECT_EQ(b->joints[R::R_THIGH] == nullptr, c.cut);
+    EXPECT_EQ(b->_blown[R::R_THIGH], std::string(c.name) == "shredded");
     if (std::string(c.name) == "joint torn") {
       EXPECT_NEAR(b->limb_cap[R::R_FOOT], 0.35f, 1e-6f);
       EXPECT_NEAR(b->leg_hp.r, 0.45f, 1e-6f);
@@ -117,6 +118,7 @@ TEST(RagdollTissueSim, ThighTearStages) {
   b->shred_at = 0.0f;
   b->_tear(R::R_HAND, 1.0f, b->parts[R::R_HAND]->global_position() + glm::vec3(1, 0, 0));
   EXPECT_TRUE(f.has("RIGHT HAND shredded"));
+  EXPECT_TRUE(b->_blown[R::R_HAND]);
 }
 
 TEST(RagdollTissueSim, HeadAndWaistSeverKill) {
@@ -191,6 +193,51 @@ TEST(RagdollTissueSim, SlicedForearmLeavesAJointedStump) {
       EXPECT_LT(glm::length(b->parts[i]->linear_velocity()), 5.0f);
     }
   }
+}
+
+TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
+  struct Case {
+    const char* name;
+    int part;
+    size_t gibs;
+  };
+  for (const Case& c :
+       {Case{"hand", R::R_HAND, 3}, Case{"thigh", R::R_THIGH, 7}, Case{"chest", R::CHEST, 8}}) {
+    SCOPED_TRACE(c.name);
+    Floor f;
+    ActiveRagdoll* b = f.spawn();
+    RigidBody* body = b->parts[c.part];
+    f.log.clear();
+    b->_blow_apart(c.part, body->global_position() + glm::vec3(0, 0, -1));
+    EXPECT_TRUE(b->_blown[c.part]);
+    EXPECT_TRUE(b->_cut[c.part]);
+    EXPECT_EQ(b->_blow_gibs.size(), c.gibs);
+    EXPECT_EQ(body->collision_layer(), 0u);
+    EXPECT_FALSE(body->is_visible());
+    EXPECT_FALSE(f.has("severed")) << "blowing apart severs quietly";
+    if (c.part == R::R_THIGH) {
+      EXPECT_TRUE(b->_cut[R::R_SHIN]) << "the shin comes off as a loose piece";
+      EXPECT_FALSE(b->_cut[R::R_FOOT]);
+    }
+    if (c.part == R::CHEST) {
+      EXPECT_EQ(b->death_cause, "BLOWN APART");
+    }
+    f.step(1.0);
+    EXPECT_TRUE(body->is_frozen());
+    for (const auto& g : b->_blow_gibs) {
+      ASSERT_NE(g.get(), nullptr);
+      EXPECT_TRUE(finite3(g->global_position()));
+    }
+  }
+  // A strong charge at the chest: the log names the burst.
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  b->tissue_mult = 0.5f;
+  b->blast(b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -0.3f), 1.0f, 3.0f);
+  EXPECT_TRUE(b->_blown[R::CHEST]);
+  EXPECT_TRUE(f.has("blown to pieces"));
+  f.step(1.0);
+  for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
 }
 
 }  // namespace
