@@ -236,11 +236,13 @@ class RagdollPhysiology : public RagdollBody {
   /// Flesh gibs of a part blown apart; `away` is unit.
   void _gibs(int part, const Transform3D& xf, const glm::vec3& lv, const glm::vec3& av, const glm::vec3& away,
              float kick);
+  /// The organ pieces of a part blown apart (no arteries or bones); `away` is unit.
+  void _organ_gibs(int part, const Transform3D& xf, const glm::vec3& lv, const glm::vec3& away, float kick);
   /// How many flesh gibs a part bursts into.
   int _gib_count(int part) const;
   /// Volume of look block per flesh gib (m^3).
   static constexpr float GIB_VOLUME = 0.0015f;
-  /// The flesh gibs made by blowing parts apart.
+  /// The flesh and organ gibs made by blowing parts apart (organ pieces carry "organ" metadata).
   std::vector<Handle<RigidBody>> _blow_gibs;
   /// Joint badly torn, per part.
   std::array<bool, PART_COUNT> _joint_torn{};

@@ -403,6 +403,7 @@ void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kic
                          glm::vec3(0.0f, 0.3f, 0.0f);
   // 6.
   _gibs(part, xf, lv, av, glm::normalize(away), kick);
+  _organ_gibs(part, xf, lv, glm::normalize(away), kick);
   // 7.
   const float k = glm::length(_block_half[part]) / 0.15f;
   Blood& bl = Blood::get();
@@ -495,5 +496,60 @@ void RagdollPhysiology::_gibs(int part, const Transform3D& xf, const glm::vec3& 
         glm::vec3(_rng.randfn(0.0f, 12.0f), _rng.randfn(0.0f, 12.0f), _rng.randfn(0.0f, 12.0f)));
     Blood::get().spray(gib->global_position(), fly, 2, 0.85f * speed, 0.12f, 0.02f);
     _blow_gibs.push_back(gib);
+  }
+}
+
+void RagdollPhysiology::_organ_gibs(int part, const Transform3D& xf, const glm::vec3& lv,
+                                    const glm::vec3& away, float kick) {
+  if (!anatomy) return;
+  using K = Anatomy::Kind;
+  // Made on first need per kind, kept for the run.
+  static std::array<std::shared_ptr<Material>, 10> mats;
+  for (const Anatomy::Organ& organ : anatomy->organs) {
+    if (organ.part != part || organ.kind == K::ARTERY || organ.kind == K::BONE) continue;
+    // 1.
+    glm::vec3 axis = organ.b - organ.a;
+    axis = glm::length(axis) < 0.001f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::normalize(axis);
+    glm::vec3 side = std::abs(axis.z) >= 0.9f ? glm::cross(axis, glm::vec3(1, 0, 0))
+                                              : glm::cross(axis, glm::vec3(0, 0, -1));
+    side = glm::normalize(side);
+    const Basis frame(side, axis, glm::normalize(glm::cross(side, axis)));
+    // 2.
+    const glm::vec3 size(1.7f * organ.r, glm::length(organ.b - organ.a) + 1.7f * organ.r, 1.7f * organ.r);
+    const int n = organ.kind == K::BRAIN ? 3 : 1;
+    const glm::vec3 piece(size.x / float(n), size.y, size.z);
+    // 3.
+    std::shared_ptr<Material> mat;
+    if (organ.kind == K::SPINE || organ.kind == K::BRAINSTEM) {
+      mat = bone_material();
+    } else {
+      std::shared_ptr<Material>& m = mats[size_t(organ.kind)];
+      if (!m) {
+        const glm::vec4 colour = organ.kind == K::GUT ? glm::vec4(0.84f, 0.52f, 0.47f, 1.0f)
+                                 : organ.mat          ? organ.mat->albedo
+                                                      : glm::vec4(0.45f, 0.04f, 0.05f, 1.0f);
+        m = Material::lit(glm::vec4(glm::vec3(colour), 1.0f), 0.3f);
+      }
+      mat = m;
+    }
+    const glm::vec3 mid = (organ.a + organ.b) * 0.5f;
+    for (int k = 0; k < n; ++k) {
+      const glm::vec3 c = mid + frame.m[0] * ((float(k) - float(n - 1) * 0.5f) * piece.x);
+      auto made = std::make_unique<Gib>();
+      made->set_mass(std::max(piece.x * piece.y * piece.z * 1000.0f, Gib::CUT_MIN_MASS));
+      made->setup(piece * 0.95f, mat, mat, nullptr, -c, _rng);
+      Gib* gib = add_child(std::move(made));
+      gib->set_global_transform(Transform3D(Basis(xf.basis.m * frame.m), xf.xform(c)));
+      const glm::vec3 rc = xf.basis.m * c;
+      const glm::vec3 out = glm::length(rc) > 1e-6f ? glm::normalize(rc) : glm::vec3(0.0f);
+      glm::vec3 fly = away + 0.5f * out +
+                      glm::vec3(_rng.randfn(0.0f, 0.3f), _rng.randfn(0.0f, 0.3f), _rng.randfn(0.0f, 0.3f));
+      fly = glm::length(fly) > 1e-6f ? glm::normalize(fly) : away;
+      gib->set_linear_velocity(lv + fly * _rng.randf_range(1.5f, 5.0f) * kick);
+      gib->set_angular_velocity(
+          glm::vec3(_rng.randfn(0.0f, 10.0f), _rng.randfn(0.0f, 10.0f), _rng.randfn(0.0f, 10.0f)));
+      gib->set_meta("organ", std::string(Anatomy::kind_name(organ.kind)));
+      _blow_gibs.push_back(gib);
+    }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -199,10 +200,12 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
   struct Case {
     const char* name;
     int part;
-    size_t gibs;
+    size_t flesh;
+    std::vector<std::string> organs;  // sorted
   };
-  for (const Case& c :
-       {Case{"hand", R::R_HAND, 3}, Case{"thigh", R::R_THIGH, 7}, Case{"chest", R::CHEST, 8}}) {
+  for (const Case& c : {Case{"hand", R::R_HAND, 3, {}}, Case{"thigh", R::R_THIGH, 7, {}},
+                        Case{"chest", R::CHEST, 8, {"heart", "lung", "lung", "spine"}},
+                        Case{"head", R::HEAD, 7, {"brain", "brain", "brain", "brainstem"}}}) {
     SCOPED_TRACE(c.name);
     Floor f;
     ActiveRagdoll* b = f.spawn();
@@ -211,7 +214,18 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
     b->_blow_apart(c.part, body->global_position() + glm::vec3(0, 0, -1));
     EXPECT_TRUE(b->_blown[c.part]);
     EXPECT_TRUE(b->_cut[c.part]);
-    EXPECT_EQ(b->_blow_gibs.size(), c.gibs);
+    size_t flesh = 0;
+    std::vector<std::string> organs;
+    for (const auto& g : b->_blow_gibs) {
+      if (g->has_meta("organ")) {
+        organs.push_back(std::get<std::string>(g->get_meta("organ")));
+      } else {
+        ++flesh;
+      }
+    }
+    std::sort(organs.begin(), organs.end());
+    EXPECT_EQ(flesh, c.flesh);
+    EXPECT_EQ(organs, c.organs);
     EXPECT_EQ(body->collision_layer(), 0u);
     EXPECT_FALSE(body->is_visible());
     EXPECT_FALSE(f.has("severed")) << "blowing apart severs quietly";
@@ -219,7 +233,7 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
       EXPECT_TRUE(b->_cut[R::R_SHIN]) << "the shin comes off as a loose piece";
       EXPECT_FALSE(b->_cut[R::R_FOOT]);
     }
-    if (c.part == R::CHEST) {
+    if (c.part == R::CHEST || c.part == R::HEAD) {
       EXPECT_EQ(b->death_cause, "BLOWN APART");
     }
     f.step(1.0);
