@@ -16,6 +16,7 @@
 #include "platform/physics/joint_6dof.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
+#include "platform/random/rng.h"
 #include "platform/scene/scene.h"
 
 namespace {
@@ -252,6 +253,46 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
   EXPECT_TRUE(f.has("blown to pieces"));
   f.step(1.0);
   for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
+}
+
+TEST(RagdollTissueSim, TornAndHangingJointsHoldWhenShaken) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  const auto& parent = RagdollBody::build_data().parent;
+  const std::vector<int> loose = {R::R_THIGH, R::R_UPPERARM, R::R_FOREARM, R::L_SHIN};
+  b->_tear(R::R_THIGH, 90.0f, glm::vec3(NAN));     // hanging
+  b->_tear(R::R_UPPERARM, 30.0f, glm::vec3(NAN));  // joint torn
+  b->_tear(R::R_FOREARM, 40.0f, glm::vec3(NAN));   // hanging
+  b->_tear(R::R_FOREARM, 1.0f, glm::vec3(NAN));    // and torn on top
+  b->_tear(R::L_SHIN, 30.0f, glm::vec3(NAN));      // joint torn
+  ASSERT_TRUE(b->_hanging[R::R_THIGH] && b->_hanging[R::R_FOREARM]);
+  ASSERT_TRUE(b->_joint_torn[R::R_UPPERARM] && b->_joint_torn[R::R_FOREARM] && b->_joint_torn[R::L_SHIN]);
+  for (int i : loose) {
+    EXPECT_LE(b->joints[i]->angular_upper_limit().y, RagdollPhysiology::Y_LIMIT_MAX);
+    EXPECT_GE(b->joints[i]->angular_lower_limit().y, -RagdollPhysiology::Y_LIMIT_MAX);
+  }
+  std::vector<glm::vec3> in_parent;
+  for (int i : loose) {
+    const glm::vec3 anchor = b->parts[i]->global_transform().xform(b->_joint_local[i]);
+    in_parent.push_back(b->parts[parent[size_t(i)]]->global_transform().xform_inv(anchor));
+  }
+  Rng rng(7);
+  float worst = 0.0f;
+  for (int tick = 0; tick < 1200; ++tick) {
+    if (tick % 12 == 0)
+      for (int i : loose)
+        b->parts[i]->apply_central_impulse(
+            glm::vec3(rng.randf_range(-1, 1), rng.randf_range(-1, 1), rng.randf_range(-1, 1)) * 6.0f);
+    f.scene.step();
+    for (size_t k = 0; k < loose.size(); ++k) {
+      const int i = loose[k];
+      const glm::vec3 anchor = b->parts[i]->global_transform().xform(b->_joint_local[i]);
+      const glm::vec3 up = b->parts[parent[size_t(i)]]->global_transform().xform(in_parent[k]);
+      ASSERT_TRUE(finite3(anchor) && finite3(up)) << "tick " << tick;
+      worst = std::max(worst, glm::distance(anchor, up));
+    }
+  }
+  EXPECT_LT(worst, 0.02f);
 }
 
 }  // namespace
