@@ -238,6 +238,10 @@ class RagdollPhysiology : public RagdollBody {
              float kick);
   /// The organ pieces of a part blown apart (no arteries or bones); `away` is unit.
   void _organ_gibs(int part, const Transform3D& xf, const glm::vec3& lv, const glm::vec3& away, float kick);
+  /// Caps a torn stump on `body` (part `part`) at a world point, facing `out`, radius r.
+  void _stump_on(RigidBody* body, int part, const glm::vec3& at, const glm::vec3& out, float r);
+  /// The nearest point of a part's collision shape to a point of its frame.
+  glm::vec3 _closest_on_part(int part, const glm::vec3& local) const;
   /// How many flesh gibs a part bursts into.
   int _gib_count(int part) const;
   /// Volume of look block per flesh gib (m^3).

@@ -14,6 +14,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
+#include "platform/render/primitive_mesh.h"
 #include "platform/scene/scene.h"
 
 namespace {
@@ -177,6 +178,12 @@ void RagdollPhysiology::_sever(int part, const std::string& cause, bool quiet,
   glm::vec3 out = body->global_position() - at;
   out = glm::length(out) > 0.01f ? glm::normalize(out) : glm::normalize(body->global_transform().basis.m[1]);
   if (cut) out = cut->out;
+  // 7. A tear leaves caps on both sides.
+  const int up_part = build_data().parent[size_t(part)];
+  if (!cut) {
+    if (up_part >= 0 && parts[up_part]) _stump_on(parts[up_part], up_part, at, out, _part_r[part]);
+    _stump_on(body, part, at, -out, _part_r[part]);
+  }
   // 8. Wounds.
   const int parent = build_data().parent[size_t(part)];
   using Sev = WoundRecord::Severity;
@@ -552,4 +559,66 @@ void RagdollPhysiology::_organ_gibs(int part, const Transform3D& xf, const glm::
       _blow_gibs.push_back(gib);
     }
   }
+}
+
+glm::vec3 RagdollPhysiology::_closest_on_part(int part, const glm::vec3& local) const {
+  const BodyRow& row = build_data().rows[size_t(part)];
+  switch (row.kind) {
+    case PartShape::BOX:
+      return glm::clamp(local, -row.size * 0.5f, row.size * 0.5f);
+    case PartShape::CAPSULE: {
+      const float r = row.size.x, reach = std::max(row.size.y * 0.5f - r, 0.0f);
+      const glm::vec3 axis(0.0f, std::clamp(local.y, -reach, reach), 0.0f);
+      const glm::vec3 off = local - axis;
+      return glm::length(off) > r ? axis + glm::normalize(off) * r : local;
+    }
+    case PartShape::SPHERE:
+    default: {
+      const float r = row.size.x;
+      return glm::length(local) > r ? glm::normalize(local) * r : local;
+    }
+  }
+}
+
+void RagdollPhysiology::_stump_on(RigidBody* body, int part, const glm::vec3& at, const glm::vec3& out,
+                                  float r) {
+  if (!body || !finite3(at) || !finite3(out) || !(r > 0.0f)) return;
+  const Transform3D xf = body->global_transform();
+  // 1.
+  const glm::vec3 local = xf.xform_inv(at);
+  const glm::vec3 surface = _closest_on_part(part, local);
+  auto add = [body](SurfaceArrays arrays, const std::shared_ptr<Material>& mat, const Transform3D& t) {
+    auto node = std::make_unique<MeshInstance3D>("Stump", PrimitiveMesh::make(std::move(arrays)));
+    node->set_material_override(mat);
+    node->set_transform(t);
+    node->set_layers(Slicer::BODY_LAYER);
+    body->add_child(std::move(node));
+  };
+  // 2. The trunk parts get a flat slab of flesh and a spine stub.
+  if (part == PELVIS || part == ABDOMEN || part == CHEST) {
+    const glm::vec3 h = _block_half[part];
+    add(PrimitiveMesh::box({1.9f * h.x, 0.03f, 1.85f * h.z}), flesh_material(),
+        Transform3D(glm::vec3(0.0f, surface.y, 0.0f)));
+    const float sign = std::abs(surface.y) <= 0.001f ? 1.0f : (surface.y > 0.0f ? 1.0f : -1.0f);
+    add(PrimitiveMesh::box({0.035f, 0.05f, 0.035f}), bone_material(),
+        Transform3D(glm::vec3(0.0f, surface.y + 0.03f * sign, 0.55f * h.z)));
+    return;
+  }
+  // 3. A cut point well outside the shape caps its nearest surface point.
+  glm::vec3 point = local, facing = glm::transpose(xf.basis.m) * out;
+  if (glm::distance(local, surface) > 0.01f) {
+    point = surface;
+    facing = local - surface;
+  }
+  // 4.
+  const glm::vec3 y = glm::normalize(facing);
+  glm::vec3 x = glm::cross(y, glm::vec3(0, 0, -1));
+  if (glm::length(x) < 0.1f) x = glm::cross(y, glm::vec3(1, 0, 0));
+  x = glm::normalize(x);
+  const glm::vec3 z = glm::cross(x, y);
+  const Basis frame(x, y, z);
+  Basis flat = frame;
+  flat.m[1] *= 0.45f;
+  add(PrimitiveMesh::sphere(1.02f * r), flesh_material(), Transform3D(flat, point));
+  add(PrimitiveMesh::sphere(0.32f * r), bone_material(), Transform3D(frame, point + y * 0.3f * r));
 }

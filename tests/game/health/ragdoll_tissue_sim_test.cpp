@@ -110,6 +110,7 @@ TEST(RagdollTissueSim, ThighTearStages) {
     }
     if (c.cut) {
       EXPECT_EQ(b->leg_hp.r, 0.0f);
+      EXPECT_NE(b->parts[R::PELVIS]->find_child("Stump"), nullptr) << "a torn stump is capped";
       f.step(1.0);
       for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
     }
