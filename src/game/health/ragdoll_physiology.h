@@ -242,6 +242,12 @@ class RagdollPhysiology : public RagdollBody {
   void _stump_on(RigidBody* body, int part, const glm::vec3& at, const glm::vec3& out, float r);
   /// The nearest point of a part's collision shape to a point of its frame.
   glm::vec3 _closest_on_part(int part, const glm::vec3& local) const;
+  static constexpr int GUT_LINKS = 4;
+  static constexpr glm::vec3 GUT_LINK{0.05f, 0.08f, 0.05f};  ///< m
+  /// Hangs a chain of gut from the abdomen of a body torn in two (`cut` ABDOMEN or CHEST).
+  void _spill_guts(int cut);
+  /// The links of spilled gut, in chain order.
+  std::vector<Handle<RigidBody>> _gut_links;
   /// How many flesh gibs a part bursts into.
   int _gib_count(int part) const;
   /// Volume of look block per flesh gib (m^3).

@@ -11,6 +11,7 @@
 #include "game/shell/game_settings.h"
 #include "game/shell/sfx.h"
 #include "platform/physics/joint_6dof.h"
+#include "platform/physics/pin_joint.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
@@ -216,6 +217,7 @@ void RagdollPhysiology::_sever(int part, const std::string& cause, bool quiet,
   Blood& bl = Blood::get();
   bl.spray(at, out, 26, 4.5f, 0.6f, 0.025f);
   bl.spray(at, -out, 14, 3.0f, 0.6f, 0.02f);
+  if ((part == ABDOMEN || part == CHEST) && !quiet) _spill_guts(part);
   bl.mist(at, out, 30, 3.0f);
   Sfx::get().play_at("flesh", at, 4.0f, 0.75f);
   // 10.
@@ -621,4 +623,39 @@ void RagdollPhysiology::_stump_on(RigidBody* body, int part, const glm::vec3& at
   flat.m[1] *= 0.45f;
   add(PrimitiveMesh::sphere(1.02f * r), flesh_material(), Transform3D(flat, point));
   add(PrimitiveMesh::sphere(0.32f * r), bone_material(), Transform3D(frame, point + y * 0.3f * r));
+}
+
+void RagdollPhysiology::_spill_guts(int cut) {
+  RigidBody* belly = parts[ABDOMEN];
+  if (!belly) return;
+  static std::shared_ptr<Material> gut_mat;
+  if (!gut_mat) gut_mat = Material::lit(glm::vec4(0.84f, 0.52f, 0.47f, 1.0f), 0.3f);
+  // 1. Out of the belly's bottom when it was cut off, out of its top when the chest was.
+  const Transform3D xf = belly->global_transform();
+  const float down = cut == ABDOMEN ? -1.0f : 1.0f;
+  const glm::vec3 dir = glm::normalize(xf.basis.m[1]) * down;
+  glm::vec3 end = xf.xform(glm::vec3(_rng.randf_range(-0.05f, 0.05f), down * _block_half[ABDOMEN].y, -0.03f));
+  // 2.
+  RigidBody* prev = belly;
+  for (int k = 0; k < GUT_LINKS; ++k) {
+    const glm::vec3 size = GUT_LINK * (1.0f - 0.08f * float(k));
+    auto made = std::make_unique<Gib>();
+    made->keep = true;
+    made->set_mass(0.12f);
+    made->setup(size, gut_mat, gut_mat, nullptr, glm::vec3(0.0f, 1.0f, 0.0f), _rng);
+    Gib* link = add_child(std::move(made));
+    link->set_global_transform(Transform3D(xf.basis.orthonormalized(), end + dir * (size.y * 0.5f)));
+    link->set_linear_velocity(belly->linear_velocity());
+    link->add_collision_exception_with(prev);
+    if (prev != belly) link->add_collision_exception_with(belly);
+    auto pin = std::make_unique<PinJoint>("GutPin");
+    PinJoint* j = add_child(std::move(pin));
+    j->set_global_transform(Transform3D(Basis(), end));
+    j->set_bodies(prev, link);
+    end += dir * size.y;
+    prev = link;
+    _gut_links.push_back(link);
+  }
+  // 3.
+  Blood::get().spray(end, dir, 12, 2.0f, 0.6f, 0.02f);
 }

@@ -139,7 +139,14 @@ TEST(RagdollTissueSim, HeadAndWaistSeverKill) {
     b->_tear(R::ABDOMEN, 500.0f, glm::vec3(NAN));
     EXPECT_TRUE(f.has("torn in two at the waist"));
     EXPECT_EQ(b->death_cause, "BISECTED");
+    ASSERT_EQ(b->_gut_links.size(), 4u);
+    const float belly_y = b->parts[R::ABDOMEN]->global_position().y;
+    EXPECT_LT(b->_gut_links[0]->global_position().y, belly_y) << "the gut hangs out of the belly's bottom";
     f.step(1.0);
+    for (const auto& g : b->_gut_links) {
+      ASSERT_NE(g.get(), nullptr);
+      EXPECT_TRUE(finite3(g->global_position()));
+    }
   }
   {
     // Without full gore the trunk never tears.
