@@ -358,13 +358,7 @@ bool RagdollPhysiology::blade_hit(RigidBody* body, const glm::vec3& point, const
     const bool torso = is_torso(part);
     if (_cut[part] || _blown[part]) {
       // An already loose part: its piece is split, keeping the side of a still-jointed child.
-      glm::vec3 keep = body->global_position();
-      for (int child = 0; child < PART_COUNT; ++child)
-        if (build_data().parent[size_t(child)] == part && joints[child] && parts[child]) {
-          keep = parts[child]->global_position();
-          break;
-        }
-      if (RigidBody* chunk = _split_off(body, point, plane, keep)) {
+      if (RigidBody* chunk = _split_off(body, point, plane, _kept_end(part))) {
         blade_spawned.push_back(chunk);
         cut = true;
       }
