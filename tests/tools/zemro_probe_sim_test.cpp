@@ -591,7 +591,7 @@ TEST_F(ZemroProbe, ShootBladeBlowAndBlastReachTheBodies) {
   EXPECT_EQ(shots[2]["exited"], false) << "the vest's front plate stops a pistol round";
   EXPECT_EQ(shots[2]["pen"], 0.0);
   EXPECT_EQ(blade["result"], true);
-  EXPECT_EQ(blade["spawned"], 0);
+  EXPECT_EQ(blade["spawned"], 1) << "a blade across the thigh slices it off and leaves a stump";
   auto logged = [&](const std::string& text) {
     return std::any_of(log.begin(), log.end(),
                        [&](const std::string& l) { return l.find(text) != std::string::npos; });

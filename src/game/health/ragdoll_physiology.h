@@ -9,6 +9,7 @@
 
 #include "game/body/ragdoll_body.h"
 #include "game/health/anatomy.h"
+#include "game/health/slicer.h"
 #include "game/weapons/calibers.h"
 
 class BloodFilm;
@@ -185,9 +186,77 @@ class RagdollPhysiology : public RagdollBody {
   /// A broken bone: weakens the legs or the part and those below it, and logs.
   void _break_bone(const Anatomy::Organ& bone);
 
-  // ---------------------------------------------------------------- tissue (not torn yet)
-  /// Tears tissue of a part; `from` is where the force came from (none: nan).
+  // ---------------------------------------------------------------- tissue
+  static constexpr float JOINT_TEAR_AT = 0.65f;  ///< integrity below which a limb's joint is badly torn
+  static constexpr float HANG_AT = 0.35f;        ///< integrity below which a limb hangs by tissue
+  static constexpr float TORN_JOINT_CAP = 0.35f;
+  static constexpr float TORN_LEG_HP = 0.45f;
+  static constexpr float SHRED_KICK = 0.4f;  ///< speed factor of the gibs of a shredded part
+  static constexpr std::array<int, 2> TORSO_CUTS = {ABDOMEN, CHEST};
+  static constexpr float STUMP_SWING = 0.9f;  ///< rad each way on every axis of a stump joint
+  /// Share of the stump rate a severed piece bleeds while bleeding out is on (else 0.15).
+  static constexpr float PIECE_DRAIN_HIGH = 0.35f;
+  static constexpr float PIECE_DRAIN_LOW = 0.15f;
+  static constexpr float HANG_LIMIT = 2.6f;  ///< rad each way of a hanging limb's joint
+  /// The middle (Y) axis of a joint must stay off +-pi/2, where X and Z flip: torn and hanging
+  /// limits are held within this (rad).
+  static constexpr float Y_LIMIT_MAX = 1.45f;
+  /// A slice plane this close to the joint anchor is refused (m).
+  static constexpr float SLICE_NEAR = 0.005f;
+  static constexpr float CUT_MIN_MASS = 0.05f;  ///< kg of either side of a cut at least
+  static constexpr float CHOP_KICK = 0.6f;      ///< m/s a chopped chunk leaves with
+
+  /// Where a blade cut a part off: the cut point and the unit direction toward the piece.
+  struct CutRecord {
+    glm::vec3 at{0.0f};
+    glm::vec3 out{0.0f, 1.0f, 0.0f};
+  };
+
+  /// Tears tissue of a part; `from` is where the force came from (none: nan). A non-finite or
+  /// negative amount, or a part the body does not have, does nothing.
   void _tear(int part, float amount, const glm::vec3& from);
+  /// The integrity at or below which a sourced tear shreds a part.
+  float _bits_at() const;
+  void _tear_joint(int part);
+  void _hang(int part);
+  /// Detaches a part with everything below it; `cause` names the death if this kills, `quiet`
+  /// spares the log line and the gut spill.
+  void _sever(int part, const std::string& cause = "", bool quiet = false,
+              const std::optional<CutRecord>& cut = std::nullopt);
+  /// Adds a velocity to a part and every part below it.
+  void _carry(int part, const glm::vec3& kick);
+  /// Where a cut of an already loose part keeps: the anchor of a still-jointed child, else the
+  /// part's centre.
+  glm::vec3 _kept_end(int part) const;
+  /// A new empty stump body at the part's transform and velocity, added to `blade_spawned`.
+  RigidBody* _bit_body(RigidBody* body, int part);
+  /// The bone line of a limb part in its own frame; none for other kinds.
+  std::optional<Slicer::BoneAxis> _bone_axis(int part) const;
+  /// The part and all parts below it, in part order.
+  std::vector<int> _piece_parts(int part) const;
+  /// Flesh gibs of a part blown apart; `away` is unit.
+  void _gibs(int part, const Transform3D& xf, const glm::vec3& lv, const glm::vec3& av, const glm::vec3& away,
+             float kick);
+  /// The organ pieces of a part blown apart (no arteries or bones); `away` is unit.
+  void _organ_gibs(int part, const Transform3D& xf, const glm::vec3& lv, const glm::vec3& away, float kick);
+  /// Caps a torn stump on `body` (part `part`) at a world point, facing `out`, radius r.
+  void _stump_on(RigidBody* body, int part, const glm::vec3& at, const glm::vec3& out, float r);
+  /// The nearest point of a part's collision shape to a point of its frame.
+  glm::vec3 _closest_on_part(int part, const glm::vec3& local) const;
+  static constexpr int GUT_LINKS = 4;
+  static constexpr glm::vec3 GUT_LINK{0.05f, 0.08f, 0.05f};  ///< m
+  /// Hangs a chain of gut from the abdomen of a body torn in two (`cut` ABDOMEN or CHEST).
+  void _spill_guts(int cut);
+  /// The links of spilled gut, in chain order.
+  std::vector<Handle<RigidBody>> _gut_links;
+  /// How many flesh gibs a part bursts into.
+  int _gib_count(int part) const;
+  /// Volume of look block per flesh gib (m^3).
+  static constexpr float GIB_VOLUME = 0.0015f;
+  /// The flesh and organ gibs made by blowing parts apart (organ pieces carry "organ" metadata).
+  std::vector<Handle<RigidBody>> _blow_gibs;
+  /// Joint badly torn, per part.
+  std::array<bool, PART_COUNT> _joint_torn{};
   /// Bursts a part into gibs away from `origin`.
   void _blow_apart(int part, const glm::vec3& origin, float kick = 1.0f);
   /// A blade cut across a limb; true when it cut.

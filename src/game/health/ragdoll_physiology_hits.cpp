@@ -300,38 +300,6 @@ void RagdollPhysiology::_break_bone(const Anatomy::Organ& bone) {
   Game::get().log_event(tag() + ": " + bone.label + " fractured");
 }
 
-// ---------------------------------------------------------------- tissue: nothing tears yet
-
-void RagdollPhysiology::_tear(int part, float amount, const glm::vec3& from) {
-  (void)part;
-  (void)amount;
-  (void)from;
-}
-
-void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kick) {
-  (void)part;
-  (void)origin;
-  (void)kick;
-}
-
-bool RagdollPhysiology::_slice_off(int part, const glm::vec3& plane_point, const glm::vec3& plane_normal,
-                                   const glm::vec3& dir) {
-  (void)part;
-  (void)plane_point;
-  (void)plane_normal;
-  (void)dir;
-  return false;
-}
-
-RigidBody* RagdollPhysiology::_split_off(RigidBody* body, const glm::vec3& plane_point,
-                                         const glm::vec3& plane_normal, const glm::vec3& keep) {
-  (void)body;
-  (void)plane_point;
-  (void)plane_normal;
-  (void)keep;
-  return nullptr;
-}
-
 // ---------------------------------------------------------------- the katana
 
 void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec3& point,
@@ -371,9 +339,8 @@ bool RagdollPhysiology::blade_hit(RigidBody* body, const glm::vec3& point, const
     if (!body->has_meta("bit") || !body->has_meta("ragdoll") || body->meta_object<Node>("ragdoll") != this)
       return true;
     if (has_plane) {
-      const Node* anchor = body->meta_object<Node>("anchor");
-      const auto* anchor_at = dynamic_cast<const SpatialNode*>(anchor);
-      const glm::vec3 keep = anchor_at ? anchor_at->global_position() : body->global_position();
+      const auto* anchor = std::get_if<glm::vec3>(&body->get_meta("anchor"));
+      const glm::vec3 keep = anchor ? body->global_transform().xform(*anchor) : body->global_position();
       if (RigidBody* chunk = _split_off(body, point, plane, keep)) blade_spawned.push_back(chunk);
     }
     _bit_hit(body, point, normal, dir, BLADE.impulse);
@@ -401,13 +368,7 @@ bool RagdollPhysiology::blade_hit(RigidBody* body, const glm::vec3& point, const
     const bool torso = is_torso(part);
     if (_cut[part] || _blown[part]) {
       // An already loose part: its piece is split, keeping the side of a still-jointed child.
-      glm::vec3 keep = body->global_position();
-      for (int child = 0; child < PART_COUNT; ++child)
-        if (build_data().parent[size_t(child)] == part && joints[child] && parts[child]) {
-          keep = parts[child]->global_position();
-          break;
-        }
-      if (RigidBody* chunk = _split_off(body, point, plane, keep)) {
+      if (RigidBody* chunk = _split_off(body, point, plane, _kept_end(part))) {
         blade_spawned.push_back(chunk);
         cut = true;
       }

@@ -265,10 +265,14 @@ TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
     if (*c.line) {
       EXPECT_GE(f.find(c.line), 0);
       EXPECT_TRUE(b->_wounds.empty());
-    } else {
+      EXPECT_TRUE(b->blade_spawned.empty());
+    } else if (c.plane == glm::vec3(0.0f)) {
       EXPECT_EQ(b->_wounds.size(), 1u) << "an uncut blade goes in as a stab";
+      EXPECT_TRUE(b->blade_spawned.empty());
+    } else {
+      EXPECT_TRUE(b->_cut[c.part]) << "a bare part is cut through";
+      EXPECT_EQ(b->blade_spawned.size(), 1u) << "the stump left on the body";
     }
-    EXPECT_TRUE(b->blade_spawned.empty());
   }
 }
 

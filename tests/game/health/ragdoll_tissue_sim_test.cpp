@@ -1,0 +1,306 @@
+// Tearing, severing and blade slices on whole bodies standing on a flat floor at the 120 Hz tick.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/body/active_ragdoll.h"
+#include "game/shell/game.h"
+#include "game/shell/game_settings.h"
+#include "platform/physics/box_shape.h"
+#include "platform/physics/collision_shape.h"
+#include "platform/physics/joint_6dof.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/static_body.h"
+#include "platform/random/rng.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+using R = RagdollBody;
+
+struct Floor {
+  Scene scene;
+  std::vector<std::string> log;
+  Signal<const std::string&>::Connection conn = 0;
+  int gore = GameSettings::gore;
+  Floor() {
+    Game::get().reset();
+    Game::get().test_seed = 1;
+    auto floor = std::make_unique<StaticBody>("Floor");
+    floor->set_position({0, -0.5f, 0});
+    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
+    scene.root()->add_child(std::move(floor));
+    conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
+  }
+  ~Floor() {
+    Game::get().logged.disconnect(conn);
+    GameSettings::gore = gore;
+  }
+  ActiveRagdoll* spawn() {
+    ActiveRagdoll* b = scene.root()->add_child(std::make_unique<ActiveRagdoll>());
+    step(0.25);
+    return b;
+  }
+  void step(double s) {
+    for (int i = 0; i < int(std::lround(s * 120.0)); ++i) scene.step();
+  }
+  bool has(const std::string& text) const {
+    for (const std::string& line : log)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+bool finite3(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+TEST(RagdollTissueSim, ThighTearStages) {
+  struct Case {
+    const char* name;
+    float amount;
+    bool sourced;
+    int gore;
+    float integrity;       // nan: not checked
+    const char* line;      // expected, or "" for no new tissue line
+    const char* not_line;  // must not appear
+    bool cut;
+  };
+  const float nan = NAN;
+  const std::vector<Case> cases = {
+      {"light tear", 40, false, GameSettings::GORE_FULL, 0.6667f, "", "RIGHT", false},
+      {"joint torn", 50, false, GameSettings::GORE_FULL, 0.5833f, "RIGHT HIP badly torn", "hanging", false},
+      {"hanging", 90, false, GameSettings::GORE_FULL, 0.25f, "RIGHT THIGH hanging by tissue", "badly torn",
+       false},
+      {"severed", 125, false, GameSettings::GORE_FULL, 0.0f, "RIGHT THIGH severed", "hanging", true},
+      {"shredded", 210, true, GameSettings::GORE_FULL, nan, "RIGHT THIGH shredded", "severed", true},
+      {"limbs only sever", 210, true, 0, 0.0f, "RIGHT THIGH severed", "shredded", true},
+      {"no amount", -5, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false},
+      {"not finite", nan, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Floor f;
+    GameSettings::gore = c.gore;
+    ActiveRagdoll* b = f.spawn();
+    const glm::vec3 from =
+        c.sourced ? b->parts[R::R_THIGH]->global_position() + glm::vec3(0, 0, -1) : glm::vec3(NAN);
+    f.log.clear();
+    b->_tear(R::R_THIGH, c.amount, from);
+    if (!std::isnan(c.integrity)) {
+      EXPECT_NEAR(b->integrity[R::R_THIGH], c.integrity, 1e-3f);
+    }
+    if (*c.line) {
+      EXPECT_TRUE(f.has(c.line));
+    } else {
+      EXPECT_TRUE(f.log.empty());
+    }
+    EXPECT_FALSE(f.has(c.not_line));
+    EXPECT_EQ(b->_cut[R::R_THIGH], c.cut);
+    EXPECT_EQ(b->joints[R::R_THIGH] == nullptr, c.cut);
+    EXPECT_EQ(b->_blown[R::R_THIGH], std::string(c.name) == "shredded");
+    if (std::string(c.name) == "joint torn") {
+      EXPECT_NEAR(b->limb_cap[R::R_FOOT], 0.35f, 1e-6f);
+      EXPECT_NEAR(b->leg_hp.r, 0.45f, 1e-6f);
+    }
+    if (c.cut) {
+      EXPECT_EQ(b->leg_hp.r, 0.0f);
+      EXPECT_NE(b->parts[R::PELVIS]->find_child("Stump"), nullptr) << "a torn stump is capped";
+      f.step(1.0);
+      for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
+    }
+  }
+  // With no shredding threshold left, the first sourced tear bursts the part.
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  b->shred_at = 0.0f;
+  b->_tear(R::R_HAND, 1.0f, b->parts[R::R_HAND]->global_position() + glm::vec3(1, 0, 0));
+  EXPECT_TRUE(f.has("RIGHT HAND shredded"));
+  EXPECT_TRUE(b->_blown[R::R_HAND]);
+}
+
+TEST(RagdollTissueSim, HeadAndWaistSeverKill) {
+  {
+    Floor f;
+    ActiveRagdoll* b = f.spawn();
+    b->_tear(R::HEAD, 200.0f, glm::vec3(NAN));
+    EXPECT_TRUE(f.has("HEAD severed"));
+    EXPECT_TRUE(b->is_dead()) << "decapitation kills within the call";
+    EXPECT_EQ(b->death_cause, "DECAPITATION");
+  }
+  {
+    Floor f;
+    ActiveRagdoll* b = f.spawn();
+    b->_tear(R::ABDOMEN, 500.0f, glm::vec3(NAN));
+    EXPECT_TRUE(f.has("torn in two at the waist"));
+    EXPECT_EQ(b->death_cause, "BISECTED");
+    ASSERT_EQ(b->_gut_links.size(), 4u);
+    const float belly_y = b->parts[R::ABDOMEN]->global_position().y;
+    EXPECT_LT(b->_gut_links[0]->global_position().y, belly_y) << "the gut hangs out of the belly's bottom";
+    f.step(1.0);
+    for (const auto& g : b->_gut_links) {
+      ASSERT_NE(g.get(), nullptr);
+      EXPECT_TRUE(finite3(g->global_position()));
+    }
+  }
+  {
+    // Without full gore the trunk never tears.
+    Floor f;
+    GameSettings::gore = 0;
+    ActiveRagdoll* b = f.spawn();
+    b->_tear(R::CHEST, 900.0f, glm::vec3(0.0f));
+    EXPECT_EQ(b->integrity[R::CHEST], 1.0f);
+    EXPECT_FALSE(b->is_dead());
+  }
+}
+
+TEST(RagdollTissueSim, SlicedForearmLeavesAJointedStump) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  RigidBody* arm = b->parts[R::R_FOREARM];
+  const float arm_mass = arm->mass();
+  const Transform3D xf = arm->global_transform();
+  const glm::vec3 axis = glm::normalize(xf.basis.m[1]);
+  const glm::vec3 v0 = arm->linear_velocity();
+  const glm::vec3 elbow_r = xf.xform(b->_joint_local[R::R_FOREARM]);
+  const glm::vec3 elbow_in_up = b->parts[R::R_UPPERARM]->global_transform().xform_inv(elbow_r);
+  f.log.clear();
+  ASSERT_TRUE(b->_slice_off(R::R_FOREARM, xf.origin, axis, glm::vec3(0, 0, -1)));
+  EXPECT_NEAR(glm::length(arm->linear_velocity() - v0), RagdollPhysiology::BLADE_KICK, 1e-3f);
+  auto* stump = dynamic_cast<RigidBody*>(b->find_child("r_forearm_stump"));
+  ASSERT_NE(stump, nullptr);
+  EXPECT_NEAR(stump->mass() + arm->mass(), arm_mass, 1e-3f);
+  auto* joint = dynamic_cast<Joint6DOF*>(b->find_child("J_r_forearm_stump"));
+  ASSERT_NE(joint, nullptr);
+  EXPECT_EQ(joint->body_a(), b->parts[R::R_UPPERARM]);
+  EXPECT_EQ(joint->body_b(), stump);
+  EXPECT_TRUE(f.has("RIGHT FOREARM severed"));
+  bool arterial = false;
+  for (const auto& w : b->_wounds)
+    if (w->body.get() == stump) {
+      arterial = w->severity == WoundRecord::Severity::ARTERIAL && std::abs(w->rate - 14.0f) < 1e-3f &&
+                 w->part == R::R_UPPERARM;
+    }
+  EXPECT_TRUE(arterial);
+  // A slice right at the elbow is refused and changes nothing.
+  const glm::vec3 elbow = b->parts[R::L_FOREARM]->global_transform().xform(b->_joint_local[R::L_FOREARM]);
+  EXPECT_FALSE(b->_slice_off(R::L_FOREARM, elbow, b->parts[R::L_FOREARM]->global_transform().basis.m[1],
+                             glm::vec3(0, 0, -1)));
+  EXPECT_FALSE(b->_cut[R::L_FOREARM]);
+  EXPECT_EQ(b->find_child("l_forearm_stump"), nullptr);
+  // The stump hangs on, and nothing but the kicked piece runs away.
+  f.step(2.0);
+  const glm::vec3 anchor_up = stump->global_transform().xform(std::get<glm::vec3>(stump->get_meta("anchor")));
+  EXPECT_LT(glm::distance(anchor_up, b->parts[R::R_UPPERARM]->global_transform().xform(elbow_in_up)), 0.02f);
+  for (int i = 0; i < R::PART_COUNT; ++i) {
+    EXPECT_TRUE(finite3(b->parts[i]->global_position()));
+    if (i != R::R_FOREARM && i != R::R_HAND) {
+      EXPECT_LT(glm::length(b->parts[i]->linear_velocity()), 5.0f);
+    }
+  }
+}
+
+TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
+  struct Case {
+    const char* name;
+    int part;
+    size_t flesh;
+    std::vector<std::string> organs;  // sorted
+  };
+  for (const Case& c : {Case{"hand", R::R_HAND, 3, {}}, Case{"thigh", R::R_THIGH, 7, {}},
+                        Case{"chest", R::CHEST, 8, {"heart", "lung", "lung", "spine"}},
+                        Case{"head", R::HEAD, 7, {"brain", "brain", "brain", "brainstem"}}}) {
+    SCOPED_TRACE(c.name);
+    Floor f;
+    ActiveRagdoll* b = f.spawn();
+    RigidBody* body = b->parts[c.part];
+    f.log.clear();
+    b->_blow_apart(c.part, body->global_position() + glm::vec3(0, 0, -1));
+    EXPECT_TRUE(b->_blown[c.part]);
+    EXPECT_TRUE(b->_cut[c.part]);
+    size_t flesh = 0;
+    std::vector<std::string> organs;
+    for (const auto& g : b->_blow_gibs) {
+      if (g->has_meta("organ")) {
+        organs.push_back(std::get<std::string>(g->get_meta("organ")));
+      } else {
+        ++flesh;
+      }
+    }
+    std::sort(organs.begin(), organs.end());
+    EXPECT_EQ(flesh, c.flesh);
+    EXPECT_EQ(organs, c.organs);
+    EXPECT_EQ(body->collision_layer(), 0u);
+    EXPECT_FALSE(body->is_visible());
+    EXPECT_FALSE(f.has("severed")) << "blowing apart severs quietly";
+    if (c.part == R::R_THIGH) {
+      EXPECT_TRUE(b->_cut[R::R_SHIN]) << "the shin comes off as a loose piece";
+      EXPECT_FALSE(b->_cut[R::R_FOOT]);
+    }
+    if (c.part == R::CHEST || c.part == R::HEAD) {
+      EXPECT_EQ(b->death_cause, "BLOWN APART");
+    }
+    f.step(1.0);
+    EXPECT_TRUE(body->is_frozen());
+    for (const auto& g : b->_blow_gibs) {
+      ASSERT_NE(g.get(), nullptr);
+      EXPECT_TRUE(finite3(g->global_position()));
+    }
+  }
+  // A strong charge at the chest: the log names the burst.
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  b->tissue_mult = 0.5f;
+  b->blast(b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -0.3f), 1.0f, 3.0f);
+  EXPECT_TRUE(b->_blown[R::CHEST]);
+  EXPECT_TRUE(f.has("blown to pieces"));
+  f.step(1.0);
+  for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
+}
+
+TEST(RagdollTissueSim, TornAndHangingJointsHoldWhenShaken) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  const auto& parent = RagdollBody::build_data().parent;
+  const std::vector<int> loose = {R::R_THIGH, R::R_UPPERARM, R::R_FOREARM, R::L_SHIN};
+  b->_tear(R::R_THIGH, 90.0f, glm::vec3(NAN));     // hanging
+  b->_tear(R::R_UPPERARM, 30.0f, glm::vec3(NAN));  // joint torn
+  b->_tear(R::R_FOREARM, 40.0f, glm::vec3(NAN));   // hanging
+  b->_tear(R::R_FOREARM, 1.0f, glm::vec3(NAN));    // and torn on top
+  b->_tear(R::L_SHIN, 30.0f, glm::vec3(NAN));      // joint torn
+  ASSERT_TRUE(b->_hanging[R::R_THIGH] && b->_hanging[R::R_FOREARM]);
+  ASSERT_TRUE(b->_joint_torn[R::R_UPPERARM] && b->_joint_torn[R::R_FOREARM] && b->_joint_torn[R::L_SHIN]);
+  for (int i : loose) {
+    EXPECT_LE(b->joints[i]->angular_upper_limit().y, RagdollPhysiology::Y_LIMIT_MAX);
+    EXPECT_GE(b->joints[i]->angular_lower_limit().y, -RagdollPhysiology::Y_LIMIT_MAX);
+  }
+  std::vector<glm::vec3> in_parent;
+  for (int i : loose) {
+    const glm::vec3 anchor = b->parts[i]->global_transform().xform(b->_joint_local[i]);
+    in_parent.push_back(b->parts[parent[size_t(i)]]->global_transform().xform_inv(anchor));
+  }
+  Rng rng(7);
+  float worst = 0.0f;
+  for (int tick = 0; tick < 1200; ++tick) {
+    if (tick % 12 == 0)
+      for (int i : loose)
+        b->parts[i]->apply_central_impulse(
+            glm::vec3(rng.randf_range(-1, 1), rng.randf_range(-1, 1), rng.randf_range(-1, 1)) * 6.0f);
+    f.scene.step();
+    for (size_t k = 0; k < loose.size(); ++k) {
+      const int i = loose[k];
+      const glm::vec3 anchor = b->parts[i]->global_transform().xform(b->_joint_local[i]);
+      const glm::vec3 up = b->parts[parent[size_t(i)]]->global_transform().xform(in_parent[k]);
+      ASSERT_TRUE(finite3(anchor) && finite3(up)) << "tick " << tick;
+      worst = std::max(worst, glm::distance(anchor, up));
+    }
+  }
+  EXPECT_LT(worst, 0.02f);
+}
+
+}  // namespace
