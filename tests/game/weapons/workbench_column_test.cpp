@@ -14,6 +14,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/line_edit.h"
 #include "support/temp_dir.h"
+#include "workbench_fixture.h"
 
 namespace {
 constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2, SNIPER = 3;
@@ -31,29 +32,7 @@ Shown row_of(const std::vector<Workbench::StatRow>& rows, const std::string& nam
   return {};
 }
 
-void reset_store() {
-  Workbench::_loaded = true;  // nothing of the user's own file
-  Workbench::presets.clear();
-  Player::builds.fill(GunBuild());
-}
-
-class WorkbenchColumn : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_store();
-    bench = scene.root()->make_child<Workbench>(nullptr, true);
-    log = Game::get().logged.connect([this](const std::string& line) { lines.push_back(line); });
-  }
-  void TearDown() override {
-    Game::get().logged.disconnect(log);
-    reset_store();
-  }
-  TempDir dir;
-  Scene scene;
-  Workbench* bench = nullptr;
-  std::vector<std::string> lines;
-  Signal<const std::string&>::Connection log = 0;
-};
+class WorkbenchColumn : public WorkbenchFixture {};
 }  // namespace
 
 TEST(WorkbenchStats, RowsCompareWithTheGunAsItComes) {

@@ -30,15 +30,10 @@
 #include "platform/ui/line_edit.h"
 #include "platform/ui/ui_root.h"
 #include "support/temp_dir.h"
+#include "workbench_fixture.h"
 
 namespace {
 constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2;
-
-void reset_store() {
-  Workbench::_loaded = true;  // nothing of the user's own file
-  Workbench::presets.clear();
-  Player::builds.fill(GunBuild());
-}
 
 InputEvent key(Key k, bool echo = false) {
   InputEvent e;
@@ -68,23 +63,9 @@ std::vector<std::string> row(const Workbench& w, bool top) {
 }
 
 // A workbench of the main menu's kind in a bare scene: no session, no HUD, no player.
-class WorkbenchScreen : public ::testing::Test {
+class WorkbenchScreen : public WorkbenchFixture {
  protected:
-  void SetUp() override {
-    reset_store();
-    UiRoot::of(scene).set_window_size({1280, 720});
-    bench = scene.root()->make_child<Workbench>(nullptr, true);
-    log = Game::get().logged.connect([this](const std::string& line) { lines.push_back(line); });
-  }
-  void TearDown() override {
-    Game::get().logged.disconnect(log);
-    reset_store();
-  }
-  TempDir dir;
-  Scene scene;
-  Workbench* bench = nullptr;
-  std::vector<std::string> lines;
-  Signal<const std::string&>::Connection log = 0;
+  void before_bench() override { UiRoot::of(scene).set_window_size({1280, 720}); }
 };
 }  // namespace
 
@@ -377,7 +358,7 @@ TEST_F(WorkbenchScreen, TheMenusInstancePausesItsBackdropOnly) {
 namespace {
 struct WorkbenchSession : ::testing::Test {
   void SetUp() override {
-    reset_store();
+    WorkbenchFixture::reset_store();
     GameSettings::init();
     InputActions::bind_interface();
     UiRoot::of(scene).set_window_size({1280, 720});
@@ -389,7 +370,7 @@ struct WorkbenchSession : ::testing::Test {
   }
   void TearDown() override {
     Game::get().logged.disconnect(log);
-    reset_store();
+    WorkbenchFixture::reset_store();
   }
   std::string file() const {
     std::ifstream in(Workbench::path());
