@@ -33,18 +33,8 @@ static void BM_DrawHall(benchmark::State& state) {
     auto scene = std::make_unique<Scene>();
     render_hall::build_hall(scene->root(), int(state.range(0)));
     RenderWorld& world = scene->world().service<RenderWorld>();
-    for (int i = 0; i < 3; ++i) renderer->draw(&world, 0.0, nullptr, kSize, target->framebuffer());
-    glFinish();
-    const double cpu_start = render_hall::process_cpu_ms();
-    for (auto _ : state) {
-      renderer->draw(&world, 0.0, nullptr, kSize, target->framebuffer());
-      glFinish();  // one iteration is one whole frame, not only its submission
-    }
+    gl.time_frames(state, world, kSize);
     const RenderStats& s = renderer->stats();
-    // Work per frame over all threads: steadier than wall time on a shared machine.
-    state.counters["cpu_ms_all_threads"] =
-        (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = s.draw_calls;
     state.counters["scene_draws"] = s.scene_draw_calls;
     state.counters["shadow_draws"] = s.shadow_draw_calls;

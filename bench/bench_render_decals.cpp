@@ -95,18 +95,8 @@ static void BM_Decals(benchmark::State& state) {
     auto turn = [&] {
       for (SpatialNode* b : bodies) b->set_rotation(b->rotation() + glm::vec3(0, 0.01f, 0));
     };
-    for (int i = 0; i < 3; ++i) renderer->draw(&world, 0.0, nullptr, kSize, target->framebuffer());
-    glFinish();
-    const double cpu_start = render_hall::process_cpu_ms();
-    for (auto _ : state) {
-      turn();
-      renderer->draw(&world, 0.0, nullptr, kSize, target->framebuffer());
-      glFinish();  // one iteration is one whole frame, not only its submission
-    }
+    gl.time_frames(state, world, kSize, 0.0, turn);
     const RenderStats& s = renderer->stats();
-    state.counters["cpu_ms_all_threads"] =
-        (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["decals_in_view"] = s.decals;
     state.counters["scene_draws"] = s.scene_draw_calls;
     scene.reset();

@@ -39,20 +39,8 @@ void draw_hall(benchmark::State& state, const std::function<void(Node*)>& setup,
     render_hall::build_hall(scene->root(), kHallBlocks);
     if (setup) setup(scene->root());
     RenderWorld& world = scene->world().service<RenderWorld>();
-    for (int i = 0; i < 3; ++i) {
-      if (frame) frame();
-      renderer->draw(&world, 0.0, nullptr, kSize, target->framebuffer());
-    }
-    glFinish();
-    const double cpu_start = render_hall::process_cpu_ms();
-    for (auto _ : state) {
-      if (frame) frame();
-      renderer->draw(&world, 0.5, nullptr, kSize, target->framebuffer());
-      glFinish();
-    }
+    gl.time_frames(state, world, kSize, 0.5, frame);
     const RenderStats& s = renderer->stats();
-    state.counters["cpu_ms_all_threads"] =
-        (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
     state.counters["scene_draws"] = s.scene_draw_calls;
     state.counters["shadow_draws"] = s.shadow_draw_calls;
     state.counters["instances"] = s.instances;

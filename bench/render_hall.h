@@ -2,9 +2,12 @@
 // The hall the render benchmarks draw: the default hall's size, walls, 60 boxes and standing
 // figures of 16 blocks each, under the day lighting.
 #include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +63,26 @@ struct BenchGl {
     if (!renderer->init().empty() || !target->ensure(size, GlRenderTarget::Format::RGBA8, false).empty())
       return "no renderer";
     return "";
+  }
+
+  // Draws `world` a few times to settle, then one whole frame per iteration of `state` at
+  // `fraction` (after `before`, when given), and records the work per frame over all threads,
+  // which is steadier than wall time on a shared machine, and the frame rate.
+  void time_frames(benchmark::State& state, RenderWorld& world, glm::ivec2 size, double fraction = 0.0,
+                   const std::function<void()>& before = {}) {
+    for (int i = 0; i < 3; ++i) {
+      if (before) before();
+      renderer->draw(&world, fraction, nullptr, size, target->framebuffer());
+    }
+    glFinish();
+    const double cpu_start = process_cpu_ms();
+    for (auto _ : state) {
+      if (before) before();
+      renderer->draw(&world, fraction, nullptr, size, target->framebuffer());
+      glFinish();  // one iteration is one whole frame, not only its submission
+    }
+    state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu_start) / double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   }
 };
 
