@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "game/ai/ragdoll_arming.h"
+#include "game/body/part_condition_map.h"
 
 /// The one concrete simulated person. Its construction when it enters the scene, the per-tick
 /// driver that calls every layer of the chain in a fixed order, the body state machine, and the
@@ -22,6 +23,14 @@ class ActiveRagdoll : public RagdollArming {
   static constexpr float GETUP_HEALTH = 0.15f;                      ///< share of max health needed to rise
   static constexpr float GETUP_STUN = 0.35f;
   static constexpr float GETUP_SHOCK = 0.7f;
+  /// The starting health every part's hit points are reckoned against.
+  static constexpr float DEFAULT_MAX_HEALTH = 280.0f;
+  /// A hanging part reads no better than this.
+  static constexpr float HANGING_CONDITION = 0.15f;
+  /// A bone at or below this health takes its part's condition down to it.
+  static constexpr float BROKEN_BONE = 0.3f;
+  /// Bleeding alone takes a part's condition down by at most this.
+  static constexpr float BLEED_CONDITION_MAX = 0.85f;
 
   // clang-format off
   //                                    abdomen       chest  head         upperarm       forearm      hand  thigh           shin          foot
@@ -105,6 +114,10 @@ class ActiveRagdoll : public RagdollArming {
   /// "paralyzed", "cause" (of death, or empty). The mind's readouts join it when the mind
   /// reports them.
   virtual nlohmann::json telemetry() const;
+  /// Each part's condition: its damage against its hit points (scaled by `max_health`), its tissue,
+  /// whether it hangs, its organs and its bleeding; `PartConditionMap::GONE` for a part that came
+  /// off. A LAN puppet reports the copy it receives instead.
+  virtual PartConditionMap part_conditions() const;
   /// The word the readout uses for a body state ("STANDING", "DOWN", "DEAD" ...).
   static const char* state_word(State s);
 
@@ -114,7 +127,7 @@ class ActiveRagdoll : public RagdollArming {
   int _lod_pick();
   bool _lod_wake();
 
-  float max_health = 280.0f;
+  float max_health = DEFAULT_MAX_HEALTH;
   /// Draw the personality at construction.
   bool random_personality = true;
   bool _pool_done = false;     ///< the death pool has been made
