@@ -70,7 +70,7 @@ void Menu::on_enter_tree() {
   Main::menu_night = _night;
   _build_backdrop();
   _build_interface();
-  _next_watch();
+  _next_zemro();
 
   const bool to_creative = creative_on_return;
   creative_on_return = false;

@@ -6,7 +6,9 @@
 #include "game/shell/lan_mode.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/node.h"
+#include "platform/scene/signal.h"
 
+class ActiveRagdoll;
 class ArmsBench;
 class AudioPlayer;
 class BattleSetup;
@@ -34,9 +36,10 @@ class Workbench;
 /// it writes the mode into the class-level mode fields of `Main` and replaces itself by the
 /// session view.
 ///
-/// The backdrop is a `Main` without ragdolls, its player and HUD hidden, watched by the menu's
-/// own camera drifting slowly along a lane of the arena; a black cover hides it until it is
-/// revealed, and every restart of the drift happens behind that cover.
+/// The backdrop is a `Main` made passive, its player and HUD hidden, where one ragdoll shot
+/// through both thighs crawls along a lane of the arena, followed at its side by the menu's
+/// own camera; a black cover hides every new crawler until it is revealed, and every restart
+/// (crawl done, stalled, too long, or the crawler dead or fainted) happens behind that cover.
 class Menu : public Node {
  public:
   static constexpr const char* MAIN_SCENE = "scenes/main";
@@ -74,12 +77,34 @@ class Menu : public Node {
   static constexpr float DOF_FAR_BEGIN = 7.0f;
   static constexpr float DOF_FAR_TRANSITION = 6.0f;
   static constexpr float DOF_AMOUNT = 0.06f;
-  /// s of physics time after a watch starts until the cover lifts.
-  static constexpr double REVEAL_AFTER = 0.6;
-  /// m/s the watched point drifts along the lane: about a crawl.
-  static constexpr float DRIFT_SPEED = 0.25f;
-  /// The watch restarts this far (m) before the lane's end.
+  /// s of physics time after the crawler is placed when its thighs are shot.
+  static constexpr double SHOT_AT = 0.3;
+  /// Health the crawler is given just before its shots, so that they cannot kill it.
+  static constexpr float CRAWLER_HEALTH = 1000.0f;
+  /// m to the crawler's left of each thigh's centre where a round goes in.
+  static constexpr float SHOT_SIDE = 0.08f;
+  /// The shots, in order.
+  static constexpr const char* SHOT_PARTS[] = {"r_thigh", "l_thigh", "r_thigh", "l_thigh"};
+  /// Share of the full blood volume the crawler never falls below, so it never bleeds out.
+  static constexpr float BLOOD_FLOOR = 0.75f;
+  /// s of crawling that reveal the crawler, and the s after placing that reveal it anyway.
+  static constexpr float REVEAL_CRAWL = 0.6f;
+  static constexpr double REVEAL_LATEST = 8.0;
+  /// Every STALL_T s the chest must have moved STALL_MIN m horizontally, or the crawl restarts.
+  static constexpr float STALL_T = 8.0f;
+  static constexpr float STALL_MIN = 0.4f;
+  /// The crawl restarts this far (m) before the lane's end.
   static constexpr float LANE_END_MARGIN = 1.5f;
+  /// s after placing at which a crawl restarts however it goes.
+  static constexpr double CRAWL_MAX = 120.0;
+
+  /// What happened on the backdrop (for tools and tests).
+  enum class BackdropEvent { PLACED, SHOT, REVEAL, RESTART };
+  /// Why a reveal or a restart came.
+  enum class BackdropWhy { NONE, CRAWLING, LATE, LANE_END, DEAD, FAINTED, STALLED, TIMEOUT };
+  static const char* event_name(BackdropEvent e);
+  /// "" for NONE; else "crawling", "8 s", "lane end", "dead", "fainted", "stalled", "120 s".
+  static const char* why_name(BackdropWhy w);
 
   // Layout.
   /// Columns and panels stand this far from the left edge, centred vertically.
@@ -167,6 +192,10 @@ class Menu : public Node {
   Main* main = nullptr;
   /// The menu's own camera over the backdrop.
   Camera3D* cam = nullptr;
+  /// The current crawler (gone once freed by anything).
+  Handle<ActiveRagdoll> zemro;
+  /// Raised when a crawler is placed, shot, revealed, or a restart begins.
+  Signal<BackdropEvent, BackdropWhy> backdrop_event;
 
   /// Starts a play session: writes the mode fields, stops the backdrop, fades the music out
   /// and then changes to the session view. Ignored once a start, a theme switch or the map
@@ -257,14 +286,17 @@ class Menu : public Node {
 
   // The backdrop (menu_backdrop.cpp).
   void _build_backdrop();
-  /// Starts a new watch from the lane's start (behind the cover).
-  void _next_watch();
-  void _restart_scene();
-  void _reveal();
+  /// Frees the old crawler and places a new one at the lane's start (behind the cover).
+  void _next_zemro();
+  /// The four rounds through the thighs.
+  void _shoot_thighs(ActiveRagdoll* z);
+  /// Whether the crawl is over, and why (NONE while it goes on).
+  BackdropWhy _end_check(ActiveRagdoll* z, double dt);
+  void _restart_scene(BackdropWhy why);
+  void _reveal(ActiveRagdoll* z, BackdropWhy why);
   /// Moves the cover's opacity to `alpha` over FADE, then runs `then`.
   void _fade_to(float alpha, std::function<void()> then = nullptr);
   void _update_camera(double dt);
-  glm::vec3 _followed_point() const;
 
   bool _built = false;
   bool _starting = false;
@@ -276,13 +308,16 @@ class Menu : public Node {
   glm::vec3 _lane_end{0};
   glm::mat3 _lane{1};
   glm::vec3 _cam_offset{0};
-  /// s of physics time since the watch started.
+  /// s of physics time since the crawler was placed.
   double _t = 0;
   bool _shown = false;
   bool _cam_set = false;
   bool _fading = false;
-  /// m along the lane of the watched point.
-  float _along = 0;
+  /// Chest position at the last stall check, and s since it.
+  glm::vec3 _crawl_from{0};
+  float _stall_t = 0;
+  /// A crawler has been placed: once it is gone without the rules freeing it, the backdrop stands still.
+  bool _placed = false;
   Handle<Tween> _fade_tween;
   Handle<Tween> _music_tween;
   /// The music's rise waits for the first shown frame (WAITING), then for the end of that

@@ -1,15 +1,21 @@
-// The main menu's backdrop: a passive play session watched by the menu's own camera, which
-// drifts along a lane of the arena; the black cover between the picture and the interface
-// hides every start and restart of the watch.
+// The main menu's backdrop: a passive play session in which one ragdoll, shot through both
+// thighs, crawls along a lane of the arena, followed at its side by the menu's own camera; the
+// black cover between the picture and the interface hides every new crawler until it crawls.
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <vector>
 
+#include "game/body/active_ragdoll.h"
+#include "game/health/blood.h"
 #include "game/player/player.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
 #include "game/shell/menu.h"
 #include "game/shell/sfx.h"
+#include "game/weapons/calibers.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/canvas_layer.h"
@@ -25,7 +31,53 @@ glm::mat3 lane_frame(const glm::vec3& from, const glm::vec3& to) {
   const glm::vec3 right = glm::normalize(glm::cross(glm::vec3(0, 1, 0), back));
   return glm::mat3(right, glm::cross(back, right), back);
 }
+
+glm::vec2 flat(const glm::vec3& v) {
+  return {v.x, v.z};
+}
+
+int part_named(std::string_view name) {
+  for (int p = 0; p < RagdollBody::PART_COUNT; ++p)
+    if (RagdollBody::PART_NAMES[size_t(p)] == name) return p;
+  return -1;
+}
 }  // namespace
+
+const char* Menu::event_name(BackdropEvent e) {
+  switch (e) {
+    case BackdropEvent::PLACED:
+      return "placed";
+    case BackdropEvent::SHOT:
+      return "shot";
+    case BackdropEvent::REVEAL:
+      return "reveal";
+    case BackdropEvent::RESTART:
+      return "restart";
+  }
+  return "";
+}
+
+const char* Menu::why_name(BackdropWhy w) {
+  switch (w) {
+    case BackdropWhy::NONE:
+      return "";
+    case BackdropWhy::CRAWLING:
+      return "crawling";
+    case BackdropWhy::LATE:
+      return "8 s";
+    case BackdropWhy::LANE_END:
+      return "lane end";
+    case BackdropWhy::DEAD:
+      return "dead";
+    case BackdropWhy::FAINTED:
+      return "fainted";
+    case BackdropWhy::STALLED:
+      return "stalled";
+    case BackdropWhy::TIMEOUT:
+      return "120 s";
+  }
+  return "";
+}
 
 void Menu::_build_backdrop() {
   _lane_start = _night ? NIGHT_LANE_START : LANE_START;
@@ -73,22 +125,55 @@ void Menu::_build_backdrop() {
   _cover->set_mouse_filter(MouseFilter::IGNORE);
 }
 
-void Menu::_next_watch() {
-  _along = 0;
+void Menu::_next_zemro() {
+  _rules = !_starting;
+  if (ActiveRagdoll* old = zemro.get()) {
+    old->remove_from_group("npc");
+    old->free_later();
+  }
+  zemro = {};
+  Blood::get().clear(false);
+  const glm::vec3 dir = _lane_end - _lane_start;
+  const float yaw = std::atan2(-dir.x, -dir.z);
+  ActiveRagdoll* z = main->spawn_npc(_lane_start, yaw, !_night, nlohmann::json(), _night);
+  z->walk_target = {};
+  z->random_personality = false;
+  z->set_personality(RagdollBody::Personality::CURIOUS);
+  z->ai_enabled = false;
+  z->_idle_t = 999.0f;  // never starts an idle action
+  zemro = Handle<ActiveRagdoll>(z);
+  _placed = true;
   _t = 0;
+  _stall_t = 0;
   _shown = false;
   _cam_set = false;
-  _rules = !_starting;
+  backdrop_event.emit(BackdropEvent::PLACED, BackdropWhy::NONE);
 }
 
-void Menu::_restart_scene() {
-  _fade_to(1.0f, [this] { _next_watch(); });
+void Menu::_shoot_thighs(ActiveRagdoll* z) {
+  z->health = CRAWLER_HEALTH;
+  // The rounds come from the camera's side: in on the crawler's left, out on its right.
+  const glm::vec3 right = _lane[0];
+  for (const char* name : SHOT_PARTS) {
+    RigidBody* thigh = z->parts[size_t(part_named(name))];
+    if (!thigh) continue;
+    const glm::vec3 at = thigh->global_position() - right * SHOT_SIDE;
+    z->bullet_hit(thigh, at, -right, right, Calibers::NINE_MM);
+  }
+  backdrop_event.emit(BackdropEvent::SHOT, BackdropWhy::NONE);
 }
 
-void Menu::_reveal() {
+void Menu::_restart_scene(BackdropWhy why) {
+  backdrop_event.emit(BackdropEvent::RESTART, why);
+  _fade_to(1.0f, [this] { _next_zemro(); });
+}
+
+void Menu::_reveal(ActiveRagdoll* z, BackdropWhy why) {
   _shown = true;
+  _crawl_from = z->center();
   Sfx::get().mute(false);
   _fade_to(0.0f);
+  backdrop_event.emit(BackdropEvent::REVEAL, why);
 }
 
 void Menu::_fade_to(float alpha, std::function<void()> then) {
@@ -108,17 +193,47 @@ void Menu::_fade_to(float alpha, std::function<void()> then) {
 
 void Menu::tick(double dt) {
   if (!_rules || scene()->is_paused()) return;
+  // A crawler freed by anything but these rules leaves the backdrop standing still.
+  ActiveRagdoll* z = zemro.get();
+  if (!z) return;
+  const double before = _t;
   _t += dt;
-  _along += DRIFT_SPEED * float(dt);
-  if (!_shown && _t > REVEAL_AFTER) _reveal();
+  if (before < SHOT_AT && _t >= SHOT_AT) _shoot_thighs(z);
+  if (_t < SHOT_AT) return;
+
+  // With its legs gone and no threat in mind it crawls for the lane's end, never for cover.
+  z->_threat_memory_t = 0.0f;
+  z->_last_threat_pos = glm::vec3(0.0f);
+  z->_crawl_dest = _lane_end;
+  z->blood = std::max(z->blood, BLOOD_FLOOR * RagdollPhysiology::BLOOD_MAX);
+
+  if (!_shown) {
+    if (z->_crawling && z->_crawl_t > REVEAL_CRAWL) {
+      _reveal(z, BackdropWhy::CRAWLING);
+    } else if (_t > REVEAL_LATEST) {
+      _reveal(z, BackdropWhy::LATE);
+    }
+  }
   if (!_shown || _fading) return;
-  const float length = glm::length(glm::vec2(_lane_end.x - _lane_start.x, _lane_end.z - _lane_start.z));
-  if (_along > length - LANE_END_MARGIN) _restart_scene();
+  const BackdropWhy why = _end_check(z, dt);
+  if (why != BackdropWhy::NONE) _restart_scene(why);
 }
 
-glm::vec3 Menu::_followed_point() const {
-  // The lane's -Z axis points along it; the height stays the lane start's.
-  return _lane_start - _lane[2] * _along;
+Menu::BackdropWhy Menu::_end_check(ActiveRagdoll* z, double dt) {
+  const glm::vec3 chest = z->center();
+  _stall_t += float(dt);
+  if (_stall_t > STALL_T) {
+    _stall_t = 0;
+    if (glm::distance(flat(chest), flat(_crawl_from)) < STALL_MIN) return BackdropWhy::STALLED;
+    _crawl_from = chest;
+  }
+  const glm::vec2 lane = flat(_lane_end) - flat(_lane_start);
+  const float along = glm::dot(flat(chest) - flat(_lane_start), -flat(_lane[2]));
+  if (along > glm::length(lane) - LANE_END_MARGIN) return BackdropWhy::LANE_END;
+  if (z->is_dead()) return BackdropWhy::DEAD;
+  if (!z->conscious) return BackdropWhy::FAINTED;
+  if (_t > CRAWL_MAX) return BackdropWhy::TIMEOUT;
+  return BackdropWhy::NONE;
 }
 
 void Menu::frame_update(double dt) {
@@ -137,8 +252,12 @@ void Menu::frame_update(double dt) {
 }
 
 void Menu::_update_camera(double dt) {
-  if (!cam) return;
-  const glm::vec3 followed = _followed_point();
+  const ActiveRagdoll* z = zemro.get();
+  if (!cam || !z || !z->parts[RagdollBody::PELVIS]) return;
+  // The pelvis as drawn, at the lane start's height: the camera neither bobs nor sinks.
+  glm::vec3 followed =
+      z->parts[RagdollBody::PELVIS]->interpolated_transform(scene()->interpolation_fraction()).origin;
+  followed.y = _lane_start.y;
   const glm::vec3 wanted = followed + _lane * _cam_offset;
   glm::vec3 pos = wanted;
   if (_cam_set) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/body/active_ragdoll.h"
+#include "game/health/anatomy.h"
 #include "game/health/blood.h"
 #include "game/lan/lan_menu.h"
 #include "game/lan/lan_session.h"
@@ -33,6 +35,7 @@
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_server.h"
 #include "platform/input/input_event.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/storage/config_file.h"
@@ -163,9 +166,10 @@ TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop)
   EXPECT_EQ(m->foot_line()->text(), "SOMETHING CRAWLS AMONG THE GRAVES");
   EXPECT_EQ(m->theme_name()->text(), "HALLOWEEN");
 
-  // A passive session: no pause menu, no ragdolls, its player and HUD out of sight.
+  // A passive session: no pause menu, no ragdoll but the crawler, its player and HUD out of sight.
   EXPECT_EQ(m->main->pause_menu, nullptr);
-  EXPECT_EQ(scene->group_size("npc"), 0u);
+  EXPECT_EQ(scene->group_size("npc"), 1u);
+  EXPECT_TRUE(scene->nodes_in_group("npc").front() == m->zemro.get());
   EXPECT_FALSE(m->main->keys_enabled);
   EXPECT_FALSE(m->main->hud->is_visible());
   EXPECT_FALSE(m->main->player->is_visible());
@@ -182,8 +186,8 @@ TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop)
   seconds(0.5);
   EXPECT_FALSE(m->revealed());
   EXPECT_TRUE(sfx_muted());
-  seconds(0.2);
-  EXPECT_TRUE(m->revealed()) << "0.6 s after building";
+  while (!m->revealed() && scene->game_time() < 8.5) seconds(0.05);
+  EXPECT_TRUE(m->revealed()) << "once its crawler crawls";
   EXPECT_FALSE(sfx_muted());
   seconds(Menu::FADE + 0.1);
   EXPECT_EQ(m->cover()->rect_color().w, 0.0f);
@@ -489,26 +493,140 @@ TEST_F(MenuTest, ALanErrorOpensTheLanPageWithIt) {
   EXPECT_EQ(focused(), m->button("LAN"));
 }
 
-TEST_F(MenuTest, CameraDriftsAlongTheLaneAndRestartsBehindTheCover) {
-  Menu* m = open();
-  const glm::vec3 start = m->cam->global_position();
-  // The day lane runs toward -X; the camera stands 4.3 m to its left (+Z), 0.95 m up.
-  EXPECT_NEAR(start.z, Menu::LANE_START.z + 4.3f, 1e-3);
-  EXPECT_NEAR(start.y, Menu::LANE_START.y + 0.95f, 1e-3);
-  EXPECT_NEAR(start.x, Menu::LANE_START.x - 0.4f, 0.05);
-  seconds(10);
-  EXPECT_LT(m->cam->global_position().x, start.x - 1.5f) << "it follows the drift down the lane";
-  EXPECT_NEAR(m->cam->global_position().z, start.z, 1e-3);
+// The backdrop's events as the menu raises them, with the game time of each.
+struct BackdropLog {
+  struct Event {
+    double t;
+    Menu::BackdropEvent e;
+    Menu::BackdropWhy why;
+  };
+  std::vector<Event> events;
+  BackdropLog(Scene& scene, Menu* m) {
+    m->backdrop_event.connect(m, [this, &scene](Menu::BackdropEvent e, Menu::BackdropWhy why) {
+      events.push_back({scene.game_time(), e, why});
+    });
+  }
+  const Event* first(Menu::BackdropEvent e) const {
+    for (const Event& ev : events)
+      if (ev.e == e) return &ev;
+    return nullptr;
+  }
+};
 
-  // Near the lane's end the watch restarts: black, then revealed again from the start.
-  const float lane = Menu::LANE_START.x - Menu::LANE_END.x;
-  seconds((lane - Menu::LANE_END_MARGIN) / Menu::DRIFT_SPEED - 10 + 0.1);
+TEST_F(MenuTest, TheCrawlerIsShotThroughBothThighsRevealedOnceItCrawlsAndFollowed) {
+  Menu* m = open();
+  BackdropLog log(*scene, m);
+  ActiveRagdoll* z = m->zemro.get();
+  ASSERT_NE(z, nullptr);
+  EXPECT_FALSE(z->walk_target.get());
+  EXPECT_FALSE(z->ai_enabled);
+  EXPECT_EQ(z->personality(), RagdollBody::Personality::CURIOUS);
+  // The camera jumped to the crawler's side: 4.3 m to the lane's left (+Z), 0.95 m up.
+  const glm::vec3 pelvis = z->parts[RagdollBody::PELVIS]->global_position();
+  EXPECT_NEAR(m->cam->global_position().z, pelvis.z + 4.3f, 0.05f);
+  EXPECT_NEAR(m->cam->global_position().y, Menu::LANE_START.y + 0.95f, 1e-3f);
+
+  seconds(0.25);
+  EXPECT_EQ(log.first(Menu::BackdropEvent::SHOT), nullptr);
+  EXPECT_EQ(z->anatomy->get_organ("r_femur")->hp, 1.0f);
+  seconds(0.1);
+  ASSERT_NE(log.first(Menu::BackdropEvent::SHOT), nullptr);
+  for (const char* femur : {"r_femur", "l_femur"}) EXPECT_LE(z->anatomy->get_organ(femur)->hp, 0.3f) << femur;
+  EXPECT_EQ(z->leg_hp[Side::L], 0.0f);
+  EXPECT_EQ(z->leg_hp[Side::R], 0.0f);
+  EXPECT_FALSE(z->is_dead());
+  EXPECT_TRUE(sfx_muted()) << "the shots are not heard";
+
+  while (!m->revealed() && scene->game_time() < 8.2) seconds(0.05);
+  ASSERT_TRUE(m->revealed()) << "within 8 s";
+  EXPECT_EQ(log.first(Menu::BackdropEvent::REVEAL)->why, Menu::BackdropWhy::CRAWLING);
+  EXPECT_TRUE(z->_crawling);
+  EXPECT_FALSE(sfx_muted());
   seconds(Menu::FADE + 0.05);
-  EXPECT_FALSE(m->revealed());
-  EXPECT_EQ(m->cover()->rect_color().w, 1.0f);
-  EXPECT_NEAR(m->cam->global_position().x, start.x, 0.3) << "the camera jumps back";
-  seconds(Menu::REVEAL_AFTER + Menu::FADE + 0.1);
-  EXPECT_TRUE(m->revealed());
+  EXPECT_EQ(m->cover()->rect_color().w, 0.0f);
+
+  // It crawls down the lane (toward -X) and the camera keeps at its side.
+  const glm::vec3 from = z->center();
+  seconds(10);
+  EXPECT_LT(z->center().x, from.x - 1.5f);
+  EXPECT_GT(z->blood, 0.75f * RagdollPhysiology::BLOOD_MAX - 1.0f);
+  const glm::vec3 now = z->parts[RagdollBody::PELVIS]->global_position();
+  EXPECT_NEAR(m->cam->global_position().x, now.x - 0.4f, 0.6f);
+  EXPECT_NEAR(m->cam->global_position().y, Menu::LANE_START.y + 0.95f, 1e-3f);
+  EXPECT_EQ(log.first(Menu::BackdropEvent::RESTART), nullptr);
+}
+
+// Moves a whole body by `by` (m), keeping its velocities.
+void move_body(ActiveRagdoll* z, const glm::vec3& by) {
+  for (RigidBody* p : z->parts)
+    if (p) p->set_global_position(p->global_position() + by);
+}
+
+TEST_F(MenuTest, ACrawlThatStallsFaintsOrRunsLongRestartsBehindTheCover) {
+  struct Case {
+    const char* name;
+    std::function<void(ActiveRagdoll*, Scene&)> meddle;  // once revealed
+    Menu::BackdropWhy why;
+    double within;  // s after the reveal
+  };
+  const Case cases[] = {
+      {"held in place",
+       [](ActiveRagdoll* z, Scene&) {
+         for (RigidBody* p : z->parts)
+           if (p) p->set_frozen(true);
+       },
+       Menu::BackdropWhy::STALLED, Menu::STALL_T + 0.2},
+      {"fainted", [](ActiveRagdoll* z, Scene&) { z->shock = 1.0f; }, Menu::BackdropWhy::FAINTED, 0.2},
+      {"dead", [](ActiveRagdoll* z, Scene&) { z->_die(); }, Menu::BackdropWhy::DEAD, 0.2},
+      // Put back 8 m now and then, it never reaches the lane's end.
+      {"crawling on",
+       [](ActiveRagdoll* z, Scene& sc) {
+         if (sc.ticks_done() % (30 * 120) == 0) move_body(z, {8, 0, 0});
+       },
+       Menu::BackdropWhy::TIMEOUT, Menu::CRAWL_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Menu* m = open();
+    BackdropLog log(*scene, m);
+    ActiveRagdoll* z = m->zemro.get();
+    while (!m->revealed()) seconds(0.05);
+    seconds(Menu::FADE + 0.05);
+    const double revealed = scene->game_time();
+    while (!log.first(Menu::BackdropEvent::RESTART) && scene->game_time() < revealed + c.within) {
+      c.meddle(z, *scene);
+      scene->step();
+    }
+    const BackdropLog::Event* restart = log.first(Menu::BackdropEvent::RESTART);
+    ASSERT_NE(restart, nullptr);
+    EXPECT_EQ(restart->why, c.why);
+    // Black over the fade, then a fresh crawler at the lane's start.
+    seconds(Menu::FADE + 0.05);
+    EXPECT_EQ(m->cover()->rect_color().w, 1.0f);
+    EXPECT_FALSE(m->revealed());
+    ActiveRagdoll* next = m->zemro.get();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, z);
+    EXPECT_LT(glm::distance(next->center(), Menu::LANE_START), 1.5f);
+    EXPECT_EQ(scene->group_size("npc"), 1u) << "the old crawler is gone";
+    EXPECT_FALSE(sfx_muted()) << "a restart does not mute the effects again";
+    scene->change_view(GameViews::MENU);  // the next case builds a new menu
+    scene->step();
+  }
+}
+
+TEST_F(MenuTest, ACrawlerFreedByAnythingElseLeavesTheBackdropStandingStill) {
+  Menu* m = open();
+  BackdropLog log(*scene, m);
+  while (!m->revealed()) seconds(0.05);
+  seconds(Menu::FADE + 0.05);
+  m->zemro.get()->free_later();
+  seconds(0.1);
+  const glm::vec3 cam = m->cam->global_position();
+  const size_t events = log.events.size();
+  seconds(Menu::CRAWL_MAX);
+  EXPECT_EQ(log.events.size(), events);
+  EXPECT_EQ(m->cam->global_position(), cam);
   EXPECT_EQ(m->cover()->rect_color().w, 0.0f);
 }
 }  // namespace
