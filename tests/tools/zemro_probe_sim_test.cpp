@@ -603,3 +603,46 @@ TEST_F(ZemroProbe, ShootBladeBlowAndBlastReachTheBodies) {
 }
 
 }  // namespace
+
+TEST_F(ZemroProbe, TheChartStepFollowsABodyOnRealTime) {
+  const ProbeRun r = run_probe(
+      R"({"arena": "flat", "specimens": 0, "steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"wait": 0.5},)"
+      R"( {"time_scale": {"scale": 0.25}},)"
+      R"( {"chart": {"who": "a", "every": 0.025}},)"
+      R"( {"shoot": {"who": "a", "part": "r_forearm", "at": [0, 0, 0], "dir": [0, 0, 1]}}, {"wait": 0.2}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> charts;
+  for (const nlohmann::json& j : records_of(r))
+    if (j.contains("chart")) charts.push_back(j);
+  ASSERT_EQ(charts.size(), 9u) << "now and every 0.025 s for 0.2 s";
+  EXPECT_EQ(charts.front()["chart"]["who"], "a");
+  EXPECT_EQ(charts.front()["chart"]["shown"].size(), 16u);
+  EXPECT_EQ(charts.front()["chart"]["shown"]["r_forearm"], 1.0) << "first seen whole, before the shot took";
+  // 0.2 s of game time at a quarter speed is 0.8 s of real time: caught up and the flash gone.
+  EXPECT_NEAR(charts.back()["chart"]["shown"]["r_forearm"].get<double>(), 0.664, 0.002);
+  EXPECT_EQ(charts.back()["chart"]["flash"]["r_forearm"], 0.0);
+  EXPECT_GT(charts[1]["chart"]["flash"]["r_forearm"].get<double>(), 0.5);
+
+  const ProbeRun bad = run_probe(R"({"steps": [{"time_scale": {"scale": -1}}]})");
+  EXPECT_EQ(bad.code, 2);
+}
+
+TEST_F(ZemroProbe, TheMenuViewPrintsItsBackdropAndNamesItsCrawler) {
+  const ProbeRun r =
+      run_probe(R"({"view": "menu", "steps": [{"wait": 9}, {"sample": {"who": "crawler", "every": 0}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<std::string> events;
+  nlohmann::json sample;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.contains("backdrop"))
+      events.push_back(j["backdrop"].get<std::string>() + "/" + j["why"].get<std::string>());
+    if (j.value("who", "") == "crawler" && !j.contains("end")) sample = j;
+  }
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0], "placed/");
+  EXPECT_EQ(events[1], "shot/");
+  EXPECT_TRUE(events[2] == "reveal/crawling" || events[2] == "reveal/8 s") << events[2];
+  ASSERT_FALSE(sample.is_null());
+  EXPECT_EQ(sample["state"], "DOWN");
+  EXPECT_GT(sample["health"].get<double>(), 900.0);
+}

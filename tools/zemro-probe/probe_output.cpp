@@ -24,6 +24,13 @@ void ProbeOutput::report(double t, const std::string& key, const Record& value) 
   write(line);
 }
 
+void ProbeOutput::fields(double t, const Record& fields) {
+  Record line;
+  line["t"] = time_value(t);
+  for (const auto& [key, v] : fields.items()) line[key] = v;
+  write(line);
+}
+
 namespace {
 ProbeOutput::Record rounded(const nlohmann::json& v) {
   if (v.is_number_float()) return ProbeOutput::value(v.get<double>());

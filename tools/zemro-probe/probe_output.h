@@ -18,6 +18,8 @@ class ProbeOutput {
   void sample(double t, const std::string& who, const Record& sample);
   /// A step's report: {"t": ..., key: value}.
   void report(double t, const std::string& key, const Record& value);
+  /// A record of its own keys: {"t": ..., then each key of `fields` in order}.
+  void fields(double t, const Record& fields);
   /// An effect announced for LAN peers: {"t": ..., "fx": kind, "args": [...]}, numbers rounded
   /// as measured values.
   void effect(double t, const std::string& kind, const nlohmann::json& args);

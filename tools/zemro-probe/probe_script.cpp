@@ -4,6 +4,7 @@
 
 #include "game/shell/game_settings.h"
 #include "platform/storage/json_file.h"
+#include "probe_session.h"
 #include "step_reader.h"
 
 namespace {
@@ -39,12 +40,17 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   read_level(r, "blood", GameSettings::BLOOD_NAMES, out.blood);
   read_level(r, "gore", GameSettings::GORE_NAMES, out.gore);
   r.flag("net_fx", out.net_fx, false);
+  std::string view = "session";
+  if (r.text("view", view, false) && view != "session" && view != "menu")
+    r.fail("field \"view\" must be \"session\" or \"menu\", got \"" + view + "\"");
+  out.menu_view = view == "menu";
   const nlohmann::json* steps = r.raw("steps");
   if (steps && !steps->is_array()) r.fail("field \"steps\" must be a list, got " + StepReader::shown(*steps));
   const std::string problem = r.finish();
   if (!problem.empty()) return "script: " + problem;
 
   ProbeSteps::ReadContext cx;
+  if (out.menu_view) cx.names.insert(ProbeSession::CRAWLER);
   out.steps.clear();
   for (size_t i = 0; i < steps->size(); ++i) {
     ProbeSteps::Step step;

@@ -9,7 +9,8 @@
 /// A probe script as read: the seed, the arena, how the session spawns, and the steps in order.
 ///
 ///   {"seed": 5, "arena": "hall" | "flat", "specimens": 0, "blood": "LOW" | "MEDIUM" | "HIGH",
-///    "gore": "LIMBS" | "FULL", "net_fx": false, "steps": [ {"kind": {...}}, ... ]}
+///    "gore": "LIMBS" | "FULL", "net_fx": false, "view": "session" | "menu",
+///    "steps": [ {"kind": {...}}, ... ]}
 class ProbeScript {
  public:
   static constexpr int64_t DEFAULT_SEED = 1;
@@ -27,6 +28,9 @@ class ProbeScript {
   std::optional<int> gore;
   /// Prints every effect announcement for LAN peers as {"t", "fx": kind, "args"}.
   bool net_fx = false;
+  /// The main menu with its backdrop instead of a play session: its crawler is known to the
+  /// steps as "crawler" (whichever crawler is current), and every backdrop event is printed.
+  bool menu_view = false;
   std::vector<ProbeSteps::Step> steps;
 
   /// Reads a whole script; "" when it is sound, else one line naming the problem (and the

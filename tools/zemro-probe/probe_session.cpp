@@ -34,6 +34,7 @@ std::string ProbeSession::build() {
   scene_ = std::make_unique<Scene>();
   Game::install(*scene_);
   log_connection_ = Game::get().logged.connect([this](const std::string& text) { out_.log(time(), text); });
+  if (script_.menu_view) return _build_menu();
 
   auto root = std::make_unique<Main>();
   // A sandbox session as the player gets it (the pause menu waits for a key nobody presses).
@@ -61,6 +62,11 @@ std::string ProbeSession::build() {
     };
   }
   return "";
+}
+
+void ProbeSession::every(double every, std::function<void()> fn) {
+  fn();
+  if (every > 0.0) periodic_.push_back({time(), every, 1, std::move(fn)});
 }
 
 void ProbeSession::run() {
@@ -101,6 +107,12 @@ void ProbeSession::wait(double seconds) {
   while (scene_->ticks_done() < until) {
     scene_->step();
     _take_due_samples();
+    const double now = time();
+    for (Periodic& p : periodic_) {
+      if (p.start + double(p.taken) * p.every > now + DUE_SLACK) continue;
+      p.fn();
+      while (p.start + double(p.taken) * p.every <= now + DUE_SLACK) ++p.taken;
+    }
   }
 }
 

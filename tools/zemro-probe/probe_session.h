@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "probe_script.h"
 
 class Main;
+class Menu;
 class Scene;
 
 /// A real headless play session driven by a script: it builds the session, runs the steps
@@ -20,6 +22,9 @@ class Scene;
 /// "npc". The step handlers act on it through the calls below.
 class ProbeSession {
  public:
+  /// The script name of the menu backdrop's current crawler.
+  static constexpr const char* CRAWLER = "crawler";
+
   ProbeSession(const ProbeScript& script, ProbeOutput& out);
   ~ProbeSession();
   ProbeSession(const ProbeSession&) = delete;
@@ -34,8 +39,13 @@ class ProbeSession {
   /// Game seconds since the session was built.
   double time() const;
   ProbeOutput& out() { return out_; }
-  /// The session root.
+  /// The session root (the backdrop's in the menu view).
   Main* main() const { return main_; }
+  /// The menu of the menu view, else null.
+  Menu* menu() const { return menu_; }
+  Scene& scene() const { return *scene_; }
+  /// Runs `fn` now and then every `every` seconds of game time (0: only now).
+  void every(double every, std::function<void()> fn);
   /// Spawns a ragdoll through the session root, and knows it as `as` from then on.
   void spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared,
              const nlohmann::json& kit = nlohmann::json());
@@ -62,6 +72,8 @@ class ProbeSession {
     int64_t taken = 0;
   };
 
+  /// The menu view: the menu built headless, its crawler named, its events printed.
+  std::string _build_menu();
   void _sample(const std::string& name);
   void _take_due_samples();
   void _end();
@@ -74,6 +86,15 @@ class ProbeSession {
   Main* main_ = nullptr;  ///< the session root, owned by the scene
   std::vector<std::pair<std::string, Handle<ActiveRagdoll>>> named_;
   std::vector<Sampler> samplers_;
+  /// Periodic step work: start, period, runs so far, the work.
+  struct Periodic {
+    double start = 0.0;
+    double every = 0.0;
+    int64_t taken = 0;
+    std::function<void()> fn;
+  };
+  std::vector<Periodic> periodic_;
+  Menu* menu_ = nullptr;
   double clock_ = 0.0;  ///< s of game time the waits have asked for
   int step_index_ = -1;
   Signal<const std::string&>::Connection log_connection_ = 0;

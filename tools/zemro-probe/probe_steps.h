@@ -286,6 +286,22 @@ class ProbeSteps {
     static std::string read(const nlohmann::json& v, ReadContext& cx, BloodStats& out);
     void run(ProbeSession& s) const;
   };
+  /// {"chart": {"who": name, "every": s = 0}}: shows that body on the HUD's body chart and
+  /// prints {"t", "chart": {"who", "shown": {part: k}, "flash": {part: f}}} now and then every
+  /// `every` seconds (0: once).
+  struct Chart {
+    std::string who;
+    double every = 0.0;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Chart& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"time_scale": {"scale": k}}: the session's time scale (1 normal, 0.25 slow motion).
+  struct TimeScale {
+    double scale = 1.0;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, TimeScale& out);
+    void run(ProbeSession& s) const;
+  };
+
   /// What the blood service holds now: live drops, live decals and their count per kind.
   static nlohmann::ordered_json blood_record(bool list);
 
@@ -296,9 +312,9 @@ class ProbeSteps {
   /// A build as an object of texts or a list of [slot, id] pairs (which keeps their order).
   static bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out);
 
-  using Args =
-      std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo, Store, Bench,
-                   MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast>;
+  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
+                            Store, Bench, MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot,
+                            Blade, Blow, Blast, Chart, TimeScale>;
 
   struct Step;
 

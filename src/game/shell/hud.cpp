@@ -295,7 +295,7 @@ void Hud::_update_health(double real_dt) {
 
 void Hud::_update_chart() {
   const Player* p = _main ? _main->player : nullptr;
-  ActiveRagdoll* body = p ? p->shown_body() : nullptr;
+  ActiveRagdoll* body = chart_body ? chart_body.get() : p ? p->shown_body() : nullptr;
   _chart->set_body(body);
   _chart->set_visible(body != nullptr);
   if (GameSettings::phone) return;

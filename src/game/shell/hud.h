@@ -160,6 +160,8 @@ class Hud : public CanvasLayer {
   Label* lan_players = nullptr;
   /// The ragdoll whose telemetry is shown, or none.
   Handle<ActiveRagdoll> focus;
+  /// While set, the chart shows this body instead of the player's (tools that watch a body).
+  Handle<ActiveRagdoll> chart_body;
 
   // Readouts (the session, its tests and the touch controls look at them).
   const std::vector<LogLine>& log() const { return _log; }
