@@ -157,6 +157,7 @@ std::string ProbeSteps::Gun::read(const nlohmann::json& v, ReadContext& cx, Gun&
     r.fail("no earlier step spawned \"" + out.held_by + "\"");
   r.vec3("pos", out.pos, out.held_by.empty(), MAX_COORD_M);
   r.number("yaw", out.yaw, false);
+  r.flag("side", out.side, false);
   std::string problem = r.finish();
   if (problem.empty()) cx.objects.insert(out.as);
   return problem;
@@ -167,7 +168,9 @@ void ProbeSteps::Gun::run(ProbeSession& s) const {
   if (!held_by.empty() && !(holder = s.body(held_by))) return;
   auto made = std::make_unique<WeaponPickup>(gun, build);
   made->set_name(as);
-  const Basis turn = Basis::from_axis_angle({0, 1, 0}, yaw);
+  Basis turn = Basis::from_axis_angle({0, 1, 0}, yaw);
+  // On its side as the arena's gun points lay them: a quarter turn about +Z, then the yaw.
+  if (side) turn = turn * Basis::from_axis_angle({0, 0, 1}, kHalfPi);
   made->set_transform(Transform3D(turn, pos));
   WeaponPickup* g = s.main()->add_child(std::move(made));
   if (holder) {

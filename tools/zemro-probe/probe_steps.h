@@ -309,14 +309,16 @@ class ProbeSteps {
     static std::string read(const nlohmann::json& v, ReadContext& cx, Box& out);
     void run(ProbeSession& s) const;
   };
-  /// {"gun": {"as", "gun", "build": {}, "pos", "yaw": 0, "held_by": name}}: a world gun lying
-  /// loose at `pos`, or frozen at that ragdoll's right hand and held by it.
+  /// {"gun": {"as", "gun", "build": {}, "pos", "yaw": 0, "side": false, "held_by": name}}: a
+  /// world gun lying loose at `pos` (on its side as the arena lays them with "side"), or frozen
+  /// at that ragdoll's right hand and held by it.
   struct Gun {
     std::string as;
     int gun = 0;
     GunBuild build;
     glm::vec3 pos{0.0f};
     float yaw = 0.0f;
+    bool side = false;
     std::string held_by;
     static std::string read(const nlohmann::json& v, ReadContext& cx, Gun& out);
     void run(ProbeSession& s) const;
