@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -148,6 +149,21 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
        "step 2: blast: field \"k\""},
       {"kit not an object", kHead + R"({"spawn": {"as": "b", "pos": [2, 0, 0], "kit": true}}]})",
        "step 2: spawn: field \"kit\" must be an object"},
+      {"box of no size", kHead + R"({"box": {"as": "w", "pos": [0, 1, -3], "size": [4, 0, 1]}}]})",
+       "step 2: box: field \"size\" must be above 0 on every axis"},
+      {"gun held by nobody", kHead + R"({"gun": {"as": "g", "gun": 1, "held_by": "z"}}]})",
+       "step 2: gun: no earlier step spawned \"z\""},
+      {"gun named as a body", kHead + R"({"gun": {"as": "a", "gun": 1, "pos": [0, 0, 1]}}]})",
+       "step 2: gun: an earlier step spawned \"a\" already"},
+      {"fire with a point and a direction",
+       kHead + R"({"fire": {"gun": 1, "from": [0, 1, 5], "at": [0, 1, 0], "dir": [0, 0, -1]}}]})",
+       "step 2: fire: takes either \"at\" or \"dir\""},
+      {"fire at the unplaced player",
+       kHead + R"({"fire": {"gun": 1, "from": [0, 1, 5], "at": {"who": "player"}}}]})",
+       "step 2: fire: field \"at\": no earlier step made \"player\""},
+      {"fire by a turret",
+       kHead + R"({"fire": {"gun": 1, "from": [0, 1, 5], "dir": [0, 0, -1], "shooter": "turret"}}]})",
+       "step 2: fire: field \"shooter\" must be \"npc\" or \"player\""},
       {"unknown arena", R"({"arena": "moon", "steps": []})",
        "script: field \"arena\" must be \"hall\" or \"flat\""},
       {"fractional specimens", R"({"specimens": 1.5, "steps": []})",
@@ -645,4 +661,75 @@ TEST_F(ZemroProbe, TheMenuViewPrintsItsBackdropAndNamesItsCrawler) {
   ASSERT_FALSE(sample.is_null());
   EXPECT_EQ(sample["state"], "DOWN");
   EXPECT_GT(sample["health"].get<double>(), 900.0);
+}
+
+TEST_F(ZemroProbe, FireStepsTraceEveryPelletThroughTheObjectsTheScriptMade) {
+  // A body with a wall 3 m behind it, a 10 kg crate, a loose and a held gun, and the player.
+  const ProbeRun r = run_probe(
+      R"({"arena": "flat", "specimens": 0, "net_fx": true, "steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}},)"
+      R"( {"box": {"as": "wall", "pos": [0, 1.5, -3], "size": [4, 3, 0.3]}},)"
+      R"( {"box": {"as": "crate", "pos": [3, 0.25, 0], "size": [0.5, 0.5, 0.5], "mass": 10}},)"
+      R"( {"gun": {"as": "held", "gun": "Rifle", "held_by": "a"}},)"
+      R"( {"gun": {"as": "loose", "gun": "Rifle", "pos": [-3, 0.05, 0]}},)"
+      R"( {"place_player": {"pos": [6, 0, 0]}}, {"wait": 0.5},)"
+      R"( {"fire": {"gun": "Rifle", "from": [0, 1.3, 10], "at": {"who": "a", "part": "chest"}}},)"
+      R"( {"fire": {"gun": "Rifle", "from": [3, 0.25, 5], "at": {"who": "crate"}}},)"
+      R"( {"sample": {"who": ["crate", "loose", "held"], "every": 0}},)"
+      R"( {"fire": {"gun": "Rifle", "from": [-3, 0.06, 4], "at": {"who": "loose"}}},)"
+      R"( {"fire": {"gun": "Rifle", "from": [6, 1, 5], "at": {"who": "player"}}},)"
+      R"( {"fire": {"gun": "Rifle", "from": [6, 1, 5], "at": {"who": "player"}, "shooter": "player"}},)"
+      R"( {"fire": {"gun": "Shotgun", "from": [0, 1.3, 8], "dir": [0, 0, -1], "spread": 1}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> fires, tracers;
+  std::map<std::string, nlohmann::json> samples;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.contains("fire")) fires.push_back(j["fire"]);
+    if (j.value("fx", "") == "tracer") tracers.push_back(j["args"]);
+    if (j.contains("who")) samples[j["who"]] = j;
+  }
+  ASSERT_EQ(fires.size(), 6u);
+
+  // Through the chest into the wall: the wall gets the round's working values after the body.
+  const nlohmann::json& chest = fires[0]["pellets"][0];
+  EXPECT_EQ(chest["ragdoll"], "a");
+  ASSERT_EQ(chest["steps"].size(), 2u);
+  EXPECT_EQ(chest["steps"][0]["what"], "part");
+  EXPECT_EQ(chest["steps"][0]["name"], "a");
+  EXPECT_EQ(chest["steps"][0]["part"], "chest");
+  EXPECT_EQ(chest["steps"][0]["exited"], true);
+  const nlohmann::json& wall = chest["steps"][1];
+  EXPECT_EQ(wall["what"], "static");
+  EXPECT_EQ(wall["name"], "wall");
+  EXPECT_NEAR(wall["damage"].get<double>(), 38.0 * 0.6, 1e-3);
+  EXPECT_NEAR(wall["impulse"].get<double>(), 14.0 * 0.6, 1e-3);
+  EXPECT_LT(wall["pen"].get<double>(), 1.6);
+  EXPECT_EQ(wall["splat"], true);
+  EXPECT_EQ(wall["sound"], "concrete");
+  EXPECT_EQ(chest["pos"], wall["point"]);
+
+  // The crate takes dir x 14 x 0.8 N s: 1.12 m/s toward the wall.
+  EXPECT_EQ(fires[1]["pellets"][0]["steps"][0]["sound"], "hit");
+  EXPECT_NEAR(samples["crate"]["vel"][2].get<double>(), -1.12, 1e-3);
+  EXPECT_EQ(samples["crate"]["layer"], 8);
+  EXPECT_EQ(samples["held"]["layer"], 16);
+  EXPECT_EQ(samples["held"]["mask"], 1);
+  EXPECT_EQ(samples["held"]["held"], true);
+  EXPECT_EQ(samples["loose"]["ammo"], 30);
+  EXPECT_EQ(samples["loose"]["reserve"], 60);
+
+  // A loose gun stops the round; the player's capsule stops a ragdoll's round but not its own.
+  EXPECT_EQ(fires[2]["pellets"][0]["steps"][0]["name"], "loose");
+  EXPECT_EQ(fires[2]["pellets"][0]["steps"][0]["what"], "body");
+  EXPECT_EQ(fires[3]["pellets"][0]["player"], "player");
+  EXPECT_EQ(fires[3]["pellets"][0]["steps"][0]["what"], "player");
+  EXPECT_TRUE(fires[4]["pellets"][0]["player"].is_null());
+  EXPECT_EQ(fires[4]["pellets"][0]["steps"][0]["what"], "static");
+
+  // Nine pellets, each announced as a tracer from the muzzle to where it ended.
+  ASSERT_EQ(fires[5]["pellets"].size(), 9u);
+  ASSERT_EQ(tracers.size(), 5u + 9u);
+  for (size_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(tracers[5 + i][0], nlohmann::json::parse("[0.0, 1.3, 8.0]"));
+    EXPECT_EQ(tracers[5 + i][1], fires[5]["pellets"][i]["pos"]);
+  }
 }

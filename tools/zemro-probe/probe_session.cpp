@@ -132,6 +132,11 @@ void ProbeSession::_sample(const std::string& name) {
     if (ActiveRagdoll* b = h.get()) out_.sample(time(), name, sample_of(*b));
     return;
   }
+  for (auto& [n, h] : objects_) {
+    if (n != name) continue;
+    if (Node* o = h.get()) out_.sample(time(), name, object_sample(*o));
+    return;
+  }
 }
 
 void ProbeSession::_take_due_samples() {

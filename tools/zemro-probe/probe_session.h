@@ -58,6 +58,18 @@ class ProbeSession {
   /// Samples the bodies now and then every `every` seconds (0: only now).
   void sample_every(const std::vector<std::string>& who, double every);
 
+  /// Knows a box, a gun or the player as `as` from then on.
+  void name_object(const std::string& as, Node* node);
+  /// The object known as `name`, or null (with a note on stderr naming the step) once it is gone.
+  Node* object(const std::string& name);
+  /// The script name of an object, "" for one the steps did not name.
+  std::string object_name(const Node* node) const;
+  /// Knows the arena's own guns by their node names; those names.
+  std::vector<std::string> arena_guns();
+  /// A box's or a gun's sample record: position, velocity, sleeping, layer and mask (and a
+  /// gun's counts and swing inertia).
+  static ProbeOutput::Record object_sample(Node& node);
+
   /// One body's sample record: state, pelvis, upright, facing, speed (and telemetry when the
   /// body reports one).
   static ProbeOutput::Record sample_of(ActiveRagdoll& body);
@@ -85,6 +97,7 @@ class ProbeSession {
   std::unique_ptr<Scene> scene_;
   Main* main_ = nullptr;  ///< the session root, owned by the scene
   std::vector<std::pair<std::string, Handle<ActiveRagdoll>>> named_;
+  std::vector<std::pair<std::string, Handle<Node>>> objects_;
   std::vector<Sampler> samplers_;
   /// Periodic step work: start, period, runs so far, the work.
   struct Periodic {

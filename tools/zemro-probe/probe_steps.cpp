@@ -49,6 +49,10 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Blast>("blast"),
       row<Chart>("chart"),
       row<TimeScale>("time_scale"),
+      row<Box>("box"),
+      row<Gun>("gun"),
+      row<PlacePlayer>("place_player"),
+      row<Fire>("fire"),
   };
   return kinds;
 }
@@ -88,7 +92,7 @@ std::string ProbeSteps::Spawn::read(const nlohmann::json& v, ReadContext& cx, Sp
   if (r.text("as", out.as)) {
     if (out.as.empty()) {
       r.fail("field \"as\" must not be empty");
-    } else if (cx.names.count(out.as)) {
+    } else if (cx.names.count(out.as) || cx.objects.count(out.as)) {
       r.fail("an earlier step spawned \"" + out.as + "\" already");
     }
   }
@@ -108,8 +112,10 @@ std::string ProbeSteps::Spawn::read(const nlohmann::json& v, ReadContext& cx, Sp
 
 std::string ProbeSteps::Sample::read(const nlohmann::json& v, ReadContext& cx, Sample& out) {
   StepReader r(v);
-  if (r.names("who", out.who))
-    for (const std::string& n : out.who) known(r, cx, n);
+  r.flag("arena_guns", out.arena_guns, false);
+  if (r.names("who", out.who, !out.arena_guns))
+    for (const std::string& n : out.who)
+      if (!cx.objects.count(n)) known(r, cx, n);
   if (r.number("every", out.every, true, 0.0) && out.every > 0.0 && out.every < TICK_S)
     r.fail("field \"every\" must be 0 (once) or at least one tick (1/120 s), got " +
            StepReader::shown(v["every"]));

@@ -29,7 +29,8 @@ class ProbeSteps {
 
   /// What the readers know of the steps before the one they read.
   struct ReadContext {
-    std::set<std::string> names;  ///< every body an earlier step spawned
+    std::set<std::string> names;    ///< every body an earlier step spawned
+    std::set<std::string> objects;  ///< every box and gun an earlier step made, and "player" once placed
   };
 
   /// {"spawn": {"as": name, "pos": [x, y, z], "yaw": rad = 0, "geared": bool = false,
@@ -48,6 +49,7 @@ class ProbeSteps {
   struct Sample {
     std::vector<std::string> who;
     double every = 0.0;
+    bool arena_guns = false;  ///< "arena_guns": true samples the arena's own guns too, by node name
     static std::string read(const nlohmann::json& v, ReadContext& cx, Sample& out);
     void run(ProbeSession& s) const;
   };
@@ -312,9 +314,63 @@ class ProbeSteps {
   /// A build as an object of texts or a list of [slot, id] pairs (which keeps their order).
   static bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out);
 
+  /// {"box": {"as", "pos", "size", "yaw": 0, "mass": 0}}: static structure (layer 1) at mass 0,
+  /// else a loose prop of that mass (layer 8).
+  struct Box {
+    std::string as;
+    glm::vec3 pos{0.0f};
+    glm::vec3 size{1.0f};
+    float yaw = 0.0f;
+    float mass = 0.0f;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Box& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"gun": {"as", "gun", "build": {}, "pos", "yaw": 0, "side": false, "held_by": name}}: a
+  /// world gun lying loose at `pos` (on its side as the arena lays them with "side"), or frozen
+  /// at that ragdoll's right hand and held by it.
+  struct Gun {
+    std::string as;
+    int gun = 0;
+    GunBuild build;
+    glm::vec3 pos{0.0f};
+    float yaw = 0.0f;
+    bool side = false;
+    std::string held_by;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Gun& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"place_player": {"pos": feet, "yaw": 0}}: puts the player there; it is "player" from then on.
+  struct PlacePlayer {
+    glm::vec3 pos{0.0f};
+    float yaw = 0.0f;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, PlacePlayer& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"fire": {"gun", "build": {}, "from", "at": point | {"who"} | {"who", "part"}, or "dir",
+  /// "shooter": "npc" | "player", "spread": 0, "exclude": [names]}}: one bullet ray per pellet
+  /// and its tracer from `from`; prints {"t", "fire": {"gun", "pellets": [{"pos", "killed",
+  /// "ragdoll", "player", "steps": [...]}]}}.
+  struct Fire {
+    int gun = 0;
+    GunBuild build;
+    glm::vec3 from{0.0f};
+    bool has_dir = false;
+    glm::vec3 dir{0.0f};
+    glm::vec3 at{0.0f};
+    std::string at_who;  ///< aims at a named object's origin (or its part) instead of `at`
+    bool at_ragdoll = false;
+    int at_part = -1;
+    bool player = false;  ///< the player's mask (1 | 4 | 8) instead of a ragdoll's (1 | 2 | 4 | 8)
+    float spread = 0.0f;  ///< times the record's spread
+    std::vector<std::string> exclude;
+    std::vector<std::string> exclude_ragdolls;  ///< those of `exclude` that are ragdolls
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Fire& out);
+    void run(ProbeSession& s) const;
+  };
+
   using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
                             Store, Bench, MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot,
-                            Blade, Blow, Blast, Chart, TimeScale>;
+                            Blade, Blow, Blast, Chart, TimeScale, Box, Gun, PlacePlayer, Fire>;
 
   struct Step;
 

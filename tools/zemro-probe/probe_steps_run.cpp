@@ -15,7 +15,10 @@ void ProbeSteps::Spawn::run(ProbeSession& s) const {
 }
 
 void ProbeSteps::Sample::run(ProbeSession& s) const {
-  s.sample_every(who, every);
+  std::vector<std::string> all = who;
+  if (arena_guns)
+    for (const std::string& n : s.arena_guns()) all.push_back(n);
+  s.sample_every(all, every);
 }
 
 void ProbeSteps::Goal::run(ProbeSession& s) const {

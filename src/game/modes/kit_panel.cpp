@@ -36,8 +36,11 @@ WeaponPickup* KitPanel::arm(ActiveRagdoll* r, int gun_index, bool quiet, const n
   RigidBody* hand = r->parts[RagdollBody::R_HAND];
   gun->set_position(hand ? hand->global_position() : r->global_position());
   WeaponPickup* held = r->parent()->add_child(std::move(gun));
-  // The stand-in holds no gun in the hand: the gun waits frozen where the hand was.
-  held->set_frozen(true);
+  // The hand-over: the gun is the body's, in its held set-up, and passes through the body's
+  // own parts. Until the body's hands hold guns it is not kept in the hand.
   r->gun = Handle<WeaponPickup>(held);
+  for (RigidBody* part : r->parts)
+    if (part) held->add_collision_exception_with(part);
+  held->set_held(r);
   return held;
 }

@@ -92,6 +92,7 @@ TraceResult Guns::trace(PhysicsWorld& space, const glm::vec3& origin, const glm:
     result.pos = hit.position;
     PhysicsBody* body = hit.body;
     TraceResult::Step entry;
+    entry.body = body;
     entry.name = body->name();
     entry.point = hit.position;
     entry.damage = cal.damage;

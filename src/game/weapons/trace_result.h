@@ -6,6 +6,7 @@
 #include "platform/scene/handle.h"
 
 class Node;
+class PhysicsBody;
 class RagdollPhysiology;
 
 /// What one bullet did: where it ended, whether it killed, and whom it hit last.
@@ -15,6 +16,7 @@ struct TraceResult {
   /// One object the bullet met, with the working values it received (for the probe's log).
   struct Step {
     What what = What::BODY;
+    Handle<PhysicsBody> body;  ///< what was met
     std::string name;
     int part = -1;  ///< the ragdoll part index, -1 for anything else
     glm::vec3 point{0.0f};

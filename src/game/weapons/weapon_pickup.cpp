@@ -15,7 +15,15 @@
 #include "platform/scene/tween.h"
 
 WeaponPickup::WeaponPickup(int gun_index, GunBuild b)
-    : RigidBody("WeaponPickup"), kind(gun_index), build(std::move(b)) {}
+    : RigidBody("WeaponPickup"), kind(gun_index), build(std::move(b)) {
+  // A pair the catalogue cannot make is stored as the gun it falls back to, so that whoever
+  // reads `kind` (a name, a peer's record) gets an index of the catalogue and every later
+  // `weapon` call is the plain lookup.
+  if (!Guns::check(kind, build).empty()) {
+    if (!Guns::is_valid(kind)) kind = 0;
+    build = {};
+  }
+}
 
 const WeaponRecord& WeaponPickup::weapon() const {
   return Guns::weapon(kind, build);

@@ -211,6 +211,10 @@ TEST(MainSession, KitsGearAndBadIndices) {
   ActiveRagdoll* armed = m->spawn_npc(at + glm::vec3(2, 0, 0), 0, false, {{"weapon", 2}});
   ASSERT_TRUE(armed->gun);
   EXPECT_EQ(armed->gun->gun_index(), 2);
+  // Handed over: held by the body in the held set-up, not a loose gun anyone may take.
+  EXPECT_EQ(armed->gun->holder.get(), armed);
+  EXPECT_EQ(armed->gun->collision_layer(), WeaponPickup::HELD_LAYER);
+  EXPECT_FALSE(armed->gun->is_free());
   // A gun index outside 0..5 or a melee index other than 0 means none.
   ActiveRagdoll* plain = m->spawn_npc(at + glm::vec3(4, 0, 0), 0, false, {{"weapon", 6}, {"melee", 1}});
   EXPECT_EQ(dynamic_cast<BladeZemro*>(plain), nullptr);

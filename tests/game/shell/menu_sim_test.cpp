@@ -575,13 +575,17 @@ TEST_F(MenuTest, ACrawlThatStallsFaintsOrRunsLongRestartsBehindTheCover) {
          for (RigidBody* p : z->parts)
            if (p) p->set_frozen(true);
        },
-       Menu::BackdropWhy::STALLED, Menu::STALL_T + 0.2},
+       // The check compares the chest every 8 s; the first window may still hold the crawl
+       // it made just before being held, so the stall is certain by the second.
+       Menu::BackdropWhy::STALLED, 2 * Menu::STALL_T + 0.2},
       {"fainted", [](ActiveRagdoll* z, Scene&) { z->shock = 1.0f; }, Menu::BackdropWhy::FAINTED, 0.2},
       {"dead", [](ActiveRagdoll* z, Scene&) { z->_die(); }, Menu::BackdropWhy::DEAD, 0.2},
-      // Put back 8 m now and then, it never reaches the lane's end.
+      // Put back 8 m whenever it is 10 m down the lane, it never reaches the lane's end.
       {"crawling on",
-       [](ActiveRagdoll* z, Scene& sc) {
-         if (sc.ticks_done() % (30 * 120) == 0) move_body(z, {8, 0, 0});
+       [](ActiveRagdoll* z, Scene&) {
+         const glm::vec3 back = Menu::LANE_START - z->center();
+         const glm::vec3 flat_back(back.x, 0.0f, back.z);
+         if (glm::length(flat_back) > 10.0f) move_body(z, glm::normalize(flat_back) * 8.0f);
        },
        Menu::BackdropWhy::TIMEOUT, Menu::CRAWL_MAX},
   };

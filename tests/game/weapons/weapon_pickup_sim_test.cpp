@@ -59,6 +59,9 @@ TEST(WeaponPickupSim, CountsAndSwingInertiaComeFromTheGun) {
       {"rifle", RIFLE, {}, 30, 60, 0.22188f},
       {"shotgun with the long tube", SHOTGUN, {{"mag", "ext"}}, 8, 16, -1.0f},
       {"pistol", PISTOL, {}, 12, 24, 0.00342f},
+      // What the catalogue cannot make is the gun it falls back to, index and build included.
+      {"index outside the catalogue", 9, {}, 12, 24, 0.00342f},
+      {"build the gun cannot take", RIFLE, {{"mag", "no such part"}}, 30, 60, 0.22188f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,6 +69,7 @@ TEST(WeaponPickupSim, CountsAndSwingInertiaComeFromTheGun) {
     WeaponPickup* g = r.gun(c.kind, c.build);
     EXPECT_EQ(g->ammo, c.ammo);
     EXPECT_EQ(g->reserve, c.reserve);
+    EXPECT_TRUE(Guns::check(g->kind, g->build).empty());
     if (c.inertia > 0.0f) {
       EXPECT_NEAR(g->swing_inertia, c.inertia, 1e-5f);
     }
