@@ -47,6 +47,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Blade>("blade"),
       row<Blow>("blow"),
       row<Blast>("blast"),
+      row<Tear>("tear"),
   };
   return kinds;
 }
