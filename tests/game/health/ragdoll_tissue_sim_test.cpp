@@ -360,7 +360,12 @@ TEST(RagdollTissueSim, BurstingPartsThrowTheirGearOffAsBodies) {
     auto* worn = dynamic_cast<MeshInstance3D*>(part->find_child(c.gear));
     ASSERT_NE(worn, nullptr);
     worn->set_overlay_material(Material::lit({0.5f, 0.0f, 0.0f, 0.5f}));  // a blood stain
-    const Transform3D worn_at = worn->global_transform();
+    // Mid-wobble: the gear must leave in its undeformed shape.
+    const Transform3D rest = worn->transform();
+    b->_jiggle(c.part, {0, 0, 1}, 0.2f);
+    f.scene.step();
+    ASSERT_NE(worn->transform().basis.m, rest.basis.m);
+    const Transform3D worn_at = part->global_transform() * rest;
     const glm::vec3 v0 = part->linear_velocity();
     b->_blow_apart(c.part, part->global_position() + glm::vec3(0, 0, -1));
     EXPECT_EQ(part->find_child(c.gear), nullptr) << "the gear left the burst part";
@@ -375,6 +380,9 @@ TEST(RagdollTissueSim, BurstingPartsThrowTheirGearOffAsBodies) {
     ASSERT_EQ(mesh, worn) << "the same mesh moved under the new body";
     EXPECT_EQ(mesh->overlay_material(), nullptr) << "stains stay behind";
     EXPECT_LT(glm::distance(mesh->global_transform().origin, worn_at.origin), 1e-4f);
+    for (int axis = 0; axis < 3; ++axis)
+      EXPECT_LT(glm::distance(mesh->global_transform().basis.m[axis], worn_at.basis.m[axis]), 1e-4f);
+    EXPECT_FALSE(mesh->has_meta("rest"));
     EXPECT_EQ(mesh->find_child("PumpkinLight") != nullptr, c.light);
     const float off = glm::length(gear->linear_velocity() - v0);
     EXPECT_GE(off, 1.0f - 1e-3f);
