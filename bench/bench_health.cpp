@@ -6,9 +6,11 @@
 #include "game/body/active_ragdoll.h"
 #include "game/health/slicer.h"
 #include "game/shell/game.h"
+#include "game/shell/game_settings.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/static_body.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/scene.h"
@@ -82,8 +84,40 @@ void BM_SplitPart(benchmark::State& state, int part, bool vest) {
   state.counters["share"] = share;  // what the body kept: -1 would mean no cut was timed
 }
 
+// One charge of C4 at the chest of a standing body with half-strength tissue (tear 3): the blast
+// call that blows the trunk, head and arms apart into gibs, and the physics tick after it, at the
+// blood level given (0 LOW, 1 MEDIUM, 2 HIGH). A fresh body on a bare floor each time.
+void BM_C4BlowApart(benchmark::State& state) {
+  const int blood = GameSettings::blood;
+  GameSettings::blood = int(state.range(0));
+  size_t gibs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Game::get().reset();
+    auto scene = std::make_unique<Scene>();
+    auto floor = std::make_unique<StaticBody>("Floor");
+    floor->set_position({0, -0.5f, 0});
+    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
+    scene->root()->add_child(std::move(floor));
+    ActiveRagdoll* body = scene->root()->add_child(std::make_unique<ActiveRagdoll>());
+    scene->step_many(30);
+    body->tissue_mult = 0.5f;
+    const glm::vec3 origin = body->parts[RagdollBody::CHEST]->global_position() + glm::vec3(0, 0, -0.3f);
+    state.ResumeTiming();
+    body->blast(origin, 1.0f, 3.0f);
+    scene->step();
+    state.PauseTiming();
+    gibs = body->_blow_gibs.size();
+    scene.reset();
+    state.ResumeTiming();
+  }
+  GameSettings::blood = blood;
+  state.counters["gibs"] = double(gibs);
+}
+
 }  // namespace
 
+BENCHMARK(BM_C4BlowApart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK_CAPTURE(BM_SplitPart, Forearm, int(RagdollBody::R_FOREARM), false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SplitPart, Chest, int(RagdollBody::CHEST), false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SplitPart, ChestInVest, int(RagdollBody::CHEST), true)->Unit(benchmark::kMicrosecond);

@@ -147,6 +147,11 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
        "step 2: blade: no part is named \"tail\""},
       {"blast stronger than 1", kHead + R"({"blast": {"who": "a", "origin": [0, 1, -2], "k": 2}}]})",
        "step 2: blast: field \"k\""},
+      {"negative tear", kHead + R"({"tear": {"who": "a", "part": "r_thigh", "amount": -1}}]})",
+       "step 2: tear: field \"amount\" must be between 0"},
+      {"tear from nowhere",
+       kHead + R"({"tear": {"who": "a", "part": "r_thigh", "amount": 5, "from": [0, "up", 0]}}]})",
+       "step 2: tear: field \"from\""},
       {"kit not an object", kHead + R"({"spawn": {"as": "b", "pos": [2, 0, 0], "kit": true}}]})",
        "step 2: spawn: field \"kit\" must be an object"},
       {"box of no size", kHead + R"({"box": {"as": "w", "pos": [0, 1, -3], "size": [4, 0, 1]}}]})",
@@ -616,6 +621,59 @@ TEST_F(ZemroProbe, ShootBladeBlowAndBlastReachTheBodies) {
   EXPECT_TRUE(logged("9mm round stopped by the front plate"));
   ASSERT_FALSE(c_sample.is_null());
   EXPECT_EQ(c_sample["state"], "FALLING");
+}
+
+// Tears through the probe: each step reports the part's integrity and stage, the log and the
+// readout follow, and a sourced tear past the threshold shreds the part.
+TEST_F(ZemroProbe, TearStepsTakeAThighThroughItsStages) {
+  const ProbeRun r =
+      run_probe(R"({"arena": "flat", "specimens": 0, "gore": "FULL", "steps": [)"
+                R"( {"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"wait": 0.25},)"
+                R"( {"tear": {"who": "a", "part": "r_thigh", "amount": 50}},)"
+                R"( {"tear": {"who": "a", "part": "r_thigh", "amount": 40}},)"
+                R"( {"tear": {"who": "a", "part": "r_thigh", "amount": 35}},)"
+                R"( {"tear": {"who": "a", "part": "pelvis", "amount": 500}},)"
+                R"( {"tear": {"who": "a", "part": "l_hand", "amount": 60, "from": [0, 1, -1]}},)"
+                R"( {"sample": {"who": ["a"], "every": 0}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> tears;
+  std::vector<std::string> log;
+  nlohmann::json sample;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.contains("tear")) tears.push_back(j["tear"]);
+    if (j.contains("log")) log.push_back(j["log"]);
+    if (j.value("who", "") == "a" && j.contains("state")) sample = j;
+  }
+  struct Want {
+    const char* part;
+    double integrity;
+    const char* stage;
+  };
+  const std::vector<Want> want = {{"r_thigh", 0.5833, "torn"},
+                                  {"r_thigh", 0.25, "hanging"},
+                                  {"r_thigh", 0.0, "severed"},
+                                  {"pelvis", -1.0, "whole"},
+                                  {"l_hand", 0.0, "blown"}};
+  ASSERT_EQ(tears.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tears[i]["part"], want[i].part);
+    EXPECT_NEAR(tears[i]["integrity"].get<double>(), want[i].integrity, 1e-3);
+    EXPECT_EQ(tears[i]["stage"], want[i].stage);
+  }
+  auto logged = [&](const std::string& text) {
+    return std::any_of(log.begin(), log.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("RIGHT HIP badly torn"));
+  EXPECT_TRUE(logged("RIGHT THIGH hanging by tissue"));
+  EXPECT_TRUE(logged("RIGHT THIGH severed"));
+  EXPECT_TRUE(logged("LEFT HAND shredded"));
+  ASSERT_TRUE(sample.contains("telemetry"));
+  const auto wounds = sample["telemetry"]["wounds"].get<std::vector<std::string>>();
+  ASSERT_GE(wounds.size(), 2u);
+  EXPECT_EQ(wounds[0], "RIGHT THIGH - SEVERED");
+  EXPECT_EQ(wounds[1], "LEFT HAND - BLOWN APART");
 }
 
 }  // namespace

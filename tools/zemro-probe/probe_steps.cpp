@@ -53,6 +53,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Gun>("gun"),
       row<PlacePlayer>("place_player"),
       row<Fire>("fire"),
+      row<Tear>("tear"),
   };
   return kinds;
 }

@@ -175,6 +175,19 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
 
+  /// {"tear": {"who": name, "part": part name, "amount": tissue >= 0, "from": [x, y, z]}}: tears
+  /// a part as a round or a blast does; "from" (a world point, optional) is where the force came
+  /// from and lets the part shred. Prints {"t", "tear": {"who", "part", "integrity", "stage"}}.
+  struct Tear {
+    std::string who;
+    int part = 0;
+    float amount = 0.0f;
+    bool has_from = false;
+    glm::vec3 from{0.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Tear& out);
+    void run(ProbeSession& s) const;
+  };
+
   /// {"gun_info": {"gun": index or name, "build": {slot: id} or [[slot, id], ...] = {},
   /// "hands": false, "clash": {"slot": slot, "id": id}}}: prints what the game makes of a gun
   /// with that build (its record, problems, model, frame and slot points); a build the gun
@@ -371,6 +384,9 @@ class ProbeSteps {
   using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
                             Store, Bench, MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot,
                             Blade, Blow, Blast, Chart, TimeScale, Box, Gun, PlacePlayer, Fire>;
+  using Args =
+      std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo, Store, Bench,
+                   MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Tear>;
 
   struct Step;
 

@@ -109,15 +109,18 @@ class ActiveRagdoll : public RagdollArming {
 
   /// The readout of the body that the HUD's telemetry panel and the tools show: "id",
   /// "personality", "state", "blood", "oxygen", "shock", "adrenaline" (percent), "bleed" (ml/s),
-  /// "legs" (left, right percent; 0 when paralysed), "wounds" ("PART - SEVERITY BLEED" for each
-  /// wound on the body bleeding over 0.3 ml/s, oldest first; "bleed" sums them all),
-  /// "paralyzed", "cause" (of death, or empty). The mind's readouts join it when the mind
-  /// reports them.
+  /// "legs" (left, right percent; 0 when paralysed), "wounds" (the tissue lines, then
+  /// "PART - SEVERITY BLEED" for each wound on the body bleeding over 0.3 ml/s, oldest first;
+  /// "bleed" sums them all), "paralyzed", "cause" (of death, or empty). The mind's readouts join
+  /// it when the mind reports them.
   virtual nlohmann::json telemetry() const;
   /// Each part's condition: its damage against its hit points (scaled by `max_health`), its tissue,
   /// whether it hangs, its organs and its bleeding; `PartConditionMap::GONE` for a part that came
   /// off. A LAN puppet reports the copy it receives instead.
   virtual PartConditionMap part_conditions() const;
+  /// The readout's tissue lines: parts severed or blown apart (in that order, while their parent
+  /// is on the body), limbs hanging by tissue, badly torn joints.
+  void _tissue_lines(nlohmann::json& wounds) const;
   /// The word the readout uses for a body state ("STANDING", "DOWN", "DEAD" ...).
   static const char* state_word(State s);
 

@@ -23,9 +23,28 @@ const char* ActiveRagdoll::state_word(State s) {
   return "";
 }
 
+void ActiveRagdoll::_tissue_lines(nlohmann::json& wounds) const {
+  const auto& parent = build_data().parent;
+  // Parts that came off, while what they hung on is still on the body (a hand on a severed
+  // forearm is not listed again).
+  for (const int part : _cut_order) {
+    const int up = parent[size_t(part)];
+    if (up < 0 || !_attached(up)) continue;
+    wounds.push_back(std::string(PART_LABELS[size_t(part)]) +
+                     (_blown[part] ? " - BLOWN APART" : " - SEVERED"));
+  }
+  for (int part = 0; part < PART_COUNT; ++part)
+    if (_hanging[part] && _attached(part))
+      wounds.push_back(std::string(PART_LABELS[size_t(part)]) + " - HANGING BY TISSUE");
+  for (int part = 0; part < PART_COUNT; ++part)
+    if (_joint_torn[part] && _attached(part) && !_hanging[part])
+      wounds.push_back(std::string(JOINT_LABELS[size_t(part)]) + " - BADLY TORN");
+}
+
 nlohmann::json ActiveRagdoll::telemetry() const {
   float bleed = 0.0f;
   nlohmann::json wounds = nlohmann::json::array();
+  _tissue_lines(wounds);
   for (const std::shared_ptr<WoundRecord>& w : _wounds) {
     if (w->detached || !w->body.get()) continue;  // only wounds still on the body
     bleed += w->rate;

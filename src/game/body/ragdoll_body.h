@@ -393,6 +393,8 @@ class RagdollBody : public SpatialNode {
   void _build();
   /// The x-ray fade of the body's own materials (gear keeps its own).
   void _on_xray(bool on);
+  /// Fades one material as x-ray does (on) or makes it opaque again.
+  static void _xray_fade(Material& m, bool on);
   /// The log prefix "%sZemro #%02d [%s]" (team name and a blank while on a team).
   virtual std::string tag() const;
   std::string personality_name() const;

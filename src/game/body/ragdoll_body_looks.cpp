@@ -87,10 +87,12 @@ void RagdollBody::set_personality(Personality p) {
   if (_shirt_mat) _shirt_mat->albedo = glm::vec4(_shirt_color(), _shirt_mat->albedo.w);
 }
 
+void RagdollBody::_xray_fade(Material& m, bool on) {
+  m.transparency = on ? Transparency::ALPHA : Transparency::OPAQUE;
+  m.albedo.w = on ? XRAY_ALPHA : 1.0f;
+}
+
 void RagdollBody::_on_xray(bool on) {
-  for (const std::shared_ptr<Material>& m : _mats) {
-    m->transparency = on ? Transparency::ALPHA : Transparency::OPAQUE;
-    m->albedo.w = on ? XRAY_ALPHA : 1.0f;
-  }
+  for (const std::shared_ptr<Material>& m : _mats) _xray_fade(*m, on);
   _anatomy_xray(on);
 }

@@ -247,6 +247,34 @@ class RagdollPhysiology : public RagdollBody {
   static constexpr glm::vec3 GUT_LINK{0.05f, 0.08f, 0.05f};  ///< m
   /// Hangs a chain of gut from the abdomen of a body torn in two (`cut` ABDOMEN or CHEST).
   void _spill_guts(int cut);
+  /// The gut's colour (its pieces and the spilled chain); other organs keep their own.
+  static constexpr glm::vec4 GUT_LOOK{0.84f, 0.52f, 0.47f, 1.0f};
+  static constexpr glm::vec4 FLESH_COLOR{0.45f, 0.04f, 0.05f, 1.0f};
+  static constexpr float FLESH_ROUGHNESS = 0.35f;
+  static constexpr glm::vec4 BONE_COLOR{0.93f, 0.89f, 0.8f, 1.0f};
+  static constexpr float BONE_ROUGHNESS = 0.5f;
+  static constexpr float ORGAN_ROUGHNESS = 0.3f;
+  /// Makes the raw flesh and bone materials of this body on first need (they fade with x-ray).
+  void _raw_mats();
+  /// The material of the organ pieces of a kind, made on first need (it fades with x-ray).
+  std::shared_ptr<Material> _organ_mat(Anatomy::Kind kind);
+  /// Turns a worn gear mesh into a loose body of its own flying at `velocity`; the new body.
+  RigidBody* _knock_off(MeshInstance3D* mesh, const glm::vec3& velocity);
+  /// Density of knocked-off gear (kg/m^3) and the bounds of its mass (kg).
+  static constexpr float GEAR_DENSITY = 250.0f;
+  static constexpr float GEAR_MASS_MIN = 0.3f;
+  static constexpr float GEAR_MASS_MAX = 3.0f;
+  /// Least side of a knocked-off gear body's box (m).
+  static constexpr float GEAR_SIDE_MIN = 0.02f;
+  /// Knocked-off gear, in the order it came off.
+  std::vector<Handle<RigidBody>> _knocked_gear;
+  /// Raw flesh and bone of cut faces, caps and gibs; null until first needed.
+  std::shared_ptr<Material> _flesh_mat;
+  std::shared_ptr<Material> _bone_mat;
+  /// Organ-piece materials by organ kind; null until first needed.
+  std::array<std::shared_ptr<Material>, 10> _organ_mats;
+  /// Severed parts in the order they came off.
+  std::vector<int> _cut_order;
   /// The links of spilled gut, in chain order.
   std::vector<Handle<RigidBody>> _gut_links;
   /// How many flesh gibs a part bursts into.

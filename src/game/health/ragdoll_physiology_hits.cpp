@@ -358,8 +358,8 @@ bool RagdollPhysiology::blade_hit(RigidBody* body, const glm::vec3& point, const
       return false;
     }
   }
-  // 3-6. The cut: severing, slicing and slabs come with tissue tearing; nothing cuts yet, so
-  // every blade goes in as a stab.
+  // 3-6. The cut: a loose part is split, a limb across is sliced off, the pelvis tears the body
+  // in two at the waist, a lengthwise cut takes a slab off a head, hand or foot.
   bool cut = false;
   if (has_plane) {
     const Basis basis = body->global_transform().basis;

@@ -37,27 +37,6 @@ bool trunk_or_head(int part) {
   return part == RagdollBody::HEAD || part == RagdollBody::ABDOMEN || part == RagdollBody::CHEST;
 }
 
-// Raw flesh and bone for the faces a cut opens.
-const std::shared_ptr<Material>& flesh_material() {
-  static const std::shared_ptr<Material> m = [] {
-    auto mat = std::make_shared<Material>();
-    mat->albedo = glm::vec4(0.45f, 0.04f, 0.05f, 1.0f);
-    mat->roughness = 0.35f;
-    return mat;
-  }();
-  return m;
-}
-
-const std::shared_ptr<Material>& bone_material() {
-  static const std::shared_ptr<Material> m = [] {
-    auto mat = std::make_shared<Material>();
-    mat->albedo = glm::vec4(0.93f, 0.89f, 0.8f, 1.0f);
-    mat->roughness = 0.5f;
-    return mat;
-  }();
-  return m;
-}
-
 Slicer::Plane plane_at(const glm::vec3& point, const glm::vec3& normal) {
   Slicer::Plane plane;
   plane.normal = glm::normalize(normal);
@@ -87,7 +66,10 @@ void RagdollPhysiology::_tear(int part, float amount, const glm::vec3& from) {
   if (!has_tissue(part) || _blown[part]) return;
   const bool full = GameSettings::full_gore();
   if (!full && (_cut[part] || part == ABDOMEN || part == CHEST)) return;
-  integrity[part] -= amount / (tissue_row(part).tissue * tissue_mult);
+  // A tissue_mult of 0 makes the tissue paper-thin; a zero amount then tears nothing rather
+  // than leaving the integrity not a number.
+  const float drop = amount / (tissue_row(part).tissue * tissue_mult);
+  if (!std::isnan(drop)) integrity[part] -= drop;
   if (integrity[part] <= _bits_at() && finite3(from) && full) {
     _blow_apart(part, from, SHRED_KICK);
     Game::get().log_event(tag() + ": " + PART_LABELS[size_t(part)] + " shredded");
@@ -149,6 +131,7 @@ void RagdollPhysiology::_sever(int part, const std::string& cause, bool quiet,
     _muscle_table();
   }
   _cut[part] = true;
+  _cut_order.push_back(part);
   _hanging[part] = false;
   integrity[part] = 0.0f;
   // 3.
@@ -306,9 +289,10 @@ bool RagdollPhysiology::_slice_off(int part, const glm::vec3& plane_point, const
   if (std::abs(da) < SLICE_NEAR) return false;
   // 2. The part keeps the far end; the stump takes the anchor side.
   const float mass = body->mass();
+  _raw_mats();
   RigidBody* stump = _bit_body(body, part);
-  const float share = Slicer::split(body, plane, anchor - 2.0f * da * plane.normal, stump, flesh_material(),
-                                    bone_material(), _bone_axis(part));
+  const float share = Slicer::split(body, plane, anchor - 2.0f * da * plane.normal, stump, _flesh_mat,
+                                    _bone_mat, _bone_axis(part));
   if (share < 0.0f) {
     std::erase_if(blade_spawned, [stump](const Handle<RigidBody>& h) { return h.get() == stump; });
     remove_child(stump);
@@ -361,8 +345,9 @@ RigidBody* RagdollPhysiology::_split_off(RigidBody* body, const glm::vec3& plane
     return nullptr;
   const Slicer::Plane plane = plane_at(plane_point, plane_normal);
   // 1.
+  _raw_mats();
   auto made = std::make_unique<Gib>();
-  made->prepare_cut(flesh_material(), bone_material());
+  made->prepare_cut(_flesh_mat, _bone_mat);
   Gib* gib = add_child(std::move(made));
   // 2. A stump body has no bone line of its own.
   std::optional<Slicer::BoneAxis> axis;
@@ -371,7 +356,7 @@ RigidBody* RagdollPhysiology::_split_off(RigidBody* body, const glm::vec3& plane
     if (const auto* name = std::get_if<std::string>(&v)) axis = _bone_axis(part_index(*name));
   }
   const float mass = body->mass();
-  const float share = Slicer::split(body, plane, keep, gib, flesh_material(), bone_material(), axis);
+  const float share = Slicer::split(body, plane, keep, gib, _flesh_mat, _bone_mat, axis);
   if (share < 0.0f) {
     remove_child(gib);
     return nullptr;
@@ -410,9 +395,17 @@ void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kic
   const glm::vec3 to = centre - origin;
   const glm::vec3 away = (glm::length(to) < 0.01f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::normalize(to)) +
                          glm::vec3(0.0f, 0.3f, 0.0f);
+  // 5. Worn gear flies off as bodies of its own.
+  const glm::vec3 off = glm::normalize(away);
+  std::vector<MeshInstance3D*> gear;
+  for (const auto& child : body->children())
+    if (auto* mesh = dynamic_cast<MeshInstance3D*>(child.get()))
+      if (std::find(GEAR_NAMES.begin(), GEAR_NAMES.end(), mesh->name()) != GEAR_NAMES.end())
+        gear.push_back(mesh);
+  for (MeshInstance3D* mesh : gear) _knock_off(mesh, lv + off * _rng.randf_range(1.0f, 3.0f));
   // 6.
-  _gibs(part, xf, lv, av, glm::normalize(away), kick);
-  _organ_gibs(part, xf, lv, glm::normalize(away), kick);
+  _gibs(part, xf, lv, av, off, kick);
+  _organ_gibs(part, xf, lv, off, kick);
   // 7.
   const float k = glm::length(_block_half[part]) / 0.15f;
   Blood& bl = Blood::get();
@@ -445,8 +438,9 @@ void RagdollPhysiology::_gibs(int part, const Transform3D& xf, const glm::vec3& 
   const glm::vec3 h = _block_half[part];
   const float volume = 8.0f * h.x * h.y * h.z;
   if (!(volume > 0.0f)) return;
+  _raw_mats();
   // 1. The outer material: the part's look mesh, else raw flesh.
-  std::shared_ptr<Material> skin = flesh_material();
+  std::shared_ptr<Material> skin = _flesh_mat;
   for (const auto& child : body->children()) {
     const auto* mesh = dynamic_cast<const MeshInstance3D*>(child.get());
     if (mesh && (mesh->layers() & Slicer::BODY_LAYER) && mesh->material_override()) {
@@ -488,8 +482,7 @@ void RagdollPhysiology::_gibs(int part, const Transform3D& xf, const glm::vec3& 
     const bool bone = limb && std::abs(p.x) < 0.5f * h.x && std::abs(p.z) < 0.5f * h.z && _rng.randf() < 0.7f;
     auto made = std::make_unique<Gib>();
     made->set_mass(std::max(body->mass() * box.size.x * box.size.y * box.size.z / volume, CUT_MIN_MASS));
-    made->setup(box.size * 0.92f, raw ? flesh_material() : skin, flesh_material(),
-                bone ? bone_material() : nullptr, -p, _rng);
+    made->setup(box.size * 0.92f, raw ? _flesh_mat : skin, _flesh_mat, bone ? _bone_mat : nullptr, -p, _rng);
     Gib* gib = add_child(std::move(made));
     const glm::vec3 tilt(_rng.randfn(0.0f, 0.15f), _rng.randfn(0.0f, 0.15f), _rng.randfn(0.0f, 0.15f));
     const Basis turn = xf.basis * Basis(glm::quat(tilt));
@@ -512,8 +505,7 @@ void RagdollPhysiology::_organ_gibs(int part, const Transform3D& xf, const glm::
                                     const glm::vec3& away, float kick) {
   if (!anatomy) return;
   using K = Anatomy::Kind;
-  // Made on first need per kind, kept for the run.
-  static std::array<std::shared_ptr<Material>, 10> mats;
+  _raw_mats();
   for (const Anatomy::Organ& organ : anatomy->organs) {
     if (organ.part != part || organ.kind == K::ARTERY || organ.kind == K::BONE) continue;
     // 1.
@@ -528,19 +520,8 @@ void RagdollPhysiology::_organ_gibs(int part, const Transform3D& xf, const glm::
     const int n = organ.kind == K::BRAIN ? 3 : 1;
     const glm::vec3 piece(size.x / float(n), size.y, size.z);
     // 3.
-    std::shared_ptr<Material> mat;
-    if (organ.kind == K::SPINE || organ.kind == K::BRAINSTEM) {
-      mat = bone_material();
-    } else {
-      std::shared_ptr<Material>& m = mats[size_t(organ.kind)];
-      if (!m) {
-        const glm::vec4 colour = organ.kind == K::GUT ? glm::vec4(0.84f, 0.52f, 0.47f, 1.0f)
-                                 : organ.mat          ? organ.mat->albedo
-                                                      : glm::vec4(0.45f, 0.04f, 0.05f, 1.0f);
-        m = Material::lit(glm::vec4(glm::vec3(colour), 1.0f), 0.3f);
-      }
-      mat = m;
-    }
+    const std::shared_ptr<Material> mat =
+        organ.kind == K::SPINE || organ.kind == K::BRAINSTEM ? _bone_mat : _organ_mat(organ.kind);
     const glm::vec3 mid = (organ.a + organ.b) * 0.5f;
     for (int k = 0; k < n; ++k) {
       const glm::vec3 c = mid + frame.m[0] * ((float(k) - float(n - 1) * 0.5f) * piece.x);
@@ -585,6 +566,7 @@ glm::vec3 RagdollPhysiology::_closest_on_part(int part, const glm::vec3& local) 
 void RagdollPhysiology::_stump_on(RigidBody* body, int part, const glm::vec3& at, const glm::vec3& out,
                                   float r) {
   if (!body || !finite3(at) || !finite3(out) || !(r > 0.0f)) return;
+  _raw_mats();
   const Transform3D xf = body->global_transform();
   // 1.
   const glm::vec3 local = xf.xform_inv(at);
@@ -599,10 +581,10 @@ void RagdollPhysiology::_stump_on(RigidBody* body, int part, const glm::vec3& at
   // 2. The trunk parts get a flat slab of flesh and a spine stub.
   if (part == PELVIS || part == ABDOMEN || part == CHEST) {
     const glm::vec3 h = _block_half[part];
-    add(PrimitiveMesh::box({1.9f * h.x, 0.03f, 1.85f * h.z}), flesh_material(),
+    add(PrimitiveMesh::box({1.9f * h.x, 0.03f, 1.85f * h.z}), _flesh_mat,
         Transform3D(glm::vec3(0.0f, surface.y, 0.0f)));
     const float sign = std::abs(surface.y) <= 0.001f ? 1.0f : (surface.y > 0.0f ? 1.0f : -1.0f);
-    add(PrimitiveMesh::box({0.035f, 0.05f, 0.035f}), bone_material(),
+    add(PrimitiveMesh::box({0.035f, 0.05f, 0.035f}), _bone_mat,
         Transform3D(glm::vec3(0.0f, surface.y + 0.03f * sign, 0.55f * h.z)));
     return;
   }
@@ -621,15 +603,14 @@ void RagdollPhysiology::_stump_on(RigidBody* body, int part, const glm::vec3& at
   const Basis frame(x, y, z);
   Basis flat = frame;
   flat.m[1] *= 0.45f;
-  add(PrimitiveMesh::sphere(1.02f * r), flesh_material(), Transform3D(flat, point));
-  add(PrimitiveMesh::sphere(0.32f * r), bone_material(), Transform3D(frame, point + y * 0.3f * r));
+  add(PrimitiveMesh::sphere(1.02f * r), _flesh_mat, Transform3D(flat, point));
+  add(PrimitiveMesh::sphere(0.32f * r), _bone_mat, Transform3D(frame, point + y * 0.3f * r));
 }
 
 void RagdollPhysiology::_spill_guts(int cut) {
   RigidBody* belly = parts[ABDOMEN];
   if (!belly) return;
-  static std::shared_ptr<Material> gut_mat;
-  if (!gut_mat) gut_mat = Material::lit(glm::vec4(0.84f, 0.52f, 0.47f, 1.0f), 0.3f);
+  const std::shared_ptr<Material> gut_mat = _organ_mat(Anatomy::Kind::GUT);
   // 1. Out of the belly's bottom when it was cut off, out of its top when the chest was.
   const Transform3D xf = belly->global_transform();
   const float down = cut == ABDOMEN ? -1.0f : 1.0f;

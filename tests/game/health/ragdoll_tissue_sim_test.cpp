@@ -17,6 +17,9 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
 #include "platform/random/rng.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_instance_3d.h"
+#include "platform/render/omni_light_3d.h"
 #include "platform/scene/scene.h"
 
 namespace {
@@ -41,8 +44,10 @@ struct Floor {
     Game::get().logged.disconnect(conn);
     GameSettings::gore = gore;
   }
-  ActiveRagdoll* spawn() {
-    ActiveRagdoll* b = scene.root()->add_child(std::make_unique<ActiveRagdoll>());
+  ActiveRagdoll* spawn(void (*dress)(ActiveRagdoll&) = nullptr) {
+    auto made = std::make_unique<ActiveRagdoll>();
+    if (dress) dress(*made);
+    ActiveRagdoll* b = scene.root()->add_child(std::move(made));
     step(0.25);
     return b;
   }
@@ -122,6 +127,12 @@ TEST(RagdollTissueSim, ThighTearStages) {
   b->_tear(R::R_HAND, 1.0f, b->parts[R::R_HAND]->global_position() + glm::vec3(1, 0, 0));
   EXPECT_TRUE(f.has("RIGHT HAND shredded"));
   EXPECT_TRUE(b->_blown[R::R_HAND]);
+  // Paper-thin tissue: nothing torn stays whole and a number, anything torn comes off.
+  b->tissue_mult = 0.0f;
+  b->_tear(R::L_THIGH, 0.0f, glm::vec3(NAN));
+  EXPECT_EQ(b->integrity[R::L_THIGH], 1.0f);
+  b->_tear(R::L_THIGH, 1.0f, glm::vec3(NAN));
+  EXPECT_TRUE(b->_cut[R::L_THIGH]);
 }
 
 TEST(RagdollTissueSim, HeadAndWaistSeverKill) {
@@ -259,6 +270,7 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
   b->blast(b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -0.3f), 1.0f, 3.0f);
   EXPECT_TRUE(b->_blown[R::CHEST]);
   EXPECT_TRUE(f.has("blown to pieces"));
+  EXPECT_EQ(b->death_cause, "BLOWN APART");
   f.step(1.0);
   for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
 }
@@ -301,6 +313,134 @@ TEST(RagdollTissueSim, TornAndHangingJointsHoldWhenShaken) {
     }
   }
   EXPECT_LT(worst, 0.02f);
+}
+
+TEST(RagdollTissueSim, APelvisCutAcrossTearsTheBodyInTwoOnlyWithFullGore) {
+  for (const int gore : {int(GameSettings::GORE_FULL), 0}) {
+    SCOPED_TRACE(gore);
+    Floor f;
+    GameSettings::gore = gore;
+    ActiveRagdoll* b = f.spawn();
+    RigidBody* pelvis = b->parts[R::PELVIS];
+    const glm::vec3 at = pelvis->global_position() + glm::vec3(0, 0, -0.1f);
+    const float health = b->health;
+    f.log.clear();
+    EXPECT_TRUE(b->blade_hit(pelvis, at, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}));
+    const bool full = gore != 0;
+    EXPECT_EQ(b->_cut[R::ABDOMEN], full);
+    EXPECT_EQ(f.has("torn in two at the waist"), full);
+    EXPECT_EQ(b->death_cause, full ? "BISECTED" : "");
+    EXPECT_EQ(b->_gut_links.size(), full ? 4u : 0u);
+    for (const auto& g : b->_gut_links)
+      EXPECT_LT(g->global_position().y, b->parts[R::ABDOMEN]->global_position().y);
+    if (!full) {
+      EXPECT_LT(b->health, health) << "without full gore the blade only stabs";
+    }
+  }
+}
+
+TEST(RagdollTissueSim, BurstingPartsThrowTheirGearOffAsBodies) {
+  struct Case {
+    const char* name;
+    void (*dress)(ActiveRagdoll&);
+    int part;
+    const char* gear;
+    bool light;
+  };
+  const std::vector<Case> cases = {
+      {"helmet", [](ActiveRagdoll& b) { b.helmet = true; }, R::HEAD, "Helmet", false},
+      {"pumpkin", [](ActiveRagdoll& b) { b.pumpkin = true; }, R::HEAD, "Pumpkin", true},
+      {"vest", [](ActiveRagdoll& b) { b.vest = true; }, R::CHEST, "Vest", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Floor f;
+    ActiveRagdoll* b = f.spawn(c.dress);
+    RigidBody* part = b->parts[c.part];
+    auto* worn = dynamic_cast<MeshInstance3D*>(part->find_child(c.gear));
+    ASSERT_NE(worn, nullptr);
+    worn->set_overlay_material(Material::lit({0.5f, 0.0f, 0.0f, 0.5f}));  // a blood stain
+    // Mid-wobble: the gear must leave in its undeformed shape.
+    const Transform3D rest = worn->transform();
+    b->_jiggle(c.part, {0, 0, 1}, 0.2f);
+    f.scene.step();
+    ASSERT_NE(worn->transform().basis.m, rest.basis.m);
+    const Transform3D worn_at = part->global_transform() * rest;
+    const glm::vec3 v0 = part->linear_velocity();
+    b->_blow_apart(c.part, part->global_position() + glm::vec3(0, 0, -1));
+    EXPECT_EQ(part->find_child(c.gear), nullptr) << "the gear left the burst part";
+    ASSERT_EQ(b->_knocked_gear.size(), 1u);
+    RigidBody* gear = b->_knocked_gear[0].get();
+    ASSERT_NE(gear, nullptr);
+    EXPECT_EQ(gear->parent(), b);
+    EXPECT_GE(gear->mass(), 0.3f);
+    EXPECT_LE(gear->mass(), 3.0f);
+    EXPECT_EQ(gear->collision_layer(), R::L_PROPS);
+    auto* mesh = dynamic_cast<MeshInstance3D*>(gear->find_child(c.gear));
+    ASSERT_EQ(mesh, worn) << "the same mesh moved under the new body";
+    EXPECT_EQ(mesh->overlay_material(), nullptr) << "stains stay behind";
+    EXPECT_LT(glm::distance(mesh->global_transform().origin, worn_at.origin), 1e-4f);
+    for (int axis = 0; axis < 3; ++axis)
+      EXPECT_LT(glm::distance(mesh->global_transform().basis.m[axis], worn_at.basis.m[axis]), 1e-4f);
+    EXPECT_FALSE(mesh->has_meta("rest"));
+    EXPECT_EQ(mesh->find_child("PumpkinLight") != nullptr, c.light);
+    const float off = glm::length(gear->linear_velocity() - v0);
+    EXPECT_GE(off, 1.0f - 1e-3f);
+    EXPECT_LE(off, 3.0f + 1e-3f);
+    if (c.part == R::CHEST) {
+      EXPECT_NE(b->parts[R::ABDOMEN]->find_child("Vest"), nullptr) << "the vest's lower half stays on";
+    }
+    f.step(2.0);
+    ASSERT_NE(b->_knocked_gear[0].get(), nullptr);
+    EXPECT_TRUE(finite3(gear->global_position()));
+    EXPECT_GT(gear->global_position().y, -0.05f) << "it lands on the floor, not through it";
+  }
+}
+
+TEST(RagdollTissueSim, RawFleshBoneAndOrgansFadeWithXray) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  Game::get().set_xray(true);
+  // Made while the switch is on: they must start faded like the skin.
+  b->_tear(R::R_THIGH, 125.0f, glm::vec3(NAN));
+  b->_blow_apart(R::CHEST, b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -1));
+  auto* cap = dynamic_cast<MeshInstance3D*>(b->parts[R::R_THIGH]->find_child("Stump"));
+  ASSERT_NE(cap, nullptr);
+  std::vector<std::shared_ptr<Material>> gore = {cap->material_override(),
+                                                 b->_organ_mats[size_t(Anatomy::Kind::HEART)], b->_bone_mat};
+  for (const auto& m : gore) {
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->transparency, Transparency::ALPHA);
+    EXPECT_FLOAT_EQ(m->albedo.w, R::XRAY_ALPHA);
+  }
+  Game::get().set_xray(false);
+  for (const auto& m : gore) {
+    EXPECT_EQ(m->transparency, Transparency::OPAQUE);
+    EXPECT_FLOAT_EQ(m->albedo.w, 1.0f);
+  }
+  // Each body has its own, so one body's x-ray never fades another's gore.
+  ActiveRagdoll* other = f.spawn();
+  other->_tear(R::L_THIGH, 125.0f, glm::vec3(NAN));
+  EXPECT_NE(other->_flesh_mat, b->_flesh_mat);
+}
+
+TEST(RagdollTissueSim, TelemetryListsTissueStagesBeforeTheBleeding) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  const glm::vec3 none(NAN);
+  b->_tear(R::R_FOREARM, 70.0f, none);  // severed
+  b->_blow_apart(R::R_HAND,
+                 b->parts[R::R_HAND]->global_position() + glm::vec3(1, 0, 0));  // on the loose piece
+  b->_blow_apart(R::R_THIGH, b->parts[R::R_THIGH]->global_position() + glm::vec3(0, 0, -1));  // and its shin
+  b->_tear(R::L_FOREARM, 40.0f, none);                                                        // hanging
+  b->_tear(R::L_FOREARM, 1.0f, none);    // and torn, which the hanging line covers
+  b->_tear(R::L_UPPERARM, 30.0f, none);  // torn
+  const auto wounds = b->telemetry()["wounds"].get<std::vector<std::string>>();
+  const std::vector<std::string> want = {"RIGHT FOREARM - SEVERED", "RIGHT THIGH - BLOWN APART",
+                                         "LEFT FOREARM - HANGING BY TISSUE", "LEFT SHOULDER - BADLY TORN"};
+  ASSERT_GT(wounds.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(wounds.begin(), wounds.begin() + long(want.size())), want);
+  EXPECT_NE(wounds[want.size()].find("BLEED"), std::string::npos) << "then the stumps bleed";
 }
 
 }  // namespace
