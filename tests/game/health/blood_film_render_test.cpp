@@ -7,11 +7,15 @@
 
 #include "game/health/blood.h"
 #include "game/health/blood_film.h"
+#include "game/shell/game.h"
 #include "game/shell/level.h"
 #include "platform/math/basis.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
+#include "platform/render/mesh_instance_3d.h"
+#include "platform/render/primitive_mesh.h"
 #include "platform/render/render_fixture.h"
 
 namespace {
@@ -56,6 +60,18 @@ class FilmRender : public RenderFixture {
     const int y = int(std::floor((p.z - film_->origin().y) / BloodFilm::CELL));
     return y * film_->n() + x;
   }
+
+  // A frozen body part at `at` with its look on render layer 2, as a ragdoll's foot.
+  RigidBody* part(const glm::vec3& at) {
+    auto* body = root()->make_child<RigidBody>("Foot");
+    body->set_frozen(true);
+    body->set_position(at);
+    auto* look = body->make_child<MeshInstance3D>(
+        "Look", PrimitiveMesh::make(PrimitiveMesh::box(FOOT * 2.0f), Material::lit({0.2f, 0.2f, 0.25f, 1})));
+    look->set_layers(2);
+    return body;
+  }
+  static constexpr glm::vec3 FOOT{0.05f, 0.03f, 0.12f};
 
   SpatialNode* arena_ = nullptr;
   BloodFilm* film_ = nullptr;
@@ -156,8 +172,10 @@ TEST_F(FilmRender, SmearsQueueWithinTheirLimitsAndLayTheirFeed) {
                             0.02f, {1, 0, 0}, 0, 0.01f));
   EXPECT_FALSE(film_->smear(ObjectId{uint32_t(1), 1}, a, b, 0.02f, {NAN, 0, 0}, 0, 0.01f));
   EXPECT_TRUE(film_->smear(ObjectId{uint32_t(1), 1}, a, b, 0.02f, {0.15f, 0, 0}, 20.0f, 0.01f));
+  // The others slide a metre away, so they take up none of the first one's blood.
+  const glm::vec3 away{0, 0, 1};
   for (uint32_t id = 2; id <= 64; ++id)
-    EXPECT_TRUE(film_->smear(ObjectId{uint32_t(id), 1}, a, b, 0.02f, {1, 0, 0}, 0, 0.01f));
+    EXPECT_TRUE(film_->smear(ObjectId{uint32_t(id), 1}, a + away, b + away, 0.02f, {1, 0, 0}, 0, 0.01f));
   EXPECT_FALSE(film_->smear(ObjectId{uint32_t(65), 1}, a, b, 0.02f, {1, 0, 0}, 0, 0.01f));
   scene_->step();
   EXPECT_NEAR(total_ml(depths()), 20.0f, 0.5f);
@@ -171,4 +189,114 @@ TEST_F(FilmRender, SmearsQueueWithinTheirLimitsAndLayTheirFeed) {
   EXPECT_EQ(film_->smear_slot(ObjectId{uint32_t(257), 1}), 0);
   EXPECT_EQ(film_->smear_slot(ObjectId{uint32_t(1), 1}), -1);
   EXPECT_EQ(film_->smear_slot(ObjectId{uint32_t(2), 1}), 1);
+}
+
+// The flow passes cover only where the film may be wet and a margin: the film they leave is the
+// same, to the bit, as one flowed over the whole grid, through a pool on the floor, blood
+// running over the block's edge, a smear and a clear; once dry they run no flow at all.
+TEST_F(FilmRender, TheWetRegionFlowsAsTheWholeGridDoes) {
+  auto* whole = arena_->make_child<BloodFilm>(arena_);
+  whole->set_whole_grid(true);
+  const auto both = [&](const auto& f) {
+    f(film_);
+    f(whole);
+  };
+  both([](BloodFilm* f) { ASSERT_TRUE(f->pour({0, 0, 0}, 200.0f, 0.15f)); });
+  for (int i = 0; i < 40; ++i) scene_->step();
+  both([](BloodFilm* f) { ASSERT_TRUE(f->pour({5.9f, 1.5f, 5}, 150.0f)); });
+  both([](BloodFilm* f) {
+    ASSERT_TRUE(f->smear(ObjectId{uint32_t(1), 1}, {-0.3f, 0.02f, 0.2f}, {0.3f, 0.02f, 0.2f}, 0.03f,
+                         {1, 0, 0}, 5.0f, 1.0f / 120.0f));
+  });
+  for (int i = 0; i < 160; ++i) scene_->step();
+  const glm::ivec4 region = film_->flow_region();
+  EXPECT_LT(region.z - region.x, 300) << "the region spans a fraction of the grid";
+
+  std::vector<float> part, all;
+  film_->read_depth([&](std::vector<float> d) { part = std::move(d); });
+  whole->read_depth([&](std::vector<float> d) { all = std::move(d); });
+  for (int f = 0; f < 6 && (part.empty() || all.empty()); ++f) scene_->step();
+  ASSERT_EQ(part.size(), size_t(920 * 920));
+  ASSERT_EQ(all.size(), part.size());
+  int differ = 0;
+  for (size_t i = 0; i < all.size(); ++i) differ += all[i] != part[i];
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(total_ml(all), 300.0f);
+  EXPECT_GT(all[size_t(index({6.1f, 0, 5}))], 0.0f) << "blood ran off the block";
+
+  both([](BloodFilm* f) { f->clear(); });
+  for (int i = 0; i < 3 * BloodFilm::SPILL_EVERY; ++i) scene_->step();
+  EXPECT_GT(film_->flow_region().x, film_->flow_region().z) << "a dry film runs no flow";
+}
+
+// A foot standing a second in a 2 s-old 200 ml pool reads its sole wet, takes blood up from the
+// film and is dressed with the stain overlay, which x-ray hides and a clear leaves on; a foot
+// beside the pool stays dry and bare.
+TEST_F(FilmRender, AFootInAPoolSoaksAndIsStained) {
+  RigidBody* foot = part({0, FOOT.y, 0});
+  RigidBody* dry = part({2, FOOT.y, 0});
+  film_->soak(foot, Transform3D(), FOOT, 1.0f / 30.0f);
+  EXPECT_FALSE(film_->soaking());
+  ASSERT_TRUE(film_->pour({0, 0, 0}, 200.0f, 0.15f));
+  ASSERT_TRUE(film_->soaking());
+  EXPECT_EQ(film_->stain_slot(foot->id()), -1) << "a soak before the film was live";
+  for (int i = 0; i < 240; ++i) scene_->step();
+  const float before = total_ml(depths());
+  for (int i = 0; i < 120; ++i) {
+    if (i % 4 == 0)
+      for (RigidBody* p : {foot, dry}) film_->soak(p, Transform3D(), FOOT, 1.0f / 30.0f);
+    scene_->step();
+  }
+  const std::vector<float> wet = film_->dipped(foot), bare = film_->dipped(dry);
+  ASSERT_EQ(wet.size(), 6u);
+  ASSERT_EQ(bare.size(), 6u);
+  EXPECT_GT(wet[1], 0.05f) << "the sole";
+  EXPECT_LT(wet[0], 0.05f) << "the top";
+  for (float d : bare) EXPECT_EQ(d, 0.0f);
+  EXPECT_LT(total_ml(depths()), before - 0.5f) << "the foot took blood up";
+
+  auto* look = static_cast<MeshInstance3D*>(foot->children().front().get());
+  ASSERT_TRUE(look->overlay_material());
+  EXPECT_EQ(look->overlay_material()->shader, film_->stain_shader());
+  EXPECT_FALSE(static_cast<MeshInstance3D*>(dry->children().front().get())->overlay_material());
+  const auto hidden = [&] { return std::get<int>(look->overlay_material()->uniforms().at("hidden")); };
+  EXPECT_EQ(hidden(), 0);
+  Game::get().set_xray(true);
+  EXPECT_EQ(hidden(), 1);
+  Game::get().set_xray(false);
+  EXPECT_EQ(hidden(), 0);
+
+  film_->clear();
+  scene_->step();
+  EXPECT_NEAR(total_ml(depths()), 0.0f, 1e-3f);
+  EXPECT_TRUE(look->overlay_material());
+  EXPECT_TRUE(film_->dressed(film_->stain_slot(foot->id())));
+}
+
+// With all 1,024 stain slots owned a new part takes an undressed slot before a dressed one and,
+// among those, the one soaked longest ago; the part it belonged to loses it.
+TEST_F(FilmRender, StainSlotsGoToTheLongestUnsoakedUndressedPart) {
+  ASSERT_TRUE(film_->pour({0, 0, 0}, 200.0f, 0.15f));
+  std::vector<RigidBody*> parts;
+  for (int i = 0; i < BloodFilm::MAX_STAINS; ++i)
+    parts.push_back(part(i == 1 ? glm::vec3(0, FOOT.y, 0) : glm::vec3(-10, FOOT.y, float(i % 30) - 15.0f)));
+  const auto soak = [&](RigidBody* p) { film_->soak(p, Transform3D(), FOOT, 1.0f / 120.0f); };
+  for (int i = 0; i < BloodFilm::MAX_STAINS; ++i) {
+    if (i == BloodFilm::MAX_SOAKERS) scene_->step();
+    soak(parts[size_t(i)]);
+  }
+  for (int i = 0; i < BloodFilm::MAX_STAINS; ++i) ASSERT_EQ(film_->stain_slot(parts[size_t(i)]->id()), i);
+  scene_->step();
+  // Part 1 stands in the pool until a stain read dresses it; part 0 soaks last.
+  for (int i = 0; i < 2 * BloodFilm::STAINED_EVERY + 2 && !film_->dressed(1); ++i) {
+    scene_->step();
+    soak(parts[1]);
+  }
+  ASSERT_TRUE(film_->dressed(1));
+  soak(parts[0]);
+  RigidBody* late = part({-12, FOOT.y, 0});
+  soak(late);
+  EXPECT_EQ(film_->stain_slot(late->id()), 2);
+  EXPECT_EQ(film_->stain_slot(parts[2]->id()), -1);
+  EXPECT_EQ(film_->stain_slot(parts[1]->id()), 1);
 }
