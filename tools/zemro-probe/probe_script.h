@@ -9,7 +9,7 @@
 /// A probe script as read: the seed, the arena, how the session spawns, and the steps in order.
 ///
 ///   {"seed": 5, "arena": "hall" | "flat", "specimens": 0, "blood": "LOW" | "MEDIUM" | "HIGH",
-///    "gore": "LIMBS" | "FULL", "net_fx": false, "steps": [ {"kind": {...}}, ... ]}
+///    "gore": "LIMBS" | "FULL", "net_fx": false, "gpu": false, "steps": [ {"kind": {...}}, ... ]}
 class ProbeScript {
  public:
   static constexpr int64_t DEFAULT_SEED = 1;
@@ -27,6 +27,8 @@ class ProbeScript {
   std::optional<int> gore;
   /// Prints every effect announcement for LAN peers as {"t", "fx": kind, "args"}.
   bool net_fx = false;
+  /// Runs the session with an off-screen GL context, so that GPU compute (the blood film) runs.
+  bool gpu = false;
   std::vector<ProbeSteps::Step> steps;
 
   /// Reads a whole script; "" when it is sound, else one line naming the problem (and the

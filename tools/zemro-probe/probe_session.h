@@ -12,6 +12,7 @@
 #include "probe_script.h"
 
 class Main;
+class ProbeGpu;
 class Scene;
 
 /// A real headless play session driven by a script: it builds the session, runs the steps
@@ -70,6 +71,7 @@ class ProbeSession {
 
   const ProbeScript& script_;
   ProbeOutput& out_;
+  std::unique_ptr<ProbeGpu> gpu_;  ///< the GL context of a "gpu" script; outlives the scene
   std::unique_ptr<Scene> scene_;
   Main* main_ = nullptr;  ///< the session root, owned by the scene
   std::vector<std::pair<std::string, Handle<ActiveRagdoll>>> named_;
