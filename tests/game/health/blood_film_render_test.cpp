@@ -1,8 +1,11 @@
 // The blood film on the GL compute device: the terrain from an arena's box colliders, pours
 // refused or spread over the floor cells, and the liquid stepped and read back off-screen.
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <numeric>
+#include <set>
 #include <vector>
 
 #include "game/health/blood.h"
@@ -14,11 +17,74 @@
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
+#include "platform/render/compute_device.h"
+#include "platform/render/gpu_image.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/render/primitive_mesh.h"
 #include "platform/render/render_fixture.h"
+#include "platform/render/render_world.h"
 
 namespace {
+// Passes everything on to the real device and notes, with the film's step count at the time,
+// each list's passes and each read asked for.
+class Recorder : public ComputeDevice {
+ public:
+  struct Pass {
+    int mode;
+    float dt;
+    std::array<uint32_t, 3> groups;
+  };
+  explicit Recorder(ComputeDevice* real) : real_(real) {}
+
+  const BloodFilm* film = nullptr;
+  std::map<uint64_t, std::vector<Pass>> lists;  // by step
+  std::map<size_t, std::set<uint64_t>> reads;   // bytes read, by the steps they were asked at
+
+  ComputeRid build_program(const Shader& source, std::string* error) override {
+    return real_->build_program(source, error);
+  }
+  ComputeRid create_image(int w, int h, StorageFormat f) override { return real_->create_image(w, h, f); }
+  ComputeRid create_buffer(size_t bytes) override { return real_->create_buffer(bytes); }
+  std::string upload_image(ComputeRid i, std::span<const uint8_t> b) override {
+    return real_->upload_image(i, b);
+  }
+  std::string copy_image(ComputeRid a, ComputeRid b) override { return real_->copy_image(a, b); }
+  std::string clear_image(ComputeRid i) override { return real_->clear_image(i); }
+  std::string upload_buffer(ComputeRid b, size_t o, std::span<const uint8_t> bytes) override {
+    return real_->upload_buffer(b, o, bytes);
+  }
+  std::string zero_buffer(ComputeRid b, size_t o, size_t bytes) override {
+    return real_->zero_buffer(b, o, bytes);
+  }
+  std::string submit(const ComputeList& list) override {
+    std::vector<Pass>& passes = lists[film->steps()];
+    for (const ComputeList::Dispatch& d : list.dispatches()) {
+      Pass p{};
+      std::memcpy(&p.mode, d.push.data(), 4);
+      std::memcpy(&p.dt, d.push.data() + 12, 4);
+      p.groups = {d.groups[0], d.groups[1], d.groups[2]};
+      passes.push_back(p);
+    }
+    return real_->submit(list);
+  }
+  std::string read_buffer(ComputeRid b, size_t o, size_t bytes, const Object* owner, uint64_t token,
+                          ReadDone done) override {
+    reads[bytes].insert(film->steps());
+    return real_->read_buffer(b, o, bytes, owner, token, std::move(done));
+  }
+  std::string read_image(ComputeRid i, const Object* owner, uint64_t token, ReadDone done) override {
+    return real_->read_image(i, owner, token, std::move(done));
+  }
+  void poll() override { real_->poll(); }
+  size_t pending_reads() const override { return real_->pending_reads(); }
+  std::shared_ptr<GpuImage> image_texture(ComputeRid i) override { return real_->image_texture(i); }
+  std::string free(ComputeRid r) override { return real_->free(r); }
+  bool exists(ComputeRid r) const override { return real_->exists(r); }
+
+ private:
+  ComputeDevice* real_;
+};
+
 // A floor slab whose top is at y = 0, a 1.5 m block, a 0.3 m step, a pillar into the ceiling,
 // a ceiling slab at 3.3 m over open floor and a tilted ramp over open space.
 class FilmRender : public RenderFixture {
@@ -299,4 +365,55 @@ TEST_F(FilmRender, StainSlotsGoToTheLongestUnsoakedUndressedPart) {
   EXPECT_EQ(film_->stain_slot(late->id()), 2);
   EXPECT_EQ(film_->stain_slot(parts[2]->id()), -1);
   EXPECT_EQ(film_->stain_slot(parts[1]->id()), 1);
+}
+
+// Each step's list runs its passes in the table's order with their group counts; stains are
+// read at steps 0, 16, 32 while a slot is owned, spills after steps 4, 8, 12, and the stains
+// dry at steps 0, 60 and 120 over the time gathered since the last drying.
+TEST_F(FilmRender, EachStepRunsItsPassesInOrderAndReadsOnSchedule) {
+  Recorder rec(renderer_->compute());
+  rec.film = film_;
+  RenderWorld::set_compute_device(&rec);
+  RigidBody* foot = part({0, FOOT.y, 0});
+  ASSERT_TRUE(film_->pour({0, 0, 0}, 100.0f));
+  film_->soak(foot, Transform3D(), FOOT, 1.0f / 30.0f);
+  for (int i = 0; i < 130; ++i) {
+    if (i == 2) {
+      ASSERT_TRUE(film_->smear(ObjectId{uint32_t(1), 1}, {-0.1f, 0.02f, 0}, {0.1f, 0.02f, 0}, 0.02f,
+                               {1, 0, 0}, 1.0f, 1.0f / 120.0f));
+    }
+    scene_->step();
+  }
+  RenderWorld::set_compute_device(renderer_->compute());
+
+  const auto modes = [&](uint64_t step) {
+    std::vector<int> out;
+    for (const Recorder::Pass& p : rec.lists[step]) out.push_back(p.mode);
+    return out;
+  };
+  EXPECT_EQ(modes(0), (std::vector<int>{0, 1, 2, 5, 6, 7}));
+  const std::vector<Recorder::Pass>& first = rec.lists[0];
+  EXPECT_EQ(first[0].groups, (std::array<uint32_t, 3>{1, 1, 1})) << "nine items";
+  EXPECT_EQ(first[3].groups, (std::array<uint32_t, 3>{3, 2, 1})) << "one soaker";
+  EXPECT_EQ(first[4].groups, (std::array<uint32_t, 3>{72, 48, 1}));
+  EXPECT_FLOAT_EQ(first[4].dt, 1.0f / 120.0f);
+  EXPECT_EQ(modes(2), (std::vector<int>{3, 4, 1, 2}));
+  EXPECT_EQ(rec.lists[2][1].groups, (std::array<uint32_t, 3>{4, 1, 1}));
+  EXPECT_EQ(modes(1), (std::vector<int>{1, 2}));
+
+  std::set<uint64_t> drying;
+  for (const auto& [step, passes] : rec.lists)
+    for (const Recorder::Pass& p : passes)
+      if (p.mode == 6) {
+        drying.insert(step);
+        if (step > 0) {
+          EXPECT_NEAR(p.dt, 0.5f, 1e-5f) << "step " << step;
+        }
+      }
+  EXPECT_EQ(drying, (std::set<uint64_t>{0, 60, 120}));
+  std::set<uint64_t> stains, spills;
+  for (uint64_t s = 0; s < 130; s += 16) stains.insert(s);
+  for (uint64_t s = 4; s <= 130; s += 4) spills.insert(s);
+  EXPECT_EQ(rec.reads[32768], stains);
+  EXPECT_EQ(rec.reads[4112], spills);
 }
