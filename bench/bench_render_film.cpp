@@ -3,7 +3,8 @@
 //
 // BM_FilmStep: 1 m² of the floor wet and four parts standing in it soaking; one iteration is one
 // physics tick: the film's compute list, the reads that come back, and the GPU finishing the work.
-// It reports the median tick as "median_ms".
+// It reports the median tick as "median_ms" and the 99th percentile (the stain-drying ticks) as
+// "p99_ms".
 //
 // BM_FilmFrame/1 draws the hall with the film live and its floor copies drawn, ticking it each
 // frame; BM_FilmFrame/0 draws the same hall with compute forced off (no film, no copies).
@@ -103,6 +104,7 @@ static void BM_FilmStep(benchmark::State& state) {
     }
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms.empty() ? 0.0 : ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms.empty() ? 0.0 : ms[ms.size() * 99 / 100];
     const glm::ivec4 region = film->flow_region();
     state.counters["flow_cells"] = double(region.z - region.x + 1) * double(region.w - region.y + 1);
     scene.reset();

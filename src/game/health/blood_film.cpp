@@ -556,9 +556,13 @@ void BloodFilm::_step(const std::vector<float>& items, const std::vector<float>&
     list_.dispatch(pass, gx, gy);
   }
   if (n_soakers > 0) list_.dispatch(push(5, n_soakers, dt), 3, 2, uint32_t(n_soakers));
-  if (dt_dry > 0.0f) {
-    list_.dispatch(push(6, 0, dt_dry), 72, 48);
-    list_.dispatch(push(7, 0, dt_dry), 72, 48);
+  // Drying covers the atlas rows up to the last owned slot's: the tiles of free slots are never
+  // shown, and a new owner's first soak starts its tile afresh.
+  const int rows = _stain_rows();
+  if (dt_dry > 0.0f && rows > 0) {
+    const uint32_t gy = group_count(rows * 2 * STAIN_G, 8);
+    list_.dispatch(push(6, 0, dt_dry), 72, gy);
+    list_.dispatch(push(7, 0, dt_dry), 72, gy);
   }
   if (!list_.dispatches().empty()) device->submit(list_);
   wet_ = flow;

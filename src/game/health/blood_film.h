@@ -154,6 +154,7 @@ class BloodFilm : public SpatialNode {
              const std::vector<int>& fresh_stains, std::vector<ObjectId> owners, float dt, float dt_dry,
              const Region& added);
   int _take_stain_slot(ObjectId body);
+  int _stain_rows() const;
   void _on_stained(std::span<const uint8_t> bytes, const std::vector<ObjectId>& owners);
   void _dress(int slot);
   void _undress(int slot);

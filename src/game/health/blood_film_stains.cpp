@@ -54,6 +54,13 @@ std::vector<float> BloodFilm::dipped(const RigidBody* body) const {
   return {from, from + 6};
 }
 
+// Rows of the stain atlas up to and including the last one holding an owned slot.
+int BloodFilm::_stain_rows() const {
+  for (size_t s = stains_.size(); s-- > 0;)
+    if (!stains_[s].owner.is_null()) return int(s) / STAIN_SLOTS_X + 1;
+  return 0;
+}
+
 // A free slot first; else one whose part is not dressed before one that is, and among those the
 // one soaked longest ago. Its previous part loses its overlay.
 int BloodFilm::_take_stain_slot(ObjectId body) {

@@ -369,7 +369,8 @@ TEST_F(FilmRender, StainSlotsGoToTheLongestUnsoakedUndressedPart) {
 
 // Each step's list runs its passes in the table's order with their group counts; stains are
 // read at steps 0, 16, 32 while a slot is owned, spills after steps 4, 8, 12, and the stains
-// dry at steps 0, 60 and 120 over the time gathered since the last drying.
+// dry at steps 0, 60 and 120 over the time gathered since the last drying, on the atlas rows
+// that hold owned slots.
 TEST_F(FilmRender, EachStepRunsItsPassesInOrderAndReadsOnSchedule) {
   Recorder rec(renderer_->compute());
   rec.film = film_;
@@ -395,7 +396,7 @@ TEST_F(FilmRender, EachStepRunsItsPassesInOrderAndReadsOnSchedule) {
   const std::vector<Recorder::Pass>& first = rec.lists[0];
   EXPECT_EQ(first[0].groups, (std::array<uint32_t, 3>{1, 1, 1})) << "nine items";
   EXPECT_EQ(first[3].groups, (std::array<uint32_t, 3>{3, 2, 1})) << "one soaker";
-  EXPECT_EQ(first[4].groups, (std::array<uint32_t, 3>{72, 48, 1}));
+  EXPECT_EQ(first[4].groups, (std::array<uint32_t, 3>{72, 2, 1})) << "the atlas row of slot 0";
   EXPECT_FLOAT_EQ(first[4].dt, 1.0f / 120.0f);
   EXPECT_EQ(modes(2), (std::vector<int>{3, 4, 1, 2}));
   EXPECT_EQ(rec.lists[2][1].groups, (std::array<uint32_t, 3>{4, 1, 1}));
@@ -416,4 +417,27 @@ TEST_F(FilmRender, EachStepRunsItsPassesInOrderAndReadsOnSchedule) {
   for (uint64_t s = 4; s <= 130; s += 4) spills.insert(s);
   EXPECT_EQ(rec.reads[32768], stains);
   EXPECT_EQ(rec.reads[4112], spills);
+}
+
+// A part sliding through a pool takes blood up into its load and lays it down where it slides
+// on: a dry patch a metre away gets blood no wound fed, and no blood is made on the way.
+TEST_F(FilmRender, ASlidingPartCarriesBloodOutOfAPool) {
+  ASSERT_TRUE(film_->pour({0, 0, 0}, 100.0f, 0.15f));
+  for (int i = 0; i < 60; ++i) scene_->step();
+  const ObjectId body{uint32_t(7), 1};
+  const auto slide = [&](float x, float z) {
+    for (int i = 0; i < 24; ++i) {
+      ASSERT_TRUE(film_->smear(body, {x - 0.1f, 0.02f, z}, {x + 0.1f, 0.02f, z}, 0.03f, {1, 0, 0}, 0.0f,
+                               1.0f / 120.0f));
+      scene_->step();
+    }
+  };
+  slide(0, 0);
+  const float after_pool = total_ml(depths());
+  EXPECT_LT(after_pool, 99.0f) << "the part took blood up";
+  slide(0, 1);
+  const std::vector<float> d = depths();
+  EXPECT_GT(d[size_t(index({0.025f, 0, 1.025f}))], 0.0f);
+  EXPECT_GT(total_ml(d), after_pool);
+  EXPECT_LE(total_ml(d), 100.0f);
 }
