@@ -65,8 +65,9 @@ int BloodFilm::_stain_rows() const {
 // one soaked longest ago. Its previous part loses its overlay.
 int BloodFilm::_take_stain_slot(ObjectId body) {
   int slot = -1;
+  // A slot whose part is gone is as free as one never given out.
   for (size_t s = 0; s < stains_.size() && slot < 0; ++s)
-    if (stains_[s].owner.is_null()) slot = int(s);
+    if (stains_[s].owner.is_null() || !Object::is_alive(stains_[s].owner)) slot = int(s);
   if (slot < 0) {
     slot = 0;
     for (size_t s = 1; s < stains_.size(); ++s) {
@@ -74,8 +75,8 @@ int BloodFilm::_take_stain_slot(ObjectId body) {
       const Stain& best = stains_[size_t(slot)];
       if (a.dressed != best.dressed ? !a.dressed : a.soaked < best.soaked) slot = int(s);
     }
-    _undress(slot);
   }
+  _undress(slot);
   stains_[size_t(slot)].owner = body;
   stain_slots_[body] = slot;
   fresh_stains_.push_back(slot);

@@ -340,7 +340,8 @@ TEST_F(FilmRender, AFootInAPoolSoaksAndIsStained) {
 }
 
 // With all 1,024 stain slots owned a new part takes an undressed slot before a dressed one and,
-// among those, the one soaked longest ago; the part it belonged to loses it.
+// among those, the one soaked longest ago; the part it belonged to loses it. A gone part's slot
+// counts as free.
 TEST_F(FilmRender, StainSlotsGoToTheLongestUnsoakedUndressedPart) {
   ASSERT_TRUE(film_->pour({0, 0, 0}, 200.0f, 0.15f));
   std::vector<RigidBody*> parts;
@@ -365,6 +366,13 @@ TEST_F(FilmRender, StainSlotsGoToTheLongestUnsoakedUndressedPart) {
   EXPECT_EQ(film_->stain_slot(late->id()), 2);
   EXPECT_EQ(film_->stain_slot(parts[2]->id()), -1);
   EXPECT_EQ(film_->stain_slot(parts[1]->id()), 1);
+  // The slot of a part that is gone is free again, dressed or not.
+  parts[1]->free_later();
+  scene_->step();
+  RigidBody* later = part({-12, FOOT.y, 1});
+  soak(later);
+  EXPECT_EQ(film_->stain_slot(later->id()), 1);
+  EXPECT_FALSE(film_->dressed(1));
 }
 
 // Each step's list runs its passes in the table's order with their group counts; stains are
