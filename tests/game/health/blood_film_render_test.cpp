@@ -327,8 +327,20 @@ TEST_F(FilmRender, AFootInAPoolSoaksAndIsStained) {
   EXPECT_FALSE(static_cast<MeshInstance3D*>(dry->children().front().get())->overlay_material());
   const auto hidden = [&] { return std::get<int>(look->overlay_material()->uniforms().at("hidden")); };
   EXPECT_EQ(hidden(), 0);
+  // Seen from the side, the foot's lower half is stained dark red, its upper half keeps its look;
+  // under x-ray the stain gives way.
+  env_->ambient_energy = 1.0f;
+  add_sun({-0.6f, 0.3f, 0});
+  add_camera({0, FOOT.y, 0.4f}, {0, FOOT.y, 0}, 30.0f);
+  const auto red = [](const glm::ivec4& c) { return c.x - c.y; };
+  const Pixels shown = draw();
+  dump(shown, "film_stained_foot");
+  EXPECT_TRUE(renderer_->shader_errors().empty());
+  const glm::ivec4 low = shown.at(W / 2, H / 2 + 12), high = shown.at(W / 2, H / 2 - 12);
+  EXPECT_GT(red(low), red(high) + 20);
   Game::get().set_xray(true);
   EXPECT_EQ(hidden(), 1);
+  EXPECT_NEAR(red(draw().at(W / 2, H / 2 + 12)), red(high), 6);
   Game::get().set_xray(false);
   EXPECT_EQ(hidden(), 0);
 
