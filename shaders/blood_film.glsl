@@ -292,6 +292,9 @@ void surface(inout Surface s) {
     if (abs(s.world.y - ground) < 0.05) depth = max(texture(film, uv).r, 0.0);
   }
   float wet = smoothstep(0.02, 0.4, depth);
+#ifdef FRAGMENT_STAGE
+  if (wet <= 0.0) discard;  // dry floor: nothing to blend, and no lighting to pay for
+#endif
   s.albedo = mix(vec3(0.32, 0.015, 0.02), vec3(0.12, 0.0, 0.005), smoothstep(0.5, 4.0, depth));
   s.alpha = wet * 0.92;
   s.roughness = 0.18;

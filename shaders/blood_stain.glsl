@@ -8,8 +8,12 @@ uniform int hidden;      // x-ray is on: the stains give way to the organs
 uniform vec3 base_color;
 
 void surface(inout Surface s) {
+  // Unstained texels and x-ray draw nothing, and pay for no lighting.
   if (hidden != 0) {
     s.alpha = 0.0;
+#ifdef FRAGMENT_STAGE
+    discard;
+#endif
     return;
   }
   vec3 q = (to_box * vec4(s.local, 1.0)).xyz / max(half_size, vec3(1e-4));
@@ -30,6 +34,9 @@ void surface(inout Surface s) {
   ivec2 t = clamp(ivec2(floor((uv * 0.5 + 0.5) * 6.0)), ivec2(0), ivec2(5));
   ivec2 texel = ivec2(slot) + ivec2((face % 3) * 6, (face / 3) * 6) + t;
   float amount = max(texelFetch(stains, texel, 0).r, 0.0);
+#ifdef FRAGMENT_STAGE
+  if (amount <= 0.02) discard;
+#endif
   vec3 blood = mix(vec3(0.36, 0.02, 0.025), vec3(0.14, 0.005, 0.008), smoothstep(0.3, 1.0, amount));
   // Cloth and skin show a little through a thin stain.
   s.albedo = dot(base_color, vec3(1.0)) > 0.0 ? mix(base_color * blood * 2.0, blood, 0.8) : blood;
