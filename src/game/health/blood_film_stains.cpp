@@ -86,6 +86,8 @@ int BloodFilm::_take_stain_slot(ObjectId body) {
 void BloodFilm::soak(RigidBody* body, const Transform3D& box, const glm::vec3& half, float dt) {
   if (state_ != State::LIVE || !body || !finite(box) || !finite(half) || !std::isfinite(dt)) return;
   if (soakers_.size() >= size_t(MAX_SOAKERS) * SOAKER_FLOATS) return;
+  const Transform3D world = body->global_transform() * box;
+  if (!finite(world)) return;
   int slot = stain_slot(body->id());
   const bool first = slot < 0;
   if (first) {
@@ -94,7 +96,6 @@ void BloodFilm::soak(RigidBody* body, const Transform3D& box, const glm::vec3& h
     stains_[size_t(slot)].half = half;
   }
   stains_[size_t(slot)].soaked = steps_;
-  const Transform3D world = body->global_transform() * box;
   const glm::mat3& m = world.basis.m;
   const float signed_slot = first ? -float(slot + 1) : float(slot + 1);
   // Rows of the 3 x 4 matrix: the k-th world component of the x, y and z axes and the origin.

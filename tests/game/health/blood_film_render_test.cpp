@@ -306,6 +306,9 @@ TEST_F(FilmRender, AFootInAPoolSoaksAndIsStained) {
   ASSERT_TRUE(film_->pour({0, 0, 0}, 200.0f, 0.15f));
   ASSERT_TRUE(film_->soaking());
   EXPECT_EQ(film_->stain_slot(foot->id()), -1) << "a soak before the film was live";
+  film_->soak(foot, Transform3D(), {NAN, 0, 0}, 1.0f / 30.0f);
+  film_->soak(foot, Transform3D(), FOOT, INFINITY);
+  EXPECT_EQ(film_->stain_slot(foot->id()), -1) << "a soak of a non-finite box or step";
   for (int i = 0; i < 240; ++i) scene_->step();
   const float before = total_ml(depths());
   for (int i = 0; i < 120; ++i) {
