@@ -14,7 +14,7 @@ layout(std140, binding = 12) uniform Push {
   float stick;  // depth (mm) that clings to the floor and does not flow
   float dry;    // drying of thin films (mm/s) and of stains (per s)
   float cell;
-  float reserved;
+  int region;  // flow passes: the corner cell of the region they cover, x | y << 16
   vec2 origin;
 };
 
@@ -25,15 +25,41 @@ struct Item { float x, y, depth, pad; };
 layout(std430, binding = 3) buffer Items { Item items[]; };
 struct Contact { vec4 ends; vec2 vel; float radius_cells; float slot; float feed; float dt; float radius; float pad; };
 layout(std430, binding = 4) buffer Contacts { Contact contacts[]; };
-layout(std430, binding = 5) buffer Loads { vec4 loads[]; };
+// The blood a sliding part carries (ml), and what its contacts took up and laid down this step,
+// counted in micro-ml so that contacts can add to them at once.
+struct Load { float carried; uint picked; uint laid; float pad; };
+layout(std430, binding = 5) buffer Loads { Load loads[]; };
 layout(std430, binding = 7) buffer Spill { uint spill_count; uint spill_pad[3]; vec4 spills[]; };
 layout(rgba32f, binding = 8) uniform image2D stains;
+struct Soaker { vec4 rows[3]; vec4 half_slot; vec4 step; };
+layout(std430, binding = 9) buffer Soakers { Soaker soakers[]; };
+struct Flags { uint stained; float dip[6]; uint pad; };
+layout(std430, binding = 10) buffer Stained { Flags flags[]; };
 layout(rgba32f, binding = 11) uniform image2D next_stains;
 
 const float WALL = 1000.0;
 const float LEDGE = 0.1;  // a drop of this much (m) to a neighbour is a ledge the blood spills over
 const int MAX_SPILL = 256;
+const int MAX_SLOTS = 256;
+const int MAX_STAINS = 1024;
+const float ML_TO_MM = 0.4;
+const float MICRO = 1e6;     // load counters per ml
+const float PICK = 4.0;      // share of the film under a sliding part it takes up, per second
+const float LAY = 6.0;       // share of its load a sliding part lays down, per second
+const float LOAD_MAX = 50.0; // ml a part can carry
+const float REACH = 0.03;    // how far above the liquid's surface a face still soaks (m)
+const float WET_MM = 1.0;    // film depth that soaks a face fully
+const float SOAK = 2.5;      // stain gained per second fully in blood
+const float HOLDS = 0.3;     // mm of liquid a face's area holds when fully stained
 const ivec2 WAYS[4] = ivec2[4](ivec2(-1, 0), ivec2(1, 0), ivec2(0, -1), ivec2(0, 1));
+
+// The second pass marks the columns and rows of tiles holding liquid or outflow in the spill
+// header's spare words, which the CPU reads back to learn where the film is wet (32 tiles a side).
+void mark_wet(ivec2 p) {
+  int tile = (n + 31) / 32;
+  atomicOr(spill_pad[0], 1u << uint(p.x / tile));
+  atomicOr(spill_pad[1], 1u << uint(p.y / tile));
+}
 
 float safe(float v) { return (isnan(v) || isinf(v)) ? 0.0 : v; }
 bool inside(ivec2 p) { return p.x >= 0 && p.y >= 0 && p.x < n && p.y < n; }
@@ -91,6 +117,7 @@ void settle(ivec2 p) {
   if (inside(p + ivec2(0, 1))) d += imageLoad(flux, p + ivec2(0, 1)).z * dt;
   if (d < stick) d -= dry * dt;  // thin films dry away
   d = max(safe(d), 0.0);
+  if (d > 0.0 || any(notEqual(out_f, vec4(0.0)))) mark_wet(p);
   imageStore(film, p, vec4(d, state.gba));
 }
 
@@ -102,8 +129,9 @@ bool covered(ivec2 p, vec2 a, vec2 b, float r) {
   return length(centre - (a + t * ab)) <= r;
 }
 
-// Mode 3: contact `count` lays the blood its part shed this tick along its segment, evenly over
-// the cells it covers (every invocation counts them, so exactly the feed is laid).
+// Mode 3: contact `count` takes up a share of the film it covers into its slot's load and lays
+// the blood its part shed this tick and a share of what it carries, evenly over the cells it
+// covers (every invocation counts them, so exactly that much is laid).
 void lay(Contact c) {
   vec2 a = c.ends.xy, b = c.ends.zw;
   float r = max(c.radius_cells, 0.75);
@@ -115,9 +143,91 @@ void lay(Contact c) {
   for (int y = 0; y < span.y; ++y)
     for (int x = 0; x < span.x; ++x) cells += covered(base + ivec2(x, y), a, b, r) ? 1.0 : 0.0;
   cells = max(cells, 1.0);
+  int slot = int(c.slot);
+  bool owned = slot >= 0 && slot < MAX_SLOTS;
+  float step_dt = clamp(safe(c.dt), 0.0, 0.1);
   vec4 state = imageLoad(film, p);
-  float add = safe(c.feed * 0.4 / cells);
-  imageStore(film, p, vec4(max(safe(state.r) + max(add, 0.0), 0.0), state.gba));
+  float d = max(safe(state.r), 0.0);
+  float take = owned ? d * min(PICK * step_dt, 1.0) : 0.0;
+  float give = owned ? max(safe(loads[slot].carried), 0.0) * min(LAY * step_dt, 1.0) / cells : 0.0;
+  float feed = max(safe(c.feed), 0.0) / cells;
+  if (owned) {
+    atomicAdd(loads[slot].picked, uint(take / ML_TO_MM * MICRO + 0.5));
+    atomicAdd(loads[slot].laid, uint(give * MICRO + 0.5));
+  }
+  imageStore(film, p, vec4(max(safe(d - take + (feed + give) * ML_TO_MM), 0.0), state.gba));
+}
+
+// Mode 4: each smear slot's load takes what its contacts took up and gave away this step.
+void carry(int i) {
+  if (i >= count || i >= MAX_SLOTS) return;
+  float carried = safe(loads[i].carried) + (float(loads[i].picked) - float(loads[i].laid)) / MICRO;
+  loads[i].carried = clamp(safe(carried), 0.0, LOAD_MAX);
+  loads[i].picked = 0u;
+  loads[i].laid = 0u;
+}
+
+// A point of face `f` of a box: texel (u, v) of the face's 6 x 6 square, in the box's frame.
+vec3 face_point(int f, vec2 uv, vec3 h) {
+  vec2 t = (uv + 0.5) / 3.0 - 1.0;  // -1..1 across the face
+  if (f < 2) return vec3(t.x * h.x, f == 0 ? h.y : -h.y, t.y * h.z);
+  if (f < 4) return vec3(f == 2 ? h.x : -h.x, t.x * h.y, t.y * h.z);
+  return vec3(t.x * h.x, t.y * h.y, f == 4 ? h.z : -h.z);
+}
+
+vec3 to_world(Soaker s, vec3 p) {
+  return vec3(dot(s.rows[0].xyz, p) + s.rows[0].w, dot(s.rows[1].xyz, p) + s.rows[1].w,
+              dot(s.rows[2].xyz, p) + s.rows[2].w);
+}
+
+// How wet the film keeps a point: 0 when it is over no liquid or above its surface by more than
+// REACH, up to 1 in a film WET_MM deep.
+float wetness(vec3 w, out ivec2 c) {
+  c = ivec2(floor((w.xz - origin) / cell));
+  float g = ground(c);
+  if (g >= WALL) return 0.0;
+  float d = max(safe(depth(c)), 0.0);
+  if (d <= 0.0 || w.y > g + d * 0.001 + REACH || w.y < g - 0.3) return 0.0;
+  return clamp(d / WET_MM, 0.0, 1.0);
+}
+
+// Mode 5: soaker z soaks the texels of its tile: each texel's point on the box takes blood from
+// the film cell under it into the stain atlas; each face's corner texel writes the face's dip.
+void soak() {
+  int k = int(gl_WorkGroupID.z);
+  if (k >= count) return;
+  ivec2 t = ivec2(gl_GlobalInvocationID.xy);
+  if (t.x >= 18 || t.y >= 12) return;
+  Soaker s = soakers[k];
+  int signed_slot = int(s.half_slot.w);
+  int slot = abs(signed_slot) - 1;
+  if (slot < 0 || slot >= MAX_STAINS) return;
+  vec3 h = max(s.half_slot.xyz, vec3(0.0));
+  float step_dt = clamp(safe(s.step.x), 0.0, 0.5);
+  int f = t.x / 6 + 3 * (t.y / 6);
+  ivec2 uv = t % 6;
+  ivec2 texel = ivec2((slot % 32) * 18, (slot / 32) * 12) + t;
+  vec4 old = signed_slot < 0 ? vec4(0.0) : imageLoad(stains, texel);
+  ivec2 c;
+  float wet = wetness(to_world(s, face_point(f, vec2(uv), h)), c);
+  float amount = max(safe(old.r), 0.0);
+  float gain = min(wet * SOAK * step_dt, 1.0 - min(amount, 1.0));
+  if (gain > 0.0) {
+    // The liquid the texel's share of the face takes up leaves the film cell under it.
+    vec2 side = f < 2 ? h.xz : (f < 4 ? h.yz : h.xy);
+    float area = 4.0 * side.x * side.y / 36.0;
+    float take = gain * area * HOLDS / (cell * cell);
+    vec4 state = imageLoad(film, c);
+    imageStore(film, c, vec4(max(safe(state.r) - take, 0.0), state.gba));
+    if (gain > 1e-4) atomicOr(flags[slot].stained, 1u);
+  }
+  imageStore(stains, texel, vec4(min(amount + max(gain, 0.0), 1.0), old.gba));
+  if (uv == ivec2(0)) {
+    float dip = 0.0;
+    for (int v = 0; v < 6; ++v)
+      for (int u = 0; u < 6; ++u) dip += wetness(to_world(s, face_point(f, vec2(u, v), h)), c);
+    flags[slot].dip[f] = dip / 36.0;
+  }
 }
 
 void main() {
@@ -125,7 +235,14 @@ void main() {
     lay(contacts[count]);
     return;
   }
-  if (mode == 4) return;  // the parts carry no blood of their own along yet
+  if (mode == 4) {
+    carry(int(gl_WorkGroupID.x * 64u + gl_LocalInvocationIndex));
+    return;
+  }
+  if (mode == 5) {
+    soak();
+    return;
+  }
   if (mode == 0) {
     // lists run 64 to a group: one item per invocation, each on its own cell
     int i = int(gl_WorkGroupID.x * 64u + gl_LocalInvocationIndex);
@@ -147,6 +264,7 @@ void main() {
     }
     return;
   }
+  p += ivec2(region & 0xffff, region >> 16);
   if (!inside(p)) return;
   if (mode == 1) outflows(p);
   else if (mode == 2) settle(p);
@@ -174,6 +292,9 @@ void surface(inout Surface s) {
     if (abs(s.world.y - ground) < 0.05) depth = max(texture(film, uv).r, 0.0);
   }
   float wet = smoothstep(0.02, 0.4, depth);
+#ifdef FRAGMENT_STAGE
+  if (wet <= 0.0) discard;  // dry floor: nothing to blend, and no lighting to pay for
+#endif
   s.albedo = mix(vec3(0.32, 0.015, 0.02), vec3(0.12, 0.0, 0.005), smoothstep(0.5, 4.0, depth));
   s.alpha = wet * 0.92;
   s.roughness = 0.18;

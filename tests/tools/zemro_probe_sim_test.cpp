@@ -491,6 +491,35 @@ TEST_F(ZemroProbe, GunInfoReportsRecordModelAndRules) {
   EXPECT_NE(r.err[0].find("Shotgun as it comes"), std::string::npos) << r.err[0];
 }
 
+// With "gpu" the session's film runs: pours are refused off the floor and taken on it, and the
+// film reports its grid, the floor under a point and the blood it holds.
+TEST_F(ZemroProbe, GpuSessionsPourIntoTheFilmAndReportIt) {
+  const ProbeRun r = run_probe(R"({"specimens": 0, "blood": "HIGH", "gpu": true, "steps": [)"
+                               R"( {"film": {"at": [0, 0, 5]}},)"
+                               R"( {"pour": {"at": [0, 0.2, 5], "ml": 100}},)"
+                               R"( {"pour": {"at": [0, 0.02, 5], "ml": 100}}, {"wait": 0.5},)"
+                               R"( {"film": {"at": [0, 0, 5]}}, {"film": {"at": [-13, 2, -17]}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> pours, films;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.contains("pour")) pours.push_back(j["pour"]);
+    if (j.contains("film")) films.push_back(j["film"]);
+  }
+  ASSERT_EQ(pours.size(), 2u);
+  EXPECT_EQ(pours[0], false);
+  EXPECT_EQ(pours[1], true);
+  ASSERT_EQ(films.size(), 3u);
+  EXPECT_EQ(films[0]["ready"], false);
+  EXPECT_TRUE(films[0]["total_ml"].is_null());
+  EXPECT_EQ(films[1]["n"], 920);
+  EXPECT_EQ(films[1]["origin"], nlohmann::json::array({-23.0, -23.0}));
+  EXPECT_EQ(films[1]["ready"], true);
+  EXPECT_EQ(films[1]["ground"], 0.0);
+  EXPECT_GT(films[1]["depth_mm"].get<double>(), 0.0);
+  EXPECT_NEAR(films[1]["total_ml"].get<double>(), 100.0, 1.0);
+  EXPECT_EQ(films[2]["ground"], 1.5) << "the 1.5 m drop block";
+}
+
 TEST_F(ZemroProbe, BloodStepsMakeDropsAndSplatsAndReportThem) {
   const ProbeRun r =
       run_probe(R"({"arena": "flat", "specimens": 0, "steps": [)"

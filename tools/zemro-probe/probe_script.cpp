@@ -44,6 +44,7 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   if (r.text("view", view, false) && view != "session" && view != "menu")
     r.fail("field \"view\" must be \"session\" or \"menu\", got \"" + view + "\"");
   out.menu_view = view == "menu";
+  r.flag("gpu", out.gpu, false);
   const nlohmann::json* steps = r.raw("steps");
   if (steps && !steps->is_array()) r.fail("field \"steps\" must be a list, got " + StepReader::shown(*steps));
   const std::string problem = r.finish();

@@ -9,7 +9,7 @@
 /// A probe script as read: the seed, the arena, how the session spawns, and the steps in order.
 ///
 ///   {"seed": 5, "arena": "hall" | "flat", "specimens": 0, "blood": "LOW" | "MEDIUM" | "HIGH",
-///    "gore": "LIMBS" | "FULL", "net_fx": false, "view": "session" | "menu",
+///    "gore": "LIMBS" | "FULL", "net_fx": false, "gpu": false, "view": "session" | "menu",
 ///    "steps": [ {"kind": {...}}, ... ]}
 class ProbeScript {
  public:
@@ -31,6 +31,8 @@ class ProbeScript {
   /// The main menu with its backdrop instead of a play session: its crawler is known to the
   /// steps as "crawler" (whichever crawler is current), and every backdrop event is printed.
   bool menu_view = false;
+  /// Runs the session with an off-screen GL context, so that GPU compute (the blood film) runs.
+  bool gpu = false;
   std::vector<ProbeSteps::Step> steps;
 
   /// Reads a whole script; "" when it is sound, else one line naming the problem (and the

@@ -12,6 +12,7 @@
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
+#include "probe_gpu.h"
 
 namespace {
 const glm::vec3 UP(0.0f, 1.0f, 0.0f);
@@ -31,6 +32,10 @@ ProbeSession::~ProbeSession() {
 std::string ProbeSession::build() {
   if (script_.blood) GameSettings::set_blood(*script_.blood);
   if (script_.gore) GameSettings::set_gore(*script_.gore);
+  if (script_.gpu) {
+    gpu_ = std::make_unique<ProbeGpu>();
+    if (const std::string err = gpu_->open(); !err.empty()) return "no GPU context: " + err;
+  }
   scene_ = std::make_unique<Scene>();
   Game::install(*scene_);
   log_connection_ = Game::get().logged.connect([this](const std::string& text) { out_.log(time(), text); });

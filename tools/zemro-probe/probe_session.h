@@ -14,6 +14,7 @@
 
 class Main;
 class Menu;
+class ProbeGpu;
 class Scene;
 
 /// A real headless play session driven by a script: it builds the session, runs the steps
@@ -94,6 +95,7 @@ class ProbeSession {
 
   const ProbeScript& script_;
   ProbeOutput& out_;
+  std::unique_ptr<ProbeGpu> gpu_;  ///< the GL context of a "gpu" script; outlives the scene
   std::unique_ptr<Scene> scene_;
   Main* main_ = nullptr;  ///< the session root, owned by the scene
   std::vector<std::pair<std::string, Handle<ActiveRagdoll>>> named_;

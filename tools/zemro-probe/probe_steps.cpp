@@ -54,6 +54,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<PlacePlayer>("place_player"),
       row<Fire>("fire"),
       row<Tear>("tear"),
+      row<Pour>("pour"),
+      row<Film>("film"),
   };
   return kinds;
 }

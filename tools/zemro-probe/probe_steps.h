@@ -317,6 +317,23 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
 
+  /// {"pour": {"at": [x, y, z], "ml": ml, "radius": 0.05}}: blood poured into the floor film
+  /// through the blood service; prints {"t", "pour": accepted}.
+  struct Pour {
+    glm::vec3 at{0.0f};
+    float ml = 0.0f;
+    float radius = 0.05f;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Pour& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"film": {"at": [x, y, z]}}: prints {"t", "film": {"n", "origin", "ready", "ground",
+  /// "depth_mm", "total_ml"}}, the film's grid, whether it runs, the floor height and depth of
+  /// the cell under `at` and the blood in the whole film (read back without advancing time).
+  struct Film {
+    glm::vec3 at{0.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Film& out);
+    void run(ProbeSession& s) const;
+  };
   /// What the blood service holds now: live drops, live decals and their count per kind.
   static nlohmann::ordered_json blood_record(bool list);
 
@@ -381,12 +398,10 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
 
-  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
-                            Store, Bench, MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot,
-                            Blade, Blow, Blast, Chart, TimeScale, Box, Gun, PlacePlayer, Fire>;
   using Args =
       std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo, Store, Bench,
-                   MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Tear>;
+                   MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Chart,
+                   TimeScale, Box, Gun, PlacePlayer, Fire, Tear, Pour, Film>;
 
   struct Step;
 

@@ -1,11 +1,13 @@
 #include "game/health/blood_film.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "game/health/blood.h"
+#include "game/shell/game.h"
 #include "game/shell/level.h"
 #include "platform/math/transform3d.h"
 #include "platform/physics/box_shape.h"
@@ -33,7 +35,7 @@ struct FilmPush {
   float stick;
   float dry;
   float cell;
-  float reserved;
+  int32_t region;  // flow passes: the corner cell of the region they cover, x | y << 16
   float origin_x;
   float origin_z;
 };
@@ -67,7 +69,24 @@ enum Binding {
 uint32_t group_count(int count, int size) {
   return uint32_t((count + size - 1) / size);
 }
+
+// Steps whose additions are kept for replaying a late read of the wet tiles.
+constexpr size_t KEPT_STEPS = 64;
 }  // namespace
+
+void BloodFilm::Region::add(const Region& o) {
+  if (o.empty()) return;
+  if (empty()) {
+    *this = o;
+    return;
+  }
+  x0 = std::min(x0, o.x0), y0 = std::min(y0, o.y0), x1 = std::max(x1, o.x1), y1 = std::max(y1, o.y1);
+}
+
+BloodFilm::Region BloodFilm::Region::grown(int by, int n) const {
+  if (empty()) return *this;
+  return {std::max(0, x0 - by), std::max(0, y0 - by), std::min(n - 1, x1 + by), std::min(n - 1, y1 + by)};
+}
 
 BloodFilm::BloodFilm(SpatialNode* arena) : SpatialNode("BloodFilm"), arena_(arena) {}
 
@@ -88,6 +107,7 @@ bool BloodFilm::available() const {
 void BloodFilm::on_enter_tree() {
   SpatialNode::on_enter_tree();
   Blood::get().film = this;
+  Game::get().xray_changed.connect(this, [this](bool on) { _on_xray(on); });
   set_ticking(true);
 }
 
@@ -98,6 +118,8 @@ void BloodFilm::on_exit_tree() {
     if (copy) copy->free_later();
   copies_.clear();
   if (surface_) surface_->set_uniform("film", std::shared_ptr<Image>());
+  for (size_t s = 0; s < stains_.size(); ++s)
+    if (stains_[s].dressed) _undress(int(s));
   _free_gpu();
   if (state_ != State::IDLE && state_ != State::FAILED) state_ = State::GONE;
   SpatialNode::on_exit_tree();
@@ -256,6 +278,11 @@ void BloodFilm::_gpu_up() {
   surface_->render_priority = 1;
   surface_->shader = Shader::load("shaders/blood_film", &err);
   if (!surface_->shader) std::fprintf(stderr, "blood film: %s\n", err.c_str());
+  stain_texture_ = std::shared_ptr<Image>(device->image_texture(gpu_.atlas));
+  stain_shader_ = Shader::load("shaders/blood_stain", &err);
+  if (!stain_shader_) std::fprintf(stderr, "blood film: %s\n", err.c_str());
+  stains_.assign(size_t(MAX_STAINS), Stain{});
+  dipped_.assign(size_t(MAX_STAINS) * 6, 0.0f);
   surface_->set_uniform("film", std::shared_ptr<Image>(device->image_texture(gpu_.state)));
   surface_->set_uniform("terrain", terrain_image_);
   surface_->set_uniform("origin", origin_);
@@ -396,6 +423,10 @@ void BloodFilm::clear() {
   if (state_ != State::LIVE) return;
   ComputeDevice* device = _device();
   if (!device) return;
+  // Reads asked before now still show the old blood.
+  wet_ = {};
+  added_.clear();
+  known_from_ = steps_ + 1;
   device->clear_image(gpu_.state);
   device->clear_image(gpu_.flux);
   device->zero_buffer(gpu_.loads, 0, MAX_SLOTS * LOAD_BYTES);
@@ -419,10 +450,13 @@ void BloodFilm::tick(double dt) {
   const size_t take = std::min(pending_order_.size(), size_t(MAX_ITEMS));
   std::vector<float> items;
   items.reserve(take * 4);
+  Region added;
   for (size_t i = 0; i < take; ++i) {
     const int index = pending_order_[i];
     const auto it = pending_.find(index);
-    items.insert(items.end(), {float(index % n_), float(index / n_), it->second, 0.0f});
+    const int x = index % n_, y = index / n_;
+    added.add({x, y, x, y});
+    items.insert(items.end(), {float(x), float(y), it->second, 0.0f});
     pending_.erase(it);
   }
   pending_order_.erase(pending_order_.begin(), pending_order_.begin() + std::ptrdiff_t(take));
@@ -433,15 +467,34 @@ void BloodFilm::tick(double dt) {
     dt_dry = dry_time_;
     dry_time_ = 0.0f;
   }
+  for (size_t k = 0; k + 12 <= contacts_.size(); k += 12) {
+    const float* c = &contacts_[k];
+    const float r = std::max(c[6], 0.75f) + 1.5f;
+    added.add({int(std::floor(std::min(c[0], c[2]) - r)), int(std::floor(std::min(c[1], c[3]) - r)),
+               int(std::ceil(std::max(c[0], c[2]) + r)), int(std::ceil(std::max(c[1], c[3]) + r))});
+  }
   std::vector<float> contacts = std::move(contacts_);
   std::vector<int> fresh = std::move(fresh_slots_);
+  std::vector<float> soakers = std::move(soakers_);
+  std::vector<int> fresh_stains = std::move(fresh_stains_);
   contacts_.clear();
   fresh_slots_.clear();
-  _step(items, contacts, fresh, float(dt), dt_dry);
+  soakers_.clear();
+  fresh_stains_.clear();
+  std::vector<ObjectId> owners;
+  if (steps_ % STAINED_EVERY == 0 &&
+      std::any_of(stains_.begin(), stains_.end(), [](const Stain& s) { return !s.owner.is_null(); })) {
+    owners.reserve(stains_.size());
+    for (const Stain& stain : stains_) owners.push_back(stain.owner);
+  }
+  _step(items, contacts, fresh, soakers, fresh_stains, std::move(owners), float(dt), dt_dry,
+        added.grown(0, n_));
 }
 
 void BloodFilm::_step(const std::vector<float>& items, const std::vector<float>& contacts,
-                      const std::vector<int>& fresh, float dt, float dt_dry) {
+                      const std::vector<int>& fresh, const std::vector<float>& soakers,
+                      const std::vector<int>& fresh_stains, std::vector<ObjectId> owners, float dt,
+                      float dt_dry, const Region& added) {
   ComputeDevice* device = _device();
   if (!device) return;
   const int count = int(items.size() / 4);
@@ -451,6 +504,12 @@ void BloodFilm::_step(const std::vector<float>& items, const std::vector<float>&
         std::span(reinterpret_cast<const uint8_t*>(items.data()), items.size() * sizeof(float)));
 
   for (int slot : fresh) device->zero_buffer(gpu_.loads, size_t(slot) * LOAD_BYTES, LOAD_BYTES);
+  for (int slot : fresh_stains) device->zero_buffer(gpu_.stained, size_t(slot) * FLAGS_BYTES, FLAGS_BYTES);
+  const int n_soakers = int(soakers.size() / 20);
+  if (n_soakers > 0)
+    device->upload_buffer(
+        gpu_.soakers, 0,
+        std::span(reinterpret_cast<const uint8_t*>(soakers.data()), soakers.size() * sizeof(float)));
   if (!contacts.empty())
     device->upload_buffer(
         gpu_.contacts, 0,
@@ -469,8 +528,13 @@ void BloodFilm::_step(const std::vector<float>& items, const std::vector<float>&
   list_.bind(B_SOAKERS, gpu_.soakers);
   list_.bind(B_STAINED, gpu_.stained);
   list_.bind(B_NEXT_ATLAS, gpu_.next_atlas);
+  // The flow covers what may be wet and one cell around it (where blood may arrive), or
+  // nothing at all when the film is dry.
+  Region flow = wet_;
+  flow.add(added);
+  flow = whole_grid_ ? Region{0, 0, n_ - 1, n_ - 1} : flow.grown(1, n_);
   const auto push = [&](int mode, int n_count, float step_dt) {
-    return FilmPush{mode, n_, n_count, step_dt, FLOW, DAMP, STICK, DRY, CELL, 0.0f, origin_.x, origin_.y};
+    return FilmPush{mode, n_, n_count, step_dt, FLOW, DAMP, STICK, DRY, CELL, 0, origin_.x, origin_.y};
   };
   if (count > 0) list_.dispatch(push(0, count, dt), group_count(count, 64));
   const int n_contacts = int(contacts.size() / 12);
@@ -483,29 +547,78 @@ void BloodFilm::_step(const std::vector<float>& items, const std::vector<float>&
     list_.dispatch(push(3, k, dt), uint32_t(std::ceil(w / 8.0f)), uint32_t(std::ceil(h / 8.0f)));
   }
   if (n_contacts > 0) list_.dispatch(push(4, MAX_SLOTS, dt), 4);
-  list_.dispatch(push(1, count, dt), group_count(n_, 8), group_count(n_, 8));
-  list_.dispatch(push(2, count, dt), group_count(n_, 8), group_count(n_, 8));
-  if (dt_dry > 0.0f) {
-    list_.dispatch(push(6, 0, dt_dry), 72, 48);
-    list_.dispatch(push(7, 0, dt_dry), 72, 48);
+  if (!flow.empty()) {
+    FilmPush pass = push(1, count, dt);
+    pass.region = flow.x0 | (flow.y0 << 16);
+    const uint32_t gx = group_count(flow.x1 - flow.x0 + 1, 8), gy = group_count(flow.y1 - flow.y0 + 1, 8);
+    list_.dispatch(pass, gx, gy);
+    pass.mode = 2;
+    list_.dispatch(pass, gx, gy);
   }
-  device->submit(list_);
+  if (n_soakers > 0) list_.dispatch(push(5, n_soakers, dt), 3, 2, uint32_t(n_soakers));
+  // Drying covers the atlas rows up to the last owned slot's: the tiles of free slots are never
+  // shown, and a new owner's first soak starts its tile afresh.
+  const int rows = _stain_rows();
+  if (dt_dry > 0.0f && rows > 0) {
+    const uint32_t gy = group_count(rows * 2 * STAIN_G, 8);
+    list_.dispatch(push(6, 0, dt_dry), 72, gy);
+    list_.dispatch(push(7, 0, dt_dry), 72, gy);
+  }
+  if (!list_.dispatches().empty()) device->submit(list_);
+  wet_ = flow;
+  flowed_ = flow;
+  if (!owners.empty()) {
+    device->read_buffer(gpu_.stained, 0, MAX_STAINS * FLAGS_BYTES, this, 0,
+                        [this, owners = std::move(owners)](std::span<const uint8_t> bytes, uint64_t) {
+                          _on_stained(bytes, owners);
+                        });
+    device->zero_buffer(gpu_.stained, 0, MAX_STAINS * FLAGS_BYTES);
+  }
 
   ++steps_;
+  added_.emplace_back(steps_, added);
+  if (added_.size() > KEPT_STEPS) {
+    known_from_ = added_.front().first;
+    added_.pop_front();
+  }
   if (steps_ % SPILL_EVERY == 0) {
     const float read_dt = 4.0f * dt;
+    const uint64_t step = steps_;
     device->read_buffer(
         gpu_.spill, 0, SPILL_HEADER + MAX_SPILL * SPILL_BYTES, this, 0,
-        [this, read_dt](std::span<const uint8_t> bytes, uint64_t) { _spilled(bytes, read_dt); });
+        [this, read_dt, step](std::span<const uint8_t> bytes, uint64_t) { _spilled(bytes, read_dt, step); });
     device->zero_buffer(gpu_.spill, 0, SPILL_HEADER);
   }
 }
 
+// The tiles the GPU found wet over the steps up to `step`, grown again by the steps run since
+// and what they added: a tighter bound than the one kept step by step.
+void BloodFilm::_learn_wet(uint32_t columns, uint32_t rows, uint64_t step) {
+  if (step < known_from_ || step > steps_) return;
+  const int tile = (n_ + 31) / 32;
+  Region wet;
+  if (columns != 0 && rows != 0) {
+    wet = {std::countr_zero(columns) * tile, std::countr_zero(rows) * tile,
+           std::min(n_ - 1, (32 - std::countl_zero(columns)) * tile - 1),
+           std::min(n_ - 1, (32 - std::countl_zero(rows)) * tile - 1)};
+  }
+  while (!added_.empty() && added_.front().first <= step) added_.pop_front();
+  known_from_ = step;
+  for (const auto& [at, added] : added_) {
+    wet.add(added);
+    wet = wet.grown(1, n_);
+  }
+  wet_ = wet;
+}
+
 // Drips over ledges: a few of the spill records become shown-only drops just past the edge.
-void BloodFilm::_spilled(std::span<const uint8_t> bytes, float dt) {
+void BloodFilm::_spilled(std::span<const uint8_t> bytes, float dt, uint64_t step) {
   if (state_ != State::LIVE || bytes.size() < SPILL_HEADER) return;
-  uint32_t count = 0;
+  uint32_t count = 0, columns = 0, rows = 0;
   std::memcpy(&count, bytes.data(), 4);
+  std::memcpy(&columns, bytes.data() + 4, 4);
+  std::memcpy(&rows, bytes.data() + 8, 4);
+  _learn_wet(columns, rows, step);
   const size_t records =
       std::min<size_t>({count, size_t(MAX_SPILL), (bytes.size() - SPILL_HEADER) / SPILL_BYTES});
   Rng& rng = Rng::global();

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <glm/glm.hpp>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/math/transform3d.h"
 #include "platform/render/compute_list.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/object.h"
@@ -18,6 +20,8 @@ class Image;
 class Material;
 class MeshInstance3D;
 class Node;
+class RigidBody;
+class Shader;
 
 /// Spilled blood as a thin liquid film on an arena's floor: a height-field grid of 5 cm cells
 /// whose liquid lives on the GPU and is advanced by one chain of compute passes per physics
@@ -65,6 +69,15 @@ class BloodFilm : public SpatialNode {
   /// A sliding body part carrying blood along the segment a-b; false when refused.
   virtual bool smear(ObjectId body, const glm::vec3& a, const glm::vec3& b, float r, const glm::vec3& vel,
                      float feed_ml, float dt);
+  /// Queues the part's block box (`box` in the part's frame, half extents `half`) to take up the
+  /// film's blood under it this step, giving the part a stain slot when it has none. Nothing
+  /// before the film is live or past `MAX_SOAKERS` a tick.
+  virtual void soak(RigidBody* body, const Transform3D& box, const glm::vec3& half, float dt);
+  /// Whether soaking and stains work (the film is live on the GPU).
+  virtual bool soaking() const;
+  /// The latest dip amounts of the six faces of the part's box (face 1 its minus-y face, the sole
+  /// of a foot standing flat); more than 0.05 is wet. Empty without a stain slot or before live.
+  virtual std::vector<float> dipped(const RigidBody* body) const;
   /// Drops the queued pours and, once live, empties the film on the GPU.
   virtual void clear();
   /// Whether the film can run (a GPU compute device is offered).
@@ -87,9 +100,20 @@ class BloodFilm : public SpatialNode {
   const std::vector<Handle<MeshInstance3D>>& copies() const { return copies_; }
   /// The smear slot of a body part, or -1.
   int smear_slot(ObjectId body) const;
+  /// The stain slot of a body part, or -1.
+  int stain_slot(ObjectId body) const;
+  /// Whether the part holding stain slot `slot` shows its stain overlay.
+  bool dressed(int slot) const;
+  /// The shader of the stain overlays (null before going live).
+  const std::shared_ptr<Shader>& stain_shader() const { return stain_shader_; }
   /// Reads the film depth of every cell (mm, index y n + x) back; `done` runs later on the main
   /// thread. For tests and the probe; the game never calls it.
   void read_depth(std::function<void(std::vector<float>)> done);
+  /// The cells the flow passes covered on the last step: x0, y0, x1, y1 inclusive, x0 > x1 when
+  /// nothing was wet and the passes were skipped.
+  glm::ivec4 flow_region() const { return {flowed_.x0, flowed_.y0, flowed_.x1, flowed_.y1}; }
+  /// Makes the flow passes cover the whole grid every step, as a reference for the wet region.
+  void set_whole_grid(bool on) { whole_grid_ = on; }
 
  protected:
   void on_enter_tree() override;
@@ -102,14 +126,41 @@ class BloodFilm : public SpatialNode {
                atlas = 0, soakers = 0, stained = 0, next_atlas = 0;
   };
 
+  // A rectangle of cells, inclusive; empty when x0 > x1.
+  struct Region {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool empty() const { return x0 > x1 || y0 > y1; }
+    void add(const Region& o);
+    Region grown(int by, int n) const;
+  };
+
+  // A stain slot: the part owning it (none when free), the step it last soaked, its block box in
+  // its own frame as taken at its first soak, and whether it shows its stain overlay.
+  struct Stain {
+    ObjectId owner;
+    uint64_t soaked = 0;
+    Transform3D box;
+    glm::vec3 half{0.0f};
+    bool dressed = false;
+  };
+
   bool _ensure();
   void _build_terrain();
   void _lay_tilted(const glm::mat4& to_world, const glm::vec3& half);
   void _init_gpu();
   void _gpu_up();
   void _step(const std::vector<float>& items, const std::vector<float>& contacts,
-             const std::vector<int>& fresh, float dt, float dt_dry);
-  void _spilled(std::span<const uint8_t> bytes, float dt);
+             const std::vector<int>& fresh, const std::vector<float>& soakers,
+             const std::vector<int>& fresh_stains, std::vector<ObjectId> owners, float dt, float dt_dry,
+             const Region& added);
+  int _take_stain_slot(ObjectId body);
+  int _stain_rows() const;
+  void _on_stained(std::span<const uint8_t> bytes, const std::vector<ObjectId>& owners);
+  void _dress(int slot);
+  void _undress(int slot);
+  void _on_xray(bool on);
+  void _spilled(std::span<const uint8_t> bytes, float dt, uint64_t step);
+  void _learn_wet(uint32_t columns, uint32_t rows, uint64_t step);
   void _free_gpu();
   void _collect_floors(Node* node, const std::vector<std::shared_ptr<Material>>& looks,
                        std::vector<MeshInstance3D*>& out) const;
@@ -128,9 +179,24 @@ class BloodFilm : public SpatialNode {
   std::vector<int> fresh_slots_;      // smear slots given out this tick
   float dry_time_ = 0.0f;
   uint64_t steps_ = 0;
+  std::vector<Stain> stains_;                      // MAX_STAINS once live
+  std::unordered_map<ObjectId, int> stain_slots_;  // part to its stain slot
+  std::vector<int> fresh_stains_;                  // stain slots given out this tick
+  std::vector<float> soakers_;                     // this tick's FilmSoaker records, 20 floats each
+  std::vector<float> dipped_;                      // 6 per stain slot
+  std::shared_ptr<Shader> stain_shader_;
+  std::shared_ptr<Image> stain_texture_;
   Resources gpu_;
   std::shared_ptr<Material> surface_;
   std::shared_ptr<Image> terrain_image_;
   std::vector<Handle<MeshInstance3D>> copies_;
   ComputeList list_;
+  // Where the film may hold liquid or outflow after the last step. The flow moves blood by at
+  // most one cell a step, so each step covers this grown by one cell plus what the step adds;
+  // the spill read-backs bring it back down to the tiles the GPU found wet.
+  Region wet_;
+  Region flowed_;
+  std::deque<std::pair<uint64_t, Region>> added_;  // per step since `known_from_`: what it added
+  uint64_t known_from_ = 0;                        // reads of steps before this cannot be replayed
+  bool whole_grid_ = false;
 };
