@@ -37,10 +37,12 @@ WeaponPickup* KitPanel::arm(ActiveRagdoll* r, int gun_index, bool quiet, const n
   gun->set_position(hand ? hand->global_position() : r->global_position());
   WeaponPickup* held = r->parent()->add_child(std::move(gun));
   // The hand-over: the gun is the body's, in its held set-up, and passes through the body's
-  // own parts. Until the body's hands hold guns it is not kept in the hand.
+  // own parts. Until the body's hands hold guns it waits frozen where the hand was, rather
+  // than falling through the body to the floor.
   r->gun = Handle<WeaponPickup>(held);
   for (RigidBody* part : r->parts)
     if (part) held->add_collision_exception_with(part);
   held->set_held(r);
+  held->set_frozen(true);
   return held;
 }
