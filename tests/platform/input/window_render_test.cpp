@@ -134,6 +134,37 @@ TEST_F(WindowTest, CloseRequestAndFocusLoss) {
   EXPECT_TRUE(window.close_requested());
 }
 
+// Asking for the capture is not the system holding the pointer: the window reports the real
+// hold, which goes with the focus and comes back with it; without a window the capture asked
+// for stands.
+TEST_F(WindowTest, ReportsWhetherTheSystemReallyHoldsThePointer) {
+  Input in;
+  EXPECT_FALSE(in.is_pointer_held());
+  in.set_pointer_captured(true);
+  EXPECT_TRUE(in.is_pointer_held());  // nothing reports yet: the request stands
+  Scene scene;
+  window.pump_input(in, &scene);
+  const bool system_holds = SDL_GetRelativeMouseMode() == SDL_TRUE;
+  EXPECT_EQ(in.is_pointer_held(), system_holds);
+  SDL_Event f{};
+  f.type = SDL_WINDOWEVENT;
+  f.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  push(f);
+  window.pump_input(in, &scene);
+  EXPECT_TRUE(in.is_pointer_captured());
+  EXPECT_FALSE(in.is_pointer_held());
+  f.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  push(f);
+  window.pump_input(in, &scene);
+  EXPECT_EQ(in.is_pointer_held(), system_holds);
+  in.set_pointer_captured(false);
+  window.pump_input(in, &scene);
+  EXPECT_FALSE(in.is_pointer_held());
+  in.forget_pointer_report();
+  in.set_pointer_captured(true);
+  EXPECT_TRUE(in.is_pointer_held());
+}
+
 TEST_F(WindowTest, ResizeEventsReportTheNewSize) {
   glm::ivec2 got{0};
   window.resized.connect([&](glm::ivec2 s) { got = s; });
