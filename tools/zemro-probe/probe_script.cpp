@@ -39,6 +39,7 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   read_level(r, "blood", GameSettings::BLOOD_NAMES, out.blood);
   read_level(r, "gore", GameSettings::GORE_NAMES, out.gore);
   r.flag("net_fx", out.net_fx, false);
+  ProbePlayer::read_settings(r, out.player);
   const nlohmann::json* steps = r.raw("steps");
   if (steps && !steps->is_array()) r.fail("field \"steps\" must be a list, got " + StepReader::shown(*steps));
   const std::string problem = r.finish();

@@ -27,6 +27,8 @@ class ProbeScript {
   std::optional<int> gore;
   /// Prints every effect announcement for LAN peers as {"t", "fx": kind, "args"}.
   bool net_fx = false;
+  /// The player's keys: "play_as", "fov", "mouse_sens", "fps".
+  ProbePlayer::Settings player;
   std::vector<ProbeSteps::Step> steps;
 
   /// Reads a whole script; "" when it is sound, else one line naming the problem (and the

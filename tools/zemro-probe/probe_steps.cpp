@@ -47,6 +47,13 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Blade>("blade"),
       row<Blow>("blow"),
       row<Blast>("blast"),
+      row<ProbePlayer::PlacePlayer>("place_player"),
+      row<ProbePlayer::Look>("look"),
+      row<ProbePlayer::Hold>("hold"),
+      row<ProbePlayer::Release>("release"),
+      row<ProbePlayer::Tap>("tap"),
+      row<ProbePlayer::Click>("click"),
+      row<ProbePlayer::Pointer>("pointer"),
   };
   return kinds;
 }
@@ -107,8 +114,12 @@ std::string ProbeSteps::Spawn::read(const nlohmann::json& v, ReadContext& cx, Sp
 std::string ProbeSteps::Sample::read(const nlohmann::json& v, ReadContext& cx, Sample& out) {
   StepReader r(v);
   if (r.names("who", out.who))
-    for (const std::string& n : out.who) known(r, cx, n);
-  if (r.number("every", out.every, true, 0.0) && out.every > 0.0 && out.every < TICK_S)
+    for (const std::string& n : out.who)
+      if (n != "player") known(r, cx, n);
+  const nlohmann::json* every = r.has("every") ? r.raw("every") : nullptr;
+  if (every && every->is_string() && every->get<std::string>() == "frame") {
+    out.every = -1.0;
+  } else if (r.number("every", out.every, true, 0.0) && out.every > 0.0 && out.every < TICK_S)
     r.fail("field \"every\" must be 0 (once) or at least one tick (1/120 s), got " +
            StepReader::shown(v["every"]));
   return r.finish();

@@ -9,6 +9,7 @@
 
 #include "game/weapons/calibers.h"
 #include "game/weapons/gun_build.h"
+#include "probe_player.h"
 
 class ProbeSession;
 class StepReader;
@@ -44,10 +45,11 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
   /// {"sample": {"who": name or [names], "every": s}}: samples now and then every `every`
-  /// seconds (0: once, now); a later sample step for the same body replaces its rhythm.
+  /// seconds (0: once, now; "frame": after every frame); a later sample step for the same body
+  /// replaces its rhythm. The name "player" samples the player.
   struct Sample {
     std::vector<std::string> who;
-    double every = 0.0;
+    double every = 0.0;  ///< below 0: every frame
     static std::string read(const nlohmann::json& v, ReadContext& cx, Sample& out);
     void run(ProbeSession& s) const;
   };
@@ -298,7 +300,9 @@ class ProbeSteps {
 
   using Args =
       std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo, Store, Bench,
-                   MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast>;
+                   MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast,
+                   ProbePlayer::PlacePlayer, ProbePlayer::Look, ProbePlayer::Hold, ProbePlayer::Release,
+                   ProbePlayer::Tap, ProbePlayer::Click, ProbePlayer::Pointer>;
 
   struct Step;
 
