@@ -24,7 +24,9 @@ class Camera3D;
 class CapsuleShape;
 class CollisionShape;
 class InputEvent;
+class Joint;
 class Melee;
+class MeshInstance3D;
 class PhysicsBody;
 class PlayerArms;
 class RigidBody;
@@ -234,8 +236,18 @@ class Player : public CharacterBody, public BulletTarget, public WalkTarget {
   Handle<ActiveRagdoll> body;
   /// The player's last dead body, or none.
   Handle<ActiveRagdoll> _corpse;
+  /// A visual the scope view hid from the own camera, with the layers and shadow setting it had.
+  struct HiddenLook {
+    Handle<MeshInstance3D> look;
+    uint32_t layers = 0;
+    bool shadow = true;
+  };
+  /// What the scope view hid.
+  std::vector<HiddenLook> _scoped_looks;
   /// The physical katana held by the body, or none.
   Handle<RigidBody> katana;
+  /// The two hand joints of the physical katana.
+  std::vector<Handle<Joint>> _katana_joints;
   /// Start in the "ARMS" embodiment (set by the creator before entering the scene).
   bool arms_view = false;
   /// The "ARMS" embodiment while active.
