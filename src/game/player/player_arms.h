@@ -45,7 +45,7 @@ class PlayerArms {
   /// Every selection: only the current gun's model shows.
   void shown() {}
   /// Every look of the controller: the model sways with the turn.
-  void look(const glm::vec2& rel) { sway += rel * 0.0004f; }
+  void look(const glm::vec2& rel) { (void)rel; }
   /// The capsule's movement, every physics tick.
   void move(float delta);
   /// The wall check, every physics tick.

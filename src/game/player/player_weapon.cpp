@@ -23,10 +23,15 @@ void Player::_weapon_step(float delta) {
       hud_changed.emit();
     }
   }
-  // The click that captured the pointer never fires, nor does holding it on.
+  // The click that captured the pointer never fires, nor does holding it on. A click shorter
+  // than a tick is still latched as a tap in the tick that sees it let go, so that tick holds
+  // fire back too.
   const bool fire_held = _held("fire");
-  if (_skip_fire && !fire_held) _skip_fire = false;
-  if (_skip_fire || melee_on || !Guns::is_valid(current)) return;
+  if (_skip_fire) {
+    if (!fire_held) _skip_fire = false;
+    return;
+  }
+  if (melee_on || !Guns::is_valid(current)) return;
   if (view && view->blocks_fire()) return;
   const WeaponRecord& w = weapon();
   const bool pulled = w.action == "auto" ? fire_held : _tapped("fire");

@@ -29,6 +29,8 @@ struct PlayerRoom {
     Input& in = Input::get();
     in.release_all();
     in.forget_pointer_report();
+    // A fresh action map: press stamps of an earlier test's scene would match this one's ticks.
+    in.actions().clear();
     InputActions::bind(false);
     slab({80, 1, 80}, {0, -0.5f, 0});
     auto player = std::make_unique<Player>();

@@ -34,6 +34,44 @@ TEST(PlayerInput, TheCapturingClickNeverFires) {
   r.button(1, false);
 }
 
+// Play input is live only while the system really holds the pointer: with the window's focus
+// gone the view does not turn or aim, and the click that brings it back is swallowed. On a
+// phone, pointer motion made up from a finger is left to the touch controls.
+TEST(PlayerInput, LiveInputNeedsTheSystemsHoldAndPhonesIgnoreTouchMotion) {
+  PlayerRoom r;
+  Player& p = *r.p;
+  Input::get().report_pointer_held(false);  // the window lost the focus
+  EXPECT_FALSE(p.is_mouse_captured());
+  const float yaw0 = p.yaw;
+  r.motion({50, 0});
+  EXPECT_EQ(p.yaw, yaw0);
+  PlayerRoom::hold("aim");
+  r.run(0.3);
+  EXPECT_EQ(p.ads, 0.0f);
+  r.button(1, true);
+  EXPECT_TRUE(p._skip_fire);
+  r.button(1, false);
+  Input::get().report_pointer_held(true);  // focus back
+  EXPECT_TRUE(p.is_mouse_captured());
+  r.run(0.3);
+  EXPECT_EQ(p.ads, 1.0f);
+  PlayerRoom::let_go("aim");
+  EXPECT_EQ(r.shots, 0);
+
+  GameSettings::phone = true;
+  InputEvent e;
+  e.type = InputEventType::MOUSE_MOTION;
+  e.relative = {50, 0};
+  e.from_touch = true;
+  const float yaw1 = p.yaw;
+  r.route(e);
+  EXPECT_EQ(p.yaw, yaw1);
+  e.from_touch = false;
+  r.route(e);
+  EXPECT_LT(p.yaw, yaw1);
+  GameSettings::phone = false;
+}
+
 // Presses act only while alive, with live input, and the slot keys only with a katana slot.
 TEST(PlayerInput, PressesActWhileAliveAndUnblocked) {
   PlayerRoom r;

@@ -165,6 +165,25 @@ TEST_F(WindowTest, ReportsWhetherTheSystemReallyHoldsThePointer) {
   EXPECT_TRUE(in.is_pointer_held());
 }
 
+// Pointer motion and buttons that the system makes up from a finger say so.
+TEST_F(WindowTest, MouseEventsMadeUpFromTouchAreMarked) {
+  for (Uint32 which : {Uint32(0), Uint32(SDL_TOUCH_MOUSEID)}) {
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.which = which;
+    m.motion.xrel = 4;
+    push(m);
+    SDL_Event b{};
+    b.type = SDL_MOUSEBUTTONDOWN;
+    b.button.which = which;
+    b.button.button = 1;
+    push(b);
+    const std::vector<InputEvent> events = poll();
+    ASSERT_EQ(events.size(), 2u);
+    for (const InputEvent& e : events) EXPECT_EQ(e.from_touch, which == SDL_TOUCH_MOUSEID);
+  }
+}
+
 TEST_F(WindowTest, ResizeEventsReportTheNewSize) {
   glm::ivec2 got{0};
   window.resized.connect([&](glm::ivec2 s) { got = s; });
