@@ -75,7 +75,7 @@ class Player : public CharacterBody, public BulletTarget, public WalkTarget {
   static constexpr float HEAD_Y = 1.62f;    ///< m, the eye pivot above the feet, standing
   static constexpr float CAM_NEAR = 0.03f;  ///< m
   /// The render layer a body hides from its own eye (bit 12).
-  static constexpr uint32_t HIDE_LAYER = 1u << 11;
+  static constexpr uint32_t HIDE_LAYER = 1u << 12;
   /// Looking never takes the pitch past this (rad).
   static constexpr float PITCH_LIMIT = 1.5f;
   /// The pitch never passes this, not even by the climb of shots, so the view cannot flip.
