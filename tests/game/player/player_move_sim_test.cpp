@@ -111,6 +111,8 @@ TEST(PlayerMove, CrouchedTheCapsuleFollowsTheEyeAndStandsOnlyWhereItFits) {
   r.run(0.5);
   EXPECT_NEAR(p.head->position().y, 1.0f, 1e-5f);
   EXPECT_LT(glm::distance(p.global_position(), at), 0.05f) << "the dead take no input";
+  EXPECT_NEAR(p.head->rotation().z, 0.6f * (1.0f - std::pow(1.0f - 4.0f / 120.0f, 60.0f)), 0.01f)
+      << "the dead view rolls over";
   PlayerRoom::let_go("move_forward");
 }
 

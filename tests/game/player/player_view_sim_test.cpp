@@ -223,4 +223,22 @@ TEST(PlayerView, TheCameraBlendsTheEyeAndTheModelsMoveWithIt) {
   PlayerRoom::let_go("sprint");
 }
 
+// A LAN client's own view only shows: its ticks move nothing, the eye comes from the host, and
+// the pointer still turns it.
+TEST(PlayerView, ALanClientsViewShowsTheHostsEyeAndTurnsByThePointer) {
+  PlayerRoom r;
+  Player& p = *r.p;
+  p.net_view = true;
+  p.net_eye = {3, 1.5f, -2};
+  const glm::vec3 at = p.global_position();
+  PlayerRoom::hold("move_forward");
+  r.run(0.5);
+  PlayerRoom::let_go("move_forward");
+  EXPECT_LT(glm::distance(p.global_position(), at), 1e-5f);
+  EXPECT_LT(glm::distance(p.cam->global_position(), p.net_eye), 1e-4f);
+  const float yaw0 = p.yaw;
+  r.motion({10, 0});
+  EXPECT_LT(p.yaw, yaw0);
+}
+
 }  // namespace
