@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -818,5 +819,48 @@ TEST_F(ZemroProbe, FireStepsTraceEveryPelletThroughTheObjectsTheScriptMade) {
   for (size_t i = 0; i < 9; ++i) {
     EXPECT_EQ(tracers[5 + i][0], nlohmann::json::parse("[0.0, 1.3, 8.0]"));
     EXPECT_EQ(tracers[5 + i][1], fires[5]["pellets"][i]["pos"]);
+  }
+}
+
+// The player's keys and steps: the ARMS capsule walks a second (4.331 m), the look shows in the
+// very next frame at 30 frames a second, and bad player keys and steps name their field.
+TEST_F(ZemroProbe, PlayerStepsWalkTurnAndSampleThePlayerEveryFrame) {
+  const ProbeRun r = run_probe(
+      R"({"arena": "flat", "specimens": 0, "play_as": "arms", "fps": 30, "fov": 90, "steps": [)"
+      R"( {"place_player": {"pos": [0, 0.01, 0]}}, {"wait": 0.3}, {"sample": {"who": "player", "every": 0}},)"
+      R"( {"hold": {"action": "move_forward", "for": 1.0}}, {"wait": 1.0},)"
+      R"( {"sample": {"who": "player", "every": "frame"}}, {"look": {"dx": 100}}, {"wait": 0.1}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> s;
+  for (const nlohmann::json& j : records_of(r))
+    if (j.value("who", "") == "player") s.push_back(j);
+  ASSERT_EQ(s.size(), 1u + 1u + 3u);  // once, then now and after the three frames of 0.1 s
+  EXPECT_EQ(s[0]["layer"], 2);
+  EXPECT_EQ(s[0]["captured"], true);
+  EXPECT_NEAR(s[0]["fov"].get<double>(), 90.0, 1e-3);
+  EXPECT_NEAR(s[0]["height"].get<double>(), 1.8, 1e-3);
+  EXPECT_NEAR(s[0]["pos"][2].get<double>() - s[1]["pos"][2].get<double>(), 4.331, 0.01);
+  EXPECT_NEAR(s[1]["yaw"].get<double>(), 0.0, 1e-6);
+  EXPECT_NEAR(s[2]["yaw"].get<double>(), -0.22, 1e-4);
+  EXPECT_NEAR(s[2]["view"][0].get<double>(), std::sin(0.22), 1e-3) << "turned in the next frame";
+
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  const Case cases[] = {
+      {R"({"play_as": "legs", "steps": []})", "script: field \"play_as\" must be \"body\" or \"arms\""},
+      {R"({"fps": 0, "steps": []})", "script: field \"fps\""},
+      {R"({"steps": [{"hold": {"action": "dance"}}]})",
+       "step 0: hold: no key or button plays the action \"dance\""},
+      {R"({"steps": [{"look": {"at": {"who": "nobody", "part": "head"}}}]})",
+       "step 0: look: no earlier step spawned \"nobody\""},
+      {R"({"steps": [{"click": {"button": 7}}]})", "step 0: click: field \"button\""},
+  };
+  for (const Case& c : cases) {
+    const ProbeRun bad = run_probe(c.script);
+    EXPECT_EQ(bad.code, 2) << c.script;
+    ASSERT_FALSE(bad.err.empty()) << c.script;
+    EXPECT_NE(bad.err.front().find(c.message), std::string::npos) << bad.err.front();
   }
 }

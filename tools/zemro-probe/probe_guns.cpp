@@ -186,26 +186,6 @@ void ProbeSteps::Gun::run(ProbeSession& s) const {
   s.name_object(as, g);
 }
 
-// ---- place_player -----------------------------------------------------------------------------
-
-std::string ProbeSteps::PlacePlayer::read(const nlohmann::json& v, ReadContext& cx, PlacePlayer& out) {
-  StepReader r(v);
-  r.vec3("pos", out.pos, true, MAX_COORD_M);
-  r.number("yaw", out.yaw, false);
-  std::string problem = r.finish();
-  if (problem.empty()) cx.objects.insert("player");
-  return problem;
-}
-
-void ProbeSteps::PlacePlayer::run(ProbeSession& s) const {
-  Player* p = s.main()->player;
-  if (!p) return;
-  p->set_global_position(pos);
-  p->spawn_point = pos;
-  p->set_look(yaw, 0.0f);
-  s.name_object("player", p);
-}
-
 // ---- fire -------------------------------------------------------------------------------------
 
 std::string ProbeSteps::Fire::read(const nlohmann::json& v, ReadContext& cx, Fire& out) {

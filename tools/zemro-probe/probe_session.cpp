@@ -36,6 +36,7 @@ std::string ProbeSession::build() {
     gpu_ = std::make_unique<ProbeGpu>();
     if (const std::string err = gpu_->open(); !err.empty()) return "no GPU context: " + err;
   }
+  ProbePlayer::apply(script_.player);
   scene_ = std::make_unique<Scene>();
   Game::install(*scene_);
   log_connection_ = Game::get().logged.connect([this](const std::string& text) { out_.log(time(), text); });
@@ -110,7 +111,12 @@ void ProbeSession::wait(double seconds) {
   clock_ += seconds;
   const uint64_t until = uint64_t(std::llround(clock_ * Scene::TICKS_PER_SECOND));
   while (scene_->ticks_done() < until) {
-    scene_->step();
+    ProbePlayer::before_frame(*this);
+    if (script_.player.fps) {
+      scene_->iterate(1.0 / *script_.player.fps);
+    } else {
+      scene_->step();
+    }
     _take_due_samples();
     const double now = time();
     for (Periodic& p : periodic_) {
@@ -125,13 +131,17 @@ void ProbeSession::sample_every(const std::vector<std::string>& who, double ever
   for (const std::string& name : who) {
     std::erase_if(samplers_, [&](const Sampler& s) { return s.who == name; });
     _sample(name);
-    if (every > 0.0) samplers_.push_back({name, time(), every, 1});
+    if (every != 0.0) samplers_.push_back({name, time(), every, 1});
   }
 }
 
 // ---- samples -------------------------------------------------------------------------------
 
 void ProbeSession::_sample(const std::string& name) {
+  if (name == "player") {
+    if (main_ && main_->player) out_.sample(time(), name, ProbePlayer::sample_of(*main_->player));
+    return;
+  }
   for (auto& [n, h] : named_) {
     if (n != name) continue;
     if (ActiveRagdoll* b = h.get()) out_.sample(time(), name, sample_of(*b));
@@ -147,6 +157,10 @@ void ProbeSession::_sample(const std::string& name) {
 void ProbeSession::_take_due_samples() {
   const double now = time();
   for (Sampler& s : samplers_) {
+    if (s.every < 0.0) {
+      _sample(s.who);  // every frame
+      continue;
+    }
     if (s.start + double(s.taken) * s.every > now + DUE_SLACK) continue;
     _sample(s.who);
     // A rhythm finer than a tick cannot be asked for, so one sample per tick catches up.

@@ -51,11 +51,17 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<TimeScale>("time_scale"),
       row<Box>("box"),
       row<Gun>("gun"),
-      row<PlacePlayer>("place_player"),
       row<Fire>("fire"),
       row<Tear>("tear"),
       row<Pour>("pour"),
       row<Film>("film"),
+      row<ProbePlayer::PlacePlayer>("place_player"),
+      row<ProbePlayer::Look>("look"),
+      row<ProbePlayer::Hold>("hold"),
+      row<ProbePlayer::Release>("release"),
+      row<ProbePlayer::Tap>("tap"),
+      row<ProbePlayer::Click>("click"),
+      row<ProbePlayer::Pointer>("pointer"),
   };
   return kinds;
 }
@@ -118,8 +124,11 @@ std::string ProbeSteps::Sample::read(const nlohmann::json& v, ReadContext& cx, S
   r.flag("arena_guns", out.arena_guns, false);
   if (r.names("who", out.who, !out.arena_guns))
     for (const std::string& n : out.who)
-      if (!cx.objects.count(n)) known(r, cx, n);
-  if (r.number("every", out.every, true, 0.0) && out.every > 0.0 && out.every < TICK_S)
+      if (n != "player" && !cx.objects.count(n)) known(r, cx, n);
+  const nlohmann::json* every = r.has("every") ? r.raw("every") : nullptr;
+  if (every && every->is_string() && every->get<std::string>() == "frame") {
+    out.every = -1.0;
+  } else if (r.number("every", out.every, true, 0.0) && out.every > 0.0 && out.every < TICK_S)
     r.fail("field \"every\" must be 0 (once) or at least one tick (1/120 s), got " +
            StepReader::shown(v["every"]));
   return r.finish();

@@ -9,6 +9,7 @@
 
 #include "game/weapons/calibers.h"
 #include "game/weapons/gun_build.h"
+#include "probe_player.h"
 
 class ProbeSession;
 class StepReader;
@@ -45,10 +46,11 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
   /// {"sample": {"who": name or [names], "every": s}}: samples now and then every `every`
-  /// seconds (0: once, now); a later sample step for the same body replaces its rhythm.
+  /// seconds (0: once, now; "frame": after every frame); a later sample step for the same body
+  /// replaces its rhythm. The name "player" samples the player.
   struct Sample {
     std::vector<std::string> who;
-    double every = 0.0;
+    double every = 0.0;       ///< below 0: every frame
     bool arena_guns = false;  ///< "arena_guns": true samples the arena's own guns too, by node name
     static std::string read(const nlohmann::json& v, ReadContext& cx, Sample& out);
     void run(ProbeSession& s) const;
@@ -369,13 +371,6 @@ class ProbeSteps {
     static std::string read(const nlohmann::json& v, ReadContext& cx, Gun& out);
     void run(ProbeSession& s) const;
   };
-  /// {"place_player": {"pos": feet, "yaw": 0}}: puts the player there; it is "player" from then on.
-  struct PlacePlayer {
-    glm::vec3 pos{0.0f};
-    float yaw = 0.0f;
-    static std::string read(const nlohmann::json& v, ReadContext& cx, PlacePlayer& out);
-    void run(ProbeSession& s) const;
-  };
   /// {"fire": {"gun", "build": {}, "from", "at": point | {"who"} | {"who", "part"}, or "dir",
   /// "shooter": "npc" | "player", "spread": 0, "exclude": [names]}}: one bullet ray per pellet
   /// and its tracer from `from`; prints {"t", "fire": {"gun", "pellets": [{"pos", "killed",
@@ -398,10 +393,11 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
 
-  using Args =
-      std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo, Store, Bench,
-                   MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Chart,
-                   TimeScale, Box, Gun, PlacePlayer, Fire, Tear, Pour, Film>;
+  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
+                            Store, Bench, MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot,
+                            Blade, Blow, Blast, Chart, TimeScale, Box, Gun, Fire, Tear, Pour, Film,
+                            ProbePlayer::PlacePlayer, ProbePlayer::Look, ProbePlayer::Hold,
+                            ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click, ProbePlayer::Pointer>;
 
   struct Step;
 

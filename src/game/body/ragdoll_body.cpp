@@ -223,7 +223,7 @@ glm::vec3 RagdollBody::_player_eye() const {
   const SpatialNode* target = walk_target.get();
   if (!target) return glm::vec3(0.0f);
   if (const auto* wt = dynamic_cast<const WalkTarget*>(target))
-    if (const SpatialNode* cam = wt->cam()) return cam->global_position();
+    if (const SpatialNode* cam = wt->target_cam()) return cam->global_position();
   return target->global_position() + glm::vec3(0.0f, 1.5f, 0.0f);
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/body/active_ragdoll.h"
+#include "game/player/player_arms.h"
+#include "game/shell/game.h"
 #include "game/shell/game_settings.h"
 #include "game/weapons/calibers.h"
 #include "game/weapons/guns.h"
@@ -10,64 +13,105 @@
 #include "platform/input/input.h"
 #include "platform/physics/capsule_shape.h"
 #include "platform/physics/collision_shape.h"
-#include "platform/physics/physics_world.h"
 #include "platform/render/camera_3d.h"
 
 std::array<GunBuild, Player::GUN_COUNT> Player::builds;
 
 Player::Player() : CharacterBody("Player") {
-  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i, builds[size_t(i)]).mag;
+  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i, (*_builds)[size_t(i)]).mag;
 }
 
 Player::~Player() = default;
 
 void Player::on_enter_tree() {
   CharacterBody::on_enter_tree();
-  add_to_group("player");
-  set_collision_layer(LAYER);
-  set_collision_mask(MASK);
   if (!_built) _build();
-  capture_mouse();
 }
 
 void Player::_build() {
   _built = true;
-  auto* shape = make_child<CollisionShape>(std::make_shared<CapsuleShape>(RADIUS, HEIGHT), "Capsule");
-  shape->set_position({0, HEIGHT * 0.5f, 0});
-  cam = make_child<Camera3D>("Camera");
+  // 1. Own random draws (the shake); the group the blasts and the ragdolls look for.
+  Game::get().randomize_rng(_rng);
+  add_to_group("player");
+  // 2. The controller places its camera between ticks itself, so the capsule and everything
+  // under it (the first-person models) are drawn where they are now, as the camera is.
+  set_physics_interpolation(false);
+  set_collision_layer(LAYER);
+  set_collision_mask(MASK);
+  _capsule_shape = std::make_shared<CapsuleShape>(RADIUS, HEIGHT);
+  _capsule = make_child<CollisionShape>(_capsule_shape, "Capsule");
+  _capsule->set_position({0.0f, HEIGHT * 0.5f, 0.0f});
+  // 3. The eye pivot, the camera and the pivot of first-person models.
+  head = make_child<SpatialNode>("Head");
+  head->set_position({0.0f, HEAD_Y, 0.0f});
+  cam = head->make_child<Camera3D>("Camera");
   cam->fov_deg = GameSettings::fov;
-  cam->set_position({0, EYE_HEIGHT, 0});
-  melee = make_child<Melee>();
-  if (arms_view && !net_view) set_arms_view(true);
-  set_ticking(true);
-  set_input_handling(true);
+  cam->near = CAM_NEAR;
+  cam->cull_mask &= ~HIDE_LAYER;
+  holder = cam->make_child<SpatialNode>("Holder");
+  // 4. Every gun starts full.
+  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i, (*_builds)[size_t(i)]).mag;
+  // 5. Only a local player that is no LAN view plays as "ARMS".
+  arms_view = arms_view && !net_view && net_peer == 0;
+  // 6. The katana, hidden until drawn; the arms.
+  melee = holder->make_child<Melee>();
+  melee->hide();
+  if (arms_view) view = std::make_unique<PlayerArms>(*this);
+  // 7. Gun 0 in hand; play input live.
+  _select_gun();
+  capture_mouse();
+  // 8. The ragdoll body is not built yet: the capsule stands in for it.
   yaw = rotation().y;
-  _apply_look();
+  set_ticking(true);
+  set_frame_updating(true);
+  set_input_handling(true);
 }
 
-void Player::release_mouse() {
-  if (!GameSettings::phone) Input::get().set_pointer_captured(false);
+PlayerArms& Player::_mover() {
+  if (view) return *view;
+  if (!_walker) _walker = std::make_unique<PlayerArms>(*this);
+  return *_walker;
+}
+
+// ---- pointer capture -------------------------------------------------------------------------
+
+bool Player::is_mouse_captured() const {
+  if (is_remote()) {
+    const auto it = net_in.find("menu");
+    return !(it != net_in.end() && it->is_boolean() && it->get<bool>());
+  }
+  if (GameSettings::phone) return _mouse_captured;
+  // Headless, the input state has no system hold to report and follows the capture asked for.
+  return _mouse_captured && Input::get().is_pointer_held();
 }
 
 void Player::capture_mouse() {
-  if (!GameSettings::phone) Input::get().set_pointer_captured(true);
+  if (!GameSettings::phone && !is_remote()) Input::get().set_pointer_captured(true);
+  _mouse_captured = true;
 }
+
+void Player::release_mouse() {
+  if (!GameSettings::phone && !is_remote()) Input::get().set_pointer_captured(false);
+  _mouse_captured = false;
+}
+
+// ---- what others read ------------------------------------------------------------------------
 
 bool Player::is_scoped() const {
   return !melee_on && Guns::is_valid(current) && weapon().scoped() && ads > 0.85f;
 }
 
-void Player::set_build(int index, const GunBuild& build) {
-  if (!Guns::is_valid(index)) return;
-  builds[size_t(index)] = build;
-  ammo[size_t(index)] = Guns::weapon(index, build).mag;
-  // The gun in hand is read from `builds`, so it is refitted already; a reload of the old
-  // magazine has nothing left to finish.
-  if (index == current) reloading = 0.0f;
+void Player::add_shake(float amount) {
+  if (!std::isfinite(amount)) return;
+  shake = std::clamp(std::max(shake, amount), 0.0f, 1.5f);
 }
 
-int Player::_mag() const {
-  return Guns::is_valid(current) ? weapon().mag : 0;
+SpatialNode* Player::target_cam() const {
+  return cam;
+}
+
+ActiveRagdoll* Player::target_body() const {
+  return body.get();
 }
 
 std::vector<const PhysicsBody*> Player::own_rids() const {
@@ -75,51 +119,90 @@ std::vector<const PhysicsBody*> Player::own_rids() const {
 }
 
 void Player::set_arms_view(bool on) {
-  if (net_view || (view != nullptr) == on) return;
+  if (net_view || is_remote() || bool(view) == on) return;
   if (on) {
-    view = make_child<Node>("ViewArms");
+    view = std::make_unique<PlayerArms>(*this);
+    // The walk goes on where the stand-in walker left it.
+    if (_walker) {
+      view->crouch = _walker->crouch;
+      view->bob_t = _walker->bob_t;
+    }
   } else {
-    view->free_later();
-    view = nullptr;
+    view->remove();
+    if (!_walker) _walker = std::make_unique<PlayerArms>(*this);
+    _walker->crouch = view->crouch;
+    _walker->bob_t = view->bob_t;
+    view.reset();
   }
+  hud_changed.emit();
 }
 
 ActiveRagdoll* Player::shown_body() const {
-  return nullptr;
+  return body.get();
+}
+
+void Player::set_build(int index, const GunBuild& build) {
+  if (!Guns::is_valid(index)) return;
+  (*_builds)[size_t(index)] = build;
+  ammo[size_t(index)] = Guns::weapon(index, build).mag;
+  // The gun in hand is read from `_builds`, so it is refitted already; a reload of the old
+  // magazine has nothing left to finish.
+  if (index == current) reloading = 0.0f;
+  hud_changed.emit();
 }
 
 const WeaponRecord& Player::weapon() const {
   static const GunBuild kAsItComes;
-  return Guns::weapon(current, Guns::is_valid(current) ? builds[size_t(current)] : kAsItComes);
+  return Guns::weapon(current, Guns::is_valid(current) ? (*_builds)[size_t(current)] : kAsItComes);
 }
+
+int Player::_mag() const {
+  return Guns::is_valid(current) ? weapon().mag : 0;
+}
+
+// ---- health (the stand-in's) -----------------------------------------------------------------
 
 void Player::bullet_hit_player(const glm::vec3&, const glm::vec3&, const CaliberRecord& cal) {
   take_damage(cal.damage);
 }
 
 void Player::take_damage(float amount) {
-  if (dead || amount <= 0.0f) return;
+  if (dead || !(amount > 0.0f)) return;
   health = std::max(0.0f, health - amount);
+  _hurt_t = 0.0f;
   damaged.emit(amount);
   if (health <= 0.0f) {
     dead = true;
-    _respawn_t = RESPAWN_TIME;
+    _respawn_t = RESPAWN_T;
   }
+  hud_changed.emit();
 }
 
 void Player::respawn() {
   dead = false;
   health = MAX_HEALTH;
-  _vy = 0.0f;
   set_velocity(glm::vec3(0.0f));
-  set_global_position(spawn_point);
-  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i, builds[size_t(i)]).mag;
+  place_at(spawn_point);
+  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i, (*_builds)[size_t(i)]).mag;
+  hud_changed.emit();
 }
 
+// ---- placing and turning ---------------------------------------------------------------------
+
 void Player::set_look(float new_yaw, float new_pitch) {
+  if (!std::isfinite(new_yaw) || !std::isfinite(new_pitch)) return;
   yaw = new_yaw;
   pitch = std::clamp(new_pitch, -PITCH_LIMIT, PITCH_LIMIT);
-  _apply_look();
+  set_rotation({0.0f, yaw, 0.0f});
+  if (head) head->set_rotation({pitch, 0.0f, 0.0f});
+}
+
+void Player::place_at(const glm::vec3& pos) {
+  set_global_position(pos);
+  reset_interpolation();
+  // The eye track starts over where the player now stands.
+  _eye_set = false;
+  if (cam) cam->set_position(glm::vec3(0.0f));
 }
 
 glm::vec3 Player::flat_forward() const {
@@ -129,79 +212,4 @@ glm::vec3 Player::flat_forward() const {
 glm::vec3 Player::view_forward() const {
   const float c = std::cos(pitch);
   return {-std::sin(yaw) * c, std::sin(pitch), -std::cos(yaw) * c};
-}
-
-void Player::_apply_look() {
-  set_rotation({0.0f, yaw, 0.0f});
-  if (cam) cam->set_rotation({pitch, 0.0f, 0.0f});
-}
-
-void Player::input(InputEvent& event) {
-  if (event.type != InputEventType::MOUSE_MOTION || inputs_blocked || dead) return;
-  if (!Input::get().is_pointer_captured()) return;
-  const float k = LOOK_PER_PIXEL * GameSettings::mouse_sens;
-  set_look(yaw - event.relative.x * k, pitch - event.relative.y * k);
-}
-
-void Player::tick(double dt) {
-  const float delta = float(dt);
-  last_target_t += delta;
-  if (dead) {
-    if (!no_respawn) {
-      _respawn_t = std::max(0.0f, _respawn_t - delta);
-      if (_respawn_t <= 0.0f) respawn();
-    }
-    return;
-  }
-  _move(delta);
-  _weapon_inputs(delta);
-}
-
-void Player::_move(float dt) {
-  const ActionMap& a = Input::get().actions();
-  glm::vec2 in{0.0f};
-  if (!inputs_blocked) {
-    in.x = a.strength("move_right") - a.strength("move_left");
-    in.y = a.strength("move_forward") - a.strength("move_back");
-  }
-  if (glm::length(in) > 1.0f) in = glm::normalize(in);
-  const float speed = !inputs_blocked && a.is_pressed("crouch")   ? CROUCH_SPEED
-                      : !inputs_blocked && a.is_pressed("sprint") ? SPRINT_SPEED
-                                                                  : WALK_SPEED;
-  const glm::vec3 fwd = flat_forward();
-  const glm::vec3 right{-fwd.z, 0.0f, fwd.x};
-  const glm::vec3 wish = (fwd * in.y + right * in.x) * speed;
-  glm::vec3 v = velocity();
-  glm::vec3 vh{v.x, 0.0f, v.z};
-  const glm::vec3 dv = wish - vh;
-  const float step = ACCEL * dt;
-  vh += glm::length(dv) > step ? glm::normalize(dv) * step : dv;
-  if (is_on_floor()) {
-    _vy = 0.0f;
-    if (!inputs_blocked && a.is_just_pressed("jump")) _vy = JUMP_SPEED;
-  } else {
-    _vy -= PhysicsWorld::GRAVITY * dt;
-  }
-  set_velocity({vh.x, _vy, vh.z});
-  move_and_slide(dt);
-  _vy = velocity().y;
-}
-
-void Player::_weapon_inputs(float dt) {
-  const ActionMap& a = Input::get().actions();
-  const bool live = !inputs_blocked;
-  if (live && a.is_just_pressed("weapon_1")) melee_on = false;
-  if (live && a.is_just_pressed("weapon_2") && blade_slot) melee_on = true;
-  const bool aiming = live && a.is_pressed("aim") && !melee_on;
-  ads = std::clamp(ads + (aiming ? ADS_RATE : -ADS_RATE) * dt, 0.0f, 1.0f);
-  if (reloading > 0.0f) {
-    reloading = std::max(0.0f, reloading - dt);
-    if (reloading <= 0.0f) ammo[size_t(current)] = _mag();
-  }
-  if (melee_on || !live || !Guns::is_valid(current)) return;
-  if (a.is_just_pressed("reload") && reloading <= 0.0f && ammo[size_t(current)] < _mag())
-    reloading = RELOAD_TIME;
-  if (a.is_just_pressed("fire") && reloading <= 0.0f && ammo[size_t(current)] > 0) --ammo[size_t(current)];
-  const bool holding = is_scoped() && a.is_pressed("sprint");
-  breath = std::clamp(breath + (holding ? -BREATH_USE : BREATH_REGAIN) * dt, 0.0f, 1.0f);
 }

@@ -1,48 +1,85 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <glm/glm.hpp>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "game/body/walk_target.h"
 #include "game/weapons/bullet_target.h"
 #include "game/weapons/gun_build.h"
 #include "game/weapons/weapon_record.h"
 #include "platform/physics/character_body.h"
+#include "platform/physics/physics_query.h"
+#include "platform/random/rng.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/signal.h"
 
 class ActiveRagdoll;
 class Camera3D;
+class CapsuleShape;
+class CollisionShape;
 class InputEvent;
+class Joint;
 class Melee;
-class Node;
+class MeshInstance3D;
 class PhysicsBody;
+class PlayerArms;
+class RigidBody;
+class SpatialNode;
 
-/// The player: a kinematic capsule on layer 2 in the group "player" with a first-person
-/// camera, mouse look and WASD walking, health and the loadout the HUD shows. Everything it
-/// does is driven by input actions, never by keys. It has no body of its own yet: the capsule
-/// stands in for the ragdoll embodiment.
-class Player : public CharacterBody, public BulletTarget {
+/// The one object through which a human acts in play: a kinematic capsule named "Player" in the
+/// group "player" that owns the view (yaw, pitch, the camera between ticks, field of view,
+/// aiming down the sights, recoil, sway, breath and shake), reads the input of the local player
+/// or of a LAN remote's record, holds the weapon state, the health and the respawn, and carries
+/// an embodiment: the ragdoll body (not built yet: the capsule walks in its place), the "ARMS"
+/// capsule, or none for a LAN client's own view. Other subsystems use its members by name.
+class Player : public CharacterBody, public BulletTarget, public WalkTarget {
  public:
   static constexpr float MAX_HEALTH = 100.0f;
+  static constexpr float HEAD_MULT = 2.5f;
+  static constexpr float REGEN_DELAY = 5.0f;  ///< s
+  static constexpr float REGEN_RATE = 8.0f;   ///< per s
+  static constexpr float RESPAWN_T = 3.0f;    ///< s
+  /// Arena, ragdoll parts and props.
+  static constexpr uint32_t MASK_SHOOT = 1 | 4 | 8;
+  /// rad per pixel of pointer motion at the setting 1.
+  static constexpr float MOUSE_SENS = 0.0022f;
+  static constexpr float AIM_SNAP = 10.0f * 0.0174532925f;  ///< rad
+  static constexpr std::array<const char*, 6> SCOPE_HIDDEN{"l_upperarm", "l_forearm", "l_hand",
+                                                           "r_upperarm", "r_forearm", "r_hand"};
+  static constexpr float SHOVE_TAKE = 0.6f;
+  static constexpr float KICK_ZEMRO = 140.0f;
+  static constexpr float KICK_PART = 28.0f;
+  static constexpr float C4_PLANT = 2.5f;  ///< m
+  static constexpr float KATANA_KG = 1.2f;
+  static constexpr float KATANA_TAKE = 0.07f;  ///< m
+  static constexpr float KATANA_TURN_K = 400.0f;
+  static constexpr float KATANA_TURN_D = 40.0f;
+  static constexpr float KATANA_TURN_T = 60.0f;
+  static constexpr float KATANA_I = 0.1f;
+  static constexpr float KATANA_I_ROLL = 0.0004f;
+
+  // The capsule (the player's collision layer `L_PLAYER`; it meets the arena, parts and props).
   static constexpr uint32_t LAYER = 2;
   static constexpr uint32_t MASK = 1 | 4 | 8;
-  static constexpr float RADIUS = 0.35f;
-  static constexpr float HEIGHT = 1.75f;  ///< capsule height, caps included (m)
-  static constexpr float EYE_HEIGHT = 1.62f;
-  static constexpr float WALK_SPEED = 4.0f;    ///< m/s
-  static constexpr float SPRINT_SPEED = 7.0f;  ///< m/s
-  static constexpr float CROUCH_SPEED = 2.0f;  ///< m/s
-  static constexpr float JUMP_SPEED = 4.6f;    ///< m/s
-  static constexpr float ACCEL = 40.0f;        ///< m/s^2 toward the wished velocity
-  static constexpr float PITCH_LIMIT = 1.55f;  ///< rad up or down
-  /// Radians of turn per pixel of mouse motion at sensitivity 1.
-  static constexpr float LOOK_PER_PIXEL = 0.0025f;
-  static constexpr float RESPAWN_TIME = 4.0f;  ///< s
-  static constexpr float ADS_RATE = 6.0f;      ///< aim weight per second
-  static constexpr float RELOAD_TIME = 1.5f;   ///< s
-  /// Scope breath spent per second while held (sprint while scoped) and regained otherwise.
-  static constexpr float BREATH_USE = 0.25f;
-  static constexpr float BREATH_REGAIN = 0.5f;
+  static constexpr float RADIUS = 0.32f;  ///< m
+  static constexpr float HEIGHT = 1.8f;   ///< m, caps included, standing
+  /// The capsule reaches this far above the eye (1.8 m standing, 1.18 m crouched), so a
+  /// crouched player behind cover is not hit over it.
+  static constexpr float HEAD_ROOM = 0.18f;
+  static constexpr float HEAD_Y = 1.62f;    ///< m, the eye pivot above the feet, standing
+  static constexpr float CAM_NEAR = 0.03f;  ///< m
+  /// The render layer a body hides from its own eye (bit 12).
+  static constexpr uint32_t HIDE_LAYER = 1u << 12;
+  /// Looking never takes the pitch past this (rad).
+  static constexpr float PITCH_LIMIT = 1.5f;
+  /// The pitch never passes this, not even by the climb of shots, so the view cannot flip.
+  static constexpr float PITCH_MAX = 1.5707963f - 0.02f;
   static constexpr int GUN_COUNT = 6;
 
   /// The player's six gun builds by gun index, one array for the whole run: the store loads
@@ -52,76 +89,57 @@ class Player : public CharacterBody, public BulletTarget {
   Player();
   ~Player() override;
 
-  // Set by the session root before the player enters the tree.
-  /// Play as "ARMS" (ignored for an observer or a network view).
-  bool arms_view = false;
-  /// The LAN client's view of the host-driven player.
-  bool net_view = false;
-  // Set after it entered.
-  glm::vec3 spawn_point{0.0f};
-  /// The katana is its second slot.
-  bool blade_slot = false;
-  /// While true the player ignores play inputs (menus are open).
-  bool inputs_blocked = false;
-
-  // What the HUD reads.
-  float health = MAX_HEALTH;
-  bool dead = false;
-  /// The player will not respawn after death.
-  bool no_respawn = false;
-  /// s until the respawn.
-  float _respawn_t = 0.0f;
-  /// The first-person camera (a child of the capsule).
-  Camera3D* cam = nullptr;
-  /// Aim-down-sights weight 0..1.
-  float ads = 0.0f;
-  /// Scope breath left 0..1.
-  float breath = 1.0f;
-  /// The melee weapon is in hand.
-  bool melee_on = false;
-  /// The katana handler (its `index` names the melee weapon).
-  Melee* melee = nullptr;
-  /// Gun index in hand.
-  int current = 0;
-  /// Rounds in each gun's magazine, by gun index.
-  std::array<int, GUN_COUNT> ammo{};
-  /// s of reload left, above 0 while reloading.
-  float reloading = 0.0f;
-  /// Throwables left, -1 for unlimited.
-  int grenades = 3;
-  int c4s = 1;
-  /// The ragdoll last hit, or none.
-  Handle<ActiveRagdoll> last_target;
-  /// s since that hit.
-  float last_target_t = 99.0f;
-  /// The "ARMS" embodiment, or null in the ragdoll body.
-  Node* view = nullptr;
-  /// Yaw and pitch of the view (rad); the capsule turns by the yaw, the camera by the pitch.
-  float yaw = 0.0f;
-  float pitch = 0.0f;
-
-  /// A shot or cut of the player hit a ragdoll (whether it killed).
+  /// A shot or strike of the player hit a ragdoll (whether any pellet killed it).
   Signal<bool> hit_confirmed;
-  /// The player took damage (the amount).
+  /// The player lost this much health (the 100 scale).
   Signal<float> damaged;
+  /// A gun of the player fired.
+  Signal<const WeaponRecord&> fired;
+  /// The gun or katana in hand, ammunition, reload, throwables, health, respawn or embodiment
+  /// changed.
+  Signal<> hud_changed;
 
-  /// Frees the mouse pointer for an interface (not on phones).
-  void release_mouse();
-  /// Captures the pointer again for mouse look.
+  // ---- offered to other parts
+  /// Play input is live: the remote's record is not in a menu, or the own flag (and, with a
+  /// window on a desktop, the system really holds the pointer).
+  bool is_mouse_captured() const;
+  /// Captures the pointer (desktops, not a LAN remote) and marks play input live.
   void capture_mouse();
-  /// The current gun has a scope and the aim weight is above 0.85.
+  /// Frees the pointer (desktops, not a LAN remote) and marks play input not live.
+  void release_mouse();
+  /// Turns the view by a pointer motion in pixels (a non-finite motion turns nothing).
+  void look(const glm::vec2& rel);
+  /// The gun in hand has a scope and the aim weight is above 0.85.
   bool is_scoped() const;
+  void add_shake(float amount) override;
+  /// The view kick of one shot of `w`: a returning recoil and a lasting climb of the pitch.
+  void kick_view(const WeaponRecord& w);
+
+  // ---- read by the controller and its embodiment
+  /// The action is held now (LAN remote: its record says so), and play input is not blocked.
+  bool _held(const std::string& action) const;
+  /// The action went down in this physics tick (LAN remote: tapped in this tick).
+  bool _tapped(const std::string& action) const;
+  /// Walking input: x right, y back, length at most 1.
+  glm::vec2 _move_input() const;
+  /// A LAN remote (on the host).
+  bool is_remote() const { return net_peer != 0; }
+  /// Resizes the capsule to an eye at `head_y` (m above the feet), a taller one only where it
+  /// fits. Returns the eye height the capsule now allows.
+  float _fit_capsule(float head_y);
+
+  // ---- the rest of the player's interface
   /// The player's own physics bodies, which its own rays skip.
   std::vector<const PhysicsBody*> own_rids() const;
-  /// Switches between the body and "ARMS"; nothing when already so or for a network view.
+  /// Switches between the body and "ARMS"; nothing when already so or for a LAN view.
   void set_arms_view(bool on);
   /// The body the body chart shows: none while the player has no ragdoll body.
   ActiveRagdoll* shown_body() const;
-  /// Puts a copy of `build` into `builds` for gun `index` and refills that gun's magazine; the
+  /// Puts a copy of `build` into `_builds` for gun `index` and refills that gun's magazine; the
   /// gun in hand, when it is that gun, is refitted (a reload under way ends). Nothing for an
   /// index outside the catalogue.
   void set_build(int index, const GunBuild& build);
-  /// The current gun as built (its entry of `builds`).
+  /// The current gun as built (its entry of `_builds`).
   const WeaponRecord& weapon() const;
   /// Takes damage: health falls, `damaged` is raised, at 0 the player dies.
   void take_damage(float amount);
@@ -129,27 +147,187 @@ class Player : public CharacterBody, public BulletTarget {
   void bullet_hit_player(const glm::vec3& point, const glm::vec3& dir, const CaliberRecord& cal) override;
   /// Back at the spawn point with full health.
   void respawn();
-  /// Turns the view to this yaw and pitch (rad).
+  /// Turns the view to this yaw and pitch (rad; the pitch clamped as by looking).
   void set_look(float yaw, float pitch);
+  /// Places the feet at `pos` without a blend: the camera and the eye track start there.
+  void place_at(const glm::vec3& pos);
   /// Horizontal forward direction of the view (unit, -Z turned by the yaw).
   glm::vec3 flat_forward() const;
-  /// Camera forward (unit).
+  /// Forward of the view by yaw and pitch (unit).
   glm::vec3 view_forward() const;
+  /// The capsule's height now (m): the eye height plus `HEAD_ROOM` where it fits.
+  float capsule_height() const;
+
+  // ---- WalkTarget
+  SpatialNode* target_cam() const override;
+  bool target_dead() const override { return dead; }
+  float target_ads() const override { return ads; }
+  glm::vec3 target_velocity() const override { return velocity(); }
+  void add_target_velocity(const glm::vec3& dv) override { set_velocity(velocity() + dv); }
+  float target_reloading() const override { return reloading; }
+  ActiveRagdoll* target_body() const override;
 
   void input(InputEvent& event) override;
+  void unhandled_input(InputEvent& event) override;
+
+  // ---- fields, in their fixed order
+  /// The eye pivot, (0, 1.62, 0) on the capsule standing.
+  SpatialNode* head = nullptr;
+  /// The view: its global position is the eye, its -Z the view direction.
+  Camera3D* cam = nullptr;
+  /// Pivot of first-person models, under the camera.
+  SpatialNode* holder = nullptr;
+  /// Gun index in hand (0..5).
+  int current = 0;
+  /// The katana swing model, under `holder`.
+  Melee* melee = nullptr;
+  /// The katana is in hand instead of a gun.
+  bool melee_on = false;
+  /// Rounds in each gun's magazine, by gun index.
+  std::array<int, GUN_COUNT> ammo{};
+  /// s before the next shot may start.
+  float cooldown = 0.0f;
+  /// s left of the running reload; 0 = not reloading.
+  float reloading = 0.0f;
+  /// View pitch (rad, up positive).
+  float pitch = 0.0f;
+  /// View yaw about +Y (rad).
+  float yaw = 0.0f;
+  /// Decaying view offset (rad): x adds to the pitch, y to the yaw.
+  glm::vec2 recoil{0.0f};
+  /// Aim-down-sights weight 0..1.
+  float ads = 0.0f;
+  /// Camera shake strength 0..1.5.
+  float shake = 0.0f;
+  /// Breath left for steadying a scope, 0..1.
+  float breath = 1.0f;
+  /// Progress 1..0 of the pump or bolt cycle after a shot; 0 = none.
+  float cycle = 0.0f;
+  /// s of real time since start: the clock of the scope sway.
+  float _time = 0.0f;
+  /// s of kick cooldown.
+  float kick_cd = 0.0f;
+  /// The ragdoll last hit by a shot or strike of the player, or none.
+  Handle<ActiveRagdoll> last_target;
+  /// s since `last_target` was hit.
+  float last_target_t = 99.0f;
+  /// s of cooldown shared by grenade and C4.
+  float _grenade_cd = 0.0f;
+  /// The controller's own flag that play input is live.
+  bool _mouse_captured = true;
+  /// The click that captured the pointer: fire is ignored until "fire" is released.
+  bool _skip_fire = false;
+  /// Hit points 0..100.
+  float health = MAX_HEALTH;
+  /// Dead, waiting for the respawn.
+  bool dead = false;
+  /// Where the player comes back.
+  glm::vec3 spawn_point{0.0f};
+  /// s since the last damage.
+  float _hurt_t = 99.0f;
+  /// s until the respawn.
+  float _respawn_t = 0.0f;
+  /// The eye of the previous and of the last physics tick (world).
+  glm::vec3 _eye_prev{0.0f};
+  glm::vec3 _eye_now{0.0f};
+  /// `_eye_now` holds a valid eye.
+  bool _eye_set = false;
+  /// The body driven now, or none.
+  Handle<ActiveRagdoll> body;
+  /// The player's last dead body, or none.
+  Handle<ActiveRagdoll> _corpse;
+  /// A visual the scope view hid from the own camera, with the layers and shadow setting it had.
+  struct HiddenLook {
+    Handle<MeshInstance3D> look;
+    uint32_t layers = 0;
+    bool shadow = true;
+  };
+  /// What the scope view hid.
+  std::vector<HiddenLook> _scoped_looks;
+  /// The physical katana held by the body, or none.
+  Handle<RigidBody> katana;
+  /// The two hand joints of the physical katana.
+  std::vector<Handle<Joint>> _katana_joints;
+  /// Start in the "ARMS" embodiment (set by the creator before entering the scene).
+  bool arms_view = false;
+  /// The "ARMS" embodiment while active.
+  std::unique_ptr<PlayerArms> view;
+  /// Create the body at the next physics tick.
+  bool _body_due = false;
+  Rng _rng;
+  /// LAN peer id this controller stands for on the host; 0 = local.
+  int net_peer = 0;
+  /// This is a LAN client's own view.
+  bool net_view = false;
+  /// The remote input record: "mv", "yaw", "pitch", "held", "taps", "menu".
+  nlohmann::json net_in = nlohmann::json::object();
+  /// Eye position from the host's snapshots (`net_view` only).
+  glm::vec3 net_eye{0.0f};
+  /// The puppet that shows the LAN client's own body, or none.
+  Handle<ActiveRagdoll> net_body;
+  /// The parts of that puppet, left out of the client's own traces.
+  std::vector<Handle<PhysicsBody>> net_rids;
+  /// Player name used in log lines.
+  std::string net_name;
+  /// Shirt colour for the body spawned next; alpha 0 = the body's own.
+  glm::vec4 shirt{0.0f};
+  /// Play input is ignored (a menu or the battle camera has it).
+  bool inputs_blocked = false;
+  /// Frag grenades and C4 charges left; -1 = unlimited.
+  int grenades = -1;
+  int c4s = -1;
+  /// "weapon_1" and "weapon_2" switch between gun and katana.
+  bool blade_slot = false;
+  /// Actions a LAN remote tapped in this physics tick.
+  std::set<std::string> _taps;
+  /// Last tap counter seen per action of a LAN remote.
+  std::map<std::string, int64_t> _taps_seen;
+  /// The builds this controller uses: the class-level `builds` unless replaced.
+  std::array<GunBuild, GUN_COUNT>* _builds = &builds;
+  /// -1, or the body's team after a take-over.
+  int team = -1;
+  /// The player stays dead.
+  bool no_respawn = false;
+  /// The taken-over body had no gun.
+  bool bare = false;
 
  protected:
   void on_enter_tree() override;
   void tick(double dt) override;
+  void frame_update(double dt) override;
 
  private:
+  // Entering (player.cpp).
   void _build();
-  void _apply_look();
-  void _move(float dt);
-  void _weapon_inputs(float dt);
-  /// Magazine size of the gun in hand (read every tick; no record is built for it).
+  // Input (player_input.cpp).
+  void _remote_tick();
+  void _act_on_press(const std::string& action);
+  // View (player_look.cpp).
+  void _view_update(float delta, float rdelta);
+  void _place_camera();
+  // Movement and the eye (player_move.cpp).
+  void _track_eye();
+  // The weapon and health steps (player_weapon.cpp).
+  void _health_step(float delta);
+  void _weapon_step(float delta);
+  void _start_reload();
+  void _select_gun();
+  void _select_katana();
+  void _throw_grenade() {}
+  void _throw_c4() {}
+  void _kick() {}
+  /// Magazine size of the gun in hand.
   int _mag() const;
+  /// The capsule walker of the body embodiment until the body exists.
+  PlayerArms& _mover();
 
   bool _built = false;
-  float _vy = 0.0f;
+  CollisionShape* _capsule = nullptr;
+  std::shared_ptr<CapsuleShape> _capsule_shape;
+  /// Breath ran out while holding it: it is not held again until "sprint" is let go.
+  bool _breath_out = false;
+  float _roll = 0.0f;
+  std::unique_ptr<PlayerArms> _walker;
+  std::vector<const PhysicsBody*> _fit_exclude;
+  std::vector<ShapeHit> _fit_hits;
 };

@@ -36,6 +36,17 @@ class Input {
   /// Captured: the pointer is hidden, held in the window and reports relative motion only.
   void set_pointer_captured(bool on) { pointer_captured_ = on; }
   bool is_pointer_captured() const { return pointer_captured_; }
+  /// Whether the system really holds the pointer now. A window reports it: asking for the
+  /// capture is not enough, and the hold is lost with the window's focus. Without a window
+  /// reporting it, it is the capture asked for.
+  bool is_pointer_held() const { return has_hold_report_ ? pointer_held_ : pointer_captured_; }
+  /// The window's report of the system's hold on the pointer.
+  void report_pointer_held(bool held) {
+    pointer_held_ = held;
+    has_hold_report_ = true;
+  }
+  /// No window reports the hold any more (it closed).
+  void forget_pointer_report() { has_hold_report_ = false; }
   /// Pointer position in window pixels.
   glm::vec2 pointer_position() const { return pointer_; }
   /// Pointer motion summed over the events of this frame (window pixels; works while captured).
@@ -60,4 +71,6 @@ class Input {
   glm::vec2 frame_wheel_{0.0f};
   bool shift_ = false, ctrl_ = false, alt_ = false;
   bool pointer_captured_ = false;
+  bool pointer_held_ = false;
+  bool has_hold_report_ = false;
 };

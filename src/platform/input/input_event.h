@@ -27,6 +27,8 @@ class InputEvent {
   glm::vec2 wheel{0};     ///< wheel steps (y up positive)
   std::string text;       ///< typed UTF-8 text
   int finger = 0;         ///< touch finger index
+  /// Pointer motion or a button that the system made up from a touch.
+  bool from_touch = false;
   /// Names of the bound actions this event presses or releases, filled in by the action map
   /// before the event is routed, so receivers never need the map itself.
   std::vector<std::string> actions;

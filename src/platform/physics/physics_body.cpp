@@ -89,7 +89,7 @@ CollisionShape* PhysicsBody::collider(int shape_index) const {
 }
 
 Transform3D PhysicsBody::interpolated_transform(double fraction) const {
-  if (!world_) return global_transform();
+  if (!world_ || !interpolate_) return global_transform();
   return previous_.interpolate_with(current_, float(fraction));
 }
 

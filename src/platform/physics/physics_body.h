@@ -57,8 +57,14 @@ class PhysicsBody : public SpatialNode {
 
   /// The physics world this body is in, or null outside the tree.
   PhysicsWorld* physics_world() const { return world_; }
-  /// The last two tick transforms blended by `fraction`.
+  /// The last two tick transforms blended by `fraction`; with interpolation off, the current
+  /// transform.
   Transform3D interpolated_transform(double fraction) const override;
+  /// Whether the body and everything under it are drawn blended between the last two ticks
+  /// (the default) or at the current transform: a body that places its own camera between
+  /// ticks turns it off, so the models under it move with that camera.
+  void set_physics_interpolation(bool on) { interpolate_ = on; }
+  bool is_physics_interpolated() const { return interpolate_; }
   /// Forgets the previous tick's transform (after a jump that should not be blended).
   void reset_interpolation();
 
@@ -116,4 +122,5 @@ class PhysicsBody : public SpatialNode {
   uint32_t mask_ = 1;
   float friction_ = 1.0f;
   float bounce_ = 0.0f;
+  bool interpolate_ = true;
 };

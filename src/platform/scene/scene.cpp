@@ -56,8 +56,10 @@ void Scene::iterate(double real_dt) {
   }
   // Past the cap the game slows down instead of spiralling: the backlog is dropped.
   if (accumulator_ >= TICK) accumulator_ = std::fmod(accumulator_, TICK);
-  run_frame(real_dt * time_scale_);
+  // Known before the frame update, so what places itself between ticks there (the player's
+  // camera) uses the fraction this frame is drawn with.
   fraction_ = accumulator_ / TICK;
+  run_frame(real_dt * time_scale_);
   // The last frame was drawn while the ticks above ran; show it, then hand over this one.
   if (frame_drawn_ && present_hook) present_hook();
   frame_drawn_ = false;
@@ -69,8 +71,8 @@ void Scene::iterate(double real_dt) {
 
 void Scene::step() {
   run_tick();
-  run_frame(TICK);
   fraction_ = 0.0;
+  run_frame(TICK);
 }
 
 void Scene::step_many(int n) {

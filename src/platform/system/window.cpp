@@ -61,6 +61,10 @@ std::string Window::open(const std::string& title, glm::ivec2 size, const Window
 }
 
 void Window::close() {
+  // Headless again: the game's input state goes back to trusting the capture it asked for.
+  if (hold_reported_) Input::get().forget_pointer_report();
+  hold_reported_ = false;
+  held_ = captured_ = false;
   if (gl_context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl_context_));
   gl_context_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
@@ -80,12 +84,17 @@ void Window::pump_input(Input& input, Scene* scene) {
   if (window_ && input.is_pointer_captured() != captured_) {
     captured_ = input.is_pointer_captured();
     SDL_SetRelativeMouseMode(captured_ ? SDL_TRUE : SDL_FALSE);
+    held_ = captured_ && SDL_GetRelativeMouseMode() == SDL_TRUE;
   }
   input.begin_frame();
   pending_.clear();
   focus_lost_ = false;
   poll(pending_);
   if (focus_lost_) input.release_all();
+  if (window_) {
+    input.report_pointer_held(held_);
+    if (&input == &Input::get()) hold_reported_ = true;
+  }
   for (InputEvent& e : pending_) input.dispatch(e, scene);
 }
 
@@ -126,7 +135,12 @@ void Window::translate(const void* sdl_event, std::vector<InputEvent>& events) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized.emit(size());
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focus_lost_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        focus_lost_ = true;
+        held_ = false;  // the system lets go of the pointer with the focus
+      }
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        held_ = captured_ && SDL_GetRelativeMouseMode() == SDL_TRUE;
       return;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -150,11 +164,13 @@ void Window::translate(const void* sdl_event, std::vector<InputEvent>& events) {
       ev.type = InputEventType::MOUSE_BUTTON;
       ev.pressed = e.type == SDL_MOUSEBUTTONDOWN;
       ev.button = e.button.button;
+      ev.from_touch = e.button.which == SDL_TOUCH_MOUSEID;
       ev.position = to_pixels(float(e.button.x), float(e.button.y));
       with_mods(ev);
       break;
     case SDL_MOUSEMOTION:
       ev.type = InputEventType::MOUSE_MOTION;
+      ev.from_touch = e.motion.which == SDL_TOUCH_MOUSEID;
       ev.position = to_pixels(float(e.motion.x), float(e.motion.y));
       ev.relative = to_pixels(float(e.motion.xrel), float(e.motion.yrel));
       with_mods(ev);

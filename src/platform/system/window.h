@@ -48,7 +48,8 @@ class Window {
   /// handles the window's own events (close request, resize, focus).
   void poll(std::vector<InputEvent>& events);
   /// One iteration's input: applies the pointer capture `input` asks for, starts its frame,
-  /// polls, and dispatches every event through `scene` (which may be null).
+  /// polls, reports to `input` whether the system really holds the pointer (lost with the
+  /// focus, back with it), and dispatches every event through `scene` (which may be null).
   void pump_input(Input& input, Scene* scene);
   /// The user asked to close the window (its close button, or the system quitting).
   bool close_requested() const { return close_requested_; }
@@ -90,6 +91,8 @@ class Window {
   bool close_requested_ = false;
   bool focus_lost_ = false;
   bool captured_ = false;
+  bool held_ = false;             // the system holds the pointer in relative mode now
+  bool hold_reported_ = false;    // the process-wide input state was told about `held_`
   std::vector<int64_t> fingers_;  // slot = finger index, -1 when free
   std::vector<InputEvent> pending_;
 };

@@ -252,7 +252,7 @@ TEST_F(HudSession, HealthPainAndDeath) {
   player->take_damage(100);
   scene.step();
   EXPECT_TRUE(hud->death_label()->is_visible());
-  EXPECT_EQ(hud->death_label()->text(), "YOU WERE KILLED\nback in 4");
+  EXPECT_EQ(hud->death_label()->text(), "YOU WERE KILLED\nback in 3");
   EXPECT_FLOAT_EQ(hud->tint()->rect_color().w, 0.45f);
   player->no_respawn = true;
   scene.step();
@@ -273,7 +273,7 @@ TEST_F(HudSession, TelemetryFollowsTheRagdollInViewAndStaysSixSeconds) {
   // A fresh ragdoll 2.5 m ahead, the view on its chest.
   const glm::vec3 ahead = player->flat_forward();
   ActiveRagdoll* r = main->spawn_npc(player->global_position() + ahead * 2.5f, player->yaw);
-  const float drop = Player::EYE_HEIGHT - 1.2f;
+  const float drop = Player::HEAD_Y - 1.2f;
   player->set_look(player->yaw, -std::atan2(drop, 2.5f));
   scene.step();
   ASSERT_EQ(hud->focus.get(), r);

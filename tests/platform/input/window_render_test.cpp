@@ -134,6 +134,56 @@ TEST_F(WindowTest, CloseRequestAndFocusLoss) {
   EXPECT_TRUE(window.close_requested());
 }
 
+// Asking for the capture is not the system holding the pointer: the window reports the real
+// hold, which goes with the focus and comes back with it; without a window the capture asked
+// for stands.
+TEST_F(WindowTest, ReportsWhetherTheSystemReallyHoldsThePointer) {
+  Input in;
+  EXPECT_FALSE(in.is_pointer_held());
+  in.set_pointer_captured(true);
+  EXPECT_TRUE(in.is_pointer_held());  // nothing reports yet: the request stands
+  Scene scene;
+  window.pump_input(in, &scene);
+  const bool system_holds = SDL_GetRelativeMouseMode() == SDL_TRUE;
+  EXPECT_EQ(in.is_pointer_held(), system_holds);
+  SDL_Event f{};
+  f.type = SDL_WINDOWEVENT;
+  f.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  push(f);
+  window.pump_input(in, &scene);
+  EXPECT_TRUE(in.is_pointer_captured());
+  EXPECT_FALSE(in.is_pointer_held());
+  f.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  push(f);
+  window.pump_input(in, &scene);
+  EXPECT_EQ(in.is_pointer_held(), system_holds);
+  in.set_pointer_captured(false);
+  window.pump_input(in, &scene);
+  EXPECT_FALSE(in.is_pointer_held());
+  in.forget_pointer_report();
+  in.set_pointer_captured(true);
+  EXPECT_TRUE(in.is_pointer_held());
+}
+
+// Pointer motion and buttons that the system makes up from a finger say so.
+TEST_F(WindowTest, MouseEventsMadeUpFromTouchAreMarked) {
+  for (Uint32 which : {Uint32(0), Uint32(SDL_TOUCH_MOUSEID)}) {
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.which = which;
+    m.motion.xrel = 4;
+    push(m);
+    SDL_Event b{};
+    b.type = SDL_MOUSEBUTTONDOWN;
+    b.button.which = which;
+    b.button.button = 1;
+    push(b);
+    const std::vector<InputEvent> events = poll();
+    ASSERT_EQ(events.size(), 2u);
+    for (const InputEvent& e : events) EXPECT_EQ(e.from_touch, which == SDL_TOUCH_MOUSEID);
+  }
+}
+
 TEST_F(WindowTest, ResizeEventsReportTheNewSize) {
   glm::ivec2 got{0};
   window.resized.connect([&](glm::ivec2 s) { got = s; });

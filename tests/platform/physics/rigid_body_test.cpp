@@ -209,6 +209,28 @@ TEST(RigidBody, InterpolatedTransformBlendsTheLastTwoTicks) {
   EXPECT_NEAR(child->interpolated_transform(0.5).origin.x, now - 0.05f, 1e-4f);
 }
 
+// With interpolation off a body and what hangs under it are drawn where they are now: a model
+// under a turning body keeps its place in the frame of a node placed from the current transform.
+TEST(RigidBody, InterpolationOffDrawsTheCurrentTransform) {
+  PhysicsTestScene t;
+  RigidBody* box = t.box({0, 5, 0});
+  box->set_gravity_scale(0.0f);
+  box->set_angular_velocity({0, 6, 0});  // 0.05 rad per tick
+  box->set_linear_velocity({12, 0, 0});
+  auto* model = box->make_child<SpatialNode>();
+  model->set_position({0, 0, -1});
+  t.scene.step_many(3);
+  ASSERT_TRUE(box->is_physics_interpolated());
+  const Transform3D now = model->global_transform();
+  EXPECT_GT(glm::length(model->interpolated_transform(0.5).origin - now.origin), 0.01f);
+  box->set_physics_interpolation(false);
+  for (double f : {0.0, 0.5, 1.0}) {
+    const Transform3D drawn = model->interpolated_transform(f);
+    EXPECT_NEAR(glm::length(drawn.origin - now.origin), 0.0f, 1e-5f) << f;
+    EXPECT_NEAR(glm::dot(drawn.basis.z(), now.basis.z()), 1.0f, 1e-5f) << f;
+  }
+}
+
 // Bodies nested in bodies write back parents first: the child body's place does not depend
 // on the order they joined the world.
 TEST(RigidBody, NestedBodiesWriteBackTheSameWhateverTheOrder) {

@@ -44,8 +44,8 @@ TEST(SceneTree, EnterReadyExitAndTickOrder) {
   Scene scene;
   g_log.clear();
   scene.root()->add_child(make_tree());
-  EXPECT_EQ(g_log, (std::vector<std::string>{"enter a", "enter b", "enter c", "enter d", "ready c",
-                                             "ready b", "ready d", "ready a"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"enter a", "enter b", "enter c", "enter d", "ready c", "ready b",
+                                             "ready d", "ready a"}));
   g_log.clear();
   scene.step();
   EXPECT_EQ(g_log, (std::vector<std::string>{"tick a", "tick b", "tick c", "tick d"}));
@@ -176,7 +176,10 @@ TEST(SceneTree, TweenChainsParallelStepsAndEases) {
   float x = -1, y = -1;
   Tween* t = scene.create_tween();
   t->tween_float([&](float v) { x = v; }, 0, 1, 0.5);
-  t->parallel().tween_float([&](float v) { y = v; }, 0, 1, 0.5).set_trans(TransitionType::SINE).set_ease(EaseType::IN);
+  t->parallel()
+      .tween_float([&](float v) { y = v; }, 0, 1, 0.5)
+      .set_trans(TransitionType::SINE)
+      .set_ease(EaseType::IN);
   t->tween_callback([&] { order.push_back("done"); });
   scene.step_many(30);  // 0.25 s
   EXPECT_NEAR(x, 0.5, 0.02);
@@ -200,8 +203,8 @@ TEST(SceneTree, LoopRunsTicksForRealTimeWithACap) {
     double real_dt, scale;
     uint64_t ticks;
   };
-  const Case cases[] = {{1.0 / 120, 1.0, 1}, {1.0 / 60, 1.0, 2}, {0.05, 1.0, 6},  {0.5, 1.0, 8},
-                        {1.0 / 60, 0.25, 0}, {0.04, 0.25, 1},   {1.0 / 30, 0.0, 0}};
+  const Case cases[] = {{1.0 / 120, 1.0, 1}, {1.0 / 60, 1.0, 2}, {0.05, 1.0, 6},    {0.5, 1.0, 8},
+                        {1.0 / 60, 0.25, 0}, {0.04, 0.25, 1},    {1.0 / 30, 0.0, 0}};
   for (const Case& c : cases) {
     Scene scene;
     auto* p = scene.root()->make_child<Probe>("p");
@@ -218,6 +221,27 @@ TEST(SceneTree, LoopRunsTicksForRealTimeWithACap) {
   scene.set_time_scale(0.0);
   scene.iterate(0.1);
   EXPECT_NEAR(scene.real_frame_delta(), 0.0, 1e-9);
+}
+
+// The frame update already sees the interpolation fraction that the frame is drawn with.
+TEST(SceneTree, FrameUpdateSeesTheFractionTheFrameIsDrawnWith) {
+  class FractionReader : public Node {
+   public:
+    FractionReader() : Node("f") { set_frame_updating(true); }
+    double seen = -1.0;
+
+   protected:
+    void frame_update(double) override { seen = scene()->interpolation_fraction(); }
+  };
+  Scene scene;
+  auto* f = scene.root()->make_child<FractionReader>();
+  double drawn = -1.0;
+  scene.draw_hook = [&](double fraction) { drawn = fraction; };
+  for (double dt : {0.7 / 120, 1.0 / 60, 1.6 / 120}) {
+    scene.iterate(dt);
+    EXPECT_NEAR(f->seen, drawn, 1e-12) << dt;
+  }
+  EXPECT_GT(drawn, 0.0);
 }
 
 TEST(SceneTree, ViewsChangeAtTheEndOfTheFrameAndFreeTheOldViewWhole) {

@@ -1,0 +1,189 @@
+// The player controller's cost in a drawn session.
+//
+// BM_PlayerFrame/10/K: the sandbox session in the default hall with 10 standing ragdolls, drawn
+// off-screen at 1280 x 720 by whatever GL the machine has (MSAA, occlusion and indirect light
+// off); one iteration is Scene::iterate(1 / 60) and its draw. K = 1: the player walks a circle,
+// turning 3 px a frame and aiming on and off every second. K = 0: the same frames with the
+// player parked (no updates) while a camera replays the view K = 1 had, so the difference is
+// what the controller itself costs a frame.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/player/player.h"
+#include "game/shell/game.h"
+#include "game/shell/game_settings.h"
+#include "game/shell/game_views.h"
+#include "game/shell/input_actions.h"
+#include "game/shell/main.h"
+#include "game/shell/sfx.h"
+#include "platform/input/input.h"
+#include "platform/render/camera_3d.h"
+#include "platform/render/draw_list_2d.h"
+#include "platform/render/environment.h"
+#include "platform/render/gl_render_target.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/render_world.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/ui_root.h"
+#include "render_hall.h"
+
+namespace {
+
+constexpr glm::ivec2 kSize{1280, 720};
+constexpr double kFrame = 1.0 / 60.0;
+constexpr int kWarmUpFrames = 120;    // shaders built, bodies settled on their feet
+constexpr float kTurnPx = 3.0f;       // pointer motion per frame
+constexpr int kAimToggleFrames = 60;  // aiming on for a second, off for a second
+
+// One frame of the scripted player: a pointer motion, and the aim pressed or let go.
+void script_frame(Scene& scene, int frame) {
+  Input& in = Input::get();
+  in.begin_frame();
+  InputEvent e;
+  e.type = InputEventType::MOUSE_MOTION;
+  e.relative = {kTurnPx, 0.0f};
+  in.dispatch(e, &scene);
+  if (frame % kAimToggleFrames == 0) {
+    if ((frame / kAimToggleFrames) % 2 == 0) {
+      in.actions().press("aim");
+    } else {
+      in.actions().release("aim");
+    }
+  }
+}
+
+// The session as the game runs it, off-screen, with the lighter passes off.
+struct Session {
+  Window window;
+  std::unique_ptr<GlRenderer> renderer;
+  std::unique_ptr<GlRenderTarget> target;
+  std::unique_ptr<Scene> scene;
+  DrawList2D ui;
+  Main* main = nullptr;
+
+  std::string open(int specimens) {
+    std::string err = render_hall::open_bench_window(window);
+    if (!err.empty()) return err;
+    renderer = std::make_unique<GlRenderer>();
+    err = renderer->init();
+    if (!err.empty()) return err;
+    target = std::make_unique<GlRenderTarget>();
+    err = target->ensure(kSize, GlRenderTarget::Format::RGBA8, false);
+    if (!err.empty()) return err;
+    scene = std::make_unique<Scene>();
+    Game::install(*scene);
+    Sfx::install(*scene);
+    InputActions::bind_interface();
+    GameSettings::init();
+    GameSettings::hooks = {};
+    GameSettings::hooks.set_msaa = [this](int level) { renderer->set_msaa(level <= 0 ? 0 : 1 << level); };
+    GameSettings::reset();
+    GameSettings::set_msaa(0);
+    GameSettings::play_as = GameSettings::PLAY_AS_ARMS;
+    renderer->set_render_scale(1.0f, GlRenderer::Upscaler::BILINEAR);
+    GameViews::register_all(*scene);
+    Main::sandbox_setup = nlohmann::json{{"count", specimens}, {"kit", nullptr}};
+    UiRoot& ui_root = UiRoot::of(*scene);
+    scene->draw_hook = [this, &ui_root](double fraction) {
+      RenderWorld* world = scene->world().find_service<RenderWorld>();
+      if (world && world->environment()) {
+        world->environment()->ssao_enabled = false;
+        world->environment()->ssil_enabled = false;
+      }
+      scene->world().before_draw(fraction);
+      ui_root.set_window_size(glm::vec2(kSize));
+      ui_root.draw(ui);
+      renderer->draw(world, fraction, &ui, kSize, target->framebuffer());
+      glFinish();
+    };
+    scene->change_view(GameViews::MAIN);
+    scene->iterate(kFrame);
+    main = dynamic_cast<Main*>(scene->current_view());
+    if (!main || !main->player) return "no session";
+    main->player->capture_mouse();
+    Input::get().actions().press("move_forward");
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+      script_frame(*scene, i);
+      scene->iterate(kFrame);
+    }
+    return "";
+  }
+  ~Session() {
+    Input::get().actions().release_all();
+    GameSettings::hooks = {};
+    GameSettings::init();
+    Main::sandbox_setup = nullptr;
+    scene.reset();
+    target.reset();
+    renderer.reset();
+    window.close();
+    SDL_Quit();
+  }
+};
+
+struct ViewFrame {
+  Transform3D xf;
+  float fov = 0.0f;
+};
+
+void BM_PlayerFrame(benchmark::State& state) {
+  std::string dir = (std::filesystem::temp_directory_path() / "zemro-bench-XXXXXX").string();
+  if (mkdtemp(dir.data())) setenv("XDG_DATA_HOME", dir.c_str(), 1);
+  const bool scripted = state.range(1) == 1;
+  Session s;
+  const std::string err = s.open(int(state.range(0)));
+  if (!err.empty()) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  Player* p = s.main->player;
+  // K = 0 first plays the script untimed to record the view it gives, then parks the player.
+  std::vector<ViewFrame> path;
+  Camera3D* replay = nullptr;
+  if (!scripted) {
+    for (int i = 0; i < int(state.max_iterations); ++i) {
+      script_frame(*s.scene, kWarmUpFrames + i);
+      s.scene->iterate(kFrame);
+      path.push_back({p->cam->global_transform(), p->cam->fov_deg});
+    }
+    Input::get().actions().release_all();
+    p->set_process_mode(ProcessMode::DISABLED);
+    replay = s.main->make_child<Camera3D>("Replay");
+    replay->near = p->cam->near;
+    replay->cull_mask = p->cam->cull_mask;
+    replay->make_current();
+  }
+  size_t i = 0;
+  const double cpu_start = render_hall::process_cpu_ms();
+  for (auto _ : state) {
+    if (scripted) {
+      script_frame(*s.scene, kWarmUpFrames + int(i));
+    } else {
+      const ViewFrame& v = path[i % path.size()];
+      replay->set_global_transform(v.xf);
+      replay->fov_deg = v.fov;
+    }
+    s.scene->iterate(kFrame);
+    ++i;
+  }
+  // All threads, the rasteriser's included: steadier than wall time on a shared machine.
+  state.counters["cpu_ms_per_frame"] =
+      (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
+  state.SetLabel(s.renderer->features().renderer);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlayerFrame)
+    ->Args({10, 1})
+    ->Args({10, 0})
+    ->Iterations(120)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -1,0 +1,124 @@
+// What the player reads of the input: held and tapped actions and the walking vector, from
+// this machine's action map or from a LAN remote's record, the pointer motion and the presses
+// that are not polled.
+#include <cmath>
+
+#include "game/player/player.h"
+#include "game/player/player_arms.h"
+#include "game/shell/game_settings.h"
+#include "platform/input/input.h"
+#include "platform/input/input_event.h"
+
+namespace {
+
+// The presses acted on as events (local) or taps (remote), in the order they are tried.
+constexpr std::array<const char*, 6> PRESS_ACTIONS{"reload", "grenade", "c4", "kick", "weapon_1", "weapon_2"};
+
+bool finite_number(const nlohmann::json& v) {
+  return v.is_number() && std::isfinite(v.get<double>());
+}
+
+}  // namespace
+
+bool Player::_held(const std::string& action) const {
+  if (is_remote()) {
+    const auto held = net_in.find("held");
+    if (held == net_in.end() || !held->is_object()) return false;
+    const auto it = held->find(action);
+    return it != held->end() && it->is_boolean() && it->get<bool>();
+  }
+  return !inputs_blocked && Input::get().actions().is_pressed(action);
+}
+
+bool Player::_tapped(const std::string& action) const {
+  if (is_remote()) return _taps.contains(action);
+  return !inputs_blocked && Input::get().actions().is_just_pressed(action);
+}
+
+glm::vec2 Player::_move_input() const {
+  glm::vec2 v{0.0f};
+  if (is_remote()) {
+    const auto mv = net_in.find("mv");
+    if (mv == net_in.end() || !mv->is_array() || mv->size() != 2 || !finite_number((*mv)[0]) ||
+        !finite_number((*mv)[1]))
+      return v;
+    v = {float((*mv)[0].get<double>()), float((*mv)[1].get<double>())};
+  } else {
+    if (inputs_blocked) return v;
+    const ActionMap& a = Input::get().actions();
+    v = {a.strength("move_right") - a.strength("move_left"),
+         a.strength("move_back") - a.strength("move_forward")};
+  }
+  const float len = glm::length(v);
+  if (!std::isfinite(len)) return glm::vec2(0.0f);
+  return len > 1.0f ? v / len : v;
+}
+
+void Player::input(InputEvent& event) {
+  if (is_remote() || event.type != InputEventType::MOUSE_MOTION) return;
+  if (!is_mouse_captured()) return;
+  // On a phone the touch controls turn the view themselves; the pointer motion the platform
+  // makes up from the same finger would turn it twice.
+  if (GameSettings::phone && event.from_touch) return;
+  look(event.relative);
+}
+
+void Player::unhandled_input(InputEvent& event) {
+  if (is_remote()) return;
+  if (event.type == InputEventType::MOUSE_BUTTON && event.pressed) {
+    // The click that captures the pointer is swallowed: it must not fire.
+    if (!is_mouse_captured()) {
+      capture_mouse();
+      _skip_fire = true;
+      event.set_handled();
+    }
+    return;
+  }
+  if (dead || net_view || inputs_blocked || !event.pressed || event.echo) return;
+  for (const char* action : PRESS_ACTIONS) {
+    if (!event.is_action(action)) continue;
+    _act_on_press(action);
+    return;
+  }
+}
+
+void Player::_act_on_press(const std::string& action) {
+  if (action == "reload") {
+    _start_reload();
+  } else if (action == "grenade") {
+    _throw_grenade();
+  } else if (action == "c4") {
+    _throw_c4();
+  } else if (action == "kick") {
+    _kick();
+  } else if (action == "weapon_1") {
+    if (blade_slot) _select_gun();
+  } else if (action == "weapon_2") {
+    if (blade_slot) _select_katana();
+  }
+}
+
+void Player::_remote_tick() {
+  const auto y = net_in.find("yaw");
+  if (y != net_in.end() && finite_number(*y)) yaw = float(y->get<double>());
+  const auto p = net_in.find("pitch");
+  if (p != net_in.end() && finite_number(*p))
+    pitch = std::clamp(float(p->get<double>()), -PITCH_LIMIT, PITCH_LIMIT);
+
+  // Counters run on the remote; a tap is a counter that moved. The first one seen only primes
+  // the action, and a counter that moved by several since the last record is one tap.
+  _taps.clear();
+  const auto taps = net_in.find("taps");
+  if (taps != net_in.end() && taps->is_object()) {
+    for (const auto& [action, counter] : taps->items()) {
+      if (!counter.is_number_integer()) continue;
+      const int64_t n = counter.get<int64_t>();
+      const auto seen = _taps_seen.find(action);
+      if (seen != _taps_seen.end() && seen->second != n) _taps.insert(action);
+      _taps_seen[action] = n;
+    }
+  }
+  if (dead) return;
+  for (const char* action : PRESS_ACTIONS)
+    if (_taps.contains(action)) _act_on_press(action);
+}
