@@ -12,6 +12,7 @@
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
+#include "probe_steps.h"
 
 namespace {
 const glm::vec3 UP(0.0f, 1.0f, 0.0f);
@@ -115,6 +116,7 @@ void ProbeSession::sample_every(const std::vector<std::string>& who, double ever
 // ---- samples -------------------------------------------------------------------------------
 
 void ProbeSession::_sample(const std::string& name) {
+  if (ProbeSteps::sample_wielder(*this, name)) return;
   for (auto& [n, h] : named_) {
     if (n != name) continue;
     if (ActiveRagdoll* b = h.get()) out_.sample(time(), name, sample_of(*b));

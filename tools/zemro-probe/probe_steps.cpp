@@ -47,6 +47,9 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Blade>("blade"),
       row<Blow>("blow"),
       row<Blast>("blast"),
+      row<KatanaInfo>("katana_info"),
+      row<Wielder>("wielder"),
+      row<Swing>("swing"),
   };
   return kinds;
 }

@@ -32,14 +32,21 @@ void emit_face(const std::vector<glm::vec3>& corners, std::vector<Gear::BlockVer
   for (const glm::vec3& p : corners) mid += p;
   mid /= float(corners.size());
   const glm::vec3& p0 = corners[0];
-  glm::vec3 n = glm::cross(corners[1] - p0, corners[2] - p0);
-  if (glm::dot(n, n) < 1e-12f) n = glm::cross(corners[2] - p0, corners.back() - p0);
-  n = glm::normalize(n);
+  // The first three corners of a quad may lie on a line (a bevel strip squeezed by a taper);
+  // then the last one gives the plane. The test is relative to the face's size: a bevel of a
+  // tenth of a millimetre makes corner triangles whose cross product is tiny but sound.
+  const glm::vec3 e1 = corners[1] - p0, e2 = corners[2] - p0;
+  glm::vec3 n = glm::cross(e1, e2);
+  if (corners.size() > 3 && glm::dot(n, n) <= 1e-10f * glm::dot(e1, e1) * glm::dot(e2, e2))
+    n = glm::cross(e2, corners.back() - p0);
+  const float len = glm::length(n);
+  n = len > 0.0f ? n / len : glm::vec3(0.0f, 1.0f, 0.0f);
   if (glm::dot(n, mid) < 0.0f) n = -n;
   const glm::vec3 u = glm::normalize(p0 - mid);
   const glm::vec3 w = glm::cross(n, u);
   std::vector<std::pair<float, glm::vec3>> ring;
-  for (const glm::vec3& p : corners) ring.push_back({std::atan2(glm::dot(p - mid, w), glm::dot(p - mid, u)), p});
+  for (const glm::vec3& p : corners)
+    ring.push_back({std::atan2(glm::dot(p - mid, w), glm::dot(p - mid, u)), p});
   std::stable_sort(ring.begin(), ring.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (size_t i = 1; i + 1 < ring.size(); ++i) {
     out.push_back({ring[0].second, n});
@@ -68,19 +75,21 @@ std::vector<Gear::BlockVertex> Gear::block_triangles(const glm::vec3& size, floa
     for (auto [u, v] : kUv) f.push_back(s.point(FaceAxis::Z, u, v, a));
     emit_face(f, out);
     for (const float b : kSides) {
-      emit_face({s.point(FaceAxis::X, a, b, -1), s.point(FaceAxis::X, a, b, 1), s.point(FaceAxis::Y, a, b, -1),
-                 s.point(FaceAxis::Y, a, b, 1)},
+      emit_face({s.point(FaceAxis::X, a, b, -1), s.point(FaceAxis::X, a, b, 1),
+                 s.point(FaceAxis::Y, a, b, -1), s.point(FaceAxis::Y, a, b, 1)},
                 out);
-      emit_face({s.point(FaceAxis::Y, -1, a, b), s.point(FaceAxis::Y, 1, a, b), s.point(FaceAxis::Z, -1, a, b),
-                 s.point(FaceAxis::Z, 1, a, b)},
+      emit_face({s.point(FaceAxis::Y, -1, a, b), s.point(FaceAxis::Y, 1, a, b),
+                 s.point(FaceAxis::Z, -1, a, b), s.point(FaceAxis::Z, 1, a, b)},
                 out);
-      emit_face({s.point(FaceAxis::X, a, -1, b), s.point(FaceAxis::X, a, 1, b), s.point(FaceAxis::Z, a, -1, b),
-                 s.point(FaceAxis::Z, a, 1, b)},
+      emit_face({s.point(FaceAxis::X, a, -1, b), s.point(FaceAxis::X, a, 1, b),
+                 s.point(FaceAxis::Z, a, -1, b), s.point(FaceAxis::Z, a, 1, b)},
                 out);
     }
     for (const float b : kSides)
       for (const float d : kSides)
-        emit_face({s.point(FaceAxis::X, a, b, d), s.point(FaceAxis::Y, a, b, d), s.point(FaceAxis::Z, a, b, d)}, out);
+        emit_face(
+            {s.point(FaceAxis::X, a, b, d), s.point(FaceAxis::Y, a, b, d), s.point(FaceAxis::Z, a, b, d)},
+            out);
   }
   return out;
 }

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
+#include "game/health/ragdoll_physiology.h"
+#include "game/shell/game.h"
 #include "game/shell/game_settings.h"
+#include "game/shell/sfx.h"
 #include "game/weapons/calibers.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
@@ -37,7 +41,7 @@ void Player::_build() {
   cam = make_child<Camera3D>("Camera");
   cam->fov_deg = GameSettings::fov;
   cam->set_position({0, EYE_HEIGHT, 0});
-  melee = make_child<Melee>();
+  melee = std::make_unique<Melee>(*this);
   if (arms_view && !net_view) set_arms_view(true);
   set_ticking(true);
   set_input_handling(true);
@@ -204,4 +208,24 @@ void Player::_weapon_inputs(float dt) {
   if (a.is_just_pressed("fire") && reloading <= 0.0f && ammo[size_t(current)] > 0) --ammo[size_t(current)];
   const bool holding = is_scoped() && a.is_pressed("sprint");
   breath = std::clamp(breath + (holding ? -BREATH_USE : BREATH_REGAIN) * dt, 0.0f, 1.0f);
+}
+
+// ---------------------------------------------------------------- the katana's wielder
+
+MeleeWielder::Fields Player::melee_fields() {
+  return {this, cam, recoil, last_target, last_target_t, hit_confirmed};
+}
+
+void Player::_sound(const std::string& name, float volume_db, float pitch_k) {
+  Sfx::get().play(name, volume_db, pitch_k);
+  const glm::vec3 head = cam ? cam->global_position() : global_position();
+  Game::get().net_fx("sfx", nlohmann::json::array({name, {head.x, head.y, head.z}, volume_db, pitch_k}));
+}
+
+void Player::add_shake(float amount) {
+  shake = std::clamp(std::max(shake, amount), 0.0f, 1.5f);
+}
+
+void Player::blade_hit_player(const glm::vec3&, const glm::vec3&) {
+  take_damage(RagdollPhysiology::BLADE.damage);
 }

@@ -1,10 +1,14 @@
 #pragma once
 #include <array>
 #include <glm/glm.hpp>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "game/weapons/blade_target.h"
 #include "game/weapons/bullet_target.h"
 #include "game/weapons/gun_build.h"
+#include "game/weapons/melee_wielder.h"
 #include "game/weapons/weapon_record.h"
 #include "platform/physics/character_body.h"
 #include "platform/scene/handle.h"
@@ -21,7 +25,7 @@ class PhysicsBody;
 /// camera, mouse look and WASD walking, health and the loadout the HUD shows. Everything it
 /// does is driven by input actions, never by keys. It has no body of its own yet: the capsule
 /// stands in for the ragdoll embodiment.
-class Player : public CharacterBody, public BulletTarget {
+class Player : public CharacterBody, public BulletTarget, public MeleeWielder, public BladeTarget {
  public:
   static constexpr float MAX_HEALTH = 100.0f;
   static constexpr uint32_t LAYER = 2;
@@ -80,7 +84,7 @@ class Player : public CharacterBody, public BulletTarget {
   /// The melee weapon is in hand.
   bool melee_on = false;
   /// The katana handler (its `index` names the melee weapon).
-  Melee* melee = nullptr;
+  std::unique_ptr<Melee> melee;
   /// Gun index in hand.
   int current = 0;
   /// Rounds in each gun's magazine, by gun index.
@@ -137,6 +141,19 @@ class Player : public CharacterBody, public BulletTarget {
   glm::vec3 view_forward() const;
 
   void input(InputEvent& event) override;
+
+  // ---------------------------------------------------------------- the katana's wielder
+  /// View kick (pitch, yaw) in rad.
+  glm::vec2 recoil{0.0f};
+  /// View shake, 0..1.5.
+  float shake = 0.0f;
+  Fields melee_fields() override;
+  /// One of the player's own sounds: heard flat here, announced to LAN peers at the head.
+  void _sound(const std::string& name, float volume_db = 0.0f, float pitch_k = 1.0f) override;
+  /// `shake` becomes the larger of itself and `amount`, at most 1.5.
+  void add_shake(float amount) override;
+  /// A katana cut of the capsule: the damage of the blade record.
+  void blade_hit_player(const glm::vec3& point, const glm::vec3& dir) override;
 
  protected:
   void on_enter_tree() override;
