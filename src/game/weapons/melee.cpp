@@ -179,7 +179,7 @@ void Melee::attack(Swing kind) {
   if (swing == Swing::NONE) return;  // recoiling
   const SwingRecord& r = record(swing);
   const float end = r.end();
-  if (t > end - (end - r.cut[1]) * QUEUE) _queued = kind;
+  if (t > end - (end - r.cut[1]) * QUEUE + CLOCK_EPS) _queued = kind;
 }
 
 void Melee::_start(Swing kind) {
@@ -214,7 +214,7 @@ void Melee::physics(float delta) {
   // 2.
   if (_bounce >= 0.0f) {
     _bounce += delta;
-    if (_bounce >= BOUNCE) _bounce = -1.0f;
+    if (_bounce >= BOUNCE - CLOCK_EPS) _bounce = -1.0f;
     return;
   }
   // 3. and 4.
@@ -227,14 +227,15 @@ void Melee::physics(float delta) {
   // 5. and 6.
   const float was = t;
   t += delta;
-  if (was < r.sound_at && r.sound_at <= t) player._sound("swish", -6.0f, _rng.randf_range(0.92f, 1.08f));
+  if (was < r.sound_at - CLOCK_EPS && r.sound_at - CLOCK_EPS <= t)
+    player._sound("swish", -6.0f, _rng.randf_range(0.92f, 1.08f));
   // 7.
   const float cut_to = r.cut[1] + (held ? HELD_LAG : 0.0f);
-  if (t >= r.cut[0] && was <= cut_to) {
+  if (t >= r.cut[0] - CLOCK_EPS && was <= cut_to + CLOCK_EPS) {
     if (_sweep(std::max(was, r.cut[0]), std::min(t, cut_to))) return;
   }
   // 8.
-  if (t >= r.end()) {
+  if (t >= r.end() - CLOCK_EPS) {
     _report(MeleeWielder::SwingEvent::END);
     swing = Swing::NONE;
     if (_queued != Swing::NONE) _start(_queued);

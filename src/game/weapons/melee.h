@@ -83,6 +83,9 @@ class Melee {
   static constexpr float BOUNCE_BACK = 0.06f;  ///< m the blade is thrown back
   /// Share of the recovery, counted back from the swing's end, in which an attack is queued.
   static constexpr float QUEUE = 0.5f;
+  /// s of slack in the clock's comparisons: a time that falls on a tick boundary (0.8 s is tick
+  /// 96) counts as reached in that tick although the summed tick lengths round a little short.
+  static constexpr float CLOCK_EPS = 1e-5f;
   /// Model z (m) of the right and the left hand on the grip.
   static constexpr std::array<float, 2> HILT_HANDS{0.07f, 0.24f};
 

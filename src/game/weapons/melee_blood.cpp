@@ -22,12 +22,19 @@ nlohmann::json bins_arg(const Melee::Bins& b) {
   return nlohmann::json(std::vector<float>(b.begin(), b.end()));
 }
 
-// 24 values clamped to 0..1, or 24 zeros for a list of another length.
-std::vector<float> bins_from(std::span<const float> v) {
-  std::vector<float> out(size_t(Melee::BLOOD_BINS), 0.0f);
-  if (v.size() != out.size()) return out;
-  for (size_t i = 0; i < out.size(); ++i) out[i] = std::isfinite(v[i]) ? std::clamp(v[i], 0.0f, 1.0f) : 0.0f;
-  return out;
+// Fills a 24-value list uniform in place: the values clamped to 0..1, or 24 zeros for a list of
+// another length.
+void fill_bins(Material& m, const std::string& name, std::span<const float> v) {
+  UniformValue* u = m.uniform(name);
+  auto* list = u ? std::get_if<std::vector<float>>(u) : nullptr;
+  if (!list) {
+    m.set_uniform(name, std::vector<float>(size_t(Melee::BLOOD_BINS), 0.0f));
+    list = std::get_if<std::vector<float>>(m.uniform(name));
+  }
+  list->assign(size_t(Melee::BLOOD_BINS), 0.0f);
+  if (v.size() != list->size()) return;
+  for (size_t i = 0; i < list->size(); ++i)
+    (*list)[i] = std::isfinite(v[i]) ? std::clamp(v[i], 0.0f, 1.0f) : 0.0f;
 }
 
 }  // namespace
@@ -133,8 +140,8 @@ std::shared_ptr<Material> Melee::show_blood_on(SpatialNode* model, std::shared_p
   }
   // 3. to 5.
   if (mesh->overlay_material() != mat) mesh->set_overlay_material(mat);
-  mat->set_uniform("amount", bins_from(amount));
-  mat->set_uniform("wet", bins_from(wet));
+  fill_bins(*mat, "amount", amount);
+  fill_bins(*mat, "wet", wet);
   return mat;
 }
 
@@ -151,7 +158,7 @@ void Melee::trail(const Transform3D& xf, float delta) {
   bool cutting = false;
   if (swing != Swing::NONE && _bounce < 0.0f) {
     const SwingRecord& r = record(swing);
-    cutting = t >= r.cut[0] - 0.02f && t <= r.cut[1];
+    cutting = t >= r.cut[0] - 0.02f - CLOCK_EPS && t <= r.cut[1] + CLOCK_EPS;
   }
   // 3.
   trail_step(*node, _trail_pts, xf, delta, cutting);

@@ -48,6 +48,12 @@ class Material {
   std::shared_ptr<Shader> shader;
   void set_uniform(const std::string& name, UniformValue value) { uniforms_[name] = std::move(value); }
   const std::map<std::string, UniformValue>& uniforms() const { return uniforms_; }
+  /// A set uniform's value, to refill in place (a list changed so allocates nothing); null when
+  /// unset.
+  UniformValue* uniform(const std::string& name) {
+    auto it = uniforms_.find(name);
+    return it == uniforms_.end() ? nullptr : &it->second;
+  }
 
   /// A plain lit colour.
   static std::shared_ptr<Material> lit(const glm::vec4& color, float roughness = 1.0f, float metallic = 0.0f);

@@ -178,9 +178,7 @@ TEST(MeleeSim, EachSwingCutsEveryBodyOnceAndStandsStillAfterEachCut) {
     EXPECT_GT(*std::max_element(h.w->melee->blood.begin(), h.w->melee->blood.end()), 0.5f);
     // Every tick that cut flesh stood the swing still for 8 more ticks.
     const int length = h.w->tick_of(Event::END) - start;
-    const int plain = kind == Swing::SIDE ? 77 : 96;
-    EXPECT_GE(length - 8 * int(flesh_ticks.size()), plain);
-    EXPECT_LE(length - 8 * int(flesh_ticks.size()), plain + 1);
+    EXPECT_EQ(length - 8 * int(flesh_ticks.size()), kind == Swing::SIDE ? 77 : 96);
   }
 }
 
@@ -226,14 +224,14 @@ TEST(MeleeSim, AWallStopsTheBladeAndTheRecoilSwallowsPresses) {
     ASSERT_EQ(Game::get().danger_zones.size(), 1u);
     EXPECT_EQ(Game::get().danger_zones[0].type, "bullet_impact");
     EXPECT_FLOAT_EQ(Game::get().danger_zones[0].radius, 2.0f);
-    // The recoil starts thrown back from the swing's pose and blends to the rest in 0.45 s.
-    EXPECT_GT(glm::length(m.pose().origin - Melee::idle().origin), 0.01f);
+    // The recoil starts thrown back 6 cm from the swing's pose and blends to the rest in 0.45 s.
+    EXPECT_NEAR(glm::length(m.pose().origin - Melee::pose_at(kind, m.t).origin), Melee::BOUNCE_BACK, 1e-4f);
     h.run(10);
     m.attack(Swing::SIDE);  // lost
     EXPECT_EQ(m.swing, Swing::NONE);
-    h.run(42);
+    h.run(43);  // 0.45 s is 54 ticks
     EXPECT_TRUE(m.busy());
-    h.run(3);
+    h.run(1);
     EXPECT_FALSE(m.busy());
     EXPECT_EQ(m.pose().origin, Melee::idle().origin);
     h.run(60);
@@ -272,6 +270,29 @@ TEST(MeleeSim, AHeldKatanaFirstRecordsThenSweepsItsRealPathLongerThanThePose) {
   for (const MeleeWielder::SwingReport& r : h.w->of(Event::STRIKE)) struck.push_back(r.name);
   EXPECT_EQ(struck, (std::vector<std::string>{"Crate2", "Crate3"}));
   EXPECT_EQ(h.count("swing"), 1);
+}
+
+TEST(MeleeSim, AThrustStraightAlongTheViewIsThrownNowhere) {
+  Hall h;
+  h.wall(0.8f);  // its face at z = 0
+  auto katana = std::make_unique<RigidBody>("HeldKatana");
+  katana->set_collision_layer(16);
+  katana->set_collision_mask(0);
+  katana->set_frozen(true);
+  katana->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(0.03f, 0.045f, 1.0f)));
+  RigidBody* held = h.scene.root()->add_child(std::move(katana));
+  h.w->melee->held = held;
+  // Straight ahead along the view (the camera's -Z): the tip reaches the wall in tick 22.
+  h.w->before_tick = [held](int tick) { held->set_global_position({0.0f, 1.45f, tick >= 22 ? 0.6f : 0.8f}); };
+  h.run(1);
+  h.w->ticks = 0;
+  h.w->melee->attack(Swing::SIDE);
+  while (h.w->melee->swing != Swing::NONE) h.run(1);
+  ASSERT_EQ(h.w->of(Event::STOPPED).size(), 1u);
+  // Only turned back about its flat's axis: the way back has no sideways part to go along.
+  const Transform3D p = h.w->melee->pose();
+  EXPECT_TRUE(p.is_finite());
+  EXPECT_LT(glm::length(p.origin - Melee::pose_at(Swing::SIDE, h.w->melee->t).origin), 1e-5f);
 }
 
 TEST(MeleeSim, DropsFallFromTheLowerEdgeOfAShownBlade) {

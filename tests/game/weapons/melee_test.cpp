@@ -153,9 +153,10 @@ TEST(Melee, PressesAreQueuedOnlyLateInTheRecovery) {
       {"wind-up", Swing::SIDE, {{5, Swing::OVER}}, Swing::NONE},
       {"cut", Swing::SIDE, {{30, Swing::OVER}}, Swing::NONE},
       {"early recovery", Swing::SIDE, {{56, Swing::OVER}}, Swing::NONE},
+      {"at 0.475 s, not yet past it", Swing::SIDE, {{57, Swing::OVER}}, Swing::NONE},
       {"late recovery", Swing::SIDE, {{58, Swing::OVER}}, Swing::OVER},
       {"the later press wins", Swing::SIDE, {{60, Swing::OVER}, {70, Swing::SIDE}}, Swing::SIDE},
-      {"over, early", Swing::OVER, {{68, Swing::SIDE}}, Swing::NONE},
+      {"over, early", Swing::OVER, {{69, Swing::SIDE}}, Swing::NONE},
       {"over, late", Swing::OVER, {{70, Swing::SIDE}}, Swing::SIDE},
       {"an unknown kind", Swing::SIDE, {{60, Melee::swing_named("thrust")}}, Swing::NONE},
   };
@@ -172,10 +173,10 @@ TEST(Melee, PressesAreQueuedOnlyLateInTheRecovery) {
     const int end_tick = c.first == Swing::SIDE ? 77 : 96;
     k.run(end_tick - 1 - done);
     EXPECT_EQ(k.m.swing, c.first);
-    k.run(2);  // the first swing ends (at the latest) and a queued one starts in that very tick
+    k.run(1);  // the first swing ends and a queued one starts in that very tick
     EXPECT_EQ(k.m.swing, c.next);
     if (c.next != Swing::NONE) {
-      EXPECT_LT(k.m.t, 2.5f * TICK);
+      EXPECT_EQ(k.m.t, 0.0f);
     }
   }
   // At rest an unknown kind starts nothing.
@@ -345,11 +346,10 @@ TEST(Melee, TrailRunsFromJustBeforeTheCutToItsEnd) {
     ASSERT_NE(node, nullptr);
     if (node->mesh()->surface_count() > 0) drawn.push_back(i);
   }
-  // Points from 0.15 s (tick 18 or 19, on the edge) to 0.31 s (tick 37), drawn from the second
-  // point on and until the last but one is 0.09 s old.
+  // Points from 0.15 s (tick 18) to 0.31 s (tick 37), drawn from the second point on and until
+  // the last but one is 0.09 s old.
   ASSERT_FALSE(drawn.empty());
-  EXPECT_GE(drawn.front(), 19);
-  EXPECT_LE(drawn.front(), 20);
+  EXPECT_EQ(drawn.front(), 19);
   EXPECT_EQ(drawn.back(), 46);
   EXPECT_EQ(int(drawn.size()), drawn.back() - drawn.front() + 1);
 }
