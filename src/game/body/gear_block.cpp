@@ -45,8 +45,7 @@ void emit_face(const std::vector<glm::vec3>& corners, std::vector<Gear::BlockVer
   const glm::vec3 u = glm::normalize(p0 - mid);
   const glm::vec3 w = glm::cross(n, u);
   std::vector<std::pair<float, glm::vec3>> ring;
-  for (const glm::vec3& p : corners)
-    ring.push_back({std::atan2(glm::dot(p - mid, w), glm::dot(p - mid, u)), p});
+  for (const glm::vec3& p : corners) ring.push_back({std::atan2(glm::dot(p - mid, w), glm::dot(p - mid, u)), p});
   std::stable_sort(ring.begin(), ring.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (size_t i = 1; i + 1 < ring.size(); ++i) {
     out.push_back({ring[0].second, n});
@@ -75,21 +74,19 @@ std::vector<Gear::BlockVertex> Gear::block_triangles(const glm::vec3& size, floa
     for (auto [u, v] : kUv) f.push_back(s.point(FaceAxis::Z, u, v, a));
     emit_face(f, out);
     for (const float b : kSides) {
-      emit_face({s.point(FaceAxis::X, a, b, -1), s.point(FaceAxis::X, a, b, 1),
-                 s.point(FaceAxis::Y, a, b, -1), s.point(FaceAxis::Y, a, b, 1)},
+      emit_face({s.point(FaceAxis::X, a, b, -1), s.point(FaceAxis::X, a, b, 1), s.point(FaceAxis::Y, a, b, -1),
+                 s.point(FaceAxis::Y, a, b, 1)},
                 out);
-      emit_face({s.point(FaceAxis::Y, -1, a, b), s.point(FaceAxis::Y, 1, a, b),
-                 s.point(FaceAxis::Z, -1, a, b), s.point(FaceAxis::Z, 1, a, b)},
+      emit_face({s.point(FaceAxis::Y, -1, a, b), s.point(FaceAxis::Y, 1, a, b), s.point(FaceAxis::Z, -1, a, b),
+                 s.point(FaceAxis::Z, 1, a, b)},
                 out);
-      emit_face({s.point(FaceAxis::X, a, -1, b), s.point(FaceAxis::X, a, 1, b),
-                 s.point(FaceAxis::Z, a, -1, b), s.point(FaceAxis::Z, a, 1, b)},
+      emit_face({s.point(FaceAxis::X, a, -1, b), s.point(FaceAxis::X, a, 1, b), s.point(FaceAxis::Z, a, -1, b),
+                 s.point(FaceAxis::Z, a, 1, b)},
                 out);
     }
     for (const float b : kSides)
       for (const float d : kSides)
-        emit_face(
-            {s.point(FaceAxis::X, a, b, d), s.point(FaceAxis::Y, a, b, d), s.point(FaceAxis::Z, a, b, d)},
-            out);
+        emit_face({s.point(FaceAxis::X, a, b, d), s.point(FaceAxis::Y, a, b, d), s.point(FaceAxis::Z, a, b, d)}, out);
   }
   return out;
 }

@@ -187,7 +187,6 @@ class Melee {
   /// One body the blade met; true when it stops the blade.
   bool _strike(const RayHit& hit, const glm::vec3& dir, const glm::vec3& plane, float z);
   void _bounce_off(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& dir, bool wall);
-  bool _was_struck(const PhysicsBody* body) const;
   void _blood_tick(float delta);
   void _drop();
   void _announce_blood();

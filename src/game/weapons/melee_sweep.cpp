@@ -80,12 +80,6 @@ bool Melee::_sweep(float a, float b) {
   return false;
 }
 
-bool Melee::_was_struck(const PhysicsBody* body) const {
-  for (const Handle<PhysicsBody>& h : _struck)
-    if (h == body) return true;
-  return false;
-}
-
 bool Melee::_rays(const std::array<glm::vec3, SAMPLES>& pts, const glm::vec3& plane) {
   const MeleeWielder::Fields f = player.melee_fields();
   World3D* world = f.self ? f.self->world3d() : nullptr;
