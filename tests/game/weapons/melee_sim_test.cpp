@@ -172,6 +172,10 @@ TEST(MeleeSim, EachSwingCutsEveryBodyOnceAndStandsStillAfterEachCut) {
       EXPECT_NEAR(h.w->recoil.y, 0.01f * float(cuts), 1e-6f);  // the blade travels to the left
     }
     EXPECT_EQ(h.w->confirmed.size(), size_t(cuts));
+    // Once a cut has killed, every later cut of the body confirms a kill too.
+    const auto first_kill = std::find(h.w->confirmed.begin(), h.w->confirmed.end(), true);
+    EXPECT_TRUE(std::all_of(first_kill, h.w->confirmed.end(), [](bool k) { return k; }));
+    EXPECT_EQ(h.w->confirmed.back(), h.body->is_dead());
     EXPECT_EQ(h.w->last_target.get(), h.body);
     EXPECT_EQ(h.w->last_target_t, 0.0f);
     // The blade is bloody where it cut.
