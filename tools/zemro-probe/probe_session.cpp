@@ -13,6 +13,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 #include "probe_gpu.h"
+#include "probe_steps.h"
 
 namespace {
 const glm::vec3 UP(0.0f, 1.0f, 0.0f);
@@ -142,6 +143,7 @@ void ProbeSession::_sample(const std::string& name) {
     if (main_ && main_->player) out_.sample(time(), name, ProbePlayer::sample_of(*main_->player));
     return;
   }
+  if (ProbeSteps::sample_wielder(*this, name)) return;
   for (auto& [n, h] : named_) {
     if (n != name) continue;
     if (ActiveRagdoll* b = h.get()) out_.sample(time(), name, sample_of(*b));

@@ -62,6 +62,9 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbePlayer::Tap>("tap"),
       row<ProbePlayer::Click>("click"),
       row<ProbePlayer::Pointer>("pointer"),
+      row<KatanaInfo>("katana_info"),
+      row<Wielder>("wielder"),
+      row<Swing>("swing"),
   };
   return kinds;
 }

@@ -336,6 +336,35 @@ class ProbeSteps {
     static std::string read(const nlohmann::json& v, ReadContext& cx, Film& out);
     void run(ProbeSession& s) const;
   };
+  /// {"katana_info": {"z": [model z, ...] = []}}: prints the katana mesh's pieces and surfaces
+  /// (triangles each) and the blade's `yc` and `w_blade_at` at each z.
+  struct KatanaInfo {
+    std::vector<float> z;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, KatanaInfo& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"wielder": {"as": name, "pos": eye [x, y, z], "yaw": 0, "pitch": 0, "arms": false}}: a
+  /// camera that holds a posed katana, ticked every tick; it prints its swings' events and
+  /// answers "sample" with its katana's state.
+  struct Wielder {
+    std::string as;
+    glm::vec3 pos{0.0f};
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    bool arms = false;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Wielder& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"swing": {"who": wielder, "kind": "side" | "over"}}: the wielder's katana attacks.
+  struct Swing {
+    std::string who;
+    std::string kind;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Swing& out);
+    void run(ProbeSession& s) const;
+  };
+  /// A probe wielder's sample (false when `name` is none).
+  static bool sample_wielder(ProbeSession& s, const std::string& name);
+
   /// What the blood service holds now: live drops, live decals and their count per kind.
   static nlohmann::ordered_json blood_record(bool list);
 
@@ -392,12 +421,12 @@ class ProbeSteps {
     static std::string read(const nlohmann::json& v, ReadContext& cx, Fire& out);
     void run(ProbeSession& s) const;
   };
-
-  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
-                            Store, Bench, MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot,
-                            Blade, Blow, Blast, Chart, TimeScale, Box, Gun, Fire, Tear, Pour, Film,
-                            ProbePlayer::PlacePlayer, ProbePlayer::Look, ProbePlayer::Hold,
-                            ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click, ProbePlayer::Pointer>;
+  using Args =
+      std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo, Store, Bench,
+                   MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Chart,
+                   TimeScale, Box, Gun, Fire, Tear, Pour, Film, ProbePlayer::PlacePlayer, ProbePlayer::Look,
+                   ProbePlayer::Hold, ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click,
+                   ProbePlayer::Pointer, KatanaInfo, Wielder, Swing>;
 
   struct Step;
 

@@ -32,9 +32,15 @@ void emit_face(const std::vector<glm::vec3>& corners, std::vector<Gear::BlockVer
   for (const glm::vec3& p : corners) mid += p;
   mid /= float(corners.size());
   const glm::vec3& p0 = corners[0];
-  glm::vec3 n = glm::cross(corners[1] - p0, corners[2] - p0);
-  if (glm::dot(n, n) < 1e-12f) n = glm::cross(corners[2] - p0, corners.back() - p0);
-  n = glm::normalize(n);
+  // The first three corners of a quad may lie on a line (a bevel strip squeezed by a taper);
+  // then the last one gives the plane. The test is relative to the face's size: a bevel of a
+  // tenth of a millimetre makes corner triangles whose cross product is tiny but sound.
+  const glm::vec3 e1 = corners[1] - p0, e2 = corners[2] - p0;
+  glm::vec3 n = glm::cross(e1, e2);
+  if (corners.size() > 3 && glm::dot(n, n) <= 1e-10f * glm::dot(e1, e1) * glm::dot(e2, e2))
+    n = glm::cross(e2, corners.back() - p0);
+  const float len = glm::length(n);
+  n = len > 0.0f ? n / len : glm::vec3(0.0f, 1.0f, 0.0f);
   if (glm::dot(n, mid) < 0.0f) n = -n;
   const glm::vec3 u = glm::normalize(p0 - mid);
   const glm::vec3 w = glm::cross(n, u);

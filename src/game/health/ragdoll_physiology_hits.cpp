@@ -7,6 +7,7 @@
 
 #include "game/health/anatomy.h"
 #include "game/health/blood.h"
+#include "game/health/gib.h"
 #include "game/health/ragdoll_physiology.h"
 #include "game/shell/game.h"
 #include "game/shell/game_settings.h"
@@ -327,6 +328,24 @@ void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec
 bool RagdollPhysiology::blade_hit(RigidBody* body, const glm::vec3& point, const glm::vec3& normal,
                                   const glm::vec3& dir_in, const glm::vec3& plane_in) {
   blade_spawned.clear();
+  // The shreds and guts a cut throws out are gibs of this body made during the call; they
+  // count among the bodies it made, so that the blade does not strike them again.
+  struct NewGibs {
+    RagdollPhysiology& r;
+    std::vector<ObjectId> before;
+    explicit NewGibs(RagdollPhysiology& owner) : r(owner) {
+      for (const auto& c : r.children())
+        if (dynamic_cast<const Gib*>(c.get())) before.push_back(c->id());
+    }
+    ~NewGibs() {
+      for (const auto& c : r.children()) {
+        auto* g = dynamic_cast<Gib*>(c.get());
+        if (!g || std::find(before.begin(), before.end(), g->id()) != before.end()) continue;
+        if (std::find(r.blade_spawned.begin(), r.blade_spawned.end(), g) == r.blade_spawned.end())
+          r.blade_spawned.emplace_back(g);
+      }
+    }
+  } new_gibs(*this);
   if (!body || !finite(point) || !usable_dir(normal) || !usable_dir(dir_in) || !finite(plane_in)) return true;
   const glm::vec3 dir = glm::normalize(dir_in);
   // A plane normal too short to point anywhere cuts nothing: the blade only stabs.

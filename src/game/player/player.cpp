@@ -53,9 +53,8 @@ void Player::_build() {
   for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i, (*_builds)[size_t(i)]).mag;
   // 5. Only a local player that is no LAN view plays as "ARMS".
   arms_view = arms_view && !net_view && net_peer == 0;
-  // 6. The katana, hidden until drawn; the arms.
-  melee = holder->make_child<Melee>();
-  melee->hide();
+  // 6. The katana (a swing model owned by its wielder); the arms.
+  melee = std::make_unique<Melee>(*this);
   if (arms_view) view = std::make_unique<PlayerArms>(*this);
   // 7. Gun 0 in hand; play input live.
   _select_gun();

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "game/body/walk_target.h"
+#include "game/weapons/blade_target.h"
 #include "game/weapons/bullet_target.h"
 #include "game/weapons/gun_build.h"
+#include "game/weapons/melee_wielder.h"
 #include "game/weapons/weapon_record.h"
 #include "platform/physics/character_body.h"
 #include "platform/physics/physics_query.h"
@@ -38,7 +40,11 @@ class SpatialNode;
 /// or of a LAN remote's record, holds the weapon state, the health and the respawn, and carries
 /// an embodiment: the ragdoll body (not built yet: the capsule walks in its place), the "ARMS"
 /// capsule, or none for a LAN client's own view. Other subsystems use its members by name.
-class Player : public CharacterBody, public BulletTarget, public WalkTarget {
+class Player : public CharacterBody,
+               public BulletTarget,
+               public WalkTarget,
+               public MeleeWielder,
+               public BladeTarget {
  public:
   static constexpr float MAX_HEALTH = 100.0f;
   static constexpr float HEAD_MULT = 2.5f;
@@ -130,7 +136,13 @@ class Player : public CharacterBody, public BulletTarget, public WalkTarget {
 
   // ---- the rest of the player's interface
   /// The player's own physics bodies, which its own rays skip.
-  std::vector<const PhysicsBody*> own_rids() const;
+  std::vector<const PhysicsBody*> own_rids() const override;
+  // The katana's wielder.
+  Fields melee_fields() override;
+  /// Plays the sound at the player's ears and announces it to LAN peers.
+  void _sound(const std::string& name, float volume_db = 0.0f, float pitch_k = 1.0f) override;
+  /// A blade fighter's cut hit the player (the damage of a katana strike).
+  void blade_hit_player(const glm::vec3& point, const glm::vec3& dir) override;
   /// Switches between the body and "ARMS"; nothing when already so or for a LAN view.
   void set_arms_view(bool on);
   /// The body the body chart shows: none while the player has no ragdoll body.
@@ -179,8 +191,8 @@ class Player : public CharacterBody, public BulletTarget, public WalkTarget {
   SpatialNode* holder = nullptr;
   /// Gun index in hand (0..5).
   int current = 0;
-  /// The katana swing model, under `holder`.
-  Melee* melee = nullptr;
+  /// The katana swing model, owned by the player as its wielder.
+  std::unique_ptr<Melee> melee;
   /// The katana is in hand instead of a gun.
   bool melee_on = false;
   /// Rounds in each gun's magazine, by gun index.

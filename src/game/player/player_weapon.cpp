@@ -53,7 +53,7 @@ void Player::_start_reload() {
 
 void Player::_select_gun() {
   melee_on = false;
-  if (melee) melee->hide();
+  if (melee && melee->model) melee->model->hide();
   if (view) view->shown();
   hud_changed.emit();
 }
@@ -61,7 +61,7 @@ void Player::_select_gun() {
 void Player::_select_katana() {
   melee_on = true;
   reloading = 0.0f;
-  if (melee) melee->show();
+  if (melee && melee->model) melee->model->show();
   if (view) view->shown();
   hud_changed.emit();
 }

@@ -88,6 +88,10 @@ void GlProgram::set(std::string_view name, float v) {
   const int l = location(name);
   if (l >= 0) glUniform1f(l, v);
 }
+void GlProgram::set(std::string_view name, const std::vector<float>& v) {
+  const int l = location(name);
+  if (l >= 0 && !v.empty()) glUniform1fv(l, GLsizei(v.size()), v.data());
+}
 void GlProgram::set(std::string_view name, int v) {
   const int l = location(name);
   if (l >= 0) glUniform1i(l, v);

@@ -1,9 +1,10 @@
 #pragma once
-#include <glm/glm.hpp>
 #include <functional>
+#include <glm/glm.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 /// A linked vertex and fragment program with its uniform locations looked up by name once.
 class GlProgram {
@@ -31,6 +32,8 @@ class GlProgram {
   void set(std::string_view name, const glm::vec3& v);
   void set(std::string_view name, const glm::vec4& v);
   void set(std::string_view name, const glm::mat4& v);
+  /// A float array uniform from its first element.
+  void set(std::string_view name, const std::vector<float>& v);
 
  private:
   unsigned id_ = 0;

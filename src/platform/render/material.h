@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 class Image;
 class Shader;
@@ -15,9 +16,10 @@ enum class CullMode { BACK, FRONT, NONE };
 /// How a surface covers what lies behind it.
 enum class Transparency { OPAQUE, ALPHA };
 
-/// A value for a named uniform of a custom shader.
-using UniformValue =
-    std::variant<float, int, glm::vec2, glm::vec3, glm::vec4, glm::mat4, std::shared_ptr<Image>>;
+/// A value for a named uniform of a custom shader; a list of floats fills a `float name[N]`
+/// array from its first element (values beyond N are ignored).
+using UniformValue = std::variant<float, int, glm::vec2, glm::vec3, glm::vec4, glm::mat4,
+                                  std::shared_ptr<Image>, std::vector<float>>;
 
 /// How a surface looks. Colours are sRGB as seen on screen; the renderer shades in linear light.
 /// Changes take effect on the next frame; materials are shared by pointer between meshes.
@@ -46,6 +48,12 @@ class Material {
   std::shared_ptr<Shader> shader;
   void set_uniform(const std::string& name, UniformValue value) { uniforms_[name] = std::move(value); }
   const std::map<std::string, UniformValue>& uniforms() const { return uniforms_; }
+  /// A set uniform's value, to refill in place (a list changed so allocates nothing); null when
+  /// unset.
+  UniformValue* uniform(const std::string& name) {
+    auto it = uniforms_.find(name);
+    return it == uniforms_.end() ? nullptr : &it->second;
+  }
 
   /// A plain lit colour.
   static std::shared_ptr<Material> lit(const glm::vec4& color, float roughness = 1.0f, float metallic = 0.0f);

@@ -87,3 +87,14 @@ TEST(GearBlock, TaperNarrowsTheBottomAndKeepsNormalsOutward) {
   }
   EXPECT_TRUE(found);
 }
+
+TEST(GearBlock, TinyBevelsKeepSoundNormals) {
+  // A katana's blade blocks are a few millimetres thick with bevels of a tenth of a millimetre:
+  // their corner triangles are tiny but still face outward with unit normals.
+  for (const float bevel : {0.00005f, 0.00025f, 0.001f}) {
+    SCOPED_TRACE(bevel);
+    const auto tris = Gear::block_triangles({0.0018f, 0.19f, 0.05f}, bevel, {1.0f, 0.95f}, {1.0f, 1.0f});
+    for (const V& v : tris) EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
+    expect_outward_and_clockwise(tris);
+  }
+}

@@ -9,6 +9,7 @@
 
 #include "game/body/active_ragdoll.h"
 #include "game/health/anatomy.h"
+#include "game/health/gib.h"
 #include "game/shell/game.h"
 #include "game/weapons/calibers.h"
 #include "platform/physics/box_shape.h"
@@ -271,7 +272,10 @@ TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
       EXPECT_TRUE(b->blade_spawned.empty());
     } else {
       EXPECT_TRUE(b->_cut[c.part]) << "a bare part is cut through";
-      EXPECT_EQ(b->blade_spawned.size(), 1u) << "the stump left on the body";
+      // The stump left on the body, and the gibs the cut threw out (a torso's guts).
+      int stumps = 0;
+      for (const Handle<RigidBody>& h : b->blade_spawned) stumps += dynamic_cast<Gib*>(h.get()) == nullptr;
+      EXPECT_EQ(stumps, 1);
     }
   }
 }

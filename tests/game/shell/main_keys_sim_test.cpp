@@ -2,6 +2,7 @@
 // limit, the quick spawn ahead of the view, the drop test and the reduced LAN key set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -157,11 +158,12 @@ TEST(MainKeys, ScreensOpenPausedAndClearKeepsTheLiving) {
   ActiveRagdoll* corpse = s.npcs().front();
   corpse->state = RagdollBody::State::DEAD;
   const int clears = Blood::get().clears;
-  const int cleaned = s.main->player->melee->cleaned;
+  Melee& katana = *s.main->player->melee;
+  katana.bloody(-0.4f);
   s.key(Key::C);
   EXPECT_EQ(Blood::get().clears, clears + 1);
   EXPECT_TRUE(Blood::get().last_keep_living);
-  EXPECT_EQ(s.main->player->melee->cleaned, cleaned + 1);
+  EXPECT_EQ(*std::max_element(katana.blood.begin(), katana.blood.end()), 0.0f);
   s.scene.step();
   EXPECT_EQ(s.npcs().size(), 9u);
 }
