@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <glm/glm.hpp>
 #include <vector>
@@ -99,6 +100,10 @@ class Player : public CharacterBody, public BulletTarget {
   /// Yaw and pitch of the view (rad); the capsule turns by the yaw, the camera by the pitch.
   float yaw = 0.0f;
   float pitch = 0.0f;
+  /// View shake 0..1.5 (explosions).
+  float shake = 0.0f;
+  /// Shakes the view at least this much.
+  void add_shake(float amount) { shake = std::clamp(std::max(shake, amount), 0.0f, 1.5f); }
 
   /// A shot or cut of the player hit a ragdoll (whether it killed).
   Signal<bool> hit_confirmed;
