@@ -120,6 +120,9 @@ void ProbeSession::_sample(const std::string& name) {
     if (ActiveRagdoll* b = h.get()) out_.sample(time(), name, sample_of(*b));
     return;
   }
+  ProbeOutput::Record r;
+  for (const auto& other : other_samples)
+    if (other(name, r)) return out_.sample(time(), name, r);
 }
 
 void ProbeSession::_take_due_samples() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -47,6 +48,10 @@ class ProbeSession {
   void wait(double seconds);
   /// Samples the bodies now and then every `every` seconds (0: only now).
   void sample_every(const std::vector<std::string>& who, double every);
+
+  /// Samplers of named things other than bodies (charges): each fills in the record of a name
+  /// it knows and says so.
+  std::vector<std::function<bool(const std::string& name, ProbeOutput::Record& out)>> other_samples;
 
   /// One body's sample record: state, pelvis, upright, facing, speed (and telemetry when the
   /// body reports one).

@@ -47,6 +47,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Blade>("blade"),
       row<Blow>("blow"),
       row<Blast>("blast"),
+      row<Throw>("throw"),
+      row<Plant>("plant"),
   };
   return kinds;
 }

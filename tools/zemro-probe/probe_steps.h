@@ -286,6 +286,32 @@ class ProbeSteps {
     static std::string read(const nlohmann::json& v, ReadContext& cx, BloodStats& out);
     void run(ProbeSession& s) const;
   };
+  /// {"throw": {"as": name, "kind": "grenade" | "c4", "pos": [x, y, z], "vel": [x, y, z],
+  /// "spin": [0, 0, 0], "thrower_eye": [x, y, z]}}: a live charge in the arena, known as `as`
+  /// from then on (the "sample" step takes it); with "thrower_eye" the player threw it from
+  /// there. Its explosion prints {"t", "blast": {"as", "kind", "center", "caught", "pushed",
+  /// "fragments", "scorch", "heard"}}.
+  struct Throw {
+    std::string as;
+    bool c4 = false;
+    glm::vec3 pos{0.0f};
+    glm::vec3 vel{0.0f};
+    glm::vec3 spin{0.0f};
+    bool has_eye = false;
+    glm::vec3 eye{0.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Throw& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"plant": {"as": name, "from": [x, y, z], "dir": [x, y, z]}}: the player's C4 from an eye
+  /// at `from` looking along `dir`: stuck where a 2.5 m ray meets something, else thrown.
+  struct Plant {
+    std::string as;
+    glm::vec3 from{0.0f};
+    glm::vec3 dir{0.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Plant& out);
+    void run(ProbeSession& s) const;
+  };
+
   /// What the blood service holds now: live drops, live decals and their count per kind.
   static nlohmann::ordered_json blood_record(bool list);
 
@@ -296,9 +322,9 @@ class ProbeSteps {
   /// A build as an object of texts or a list of [slot, id] pairs (which keeps their order).
   static bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out);
 
-  using Args =
-      std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo, Store, Bench,
-                   MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast>;
+  using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
+                            Store, Bench, MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot,
+                            Blade, Blow, Blast, Throw, Plant>;
 
   struct Step;
 
