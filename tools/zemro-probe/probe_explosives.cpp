@@ -1,5 +1,6 @@
 // The explosive steps: a grenade or C4 thrown into the arena, a C4 planted as the player plants
 // it, the samples of the charges and the report of every blast.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "game/body/active_ragdoll.h"
+#include "game/health/gib.h"
 #include "game/player/player.h"
 #include "game/shell/game.h"
 #include "game/shell/main.h"
@@ -33,6 +35,11 @@ constexpr float MOST_SPEED = 1000.0f;
 constexpr float MOST_SPIN = 1000.0f;
 // How far below a charge its sample looks for the surface it lies on (m).
 constexpr float SURFACE_REACH = 0.3f;
+
+// How far out a point lies in a square arena centred on the origin: the larger of |x| and |z|.
+float square_reach(const glm::vec3& p) {
+  return std::max(std::abs(p.x), std::abs(p.z));
+}
 
 Rng& plant_rng() {
   static Rng rng = [] {
@@ -268,4 +275,58 @@ void ProbeSteps::Plant::run(ProbeSession& s) const {
   c->set_linear_velocity(fwd * PLANT_SPEED + glm::vec3(0.0f, PLANT_LIFT, 0.0f));
   c->set_angular_velocity({rng.randf_range(-PLANT_SPIN, PLANT_SPIN), rng.randf_range(-PLANT_SPIN, PLANT_SPIN),
                            rng.randf_range(-PLANT_SPIN, PLANT_SPIN)});
+}
+
+std::string ProbeSteps::Joints::read(const nlohmann::json& v, ReadContext& cx, Joints& out) {
+  StepReader r(v);
+  if (r.text("who", out.who) && !cx.names.count(out.who))
+    r.fail("no earlier step spawned \"" + out.who + "\"");
+  return r.finish();
+}
+
+void ProbeSteps::Joints::run(ProbeSession& s) const {
+  ActiveRagdoll* b = s.body(who);
+  if (!b) return;
+  const RagdollBody::BuildData& data = RagdollBody::build_data();
+  ProbeOutput::Record gap = ProbeOutput::Record::object();
+  ProbeOutput::Record severed = ProbeOutput::Record::array();
+  float lowest = 1e9f, farthest = 0.0f;
+  for (int i = 0; i < RagdollBody::PART_COUNT; ++i) {
+    const RigidBody* part = b->parts[size_t(i)];
+    if (part) {
+      lowest = std::min(lowest, part->global_position().y);
+      farthest = std::max(farthest, square_reach(part->global_position()));
+    }
+    const int p = data.parent[size_t(i)];
+    if (p < 0) continue;
+    const RigidBody* up = b->parts[size_t(p)];
+    if (!b->joints[size_t(i)] || !part || !up) {
+      severed.push_back(RagdollBody::PART_NAMES[size_t(i)]);
+      continue;
+    }
+    // The anchor as each of the two parts carries it from the rest pose.
+    const glm::vec3 by_part = part->global_transform().xform(data.joint_local[size_t(i)]);
+    const glm::vec3 by_parent =
+        up->global_transform().xform(data.rows[size_t(i)].joint - data.rows[size_t(p)].centre);
+    gap[RagdollBody::PART_NAMES[size_t(i)]] = ProbeOutput::value(glm::distance(by_part, by_parent));
+  }
+  float gibs_lowest = 1e9f, gibs_farthest = 0.0f;
+  int gibs = 0;
+  for (const Handle<Gib>& h : Gib::loose())
+    if (const Gib* g = h.get()) {
+      ++gibs;
+      gibs_lowest = std::min(gibs_lowest, g->global_position().y);
+      gibs_farthest = std::max(gibs_farthest, square_reach(g->global_position()));
+    }
+  ProbeOutput::Record r;
+  r["who"] = who;
+  r["gap"] = gap;
+  r["severed"] = severed;
+  r["lowest"] = ProbeOutput::value(lowest);
+  r["farthest"] = ProbeOutput::value(farthest);
+  r["gibs"] = gibs;
+  r["gibs_lowest"] =
+      gibs > 0 ? ProbeOutput::Record(ProbeOutput::value(gibs_lowest)) : ProbeOutput::Record(nullptr);
+  r["gibs_farthest"] = ProbeOutput::value(gibs_farthest);
+  s.out().report(s.time(), "joints", r);
 }

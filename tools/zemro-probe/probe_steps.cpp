@@ -49,6 +49,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Blast>("blast"),
       row<Throw>("throw"),
       row<Plant>("plant"),
+      row<Joints>("joints"),
   };
   return kinds;
 }

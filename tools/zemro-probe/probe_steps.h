@@ -312,6 +312,17 @@ class ProbeSteps {
     void run(ProbeSession& s) const;
   };
 
+  /// {"joints": {"who": name}}: prints {"t", "joints": {"who", "gap": {part: m}, "severed": [part],
+  /// "lowest", "farthest", "gibs", "gibs_lowest", "gibs_farthest"}}: how far each joined part's
+  /// joint anchor has come apart from its parent's, and where the parts and the loose gibs are
+  /// (lowest height; farthest out: the largest |x| or |z|, the arena being a square about the
+  /// origin).
+  struct Joints {
+    std::string who;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Joints& out);
+    void run(ProbeSession& s) const;
+  };
+
   /// What the blood service holds now: live drops, live decals and their count per kind.
   static nlohmann::ordered_json blood_record(bool list);
 
@@ -324,7 +335,7 @@ class ProbeSteps {
 
   using Args = std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo,
                             Store, Bench, MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot,
-                            Blade, Blow, Blast, Throw, Plant>;
+                            Blade, Blow, Blast, Throw, Plant, Joints>;
 
   struct Step;
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "explosives_arena.h"
+#include "game/shell/level.h"
 
 namespace {
 
@@ -108,6 +109,19 @@ TEST(C4Sim, ThrownAtAWallItSticks) {
   EXPECT_GT(t.basis.z().y, -1.001f);
   EXPECT_LT(t.basis.z().y, -0.99f) << "head-on: its +Z down the wall";
   EXPECT_LT(b->time_left(), 5.0f);
+}
+
+// Thrown fast and turning at the hall's wall, its sweep stops it just short of the wall: it
+// sticks on the wall's face all the same, not inside the wall.
+TEST(C4Sim, ThrownFastAtTheHallsWall) {
+  ExplosivesArena a(false);
+  a.scene.root()->add_child(std::make_unique<Level>());
+  C4* b = a.charge<C4>({-18.3503f, 1.52f, -9.7659f}, {-17.7559f, -3.7513f, 0.4816f});
+  b->set_angular_velocity({6.7673f, -5.6768f, 2.9429f});
+  a.step(1.0);
+  ASSERT_TRUE(b->stuck);
+  EXPECT_NEAR(b->global_position().x, -22.75f + HALF, 0.005f);
+  EXPECT_GT(b->global_transform().basis.y().x, 0.999f) << "+Y out of the wall";
 }
 
 // Thrown into the void it is removed after 15 s of flight, with no blast and no line.

@@ -10,9 +10,11 @@
 TEST(ContactPoints, FirstContactLiesOnTheOtherBodyWithItsNormalTowardThisOne) {
   struct Case {
     const char* name;
-    bool wall;  // else the floor
+    bool wall;   // else the floor
+    bool swept;  // a thin box thrown fast, stopped by its continuous collision sweep
   };
-  for (const Case& c : {Case{"floor", false}, Case{"wall", true}}) {
+  for (const Case& c :
+       {Case{"floor", false, false}, Case{"wall", true, false}, Case{"swept into a wall", true, true}}) {
     SCOPED_TRACE(c.name);
     PhysicsTestScene t;
     PhysicsBody* other = nullptr;
@@ -22,9 +24,15 @@ TEST(ContactPoints, FirstContactLiesOnTheOtherBodyWithItsNormalTowardThisOne) {
       // Wall face at x = 2, facing -X.
       other = t.add_body<StaticBody>(std::make_shared<BoxShape>(glm::vec3(1, 4, 4)),
                                      Transform3D(glm::vec3(2.5f, 2, 0)));
-      body = t.add_body<RigidBody>(std::make_shared<SphereShape>(0.1f), Transform3D(glm::vec3(0, 2, 0)));
+      if (c.swept) {
+        body = t.add_body<RigidBody>(std::make_shared<BoxShape>(glm::vec3(0.08f, 0.28f, 0.12f)),
+                                     Transform3D(glm::vec3(0, 2, 0)));
+        body->set_continuous_collision(true);
+      } else {
+        body = t.add_body<RigidBody>(std::make_shared<SphereShape>(0.1f), Transform3D(glm::vec3(0, 2, 0)));
+      }
       body->set_gravity_scale(0.0f);
-      body->set_linear_velocity({4, 0, 0});
+      body->set_linear_velocity({c.swept ? 25.0f : 4.0f, 0, 0});
       face_normal = {-1, 0, 0};
     } else {
       other = t.floor();
@@ -49,7 +57,7 @@ TEST(ContactPoints, FirstContactLiesOnTheOtherBodyWithItsNormalTowardThisOne) {
     EXPECT_GT(glm::dot(n, face_normal), 0.99f);
     if (c.wall) {
       EXPECT_NEAR(at.x, 2.0f, 0.01f);
-      EXPECT_NEAR(at.y, 2.0f, 0.02f);
+      EXPECT_NEAR(at.y, 2.0f, c.swept ? 0.15f : 0.02f) << "within the box's reach";
     } else {
       EXPECT_NEAR(at.y, 0.0f, 0.01f);
       EXPECT_LT(glm::length(glm::vec2(at.x - 0.3f, at.z + 0.2f)), 0.36f) << "under the box";
