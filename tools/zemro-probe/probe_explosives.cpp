@@ -311,12 +311,16 @@ void ProbeSteps::Joints::run(ProbeSession& s) const {
     gap[RagdollBody::PART_NAMES[size_t(i)]] = ProbeOutput::value(glm::distance(by_part, by_parent));
   }
   float gibs_lowest = 1e9f, gibs_farthest = 0.0f;
+  glm::vec3 gibs_far_at{0.0f};
   int gibs = 0;
   for (const Handle<Gib>& h : Gib::loose())
     if (const Gib* g = h.get()) {
       ++gibs;
       gibs_lowest = std::min(gibs_lowest, g->global_position().y);
-      gibs_farthest = std::max(gibs_farthest, square_reach(g->global_position()));
+      if (square_reach(g->global_position()) >= gibs_farthest) {
+        gibs_farthest = square_reach(g->global_position());
+        gibs_far_at = g->global_position();
+      }
     }
   ProbeOutput::Record r;
   r["who"] = who;
@@ -328,5 +332,6 @@ void ProbeSteps::Joints::run(ProbeSession& s) const {
   r["gibs_lowest"] =
       gibs > 0 ? ProbeOutput::Record(ProbeOutput::value(gibs_lowest)) : ProbeOutput::Record(nullptr);
   r["gibs_farthest"] = ProbeOutput::value(gibs_farthest);
+  r["gibs_farthest_at"] = ProbeOutput::vec(gibs_far_at);
   s.out().report(s.time(), "joints", r);
 }

@@ -313,10 +313,9 @@ class ProbeSteps {
   };
 
   /// {"joints": {"who": name}}: prints {"t", "joints": {"who", "gap": {part: m}, "severed": [part],
-  /// "lowest", "farthest", "gibs", "gibs_lowest", "gibs_farthest"}}: how far each joined part's
-  /// joint anchor has come apart from its parent's, and where the parts and the loose gibs are
-  /// (lowest height; farthest out: the largest |x| or |z|, the arena being a square about the
-  /// origin).
+  /// "lowest", "farthest", "gibs", "gibs_lowest", "gibs_farthest", "gibs_farthest_at"}}: how far each joined
+  /// part's joint anchor has come apart from its parent's, and where the parts and the loose gibs are (lowest
+  /// height; farthest out: the largest |x| or |z|, the arena being a square about the origin).
   struct Joints {
     std::string who;
     static std::string read(const nlohmann::json& v, ReadContext& cx, Joints& out);

@@ -10,6 +10,10 @@
 #include "explosives_arena.h"
 #include "game/player/player.h"
 #include "platform/render/image.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_instance_3d.h"
+#include "platform/render/omni_light_3d.h"
+#include "platform/render/particle_burst.h"
 
 namespace {
 
@@ -255,4 +259,39 @@ TEST(GrenadeSim, SmokeTextureIsARoundSoftPuff) {
   EXPECT_GT(alpha(32, 32), 200);
   EXPECT_GT(alpha(32, 32), alpha(32, 16));
   EXPECT_GT(alpha(32, 16), alpha(32, 4));
+}
+
+// The look: a flash that fades out in 0.35 s, a fireball that grows and fades, and a burst of
+// rising smoke, each freed when done.
+TEST(GrenadeSim, BlastLookFadesAndIsFreed) {
+  ExplosivesArena a;
+  auto holder = std::make_unique<Node>("Root");
+  Node* root = a.scene.root()->add_child(std::move(holder));
+  const glm::vec3 c{1, 0.1f, 2};
+  Grenade::blast_look(root, c);
+  ASSERT_EQ(root->child_count(), 3u);
+  auto* flash = dynamic_cast<OmniLight3D*>(root->child(0));
+  auto* fire = dynamic_cast<MeshInstance3D*>(root->child(1));
+  auto* smoke = dynamic_cast<ParticleBurst*>(root->child(2));
+  ASSERT_TRUE(flash && fire && smoke);
+  EXPECT_FLOAT_EQ(flash->energy, 12.0f);
+  EXPECT_FLOAT_EQ(flash->range, 12.0f);
+  EXPECT_LT(glm::distance(flash->global_position(), c + glm::vec3(0, 0.5f, 0)), 1e-5f);
+  EXPECT_NEAR(fire->global_transform().basis.x().x, 0.3f, 1e-5f);
+  EXPECT_EQ(smoke->amount, 40);
+  EXPECT_TRUE(smoke->is_running());
+  EXPECT_EQ(smoke->material->albedo_texture, Grenade::get_smoke_texture());
+  Handle<OmniLight3D> f(flash);
+  Handle<MeshInstance3D> ball(fire);
+  a.step(0.2);
+  ASSERT_TRUE(f && ball);
+  EXPECT_GT(f->energy, 0.0f);
+  EXPECT_LT(f->energy, 12.0f * (1.0f - 0.2f / 0.35f) + 0.5f);
+  EXPECT_GT(ball->global_transform().basis.x().x, 2.5f) << "grown fast, easing out";
+  a.step(0.25);
+  EXPECT_FALSE(f);
+  EXPECT_FALSE(ball);
+  EXPECT_EQ(root->child_count(), 1u) << "the smoke lasts 3 s";
+  a.step(2.6);
+  EXPECT_EQ(root->child_count(), 0u);
 }
