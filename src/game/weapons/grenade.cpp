@@ -181,14 +181,16 @@ void Grenade::_blast(const glm::vec3& c) {
   // 8. Every ragdoll hears it; those who saw the throw know where the thrower stood.
   if (s) {
     const bool thrower_alive = static_cast<bool>(thrower);
-    // Copied: a heard blast may change the group.
-    const std::vector<Node*> npcs = s->nodes_in_group("npc");
-    for (Node* n : npcs) {
-      auto* r = dynamic_cast<ActiveRagdoll*>(n);
+    // Held by handle: what a ragdoll does on hearing it may change the group or free a body.
+    std::vector<Handle<ActiveRagdoll>> npcs;
+    for (Node* n : s->nodes_in_group("npc"))
+      if (auto* r = dynamic_cast<ActiveRagdoll*>(n)) npcs.emplace_back(r);
+    for (const Handle<ActiveRagdoll>& h : npcs) {
+      ActiveRagdoll* r = h.get();
       if (!r) continue;
       const glm::vec3 threat = thrower_alive && _is_witness(r) ? thrower_pos : RagdollBody::UNSET;
       r->heard_shot(c, LOUDNESS, threat);
-      _report.heard.push_back({Handle<ActiveRagdoll>(r), threat});
+      _report.heard.push_back({h, threat});
     }
   }
   // 9.
