@@ -1,11 +1,14 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "game/body/active_ragdoll.h"
 #include "game/shell/game.h"
+#include "game/shell/level.h"
 #include "game/weapons/calibers.h"
+#include "game/weapons/grenade.h"
 #include "game/weapons/guns.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
@@ -69,3 +72,54 @@ static void BM_BulletTrace(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BulletTrace)->Arg(9)->Unit(benchmark::kMicrosecond);
+
+// A grenade that goes off when told.
+struct BenchGrenade : Grenade {
+  void go() {
+    _done = true;
+    _explode();
+  }
+};
+
+// One frag grenade's explosion in the hall among `n` standing ragdolls 4 to 6 m away (beyond the
+// reach at which a grenade tears flesh): the query, the lines of sight, the pushes, every
+// ragdoll's blast, the 40 fragments, the look and the alarm. The bodies are made afresh, untimed,
+// for every explosion.
+static void BM_GrenadeBlast(benchmark::State& state) {
+  const int n = int(state.range(0));
+  Game::get().reset();
+  Game::get().test_seed = 1;
+  Scene scene;
+  scene.root()->add_child(std::make_unique<Level>());
+  const glm::vec3 at{-8.0f, Grenade::BALL_R, -8.0f};
+  std::vector<Handle<ActiveRagdoll>> bodies;
+  size_t caught = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const Handle<ActiveRagdoll>& h : bodies)
+      if (ActiveRagdoll* b = h.get()) b->free_later();
+    bodies.clear();
+    for (int i = 0; i < n; ++i) {
+      const float a = 6.2831853f * float(i) / float(n);
+      const float d = 4.0f + 2.0f * float(i % 3) / 2.0f;
+      auto r = std::make_unique<ActiveRagdoll>();
+      r->set_position(at + glm::vec3(std::cos(a) * d, -Grenade::BALL_R, std::sin(a) * d));
+      ActiveRagdoll* b = scene.root()->add_child(std::move(r));
+      b->add_to_group("npc");
+      bodies.emplace_back(b);
+    }
+    auto g = std::make_unique<BenchGrenade>();
+    g->set_position(at);
+    BenchGrenade* grenade = scene.root()->add_child(std::move(g));
+    for (int i = 0; i < 30; ++i) scene.step();
+    state.ResumeTiming();
+    grenade->go();
+    caught += grenade->last_blast().caught.size();
+    state.PauseTiming();
+    scene.step();
+    state.ResumeTiming();
+  }
+  // Ragdolls blasted per explosion: all of them, or the layout is wrong.
+  state.counters["caught"] = benchmark::Counter(double(caught), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_GrenadeBlast)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(40);

@@ -154,6 +154,9 @@ void ProbeSession::_sample(const std::string& name) {
     if (Node* o = h.get()) out_.sample(time(), name, object_sample(*o));
     return;
   }
+  ProbeOutput::Record r;
+  for (const auto& other : other_samples)
+    if (other(name, r)) return out_.sample(time(), name, r);
 }
 
 void ProbeSession::_take_due_samples() {

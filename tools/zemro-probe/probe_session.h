@@ -70,6 +70,9 @@ class ProbeSession {
   /// A box's or a gun's sample record: position, velocity, sleeping, layer and mask (and a
   /// gun's counts and swing inertia).
   static ProbeOutput::Record object_sample(Node& node);
+  /// Samplers of named things other than bodies (charges): each fills in the record of a name
+  /// it knows and says so.
+  std::vector<std::function<bool(const std::string& name, ProbeOutput::Record& out)>> other_samples;
 
   /// One body's sample record: state, pelvis, upright, facing, speed (and telemetry when the
   /// body reports one).

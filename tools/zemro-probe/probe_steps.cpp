@@ -65,6 +65,9 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<KatanaInfo>("katana_info"),
       row<Wielder>("wielder"),
       row<Swing>("swing"),
+      row<Throw>("throw"),
+      row<Plant>("plant"),
+      row<Joints>("joints"),
   };
   return kinds;
 }

@@ -364,6 +364,41 @@ class ProbeSteps {
   };
   /// A probe wielder's sample (false when `name` is none).
   static bool sample_wielder(ProbeSession& s, const std::string& name);
+  /// {"throw": {"as": name, "kind": "grenade" | "c4", "pos": [x, y, z], "vel": [x, y, z],
+  /// "spin": [0, 0, 0], "thrower_eye": [x, y, z]}}: a live charge in the arena, known as `as`
+  /// from then on (the "sample" step takes it); with "thrower_eye" the player threw it from
+  /// there. Its explosion prints {"t", "blast": {"as", "kind", "center", "caught", "pushed",
+  /// "fragments", "scorch", "heard"}}.
+  struct Throw {
+    std::string as;
+    bool c4 = false;
+    glm::vec3 pos{0.0f};
+    glm::vec3 vel{0.0f};
+    glm::vec3 spin{0.0f};
+    bool has_eye = false;
+    glm::vec3 eye{0.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Throw& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"plant": {"as": name, "from": [x, y, z], "dir": [x, y, z]}}: the player's C4 from an eye
+  /// at `from` looking along `dir`: stuck where a 2.5 m ray meets something, else thrown.
+  struct Plant {
+    std::string as;
+    glm::vec3 from{0.0f};
+    glm::vec3 dir{0.0f};
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Plant& out);
+    void run(ProbeSession& s) const;
+  };
+
+  /// {"joints": {"who": name}}: prints {"t", "joints": {"who", "gap": {part: m}, "severed": [part],
+  /// "lowest", "farthest", "gibs", "gibs_lowest", "gibs_farthest", "gibs_farthest_at"}}: how far each joined
+  /// part's joint anchor has come apart from its parent's, and where the parts and the loose gibs are (lowest
+  /// height; farthest out: the largest |x| or |z|, the arena being a square about the origin).
+  struct Joints {
+    std::string who;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Joints& out);
+    void run(ProbeSession& s) const;
+  };
 
   /// What the blood service holds now: live drops, live decals and their count per kind.
   static nlohmann::ordered_json blood_record(bool list);
@@ -426,7 +461,7 @@ class ProbeSteps {
                    MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Chart,
                    TimeScale, Box, Gun, Fire, Tear, Pour, Film, ProbePlayer::PlacePlayer, ProbePlayer::Look,
                    ProbePlayer::Hold, ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click,
-                   ProbePlayer::Pointer, KatanaInfo, Wielder, Swing>;
+                   ProbePlayer::Pointer, KatanaInfo, Wielder, Swing, Throw, Plant, Joints>;
 
   struct Step;
 

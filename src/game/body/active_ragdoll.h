@@ -2,6 +2,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <vector>
 
 #include "game/ai/ragdoll_arming.h"
 #include "game/body/part_condition_map.h"
@@ -106,6 +107,25 @@ class ActiveRagdoll : public RagdollArming {
 
   /// Knocks the ragdoll along a horizontal direction with a blow on its chest (nothing when dead).
   void shove_off(const glm::vec3& dir);
+
+  /// One shot or explosion the ragdoll heard.
+  struct HeardShot {
+    glm::vec3 at{0.0f};
+    float loud = 1.0f;
+    glm::vec3 threat = UNSET;  ///< where the danger is when not at `at`; INF for none
+    bool ally = false;
+  };
+  /// The latest heard shots, oldest first (at most MAX_HEARD).
+  static constexpr size_t MAX_HEARD = 64;
+  std::vector<HeardShot> heard_shots;
+  /// A shot or explosion at `at` of loudness `loud`; `threat` is where the danger is when it is
+  /// not at `at` (INF: none); `ally` says a friend fired. The mind does not answer it yet: the
+  /// calls are kept.
+  void heard_shot(const glm::vec3& at, float loud = 1.0f, const glm::vec3& threat = UNSET,
+                  bool ally = false) {
+    if (heard_shots.size() >= MAX_HEARD) heard_shots.erase(heard_shots.begin());
+    heard_shots.push_back({at, loud, threat, ally});
+  }
 
   /// The readout of the body that the HUD's telemetry panel and the tools show: "id",
   /// "personality", "state", "blood", "oxygen", "shock", "adrenaline" (percent), "bleed" (ml/s),

@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/collision_shape.h"
@@ -71,6 +72,11 @@ void PhysicsBody::remove_collision_exception_with(PhysicsBody* other) {
 
 bool PhysicsBody::has_collision_exception_with(const PhysicsBody* other) const {
   return std::find(exceptions_.begin(), exceptions_.end(), other) != exceptions_.end();
+}
+
+void PhysicsBody::set_rolling_friction(float lever_m) {
+  rolling_friction_ = std::isfinite(lever_m) ? std::max(lever_m, 0.0f) : 0.0f;
+  body_->setRollingFriction(rolling_friction_);
 }
 
 void PhysicsBody::set_friction(float friction) {

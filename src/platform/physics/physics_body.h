@@ -47,6 +47,10 @@ class PhysicsBody : public SpatialNode {
   /// Friction coefficient; a pair uses the smaller of its two values.
   float friction() const { return friction_; }
   void set_friction(float friction);
+  /// Rolling resistance (m, the lever of the contact force against rolling): a sphere or
+  /// capsule rolling on a surface slows down; 0 rolls on for ever.
+  float rolling_friction() const { return rolling_friction_; }
+  void set_rolling_friction(float lever_m);
   /// Restitution 0..1; a pair uses the sum of its two, at most 1.
   float bounce() const { return bounce_; }
   void set_bounce(float bounce);
@@ -123,4 +127,5 @@ class PhysicsBody : public SpatialNode {
   float friction_ = 1.0f;
   float bounce_ = 0.0f;
   bool interpolate_ = true;
+  float rolling_friction_ = 0.0f;
 };

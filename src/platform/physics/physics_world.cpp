@@ -243,14 +243,17 @@ void PhysicsWorld::report_contacts() {
   for (RigidBody* rb : monitored_) {
     std::swap(rb->contacts_, rb->contacts_previous_);
     rb->contacts_.clear();
+    rb->contact_points_.clear();
   }
-  auto note = [](PhysicsBody* self, PhysicsBody* other) {
+  // `normal` points from `other` toward `self`.
+  auto note = [](PhysicsBody* self, PhysicsBody* other, const btVector3& on_other, const btVector3& normal) {
     if (!self->reports_contacts_) return;
     auto* rb = static_cast<RigidBody*>(self);  // only rigid bodies report contacts
     if (int(rb->contacts_.size()) >= rb->max_contacts_) return;
     const ObjectId id = other->id();
-    if (std::find(rb->contacts_.begin(), rb->contacts_.end(), id) == rb->contacts_.end())
-      rb->contacts_.push_back(id);
+    if (std::find(rb->contacts_.begin(), rb->contacts_.end(), id) != rb->contacts_.end()) return;
+    rb->contacts_.push_back(id);
+    rb->contact_points_.push_back({id, from_bt(on_other), from_bt(normal)});
   };
   const int manifolds = dispatcher_->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
@@ -258,12 +261,14 @@ void PhysicsWorld::report_contacts() {
     PhysicsBody* b0 = PhysicsBody::body_of(m->getBody0());
     PhysicsBody* b1 = PhysicsBody::body_of(m->getBody1());
     if (!b0 || !b1 || !(b0->reports_contacts_ || b1->reports_contacts_)) continue;
-    bool touching = false;
-    for (int p = 0; p < m->getNumContacts() && !touching; ++p)
-      touching = m->getContactPoint(p).getDistance() <= kTouchDistance;
-    if (!touching) continue;
-    note(b0, b1);
-    note(b1, b0);
+    int first = -1;
+    for (int p = 0; p < m->getNumContacts() && first < 0; ++p)
+      if (m->getContactPoint(p).getDistance() <= kTouchDistance) first = p;
+    if (first < 0) continue;
+    // Bullet's normal points from body 1 toward body 0.
+    const btManifoldPoint& cp = m->getContactPoint(first);
+    note(b0, b1, cp.getPositionWorldOnB(), cp.m_normalWorldOnB);
+    note(b1, b0, cp.getPositionWorldOnA(), -cp.m_normalWorldOnB);
   }
   events_.clear();
   for (RigidBody* rb : monitored_) {

@@ -118,6 +118,7 @@ void RigidBody::set_contact_monitor(bool on) {
   if (!on) {
     contacts_.clear();
     contacts_previous_.clear();
+    contact_points_.clear();
   }
   if (physics_world()) physics_world()->set_contact_monitor(this, on);
 }
@@ -126,7 +127,16 @@ void RigidBody::set_max_contacts_reported(int count) {
   max_contacts_ = std::max(count, 0);
   contacts_.reserve(size_t(max_contacts_));
   contacts_previous_.reserve(size_t(max_contacts_));
+  contact_points_.reserve(size_t(max_contacts_));
   if (contacts_.size() > size_t(max_contacts_)) contacts_.resize(size_t(max_contacts_));
+  if (contact_points_.size() > size_t(max_contacts_)) contact_points_.resize(size_t(max_contacts_));
+}
+
+const RigidBody::Contact* RigidBody::contact_with(const PhysicsBody* other) const {
+  if (!other) return nullptr;
+  for (const Contact& c : contact_points_)
+    if (c.body == other->id()) return &c;
+  return nullptr;
 }
 
 glm::vec3 RigidBody::linear_velocity() const {

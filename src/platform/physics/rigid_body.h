@@ -62,6 +62,19 @@ class RigidBody : public PhysicsBody {
   int max_contacts_reported() const { return max_contacts_; }
   /// The bodies touching this one at the last step.
   const std::vector<ObjectId>& colliding_bodies() const { return contacts_; }
+  /// Where a touching body met this one: the first touching point of their contact, on the
+  /// other body, and the contact normal there, pointing from the other body toward this one
+  /// (world space).
+  struct Contact {
+    ObjectId body;
+    glm::vec3 position{0.0f};
+    glm::vec3 normal{0.0f};
+  };
+  /// The touching bodies of the last step with their first contact, in the order of
+  /// `colliding_bodies`.
+  const std::vector<Contact>& contacts() const { return contact_points_; }
+  /// The last step's contact with `other`, or null when they do not touch.
+  const Contact* contact_with(const PhysicsBody* other) const;
   Signal<PhysicsBody*> body_entered;
   Signal<PhysicsBody*> body_exited;
 
@@ -105,4 +118,5 @@ class RigidBody : public PhysicsBody {
   int max_contacts_ = 4;
   std::vector<ObjectId> contacts_;           // this step's touching bodies
   std::vector<ObjectId> contacts_previous_;  // the step before
+  std::vector<Contact> contact_points_;      // this step's, one per entry of contacts_
 };

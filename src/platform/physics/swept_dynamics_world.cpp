@@ -81,7 +81,10 @@ void SweptDynamicsWorld::createPredictiveContacts(btScalar step) {
     const btScalar distance = travel.dot(-normal);
     btPersistentManifold* manifold = m_dispatcher1->getNewManifold(body, hit);
     m_predictiveManifolds.push_back(manifold);
-    const btVector3 on_b = body->getWorldTransform().getOrigin() + travel;
+    // The point on the surface where the sphere will touch it (what a contact report names; the
+    // solver does not move the static body, so its lever does not matter there).
+    const btVector3 on_b =
+        body->getWorldTransform().getOrigin() + travel - normal * body->getCcdSweptSphereRadius();
     btManifoldPoint point(btVector3(0, 0, 0), hit->getWorldTransform().inverse() * on_b, normal, distance);
     const int index = manifold->addManifoldPoint(point, true);
     btManifoldPoint& added = manifold->getContactPoint(index);
