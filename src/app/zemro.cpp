@@ -122,10 +122,14 @@ int main(int, char**) {
       if (world && world->listener_transform(listener)) AudioServer::get().set_listener(listener);
       ui_root.set_window_size(glm::vec2(window.size()));
       ui_root.draw(ui);
-      renderer.draw(world, fraction, &ui, window.size());
+      renderer.submit(world, fraction, &ui, window.size());
     };
-    // Shown once the next iteration's ticks have run: they overlap the rasteriser's work.
-    scene.present_hook = [&] { window.present(); };
+    // Finished and shown once the next iteration's ticks have run: they overlap the rasteriser's
+    // work on the scene.
+    scene.present_hook = [&] {
+      renderer.finish();
+      window.present();
+    };
     int64_t last = System::ticks_usec();
     while (!window.close_requested() && !quit) {
       const int64_t now = System::ticks_usec();

@@ -86,9 +86,23 @@ class GlRenderer {
   /// Draws one frame of `world` (may be null: only the clear colour) `fraction` of a tick past
   /// the last tick, then `ui` (may be null), into `framebuffer` (0: the window) of `size` pixels.
   /// The off-screen views that `ui` shows are drawn first, each from its own world. The frame's
-  /// commands are flushed, not waited for.
+  /// commands are flushed, not waited for. The same as `submit` followed by `finish`.
   void draw(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
             unsigned framebuffer = 0);
+  /// The first part of `draw`: everything that reads the worlds and `ui` (the off-screen views,
+  /// the shadow maps and the 3D scene, the interface's vertices and textures), handed to the
+  /// driver. The post chain, tone mapping, scaling and the interface follow in `finish`, so the
+  /// caller may run the next ticks while a rasteriser that works asynchronously draws the scene.
+  /// Until then the worlds, their cameras and `ui` may change or go: the frame comes out as it
+  /// was submitted, with the settings it was submitted with. A frame still pending is finished
+  /// first.
+  void submit(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
+              unsigned framebuffer = 0);
+  /// Completes the frame `submit` began; nothing when none is pending. The statistics of a frame
+  /// are whole once it is finished.
+  void finish();
+  /// A submitted frame waits for `finish`.
+  bool frame_pending() const { return pending_.active; }
   const RenderStats& stats() const { return stats_; }
 
   /// How a 3D image rendered below the output size is scaled up.
@@ -203,9 +217,26 @@ class GlRenderer {
     int layer;
     bool local;
   };
+  // What `finish` needs of a submitted frame.
+  struct PendingFrame {
+    bool active = false;
+    bool scene = false;  // a 3D image waits for its post chain and tone mapping
+    bool ui = false;     // the interface waits in the canvas
+    bool environment = false;
+    unsigned framebuffer = 0;
+    glm::ivec2 size{0};
+    float render_scale = 1.0f;
+    Upscaler upscaler = Upscaler::BILINEAR;
+  };
 
   // gl_renderer.cpp: the frame.
   void draw_world(RenderWorld* world, double fraction, glm::ivec2 size, unsigned framebuffer);
+  /// Everything of `draw_world` up to the finished 3D image; the camera it was seen from, or
+  /// null when there was none and the output was only cleared.
+  const Camera3D* draw_world_scene(RenderWorld* world, double fraction, glm::ivec2 size,
+                                   unsigned framebuffer);
+  /// The rest: the post chain, then tone mapping and scaling into `framebuffer`.
+  void finish_world(const Camera3D& camera, const Environment* env, unsigned framebuffer, glm::ivec2 size);
   void update_frame_uniforms(const RenderWorld& world, const Camera3D& camera, glm::ivec2 size);
   void set_environment_uniforms(const Environment* env);
   void draw_scene(const RenderWorld& world, const Camera3D& camera, double fraction, const Environment* env);
@@ -324,4 +355,8 @@ class GlRenderer {
   Pass blended_pass_;
   Pass overlay_pass_;
   RenderStats stats_;
+  PendingFrame pending_;
+  // Copies of the submitted frame's camera and environment, which may be gone by `finish`.
+  std::unique_ptr<Camera3D> pending_camera_;
+  std::unique_ptr<Environment> pending_environment_;
 };
