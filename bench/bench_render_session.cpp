@@ -3,7 +3,7 @@
 // GL the machine has (llvmpipe on machines without a GPU). One iteration is one shown frame: the
 // scene's iteration with as many 120 Hz ticks as the wall time since the last frame asks for,
 // the frame's scene handed to the rasteriser, then finished (tone mapping, interface) and shown
-// (waited for) after the next frame's ticks.
+// (waited for) after the next frame's ticks, once the next frame's shadow maps are handed over.
 //
 // BM_SessionFrame/N: the video settings a first run gets on this machine (the lighter graphics
 // on a software rasteriser). BM_SessionFrameDesktop/N: the desktop defaults (render scale 1,
@@ -134,6 +134,7 @@ struct Session {
     // Off-screen there is no window to swap: showing a frame is finishing it and waiting for it.
     scene->present_hook = [this] {
       if (!pipelined) return;
+      renderer->begin(scene->world().find_service<RenderWorld>(), scene->interpolation_fraction(), kSize);
       renderer->finish();
       glFinish();
     };

@@ -125,8 +125,11 @@ int main(int, char**) {
       renderer.submit(world, fraction, &ui, window.size());
     };
     // Finished and shown once the next iteration's ticks have run: they overlap the rasteriser's
-    // work on the scene.
+    // work on the scene. The next frame's shadow maps go to the rasteriser first, so that it
+    // draws them while this one is finished and shown.
     scene.present_hook = [&] {
+      renderer.begin(scene.world().find_service<RenderWorld>(), scene.interpolation_fraction(),
+                     window.size());
       renderer.finish();
       window.present();
     };

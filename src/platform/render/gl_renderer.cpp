@@ -198,17 +198,20 @@ void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size
 
 const Camera3D* GlRenderer::draw_world_scene(RenderWorld* world, double fraction, glm::ivec2 size,
                                              unsigned framebuffer) {
-  Camera3D* camera = world ? world->current_camera() : nullptr;
-  if (!camera || world->is_covered() || size.x < 1 || size.y < 1) {
+  const Camera3D* camera = begin_world(world, fraction, size);
+  if (!camera) {
     clear_output(framebuffer, size);
     return nullptr;
   }
+  end_world(*world, *camera, fraction);
+  return camera;
+}
+
+const Camera3D* GlRenderer::begin_world(RenderWorld* world, double fraction, glm::ivec2 size) {
+  Camera3D* camera = world ? world->current_camera() : nullptr;
+  if (!camera || world->is_covered() || size.x < 1 || size.y < 1) return nullptr;
   render_size_ = glm::max(glm::ivec2(glm::round(glm::vec2(size) * render_scale_)), glm::ivec2(1));
-  hdr_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true);
-  if (msaa_samples_ > 1)
-    hdr_multisample_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true, msaa_samples_);
   const float aspect = float(render_size_.x) / float(render_size_.y);
-  const Environment* env = world->environment().get();
   ++world_draws_;
   drawing_world_ = world;
   gather(*world, fraction);
@@ -227,9 +230,25 @@ const Camera3D* GlRenderer::draw_world_scene(RenderWorld* world, double fraction
   upload_frame_buffers();
   glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frame_ubo_);
   draw_shadows();
-  draw_scene(*world, *camera, fraction, env);
-  stats_.draw_calls += stats_.scene_draw_calls + stats_.shadow_draw_calls + 1;
   return camera;
+}
+
+void GlRenderer::end_world(const RenderWorld& world, const Camera3D& camera, double fraction) {
+  // The image targets are made ready only now: a frame being finished in between still reads them.
+  hdr_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true);
+  if (msaa_samples_ > 1)
+    hdr_multisample_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true, msaa_samples_);
+  // The state the shadow maps leave, which finishing a frame in between changes.
+  glFrontFace(GL_CW);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frame_ubo_);
+  draw_scene(world, camera, fraction, world.environment().get());
+  stats_.draw_calls += stats_.scene_draw_calls + stats_.shadow_draw_calls + 1;
 }
 
 void GlRenderer::finish_world(const Camera3D& camera, const Environment* env, unsigned framebuffer,

@@ -34,29 +34,58 @@ void copy_view(const Camera3D& from, Camera3D& to) {
 }
 }  // namespace
 
-void GlRenderer::submit(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
-                        unsigned framebuffer) {
-  finish();
+void GlRenderer::start_frame() {
   stats_ = RenderStats();
   ++frame_;
   textures_->set_anisotropy(max_anisotropy);
-  if (frame_ % kGarbageInterval == 0) {
-    meshes_->collect_garbage();
-    textures_->collect_garbage();
-    views_->collect_garbage(frame_ - kGarbageInterval);
-  }
+  if (frame_ % kGarbageInterval == 0) garbage_due_ = true;
+  if (!pending_.active) collect_garbage();
   glFrontFace(GL_CW);  // the game's meshes are clockwise seen from their front
   glDisable(GL_FRAMEBUFFER_SRGB);
   if (compute_) compute_->poll();
-  if (ui) draw_offscreen_views(*ui, fraction);
+}
+
+void GlRenderer::collect_garbage() {
+  if (!garbage_due_) return;
+  garbage_due_ = false;
+  meshes_->collect_garbage();
+  textures_->collect_garbage();
+  views_->collect_garbage(frame_ - kGarbageInterval);
+}
+
+void GlRenderer::begin(RenderWorld* world, double fraction, glm::ivec2 size) {
+  if (begun_.active) return;
+  start_frame();
+  begun_ = {true, world, nullptr, fraction, size};
+  begun_.camera = begin_world(world, fraction, size);
+  glFlush();
+}
+
+void GlRenderer::submit(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
+                        unsigned framebuffer) {
+  finish();
+  const BegunFrame begun = begun_;
+  begun_ = BegunFrame();
+  // Off-screen views go through the same targets and lists as the window's frame, so a frame
+  // begun before them starts again after them.
+  const bool views = ui && shows_offscreen_views(*ui);
+  const bool kept = begun.active && !views && begun.world == world && begun.fraction == fraction &&
+                    begun.size == size && begun.camera == (world ? world->current_camera() : nullptr);
+  if (!kept) start_frame();
+  if (views) draw_offscreen_views(*ui, fraction);
   PendingFrame p;
   p.active = true;
   p.framebuffer = framebuffer;
   p.size = size;
   p.render_scale = render_scale_;
   p.upscaler = upscaler_mode_;
-  if (const Camera3D* camera = draw_world_scene(world, fraction, size, framebuffer)) {
+  const Camera3D* camera = kept ? begun.camera : begin_world(world, fraction, size);
+  if (camera) {
+    end_world(*world, *camera, fraction);
     p.scene = true;
+    p.render_size = render_size_;
+    p.view = uniforms_.view;
+    p.projection = uniforms_.projection;
     if (!pending_camera_) pending_camera_ = std::make_unique<Camera3D>("SubmittedView");
     copy_view(*camera, *pending_camera_);
     if (const Environment* env = world->environment().get()) {
@@ -64,10 +93,13 @@ void GlRenderer::submit(RenderWorld* world, double fraction, const DrawList2D* u
       if (!pending_environment_) pending_environment_ = std::make_unique<Environment>();
       *pending_environment_ = *env;
     }
+  } else {
+    clear_output(framebuffer, size);
   }
   // The interface's images are uploaded and picked now: the controls that own them may be gone
   // by the time it is drawn.
   p.ui = ui && canvas_->prepare(*ui, *textures_);
+  p.stats = stats_;
   pending_ = p;
   glBindVertexArray(0);
   glUseProgram(0);
@@ -78,30 +110,43 @@ void GlRenderer::submit(RenderWorld* world, double fraction, const DrawList2D* u
 
 void GlRenderer::finish() {
   if (!pending_.active) return;
-  const PendingFrame p = pending_;
+  PendingFrame p = pending_;
   pending_ = PendingFrame();
-  // Work done since the frame was submitted (the ticks' compute lists) leaves its own bindings.
+  // Work done since the frame was submitted (the ticks' compute lists, a frame begun) leaves its
+  // own bindings, and the next frame its own view and size.
   glActiveTexture(GL_TEXTURE0);
   glFrontFace(GL_CW);
   glDisable(GL_FRAMEBUFFER_SRGB);
+  std::swap(stats_, p.stats);
   if (p.scene) {
     // The settings the frame was submitted with, whatever was asked for since.
     const float scale = render_scale_;
     const Upscaler upscaler = upscaler_mode_;
+    const glm::ivec2 render_size = render_size_;
+    const glm::mat4 view = uniforms_.view, projection = uniforms_.projection;
     render_scale_ = p.render_scale;
     upscaler_mode_ = p.upscaler;
+    render_size_ = p.render_size;
+    uniforms_.view = p.view;
+    uniforms_.projection = p.projection;
     glBindVertexArray(empty_vao_);
     finish_world(*pending_camera_, p.environment ? pending_environment_.get() : nullptr, p.framebuffer,
                  p.size);
     render_scale_ = scale;
     upscaler_mode_ = upscaler;
+    render_size_ = render_size;
+    uniforms_.view = view;
+    uniforms_.projection = projection;
   }
   if (p.ui) {
     glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
     stats_.canvas_draw_calls = canvas_->draw(p.size);
     stats_.draw_calls += stats_.canvas_draw_calls;
   }
+  shown_stats_ = stats_;
+  std::swap(stats_, p.stats);
   glBindVertexArray(0);
   glUseProgram(0);
   glFlush();
+  collect_garbage();
 }

@@ -64,6 +64,8 @@ TEST_F(RenderFixture, APipelinedFrameShowsTheTickItWasSubmittedWith) {
     // The next frame's ticks have run by now, and the slider has moved on.
     EXPECT_GT(scene_->ticks_done(), s.ticks);
     ASSERT_TRUE(renderer_->frame_pending());
+    // As the game does: the next frame's shadow maps first, then this frame finished.
+    renderer_->begin(&world(), scene_->interpolation_fraction(), {W, H});
     renderer_->finish();
     const Pixels p{{W, H}, target_->read_rgba8()};
     const float seen = lit_column(p);
@@ -124,6 +126,13 @@ TEST_F(RenderFixture, AFrameComesOutAsSubmittedWhateverChangesBeforeItIsFinished
          ui.clear();
          picture.reset();
        }},
+      {"the next frame begins at another size after the camera moved and blurs",
+       [&] {
+         cam->set_position({0, 2, 3});
+         cam->dof_blur_far_enabled = true;
+         renderer_->set_render_scale(0.5f);
+         renderer_->begin(&world(), 0.0, {W / 2, H / 3});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,6 +168,8 @@ TEST_F(RenderFixture, AFrameComesOutAsSubmittedWhateverChangesBeforeItIsFinished
     EXPECT_EQ(shown.rgba, drawn_at_once.rgba);
     EXPECT_GE(renderer_->stats().canvas_draw_calls, 1);
 
+    renderer_->submit(&world(), 0.0, nullptr, {W, H}, target_->framebuffer());  // what was begun goes
+    renderer_->finish();
     if (cam) root()->remove_child(cam).reset();
     root()->remove_child(box).reset();
   }
@@ -181,4 +192,29 @@ TEST_F(RenderFixture, PendingFramesAreFinishedInOrderOrDroppedWithTheRenderer) {
   EXPECT_EQ(p.at(W / 2 + 4, H / 2 - 4), glm::ivec4(255, 0, 0, 255));
   renderer_->submit(&world(), 0.0, nullptr, {W, H}, target_->framebuffer());
   renderer_.reset();
+}
+
+// A frame begun early and then submitted as begun draws what one drawn at once does; one begun
+// for another fraction or size is drawn again from the start.
+TEST_F(RenderFixture, ABegunFrameDrawsWhatAFrameDrawnAtOnceDoes) {
+  add_camera({0, 1, 5}, {0, 0, 0});
+  add_sun({-0.9f, 0.4f, 0.0f});
+  add_box({6, 0.2f, 6}, {0, -0.6f, 0}, Material::lit({0.8f, 0.8f, 0.8f, 1}));
+  add_box({1, 1, 1}, {0, 0, 0}, Material::lit({1, 0, 0, 1}));
+  env_->ambient_energy = 0.3f;
+  const Pixels at_once = draw();
+  struct Case {
+    const char* what;
+    double fraction;
+    glm::ivec2 size;
+  };
+  for (const Case& c : {Case{"as submitted", 0.0, {W, H}}, Case{"another fraction", 0.5, {W, H}},
+                        Case{"another size", 0.0, {W / 2, H / 2}}}) {
+    SCOPED_TRACE(c.what);
+    renderer_->begin(&world(), c.fraction, c.size);
+    renderer_->submit(&world(), 0.0, nullptr, {W, H}, target_->framebuffer());
+    renderer_->finish();
+    EXPECT_EQ(Pixels({{W, H}, target_->read_rgba8()}).rgba, at_once.rgba);
+    EXPECT_GE(renderer_->stats().shadow_maps, 1);
+  }
 }
