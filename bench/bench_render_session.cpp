@@ -2,7 +2,8 @@
 // default hall with its standing ragdolls, the player and the HUD, drawn off-screen by whatever
 // GL the machine has (llvmpipe on machines without a GPU). One iteration is one shown frame: the
 // scene's iteration with as many 120 Hz ticks as the wall time since the last frame asks for,
-// the frame handed to the rasteriser and shown (waited for) after the next frame's ticks.
+// the frame's scene handed to the rasteriser, then finished (tone mapping, interface) and shown
+// (waited for) after the next frame's ticks, once the next frame's shadow maps are handed over.
 //
 // BM_SessionFrame/N: the video settings a first run gets on this machine (the lighter graphics
 // on a software rasteriser). BM_SessionFrameDesktop/N: the desktop defaults (render scale 1,
@@ -122,12 +123,20 @@ struct Session {
       scene->world().before_draw(fraction);
       ui_root.set_window_size(glm::vec2(kSize));
       ui_root.draw(ui);
-      renderer->draw(scene->world().find_service<RenderWorld>(), fraction, &ui, kSize, target->framebuffer());
-      if (!pipelined) glFinish();
+      RenderWorld* world = scene->world().find_service<RenderWorld>();
+      if (pipelined) {
+        renderer->submit(world, fraction, &ui, kSize, target->framebuffer());
+      } else {
+        renderer->draw(world, fraction, &ui, kSize, target->framebuffer());
+        glFinish();
+      }
     };
-    // Off-screen there is no window to swap: showing a frame is waiting for it.
+    // Off-screen there is no window to swap: showing a frame is finishing it and waiting for it.
     scene->present_hook = [this] {
-      if (pipelined) glFinish();
+      if (!pipelined) return;
+      renderer->begin(scene->world().find_service<RenderWorld>(), scene->interpolation_fraction(), kSize);
+      renderer->finish();
+      glFinish();
     };
     scene->change_view(view);
     last_us = System::ticks_usec();

@@ -122,10 +122,17 @@ int main(int, char**) {
       if (world && world->listener_transform(listener)) AudioServer::get().set_listener(listener);
       ui_root.set_window_size(glm::vec2(window.size()));
       ui_root.draw(ui);
-      renderer.draw(world, fraction, &ui, window.size());
+      renderer.submit(world, fraction, &ui, window.size());
     };
-    // Shown once the next iteration's ticks have run: they overlap the rasteriser's work.
-    scene.present_hook = [&] { window.present(); };
+    // Finished and shown once the next iteration's ticks have run: they overlap the rasteriser's
+    // work on the scene. The next frame's shadow maps go to the rasteriser first, so that it
+    // draws them while this one is finished and shown.
+    scene.present_hook = [&] {
+      renderer.begin(scene.world().find_service<RenderWorld>(), scene.interpolation_fraction(),
+                     window.size());
+      renderer.finish();
+      window.present();
+    };
     int64_t last = System::ticks_usec();
     while (!window.close_requested() && !quit) {
       const int64_t now = System::ticks_usec();

@@ -41,27 +41,14 @@ std::string GlCanvas2D::init(const std::string& header) {
 }
 
 int GlCanvas2D::draw(const DrawList2D& list, glm::ivec2 size, GlTextureCache& textures) {
-  if (list.commands.empty() || list.vertices.empty() || list.indices.empty()) return 0;
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices.size() * sizeof(Vertex2D)), list.vertices.data(),
-               GL_STREAM_DRAW);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * 4), list.indices.data(),
-               GL_STREAM_DRAW);
-  program_.use();
-  program_.set("u_screen", glm::vec2(size));
-  program_.set("u_scale", list.scale);
-  glViewport(0, 0, size.x, size.y);
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_SCISSOR_TEST);
-  glActiveTexture(GL_TEXTURE0);
+  return prepare(list, textures) ? draw(size) : 0;
+}
 
+bool GlCanvas2D::prepare(const DrawList2D& list, GlTextureCache& textures) {
+  runs_.clear();
+  if (list.commands.empty() || list.vertices.empty() || list.indices.empty()) return false;
+  scale_ = list.scale;
   const uint32_t max_index = uint32_t(list.indices.size());
-  int calls = 0;
   size_t i = 0;
   while (i < list.commands.size()) {
     const DrawCommand2D& first = list.commands[i];
@@ -80,19 +67,49 @@ int GlCanvas2D::draw(const DrawList2D& list, glm::ivec2 size, GlTextureCache& te
     i = j;
     end = std::min(end, max_index);
     if (end <= start) continue;
-    const glm::vec4 clip = first.clip * list.scale;
+    const unsigned texture = first.texture ? textures.texture(*first.texture, false) : textures.white();
+    runs_.push_back({texture, first.coverage_mask, first.clip * list.scale, start, end - start});
+  }
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices.size() * sizeof(Vertex2D)), list.vertices.data(),
+               GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * 4), list.indices.data(),
+               GL_STREAM_DRAW);
+  glBindVertexArray(0);
+  return !runs_.empty();
+}
+
+int GlCanvas2D::draw(glm::ivec2 size) {
+  if (runs_.empty()) return 0;
+  glBindVertexArray(vao_);
+  program_.use();
+  program_.set("u_screen", glm::vec2(size));
+  program_.set("u_scale", scale_);
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_SCISSOR_TEST);
+  glActiveTexture(GL_TEXTURE0);
+  int calls = 0;
+  for (const Run& run : runs_) {
+    const glm::vec4& clip = run.clip;
     const int x0 = std::clamp(int(std::floor(clip.x)), 0, size.x);
     const int y0 = std::clamp(int(std::floor(clip.y)), 0, size.y);
     const int x1 = std::clamp(int(std::ceil(clip.x + clip.z)), 0, size.x);
     const int y1 = std::clamp(int(std::ceil(clip.y + clip.w)), 0, size.y);
     if (x1 <= x0 || y1 <= y0) continue;
     glScissor(x0, size.y - y1, x1 - x0, y1 - y0);
-    glBindTexture(GL_TEXTURE_2D, first.texture ? textures.texture(*first.texture, false) : textures.white());
-    program_.set("u_mask", first.coverage_mask ? 1 : 0);
-    glDrawElements(GL_TRIANGLES, GLsizei(end - start), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(size_t(start) * 4));
+    glBindTexture(GL_TEXTURE_2D, run.texture);
+    program_.set("u_mask", run.coverage_mask ? 1 : 0);
+    glDrawElements(GL_TRIANGLES, GLsizei(run.index_count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(size_t(run.first_index) * 4));
     ++calls;
   }
+  runs_.clear();
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);

@@ -51,8 +51,6 @@ constexpr int kDecalCellUnit = 9;
 constexpr int kDecalAtlasUnit = 10;
 constexpr int kCustomUnitBase = 11;
 constexpr unsigned kFrameBinding = 0;
-// Freed meshes and images give back their GPU memory this often (frames).
-constexpr uint64_t kGarbageInterval = 120;
 
 glm::vec3 srgb_to_linear(const glm::vec3& c) {
   return ColorSpace::to_linear(c);
@@ -189,65 +187,74 @@ void GlRenderer::add_post_effect(std::unique_ptr<GlPostEffect> effect) {
 
 void GlRenderer::draw(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
                       unsigned framebuffer) {
-  stats_ = RenderStats();
-  ++frame_;
-  textures_->set_anisotropy(max_anisotropy);
-  if (frame_ % kGarbageInterval == 0) {
-    meshes_->collect_garbage();
-    textures_->collect_garbage();
-    views_->collect_garbage(frame_ - kGarbageInterval);
-  }
-  glFrontFace(GL_CW);  // the game's meshes are clockwise seen from their front
-  glDisable(GL_FRAMEBUFFER_SRGB);
-  if (compute_) compute_->poll();
-  if (ui) draw_offscreen_views(*ui, fraction);
-  draw_world(world, fraction, size, framebuffer);
-  if (ui) {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    stats_.canvas_draw_calls = canvas_->draw(*ui, size, *textures_);
-    stats_.draw_calls += stats_.canvas_draw_calls;
-  }
-  glBindVertexArray(0);
-  glUseProgram(0);
-  // Hands the frame to the driver now, so that a driver that draws asynchronously works on it
-  // while the caller goes on with the next frame's ticks; the wait comes when it is shown.
-  glFlush();
+  submit(world, fraction, ui, size, framebuffer);
+  finish();
 }
 
 void GlRenderer::draw_world(RenderWorld* world, double fraction, glm::ivec2 size, unsigned framebuffer) {
-  Camera3D* camera = world ? world->current_camera() : nullptr;
-  if (!camera || world->is_covered() || size.x < 1 || size.y < 1) {
+  if (const Camera3D* camera = draw_world_scene(world, fraction, size, framebuffer))
+    finish_world(*camera, world->environment().get(), framebuffer, size);
+}
+
+const Camera3D* GlRenderer::draw_world_scene(RenderWorld* world, double fraction, glm::ivec2 size,
+                                             unsigned framebuffer) {
+  const Camera3D* camera = begin_world(world, fraction, size);
+  if (!camera) {
     clear_output(framebuffer, size);
-  } else {
-    render_size_ = glm::max(glm::ivec2(glm::round(glm::vec2(size) * render_scale_)), glm::ivec2(1));
-    hdr_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true);
-    if (msaa_samples_ > 1)
-      hdr_multisample_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true, msaa_samples_);
-    const float aspect = float(render_size_.x) / float(render_size_.y);
-    const Environment* env = world->environment().get();
-    ++world_draws_;
-    drawing_world_ = world;
-    gather(*world, fraction);
-    update_frame_uniforms(*world, *camera, render_size_);
-    const Frustum frustum = frustum_of(uniforms_.view_projection);
-    prepare_lights(*world, *camera, frustum, aspect);
-    stats_.decals = decals_->build(*world, fraction, uniforms_.view, uniforms_.projection, render_size_,
-                                   camera->near, frame_);
-    uniforms_.decal_grid = decals_->grid();
-    uniforms_.decal_depth = decals_->depth_params();
-    uniforms_.decal_depth.z = float(stats_.decals);
-    uniforms_.decal_depth.w = float(decals_->layers_reached());
-    frame_bits_ = frame_variant();
-    collect_camera_items(*camera, frustum);
-    prepare_instanced(*world, *camera, frustum, fraction);
-    upload_frame_buffers();
-    glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frame_ubo_);
-    draw_shadows();
-    draw_scene(*world, *camera, fraction, env);
-    stats_.draw_calls += stats_.scene_draw_calls + stats_.shadow_draw_calls + 1;
-    run_post_chain(*camera);
-    output(env, framebuffer, size);
+    return nullptr;
   }
+  end_world(*world, *camera, fraction);
+  return camera;
+}
+
+const Camera3D* GlRenderer::begin_world(RenderWorld* world, double fraction, glm::ivec2 size) {
+  Camera3D* camera = world ? world->current_camera() : nullptr;
+  if (!camera || world->is_covered() || size.x < 1 || size.y < 1) return nullptr;
+  render_size_ = glm::max(glm::ivec2(glm::round(glm::vec2(size) * render_scale_)), glm::ivec2(1));
+  const float aspect = float(render_size_.x) / float(render_size_.y);
+  ++world_draws_;
+  drawing_world_ = world;
+  gather(*world, fraction);
+  update_frame_uniforms(*world, *camera, render_size_);
+  const Frustum frustum = frustum_of(uniforms_.view_projection);
+  prepare_lights(*world, *camera, frustum, aspect);
+  stats_.decals = decals_->build(*world, fraction, uniforms_.view, uniforms_.projection, render_size_,
+                                 camera->near, frame_);
+  uniforms_.decal_grid = decals_->grid();
+  uniforms_.decal_depth = decals_->depth_params();
+  uniforms_.decal_depth.z = float(stats_.decals);
+  uniforms_.decal_depth.w = float(decals_->layers_reached());
+  frame_bits_ = frame_variant();
+  collect_camera_items(*camera, frustum);
+  prepare_instanced(*world, *camera, frustum, fraction);
+  upload_frame_buffers();
+  glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frame_ubo_);
+  draw_shadows();
+  return camera;
+}
+
+void GlRenderer::end_world(const RenderWorld& world, const Camera3D& camera, double fraction) {
+  // The image targets are made ready only now: a frame being finished in between still reads them.
+  hdr_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true);
+  if (msaa_samples_ > 1)
+    hdr_multisample_.ensure(render_size_, GlRenderTarget::Format::RGBA16F, true, msaa_samples_);
+  // The state the shadow maps leave, which finishing a frame in between changes.
+  glFrontFace(GL_CW);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frame_ubo_);
+  draw_scene(world, camera, fraction, world.environment().get());
+  stats_.draw_calls += stats_.scene_draw_calls + stats_.shadow_draw_calls + 1;
+}
+
+void GlRenderer::finish_world(const Camera3D& camera, const Environment* env, unsigned framebuffer,
+                              glm::ivec2 size) {
+  run_post_chain(camera);
+  output(env, framebuffer, size);
 }
 
 void GlRenderer::clear_output(unsigned framebuffer, glm::ivec2 size) {

@@ -86,10 +86,30 @@ class GlRenderer {
   /// Draws one frame of `world` (may be null: only the clear colour) `fraction` of a tick past
   /// the last tick, then `ui` (may be null), into `framebuffer` (0: the window) of `size` pixels.
   /// The off-screen views that `ui` shows are drawn first, each from its own world. The frame's
-  /// commands are flushed, not waited for.
+  /// commands are flushed, not waited for. The same as `submit` followed by `finish`.
   void draw(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
             unsigned framebuffer = 0);
-  const RenderStats& stats() const { return stats_; }
+  /// The first part of `draw`: everything that reads the worlds and `ui` (the off-screen views,
+  /// the shadow maps and the 3D scene, the interface's vertices and textures), handed to the
+  /// driver. The post chain, tone mapping, scaling and the interface follow in `finish`, so the
+  /// caller may run the next ticks while a rasteriser that works asynchronously draws the scene.
+  /// Until then the worlds, their cameras and `ui` may change or go: the frame comes out as it
+  /// was submitted, with the settings it was submitted with. A frame still pending is finished
+  /// first.
+  void submit(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
+              unsigned framebuffer = 0);
+  /// Completes the frame `submit` began; nothing when none is pending.
+  void finish();
+  /// Starts the next frame's 3D scene of `world` early, with its shadow maps, before `finish`
+  /// completes the frame still pending, so that the rasteriser draws the maps while the pending
+  /// frame is finished and shown. `submit` keeps what was started when it is asked for the same
+  /// world, fraction and size, and nothing changed the world in between; an interface with
+  /// off-screen views is drawn from the start.
+  void begin(RenderWorld* world, double fraction, glm::ivec2 size);
+  /// A submitted frame waits for `finish`.
+  bool frame_pending() const { return pending_.active; }
+  /// What the last finished frame drew.
+  const RenderStats& stats() const { return shown_stats_; }
 
   /// How a 3D image rendered below the output size is scaled up.
   enum class Upscaler { BILINEAR, EDGE_ADAPTIVE };
@@ -203,9 +223,46 @@ class GlRenderer {
     int layer;
     bool local;
   };
+  // What `finish` needs of a submitted frame.
+  struct PendingFrame {
+    bool active = false;
+    bool scene = false;  // a 3D image waits for its post chain and tone mapping
+    bool ui = false;     // the interface waits in the canvas
+    bool environment = false;
+    unsigned framebuffer = 0;
+    glm::ivec2 size{0};
+    glm::ivec2 render_size{0};
+    glm::mat4 view{1.0f};
+    glm::mat4 projection{1.0f};
+    float render_scale = 1.0f;
+    Upscaler upscaler = Upscaler::BILINEAR;
+    RenderStats stats;
+  };
+  // A frame started by `begin`: its shadow maps are drawn.
+  struct BegunFrame {
+    bool active = false;
+    const RenderWorld* world = nullptr;
+    const Camera3D* camera = nullptr;  // null: nothing to draw but the clear colour
+    double fraction = 0.0;
+    glm::ivec2 size{0};
+  };
 
   // gl_renderer.cpp: the frame.
   void draw_world(RenderWorld* world, double fraction, glm::ivec2 size, unsigned framebuffer);
+  /// Everything of `draw_world` up to the finished 3D image; the camera it was seen from, or
+  /// null when there was none and the output was only cleared.
+  const Camera3D* draw_world_scene(RenderWorld* world, double fraction, glm::ivec2 size,
+                                   unsigned framebuffer);
+  /// Its first part, up to the shadow maps: the camera, or null (and nothing drawn) without one.
+  const Camera3D* begin_world(RenderWorld* world, double fraction, glm::ivec2 size);
+  /// Its second part, the scene itself.
+  void end_world(const RenderWorld& world, const Camera3D& camera, double fraction);
+  /// What every frame starts with.
+  void start_frame();
+  /// Gives back the GPU memory of freed meshes and images, once no frame still refers to them.
+  void collect_garbage();
+  /// The rest: the post chain, then tone mapping and scaling into `framebuffer`.
+  void finish_world(const Camera3D& camera, const Environment* env, unsigned framebuffer, glm::ivec2 size);
   void update_frame_uniforms(const RenderWorld& world, const Camera3D& camera, glm::ivec2 size);
   void set_environment_uniforms(const Environment* env);
   void draw_scene(const RenderWorld& world, const Camera3D& camera, double fraction, const Environment* env);
@@ -246,6 +303,8 @@ class GlRenderer {
   int draw_particles(const RenderWorld& world, const Camera3D& camera);
   // gl_renderer_views.cpp: the off-screen views, drawn by `draw_world` through their own targets.
   void draw_offscreen_views(const DrawList2D& ui, double fraction);
+  /// Whether `ui` shows any off-screen view's picture.
+  static bool shows_offscreen_views(const DrawList2D& ui);
 
   // gl_renderer_shadows.cpp: fitting and drawing the shadow maps.
   void prepare_lights(const RenderWorld& world, const Camera3D& camera, const Frustum& frustum, float aspect);
@@ -324,4 +383,11 @@ class GlRenderer {
   Pass blended_pass_;
   Pass overlay_pass_;
   RenderStats stats_;
+  PendingFrame pending_;
+  BegunFrame begun_;
+  RenderStats shown_stats_;
+  bool garbage_due_ = false;
+  // Copies of the submitted frame's camera and environment, which may be gone by `finish`.
+  std::unique_ptr<Camera3D> pending_camera_;
+  std::unique_ptr<Environment> pending_environment_;
 };

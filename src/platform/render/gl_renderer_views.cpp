@@ -9,6 +9,14 @@
 #include "platform/render/offscreen_view.h"
 #include "platform/render/render_world.h"
 
+bool GlRenderer::shows_offscreen_views(const DrawList2D& ui) {
+  for (const DrawCommand2D& command : ui.commands) {
+    const auto* image = dynamic_cast<const GpuImage*>(command.texture);
+    if (image && image->view()) return true;
+  }
+  return false;
+}
+
 void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
   for (const DrawCommand2D& command : ui.commands) {
     const auto* image = dynamic_cast<const GpuImage*>(command.texture);

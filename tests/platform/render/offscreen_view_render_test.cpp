@@ -175,3 +175,20 @@ TEST_F(OffscreenViewRender, SkyLightsAFlatBackgroundWithoutBeingDrawn) {
   EXPECT_LT(lit[0], 40);
   EXPECT_GT(lit[1], 120);
 }
+
+// The views share the window frame's lists and targets: a window frame begun before an interface
+// that shows one is drawn again after the view, and comes out as one drawn at once.
+TEST_F(OffscreenViewRender, AFrameBegunBeforeAViewComesOutAsOneDrawnAtOnce) {
+  add_main_world();
+  add_sun({-0.9f, 0.4f, 0.0f});
+  OffscreenView* view = add_view(Rect2({40, 20}, {80, 80}), {1, 0, 0}, flat({0, 0, 1}));
+  const Pixels at_once = draw_ui();
+  UiRoot& ui = UiRoot::of(*scene_);
+  DrawList2D list;
+  ui.draw(list);
+  renderer_->begin(&world(), 0.0, {W, H});
+  renderer_->submit(&world(), 0.0, &list, {W, H}, target_->framebuffer());
+  renderer_->finish();
+  EXPECT_EQ(Pixels({{W, H}, target_->read_rgba8()}).rgba, at_once.rgba);
+  EXPECT_EQ(view->frames_drawn(), 2u);
+}

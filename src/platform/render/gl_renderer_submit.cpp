@@ -1,0 +1,152 @@
+// A frame in two parts: what reads the worlds is drawn when the frame is submitted, what only
+// reads the renderer's own targets when it is finished. On a rasteriser that draws
+// asynchronously (llvmpipe queues each pass to its threads and only waits where a later pass
+// reads an earlier one's image), the main thread runs the next ticks in between, while the
+// scene is being rasterised; the tone mapping that would have waited for it comes after them.
+#include <epoxy/gl.h>
+
+#include "platform/render/camera_3d.h"
+#include "platform/render/environment.h"
+#include "platform/render/gl_canvas_2d.h"
+#include "platform/render/gl_compute_device.h"
+#include "platform/render/gl_mesh_store.h"
+#include "platform/render/gl_offscreen_views.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/gl_texture_cache.h"
+#include "platform/render/render_world.h"
+
+namespace {
+// Freed meshes and images give back their GPU memory this often (frames).
+constexpr uint64_t kGarbageInterval = 120;
+
+// What the post chain reads of a camera, onto a stand-in that outlives the frame's own.
+void copy_view(const Camera3D& from, Camera3D& to) {
+  to.fov_deg = from.fov_deg;
+  to.near = from.near;
+  to.far = from.far;
+  to.cull_mask = from.cull_mask;
+  to.dof_blur_far_enabled = from.dof_blur_far_enabled;
+  to.dof_blur_far_distance = from.dof_blur_far_distance;
+  to.dof_blur_far_transition = from.dof_blur_far_transition;
+  to.dof_blur_amount = from.dof_blur_amount;
+  to.h_offset = from.h_offset;
+  to.set_transform(from.global_transform());
+}
+}  // namespace
+
+void GlRenderer::start_frame() {
+  stats_ = RenderStats();
+  ++frame_;
+  textures_->set_anisotropy(max_anisotropy);
+  if (frame_ % kGarbageInterval == 0) garbage_due_ = true;
+  if (!pending_.active) collect_garbage();
+  glFrontFace(GL_CW);  // the game's meshes are clockwise seen from their front
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  if (compute_) compute_->poll();
+}
+
+void GlRenderer::collect_garbage() {
+  if (!garbage_due_) return;
+  garbage_due_ = false;
+  meshes_->collect_garbage();
+  textures_->collect_garbage();
+  views_->collect_garbage(frame_ - kGarbageInterval);
+}
+
+void GlRenderer::begin(RenderWorld* world, double fraction, glm::ivec2 size) {
+  if (begun_.active) return;
+  start_frame();
+  begun_ = {true, world, nullptr, fraction, size};
+  begun_.camera = begin_world(world, fraction, size);
+  glFlush();
+}
+
+void GlRenderer::submit(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
+                        unsigned framebuffer) {
+  finish();
+  const BegunFrame begun = begun_;
+  begun_ = BegunFrame();
+  // Off-screen views go through the same targets and lists as the window's frame, so a frame
+  // begun before them starts again after them.
+  const bool views = ui && shows_offscreen_views(*ui);
+  const bool kept = begun.active && !views && begun.world == world && begun.fraction == fraction &&
+                    begun.size == size && begun.camera == (world ? world->current_camera() : nullptr);
+  if (!kept) start_frame();
+  if (views) draw_offscreen_views(*ui, fraction);
+  PendingFrame p;
+  p.active = true;
+  p.framebuffer = framebuffer;
+  p.size = size;
+  p.render_scale = render_scale_;
+  p.upscaler = upscaler_mode_;
+  const Camera3D* camera = kept ? begun.camera : begin_world(world, fraction, size);
+  if (camera) {
+    end_world(*world, *camera, fraction);
+    p.scene = true;
+    p.render_size = render_size_;
+    p.view = uniforms_.view;
+    p.projection = uniforms_.projection;
+    if (!pending_camera_) pending_camera_ = std::make_unique<Camera3D>("SubmittedView");
+    copy_view(*camera, *pending_camera_);
+    if (const Environment* env = world->environment().get()) {
+      p.environment = true;
+      if (!pending_environment_) pending_environment_ = std::make_unique<Environment>();
+      *pending_environment_ = *env;
+    }
+  } else {
+    clear_output(framebuffer, size);
+  }
+  // The interface's images are uploaded and picked now: the controls that own them may be gone
+  // by the time it is drawn.
+  p.ui = ui && canvas_->prepare(*ui, *textures_);
+  p.stats = stats_;
+  pending_ = p;
+  glBindVertexArray(0);
+  glUseProgram(0);
+  // Hands the frame to the driver now, so that a driver that draws asynchronously works on it
+  // while the caller goes on with the next frame's ticks.
+  glFlush();
+}
+
+void GlRenderer::finish() {
+  if (!pending_.active) return;
+  PendingFrame p = pending_;
+  pending_ = PendingFrame();
+  // Work done since the frame was submitted (the ticks' compute lists, a frame begun) leaves its
+  // own bindings, and the next frame its own view and size.
+  glActiveTexture(GL_TEXTURE0);
+  glFrontFace(GL_CW);
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  std::swap(stats_, p.stats);
+  if (p.scene) {
+    // The settings the frame was submitted with, whatever was asked for since.
+    const float scale = render_scale_;
+    const Upscaler upscaler = upscaler_mode_;
+    const glm::ivec2 render_size = render_size_;
+    const glm::mat4 view = uniforms_.view, projection = uniforms_.projection;
+    render_scale_ = p.render_scale;
+    upscaler_mode_ = p.upscaler;
+    render_size_ = p.render_size;
+    uniforms_.view = p.view;
+    uniforms_.projection = p.projection;
+    glBindVertexArray(empty_vao_);
+    finish_world(*pending_camera_, p.environment ? pending_environment_.get() : nullptr, p.framebuffer,
+                 p.size);
+    render_scale_ = scale;
+    upscaler_mode_ = upscaler;
+    render_size_ = render_size;
+    uniforms_.view = view;
+    uniforms_.projection = projection;
+  }
+  if (p.ui) {
+    glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
+    stats_.canvas_draw_calls = canvas_->draw(p.size);
+    stats_.draw_calls += stats_.canvas_draw_calls;
+  }
+  shown_stats_ = stats_;
+  std::swap(stats_, p.stats);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glFlush();
+  collect_garbage();
+}
