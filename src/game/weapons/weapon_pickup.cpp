@@ -48,6 +48,9 @@ void WeaponPickup::on_enter_tree() {
     back = std::min(back, centre.z - 0.5f * size.z);
     fore = std::max(fore, centre.z + 0.5f * size.z);
   }
+  // The mass sits where the boxes are, not at the rear of the receiver where the origin is: a
+  // gun on its side would balance on an edge there.
+  set_center_of_mass(collider_centroid());
   const float length = fore > back ? fore - back : 0.0f;
   swing_inertia = w.mass * length * length / 12.0f;
   auto model = Guns::build_model(w);

@@ -175,7 +175,7 @@ void PhysicsBody::colliders_changed() {
     compound_ = std::make_unique<btCompoundShape>(colliders_.size() > 8);
     const Transform3D shift(Basis(), -com_);
     for (CollisionShape* c : colliders_)
-      compound_->addChildShape(to_bt(shift * c->transform()), c->shape()->bt_shape());
+      compound_->addChildShape(to_bt(shift * c->transform()), c->shape()->compound_part());
     use = compound_.get();
   }
   body_->setCollisionShape(use);

@@ -55,6 +55,17 @@ void RigidBody::set_center_of_mass(const glm::vec3& local_point) {
   set_center_offset(local_point);
 }
 
+glm::vec3 RigidBody::collider_centroid() const {
+  glm::vec3 sum(0.0f);
+  float volume = 0.0f;
+  for (CollisionShape* c : colliders()) {
+    const float v = std::max(c->shape()->volume(), 1e-9f);
+    sum += c->transform().origin * v;
+    volume += v;
+  }
+  return volume > 0.0f ? sum / volume : glm::vec3(0.0f);
+}
+
 void RigidBody::set_linear_damping(float k) {
   linear_damping_ = k;
   bt_body()->setDamping(bullet_damping(linear_damping_), bullet_damping(angular_damping_));

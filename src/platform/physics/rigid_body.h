@@ -27,6 +27,10 @@ class RigidBody : public PhysicsBody {
   /// The centre of mass in the body's own frame (its origin unless set).
   const glm::vec3& center_of_mass() const { return center_offset(); }
   void set_center_of_mass(const glm::vec3& local_point);
+  /// Where the colliders put the mass (each its share by volume, at its centre), in the body's
+  /// own frame; the origin without colliders. A body built of many parts sets its centre of
+  /// mass here, or it turns about a point its shape does not have.
+  glm::vec3 collider_centroid() const;
   /// Principal moments of inertia about the centre of mass (kg m^2), from the colliders.
   glm::vec3 inertia() const { return inertia_; }
 

@@ -13,10 +13,17 @@ const std::vector<glm::vec3>& Shape::points() const {
   return kNone;
 }
 
-void Shape::replace(std::unique_ptr<btConvexShape> shape) {
-  // The old shape stays alive until every body has let go of it.
+btCollisionShape* Shape::compound_part() const {
+  if (part_) return part_.get();
+  return shape_.get();
+}
+
+void Shape::replace(std::unique_ptr<btConvexShape> shape, std::unique_ptr<btCollisionShape> part) {
+  // The old shapes stay alive until every body has let go of them.
   std::unique_ptr<btConvexShape> old = std::move(shape_);
+  std::unique_ptr<btCollisionShape> old_part = std::move(part_);
   shape_ = std::move(shape);
+  part_ = std::move(part);
   for (size_t i = 0; i < users_.size(); ++i) users_[i]->shape_changed();
 }
 

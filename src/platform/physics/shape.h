@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+class btCollisionShape;
 class btConvexShape;
 class CollisionShape;
 
@@ -29,11 +30,15 @@ class Shape {
 
   /// The Bullet shape; borrowed, valid until this shape changes.
   btConvexShape* bt_shape() const { return shape_.get(); }
+  /// The Bullet shape a body with several colliders holds for this one in its compound: the
+  /// same shape unless the kind keeps a twin for that (borrowed, valid until this shape changes).
+  btCollisionShape* compound_part() const;
 
  protected:
   Shape() = default;
-  /// Installs a rebuilt Bullet shape and rebuilds every body that uses this one.
-  void replace(std::unique_ptr<btConvexShape> shape);
+  /// Installs a rebuilt Bullet shape (and its compound twin, if any) and rebuilds every body
+  /// that uses this one.
+  void replace(std::unique_ptr<btConvexShape> shape, std::unique_ptr<btCollisionShape> part = nullptr);
 
  private:
   friend class CollisionShape;
@@ -41,5 +46,6 @@ class Shape {
   void remove_user(CollisionShape* user);
 
   std::unique_ptr<btConvexShape> shape_;
-  std::vector<CollisionShape*> users_;  // colliders showing this shape; they unregister when done
+  std::unique_ptr<btCollisionShape> part_;  // the compound twin; null: the shape itself
+  std::vector<CollisionShape*> users_;      // colliders showing this shape; they unregister when done
 };

@@ -11,6 +11,7 @@
 #include "game/weapons/calibers.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapon_pickup.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"
@@ -144,6 +145,39 @@ TEST(WeaponPickupSim, BulletsPassAHeldGunAndStopInALooseOne) {
       EXPECT_EQ(log[0].sound, "hit");
       EXPECT_EQ(r.count("hole"), 1u);
     }
+  }
+}
+
+// Every gun laid on its side as the arena lays them (a quarter turn about z, a yaw, 6 cm up)
+// settles on the floor within two seconds, falls asleep and stays where it lies. The yaws are
+// those of the hall's gun points.
+TEST(WeaponPickupSim, AGunLaidOnItsSideComesToRestAndSleeps) {
+  Range r;
+  auto floor = std::make_unique<StaticBody>("Floor");
+  floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(30, 1, 46)));
+  floor->set_position({0, -0.5f, 0});
+  r.scene.root()->add_child(std::move(floor));
+  const float yaws[Guns::COUNT][2] = {{0.4f, 2.1f},  {-0.3f, 1.2f}, {2.6f, -1.1f},
+                                      {0.9f, -2.4f}, {0.5f, -1.6f}, {0.4f, -1.6f}};
+  std::vector<WeaponPickup*> guns;
+  for (int kind = 0; kind < Guns::COUNT; ++kind)
+    for (int i = 0; i < 2; ++i) {
+      const Basis b =
+          Basis::from_axis_angle({0, 1, 0}, yaws[kind][i]) * Basis::from_axis_angle({0, 0, 1}, kHalfPi);
+      auto g = std::make_unique<WeaponPickup>(kind);
+      g->set_transform(Transform3D(b, {2.0f * float(kind) - 5.0f, 0.06f, 2.0f * float(i)}));
+      guns.push_back(r.scene.root()->add_child(std::move(g)));
+    }
+  r.scene.step_many(2 * Scene::TICKS_PER_SECOND);
+  std::vector<glm::vec3> settled;
+  for (const WeaponPickup* g : guns) settled.push_back(g->global_position());
+  r.scene.step_many(60 * Scene::TICKS_PER_SECOND);
+  for (size_t i = 0; i < guns.size(); ++i) {
+    SCOPED_TRACE(guns[i]->weapon().name + " at yaw " + std::to_string(yaws[i / 2][i % 2]));
+    EXPECT_TRUE(guns[i]->is_sleeping());
+    EXPECT_LT(glm::length(guns[i]->global_position() - settled[i]), 0.01f);
+    const float y = guns[i]->global_position().y;
+    EXPECT_TRUE(y > 0.01f && y < 0.05f) << "lies on its side on the floor, its origin " << y << " m up";
   }
 }
 

@@ -114,3 +114,35 @@ TEST(Collision, AddingAnExceptionDropsAContactAtOnce) {
   t.run(0.2);
   EXPECT_LT(box->global_position().y, 0.1f);
 }
+
+// A long body built of boxes, one of them a wide thin strip, lies on its side on a floor: it
+// rests on the strip and an edge of another box. Its parts keep their floor contacts while
+// pushed out to exactly touching, so it settles and falls asleep, on either side.
+TEST(Collision, ABodyOfThinBoxesOnItsSideComesToRestAndSleeps) {
+  struct Part {
+    glm::vec3 size, centre;
+  };
+  const Part parts[] = {{{0.05f, 0.07f, 0.38f}, {0, 0, -0.12f}},
+                        {{0.025f, 0.025f, 0.32f}, {0, 0.01f, -0.45f}},
+                        {{0.04f, 0.08f, 0.2f}, {0, -0.02f, 0.15f}},
+                        {{0.052f, 0.02f, 0.18f}, {0, -0.04f, -0.3f}}};
+  for (float side : {1.0f, -1.0f}) {
+    PhysicsTestScene t;
+    t.floor();
+    auto body = std::make_unique<RigidBody>();
+    body->set_mass(3.6f);
+    body->set_friction(0.8f);
+    for (const Part& p : parts)
+      body->make_child<CollisionShape>(std::make_shared<BoxShape>(p.size))->set_position(p.centre);
+    body->set_center_of_mass(body->collider_centroid());
+    const Basis b =
+        Basis::from_axis_angle({0, 1, 0}, 0.4f) * Basis::from_axis_angle({0, 0, 1}, side * kHalfPi);
+    body->set_transform(Transform3D(b, {0, 0.06f, 0}));
+    RigidBody* gun = t.scene.root()->add_child(std::move(body));
+    t.run(2.0);
+    const glm::vec3 settled = gun->global_position();
+    t.run(10.0);
+    EXPECT_TRUE(gun->is_sleeping()) << side;
+    EXPECT_LT(glm::length(gun->global_position() - settled), 0.001f) << side;
+  }
+}
