@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -573,7 +574,8 @@ TEST_F(ZemroProbe, WoundsVitalsOrgansAndAnnouncements) {
   for (const nlohmann::json& j : records_of(r)) {
     if (j.contains("fx")) {
       mists += j["fx"] == "mist";
-      sprays += j["fx"] == "spray";
+      // A cough sprays four fine drops; the wounded body's jets and drips are others.
+      sprays += j["fx"] == "spray" && j["args"][2] == 4 && std::abs(j["args"][5].get<double>() - 0.01) < 1e-6;
       if (j["fx"] == "mist") {
         EXPECT_EQ(j["args"].size(), 4u);
       } else if (j["fx"] == "spray") {
