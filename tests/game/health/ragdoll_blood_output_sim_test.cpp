@@ -55,8 +55,15 @@ class FakeFilm : public BloodFilm {
     pours.emplace_back(pos, ml);
     return true;
   }
-  bool smear(ObjectId, const glm::vec3&, const glm::vec3&, float, const glm::vec3&, float, float) override {
+  struct Contact {
+    glm::vec3 a, e;
+    float r, feed;
+  };
+  std::unordered_map<ObjectId, Contact> contacts;
+  bool smear(ObjectId body, const glm::vec3& a, const glm::vec3& e, float r, const glm::vec3&, float feed,
+             float) override {
     ++smears;
+    contacts[body] = {a, e, r, feed};
     return true;
   }
   void soak(RigidBody* body, const Transform3D&, const glm::vec3&, float) override { ++soaks[body->id()]; }
@@ -324,6 +331,40 @@ TEST(RagdollBloodOutputSim, PartsAtTheFilmSoakThirtyTimesASecondOnlyAtHigh) {
       else
         EXPECT_EQ(n, 0) << "part " << i << " above the floor";
     }
+  }
+}
+
+TEST(RagdollBloodOutputSim, ALyingBodySlidingThroughTheFilmSmearsItsPartsAlongTheFloor) {
+  struct Case {
+    const char* what;
+    bool lying;
+    float speed;
+    int smears;
+  };
+  for (const Case& c :
+       {Case{"lying, too slow", true, 0.14f, 0}, Case{"lying, sliding", true, 0.2f, R::PART_COUNT},
+        Case{"standing, sliding", false, 0.2f, 0}}) {
+    Floor f(HIGH);
+    FakeFilm* film = f.film();
+    ActiveRagdoll* b = c.lying ? f.lying() : f.spawn();
+    if (!c.lying) f.scene.step_many(60);
+    auto w = low_wound(b, 20.0f);
+    f.scene.step();
+    film->smears = 0;
+    for (RigidBody* p : b->parts) p->set_linear_velocity({c.speed, -0.5f, 0.0f});
+    b->_smear_floor(TICK);
+    EXPECT_EQ(film->smears, c.smears) << c.what;
+    if (c.smears == 0) continue;
+    // The chest box: its longest flat extent along the floor, both ends at its underside plus r.
+    const FakeFilm::Contact& chest = film->contacts.at(b->parts[R::CHEST]->id());
+    EXPECT_GE(chest.r, 0.04f);
+    EXPECT_NEAR(glm::distance(chest.a, chest.e), 0.34f, 0.03f) << "the chest's width lies along the floor";
+    EXPECT_FLOAT_EQ(chest.a.y, chest.e.y);
+    EXPECT_NEAR(chest.a.y - chest.r, 0.0f, 0.03f) << "resting on the floor";
+    EXPECT_NEAR(chest.feed, w->flow * TICK, 1e-6f) << "the chest wound feeds the chest's smear";
+    const FakeFilm::Contact& head = film->contacts.at(b->parts[R::HEAD]->id());
+    EXPECT_EQ(head.a, head.e);
+    EXPECT_FLOAT_EQ(head.r, 0.105f);
   }
 }
 
