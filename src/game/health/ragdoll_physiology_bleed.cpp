@@ -46,9 +46,8 @@ bool live_decal(Object* o) {
 }  // namespace
 
 float RagdollPhysiology::_most(const std::vector<float>& values) {
-  float most = 0.0f;
-  for (float v : values) most = std::max(most, v);
-  return values.empty() ? 0.0f : most;
+  if (values.empty()) return 0.0f;
+  return *std::max_element(values.begin(), values.end());
 }
 
 void RagdollPhysiology::_bleed(float delta) {
