@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/body/active_ragdoll.h"
+#include "game/health/blood.h"
 #include "game/shell/game.h"
 #include "game/shell/level.h"
 #include "platform/math/math_util.h"
@@ -45,7 +46,8 @@ BENCHMARK(BM_RagdollStand)->Arg(40)->Unit(benchmark::kMillisecond);
 // player's spawn; each body walks 2 m along its lane and back, again and again (the rows keep 1 m
 // apart), under a camera that sees them all, so every body runs at full detail. With `wounded`
 // every walker bleeds from an arterial 30 ml/s wound on the right upper arm and a 3 ml/s one on the
-// left forearm, its blood held at 75 % or more so that nobody faints.
+// left forearm, its blood held at 75 % or more so that nobody faints; the wounds jet, drip and run
+// down the skin.
 static void walk_crowd(benchmark::State& state, bool wounded) {
   Game::get().reset();
   Scene scene;
@@ -85,7 +87,8 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
     for (Walker& w : walkers) {
       if (wounded && w.body->blood < blood_floor) w.body->blood = RagdollPhysiology::BLOOD_MAX;
       // The hit chest keeps wobbling: a fresh kick before each wobble dies out.
-      if (wounded && !w.body->_jiggles[RagdollBody::CHEST]) w.body->_jiggle(RagdollBody::CHEST, {0, 0, 1}, 0.1f);
+      if (wounded && !w.body->_jiggles[RagdollBody::CHEST])
+        w.body->_jiggle(RagdollBody::CHEST, {0, 0, 1}, 0.1f);
       if (w.body->_has_goal) continue;
       w.leg ^= 1;
       w.body->_goal = w.ends[w.leg];
@@ -106,6 +109,7 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
   }
   state.counters["reduced"] = reduced;
   state.counters["fallen"] = fallen;
+  state.counters["drops"] = Blood::get().drop_count();  // thrown by the wounds, moved by the service
 }
 
 static void BM_RagdollWalk(benchmark::State& state) {

@@ -521,6 +521,32 @@ TEST_F(ZemroProbe, GpuSessionsPourIntoTheFilmAndReportIt) {
   EXPECT_EQ(films[2]["ground"], 1.5) << "the 1.5 m drop block";
 }
 
+// Soles set wet leave fading foot prints on a live film as the body walks.
+TEST_F(ZemroProbe, WetSolesPrintOnALiveFilm) {
+  const ProbeRun r = run_probe(
+      R"({"arena": "flat", "specimens": 0, "blood": "HIGH", "gpu": true, "net_fx": true, "steps": [)"
+      R"( {"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"pour": {"at": [3, 0, 3], "ml": 1}}, {"wait": 1},)"
+      R"( {"set": {"who": "a", "field": "_sole_wet", "value": {"r": 1, "l": 1}}},)"
+      R"( {"set": {"who": "a", "field": "_bloody_hand", "value": {"r": 40, "l": 0}}},)"
+      R"( {"goal": {"who": "a", "pos": [0, 0, -3.5]}}, {"wait": 5}, {"blood_stats": {"list": true}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> feet;
+  nlohmann::json stats;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.value("fx", "") == "foot") feet.push_back(j["args"]);
+    if (j.contains("blood") && !j.contains("end")) stats = j["blood"];
+  }
+  ASSERT_GE(feet.size(), 4u);
+  EXPECT_EQ(stats["kinds"]["foot"], int(feet.size()));
+  std::map<bool, double> last = {{false, 2.0}, {true, 2.0}};
+  for (const nlohmann::json& f : feet) {
+    EXPECT_EQ(f[0][1], 0.0) << "on the floor";
+    const bool left = f[3];
+    EXPECT_LE(f[4].get<double>(), last[left] * 0.78 + 1e-3) << "each print of a foot at 0.78 of its last";
+    last[left] = f[4].get<double>();
+  }
+}
+
 TEST_F(ZemroProbe, BloodStepsMakeDropsAndSplatsAndReportThem) {
   const ProbeRun r =
       run_probe(R"({"arena": "flat", "specimens": 0, "steps": [)"
@@ -574,7 +600,8 @@ TEST_F(ZemroProbe, WoundsVitalsOrgansAndAnnouncements) {
   for (const nlohmann::json& j : records_of(r)) {
     if (j.contains("fx")) {
       mists += j["fx"] == "mist";
-      sprays += j["fx"] == "spray";
+      // A cough sprays four fine drops; the wounded body's jets and drips are others.
+      sprays += j["fx"] == "spray" && j["args"][2] == 4 && std::abs(j["args"][5].get<double>() - 0.01) < 1e-6;
       if (j["fx"] == "mist") {
         EXPECT_EQ(j["args"].size(), 4u);
       } else if (j["fx"] == "spray") {

@@ -70,6 +70,8 @@ const std::vector<BodyFields::Field>& BodyFields::table() {
       number("strength", &ActiveRagdoll::strength, 0.0f, 1.0f),
       number("balance", &ActiveRagdoll::balance, 0.0f, 1.0f),
       sides("leg_hp", &ActiveRagdoll::leg_hp, 0.0f, 1.0f),
+      sides("_sole_wet", &ActiveRagdoll::_sole_wet, 0.0f, 1.0f),
+      sides("_bloody_hand", &ActiveRagdoll::_bloody_hand, 0.0f, ANY),
       flag("paralyzed", &ActiveRagdoll::paralyzed),
       flag("conscious", &ActiveRagdoll::conscious),
       number("blood", &ActiveRagdoll::blood, 0.0f, RagdollPhysiology::BLOOD_MAX),

@@ -83,7 +83,7 @@ class BloodFilm : public SpatialNode {
   /// Whether the film can run (a GPU compute device is offered).
   virtual bool available() const;
   /// The floor height of the cell under `pos` (m); `WALL` off the grid or before set-up.
-  float ground_at(const glm::vec3& pos) const;
+  virtual float ground_at(const glm::vec3& pos) const;
 
   State state() const { return state_; }
   /// Cells per side of the grid (0 before set-up).

@@ -1,4 +1,4 @@
-// Construction, the constant tables, the small queries and the steps still to come.
+// Construction, the constant tables and the small queries.
 
 #include "game/health/ragdoll_physiology.h"
 
@@ -55,30 +55,6 @@ float RagdollPhysiology::bleed_rate() const {
 bool RagdollPhysiology::_wounded() const {
   return bleed_rate() > 2.0f || shock > 0.3f;
 }
-
-void RagdollPhysiology::_bleed(float delta) {
-  // Hands dry and print cooldowns run down; the wound loop itself is not here yet.
-  for (Side side : SIDES) {
-    _bloody_hand[side] = std::max(0.0f, _bloody_hand[side] - delta);
-    _print_t[side] = std::max(0.0f, _print_t[side] - delta);
-  }
-  if (anatomy && anatomy->xray) {
-    _bleeding_organs.clear();
-    for (const std::shared_ptr<WoundRecord>& w : _wounds)
-      if (!w->organ.empty() && w->rate > 0.5f) _bleeding_organs.push_back(w->organ);
-    anatomy->update_visuals(pulse, _bleeding_organs);
-  }
-}
-
-void RagdollPhysiology::_soak_in_blood(float delta) {
-  (void)delta;
-}
-
-void RagdollPhysiology::_smear_floor(float delta) {
-  (void)delta;
-}
-
-void RagdollPhysiology::_make_pool() {}
 
 void RagdollPhysiology::_build_anatomy() {
   anatomy = std::make_shared<Anatomy>();

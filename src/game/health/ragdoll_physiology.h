@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -316,6 +317,43 @@ class RagdollPhysiology : public RagdollBody {
   void _smear_floor(float delta);
   /// The pool under a corpse, once after death.
   void _make_pool();
+
+  // ---------------------------------------------------------------- blood output
+  static constexpr float SPURT_T = 0.12f;  ///< s, the length of one arterial jet
+  static constexpr float PUDDLE_GROW = 0.05f;
+  static constexpr float PUDDLE_MAX = 2.2f;  ///< m
+  static constexpr float SOAK_EVERY = 1.0f / 30.0f;
+  static constexpr float SOAK_REACH = 0.05f;  ///< m a block's underside may lie above the film
+  static constexpr float SOLE_KEEP = 0.78f;   ///< share of its wetness a sole keeps per print
+  static constexpr float SOLE_DRY = 90.0f;    ///< s for a soaked sole to dry
+
+  /// Where one wound part's blood gathers on the floor: the floor point, seconds it stayed
+  /// within 0.1 m, where the last puddle or splat was laid (unset: none), that puddle and the
+  /// ml fed into it.
+  struct PoolSource {
+    glm::vec3 at{0.0f};
+    float still = 0.0f;
+    glm::vec3 pooled_at = UNSET;
+    Handle<Object> puddle;
+    float ml = 0.0f;
+  };
+  /// One arterial jet of a wound at world point p, normal n.
+  void _spurt(WoundRecord& w, const glm::vec3& p, const glm::vec3& n, float delta);
+  /// The run of blood down the skin from a wound while the body is upright.
+  void _grow_streak(WoundRecord& w, RigidBody* body, const glm::vec3& p, const glm::vec3& n, float delta);
+  /// Puddles, splats and pours under the wounds of a lying body or on severed pieces.
+  void _pool_under(float delta);
+  /// The largest value (0 for none).
+  static float _most(const std::vector<float>& values);
+  /// A part's look block in the world.
+  Transform3D _block_world(int part) const;
+  /// Pool sources by wound part.
+  std::map<int, PoolSource> _pool_src;
+  float _soak_t = 0.0f;  ///< s since the last soak
+  BySide<float> _sole_wet{0.0f, 0.0f};
+  BySide<bool> _sole_down{true, true};
+  /// Where each foot laid its last print (unset: none yet).
+  BySide<glm::vec3> _print_from{UNSET, UNSET};
   /// While down, now and then a hand goes to a wound (about 0.6 times a second).
   void _down_clutch(float delta);
   /// Builds the organs over the parts.
@@ -356,10 +394,7 @@ class RagdollPhysiology : public RagdollBody {
   /// Factor on every adrenaline rise.
   virtual float _rush_gain() const { return 1.0f; }
   /// Wet hands and soles and foot prints in the floor's blood film.
-  virtual void _tread(BloodFilm* film, float dt) {
-    (void)film;
-    (void)dt;
-  }
+  virtual void _tread(BloodFilm* film, float dt);
   /// A round or fragment reached this body.
   virtual void _on_shot(const glm::vec3& point, const glm::vec3& dir) {
     (void)point;
