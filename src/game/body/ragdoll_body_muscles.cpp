@@ -19,10 +19,6 @@ constexpr float TORQUE_FLOOR = 0.3f;
 // Motor parameters are costly to write: a limit changes only when it moves by more than this share.
 constexpr float LIMIT_SLACK = 0.02f;
 
-bool finite3(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 }  // namespace
 
 void RagdollBody::_muscle_table() {
@@ -101,7 +97,7 @@ void RagdollBody::_muscles(float dt) {
     glm::vec3 w = m.omega * (glm::inverse(parent) * e);
     const float speed = glm::length(w);
     if (speed > MAX_SERVO_SPEED) w *= MAX_SERVO_SPEED / speed;
-    if (!finite3(w)) continue;  // a broken target keeps the joint's last command
+    if (!is_finite(w)) continue;  // a broken target keeps the joint's last command
     // The motor drives the parent relative to the child: the child's wanted velocity, negated.
     m.joint->set_motor_target_velocity(-w);
 

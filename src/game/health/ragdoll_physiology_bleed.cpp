@@ -15,10 +15,6 @@ namespace {
 const glm::vec3 DOWN{0.0f, -1.0f, 0.0f};
 const glm::vec3 UPWARD{0.0f, 1.0f, 0.0f};
 
-bool finite3(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // A beat of the pulse wave: high, and early in the heart cycle.
 constexpr float BEAT_PULSE = 0.5f;
 constexpr float BEAT_PHASE = 0.3f;
@@ -58,7 +54,7 @@ void RagdollPhysiology::_bleed(float delta) {
   for (const std::shared_ptr<WoundRecord>& wp : _wounds) {
     WoundRecord& w = *wp;
     RigidBody* body = w.body.get();
-    if (!body || !finite3(w.local) || !finite3(w.normal) || !std::isfinite(w.rate)) continue;
+    if (!body || !is_finite(w.local) || !is_finite(w.normal) || !std::isfinite(w.rate)) continue;
     const Transform3D xf = body->global_transform();
     const glm::vec3 p = xf.xform(w.local);
     const glm::vec3 n = safe_normalized(xf.basis.m * w.normal, UPWARD);

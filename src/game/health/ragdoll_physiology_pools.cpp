@@ -19,10 +19,6 @@ namespace {
 
 const glm::vec3 UPWARD{0.0f, 1.0f, 0.0f};
 
-bool finite3(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // A wound pools only this wet, and at most this high above the ground (m).
 constexpr float POOL_WET = 0.3f;
 constexpr float POOL_HIGH = 0.4f;
@@ -68,7 +64,7 @@ void RagdollPhysiology::_pool_under(float delta) {
     WoundRecord& w = *wp;
     RigidBody* body = w.body.get();
     if (!body || (w.detached && !high)) continue;
-    if (!finite3(w.local) || !finite3(w.normal) || !std::isfinite(w.rate)) continue;
+    if (!is_finite(w.local) || !is_finite(w.normal) || !std::isfinite(w.rate)) continue;
     w.wet = std::max(w.wet - delta / WET_FADE, clampf(w.rate / 5.0f, 0.0f, 1.0f));
     if (!w.detached) _wet = std::max(_wet, w.wet);
     if (!(lying || w.detached) || w.wet < POOL_WET) continue;

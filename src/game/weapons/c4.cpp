@@ -23,10 +23,6 @@ namespace {
 
 constexpr uint32_t L_WORLD = 1;
 
-bool finite(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 }  // namespace
 
 C4::C4() {
@@ -81,7 +77,7 @@ void C4::_on_contact(PhysicsBody* other) {
   // The first contact of the body's contact state, whichever body began touching now.
   const RigidBody::Contact first = contacts().front();
   glm::vec3 n = first.normal;
-  if (!finite(first.position) || !finite(n) || glm::length(n) < 1e-6f) return;
+  if (!is_finite(first.position) || !is_finite(n) || glm::length(n) < 1e-6f) return;
   if (glm::dot(n, global_position() - first.position) < 0.0f) n = -n;
   stuck = true;
   set_linear_velocity(glm::vec3(0.0f));
@@ -100,7 +96,7 @@ void C4::_on_contact(PhysicsBody* other) {
 }
 
 bool C4::stick(const glm::vec3& at, const glm::vec3& n, Node* on) {
-  if (stuck || _done || !finite(at) || !finite(n)) return false;
+  if (stuck || _done || !is_finite(at) || !is_finite(n)) return false;
   const float len = glm::length(n);
   if (!(len > 1e-6f)) return false;
   stuck = true;

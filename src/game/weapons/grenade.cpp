@@ -33,10 +33,6 @@ constexpr uint32_t L_PARTS_PROPS = 4 | 8;
 constexpr uint32_t L_FRAGMENTS = 1 | 4 | 8;
 const glm::vec3 UP{0.0f, 1.0f, 0.0f};
 
-bool finite(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The ragdoll a body belongs to (a part or a loose piece of it), or null.
 RagdollPhysiology* ragdoll_of(const PhysicsBody* body) {
   return body && body->has_meta("ragdoll") ? body->meta_object<RagdollPhysiology>("ragdoll") : nullptr;
@@ -162,7 +158,7 @@ void Grenade::_blast(const glm::vec3& c) {
   _report.kind = kind;
   _report.center = c;
   _report.radius = radius;
-  if (!finite(c) || !physics_world()) return;
+  if (!is_finite(c) || !physics_world()) return;
   _push_and_blast(c);
   _fragments(c);
   _fx(c);
@@ -229,12 +225,12 @@ void Grenade::_push_and_blast(const glm::vec3& c) {
     const glm::vec3 origin = rb->global_position();
     const glm::vec3 to = origin - c;
     const float d = glm::length(to);
-    if (!finite(to) || !clear_line(space, c, origin)) continue;
+    if (!is_finite(to) || !clear_line(space, c, origin)) continue;
     const float k = std::pow(std::clamp(1.0f - d / radius, 0.0f, 1.0f), 2.0f);
     // A body at the very centre goes straight up.
     const glm::vec3 dir = safe_normalized(safe_normalized(to, glm::vec3(0.0f)) + UP * PUSH_LIFT, UP);
     const glm::vec3 dv = dir * power * k;
-    if (k > 0.0f && finite(dv)) {
+    if (k > 0.0f && is_finite(dv)) {
       rb->apply_impulse(dv * rb->mass());
       _report.pushed.push_back({handle, dv});
     }

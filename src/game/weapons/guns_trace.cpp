@@ -14,6 +14,7 @@
 #include "game/weapons/bullet_target.h"
 #include "game/weapons/calibers.h"
 #include "game/weapons/guns.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/physics_query.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -25,10 +26,6 @@
 #include "platform/scene/tween.h"
 
 namespace {
-
-bool finite(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 Rng& spatter_rng() {
   static Rng rng = [] {
@@ -71,7 +68,7 @@ TraceResult Guns::trace(PhysicsWorld& space, const glm::vec3& origin, const glm:
   TraceResult result;
   result.pos = origin;
   const float dir_len = glm::length(dir_in);
-  if (!finite(origin) || !finite(dir_in) || !(dir_len > 1e-6f)) return result;
+  if (!is_finite(origin) || !is_finite(dir_in) || !(dir_len > 1e-6f)) return result;
   const glm::vec3 dir = dir_in / dir_len;
   const glm::vec3 end = origin + dir * TRACE_RANGE;
 
@@ -169,7 +166,7 @@ TraceResult Guns::trace(PhysicsWorld& space, const glm::vec3& origin, const glm:
 }
 
 Node* Guns::tracer(Node* parent, const glm::vec3& a, const glm::vec3& b) {
-  if (!parent || !finite(a) || !finite(b)) return nullptr;
+  if (!parent || !is_finite(a) || !is_finite(b)) return nullptr;
   const glm::vec3 path = b - a;
   const float length = glm::length(path);
   if (!(length >= TRACER_MIN)) return nullptr;

@@ -13,6 +13,7 @@
 #include "platform/physics/static_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
+#include "support/floor_slab.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ struct DriverScene {
 
   DriverScene() {
     Game::get().reset();
-    auto floor = std::make_unique<StaticBody>("Floor");
-    floor->set_position({0, -0.5f, 0});
-    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
-    scene.root()->add_child(std::move(floor));
+    add_floor_slab(*scene.root(), {40, 40});
   }
 
   ActiveRagdoll* spawn(const glm::vec3& at, float yaw = 0.0f, bool held = false) {

@@ -18,6 +18,7 @@
 #include "platform/physics/static_body.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world3d.h"
+#include "support/floor_slab.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ struct Floor {
   Floor() {
     Game::get().reset();
     Game::get().test_seed = 1;
-    auto floor = std::make_unique<StaticBody>("Floor");
-    floor->set_position({0, -0.5f, 0});
-    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
-    scene.root()->add_child(std::move(floor));
+    add_floor_slab(*scene.root(), {40, 40});
   }
   ActiveRagdoll* spawn(float max_health = ActiveRagdoll::DEFAULT_MAX_HEALTH) {
     auto body = std::make_unique<ActiveRagdoll>();

@@ -13,6 +13,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
 #include "platform/scene/scene.h"
+#include "support/floor_slab.h"
 
 // Every allocation of this test program through any form of operator new is counted. All
 // forms are replaced together, each pair on malloc and free, so that no block is ever freed by
@@ -99,10 +100,7 @@ namespace {
 TEST(RagdollAllocSim, SteadyTicksAllocateNothing) {
   Game::get().reset();
   Scene scene;
-  auto floor = std::make_unique<StaticBody>("Floor");
-  floor->set_position({0, -0.5f, 0});
-  floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
-  scene.root()->add_child(std::move(floor));
+  add_floor_slab(*scene.root(), {40, 40});
   for (int i = 0; i < 4; ++i) {  // standing, held at the pelvis
     auto body = std::make_unique<ActiveRagdoll>();
     body->set_position({float(i) * 1.2f, 0, 0});

@@ -12,6 +12,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
 #include "platform/scene/scene.h"
+#include "support/floor_slab.h"
 
 namespace {
 
@@ -36,10 +37,7 @@ struct PoseScene {
   PoseHolder* body = nullptr;
 
   PoseScene() {
-    auto floor = std::make_unique<StaticBody>("Floor");
-    floor->set_position({0, -0.5f, 0});
-    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(20, 1, 20)));
-    scene.root()->add_child(std::move(floor));
+    add_floor_slab(*scene.root(), {20, 20});
     // Held half a metre above standing height, so that the lying poses' feet swing clear of the floor.
     auto holder = std::make_unique<PoseHolder>();
     holder->set_position({0, 0.5f, 0});

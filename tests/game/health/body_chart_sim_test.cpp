@@ -15,6 +15,7 @@
 #include "platform/render/draw_list_2d.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/canvas.h"
+#include "support/floor_slab.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ struct ChartFloor {
   ChartFloor() {
     Game::get().reset();
     Game::get().test_seed = 1;
-    auto floor = std::make_unique<StaticBody>("Floor");
-    floor->set_position({0, -0.5f, 0});
-    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
-    scene.root()->add_child(std::move(floor));
+    add_floor_slab(*scene.root(), {40, 40});
     body = scene.root()->add_child(std::make_unique<ActiveRagdoll>());
     chart = scene.root()->add_child(std::make_unique<BodyChart>());
     chart->set_body(body);

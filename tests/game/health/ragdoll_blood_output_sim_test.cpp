@@ -24,6 +24,7 @@
 #include "platform/physics/static_body.h"
 #include "platform/render/projected_decal.h"
 #include "platform/scene/scene.h"
+#include "support/floor_slab.h"
 
 namespace {
 
@@ -90,10 +91,7 @@ struct Floor {
     blood.clear(false);
     blood.reseed(7);
     blood.node();
-    auto floor = std::make_unique<StaticBody>("Floor");
-    floor->set_position({0, -0.5f, 0});
-    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
-    scene.root()->add_child(std::move(floor));
+    add_floor_slab(*scene.root(), {40, 40});
     Game::get().net_hook = [this](const std::string& kind, const json& args) {
       sent.emplace_back(kind, args);
     };

@@ -20,6 +20,7 @@
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world3d.h"
+#include "support/floor_slab.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ struct Floor {
   Floor() {
     Game::get().reset();
     Game::get().test_seed = 1;
-    auto floor = std::make_unique<StaticBody>("Floor");
-    floor->set_position({0, -0.5f, 0});
-    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
-    scene.root()->add_child(std::move(floor));
+    add_floor_slab(*scene.root(), {40, 40});
     conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
   }
   ~Floor() { Game::get().logged.disconnect(conn); }

@@ -19,6 +19,7 @@
 #include "platform/physics/static_body.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/scene.h"
+#include "support/floor_slab.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ struct Floor {
     Game::get().reset();
     Game::get().test_seed = 1;
     GameSettings::set_blood(blood_level);
-    auto floor = std::make_unique<StaticBody>("Floor");
-    floor->set_position({0, -0.5f, 0});
-    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
-    scene.root()->add_child(std::move(floor));
+    add_floor_slab(*scene.root(), {40, 40});
   }
   ~Floor() { GameSettings::set_blood(1); }
   PressedBody* spawn(const glm::vec3& at = {0, 0, 0}) {

@@ -27,6 +27,7 @@
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world3d.h"
+#include "support/floor_slab.h"
 
 namespace {
 
@@ -55,10 +56,7 @@ struct Hall {
     Game::get().net_hook = [this](const std::string& kind, const nlohmann::json& args) {
       fx.emplace_back(kind, args);
     };
-    auto floor = std::make_unique<StaticBody>("Floor");
-    floor->set_position({0, -0.5f, 0});
-    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(80, 1, 80)));
-    scene.root()->add_child(std::move(floor));
+    add_floor_slab(*scene.root(), {80, 80});
     body = scene.root()->add_child(std::make_unique<ActiveRagdoll>());
     step(0.25);
     body->health = 280.0f;

@@ -24,6 +24,7 @@
 #include "platform/physics/static_body.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/spatial_node.h"
+#include "support/floor_slab.h"
 
 namespace {
 
@@ -92,10 +93,7 @@ struct Hall {
     Game::get().net_hook = [this](const std::string& kind, const nlohmann::json& args) {
       fx.emplace_back(kind, args);
     };
-    auto floor = std::make_unique<StaticBody>("Floor");
-    floor->set_position({0, -0.5f, 0});
-    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(80, 1, 80)));
-    scene.root()->add_child(std::move(floor));
+    add_floor_slab(*scene.root(), {80, 80});
     w = scene.root()->add_child(std::make_unique<Wielder>());
     w->set_position({0.0f, 0.0f, 0.8f});
   }
