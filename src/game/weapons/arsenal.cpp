@@ -117,6 +117,10 @@ void Arsenal::open() {
 }
 
 void Arsenal::close() {
+  if (!is_open()) return;
+  // The click that closed the chooser is still news to the gun when the game goes on: it must
+  // not fire the weapon just taken.
+  if (Player* p = _player()) p->_skip_fire = true;
   // Hides the layer (and so its previews), ends the pause, gives the HUD and the pointer back
   // and raises `closed`.
   ScreenPanel::close();

@@ -142,6 +142,21 @@ TEST_F(ArsenalSession, SelectTakesAnotherGunFullAndLogsButTheGunInHandJustCloses
   EXPECT_EQ(closes, 2);
 }
 
+TEST_F(ArsenalSession, TheClickOnSelectDoesNotFireTheGunItTakes) {
+  arsenal->open();
+  // The left button goes down and up on the chip while the game stands still.
+  for (const bool down : {true, false}) {
+    InputEvent e;
+    e.type = InputEventType::MOUSE_BUTTON;
+    e.button = 1;
+    e.pressed = down;
+    Input::get().actions().apply(e);
+  }
+  arsenal->select(SHOTGUN);
+  scene.step_many(30);
+  EXPECT_EQ(player->ammo[SHOTGUN], 6);
+}
+
 TEST_F(ArsenalSession, WithTheKatanaInHandEveryGunIsTakenAndTheKatanaJustCloses) {
   arsenal->open();
   arsenal->melee_select_button(0)->press();
