@@ -21,6 +21,7 @@
 #include "platform/scene/scene.h"
 #include "platform/text/text_case.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
 #include "support/temp_dir.h"
 #include "workbench_fixture.h"
@@ -278,4 +279,29 @@ TEST_F(ArsenalSession, ThePreviewsSwayTogetherOnTheGamesClock) {
   EXPECT_NEAR(arsenal->_t, t1 + 0.25, 0.02) << "stands still while hidden, never reset";
   const float want = Arsenal::YAW + float(std::sin(arsenal->_t * Arsenal::SWAY_RATE)) * Arsenal::SWAY;
   for (int i = 0; i < Arsenal::PREVIEWS; ++i) EXPECT_NEAR(yaw_of(i), want, 0.03) << i;
+}
+
+TEST(ArsenalPhone, ThePhoneHasABackButtonAndSaysSoInTheHelpLine) {
+  const bool was = GameSettings::phone;
+  for (const bool phone : {false, true}) {
+    SCOPED_TRACE(phone);
+    GameSettings::phone = phone;
+    Scene scene;
+    UiRoot::of(scene).set_window_size({1280, 720});
+    auto* a = scene.root()->make_child<Arsenal>(nullptr);
+    const auto* help = dynamic_cast<const Label*>(a->find_child("HelpLine"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(),
+              std::string(phone ? "BACK" : "TAB / ESC") +
+                  "  back to the game      SELECT  take it in hand      MODIFY  build it on the workbench");
+    auto* back = dynamic_cast<Button*>(a->find_child("Back"));
+    EXPECT_EQ(back != nullptr, phone);
+    if (!back) continue;
+    a->open();
+    EXPECT_TRUE(scene.is_paused());
+    back->press();
+    EXPECT_FALSE(a->is_open());
+    EXPECT_FALSE(scene.is_paused());
+  }
+  GameSettings::phone = was;
 }
