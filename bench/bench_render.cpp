@@ -119,6 +119,8 @@ static void BM_ArsenalFrame(benchmark::State& state) {
     state.counters["cpu_ms_all_threads"] =
         (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
     state.counters["preview_frames"] = double(arsenal->preview(0)->frames_drawn());
+    state.counters["draw_calls"] = renderer->stats().draw_calls;
+    state.counters["scene_draws"] = renderer->stats().scene_draw_calls;
     scene.reset();
     target.reset();
     renderer.reset();
