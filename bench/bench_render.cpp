@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "game/weapons/arsenal.h"
 #include "game/weapons/workbench.h"
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/gl_render_target.h"
@@ -86,3 +87,44 @@ static void BM_WorkbenchFrame(benchmark::State& state) {
   SDL_Quit();
 }
 BENCHMARK(BM_WorkbenchFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One frame with the arsenal open over the paused hall: the hall under the dimming, the seven
+// swaying previews (multisampled 4x) and the interface, at 1280 x 720.
+static void BM_ArsenalFrame(benchmark::State& state) {
+  {
+    render_hall::BenchGl gl;
+    if (const std::string err = gl.open(kSize); !err.empty()) {
+      state.SkipWithError(err.c_str());
+      return;
+    }
+    auto& renderer = gl.renderer;
+    auto& target = gl.target;
+    auto scene = std::make_unique<Scene>();
+    render_hall::build_hall(scene->root(), 640);
+    UiRoot& ui = UiRoot::of(*scene);
+    ui.set_window_size(kSize);
+    auto* arsenal = scene->root()->make_child<Arsenal>(nullptr);
+    arsenal->open();
+    RenderWorld& world = scene->world().service<RenderWorld>();
+    DrawList2D list;
+    const auto frame = [&] {
+      scene->step();  // paused: the previews sway on
+      ui.draw(list);
+      renderer->draw(&world, 0.0, &list, kSize, target->framebuffer());
+      glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    const double cpu_start = render_hall::process_cpu_ms();
+    for (auto _ : state) frame();
+    state.counters["cpu_ms_all_threads"] =
+        (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
+    state.counters["preview_frames"] = double(arsenal->preview(0)->frames_drawn());
+    state.counters["draw_calls"] = renderer->stats().draw_calls;
+    state.counters["scene_draws"] = renderer->stats().scene_draw_calls;
+    scene.reset();
+    target.reset();
+    renderer.reset();
+  }
+  SDL_Quit();
+}
+BENCHMARK(BM_ArsenalFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -132,6 +132,9 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
       {"gibs with a field", kHead + R"({"gibs": {"who": "a"}}]})", "step 2: gibs: takes {}"},
       {"bench of an unknown kind", kHead + R"({"bench": {"apply": true}}]})",
        "step 2: bench: takes \"read\""},
+      {"arsenal with a text index", kHead + R"({"arsenal": {"select": "2"}}]})",
+       "step 2: arsenal: select: takes a whole number"},
+      {"arsenal of an unknown kind", kHead + R"({"arsenal": "apply"}]})", "step 2: arsenal: takes \"open\""},
       {"unknown blood level", R"({"blood": "ULTRA", "steps": []})",
        "script: field \"blood\" must be one of \"LOW\", \"MEDIUM\", \"HIGH\""},
       {"negative wound", kHead + R"({"wound": {"who": "a", "part": "chest", "rate": -2}}]})",
@@ -387,6 +390,33 @@ TEST_F(ZemroProbe, StoreAndBenchStepsDriveTheWorkbench) {
   EXPECT_FALSE(benches[3]["open"].get<bool>());
   EXPECT_EQ(stores[2]["presets"][0]["build"], nlohmann::json::parse(R"({"mag": "ext"})"));
   EXPECT_EQ(stores[2]["builds"]["Rifle"], nlohmann::json::object());  // cancelled: nothing applied
+}
+
+TEST_F(ZemroProbe, ArsenalStepsTakeWeaponsInHand) {
+  const ProbeRun r =
+      run_probe(R"({"arena": "flat", "specimens": 0, "steps": [{"arsenal": "open"},)"
+                R"( {"arsenal": {"select": 2}}, {"arsenal": "open"}, {"arsenal": {"select_melee": 0}},)"
+                R"( {"arsenal": "open"}, {"arsenal": "read"}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  std::vector<nlohmann::json> reads;
+  std::vector<std::string> logs;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.contains("arsenal")) reads.push_back(j["arsenal"]);
+    if (j.contains("log")) logs.push_back(j["log"]);
+  }
+  ASSERT_EQ(reads.size(), 6u);
+  EXPECT_EQ(reads[0]["tiles"][0], nlohmann::json::parse(R"({"name": "PISTOL", "line": "9MM · SEMI · 12 RDS",
+                                                             "in_hand": true, "lit": true, "chip": "IN HAND"})"));
+  EXPECT_FALSE(reads[1]["open"].get<bool>());
+  EXPECT_EQ(reads[1]["current"], 2);
+  EXPECT_EQ(reads[2]["title"], "IN HAND: SHOTGUN");
+  const nlohmann::json& last = reads[5];
+  EXPECT_TRUE(last["open"].get<bool>() && last["paused"].get<bool>());
+  EXPECT_EQ(last["title"], "IN HAND: KATANA");
+  EXPECT_EQ(last["melee"][0]["chip"], "IN HAND");
+  EXPECT_TRUE(last["melee_on"].get<bool>());
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "Arsenal: shotgun taken"), logs.end());
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "Arsenal: katana taken"), logs.end());
 }
 
 TEST_F(ZemroProbe, GibStepsMakeChunksAndCountThemAgainstTheCap) {

@@ -68,6 +68,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Throw>("throw"),
       row<Plant>("plant"),
       row<Joints>("joints"),
+      row<ArsenalStep>("arsenal"),
   };
   return kinds;
 }

@@ -343,6 +343,16 @@ class ProbeSteps {
     static std::string read(const nlohmann::json& v, ReadContext& cx, KatanaInfo& out);
     void run(ProbeSession& s) const;
   };
+  /// {"arsenal": "open" | "close" | "read" | {"select": i} | {"select_melee": i}
+  /// | {"modify": i}}: drives the session's weapon chooser and prints its tiles and the
+  /// player's weapon in hand.
+  struct ArsenalStep {
+    enum class Op { OPEN, CLOSE, READ, SELECT, SELECT_MELEE, MODIFY };
+    Op op = Op::READ;
+    int index = 0;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, ArsenalStep& out);
+    void run(ProbeSession& s) const;
+  };
   /// {"wielder": {"as": name, "pos": eye [x, y, z], "yaw": 0, "pitch": 0, "arms": false}}: a
   /// camera that holds a posed katana, ticked every tick; it prints its swings' events and
   /// answers "sample" with its katana's state.
@@ -461,7 +471,7 @@ class ProbeSteps {
                    MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Chart,
                    TimeScale, Box, Gun, Fire, Tear, Pour, Film, ProbePlayer::PlacePlayer, ProbePlayer::Look,
                    ProbePlayer::Hold, ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click,
-                   ProbePlayer::Pointer, KatanaInfo, Wielder, Swing, Throw, Plant, Joints>;
+                   ProbePlayer::Pointer, KatanaInfo, Wielder, Swing, Throw, Plant, Joints, ArsenalStep>;
 
   struct Step;
 

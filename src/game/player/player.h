@@ -151,6 +151,12 @@ class Player : public CharacterBody,
   /// gun in hand, when it is that gun, is refitted (a reload under way ends). Nothing for an
   /// index outside the catalogue.
   void set_build(int index, const GunBuild& build);
+  /// Takes gun `i` in hand with a full magazine, the katana away (the weapon chooser's SELECT);
+  /// nothing for an index outside the catalogue.
+  void equip(int i);
+  /// Takes melee weapon `i` in hand (0, the katana, is the only one); the gun index stays for
+  /// the way back.
+  void equip_melee(int i);
   /// The current gun as built (its entry of `_builds`).
   const WeaponRecord& weapon() const;
   /// Takes damage: health falls, `damaged` is raised, at 0 the player dies.

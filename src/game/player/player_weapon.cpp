@@ -65,3 +65,21 @@ void Player::_select_katana() {
   if (view) view->shown();
   hud_changed.emit();
 }
+
+// ---- taking a weapon from the chooser ------------------------------------------------------
+
+void Player::equip(int i) {
+  if (!Guns::is_valid(i)) return;
+  reloading = 0.0f;
+  current = i;
+  _select_gun();
+  ammo[size_t(current)] = _mag();
+  hud_changed.emit();
+}
+
+void Player::equip_melee(int i) {
+  if (i < 0 || i >= int(Melee::WEAPONS.size())) return;
+  reloading = 0.0f;
+  if (melee) melee->index = i;
+  _select_katana();
+}
