@@ -22,6 +22,8 @@ constexpr float SHAKE_BASE = 0.25f;
 constexpr float SHAKE_PER = 80.0f;  // damage per unit of shake
 constexpr float KNOCK_PER = 30.0f;  // damage that doubles the view knock
 constexpr float PUSH_K = 0.08f;     // of the round's impulse pushes the capsule (m/s per N s)
+// s; the summed float ticks of a whole number of seconds may pass it by a few microseconds.
+constexpr float TIME_EPS = 1e-4f;
 
 bool finite(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -84,11 +86,11 @@ void Player::_health_step(float delta) {
   if (dead) {
     // With `no_respawn` the wait runs on and the player stays dead.
     _respawn_t -= delta;
-    if (_respawn_t <= 0.0f && !no_respawn) _come_back();
+    if (_respawn_t <= TIME_EPS && !no_respawn) _come_back();
     return;
   }
   // A body's health is its own; the capsule heals after a quiet spell.
-  if (!body && _hurt_t > REGEN_DELAY && health < MAX_HEALTH)
+  if (!body && _hurt_t > REGEN_DELAY + TIME_EPS && health < MAX_HEALTH)
     health = std::min(MAX_HEALTH, health + REGEN_RATE * delta);
 }
 
