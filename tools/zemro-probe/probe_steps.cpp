@@ -68,6 +68,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Throw>("throw"),
       row<Plant>("plant"),
       row<Joints>("joints"),
+      row<ProbePlayerCombat::SetPlayer>("set_player"),
+      row<ProbePlayerCombat::Zones>("zones"),
   };
   return kinds;
 }
