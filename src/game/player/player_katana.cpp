@@ -32,8 +32,9 @@ void Player::_katana_step(float delta) {
 }
 
 void Player::_katana_view(float delta) {
-  // The "ARMS" view draws its own katana.
-  if (view || !holder || !melee) return;
+  // The first-person arms will pose a katana of their own; until they draw one, the "ARMS"
+  // view shows this one too.
+  if (!holder || !melee) return;
   const RigidBody* held = katana.get();
   holder->set_visible(melee_on && !dead && !held && !net_view);
   if (held && cam) {
