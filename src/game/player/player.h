@@ -168,7 +168,8 @@ class Player : public CharacterBody,
   float _fit_capsule(float head_y);
 
   // ---- the rest of the player's interface
-  /// The player's own physics bodies, which its own rays skip.
+  /// The player's own physics bodies, which its own rays skip: the capsule and the physical
+  /// katana (a LAN client's view: the capsule and its puppet's parts).
   std::vector<const PhysicsBody*> own_rids() const override;
   // The katana's wielder.
   Fields melee_fields() override;
@@ -178,7 +179,8 @@ class Player : public CharacterBody,
   void blade_hit_player(const glm::vec3& point, const glm::vec3& dir) override;
   /// Switches between the body and "ARMS"; nothing when already so or for a LAN view.
   void set_arms_view(bool on);
-  /// The body the body chart shows: none while the player has no ragdoll body.
+  /// The ragdoll that shows the player: the driven body, else the corpse while dead (a LAN
+  /// client's view: its puppet); none in "ARMS".
   ActiveRagdoll* shown_body() const;
   /// Puts a copy of `build` into `_builds` for gun `index` and refills that gun's magazine; the
   /// gun in hand, when it is that gun, is refitted (a reload under way ends). An index outside
