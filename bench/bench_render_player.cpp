@@ -5,7 +5,8 @@
 // off); one iteration is Scene::iterate(1 / 60) and its draw. K = 1: the player walks a circle,
 // turning 3 px a frame and aiming on and off every second. K = 0: the same frames with the
 // player parked (no updates) while a camera replays the view K = 1 had, so the difference is
-// what the controller itself costs a frame.
+// what the controller itself costs a frame. K = 2: as K = 1, holding fire with the M4A1 and
+// reloading when the magazine runs dry.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -136,7 +137,7 @@ struct ViewFrame {
 void BM_PlayerFrame(benchmark::State& state) {
   std::string dir = (std::filesystem::temp_directory_path() / "zemro-bench-XXXXXX").string();
   if (mkdtemp(dir.data())) setenv("XDG_DATA_HOME", dir.c_str(), 1);
-  const bool scripted = state.range(1) == 1;
+  const bool scripted = state.range(1) >= 1;
   Session s;
   const std::string err = s.open(int(state.range(0)));
   if (!err.empty()) {
@@ -144,6 +145,10 @@ void BM_PlayerFrame(benchmark::State& state) {
     return;
   }
   Player* p = s.main->player;
+  if (state.range(1) == 2) {
+    p->equip(5);  // the M4A1; an empty magazine clicks and reloads by itself
+    Input::get().actions().press("fire");
+  }
   // K = 0 first plays the script untimed to record the view it gives, then parks the player.
   std::vector<ViewFrame> path;
   Camera3D* replay = nullptr;
@@ -184,6 +189,7 @@ void BM_PlayerFrame(benchmark::State& state) {
 BENCHMARK(BM_PlayerFrame)
     ->Args({10, 1})
     ->Args({10, 0})
+    ->Args({10, 2})
     ->Iterations(120)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

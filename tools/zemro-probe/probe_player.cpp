@@ -140,6 +140,7 @@ Record ProbePlayer::sample_of(const Player& p) {
   r["skip_fire"] = p._skip_fire;
   r["height"] = ProbeOutput::value(p.capsule_height());
   r["layer"] = p.collision_layer();
+  ProbePlayerCombat::add_sample(p, r);
   return r;
 }
 
@@ -153,6 +154,7 @@ std::string ProbePlayer::PlacePlayer::parse(const nlohmann::json& v, PlacePlayer
   if (r.has("gun")) {
     if (const nlohmann::json* g = r.raw("gun")) ProbeSteps::read_gun(r, *g, "gun", out.gun);
   }
+  r.flag("melee", out.melee, false);
   return r.finish();
 }
 
@@ -164,7 +166,9 @@ void ProbePlayer::PlacePlayer::run(ProbeSession& s) const {
   p->spawn_point = pos;
   p->set_look(yaw, pitch);
   p->current = gun;
+  if (melee) p->equip_melee(0);
   s.name_object("player", p);
+  ProbePlayerCombat::watch(s, *p);
 }
 
 std::string ProbePlayer::Look::parse(const nlohmann::json& v, Look& out) {

@@ -34,17 +34,21 @@ class ProbePlayer {
   /// events the steps queued and the holds that ran out.
   static void before_frame(ProbeSession& s);
   /// The player's sample: {pos, vel, on_floor, yaw, pitch, eye, cam, view, fov, ads, recoil,
-  /// shake, breath, scoped, captured, skip_fire, height, layer}.
+  /// shake, breath, scoped, captured, skip_fire, height, layer} and the weapon and health keys of
+  /// `ProbePlayerCombat::add_sample`.
   static ProbeOutput::Record sample_of(const Player& p);
 
   // ---- the steps
-  /// {"place_player": {"pos": feet [x, y, z], "yaw": 0, "pitch": 0, "gun": 0}}: puts the player
-  /// there without a blend (the eye track starts again) with that view and gun in hand.
+  /// {"place_player": {"pos": feet [x, y, z], "yaw": 0, "pitch": 0, "gun": 0, "melee": false}}:
+  /// puts the player there without a blend (the eye track starts again) with that view and gun
+  /// (or the katana) in hand; from then on the player's fight lines are printed.
   struct PlacePlayer {
     glm::vec3 pos{0.0f};
     float yaw = 0.0f;
     float pitch = 0.0f;
     int gun = 0;
+    /// The katana in hand instead (the gun index stays for the way back).
+    bool melee = false;
     /// The player is known to later steps as "player" once placed.
     template <class Context>
     static std::string read(const nlohmann::json& v, Context& cx, PlacePlayer& out) {

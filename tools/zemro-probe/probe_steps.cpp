@@ -69,6 +69,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<Plant>("plant"),
       row<Joints>("joints"),
       row<ArsenalStep>("arsenal"),
+      row<ProbePlayerCombat::SetPlayer>("set_player"),
+      row<ProbePlayerCombat::Zones>("zones"),
   };
   return kinds;
 }

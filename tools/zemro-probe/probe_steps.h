@@ -10,6 +10,7 @@
 #include "game/weapons/calibers.h"
 #include "game/weapons/gun_build.h"
 #include "probe_player.h"
+#include "probe_player_combat.h"
 
 class ProbeSession;
 class StepReader;
@@ -471,7 +472,8 @@ class ProbeSteps {
                    MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Chart,
                    TimeScale, Box, Gun, Fire, Tear, Pour, Film, ProbePlayer::PlacePlayer, ProbePlayer::Look,
                    ProbePlayer::Hold, ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click,
-                   ProbePlayer::Pointer, KatanaInfo, Wielder, Swing, Throw, Plant, Joints, ArsenalStep>;
+                   ProbePlayer::Pointer, KatanaInfo, Wielder, Swing, Throw, Plant, Joints, ArsenalStep,
+                   ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones>;
 
   struct Step;
 

@@ -126,6 +126,13 @@ class ActiveRagdoll : public RagdollArming {
     if (heard_shots.size() >= MAX_HEARD) heard_shots.erase(heard_shots.begin());
     heard_shots.push_back({at, loud, threat, ally});
   }
+  /// Where the shots came from that passed close to the head, oldest first (at most
+  /// MAX_HEARD). The mind does not answer them yet: the calls are kept.
+  std::vector<glm::vec3> near_misses;
+  void near_miss(const glm::vec3& from) {
+    if (near_misses.size() >= MAX_HEARD) near_misses.erase(near_misses.begin());
+    near_misses.push_back(from);
+  }
 
   /// The readout of the body that the HUD's telemetry panel and the tools show: "id",
   /// "personality", "state", "blood", "oxygen", "shock", "adrenaline" (percent), "bleed" (ml/s),

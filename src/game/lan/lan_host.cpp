@@ -13,5 +13,5 @@ float LanHost::respawn_wait() const {
 
 void LanHost::request_respawn() {
   Player* p = main() ? main()->player : nullptr;
-  if (p && p->dead && respawn_wait() <= 0.0f) p->respawn();
+  if (p && p->dead && respawn_wait() <= 0.0f) p->respawn_now();
 }

@@ -57,7 +57,7 @@ void Player::_build() {
   melee = std::make_unique<Melee>(*this);
   if (arms_view) view = std::make_unique<PlayerArms>(*this);
   // 7. Gun 0 in hand; play input live.
-  _select_gun();
+  _select(current);
   capture_mouse();
   // 8. The ragdoll body is not built yet: the capsule stands in for it.
   yaw = rotation().y;
@@ -113,10 +113,6 @@ ActiveRagdoll* Player::target_body() const {
   return body.get();
 }
 
-std::vector<const PhysicsBody*> Player::own_rids() const {
-  return {this};
-}
-
 void Player::set_arms_view(bool on) {
   if (net_view || is_remote() || bool(view) == on) return;
   if (on) {
@@ -136,20 +132,6 @@ void Player::set_arms_view(bool on) {
   hud_changed.emit();
 }
 
-ActiveRagdoll* Player::shown_body() const {
-  return body.get();
-}
-
-void Player::set_build(int index, const GunBuild& build) {
-  if (!Guns::is_valid(index)) return;
-  (*_builds)[size_t(index)] = build;
-  ammo[size_t(index)] = Guns::weapon(index, build).mag;
-  // The gun in hand is read from `_builds`, so it is refitted already; a reload of the old
-  // magazine has nothing left to finish.
-  if (index == current) reloading = 0.0f;
-  hud_changed.emit();
-}
-
 const WeaponRecord& Player::weapon() const {
   static const GunBuild kAsItComes;
   return Guns::weapon(current, Guns::is_valid(current) ? (*_builds)[size_t(current)] : kAsItComes);
@@ -157,33 +139,6 @@ const WeaponRecord& Player::weapon() const {
 
 int Player::_mag() const {
   return Guns::is_valid(current) ? weapon().mag : 0;
-}
-
-// ---- health (the stand-in's) -----------------------------------------------------------------
-
-void Player::bullet_hit_player(const glm::vec3&, const glm::vec3&, const CaliberRecord& cal) {
-  take_damage(cal.damage);
-}
-
-void Player::take_damage(float amount) {
-  if (dead || !(amount > 0.0f)) return;
-  health = std::max(0.0f, health - amount);
-  _hurt_t = 0.0f;
-  damaged.emit(amount);
-  if (health <= 0.0f) {
-    dead = true;
-    _respawn_t = RESPAWN_T;
-  }
-  hud_changed.emit();
-}
-
-void Player::respawn() {
-  dead = false;
-  health = MAX_HEALTH;
-  set_velocity(glm::vec3(0.0f));
-  place_at(spawn_point);
-  for (int i = 0; i < GUN_COUNT; ++i) ammo[size_t(i)] = Guns::weapon(i, (*_builds)[size_t(i)]).mag;
-  hud_changed.emit();
 }
 
 // ---- placing and turning ---------------------------------------------------------------------

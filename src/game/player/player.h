@@ -62,6 +62,10 @@ class Player : public CharacterBody,
   static constexpr float KICK_ZEMRO = 140.0f;
   static constexpr float KICK_PART = 28.0f;
   static constexpr float C4_PLANT = 2.5f;  ///< m
+  /// A pellet passing a head closer than this (m) is a near miss for that ragdoll.
+  static constexpr float NEAR_MISS = 1.3f;
+  /// s of the cooldown shared by grenade and C4.
+  static constexpr float THROW_CD = 0.8f;
   static constexpr float KATANA_KG = 1.2f;
   static constexpr float KATANA_TAKE = 0.07f;  ///< m
   static constexpr float KATANA_TURN_K = 400.0f;
@@ -105,6 +109,35 @@ class Player : public CharacterBody,
   /// changed.
   Signal<> hud_changed;
 
+  /// Where one pellet of a shot went.
+  struct Pellet {
+    glm::vec3 end{0.0f};
+    /// The ragdoll it hit last, or none.
+    Handle<ActiveRagdoll> ragdoll;
+    bool killed = false;
+    /// The ragdolls it passed within `NEAR_MISS` m of the head.
+    std::vector<Handle<ActiveRagdoll>> near;
+  };
+  /// One shot of the player, for those who watch it (the probe).
+  struct ShotReport {
+    int gun = 0;
+    glm::vec3 origin{0.0f};
+    std::vector<Pellet> pellets;
+  };
+  /// One grenade or C4 of the player: planted at once or thrown from `pos` with `vel`.
+  struct ThrowReport {
+    std::string kind;
+    bool planted = false;
+    glm::vec3 pos{0.0f};
+    glm::vec3 vel{0.0f};
+  };
+  /// After every shot, with where its pellets went.
+  Signal<const ShotReport&> shot;
+  /// After every grenade thrown or C4 thrown or planted.
+  Signal<const ThrowReport&> thrown;
+  /// Each of the player's own sounds: name, dB, pitch.
+  Signal<const std::string&, float, float> sounded;
+
   // ---- offered to other parts
   /// Play input is live: the remote's record is not in a menu, or the own flag (and, with a
   /// window on a desktop, the system really holds the pointer).
@@ -135,7 +168,8 @@ class Player : public CharacterBody,
   float _fit_capsule(float head_y);
 
   // ---- the rest of the player's interface
-  /// The player's own physics bodies, which its own rays skip.
+  /// The player's own physics bodies, which its own rays skip: the capsule and the physical
+  /// katana (a LAN client's view: the capsule and its puppet's parts).
   std::vector<const PhysicsBody*> own_rids() const override;
   // The katana's wielder.
   Fields melee_fields() override;
@@ -145,26 +179,36 @@ class Player : public CharacterBody,
   void blade_hit_player(const glm::vec3& point, const glm::vec3& dir) override;
   /// Switches between the body and "ARMS"; nothing when already so or for a LAN view.
   void set_arms_view(bool on);
-  /// The body the body chart shows: none while the player has no ragdoll body.
+  /// The ragdoll that shows the player: the driven body, else the corpse while dead (a LAN
+  /// client's view: its puppet); none in "ARMS".
   ActiveRagdoll* shown_body() const;
   /// Puts a copy of `build` into `_builds` for gun `index` and refills that gun's magazine; the
-  /// gun in hand, when it is that gun, is refitted (a reload under way ends). Nothing for an
-  /// index outside the catalogue.
+  /// gun in hand, when it is that gun, is refitted (a reload under way ends). An index outside
+  /// the catalogue is refused with a line on stderr.
   void set_build(int index, const GunBuild& build);
-  /// Takes gun `i` in hand with a full magazine, the katana away (the weapon chooser's SELECT);
-  /// nothing for an index outside the catalogue.
-  void equip(int i);
-  /// Takes melee weapon `i` in hand (0, the katana, is the only one); the gun index stays for
-  /// the way back.
-  void equip_melee(int i);
   /// The current gun as built (its entry of `_builds`).
   const WeaponRecord& weapon() const;
-  /// Takes damage: health falls, `damaged` is raised, at 0 the player dies.
-  void take_damage(float amount);
-  /// A round that stopped in the capsule: takes its working damage.
+  /// Gun `index` as built; the Pistol as built for an index outside the catalogue (refused
+  /// with a line on stderr).
+  const WeaponRecord& weapon_at(int index) const;
+  /// The build of gun `index`; an empty build for an index outside the catalogue.
+  GunBuild weapon_build(int index) const;
+  /// Takes gun `index` with a full magazine (the weapon chooser); refused outside the catalogue.
+  void equip(int index);
+  /// Takes melee weapon `index`; only 0, the katana, exists (others are refused).
+  void equip_melee(int index);
+  /// "weapon_1" (false, the gun) and "weapon_2" (true, the katana), only with `blade_slot`.
+  void take_slot(bool blade);
+  /// The actions "grenade" and "c4".
+  void throw_grenade();
+  void throw_c4();
+  /// The name in log lines: `net_name` without control characters, or "Player".
+  std::string _who() const;
+  /// A round that stopped in the capsule: its damage, a head hit above the eye band counting
+  /// `HEAD_MULT` times.
   void bullet_hit_player(const glm::vec3& point, const glm::vec3& dir, const CaliberRecord& cal) override;
-  /// Back at the spawn point with full health.
-  void respawn();
+  /// Comes back at once at `spawn_point` (the LAN host, after its wait).
+  void respawn_now();
   /// Turns the view to this yaw and pitch (rad; the pitch clamped as by looking).
   void set_look(float yaw, float pitch);
   /// Places the feet at `pos` without a blend: the camera and the eye track start there.
@@ -329,10 +373,17 @@ class Player : public CharacterBody,
   void _health_step(float delta);
   void _weapon_step(float delta);
   void _start_reload();
-  void _select_gun();
-  void _select_katana();
-  void _throw_grenade() {}
-  void _throw_c4() {}
+  void _select(int index);
+  // The shot (player_shot.cpp).
+  void _fire(const WeaponRecord& w);
+  // The katana in hand (player_katana.cpp).
+  void _katana_step(float delta);
+  void _katana_view(float delta);
+  // Death and coming back (player_health.cpp).
+  void _die();
+  void _come_back();
+  /// The velocity the player's throws inherit.
+  glm::vec3 _own_velocity() const;
   void _kick() {}
   /// Magazine size of the gun in hand.
   int _mag() const;

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <glm/glm.hpp>
+#include <optional>
 
 #include "platform/scene/handle.h"
 
@@ -55,6 +56,8 @@ class PlayerArms {
   /// Each shot; each grenade or C4.
   void fired() {}
   void threw() {}
+  /// The first-person model's muzzle (world), where its tracers start; none without a model.
+  std::optional<glm::vec3> muzzle() const { return std::nullopt; }
   /// The first-person view, every frame.
   void view(float delta, float rdelta) {
     (void)delta;

@@ -86,15 +86,15 @@ void Player::_act_on_press(const std::string& action) {
   if (action == "reload") {
     _start_reload();
   } else if (action == "grenade") {
-    _throw_grenade();
+    throw_grenade();
   } else if (action == "c4") {
-    _throw_c4();
+    throw_c4();
   } else if (action == "kick") {
     _kick();
   } else if (action == "weapon_1") {
-    if (blade_slot) _select_gun();
+    take_slot(false);
   } else if (action == "weapon_2") {
-    if (blade_slot) _select_katana();
+    take_slot(true);
   }
 }
 

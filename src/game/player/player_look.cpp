@@ -53,6 +53,7 @@ void Player::frame_update(double dt) {
   set_rotation({0.0f, yaw, 0.0f});
   _view_update(float(dt), rdelta);
   _place_camera();
+  _katana_view(float(dt));
 }
 
 void Player::_view_update(float delta, float rdelta) {

@@ -1,7 +1,6 @@
-// The player as the katana's wielder and as a target of blade fighters.
+// The player as the katana's wielder, and the player's own sounds.
 #include <nlohmann/json.hpp>
 
-#include "game/health/ragdoll_physiology.h"
 #include "game/player/player.h"
 #include "game/shell/game.h"
 #include "game/shell/sfx.h"
@@ -12,11 +11,14 @@ MeleeWielder::Fields Player::melee_fields() {
 }
 
 void Player::_sound(const std::string& name, float volume_db, float pitch_k) {
-  Sfx::get().play(name, volume_db, pitch_k);
-  const glm::vec3 head = cam ? cam->global_position() : global_position();
-  Game::get().net_fx("sfx", nlohmann::json::array({name, {head.x, head.y, head.z}, volume_db, pitch_k}));
-}
-
-void Player::blade_hit_player(const glm::vec3&, const glm::vec3&) {
-  take_damage(RagdollPhysiology::BLADE.damage);
+  const glm::vec3 head_at = cam ? cam->global_position() : global_position();
+  if (is_remote()) {
+    // The host hears a remote where it stands; `play_at` announces it to the peers.
+    Sfx::get().play_at(name, head_at, volume_db, pitch_k);
+  } else {
+    Sfx::get().play(name, volume_db, pitch_k);
+    Game::get().net_fx("sfx",
+                       nlohmann::json::array({name, {head_at.x, head_at.y, head_at.z}, volume_db, pitch_k}));
+  }
+  sounded.emit(name, volume_db, pitch_k);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/weapons/calibers.h"
 #include "platform/physics/rigid_body.h"
 #include "player_fixture.h"
 
@@ -105,7 +106,9 @@ TEST(PlayerMove, CrouchedTheCapsuleFollowsTheEyeAndStandsOnlyWhereItFits) {
   EXPECT_NEAR(p.head->position().y, 1.62f, 1e-5f);
   EXPECT_NEAR(p.capsule_height(), 1.8f, 1e-4f);
 
-  p.take_damage(200);
+  CaliberRecord round;
+  round.damage = 200.0f;
+  p.bullet_hit_player(p.global_position() + glm::vec3(0, 0.8f, 0), {0, 0, -1}, round);
   PlayerRoom::hold("move_forward");
   const glm::vec3 at = p.global_position();
   r.run(0.5);

@@ -10,6 +10,7 @@
 #include "game/shell/game.h"
 #include "game/shell/game_settings.h"
 #include "game/shell/main.h"
+#include "game/weapons/calibers.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/color_rect.h"
@@ -237,7 +238,14 @@ TEST_F(HudSession, CounterAndWeaponPanelFollowThePlayer) {
 }
 
 TEST_F(HudSession, HealthPainAndDeath) {
-  player->take_damage(30);
+  // Rounds that stop in the capsule below the eye.
+  const auto hit = [&](float damage) {
+    CaliberRecord round;
+    round.name = "test";
+    round.damage = damage;
+    player->bullet_hit_player(player->global_position() + glm::vec3(0, 0.8f, 0), {0, 0, -1}, round);
+  };
+  hit(30);
   EXPECT_FLOAT_EQ(hud->pain(), 0.15f + 30.0f / 120.0f);
   scene.step();
   EXPECT_EQ(hud->health_label()->text(), "HEALTH  70");
@@ -249,7 +257,7 @@ TEST_F(HudSession, HealthPainAndDeath) {
       << "the wound alone tints once the pain is gone";
   EXPECT_FALSE(hud->death_label()->is_visible());
 
-  player->take_damage(100);
+  hit(100);
   scene.step();
   EXPECT_TRUE(hud->death_label()->is_visible());
   EXPECT_EQ(hud->death_label()->text(), "YOU WERE KILLED\nback in 3");

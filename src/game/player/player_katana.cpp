@@ -1,0 +1,52 @@
+// The katana in the player's hand: its physics step (trigger and aim start the two swings) and
+// its first-person view between ticks.
+#include <algorithm>
+
+#include "game/player/player.h"
+#include "game/player/player_arms.h"
+#include "game/weapons/melee.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/camera_3d.h"
+#include "platform/scene/scene.h"
+
+void Player::_katana_step(float delta) {
+  // 1., 2.
+  cooldown = std::max(0.0f, cooldown - delta);
+  if (melee) melee->physics(delta);
+  // 3. The click that captured the pointer cuts nothing either.
+  if (_skip_fire) {
+    if (!_held("fire")) _skip_fire = false;
+    return;
+  }
+  // 4., 5. The swing model decides whether a swing starts, queues or is ignored.
+  if (!is_mouse_captured() || !melee) return;
+  const bool carrying = view && view->grabbed;
+  if (_tapped("fire")) {
+    if (carrying)
+      view->throw_grabbed();
+    else
+      melee->attack(Melee::Swing::SIDE);
+  } else if (_tapped("aim") && !carrying) {
+    melee->attack(Melee::Swing::OVER);
+  }
+}
+
+void Player::_katana_view(float delta) {
+  // The first-person arms will pose a katana of their own; until they draw one, the "ARMS"
+  // view shows this one too.
+  if (!holder || !melee) return;
+  const RigidBody* held = katana.get();
+  holder->set_visible(melee_on && !dead && !held && !net_view);
+  if (held && cam) {
+    melee->trail(cam->global_transform().affine_inverse() * held->global_transform(), delta);
+    return;
+  }
+  if (!melee_on || net_view) return;
+  // The pose runs ahead of the last tick by the time since it, as the camera does.
+  const Scene* s = scene();
+  const float ahead = s ? float(s->interpolation_fraction() / Scene::TICKS_PER_SECOND) : 0.0f;
+  const Transform3D xf = melee->pose(ahead);
+  holder->set_transform(xf);
+  melee->trail(xf, delta);
+  if (SpatialNode* m = melee->model.get()) m->set_transform(Transform3D());
+}

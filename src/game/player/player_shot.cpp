@@ -1,0 +1,109 @@
+// The player's shot: from the trigger to the hit marker, through the danger zones, the ragdolls'
+// hearing, one bullet ray and tracer per pellet, and the near misses.
+#include <cmath>
+
+#include "game/body/active_ragdoll.h"
+#include "game/player/player.h"
+#include "game/player/player_arms.h"
+#include "game/shell/game.h"
+#include "game/weapons/guns.h"
+#include "platform/math/math_util.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/camera_3d.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+constexpr float ORIGIN_RADIUS = 4.0f;  // m, the zone where the shot was fired
+constexpr float ORIGIN_INTENSITY = 0.4f;
+constexpr float ORIGIN_LIFE = 8.0f;    // s
+constexpr float IMPACT_RADIUS = 4.5f;  // m, the zone where a bullet ended
+constexpr float IMPACT_INTENSITY = 0.6f;
+constexpr float IMPACT_LIFE = 16.0f;   // s
+constexpr float ADS_SPREAD = 0.35f;    // of the hip spread, fully aimed
+constexpr float SPEED_SPREAD = 0.15f;  // more spread per m/s of horizontal speed
+constexpr float SHOT_DB = -4.0f;
+
+// The point of segment a..b closest to p.
+glm::vec3 closest_on_segment(const glm::vec3& a, const glm::vec3& b, const glm::vec3& p) {
+  const glm::vec3 ab = b - a;
+  const float len2 = glm::dot(ab, ab);
+  if (len2 <= 1e-12f) return a;
+  return a + ab * std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+void Player::_fire(const WeaponRecord& w) {
+  // 1. A body whose hands hold no gun would stop here: no body is driven yet.
+  // 2.
+  cooldown = w.rate;
+  --ammo[size_t(current)];
+  if (w.action == "pump" || w.action == "bolt") cycle = 1.0f;
+  hud_changed.emit();
+  // 3.
+  _sound(w.sound, SHOT_DB, 1.0f);
+  kick_view(w);
+  fired.emit(w);
+  if (view) view->fired();
+  // 4. The shot leaves the eye along the view.
+  const Transform3D eye = cam ? cam->global_transform() : global_transform();
+  const glm::vec3 origin = eye.origin;
+  const Basis aim = eye.basis.orthonormalized();
+  // 5.
+  Game& game = Game::get();
+  game.record_danger(origin, ORIGIN_RADIUS, ORIGIN_INTENSITY, ORIGIN_LIFE, "gunfire_origin");
+  // 6. Held by handle: what a ragdoll does on hearing may change the group or free a body.
+  std::vector<Handle<ActiveRagdoll>> npcs;
+  if (Scene* s = scene())
+    for (Node* n : s->nodes_in_group("npc"))
+      if (auto* r = dynamic_cast<ActiveRagdoll*>(n)) npcs.emplace_back(r);
+  for (const Handle<ActiveRagdoll>& h : npcs)
+    if (ActiveRagdoll* r = h.get()) r->heard_shot(origin, w.loudness());
+  // 7.
+  const glm::vec3 v = velocity();
+  const float speed = std::hypot(v.x, v.z);
+  const float spread = w.spread * lerpf(1.0f, ADS_SPREAD, ads) * (1.0f + SPEED_SPREAD * speed);
+  // 8.
+  PhysicsWorld* world = physics_world();
+  ShotReport report;
+  report.gun = current;
+  report.origin = origin;
+  bool any_hit = false, any_kill = false;
+  for (int k = 0; k < w.pellets; ++k) {
+    const float a = _rng.randfn(0.0f, 1.0f);
+    const float b = _rng.randfn(0.0f, 1.0f);
+    const glm::vec3 dir = glm::normalize(-aim.z() + aim.x() * (a * spread) + aim.y() * (b * spread));
+    Pellet pellet;
+    pellet.end = origin + dir * Guns::TRACE_RANGE;
+    if (world && w.cal) {
+      std::vector<const PhysicsBody*> exclude = own_rids();
+      const TraceResult res = Guns::trace(*world, origin, dir, *w.cal, exclude, MASK_SHOOT);
+      pellet.end = res.pos;
+      if (auto* hit = dynamic_cast<ActiveRagdoll*>(res.ragdoll.get())) {
+        any_hit = true;
+        any_kill = any_kill || res.killed;
+        pellet.ragdoll = hit;
+        pellet.killed = res.killed;
+        last_target = hit;
+        last_target_t = 0.0f;
+      }
+    }
+    game.record_danger(pellet.end, IMPACT_RADIUS, IMPACT_INTENSITY, IMPACT_LIFE, "bullet_impact");
+    const std::optional<glm::vec3> from = view ? view->muzzle() : std::nullopt;
+    Guns::tracer(parent(), from.value_or(origin), pellet.end);
+    for (const Handle<ActiveRagdoll>& h : npcs) {
+      ActiveRagdoll* r = h.get();
+      if (!r || h == pellet.ragdoll) continue;
+      const glm::vec3 head_at = r->head_position();
+      if (glm::distance(closest_on_segment(origin, pellet.end, head_at), head_at) < NEAR_MISS) {
+        r->near_miss(origin);
+        pellet.near.emplace_back(r);
+      }
+    }
+    report.pellets.push_back(std::move(pellet));
+  }
+  // 9.
+  if (any_hit) hit_confirmed.emit(any_kill);
+  shot.emit(report);
+}
