@@ -68,7 +68,7 @@ void Player::_build() {
 
 PlayerArms& Player::_mover() {
   if (view) return *view;
-  if (!_walker) _walker = std::make_unique<PlayerArms>(*this);
+  if (!_walker) _walker = std::make_unique<PlayerArms>(*this, true);
   return *_walker;
 }
 
@@ -124,7 +124,8 @@ void Player::set_arms_view(bool on) {
     }
   } else {
     view->remove();
-    if (!_walker) _walker = std::make_unique<PlayerArms>(*this);
+    if (holder) holder->set_transform(Transform3D());
+    if (!_walker) _walker = std::make_unique<PlayerArms>(*this, true);
     _walker->crouch = view->crouch;
     _walker->bob_t = view->bob_t;
     view.reset();

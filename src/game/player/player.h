@@ -195,6 +195,9 @@ class Player : public CharacterBody,
   GunBuild weapon_build(int index) const;
   /// Takes gun `index` with a full magazine (the weapon chooser); refused outside the catalogue.
   void equip(int index);
+  /// The "ARMS" gun swap: the katana put away, gun `kind` with a copy of `build` in hand,
+  /// holding `bullets` (none: a full magazine).
+  void take_gun(int kind, const GunBuild& build, int bullets);
   /// Takes melee weapon `index`; only 0, the katana, exists (others are refused).
   void equip_melee(int index);
   /// "weapon_1" (false, the gun) and "weapon_2" (true, the katana), only with `blade_slot`.

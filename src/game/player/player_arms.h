@@ -1,17 +1,24 @@
 #pragma once
 #include <array>
 #include <glm/glm.hpp>
+#include <memory>
 #include <optional>
 
 #include "platform/scene/handle.h"
 
+class MeshInstance3D;
+class OmniLight3D;
 class Player;
 class RigidBody;
+class SpatialNode;
+class SphereShape;
+class ViewArms;
+class WeaponPickup;
 
 /// The "ARMS" embodiment: the controller's own capsule walks by move-and-slide (walk, sprint,
 /// crouch, jump, pushing props) and the player sees first-person arms holding a model of the
-/// gun in hand. A plain object owned by the controller and called only by it. The arms, the
-/// gun models, the wall check and carrying are not built yet: those operations do nothing.
+/// gun in hand, pulls it back from walls, and grabs, carries and throws props and limbs. A plain
+/// object owned by the controller and called only by it; it owns the nodes it makes.
 class PlayerArms {
  public:
   /// Gun position at the hip in camera space when the record has no "hip" (m).
@@ -36,40 +43,91 @@ class PlayerArms {
   static constexpr float CROUCH_RATE = 6.0f;
   /// Pushes on props count the speed up to this (m/s).
   static constexpr float PUSH_SPEED_MAX = 8.0f;
+  static constexpr int GUNS = 6;
+  /// Muzzle flash: sphere radius (m), colours and emission energy; the light's colour, range
+  /// (m), energy after a shot and fall per second.
+  static constexpr float FLASH_RADIUS = 0.02f;
+  static constexpr glm::vec3 FLASH_COLOR{1.0f, 0.8f, 0.4f};
+  static constexpr glm::vec3 FLASH_EMISSION{1.0f, 0.7f, 0.3f};
+  static constexpr float FLASH_EMISSION_ENERGY = 8.0f;
+  static constexpr glm::vec3 LIGHT_COLOR{1.0f, 0.75f, 0.4f};
+  static constexpr float LIGHT_RANGE = 6.0f;
+  static constexpr float LIGHT_ENERGY = 3.0f;
+  static constexpr float LIGHT_FALL = 60.0f;
+  /// The wall cast: sphere radius (m), layers, reach beyond the muzzle (m), depth of a full
+  /// block (m).
+  static constexpr float WALL_RADIUS = 0.05f;
+  static constexpr uint32_t WALL_MASK = 1 | 8;
+  static constexpr float WALL_BEYOND = 0.3f;
+  static constexpr float WALL_DEPTH = 0.6f;
+  /// The grab ray meets walls too, so nothing is grabbed through them; only ragdoll parts and
+  /// props are taken.
+  static constexpr uint32_t GRAB_MASK = 1 | 4 | 8;
+  static constexpr uint32_t GRAB_TAKES = 4 | 8;
+  /// Carrying: spring (1/s^2), damping (1/s), the mass that counts at most (kg), the force at
+  /// most (N), the share of the weight the hands bear, the hold distance (m) and the tear
+  /// distance (m).
+  static constexpr float CARRY_SPRING = 180.0f;
+  static constexpr float CARRY_DAMP = 22.0f;
+  static constexpr float CARRY_MASS = 15.0f;
+  static constexpr float CARRY_FORCE = 1600.0f;
+  static constexpr float CARRY_LIFT = 0.6f;
+  static constexpr float HOLD_MIN = 1.2f;
+  static constexpr float HOLD_MAX = 2.5f;
+  static constexpr float TEAR = 2.5f;
+  /// A throw: speed per counted kg (m/s) and the gun's cooldown after it (s).
+  static constexpr float THROW = 9.0f;
+  static constexpr float THROW_COOLDOWN = 0.3f;
 
-  explicit PlayerArms(Player& owner);
+  /// `walker_only`: only the capsule movement, no nodes (the stand-in walker of the body).
+  explicit PlayerArms(Player& owner, bool walker_only = false);
+  ~PlayerArms();
 
   /// Lets go of a carried prop and frees the models, the arms, the flash and the light.
-  void remove() {}
-  /// A build of gun i changed, or gun i was swapped: its model is rebuilt.
-  void rebuild(int i) { (void)i; }
-  /// Every selection: only the current gun's model shows.
-  void shown() {}
+  void remove();
+  /// A build of gun i changed, or gun i was swapped: its model is rebuilt in the same place
+  /// among the holder's children. An index outside the guns is refused.
+  void rebuild(int i);
+  /// Every selection: only the current gun's model shows, none with the katana in hand.
+  void shown();
   /// Every look of the controller: the model sways with the turn.
-  void look(const glm::vec2& rel) { (void)rel; }
+  void look(const glm::vec2& rel);
   /// The capsule's movement, every physics tick.
   void move(float delta);
-  /// The wall check, every physics tick.
-  void check_wall() {}
+  /// The wall check, every physics tick: how deep the gun would reach into a wall.
+  void check_wall();
   /// The gun is pushed against a wall and nothing is carried.
-  bool blocks_fire() const { return false; }
+  bool blocks_fire() const;
   /// Each shot; each grenade or C4.
-  void fired() {}
-  void threw() {}
+  void fired();
+  void threw();
   /// The first-person model's muzzle (world), where its tracers start; none without a model.
-  std::optional<glm::vec3> muzzle() const { return std::nullopt; }
+  std::optional<glm::vec3> muzzle() const;
   /// The first-person view, every frame.
-  void view(float delta, float rdelta) {
-    (void)delta;
-    (void)rdelta;
-  }
-  /// Grabbing and carrying.
-  void grab() {}
-  void drop() {}
-  void carry(float delta) { (void)delta; }
-  void throw_grabbed() {}
+  void view(float delta, float rdelta);
+  /// The grab input: lets go of what is carried, or takes what the ray meets.
+  void grab();
+  void drop();
+  /// The carry step, every physics tick.
+  void carry(float delta);
+  /// The trigger while carrying.
+  void throw_grabbed();
+  /// Swaps the gun in hand for the free world gun `g`: the old one is dropped ahead of the eye
+  /// where it fits, never beyond the first surface; returns the dropped gun or null.
+  WeaponPickup* swap(WeaponPickup& g);
+
+  /// The reload's curves at `done` 0..1: the left hand's weight on the magazine, the
+  /// magazine's travel and the dip.
+  static glm::vec3 reload_curves(float done);
+  /// The swing angle against a wall for a muzzle `d` m ahead of the model's origin (rad).
+  static float swing_angle(float d);
 
   Player& p;
+  ViewArms* arms = nullptr;
+  std::array<SpatialNode*, GUNS> weapon_models{};
+  std::array<SpatialNode*, GUNS> muzzles{};
+  MeshInstance3D* flash = nullptr;
+  OmniLight3D* flash_light = nullptr;
   /// Model kick 0..1 after a shot, a throw or a draw.
   float kick = 0.0f;
   /// Model sway from view turning.
@@ -82,6 +140,7 @@ class PlayerArms {
   float wall = 0.0f;
   float _wall_want = 0.0f;
   bool _wall_up = false;
+  std::shared_ptr<SphereShape> _wall_q;
   /// The hip position the view used last.
   glm::vec3 _hip = HIP;
   /// What is carried, or none.

@@ -35,6 +35,8 @@ void Player::_katana_view(float delta) {
   // The first-person arms will pose a katana of their own; until they draw one, the "ARMS"
   // view shows this one too.
   if (!holder || !melee) return;
+  // With a gun in hand the arms place the holder.
+  if (view && !melee_on) return;
   const RigidBody* held = katana.get();
   holder->set_visible(melee_on && !dead && !held && !net_view);
   if (held && cam) {

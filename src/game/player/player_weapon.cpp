@@ -60,6 +60,19 @@ void Player::set_build(int index, const GunBuild& build) {
   hud_changed.emit();
 }
 
+void Player::take_gun(int kind, const GunBuild& build, int bullets) {
+  if (refuse_index("take_gun", kind)) return;
+  melee_on = false;
+  reloading = 0.0f;
+  current = kind;
+  (*_builds)[size_t(kind)] = build;
+  if (view) view->rebuild(kind);
+  const int mag = Guns::weapon(kind, build).mag;
+  ammo[size_t(kind)] = bullets > 0 ? std::min(bullets, mag) : mag;
+  _sound("reload", -6.0f, 0.9f);
+  _select(kind);
+}
+
 void Player::_select(int index) {
   reloading = 0.0f;
   cycle = 0.0f;
