@@ -63,7 +63,8 @@ void ViewArms::pose(const SpatialNode* model, float mag_k, float delta, float ai
     forearms[size_t(side)]->set_visible(at != nullptr);
     if (!at) continue;
     const Transform3D local = global_transform().affine_inverse() * at->global_transform();
-    Transform3D hx(local.basis.orthonormalized(), local.xform({0.0f, -0.01f, 0.0f}));
+    // The left hand wraps the grip from the left.
+    Transform3D hx(local.basis.orthonormalized(), local.xform({side == 1 ? -0.02f : 0.0f, -0.01f, 0.0f}));
     // Over a reload the left hand goes to the magazine and back.
     const auto* hold = side == 1 && model && mag_k > 0.0f
                            ? dynamic_cast<const SpatialNode*>(model->get_node("Mag/MagHold"))
@@ -81,15 +82,17 @@ void ViewArms::_reach(int side) {
   const glm::vec3 wrist = hx.xform({0.0f, -0.02f, 0.05f});
   const glm::vec3 shoulder{side == 0 ? SHOULDER.x : -SHOULDER.x, SHOULDER.y, SHOULDER.z};
   const glm::vec3 d = wrist - shoulder;
-  const float len = glm::length(d);
+  // The forearm reaches a forearm's length back toward the shoulder; farther it would pass
+  // beside the eye and fill the view.
+  const float len = std::min(glm::length(d), FOREARM_LEN);
   if (len < 1e-4f) {
     arm->set_visible(false);
     return;
   }
   // The block's unit length is stretched along its z from the shoulder to the wrist.
-  const glm::vec3 z = -d / len;
+  const glm::vec3 z = -d / glm::length(d);
   const glm::vec3 up = std::abs(z.y) > 0.95f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
   const glm::vec3 x = glm::normalize(glm::cross(up, z));
   const glm::vec3 y = glm::cross(z, x);
-  arm->set_transform(Transform3D(Basis(x, y, z * len), (wrist + shoulder) * 0.5f));
+  arm->set_transform(Transform3D(Basis(x, y, z * len), wrist + z * (len * 0.5f)));
 }

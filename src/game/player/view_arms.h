@@ -23,6 +23,8 @@ class ViewArms : public SpatialNode {
   static constexpr glm::vec3 HAND{0.045f, 0.09f, 0.1f};
   /// Forearm block thickness (m).
   static constexpr float FOREARM = 0.065f;
+  /// Forearm block length at most (m).
+  static constexpr float FOREARM_LEN = 0.26f;
 
   ViewArms();
 
