@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "game/player/player.h"
+#include "game/player/player_arms.h"
 #include "game/shell/game.h"
 #include "game/shell/game_settings.h"
 #include "game/shell/input_actions.h"
 #include "platform/input/input.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
 #include "platform/scene/scene.h"
 
@@ -58,6 +60,42 @@ void BM_PlayerTick(benchmark::State& state) {
   benchmark::DoNotOptimize(p->yaw);
 }
 
+// BM_ArmsTick: one tick of the "ARMS" embodiment's own work with a wall 0.7 m ahead and a
+// crate carried: the wall cast, the carry step and the view of one frame.
+void BM_ArmsTick(benchmark::State& state) {
+  Scene scene;
+  Game::get().reset();
+  GameSettings::init();
+  InputActions::bind(false);
+  const auto slab = [&](const glm::vec3& size, const glm::vec3& at) {
+    auto b = std::make_unique<StaticBody>("Slab");
+    b->set_position(at);
+    b->make_child<CollisionShape>(std::make_shared<BoxShape>(size));
+    scene.root()->add_child(std::move(b));
+  };
+  slab({40, 1, 40}, {0, -0.5f, 0});
+  slab({6, 4, 0.2f}, {0, 2, -0.8f});
+  auto player = std::make_unique<Player>();
+  player->arms_view = true;
+  Player* p = scene.root()->add_child(std::move(player));
+  p->place_at({0, 0.01f, 0});
+  auto crate = std::make_unique<RigidBody>("Crate");
+  crate->set_position({0.6f, 1.2f, -0.4f});
+  crate->set_collision_layer(8);
+  crate->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(0.3f)));
+  RigidBody* c = scene.root()->add_child(std::move(crate));
+  scene.step_many(60);
+  PlayerArms& arms = *p->view;
+  arms.grabbed = c;
+  for (auto _ : state) {
+    arms.check_wall();
+    arms.carry(1.0f / 120.0f);
+    arms.view(1.0f / 60.0f, 1.0f / 60.0f);
+  }
+  benchmark::DoNotOptimize(arms.wall);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlayerTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArmsTick)->Unit(benchmark::kMicrosecond);

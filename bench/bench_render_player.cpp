@@ -6,7 +6,8 @@
 // turning 3 px a frame and aiming on and off every second. K = 0: the same frames with the
 // player parked (no updates) while a camera replays the view K = 1 had, so the difference is
 // what the controller itself costs a frame. K = 2: as K = 1, holding fire with the M4A1 and
-// reloading when the magazine runs dry.
+// reloading when the magazine runs dry. K = 3: K = 2's script played as "ARMS" (gun model,
+// arms, flash, wall check); until the player has a body of its own every K plays as "ARMS".
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -145,7 +146,7 @@ void BM_PlayerFrame(benchmark::State& state) {
     return;
   }
   Player* p = s.main->player;
-  if (state.range(1) == 2) {
+  if (state.range(1) >= 2) {
     p->equip(5);  // the M4A1; an empty magazine clicks and reloads by itself
     Input::get().actions().press("fire");
   }
@@ -190,6 +191,7 @@ BENCHMARK(BM_PlayerFrame)
     ->Args({10, 1})
     ->Args({10, 0})
     ->Args({10, 2})
+    ->Args({10, 3})
     ->Iterations(120)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -56,6 +56,7 @@ void Player::_build() {
   // 6. The katana (a swing model owned by its wielder); the arms.
   melee = std::make_unique<Melee>(*this);
   if (arms_view) view = std::make_unique<PlayerArms>(*this);
+  if (view) melee->rest = Melee::IDLE_ARMS;
   // 7. Gun 0 in hand; play input live.
   _select(current);
   capture_mouse();
@@ -117,6 +118,7 @@ void Player::set_arms_view(bool on) {
   if (net_view || is_remote() || bool(view) == on) return;
   if (on) {
     view = std::make_unique<PlayerArms>(*this);
+    if (melee) melee->rest = Melee::IDLE_ARMS;
     // The walk goes on where the stand-in walker left it.
     if (_walker) {
       view->crouch = _walker->crouch;
@@ -125,6 +127,7 @@ void Player::set_arms_view(bool on) {
   } else {
     view->remove();
     if (holder) holder->set_transform(Transform3D());
+    if (melee) melee->rest = Melee::IDLE[0];
     if (!_walker) _walker = std::make_unique<PlayerArms>(*this, true);
     _walker->crouch = view->crouch;
     _walker->bob_t = view->bob_t;
