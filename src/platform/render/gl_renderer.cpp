@@ -113,6 +113,11 @@ std::string GlRenderer::init(FeatureLevel requested) {
   if (!err.empty()) return "tone mapping program: " + err;
   tonemap_program_.bind_sampler("u_hdr", 0);
   tonemap_program_.bind_sampler("u_glow", 1);
+  err = tonemap_resolve_program_.build(header_ + "#define RESOLVE\n", GlShaderSources::SCREEN_VERTEX,
+                                       GlShaderSources::TONEMAP_FRAGMENT);
+  if (!err.empty()) return "tone mapping program: " + err;
+  tonemap_resolve_program_.bind_sampler("u_hdr_samples", 0);
+  tonemap_resolve_program_.bind_sampler("u_glow", 1);
   occlusion_ = std::make_unique<GlAmbientOcclusion>();
   glow_ = std::make_unique<GlGlow>();
   depth_of_field_ = std::make_unique<GlDepthOfField>();
@@ -358,11 +363,21 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   // The screen passes from here on draw one triangle from the vertex index alone, but the core
   // profile draws nothing without some vertex array bound, and the label pass unbinds its own.
   glBindVertexArray(empty_vao_);
-  if (multisample) hdr_multisample_.blit_to(hdr_, true, post_reads_depth(camera));
+  resolve_in_tonemap_ = multisample && !indirect && view_resolves_in_tonemap(camera, env);
+  if (multisample && !resolve_in_tonemap_) hdr_multisample_.blit_to(hdr_, true, post_reads_depth(camera));
   if (indirect) {
     occlusion_->store_history(hdr_.color_texture(), render_size_, uniforms_.view_projection);
     stats_.draw_calls += 1;
   }
+}
+
+// A pass of its own costs a software rasteriser a fixed price, however small the image: an
+// off-screen view that is neither scaled, post-processed nor glowing is resolved by its tone
+// mapping.
+bool GlRenderer::view_resolves_in_tonemap(const Camera3D& camera, const Environment* env) const {
+  const bool glow = env && env->glow_enabled && env->glow_intensity > 0.0f;
+  return view_pass_ && render_scale_ >= 1.0f && !glow && post_effects_.empty() &&
+         !camera.dof_blur_far_enabled;
 }
 
 bool GlRenderer::post_reads_depth(const Camera3D& camera) const {
@@ -462,13 +477,26 @@ void GlRenderer::tonemap(const Environment* env, unsigned glow, unsigned framebu
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glBindVertexArray(empty_vao_);
-  tonemap_program_.use();
+  const bool resolve = resolve_in_tonemap_;
+  resolve_in_tonemap_ = false;
+  GlProgram& program = resolve ? tonemap_resolve_program_ : tonemap_program_;
+  program.use();
   const bool filmic = env && env->tone_map == Environment::ToneMap::FILMIC;
-  tonemap_program_.set("u_tonemap", glm::vec4(env ? env->exposure : 1.0f, env ? env->white : 1.0f,
-                                              filmic ? 1.0f : 0.0f, glow ? env->glow_intensity : 0.0f));
+  program.set("u_tonemap", glm::vec4(env ? env->exposure : 1.0f, env ? env->white : 1.0f,
+                                     filmic ? 1.0f : 0.0f, glow ? env->glow_intensity : 0.0f));
+  program.set("u_flip", view_pass_ ? 1.0f : 0.0f);
   GlScreenPass::bind_texture(1, glow);
-  GlScreenPass::bind_texture(0, hdr_result_->color_texture());
+  if (resolve) {
+    program.set("u_samples", hdr_multisample_.samples());
+    GlScreenPass::bind_texture(0, hdr_multisample_.color_texture(), GL_TEXTURE_2D_MULTISAMPLE);
+  } else {
+    GlScreenPass::bind_texture(0, hdr_result_->color_texture());
+  }
   GlScreenPass::draw(framebuffer, size);
+  if (resolve) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+  }
   stats_.draw_calls += 1;
   glEnable(GL_DEPTH_TEST);
 }

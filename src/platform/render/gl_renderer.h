@@ -273,6 +273,9 @@ class GlRenderer {
   void run_post_chain(const Camera3D& camera);
   void output(const Environment* env, unsigned framebuffer, glm::ivec2 size);
   void tonemap(const Environment* env, unsigned glow, unsigned framebuffer, glm::ivec2 size);
+  /// Whether the tone mapping of this off-screen view averages the multisampled image itself,
+  /// nothing else reading the resolved one.
+  bool view_resolves_in_tonemap(const Camera3D& camera, const Environment* env) const;
   void clear_output(unsigned framebuffer, glm::ivec2 size);
   SceneProgram* program_for(const Material& material, bool lines);
   /// The NO_ bits of this frame, from its uniforms.
@@ -334,6 +337,7 @@ class GlRenderer {
   GlProgram shadow_program_;
   GlProgram sky_program_;
   GlProgram tonemap_program_;
+  GlProgram tonemap_resolve_program_;  // reads the multisampled image and averages its samples
   std::string header_;
   std::vector<std::string> shader_errors_;
   std::vector<std::unique_ptr<GlPostEffect>> post_effects_;
@@ -344,6 +348,9 @@ class GlRenderer {
   GlRenderTarget hdr_spare_;
   GlRenderTarget display_;  // tone-mapped at the render size, for the upscaler
   GlRenderTarget* hdr_result_ = &hdr_;
+  // Drawing an off-screen view: its tone mapping writes the picture straight, rows from the top.
+  bool view_pass_ = false;
+  bool resolve_in_tonemap_ = false;  // the view's multisampled image is still unresolved
   unsigned frame_ubo_ = 0;
   unsigned instance_vbo_ = 0;
   unsigned indirect_buffer_ = 0;

@@ -17,7 +17,35 @@ bool GlRenderer::shows_offscreen_views(const DrawList2D& ui) {
   return false;
 }
 
+namespace {
+// A view whose scene is drawn and whose tone mapping is still to come.
+struct DrawnView {
+  OffscreenView* view = nullptr;
+  GlOffscreenViews::Targets* targets = nullptr;
+  const Camera3D* camera = nullptr;
+  glm::ivec2 size{0}, render_size{0};
+  glm::mat4 view_matrix{1.0f}, projection{1.0f};
+  float render_scale = 1.0f;
+  bool resolve = false;
+};
+}  // namespace
+
 void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
+  // The window's settings and targets step aside for each view's.
+  const int samples = msaa_samples_;
+  const float scale = render_scale_;
+  const Upscaler upscaler = upscaler_mode_;
+  const auto swap_targets = [&](GlOffscreenViews::Targets& t) {
+    hdr_.swap(t.hdr);
+    hdr_multisample_.swap(t.hdr_multisample);
+    hdr_spare_.swap(t.hdr_spare);
+    display_.swap(t.display);
+  };
+  // Every view's scene first, then every tone mapping: a rasteriser that draws asynchronously
+  // works on the scenes while the next ones are gathered, and the first tone mapping waits for
+  // them once rather than each for its own.
+  std::vector<DrawnView> drawn;
+  view_pass_ = true;
   for (const DrawCommand2D& command : ui.commands) {
     const auto* image = dynamic_cast<const GpuImage*>(command.texture);
     OffscreenView* view = image ? image->view() : nullptr;
@@ -27,28 +55,42 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
     GlOffscreenViews::Targets& t = views_->targets_for(*view);
     if (t.drawn_frame == frame_) continue;  // shown twice, drawn once
     t.drawn_frame = frame_;
-
-    // The window's settings and targets step aside for the view's.
-    const int samples = msaa_samples_;
-    const float scale = render_scale_;
-    const Upscaler upscaler = upscaler_mode_;
     set_msaa(view->msaa());
     set_render_scale(view->render_scale(), Upscaler::BILINEAR);
-    hdr_.swap(t.hdr);
-    hdr_multisample_.swap(t.hdr_multisample);
-    hdr_spare_.swap(t.hdr_spare);
-    display_.swap(t.display);
-    t.output.ensure(size, GlRenderTarget::Format::RGBA8, false);
-    draw_world(&view->render_world(), fraction, size, t.output.framebuffer());
-    hdr_.swap(t.hdr);
-    hdr_multisample_.swap(t.hdr_multisample);
-    hdr_spare_.swap(t.hdr_spare);
-    display_.swap(t.display);
-    msaa_samples_ = samples;
-    render_scale_ = scale;
-    upscaler_mode_ = upscaler;
-
-    views_->publish(t, size);
-    view->picture_drawn();
+    swap_targets(t);
+    // The tone mapping writes the picture itself, rows from the top as every image has them.
+    t.picture.ensure(size, GlRenderTarget::Format::RGBA8, false);
+    DrawnView d;
+    d.view = view;
+    d.targets = &t;
+    d.size = size;
+    d.camera = draw_world_scene(&view->render_world(), fraction, size, t.picture.framebuffer());
+    d.render_size = render_size_;
+    d.view_matrix = uniforms_.view;
+    d.projection = uniforms_.projection;
+    d.render_scale = render_scale_;
+    d.resolve = resolve_in_tonemap_;
+    resolve_in_tonemap_ = false;
+    swap_targets(t);
+    drawn.push_back(d);
   }
+  for (DrawnView& d : drawn) {
+    GlOffscreenViews::Targets& t = *d.targets;
+    if (d.camera) {
+      swap_targets(t);
+      render_size_ = d.render_size;
+      uniforms_.view = d.view_matrix;
+      uniforms_.projection = d.projection;
+      render_scale_ = d.render_scale;
+      resolve_in_tonemap_ = d.resolve;
+      finish_world(*d.camera, d.view->render_world().environment().get(), t.picture.framebuffer(), d.size);
+      swap_targets(t);
+    }
+    views_->publish(t);
+    d.view->picture_drawn();
+  }
+  view_pass_ = false;
+  msaa_samples_ = samples;
+  render_scale_ = scale;
+  upscaler_mode_ = upscaler;
 }
