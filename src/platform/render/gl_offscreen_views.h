@@ -40,6 +40,9 @@ class GlOffscreenViews {
   void collect_garbage(uint64_t oldest_frame);
   size_t size() const { return views_.size(); }
 
+  /// The multisampled target the frame's views draw their scenes into side by side.
+  GlRenderTarget shared;
+
  private:
   std::unordered_map<uint64_t, std::unique_ptr<Targets>> views_;  // by the view's packed id
 };

@@ -328,14 +328,22 @@ void GlRenderer::set_environment_uniforms(const Environment* env) {
 void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, double fraction,
                             const Environment* env) {
   const bool multisample = msaa_samples_ > 1;
-  const GlRenderTarget& target = multisample ? hdr_multisample_ : hdr_;
+  const bool shared = view_shared_ && multisample && view_shared_->samples() == msaa_samples_ &&
+                      view_fits_shared_target(camera, env);
+  const GlRenderTarget& target = shared ? *view_shared_ : multisample ? hdr_multisample_ : hdr_;
+  const glm::ivec2 origin = shared ? view_origin_ : glm::ivec2(0);
   const bool occlusion = uniforms_.screen.x > 0.5f, indirect = uniforms_.screen.y > 0.5f;
   const bool prepass = depth_prepass || occlusion || indirect;
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
-  glViewport(0, 0, render_size_.x, render_size_.y);
+  glViewport(origin.x, origin.y, render_size_.x, render_size_.y);
   glDepthMask(GL_TRUE);
   // Depth only: the sky is drawn over every pixel that nothing else covers.
+  if (shared) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(origin.x, origin.y, render_size_.x, render_size_.y);
+  }
   glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   shadows_->bind_for_reading(kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit);
   clusters_->bind(kLightDataUnit, kLightClusterUnit, kLightIndexUnit);
   decals_->bind(kDecalDataUnit, kDecalCellUnit, kDecalAtlasUnit);
@@ -363,7 +371,9 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   // The screen passes from here on draw one triangle from the vertex index alone, but the core
   // profile draws nothing without some vertex array bound, and the label pass unbinds its own.
   glBindVertexArray(empty_vao_);
-  resolve_in_tonemap_ = multisample && !indirect && view_resolves_in_tonemap(camera, env);
+  resolve_in_tonemap_ = shared || (multisample && !indirect && view_resolves_in_tonemap(camera, env));
+  resolve_source_ = resolve_in_tonemap_ ? &target : nullptr;
+  resolve_origin_ = origin;
   if (multisample && !resolve_in_tonemap_) hdr_multisample_.blit_to(hdr_, true, post_reads_depth(camera));
   if (indirect) {
     occlusion_->store_history(hdr_.color_texture(), render_size_, uniforms_.view_projection);
@@ -378,6 +388,17 @@ bool GlRenderer::view_resolves_in_tonemap(const Camera3D& camera, const Environm
   const bool glow = env && env->glow_enabled && env->glow_intensity > 0.0f;
   return view_pass_ && render_scale_ >= 1.0f && !glow && post_effects_.empty() &&
          !camera.dof_blur_far_enabled;
+}
+
+// The scene programs place light clusters, decals and screen effects by the pixel's position
+// on the target, and so may a material's own shader.
+bool GlRenderer::view_fits_shared_target(const Camera3D& camera, const Environment* env) const {
+  constexpr uint32_t kPlaceFree = NO_LOCAL_LIGHTS | NO_SCREEN_FX | NO_DECALS;
+  if ((frame_bits_ & kPlaceFree) != kPlaceFree || !view_resolves_in_tonemap(camera, env)) return false;
+  for (const auto* items : {&opaque_items_, &blended_items_, &instanced_opaque_, &instanced_blended_})
+    for (const DrawItem& item : *items)
+      if (item.material && item.material->shader) return false;
+  return true;
 }
 
 bool GlRenderer::post_reads_depth(const Camera3D& camera) const {
@@ -487,8 +508,9 @@ void GlRenderer::tonemap(const Environment* env, unsigned glow, unsigned framebu
   program.set("u_flip", view_pass_ ? 1.0f : 0.0f);
   GlScreenPass::bind_texture(1, glow);
   if (resolve) {
-    program.set("u_samples", hdr_multisample_.samples());
-    GlScreenPass::bind_texture(0, hdr_multisample_.color_texture(), GL_TEXTURE_2D_MULTISAMPLE);
+    program.set("u_samples", resolve_source_->samples());
+    program.set("u_region", glm::vec4(glm::vec2(resolve_origin_), glm::vec2(size)));
+    GlScreenPass::bind_texture(0, resolve_source_->color_texture(), GL_TEXTURE_2D_MULTISAMPLE);
   } else {
     GlScreenPass::bind_texture(0, hdr_result_->color_texture());
   }

@@ -276,6 +276,9 @@ class GlRenderer {
   /// Whether the tone mapping of this off-screen view averages the multisampled image itself,
   /// nothing else reading the resolved one.
   bool view_resolves_in_tonemap(const Camera3D& camera, const Environment* env) const;
+  /// Whether this off-screen view may be drawn into its region of the views' shared target:
+  /// nothing it draws depends on where on the target its pixels lie.
+  bool view_fits_shared_target(const Camera3D& camera, const Environment* env) const;
   void clear_output(unsigned framebuffer, glm::ivec2 size);
   SceneProgram* program_for(const Material& material, bool lines);
   /// The NO_ bits of this frame, from its uniforms.
@@ -351,6 +354,12 @@ class GlRenderer {
   // Drawing an off-screen view: its tone mapping writes the picture straight, rows from the top.
   bool view_pass_ = false;
   bool resolve_in_tonemap_ = false;  // the view's multisampled image is still unresolved
+  // The views' shared multisampled target and this view's region of it (none: its own targets).
+  const GlRenderTarget* view_shared_ = nullptr;
+  glm::ivec2 view_origin_{0};
+  // The multisampled image the tone mapping resolves and where the frame lies on it.
+  const GlRenderTarget* resolve_source_ = nullptr;
+  glm::ivec2 resolve_origin_{0};
   unsigned frame_ubo_ = 0;
   unsigned instance_vbo_ = 0;
   unsigned indirect_buffer_ = 0;

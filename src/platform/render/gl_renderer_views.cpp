@@ -2,6 +2,9 @@
 // frame, through the view's own targets, before the interface that shows the pictures.
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/gl_offscreen_views.h"
 #include "platform/render/gl_renderer.h"
@@ -27,7 +30,12 @@ struct DrawnView {
   glm::mat4 view_matrix{1.0f}, projection{1.0f};
   float render_scale = 1.0f;
   bool resolve = false;
+  const GlRenderTarget* resolve_source = nullptr;
+  glm::ivec2 resolve_origin{0};
 };
+
+// The views' shared target stacks their frames up to this height (pixels).
+constexpr int kSharedTargetMaxHeight = 4096;
 }  // namespace
 
 void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
@@ -44,8 +52,7 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
   // Every view's scene first, then every tone mapping: a rasteriser that draws asynchronously
   // works on the scenes while the next ones are gathered, and the first tone mapping waits for
   // them once rather than each for its own.
-  std::vector<DrawnView> drawn;
-  view_pass_ = true;
+  std::vector<OffscreenView*> shown;
   for (const DrawCommand2D& command : ui.commands) {
     const auto* image = dynamic_cast<const GpuImage*>(command.texture);
     OffscreenView* view = image ? image->view() : nullptr;
@@ -55,8 +62,40 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
     GlOffscreenViews::Targets& t = views_->targets_for(*view);
     if (t.drawn_frame == frame_) continue;  // shown twice, drawn once
     t.drawn_frame = frame_;
+    shown.push_back(view);
+  }
+  // Multisampled views at full scale draw their scenes one above the other into one shared
+  // target: one pass over it instead of one each. A view that needs its frame where nothing
+  // else lies (post effects, glow, lights placed by screen position) keeps its own targets.
+  std::vector<glm::ivec2> origins(shown.size(), glm::ivec2(-1));
+  int shared_samples = 0, shared_count = 0;
+  glm::ivec2 shared_size(0);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    set_msaa(shown[i]->msaa());
+    const glm::ivec2 size = shown[i]->pixel_size();
+    if (msaa_samples_ < 2 || shown[i]->render_scale() < 1.0f) continue;
+    if (shared_samples == 0) shared_samples = msaa_samples_;
+    if (msaa_samples_ != shared_samples || shared_size.y + size.y > kSharedTargetMaxHeight) continue;
+    origins[i] = {0, shared_size.y};
+    shared_size = {std::max(shared_size.x, size.x), shared_size.y + size.y};
+    ++shared_count;
+  }
+  if (shared_count > 1) {
+    views_->shared.ensure(shared_size, GlRenderTarget::Format::RGBA16F, true, shared_samples);
+  } else {
+    views_->shared.release();
+    std::fill(origins.begin(), origins.end(), glm::ivec2(-1));
+  }
+  std::vector<DrawnView> drawn;
+  view_pass_ = true;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    OffscreenView* view = shown[i];
+    const glm::ivec2 size = view->pixel_size();
+    GlOffscreenViews::Targets& t = views_->targets_for(*view);
     set_msaa(view->msaa());
     set_render_scale(view->render_scale(), Upscaler::BILINEAR);
+    view_shared_ = origins[i].x >= 0 ? &views_->shared : nullptr;
+    view_origin_ = glm::max(origins[i], glm::ivec2(0));
     swap_targets(t);
     // The tone mapping writes the picture itself, rows from the top as every image has them.
     t.picture.ensure(size, GlRenderTarget::Format::RGBA8, false);
@@ -70,7 +109,10 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
     d.projection = uniforms_.projection;
     d.render_scale = render_scale_;
     d.resolve = resolve_in_tonemap_;
+    d.resolve_source = resolve_source_;
+    d.resolve_origin = resolve_origin_;
     resolve_in_tonemap_ = false;
+    view_shared_ = nullptr;
     swap_targets(t);
     drawn.push_back(d);
   }
@@ -83,6 +125,8 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
       uniforms_.projection = d.projection;
       render_scale_ = d.render_scale;
       resolve_in_tonemap_ = d.resolve;
+      resolve_source_ = d.resolve_source;
+      resolve_origin_ = d.resolve_origin;
       finish_world(*d.camera, d.view->render_world().environment().get(), t.picture.framebuffer(), d.size);
       swap_targets(t);
     }

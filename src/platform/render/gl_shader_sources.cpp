@@ -540,6 +540,7 @@ out vec4 o_color;
 #ifdef RESOLVE
 uniform sampler2DMS u_hdr_samples;
 uniform int u_samples;
+uniform vec4 u_region;  // where the frame lies on the image: origin, size (pixels)
 #else
 uniform sampler2D u_hdr;
 #endif
@@ -557,9 +558,10 @@ vec3 linear_to_srgb(vec3 c) {
 void main() {
   vec2 uv = u_flip > 0.5 ? vec2(v_uv.x, 1.0 - v_uv.y) : v_uv;
 #ifdef RESOLVE
-  // The image is as large as the output: each pixel averages its own samples.
+  // The frame is as large as the output: each pixel averages its own samples.
   ivec2 p = ivec2(gl_FragCoord.xy);
-  if (u_flip > 0.5) p.y = textureSize(u_hdr_samples).y - 1 - p.y;
+  if (u_flip > 0.5) p.y = int(u_region.w) - 1 - p.y;
+  p += ivec2(u_region.xy);
   vec3 c = vec3(0.0);
   for (int i = 0; i < u_samples; ++i) c += texelFetch(u_hdr_samples, p, i).rgb;
   c /= float(max(u_samples, 1));
