@@ -96,6 +96,7 @@ GlRenderer::~GlRenderer() {
   if (instance_vbo_) glDeleteBuffers(1, &instance_vbo_);
   if (indirect_buffer_) glDeleteBuffers(1, &indirect_buffer_);
   if (empty_vao_) glDeleteVertexArrays(1, &empty_vao_);
+  if (pictures_fbo_) glDeleteFramebuffers(1, &pictures_fbo_);
 }
 
 std::string GlRenderer::init(FeatureLevel requested) {
@@ -118,6 +119,12 @@ std::string GlRenderer::init(FeatureLevel requested) {
   if (!err.empty()) return "tone mapping program: " + err;
   tonemap_resolve_program_.bind_sampler("u_hdr_samples", 0);
   tonemap_resolve_program_.bind_sampler("u_glow", 1);
+  err = tonemap_pictures_program_.build(
+      header_ + "#define RESOLVE\n#define PICTURES " + std::to_string(kPictureGroup) + "\n",
+      GlShaderSources::SCREEN_VERTEX, GlShaderSources::TONEMAP_FRAGMENT);
+  if (!err.empty()) return "tone mapping program: " + err;
+  tonemap_pictures_program_.bind_sampler("u_hdr_samples", 0);
+  tonemap_pictures_program_.bind_sampler("u_glow", 1);
   occlusion_ = std::make_unique<GlAmbientOcclusion>();
   glow_ = std::make_unique<GlGlow>();
   depth_of_field_ = std::make_unique<GlDepthOfField>();
@@ -500,7 +507,9 @@ void GlRenderer::tonemap(const Environment* env, unsigned glow, unsigned framebu
   glBindVertexArray(empty_vao_);
   const bool resolve = resolve_in_tonemap_;
   resolve_in_tonemap_ = false;
-  GlProgram& program = resolve ? tonemap_resolve_program_ : tonemap_program_;
+  GlProgram& program = !resolve         ? tonemap_program_
+                       : picture_group_ ? tonemap_pictures_program_
+                                        : tonemap_resolve_program_;
   program.use();
   const bool filmic = env && env->tone_map == Environment::ToneMap::FILMIC;
   program.set("u_tonemap", glm::vec4(env ? env->exposure : 1.0f, env ? env->white : 1.0f,

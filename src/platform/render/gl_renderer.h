@@ -309,6 +309,7 @@ class GlRenderer {
   int draw_particles(const RenderWorld& world, const Camera3D& camera);
   // gl_renderer_views.cpp: the off-screen views, drawn by `draw_world` through their own targets.
   void draw_offscreen_views(const DrawList2D& ui, double fraction);
+  static constexpr int kPictureGroup = 8;  // pictures one tone mapping pass writes at most
   /// Whether `ui` shows any off-screen view's picture.
   static bool shows_offscreen_views(const DrawList2D& ui);
 
@@ -340,7 +341,10 @@ class GlRenderer {
   GlProgram shadow_program_;
   GlProgram sky_program_;
   GlProgram tonemap_program_;
-  GlProgram tonemap_resolve_program_;  // reads the multisampled image and averages its samples
+  GlProgram tonemap_resolve_program_;   // reads the multisampled image and averages its samples
+  GlProgram tonemap_pictures_program_;  // the same, into one of several pictures at once
+  unsigned pictures_fbo_ = 0;           // the pictures of views of one size, side by side
+  bool picture_group_ = false;
   std::string header_;
   std::vector<std::string> shader_errors_;
   std::vector<std::unique_ptr<GlPostEffect>> post_effects_;

@@ -116,21 +116,58 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
     swap_targets(t);
     drawn.push_back(d);
   }
-  for (DrawnView& d : drawn) {
+  const auto finish = [&](DrawnView& d, unsigned framebuffer) {
     GlOffscreenViews::Targets& t = *d.targets;
-    if (d.camera) {
-      swap_targets(t);
-      render_size_ = d.render_size;
-      uniforms_.view = d.view_matrix;
-      uniforms_.projection = d.projection;
-      render_scale_ = d.render_scale;
-      resolve_in_tonemap_ = d.resolve;
-      resolve_source_ = d.resolve_source;
-      resolve_origin_ = d.resolve_origin;
-      finish_world(*d.camera, d.view->render_world().environment().get(), t.picture.framebuffer(), d.size);
-      swap_targets(t);
+    swap_targets(t);
+    render_size_ = d.render_size;
+    uniforms_.view = d.view_matrix;
+    uniforms_.projection = d.projection;
+    render_scale_ = d.render_scale;
+    resolve_in_tonemap_ = d.resolve;
+    resolve_source_ = d.resolve_source;
+    resolve_origin_ = d.resolve_origin;
+    finish_world(*d.camera, d.view->render_world().environment().get(), framebuffer, d.size);
+    swap_targets(t);
+  };
+  // Views of one size that drew into the shared target tone map into their pictures in one pass
+  // over a framebuffer that holds them all, the colour masks letting each draw reach its own.
+  const auto groups = [&](const DrawnView& d) { return d.camera && d.resolve_source == &views_->shared; };
+  std::vector<bool> done(drawn.size(), false);
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    if (done[i] || !groups(drawn[i])) continue;
+    std::vector<size_t> group{i};
+    for (size_t j = i + 1; j < drawn.size() && group.size() < size_t(kPictureGroup); ++j)
+      if (!done[j] && groups(drawn[j]) && drawn[j].size == drawn[i].size) group.push_back(j);
+    if (group.size() < 2) continue;
+    if (!pictures_fbo_) glGenFramebuffers(1, &pictures_fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, pictures_fbo_);
+    GLenum buffers[kPictureGroup];
+    for (size_t k = 0; k < group.size(); ++k) {
+      buffers[k] = GLenum(GL_COLOR_ATTACHMENT0 + k);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[k], GL_TEXTURE_2D,
+                             drawn[group[k]].targets->picture.color_texture(), 0);
     }
-    views_->publish(t);
+    glDrawBuffers(GLsizei(group.size()), buffers);
+    picture_group_ = true;
+    for (size_t k = 0; k < group.size(); ++k) {
+      for (size_t m = 0; m < group.size(); ++m) {
+        const GLboolean on = m == k ? GL_TRUE : GL_FALSE;
+        glColorMaski(GLuint(m), on, on, on, on);
+      }
+      finish(drawn[group[k]], pictures_fbo_);
+      done[group[k]] = true;
+    }
+    picture_group_ = false;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindFramebuffer(GL_FRAMEBUFFER, pictures_fbo_);
+    for (size_t k = 0; k < group.size(); ++k)
+      glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[k], GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    DrawnView& d = drawn[i];
+    if (d.camera && !done[i]) finish(d, d.targets->picture.framebuffer());
+    views_->publish(*d.targets);
     d.view->picture_drawn();
   }
   view_pass_ = false;

@@ -536,7 +536,12 @@ void main() {
 
 const char* const GlShaderSources::TONEMAP_FRAGMENT = R"GLSL(
 in vec2 v_uv;
+#ifdef PICTURES
+// Several pictures at once: the colour masks let one take each draw.
+out vec4 o_pictures[PICTURES];
+#else
 out vec4 o_color;
+#endif
 #ifdef RESOLVE
 uniform sampler2DMS u_hdr_samples;
 uniform int u_samples;
@@ -574,7 +579,11 @@ void main() {
     const float bias = 2.0;
     c = hable(max(c, 0.0) * bias) / hable(vec3(max(u_tonemap.y, 0.001) * bias));
   }
+#ifdef PICTURES
+  for (int i = 0; i < PICTURES; ++i) o_pictures[i] = vec4(linear_to_srgb(c), 1.0);
+#else
   o_color = vec4(linear_to_srgb(c), 1.0);
+#endif
 }
 )GLSL";
 
