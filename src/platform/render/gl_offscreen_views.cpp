@@ -20,13 +20,8 @@ GlOffscreenViews::Targets& GlOffscreenViews::targets_for(const OffscreenView& vi
   return *t;
 }
 
-void GlOffscreenViews::publish(Targets& t, glm::ivec2 size) {
-  t.picture.ensure(size, GlRenderTarget::Format::RGBA8, false);
-  // GL keeps the bottom row first; the flip makes the picture read like any other image.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, t.output.framebuffer());
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.picture.framebuffer());
-  glBlitFramebuffer(0, 0, size.x, size.y, 0, size.y, size.x, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+void GlOffscreenViews::publish(Targets& t) {
+  const glm::ivec2 size = t.picture.size();
   t.image->attach(t.picture.color_texture(), size.x, size.y);
 }
 

@@ -21,8 +21,7 @@ class GlOffscreenViews {
     GlRenderTarget hdr_multisample;
     GlRenderTarget hdr_spare;
     GlRenderTarget display;
-    GlRenderTarget output;   // the frame as the renderer leaves it (bottom row first)
-    GlRenderTarget picture;  // the frame with its rows from the top, as every image has them
+    GlRenderTarget picture;  // the tone-mapped frame with its rows from the top, as every image has them
     std::shared_ptr<GpuImage> image;
     ObjectId view;
     uint64_t drawn_frame = 0;
@@ -35,11 +34,14 @@ class GlOffscreenViews {
 
   /// The targets of `view`, made on first use.
   Targets& targets_for(const OffscreenView& view);
-  /// Turns the output into the picture and points the view's image at it.
-  void publish(Targets& t, glm::ivec2 size);
+  /// Points the view's image at the picture just drawn.
+  void publish(Targets& t);
   /// Lets go of the targets of views that are gone or were last drawn before `oldest_frame`.
   void collect_garbage(uint64_t oldest_frame);
   size_t size() const { return views_.size(); }
+
+  /// The multisampled target the frame's views draw their scenes into side by side.
+  GlRenderTarget shared;
 
  private:
   std::unordered_map<uint64_t, std::unique_ptr<Targets>> views_;  // by the view's packed id

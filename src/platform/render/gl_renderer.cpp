@@ -96,6 +96,7 @@ GlRenderer::~GlRenderer() {
   if (instance_vbo_) glDeleteBuffers(1, &instance_vbo_);
   if (indirect_buffer_) glDeleteBuffers(1, &indirect_buffer_);
   if (empty_vao_) glDeleteVertexArrays(1, &empty_vao_);
+  if (pictures_fbo_) glDeleteFramebuffers(1, &pictures_fbo_);
 }
 
 std::string GlRenderer::init(FeatureLevel requested) {
@@ -113,6 +114,17 @@ std::string GlRenderer::init(FeatureLevel requested) {
   if (!err.empty()) return "tone mapping program: " + err;
   tonemap_program_.bind_sampler("u_hdr", 0);
   tonemap_program_.bind_sampler("u_glow", 1);
+  err = tonemap_resolve_program_.build(header_ + "#define RESOLVE\n", GlShaderSources::SCREEN_VERTEX,
+                                       GlShaderSources::TONEMAP_FRAGMENT);
+  if (!err.empty()) return "tone mapping program: " + err;
+  tonemap_resolve_program_.bind_sampler("u_hdr_samples", 0);
+  tonemap_resolve_program_.bind_sampler("u_glow", 1);
+  err = tonemap_pictures_program_.build(
+      header_ + "#define RESOLVE\n#define PICTURES " + std::to_string(kPictureGroup) + "\n",
+      GlShaderSources::SCREEN_VERTEX, GlShaderSources::TONEMAP_FRAGMENT);
+  if (!err.empty()) return "tone mapping program: " + err;
+  tonemap_pictures_program_.bind_sampler("u_hdr_samples", 0);
+  tonemap_pictures_program_.bind_sampler("u_glow", 1);
   occlusion_ = std::make_unique<GlAmbientOcclusion>();
   glow_ = std::make_unique<GlGlow>();
   depth_of_field_ = std::make_unique<GlDepthOfField>();
@@ -323,14 +335,22 @@ void GlRenderer::set_environment_uniforms(const Environment* env) {
 void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, double fraction,
                             const Environment* env) {
   const bool multisample = msaa_samples_ > 1;
-  const GlRenderTarget& target = multisample ? hdr_multisample_ : hdr_;
+  const bool shared = view_shared_ && multisample && view_shared_->samples() == msaa_samples_ &&
+                      view_fits_shared_target(camera, env);
+  const GlRenderTarget& target = shared ? *view_shared_ : multisample ? hdr_multisample_ : hdr_;
+  const glm::ivec2 origin = shared ? view_origin_ : glm::ivec2(0);
   const bool occlusion = uniforms_.screen.x > 0.5f, indirect = uniforms_.screen.y > 0.5f;
   const bool prepass = depth_prepass || occlusion || indirect;
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
-  glViewport(0, 0, render_size_.x, render_size_.y);
+  glViewport(origin.x, origin.y, render_size_.x, render_size_.y);
   glDepthMask(GL_TRUE);
   // Depth only: the sky is drawn over every pixel that nothing else covers.
+  if (shared) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(origin.x, origin.y, render_size_.x, render_size_.y);
+  }
   glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   shadows_->bind_for_reading(kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit);
   clusters_->bind(kLightDataUnit, kLightClusterUnit, kLightIndexUnit);
   decals_->bind(kDecalDataUnit, kDecalCellUnit, kDecalAtlasUnit);
@@ -358,11 +378,34 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   // The screen passes from here on draw one triangle from the vertex index alone, but the core
   // profile draws nothing without some vertex array bound, and the label pass unbinds its own.
   glBindVertexArray(empty_vao_);
-  if (multisample) hdr_multisample_.blit_to(hdr_, true, post_reads_depth(camera));
+  resolve_in_tonemap_ = shared || (multisample && !indirect && view_resolves_in_tonemap(camera, env));
+  resolve_source_ = resolve_in_tonemap_ ? &target : nullptr;
+  resolve_origin_ = origin;
+  if (multisample && !resolve_in_tonemap_) hdr_multisample_.blit_to(hdr_, true, post_reads_depth(camera));
   if (indirect) {
     occlusion_->store_history(hdr_.color_texture(), render_size_, uniforms_.view_projection);
     stats_.draw_calls += 1;
   }
+}
+
+// A pass of its own costs a software rasteriser a fixed price, however small the image: an
+// off-screen view that is neither scaled, post-processed nor glowing is resolved by its tone
+// mapping.
+bool GlRenderer::view_resolves_in_tonemap(const Camera3D& camera, const Environment* env) const {
+  const bool glow = env && env->glow_enabled && env->glow_intensity > 0.0f;
+  return view_pass_ && render_scale_ >= 1.0f && !glow && post_effects_.empty() &&
+         !camera.dof_blur_far_enabled;
+}
+
+// The scene programs place light clusters, decals and screen effects by the pixel's position
+// on the target, and so may a material's own shader.
+bool GlRenderer::view_fits_shared_target(const Camera3D& camera, const Environment* env) const {
+  constexpr uint32_t kPlaceFree = NO_LOCAL_LIGHTS | NO_SCREEN_FX | NO_DECALS;
+  if ((frame_bits_ & kPlaceFree) != kPlaceFree || !view_resolves_in_tonemap(camera, env)) return false;
+  for (const auto* items : {&opaque_items_, &blended_items_, &instanced_opaque_, &instanced_blended_})
+    for (const DrawItem& item : *items)
+      if (item.material && item.material->shader) return false;
+  return true;
 }
 
 bool GlRenderer::post_reads_depth(const Camera3D& camera) const {
@@ -462,13 +505,29 @@ void GlRenderer::tonemap(const Environment* env, unsigned glow, unsigned framebu
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glBindVertexArray(empty_vao_);
-  tonemap_program_.use();
+  const bool resolve = resolve_in_tonemap_;
+  resolve_in_tonemap_ = false;
+  GlProgram& program = !resolve         ? tonemap_program_
+                       : picture_group_ ? tonemap_pictures_program_
+                                        : tonemap_resolve_program_;
+  program.use();
   const bool filmic = env && env->tone_map == Environment::ToneMap::FILMIC;
-  tonemap_program_.set("u_tonemap", glm::vec4(env ? env->exposure : 1.0f, env ? env->white : 1.0f,
-                                              filmic ? 1.0f : 0.0f, glow ? env->glow_intensity : 0.0f));
+  program.set("u_tonemap", glm::vec4(env ? env->exposure : 1.0f, env ? env->white : 1.0f,
+                                     filmic ? 1.0f : 0.0f, glow ? env->glow_intensity : 0.0f));
+  program.set("u_flip", view_pass_ ? 1.0f : 0.0f);
   GlScreenPass::bind_texture(1, glow);
-  GlScreenPass::bind_texture(0, hdr_result_->color_texture());
+  if (resolve) {
+    program.set("u_samples", resolve_source_->samples());
+    program.set("u_region", glm::vec4(glm::vec2(resolve_origin_), glm::vec2(size)));
+    GlScreenPass::bind_texture(0, resolve_source_->color_texture(), GL_TEXTURE_2D_MULTISAMPLE);
+  } else {
+    GlScreenPass::bind_texture(0, hdr_result_->color_texture());
+  }
   GlScreenPass::draw(framebuffer, size);
+  if (resolve) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+  }
   stats_.draw_calls += 1;
   glEnable(GL_DEPTH_TEST);
 }

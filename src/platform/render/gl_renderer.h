@@ -273,6 +273,12 @@ class GlRenderer {
   void run_post_chain(const Camera3D& camera);
   void output(const Environment* env, unsigned framebuffer, glm::ivec2 size);
   void tonemap(const Environment* env, unsigned glow, unsigned framebuffer, glm::ivec2 size);
+  /// Whether the tone mapping of this off-screen view averages the multisampled image itself,
+  /// nothing else reading the resolved one.
+  bool view_resolves_in_tonemap(const Camera3D& camera, const Environment* env) const;
+  /// Whether this off-screen view may be drawn into its region of the views' shared target:
+  /// nothing it draws depends on where on the target its pixels lie.
+  bool view_fits_shared_target(const Camera3D& camera, const Environment* env) const;
   void clear_output(unsigned framebuffer, glm::ivec2 size);
   SceneProgram* program_for(const Material& material, bool lines);
   /// The NO_ bits of this frame, from its uniforms.
@@ -303,6 +309,7 @@ class GlRenderer {
   int draw_particles(const RenderWorld& world, const Camera3D& camera);
   // gl_renderer_views.cpp: the off-screen views, drawn by `draw_world` through their own targets.
   void draw_offscreen_views(const DrawList2D& ui, double fraction);
+  static constexpr int kPictureGroup = 8;  // pictures one tone mapping pass writes at most
   /// Whether `ui` shows any off-screen view's picture.
   static bool shows_offscreen_views(const DrawList2D& ui);
 
@@ -334,6 +341,10 @@ class GlRenderer {
   GlProgram shadow_program_;
   GlProgram sky_program_;
   GlProgram tonemap_program_;
+  GlProgram tonemap_resolve_program_;   // reads the multisampled image and averages its samples
+  GlProgram tonemap_pictures_program_;  // the same, into one of several pictures at once
+  unsigned pictures_fbo_ = 0;           // the pictures of views of one size, side by side
+  bool picture_group_ = false;
   std::string header_;
   std::vector<std::string> shader_errors_;
   std::vector<std::unique_ptr<GlPostEffect>> post_effects_;
@@ -344,6 +355,15 @@ class GlRenderer {
   GlRenderTarget hdr_spare_;
   GlRenderTarget display_;  // tone-mapped at the render size, for the upscaler
   GlRenderTarget* hdr_result_ = &hdr_;
+  // Drawing an off-screen view: its tone mapping writes the picture straight, rows from the top.
+  bool view_pass_ = false;
+  bool resolve_in_tonemap_ = false;  // the view's multisampled image is still unresolved
+  // The views' shared multisampled target and this view's region of it (none: its own targets).
+  const GlRenderTarget* view_shared_ = nullptr;
+  glm::ivec2 view_origin_{0};
+  // The multisampled image the tone mapping resolves and where the frame lies on it.
+  const GlRenderTarget* resolve_source_ = nullptr;
+  glm::ivec2 resolve_origin_{0};
   unsigned frame_ubo_ = 0;
   unsigned instance_vbo_ = 0;
   unsigned indirect_buffer_ = 0;

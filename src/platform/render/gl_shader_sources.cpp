@@ -536,10 +536,22 @@ void main() {
 
 const char* const GlShaderSources::TONEMAP_FRAGMENT = R"GLSL(
 in vec2 v_uv;
+#ifdef PICTURES
+// Several pictures at once: the colour masks let one take each draw.
+out vec4 o_pictures[PICTURES];
+#else
 out vec4 o_color;
+#endif
+#ifdef RESOLVE
+uniform sampler2DMS u_hdr_samples;
+uniform int u_samples;
+uniform vec4 u_region;  // where the frame lies on the image: origin, size (pixels)
+#else
 uniform sampler2D u_hdr;
+#endif
 uniform sampler2D u_glow;
 uniform vec4 u_tonemap;  // x exposure, y white, z 1 for filmic, w glow intensity (0: none)
+uniform float u_flip;    // 1: rows from the top (a picture), 0: bottom row first
 vec3 hable(vec3 x) {
   const float A = 0.15, B = 0.50, C = 0.10, D = 0.20, E = 0.02, F = 0.30;
   return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
@@ -549,14 +561,29 @@ vec3 linear_to_srgb(vec3 c) {
   return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
 }
 void main() {
-  vec3 c = texture(u_hdr, v_uv).rgb;
-  if (u_tonemap.w > 0.0) c += texture(u_glow, v_uv).rgb * u_tonemap.w;
+  vec2 uv = u_flip > 0.5 ? vec2(v_uv.x, 1.0 - v_uv.y) : v_uv;
+#ifdef RESOLVE
+  // The frame is as large as the output: each pixel averages its own samples.
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  if (u_flip > 0.5) p.y = int(u_region.w) - 1 - p.y;
+  p += ivec2(u_region.xy);
+  vec3 c = vec3(0.0);
+  for (int i = 0; i < u_samples; ++i) c += texelFetch(u_hdr_samples, p, i).rgb;
+  c /= float(max(u_samples, 1));
+#else
+  vec3 c = texture(u_hdr, uv).rgb;
+#endif
+  if (u_tonemap.w > 0.0) c += texture(u_glow, uv).rgb * u_tonemap.w;
   c *= u_tonemap.x;
   if (u_tonemap.z > 0.5) {
     const float bias = 2.0;
     c = hable(max(c, 0.0) * bias) / hable(vec3(max(u_tonemap.y, 0.001) * bias));
   }
+#ifdef PICTURES
+  for (int i = 0; i < PICTURES; ++i) o_pictures[i] = vec4(linear_to_srgb(c), 1.0);
+#else
   o_color = vec4(linear_to_srgb(c), 1.0);
+#endif
 }
 )GLSL";
 

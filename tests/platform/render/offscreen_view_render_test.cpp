@@ -1,5 +1,6 @@
 // Off-screen views on the GL backend: each view's own world drawn into its picture, shown by
 // the interface over the main world, and nothing drawn for a view that is not shown.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,60 @@ TEST_F(OffscreenViewRender, SevenViewsSharingOneEnvironmentEachShowTheirOwnWorld
   }
   // The raised box leaves the lower middle of its picture to the background.
   EXPECT_TRUE(near_color(p.at(144, 75), {20, 20, 23}, 12)) << text(p.at(144, 75));
+}
+
+// A multisampled view comes out the same, its smoothed edges included, whether it is drawn
+// alone or after others of other sizes that draw their scenes with it, or next to one whose
+// glow keeps it apart.
+TEST_F(OffscreenViewRender, ViewLooksTheSameAloneAndAmongOthers) {
+  auto env = flat({0, 0, 1});
+  auto glowing = flat({0, 0, 0});
+  glowing->glow_enabled = true;
+  glowing->glow_intensity = 1.0f;
+  const Rect2 rect({60, 20}, {50, 70});
+  struct Case {
+    const char* name;
+    int others;
+    bool glow;
+  };
+  std::vector<glm::ivec4> alone;
+  for (const Case c : {Case{"alone", 0, false}, Case{"after two", 2, false}, Case{"with glow", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<OffscreenView*> views;
+    for (int i = 0; i < c.others; ++i) {
+      views.push_back(
+          add_view(Rect2({2.0f, 4.0f + float(i) * 34.0f}, {40.0f + float(i) * 6, 30.0f}), {0, 1, 0}, env));
+      views.back()->set_msaa(4);
+    }
+    if (c.glow) {
+      views.push_back(add_view(Rect2({120, 10}, {30, 30}), {1, 1, 1}, glowing));
+      views.back()->set_msaa(4);
+    }
+    OffscreenView* view = add_view(rect, {1, 0, 0}, env);
+    view->set_msaa(4);
+    view->get_node_as<SpatialNode>("Box")->set_rotation({0.4f, 0.6f, 0.2f});
+    views.push_back(view);
+    const Pixels p = draw_ui();
+    std::vector<glm::ivec4> px;
+    int edges = 0;
+    for (int y = 20; y < 90; ++y)
+      for (int x = 60; x < 110; ++x) {
+        const glm::ivec4 v = p.at(x, y);
+        px.push_back(v);
+        edges += v.x > 20 && v.x < 235 && v.z > 20 && v.z < 235;
+      }
+    EXPECT_GT(edges, 10);  // multisampled: the box's edges blend into the background
+    if (alone.empty()) {
+      alone = px;
+    } else {
+      int worst = 0;
+      for (size_t i = 0; i < px.size(); ++i)
+        worst = std::max({worst, std::abs(px[i].x - alone[i].x), std::abs(px[i].y - alone[i].y),
+                          std::abs(px[i].z - alone[i].z)});
+      EXPECT_LE(worst, 1);
+    }
+    for (OffscreenView* v : views) root()->remove_child(v);
+  }
 }
 
 // Nothing is drawn for a view that is hidden, under a hidden parent, or of no size: the frame
