@@ -1,6 +1,5 @@
 // The player's script keys, its input steps and its sample record.
 #include "probe_player.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
+#include "probe_arms.h"
 #include "probe_session.h"
 #include "probe_steps.h"
 #include "step_reader.h"
@@ -141,6 +141,7 @@ Record ProbePlayer::sample_of(const Player& p) {
   r["height"] = ProbeOutput::value(p.capsule_height());
   r["layer"] = p.collision_layer();
   ProbePlayerCombat::add_sample(p, r);
+  ProbeArms::add_sample(p, r);
   return r;
 }
 
