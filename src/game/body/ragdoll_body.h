@@ -593,6 +593,8 @@ class RagdollBody : public SpatialNode {
   glm::vec3 _foot_home(const StepFrame& f, Side side, const glm::vec3& axis) const;
   /// Moves a stepping foot's target along its step.
   void _advance_step(Side side, float dt);
+  /// Swaps the two legs' joints' places in the solver's order (see `PhysicsWorld::swap_solve_order`).
+  void _swap_leg_order();
   /// Pulls a foot to its target; the pelvis takes part of the pull back.
   void _pull_foot(Side side, const glm::vec3& pelvis_pos, float b, float give_back);
   /// Plans a running stride when a foot trails the hip far enough.

@@ -7,6 +7,7 @@
 
 #include "game/body/ragdoll_body.h"
 #include "platform/math/math_util.h"
+#include "platform/physics/joint_6dof.h"
 #include "platform/physics/rigid_body.h"
 
 namespace {
@@ -36,6 +37,16 @@ void RagdollBody::_step_feet(float dt, float b) {
   _pick_turn_step(f);     // 8
   _start_step(f);         // 9
   _drive_feet(f, dt, b);  // 10
+  if (_feet.r.stepping || _feet.l.stepping) _swap_leg_order();
+}
+
+void RagdollBody::_swap_leg_order() {
+  // The solver stops short of convergence and favours the joints it takes last: with the left
+  // leg's joints always after the right's, the left sole of a 0.9 m/s walk lifted 4.5 cm and the
+  // right 3.7 cm. Taking the legs in turn on every tick a foot steps lifts them 4.3 and 4.1 cm
+  // (a solver run to convergence lifts both 4.2 cm). A body standing still keeps its order.
+  for (auto [r, l] : {std::pair{R_THIGH, L_THIGH}, {R_SHIN, L_SHIN}, {R_FOOT, L_FOOT}})
+    if (joints[r] && joints[l]) joints[r]->swap_solve_order(*joints[l]);
 }
 
 glm::vec3 RagdollBody::_foot_home(const StepFrame& f, Side side, const glm::vec3& axis) const {

@@ -57,3 +57,7 @@ void Joint::link(PhysicsBody* body) {
 void Joint::unlink(PhysicsBody* body) {
   if (body) std::erase(body->joints_, this);
 }
+
+void Joint::swap_solve_order(Joint& other) {
+  if (world_ && world_ == other.world_) world_->swap_solve_order(this, &other);
+}

@@ -23,6 +23,9 @@ class Joint : public SpatialNode {
   bool excludes_bodies_from_collision() const { return exclude_; }
   /// Whether the Bullet constraints exist now.
   bool is_active() const { return active_; }
+  /// Swaps this joint's place with another's in the order the solver takes them (both active in
+  /// one world; otherwise nothing).
+  void swap_solve_order(Joint& other);
 
  protected:
   explicit Joint(std::string name);

@@ -418,6 +418,13 @@ void PhysicsWorld::try_build(Joint* joint) {
   if (b && joint->exclude_) drop_pair(a, b);
 }
 
+void PhysicsWorld::swap_solve_order(Joint* a, Joint* b) {
+  if (!a || !b || !a->active_ || !b->active_ || a->world_ != this || b->world_ != this) return;
+  if (a->constraint_count() != b->constraint_count()) return;
+  auto* world = static_cast<SweptDynamicsWorld*>(world_.get());
+  for (int i = 0; i < a->constraint_count(); ++i) world->swap_constraints(a->constraint(i), b->constraint(i));
+}
+
 void PhysicsWorld::take_down(Joint* joint) {
   if (!joint->active_) return;
   for (int i = 0; i < joint->constraint_count(); ++i) world_->removeConstraint(joint->constraint(i));

@@ -61,6 +61,10 @@ class PhysicsWorld : public WorldService {
   bool is_syncing() const { return syncing_; }
 
   btDiscreteDynamicsWorld& bt_world() { return *world_; }
+  /// Swaps the places of two active joints of this world in the order the solver takes them. A
+  /// solver run a few iterations short of convergence favours the joints it takes last; a
+  /// mirrored body swaps its two sides' joints so neither side keeps that favour.
+  void swap_solve_order(Joint* a, Joint* b);
 
  private:
   friend class PhysicsBody;

@@ -114,3 +114,9 @@ void SweptDynamicsWorld::integrateTransforms(btScalar step) {
     body->proceedToTransform(predicted);
   }
 }
+
+void SweptDynamicsWorld::swap_constraints(btTypedConstraint* a, btTypedConstraint* b) {
+  const int i = m_constraints.findLinearSearch(a);
+  const int j = m_constraints.findLinearSearch(b);
+  if (i < m_constraints.size() && j < m_constraints.size()) m_constraints.swap(i, j);
+}

@@ -13,6 +13,9 @@ class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
   SweptDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                      btCollisionConfiguration* config);
 
+  /// Swaps the places of two constraints in the order the solver takes them.
+  void swap_constraints(btTypedConstraint* a, btTypedConstraint* b);
+
  protected:
   void createPredictiveContacts(btScalar step) override;
   void integrateTransforms(btScalar step) override;

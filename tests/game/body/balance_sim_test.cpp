@@ -888,3 +888,58 @@ TEST(BalanceSim, ASideStepReachesItsPointAndSettles) {
     EXPECT_EQ(late_steps, 0) << "seed " << seed << ": it settles instead of hunting round the point";
   }
 }
+
+// The sole's height as the treading code reads it: the foot's block centre less its half height.
+// A mirrored body walking straight lifts both feet alike, whichever way it faces and whichever foot
+// it sets off with.
+TEST(BalanceSim, BothSolesLiftAlikeAtAWalk) {
+  Figures right{"walk 0.9 m/s: right sole's mean step peak (m)", false};
+  Figures left{"walk 0.9 m/s: left sole's mean step peak (m)", false};
+  Figures gap{"walk 0.9 m/s: right-left lift difference (m)"};
+  auto sole = [](const ActiveRagdoll* b, Side side) {
+    const int foot = RagdollBody::FOOT_OF[side];
+    return b->_block_world(foot).origin.y - b->_block_half[foot].y;
+  };
+  each_seed(
+      [&](SeedRun& run) {
+        World& w = run.w;
+        ActiveRagdoll* b = run.b;
+        b->_goal = pelvis(b) + ahead(run.yaw) * 8.0f;
+        b->_has_goal = true;
+        b->_goal_speed = 0.9f;
+        b->_goal_stop = 0.5f;
+        BySide<float> peak{0.0f, 0.0f}, sum{0.0f, 0.0f};
+        BySide<int> steps{0, 0};
+        BySide<bool> was{false, false};
+        int started = 0;
+        bool fell = false;
+        for (int t = 0; t < 14 * 120 && b->_has_goal; ++t) {
+          w.scene.step();
+          fell = fell || b->state != S::STAND;
+          for (Side side : SIDES) {
+            const bool stepping = b->_feet[side].stepping;
+            if (stepping && !was[side]) {
+              ++started;
+              peak[side] = 0.0f;
+            }
+            if (stepping) peak[side] = std::max(peak[side], sole(b, side));
+            // The steps that set off and the one that stops are left out.
+            if (!stepping && was[side] && started > 2 && b->_has_goal) {
+              sum[side] += peak[side];
+              ++steps[side];
+            }
+            was[side] = stepping;
+          }
+        }
+        ASSERT_GE(std::min(steps.r, steps.l), 8) << "seed " << run.seed;
+        const float r = sum.r / float(steps.r), l = sum.l / float(steps.l);
+        right.add(r, r > 0.04f);
+        left.add(l, l > 0.04f);
+        gap.add(std::fabs(r - l), !fell && std::fabs(r - l) < 0.004f);
+      },
+      {.seeds = 10});
+  right.print();
+  left.print();
+  gap.print();
+  EXPECT_EQ(gap.passed, 10);
+}
