@@ -36,4 +36,5 @@ void GlOffscreenViews::collect_garbage(uint64_t oldest_frame) {
     t.image->detach();
     it = views_.erase(it);
   }
+  if (views_.empty()) shared.release();
 }

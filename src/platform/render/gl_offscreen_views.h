@@ -3,10 +3,12 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/render/gl_render_target.h"
 #include "platform/scene/object.h"
 
+class Camera3D;
 class GpuImage;
 class OffscreenView;
 
@@ -27,6 +29,19 @@ class GlOffscreenViews {
     uint64_t drawn_frame = 0;
   };
 
+  /// A view whose scene is drawn this frame and whose tone mapping is still to come.
+  struct Drawn {
+    OffscreenView* view = nullptr;
+    Targets* targets = nullptr;
+    const Camera3D* camera = nullptr;
+    glm::ivec2 size{0}, render_size{0};
+    glm::mat4 view_matrix{1.0f}, projection{1.0f};
+    float render_scale = 1.0f;
+    bool resolve = false;
+    const GlRenderTarget* resolve_source = nullptr;
+    glm::ivec2 resolve_origin{0};
+  };
+
   GlOffscreenViews() = default;
   GlOffscreenViews(const GlOffscreenViews&) = delete;
   GlOffscreenViews& operator=(const GlOffscreenViews&) = delete;
@@ -42,6 +57,8 @@ class GlOffscreenViews {
 
   /// The multisampled target the frame's views draw their scenes into side by side.
   GlRenderTarget shared;
+  /// The views drawn this frame, in the order they are shown.
+  std::vector<Drawn> drawn;
 
  private:
   std::unordered_map<uint64_t, std::unique_ptr<Targets>> views_;  // by the view's packed id

@@ -308,7 +308,10 @@ class GlRenderer {
   int draw_instanced_shadows(const ShadowView& view);
   int draw_particles(const RenderWorld& world, const Camera3D& camera);
   // gl_renderer_views.cpp: the off-screen views, drawn by `draw_world` through their own targets.
+  /// Draws the scenes of the off-screen views shown in `ui`; their tone mapping comes with
+  /// `finish_offscreen_views`, once the window's scene is under way too.
   void draw_offscreen_views(const DrawList2D& ui, double fraction);
+  void finish_offscreen_views();
   static constexpr int kPictureGroup = 8;  // pictures one tone mapping pass writes at most
   /// Whether `ui` shows any off-screen view's picture.
   static bool shows_offscreen_views(const DrawList2D& ui);

@@ -96,6 +96,8 @@ void GlRenderer::submit(RenderWorld* world, double fraction, const DrawList2D* u
   } else {
     clear_output(framebuffer, size);
   }
+  // The views' pictures wait for their scenes, which the driver draws meanwhile.
+  if (views) finish_offscreen_views();
   // The interface's images are uploaded and picked now: the controls that own them may be gone
   // by the time it is drawn.
   p.ui = ui && canvas_->prepare(*ui, *textures_);

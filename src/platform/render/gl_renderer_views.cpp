@@ -21,19 +21,6 @@ bool GlRenderer::shows_offscreen_views(const DrawList2D& ui) {
 }
 
 namespace {
-// A view whose scene is drawn and whose tone mapping is still to come.
-struct DrawnView {
-  OffscreenView* view = nullptr;
-  GlOffscreenViews::Targets* targets = nullptr;
-  const Camera3D* camera = nullptr;
-  glm::ivec2 size{0}, render_size{0};
-  glm::mat4 view_matrix{1.0f}, projection{1.0f};
-  float render_scale = 1.0f;
-  bool resolve = false;
-  const GlRenderTarget* resolve_source = nullptr;
-  glm::ivec2 resolve_origin{0};
-};
-
 // The views' shared target stacks their frames up to this height (pixels).
 constexpr int kSharedTargetMaxHeight = 4096;
 }  // namespace
@@ -86,7 +73,8 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
     views_->shared.release();
     std::fill(origins.begin(), origins.end(), glm::ivec2(-1));
   }
-  std::vector<DrawnView> drawn;
+  std::vector<GlOffscreenViews::Drawn>& drawn = views_->drawn;
+  drawn.clear();
   view_pass_ = true;
   for (size_t i = 0; i < shown.size(); ++i) {
     OffscreenView* view = shown[i];
@@ -99,7 +87,7 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
     swap_targets(t);
     // The tone mapping writes the picture itself, rows from the top as every image has them.
     t.picture.ensure(size, GlRenderTarget::Format::RGBA8, false);
-    DrawnView d;
+    GlOffscreenViews::Drawn d;
     d.view = view;
     d.targets = &t;
     d.size = size;
@@ -116,7 +104,26 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
     swap_targets(t);
     drawn.push_back(d);
   }
-  const auto finish = [&](DrawnView& d, unsigned framebuffer) {
+  view_pass_ = false;
+  msaa_samples_ = samples;
+  render_scale_ = scale;
+  upscaler_mode_ = upscaler;
+}
+
+void GlRenderer::finish_offscreen_views() {
+  std::vector<GlOffscreenViews::Drawn>& drawn = views_->drawn;
+  if (drawn.empty()) return;
+  const float scale = render_scale_;
+  const glm::ivec2 render_size = render_size_;
+  const glm::mat4 view_matrix = uniforms_.view, projection = uniforms_.projection;
+  const auto swap_targets = [&](GlOffscreenViews::Targets& t) {
+    hdr_.swap(t.hdr);
+    hdr_multisample_.swap(t.hdr_multisample);
+    hdr_spare_.swap(t.hdr_spare);
+    display_.swap(t.display);
+  };
+  view_pass_ = true;
+  const auto finish = [&](GlOffscreenViews::Drawn& d, unsigned framebuffer) {
     GlOffscreenViews::Targets& t = *d.targets;
     swap_targets(t);
     render_size_ = d.render_size;
@@ -131,7 +138,9 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
   };
   // Views of one size that drew into the shared target tone map into their pictures in one pass
   // over a framebuffer that holds them all, the colour masks letting each draw reach its own.
-  const auto groups = [&](const DrawnView& d) { return d.camera && d.resolve_source == &views_->shared; };
+  const auto groups = [&](const GlOffscreenViews::Drawn& d) {
+    return d.camera && d.resolve_source == &views_->shared;
+  };
   std::vector<bool> done(drawn.size(), false);
   for (size_t i = 0; i < drawn.size(); ++i) {
     if (done[i] || !groups(drawn[i])) continue;
@@ -165,13 +174,15 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   for (size_t i = 0; i < drawn.size(); ++i) {
-    DrawnView& d = drawn[i];
+    GlOffscreenViews::Drawn& d = drawn[i];
     if (d.camera && !done[i]) finish(d, d.targets->picture.framebuffer());
     views_->publish(*d.targets);
     d.view->picture_drawn();
   }
+  drawn.clear();
   view_pass_ = false;
-  msaa_samples_ = samples;
   render_scale_ = scale;
-  upscaler_mode_ = upscaler;
+  render_size_ = render_size;
+  uniforms_.view = view_matrix;
+  uniforms_.projection = projection;
 }
