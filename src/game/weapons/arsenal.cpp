@@ -32,18 +32,6 @@
 #include "platform/ui/vbox_container.h"
 
 namespace {
-// The previews' stage, as the workbench's.
-constexpr int STAGE_MSAA = 4;
-constexpr glm::vec3 SKY_TOP{0.75f, 0.77f, 0.8f};
-constexpr glm::vec3 SKY_HORIZON{0.45f, 0.46f, 0.48f};
-constexpr glm::vec3 GROUND_HORIZON{0.3f, 0.3f, 0.32f};
-constexpr glm::vec3 GROUND_BOTTOM{0.12f, 0.12f, 0.13f};
-constexpr float AMBIENT_ENERGY = 0.9f;
-constexpr float KEY_ENERGY = 2.2f;
-constexpr glm::vec3 KEY_ROTATION{-0.85f, -1.2f, 0.0f};
-constexpr float RIM_ENERGY = 1.4f;
-constexpr glm::vec3 RIM_COLOR{0.75f, 0.82f, 1.0f};
-constexpr glm::vec3 RIM_ROTATION{-0.3f, 1.9f, 0.0f};
 // The column and its tiles.
 constexpr float EDGE = 40;
 constexpr float ITEM_GAP = 8;
@@ -362,15 +350,9 @@ PanelContainer* Arsenal::_make_tile(Node* row, int preview, const std::string& l
   p.view = lines->add_child(std::make_unique<OffscreenView>("Preview"));
   p.view->set_custom_minimum_size({0, STAGE_H});
   p.view->set_mouse_filter(MouseFilter::IGNORE);
-  p.view->set_msaa(STAGE_MSAA);
+  p.view->set_msaa(Workbench::STAGE_MSAA);
   p.view->set_environment(_env);
-  auto* key = p.view->make_child<DirectionalLight3D>("Key");
-  key->energy = KEY_ENERGY;
-  key->set_rotation(KEY_ROTATION);
-  auto* rim = p.view->make_child<DirectionalLight3D>("Rim");
-  rim->energy = RIM_ENERGY;
-  rim->color = RIM_COLOR;
-  rim->set_rotation(RIM_ROTATION);
+  Workbench::light_stage(*p.view);
   p.pivot = p.view->make_child<SpatialNode>("Pivot");
   p.camera = p.view->make_child<Camera3D>("Camera");
   p.camera->make_current();
@@ -379,18 +361,7 @@ PanelContainer* Arsenal::_make_tile(Node* row, int preview, const std::string& l
 }
 
 void Arsenal::_build_screen() {
-  _env = std::make_shared<Environment>();
-  _env->background = Environment::Background::CLEAR_COLOR;
-  _env->clear_color = Workbench::STAGE_BG;
-  _env->sky_lighting = true;
-  _env->sky_top = SKY_TOP;
-  _env->sky_horizon = SKY_HORIZON;
-  _env->ground_horizon = GROUND_HORIZON;
-  _env->ground_bottom = GROUND_BOTTOM;
-  _env->sun_disc = false;
-  _env->ambient_source = Environment::AmbientSource::SKY;
-  _env->ambient_energy = AMBIENT_ENERGY;
-  _env->tone_map = Environment::ToneMap::FILMIC;
+  _env = Workbench::stage_environment();
   _plain = tile_look(1, TILE_BORDER);
   _lit = tile_look(2, UiStyle::ACCENT);
 

@@ -55,6 +55,12 @@ class Workbench : public ScreenPanel {
   static constexpr float TILT = -0.12f;          ///< tilt shown when a tab opens (rad)
   /// The stage's background; the arsenal's stages use it too.
   static constexpr glm::vec3 STAGE_BG{0.075f, 0.08f, 0.09f};
+  /// Multisampling of the stage and of the arsenal's stages.
+  static constexpr int STAGE_MSAA = 4;
+  /// A new environment of the stage's look: its background, sky light and tone mapping.
+  static std::shared_ptr<Environment> stage_environment();
+  /// Adds the stage's key and rim lights ("Key", "Rim") under `view`.
+  static void light_stage(Node& view);
   /// Stat colours against the gun as it comes.
   static constexpr glm::vec4 BETTER{0.5f, 0.85f, 0.42f, 1.0f};
   static constexpr glm::vec4 WORSE{0.95f, 0.42f, 0.36f, 1.0f};

@@ -37,7 +37,6 @@
 
 namespace {
 // The stage.
-constexpr int STAGE_MSAA = 4;
 constexpr glm::vec3 SKY_TOP{0.75f, 0.77f, 0.8f};
 constexpr glm::vec3 SKY_HORIZON{0.45f, 0.46f, 0.48f};
 constexpr glm::vec3 GROUND_HORIZON{0.3f, 0.3f, 0.32f};
@@ -510,32 +509,40 @@ void Workbench::on_exit_tree() {
   ScreenPanel::on_exit_tree();
 }
 
-void Workbench::_build_stage() {
-  _env = std::make_shared<Environment>();
-  _env->background = Environment::Background::CLEAR_COLOR;
-  _env->clear_color = STAGE_BG;
-  _env->sky_lighting = true;
-  _env->sky_top = SKY_TOP;
-  _env->sky_horizon = SKY_HORIZON;
-  _env->ground_horizon = GROUND_HORIZON;
-  _env->ground_bottom = GROUND_BOTTOM;
-  _env->sun_disc = false;
-  _env->ambient_source = Environment::AmbientSource::SKY;
-  _env->ambient_energy = AMBIENT_ENERGY;
-  _env->tone_map = Environment::ToneMap::FILMIC;
+std::shared_ptr<Environment> Workbench::stage_environment() {
+  auto env = std::make_shared<Environment>();
+  env->background = Environment::Background::CLEAR_COLOR;
+  env->clear_color = STAGE_BG;
+  env->sky_lighting = true;
+  env->sky_top = SKY_TOP;
+  env->sky_horizon = SKY_HORIZON;
+  env->ground_horizon = GROUND_HORIZON;
+  env->ground_bottom = GROUND_BOTTOM;
+  env->sun_disc = false;
+  env->ambient_source = Environment::AmbientSource::SKY;
+  env->ambient_energy = AMBIENT_ENERGY;
+  env->tone_map = Environment::ToneMap::FILMIC;
+  return env;
+}
 
+void Workbench::light_stage(Node& view) {
+  auto* key = view.make_child<DirectionalLight3D>("Key");
+  key->energy = KEY_ENERGY;
+  key->set_rotation(KEY_ROTATION);
+  auto* rim = view.make_child<DirectionalLight3D>("Rim");
+  rim->energy = RIM_ENERGY;
+  rim->color = RIM_COLOR;
+  rim->set_rotation(RIM_ROTATION);
+}
+
+void Workbench::_build_stage() {
+  _env = stage_environment();
   _stage = make_child<OffscreenView>("Stage");
   _stage->set_anchors_preset(Control::Preset::FULL_RECT);
   _stage->set_mouse_filter(MouseFilter::IGNORE);
   _stage->set_msaa(STAGE_MSAA);
   _stage->set_environment(_env);
-  auto* key = _stage->make_child<DirectionalLight3D>("Key");
-  key->energy = KEY_ENERGY;
-  key->set_rotation(KEY_ROTATION);
-  auto* rim = _stage->make_child<DirectionalLight3D>("Rim");
-  rim->energy = RIM_ENERGY;
-  rim->color = RIM_COLOR;
-  rim->set_rotation(RIM_ROTATION);
+  light_stage(*_stage);
   _pivot = _stage->make_child<SpatialNode>("Pivot");
   _camera = _stage->make_child<Camera3D>("Camera");
   _camera->fov_deg = FOV;
