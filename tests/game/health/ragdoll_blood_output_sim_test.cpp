@@ -210,10 +210,12 @@ TEST(RagdollBloodOutputSim, AtHighBloodGoesIntoTheFilmElsePuddlesGrowToTheirLarg
     const std::vector<ProjectedDecal*> puddles = f.decals("puddle");
     ASSERT_EQ(puddles.size(), 1u) << c.what;
     EXPECT_NEAR(puddles[0]->size.x, RagdollPhysiology::PUDDLE_MAX, 1e-4f) << c.what;
+    EXPECT_FLOAT_EQ(puddles[0]->size.x, puddles[0]->size.z);
+    // The drips' splats may push the puddle out of the decal cap from here on: only the
+    // announcements are read after more ticks.
     const size_t grown = f.of("dsize").size();
     f.scene.step_many(120 * 3);
     EXPECT_EQ(f.of("dsize").size(), grown) << c.what << ": a puddle at its largest stops growing";
-    EXPECT_FLOAT_EQ(puddles[0]->size.x, puddles[0]->size.z);
   }
 }
 
