@@ -200,7 +200,7 @@ TEST(RagdollBloodOutputSim, AtHighBloodGoesIntoTheFilmElsePuddlesGrowToTheirLarg
       float ml = 0.0f;
       for (const auto& [at, amount] : film->pours) {
         ml += amount;
-        EXPECT_NEAR(at.y, b->_ground_y, 1e-3f);
+        EXPECT_NEAR(at.y, b->_ground_y, 0.01f) << "on the floor under the body (which still settles)";
       }
       EXPECT_GT(ml, 100.0f) << c.what << ": the wound's flow goes into the film";
       EXPECT_TRUE(f.decals("puddle").empty()) << c.what;
