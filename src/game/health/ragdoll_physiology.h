@@ -102,6 +102,10 @@ class RagdollPhysiology : public RagdollBody {
   /// Share of the rates a dead body bleeds while bleeding out is on.
   static constexpr float DEAD_DRAIN_HIGH = 0.6f;
   static constexpr float ADRENALINE_HIT = 0.55f;
+  /// A standing body staggers from a hit that leaves it stunned more than this.
+  static constexpr float STAGGER_STUN = 0.3f;
+  /// s of body age between two logs of armour stopping rounds.
+  static constexpr float ARMOR_LOG_GAP = 0.2f;
   static constexpr float ADRENALINE_FADE = 15.0f;  ///< s for a full rush to fade
   static constexpr float ADRENALINE_DULL = 0.6f;   ///< how much a full rush dulls pain
   static constexpr float SHRED_AT = 0.7f;
@@ -400,6 +404,9 @@ class RagdollPhysiology : public RagdollBody {
     (void)point;
     (void)dir;
   }
+  /// What a living body does after armour stopped a round or a blade: onlookers notice, the
+  /// blow's trauma may kill, a standing body staggers when stunned enough.
+  void _react_to_stopped_hit(int part, const glm::vec3& point, const glm::vec3& dir);
   /// A hit that onlookers may notice.
   virtual void _on_hit_seen(const glm::vec3& point, const glm::vec3& dir) {
     (void)point;

@@ -107,19 +107,11 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
         _on_shot(point, dir);
         blood.sparks(point, normal);
         sfx.play_at("hit", point, -4.0f);
-        if (_armor_logged < 0.0f || _age - _armor_logged > 0.2f) {
+        if (_armor_logged < 0.0f || _age - _armor_logged > ARMOR_LOG_GAP) {
           _armor_logged = _age;
           game.log_event(tag() + ": " + cal.name + " round stopped by the " + verdict.by);
         }
-        if (!is_dead()) {
-          _on_hit_seen(point, dir);
-          if (health <= 0.0f) {
-            death_cause = "TRAUMA";
-            _die(part);
-          } else if (state == State::STAND && stun > 0.3f) {
-            _enter(State::STAGGER);
-          }
-        }
+        _react_to_stopped_hit(part, point, dir);
         return stopped;
       }
       if (verdict.cal) cal = *verdict.cal;
@@ -230,7 +222,7 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
     } else {
       if (part == CHEST || part == ABDOMEN || part == PELVIS || part == R_THIGH || part == L_THIGH)
         _start_clutch(body, point);
-      if (state == State::STAND && stun > 0.3f) _enter(State::STAGGER);
+      if (state == State::STAND && stun > STAGGER_STUN) _enter(State::STAGGER);
     }
   }
   // 19.
@@ -315,12 +307,16 @@ void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec
   Blood::get().sparks(point, normal);
   Sfx::get().play_at("clang", point, -2.0f, 1.15f);
   Game::get().log_event(tag() + ": katana stopped by the " + (zone == "helmet" ? "helmet" : "plate carrier"));
+  _react_to_stopped_hit(part, point, dir);
+}
+
+void RagdollPhysiology::_react_to_stopped_hit(int part, const glm::vec3& point, const glm::vec3& dir) {
   if (is_dead()) return;
   _on_hit_seen(point, dir);
   if (health <= 0.0f) {
     death_cause = "TRAUMA";
     _die(part);
-  } else if (state == State::STAND && stun > 0.3f) {
+  } else if (state == State::STAND && stun > STAGGER_STUN) {
     _enter(State::STAGGER);
   }
 }

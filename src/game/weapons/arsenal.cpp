@@ -205,15 +205,8 @@ void Arsenal::_rebuild_gun(int i) {
   Preview& p = _previews[size_t(i)];
   if (!p.pivot) return;
   const WeaponRecord& w = Guns::weapon(i, Player::builds[size_t(i)]);
-  glm::vec3 lo(0.0f), hi(0.0f);
-  bool first = true;
-  for (const Guns::Box& b : Guns::boxes(w)) {
-    const glm::vec3 a = b.second - b.first * 0.5f, z = b.second + b.first * 0.5f;
-    lo = first ? a : glm::min(lo, a);
-    hi = first ? z : glm::max(hi, z);
-    first = false;
-  }
-  _place(p, p.pivot->add_child(Guns::build_model(w)), (lo + hi) * 0.5f, hi.z - lo.z);
+  const Aabb box = Guns::bounds(w);
+  _place(p, p.pivot->add_child(Guns::build_model(w)), box.center(), box.size.z);
 }
 
 void Arsenal::_rebuild_melee(int i) {

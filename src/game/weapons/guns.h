@@ -16,6 +16,7 @@
 #include "game/weapons/look_block.h"
 #include "game/weapons/trace_result.h"
 #include "game/weapons/weapon_record.h"
+#include "platform/math/aabb.h"
 
 class Material;
 class Mesh;
@@ -60,6 +61,8 @@ class Guns {
   static std::unique_ptr<SpatialNode> build_model(const WeaponRecord& w, bool with_hands = false);
   /// Every layout box but the red dots, in layout order, moving boxes at their rest position.
   static std::vector<Box> boxes(const WeaponRecord& w);
+  /// The box around all of `boxes(w)` (empty at the origin for a gun without boxes).
+  static Aabb bounds(const WeaponRecord& w);
   /// Per slot of the gun, the point that stands for it on screen: the centre of the boxes that
   /// show its part, else its attach point.
   static std::vector<std::pair<std::string, glm::vec3>> slot_points(const WeaponRecord& w);

@@ -160,3 +160,15 @@ std::vector<Guns::Box> Guns::boxes(const WeaponRecord& w) {
     if (b.material != "dot") out.emplace_back(b.size, b.centre + l.rest_of(b.node));
   return out;
 }
+
+Aabb Guns::bounds(const WeaponRecord& w) {
+  glm::vec3 lo(0.0f), hi(0.0f);
+  bool first = true;
+  for (const Box& b : boxes(w)) {
+    const glm::vec3 a = b.second - b.first * 0.5f, z = b.second + b.first * 0.5f;
+    lo = first ? a : glm::min(lo, a);
+    hi = first ? z : glm::max(hi, z);
+    first = false;
+  }
+  return Aabb::from_min_max(lo, hi);
+}

@@ -225,16 +225,9 @@ void Workbench::_refresh(bool framing) {
 
 void Workbench::_rebuild_model(bool framing) {
   const WeaponRecord& w = weapon();
-  glm::vec3 lo(0.0f), hi(0.0f);
-  bool first = true;
-  for (const Guns::Box& b : Guns::boxes(w)) {
-    const glm::vec3 a = b.second - b.first * 0.5f, z = b.second + b.first * 0.5f;
-    lo = first ? a : glm::min(lo, a);
-    hi = first ? z : glm::max(hi, z);
-    first = false;
-  }
-  _center = (lo + hi) * 0.5f;
-  if (framing) _dist = std::max(hi.z - lo.z, MIN_LENGTH) * DIST_PER_LENGTH;
+  const Aabb box = Guns::bounds(w);
+  _center = box.center();
+  if (framing) _dist = std::max(box.size.z, MIN_LENGTH) * DIST_PER_LENGTH;
   if (!_pivot) return;
   if (_model) _pivot->remove_child(_model);  // freed here, at once
   _model = _pivot->add_child(Guns::build_model(w));
