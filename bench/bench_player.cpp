@@ -15,28 +15,9 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
 #include "platform/scene/scene.h"
+#include "player_script.h"
 
 namespace {
-
-constexpr float kTurnPx = 3.0f;       // pointer motion per frame
-constexpr int kAimToggleFrames = 60;  // aiming on for a second, off for a second
-
-// One frame of the scripted player: a pointer motion, and the aim pressed or let go.
-void script_frame(Scene& scene, int frame) {
-  Input& in = Input::get();
-  in.begin_frame();
-  InputEvent e;
-  e.type = InputEventType::MOUSE_MOTION;
-  e.relative = {kTurnPx, 0.0f};
-  in.dispatch(e, &scene);
-  if (frame % kAimToggleFrames == 0) {
-    if ((frame / kAimToggleFrames) % 2 == 0) {
-      in.actions().press("aim");
-    } else {
-      in.actions().release("aim");
-    }
-  }
-}
 
 void BM_PlayerTick(benchmark::State& state) {
   Scene scene;
@@ -53,7 +34,7 @@ void BM_PlayerTick(benchmark::State& state) {
   scene.step_many(60);
   int frame = 0;
   for (auto _ : state) {
-    script_frame(scene, frame++);
+    player_script::frame(scene, frame++);
     scene.step();
   }
   Input::get().actions().release_all();

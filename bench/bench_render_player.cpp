@@ -34,32 +34,14 @@
 #include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui_root.h"
+#include "player_script.h"
 #include "render_hall.h"
 
 namespace {
 
 constexpr glm::ivec2 kSize{1280, 720};
 constexpr double kFrame = 1.0 / 60.0;
-constexpr int kWarmUpFrames = 120;    // shaders built, bodies settled on their feet
-constexpr float kTurnPx = 3.0f;       // pointer motion per frame
-constexpr int kAimToggleFrames = 60;  // aiming on for a second, off for a second
-
-// One frame of the scripted player: a pointer motion, and the aim pressed or let go.
-void script_frame(Scene& scene, int frame) {
-  Input& in = Input::get();
-  in.begin_frame();
-  InputEvent e;
-  e.type = InputEventType::MOUSE_MOTION;
-  e.relative = {kTurnPx, 0.0f};
-  in.dispatch(e, &scene);
-  if (frame % kAimToggleFrames == 0) {
-    if ((frame / kAimToggleFrames) % 2 == 0) {
-      in.actions().press("aim");
-    } else {
-      in.actions().release("aim");
-    }
-  }
-}
+constexpr int kWarmUpFrames = 120;  // shaders built, bodies settled on their feet
 
 // The session as the game runs it, off-screen, with the lighter passes off.
 struct Session {
@@ -112,7 +94,7 @@ struct Session {
     main->player->capture_mouse();
     Input::get().actions().press("move_forward");
     for (int i = 0; i < kWarmUpFrames; ++i) {
-      script_frame(*scene, i);
+      player_script::frame(*scene, i);
       scene->iterate(kFrame);
     }
     return "";
@@ -155,7 +137,7 @@ void BM_PlayerFrame(benchmark::State& state) {
   Camera3D* replay = nullptr;
   if (!scripted) {
     for (int i = 0; i < int(state.max_iterations); ++i) {
-      script_frame(*s.scene, kWarmUpFrames + i);
+      player_script::frame(*s.scene, kWarmUpFrames + i);
       s.scene->iterate(kFrame);
       path.push_back({p->cam->global_transform(), p->cam->fov_deg});
     }
@@ -170,7 +152,7 @@ void BM_PlayerFrame(benchmark::State& state) {
   const double cpu_start = render_hall::process_cpu_ms();
   for (auto _ : state) {
     if (scripted) {
-      script_frame(*s.scene, kWarmUpFrames + int(i));
+      player_script::frame(*s.scene, kWarmUpFrames + int(i));
     } else {
       const ViewFrame& v = path[i % path.size()];
       replay->set_global_transform(v.xf);
