@@ -88,8 +88,9 @@ static void BM_WorkbenchFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkbenchFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One frame with the arsenal open over the paused hall: the hall under the dimming, the seven
-// swaying previews (multisampled 4x) and the interface, at 1280 x 720.
+// One frame with the arsenal open over the paused hall: the hall under the dimming (the hall
+// still, its last picture shown again), the seven swaying previews (multisampled 4x) and the
+// interface, at 1280 x 720.
 static void BM_ArsenalFrame(benchmark::State& state) {
   {
     render_hall::BenchGl gl;
@@ -119,6 +120,7 @@ static void BM_ArsenalFrame(benchmark::State& state) {
     state.counters["cpu_ms_all_threads"] =
         (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
     state.counters["preview_frames"] = double(arsenal->preview(0)->frames_drawn());
+    state.counters["still_hall_frames"] = double(renderer->still_frames());
     state.counters["draw_calls"] = renderer->stats().draw_calls;
     state.counters["scene_draws"] = renderer->stats().scene_draw_calls;
     scene.reset();

@@ -21,6 +21,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/render/offscreen_view.h"
+#include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
 #include "platform/text/text_case.h"
 #include "platform/ui/button.h"
@@ -109,6 +110,7 @@ void Arsenal::close() {
   // The click that closed the chooser is still news to the gun when the game goes on: it must
   // not fire the weapon just taken.
   if (Player* p = _player()) p->_skip_fire = true;
+  _keep_hall_still(false);
   // Hides the layer (and so its previews), ends the pause, gives the HUD and the pointer back
   // and raises `closed`.
   ScreenPanel::close();
@@ -117,6 +119,7 @@ void Arsenal::close() {
 void Arsenal::_show() {
   _set_open(true);
   set_visible(true);
+  _keep_hall_still(true);
   const Player* p = _player();
   const bool blade = p && p->melee_on;
   const int gun = p && !blade ? p->current : -1;
@@ -149,6 +152,13 @@ void Arsenal::_hide() {
   // The previews live inside the layer: hidden with it, they are not drawn.
   set_visible(false);
   _set_open(false);
+  _keep_hall_still(false);
+}
+
+// The paused hall behind the chooser does not change while it is shown, so its last picture
+// may stand in for drawing it again under the previews.
+void Arsenal::_keep_hall_still(bool still) {
+  if (Scene* s = scene()) s->world().service<RenderWorld>().set_still(still);
 }
 
 // ---- the tile actions ----------------------------------------------------------------------
@@ -319,6 +329,11 @@ void Arsenal::input(InputEvent& event) {
 void Arsenal::on_enter_tree() {
   ScreenPanel::on_enter_tree();
   if (!_title) _build_screen();
+}
+
+void Arsenal::on_exit_tree() {
+  if (is_open()) _keep_hall_still(false);
+  ScreenPanel::on_exit_tree();
 }
 
 PanelContainer* Arsenal::_make_tile(Node* row, int preview, const std::string& line, GunTile& out) {

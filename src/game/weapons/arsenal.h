@@ -92,6 +92,7 @@ class Arsenal : public ScreenPanel {
 
  protected:
   void on_enter_tree() override;
+  void on_exit_tree() override;
   void frame_update(double dt) override;
 
  private:
@@ -121,6 +122,8 @@ class Arsenal : public ScreenPanel {
   void _place(Preview& p, SpatialNode* model, const glm::vec3& center, float length);
   void _sway();
   void _bench_closed();
+  /// Tells the renderer whether the hall behind stays as it is.
+  void _keep_hall_still(bool still);
 
   std::shared_ptr<Environment> _env;
   std::shared_ptr<StyleBox> _lit, _plain;

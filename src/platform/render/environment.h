@@ -80,6 +80,8 @@ class Environment {
   /// Linear brightness that filmic mapping brings to white.
   float white = 1.0f;
 
+  bool operator==(const Environment&) const = default;
+
  private:
   std::map<std::string, UniformValue> sky_uniforms_;
 };

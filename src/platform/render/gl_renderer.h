@@ -11,6 +11,7 @@
 #include "platform/render/gl_frame_uniforms.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_render_target.h"
+#include "platform/render/gl_still_frame.h"
 #include "platform/render/material.h"
 #include "platform/render/render_stats.h"
 
@@ -110,6 +111,9 @@ class GlRenderer {
   bool frame_pending() const { return pending_.active; }
   /// What the last finished frame drew.
   const RenderStats& stats() const { return shown_stats_; }
+  /// Frames that showed the last picture of a world kept still (see RenderWorld::set_still)
+  /// instead of drawing it again.
+  uint64_t still_frames() const { return still_.shown(); }
 
   /// How a 3D image rendered below the output size is scaled up.
   enum class Upscaler { BILINEAR, EDGE_ADAPTIVE };
@@ -237,6 +241,8 @@ class GlRenderer {
     float render_scale = 1.0f;
     Upscaler upscaler = Upscaler::BILINEAR;
     RenderStats stats;
+    bool keep_still = false;  // the world's picture is kept for the frames after
+    bool show_still = false;  // the kept picture stands in for the world's
   };
   // A frame started by `begin`: its shadow maps are drawn.
   struct BegunFrame {
@@ -259,6 +265,8 @@ class GlRenderer {
   void end_world(const RenderWorld& world, const Camera3D& camera, double fraction);
   /// What every frame starts with.
   void start_frame();
+  /// What shapes a picture of `world` besides the world itself.
+  GlStillFrame::Settings still_settings(const RenderWorld* world) const;
   /// Gives back the GPU memory of freed meshes and images, once no frame still refers to them.
   void collect_garbage();
   /// The rest: the post chain, then tone mapping and scaling into `framebuffer`.
@@ -408,6 +416,7 @@ class GlRenderer {
   RenderStats stats_;
   PendingFrame pending_;
   BegunFrame begun_;
+  GlStillFrame still_;
   RenderStats shown_stats_;
   bool garbage_due_ = false;
   // Copies of the submitted frame's camera and environment, which may be gone by `finish`.

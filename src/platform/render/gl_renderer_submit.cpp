@@ -5,12 +5,15 @@
 // scene is being rasterised; the tone mapping that would have waited for it comes after them.
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 #include "platform/render/camera_3d.h"
 #include "platform/render/environment.h"
 #include "platform/render/gl_canvas_2d.h"
 #include "platform/render/gl_compute_device.h"
 #include "platform/render/gl_mesh_store.h"
 #include "platform/render/gl_offscreen_views.h"
+#include "platform/render/gl_post_effect.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_texture_cache.h"
 #include "platform/render/render_world.h"
@@ -53,8 +56,29 @@ void GlRenderer::collect_garbage() {
   views_->collect_garbage(frame_ - kGarbageInterval);
 }
 
+GlStillFrame::Settings GlRenderer::still_settings(const RenderWorld* world) const {
+  GlStillFrame::Settings s;
+  s.render_scale = render_scale_;
+  s.upscaler = int(upscaler_mode_);
+  s.msaa = msaa_samples_;
+  s.clear_color = clear_color;
+  s.sun_shadow_size = sun_shadow_size;
+  s.max_anisotropy = max_anisotropy;
+  s.depth_prepass = depth_prepass;
+  s.level = int(features_.level);
+  // A far cascade kept for some frames is drawn again within them.
+  s.settle = std::max(2, far_cascade_interval);
+  const Environment* env = world ? world->environment().get() : nullptr;
+  if (env && env->ssil_enabled && features_.level == FeatureLevel::GL43)
+    s.settle = std::max(s.settle, GlStillFrame::INDIRECT_SETTLE);
+  for (const auto& effect : post_effects_) s.post_effects = s.post_effects || effect->enabled();
+  return s;
+}
+
 void GlRenderer::begin(RenderWorld* world, double fraction, glm::ivec2 size) {
   if (begun_.active) return;
+  // The next frame shows the still world's kept picture: there is nothing to start.
+  if (still_.would_show(world, fraction, size, still_settings(world))) return;
   start_frame();
   begun_ = {true, world, nullptr, fraction, size};
   begun_.camera = begin_world(world, fraction, size);
@@ -69,8 +93,11 @@ void GlRenderer::submit(RenderWorld* world, double fraction, const DrawList2D* u
   // Off-screen views go through the same targets and lists as the window's frame, so a frame
   // begun before them starts again after them.
   const bool views = ui && shows_offscreen_views(*ui);
-  const bool kept = begun.active && !views && begun.world == world && begun.fraction == fraction &&
-                    begun.size == size && begun.camera == (world ? world->current_camera() : nullptr);
+  const GlStillFrame::Use still = still_.decide(world, fraction, size, still_settings(world));
+  const bool show_still = still == GlStillFrame::Use::SHOW;
+  const bool kept = begun.active && !views && !show_still && begun.world == world &&
+                    begun.fraction == fraction && begun.size == size &&
+                    begun.camera == (world ? world->current_camera() : nullptr);
   if (!kept) start_frame();
   if (views) draw_offscreen_views(*ui, fraction);
   PendingFrame p;
@@ -79,8 +106,11 @@ void GlRenderer::submit(RenderWorld* world, double fraction, const DrawList2D* u
   p.size = size;
   p.render_scale = render_scale_;
   p.upscaler = upscaler_mode_;
-  const Camera3D* camera = kept ? begun.camera : begin_world(world, fraction, size);
-  if (camera) {
+  const Camera3D* camera = show_still ? nullptr : kept ? begun.camera : begin_world(world, fraction, size);
+  if (show_still) {
+    p.show_still = true;
+  } else if (camera) {
+    p.keep_still = still == GlStillFrame::Use::DRAW_KEEP;
     end_world(*world, *camera, fraction);
     p.scene = true;
     p.render_size = render_size_;
@@ -94,6 +124,7 @@ void GlRenderer::submit(RenderWorld* world, double fraction, const DrawList2D* u
       *pending_environment_ = *env;
     }
   } else {
+    if (still == GlStillFrame::Use::DRAW_KEEP) still_.drop();
     clear_output(framebuffer, size);
   }
   // The views' pictures wait for their scenes, which the driver draws meanwhile.
@@ -134,11 +165,15 @@ void GlRenderer::finish() {
     glBindVertexArray(empty_vao_);
     finish_world(*pending_camera_, p.environment ? pending_environment_.get() : nullptr, p.framebuffer,
                  p.size);
+    if (p.keep_still) still_.keep(p.framebuffer, p.size);
     render_scale_ = scale;
     upscaler_mode_ = upscaler;
     render_size_ = render_size;
     uniforms_.view = view;
     uniforms_.projection = projection;
+  } else if (p.show_still) {
+    still_.show(p.framebuffer, p.size);
+    stats_.draw_calls += 1;
   }
   if (p.ui) {
     glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);

@@ -23,6 +23,11 @@ void RenderWorld::set_compute_device(ComputeDevice* device) {
 }
 
 void RenderWorld::after_tick(double) {
+  ++ticks_;
+  if (g_compute) g_compute->poll();
+}
+
+void RenderWorld::after_paused_tick(double) {
   if (g_compute) g_compute->poll();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,13 @@ class RenderWorld : public WorldService {
   /// renderer then only clears where the world would be drawn.
   bool is_covered() const { return covered_; }
   void set_covered(bool covered) { covered_ = covered; }
+  /// The world's owner keeps it still (a paused game under an overlay that leaves it alone):
+  /// the renderer may then show its last picture of the world again, for as long as nothing it
+  /// reads of the world changes.
+  bool is_still() const { return still_; }
+  void set_still(bool still) { still_ = still; }
+  /// Ticks the world ran unpaused.
+  uint64_t ticks() const { return ticks_; }
 
   const std::shared_ptr<Environment>& environment() const { return environment_; }
   /// Null leaves the clear colour of the renderer and no ambient light.
@@ -59,6 +67,7 @@ class RenderWorld : public WorldService {
   static void set_compute_device(ComputeDevice* device);
   /// Finished GPU reads are handed over after every tick.
   void after_tick(double dt) override;
+  void after_paused_tick(double dt) override;
 
   /// Called by the visual nodes as they enter and leave the tree.
   void add_instance(MeshInstance3D* instance);
@@ -86,5 +95,7 @@ class RenderWorld : public WorldService {
   std::vector<ProjectedDecal*> decals_;
   Camera3D* current_camera_ = nullptr;
   bool covered_ = false;
+  bool still_ = false;
+  uint64_t ticks_ = 0;
   std::shared_ptr<Environment> environment_;
 };

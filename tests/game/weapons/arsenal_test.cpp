@@ -18,6 +18,7 @@
 #include "platform/input/input.h"
 #include "platform/input/input_event.h"
 #include "platform/render/camera_3d.h"
+#include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
 #include "platform/text/text_case.h"
 #include "platform/ui/button.h"
@@ -75,7 +76,10 @@ struct ArsenalSession : ::testing::Test {
     }
     return out;
   }
-  void expect_in_play() const {
+  // Whether the renderer may show the hall's last picture again in place of drawing it.
+  bool hall_still() { return scene.world().service<RenderWorld>().is_still(); }
+  void expect_in_play() {
+    EXPECT_FALSE(hall_still());
     EXPECT_FALSE(arsenal->is_open());
     EXPECT_FALSE(scene.is_paused());
     EXPECT_TRUE(main->hud->is_visible());
@@ -103,6 +107,7 @@ TEST_F(ArsenalSession, TabOpensTheTilesAsTheCatalogueHasThemAndTabCloses) {
   tab(scene);
   ASSERT_TRUE(arsenal->is_open());
   expect_held();
+  EXPECT_TRUE(hall_still());
   EXPECT_EQ(arsenal->title_text(), "IN HAND: PISTOL");
   EXPECT_EQ(arsenal->tile(PISTOL).name, "PISTOL");
   EXPECT_EQ(arsenal->tile(PISTOL).line, "9MM · SEMI · 12 RDS");
@@ -226,6 +231,7 @@ TEST_F(ArsenalSession, ModifyOpensTheWorkbenchAboveAndComesBackWhenItCloses) {
   EXPECT_FALSE(arsenal->is_open());
   EXPECT_FALSE(arsenal->is_visible());
   expect_held();
+  EXPECT_FALSE(hall_still()) << "the workbench's own stage covers it";
   tab(scene);  // the "arsenal" action is inert under the workbench
   EXPECT_TRUE(bench->is_open());
   EXPECT_FALSE(arsenal->is_open());
@@ -234,6 +240,7 @@ TEST_F(ArsenalSession, ModifyOpensTheWorkbenchAboveAndComesBackWhenItCloses) {
   bench->apply();
   ASSERT_TRUE(arsenal->is_open());
   expect_held();
+  EXPECT_TRUE(hall_still());
   EXPECT_EQ(arsenal->tile(RIFLE).name, "RIFLE *");
   EXPECT_EQ(arsenal->tile(RIFLE).line, "7.62 · AUTO · 30 RDS");
   EXPECT_NE(arsenal->gun_model(RIFLE), before);
