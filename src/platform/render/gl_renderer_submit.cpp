@@ -77,6 +77,7 @@ GlStillFrame::Settings GlRenderer::still_settings(const RenderWorld* world) cons
 
 void GlRenderer::begin(RenderWorld* world, double fraction, glm::ivec2 size) {
   if (begun_.active) return;
+  fraction = still_.fraction_for(world, fraction);
   // The next frame shows the still world's kept picture: there is nothing to start.
   if (still_.would_show(world, fraction, size, still_settings(world))) return;
   start_frame();
@@ -88,16 +89,17 @@ void GlRenderer::begin(RenderWorld* world, double fraction, glm::ivec2 size) {
 void GlRenderer::submit(RenderWorld* world, double fraction, const DrawList2D* ui, glm::ivec2 size,
                         unsigned framebuffer) {
   finish();
+  // The world's own fraction: a still world's stays as it was.
+  const double at = still_.fraction_for(world, fraction);
   const BegunFrame begun = begun_;
   begun_ = BegunFrame();
   // Off-screen views go through the same targets and lists as the window's frame, so a frame
   // begun before them starts again after them.
   const bool views = ui && shows_offscreen_views(*ui);
-  const GlStillFrame::Use still = still_.decide(world, fraction, size, still_settings(world));
+  const GlStillFrame::Use still = still_.decide(world, at, size, still_settings(world));
   const bool show_still = still == GlStillFrame::Use::SHOW;
-  const bool kept = begun.active && !views && !show_still && begun.world == world &&
-                    begun.fraction == fraction && begun.size == size &&
-                    begun.camera == (world ? world->current_camera() : nullptr);
+  const bool kept = begun.active && !views && !show_still && begun.world == world && begun.fraction == at &&
+                    begun.size == size && begun.camera == (world ? world->current_camera() : nullptr);
   if (!kept) start_frame();
   if (views) draw_offscreen_views(*ui, fraction);
   PendingFrame p;
@@ -106,12 +108,12 @@ void GlRenderer::submit(RenderWorld* world, double fraction, const DrawList2D* u
   p.size = size;
   p.render_scale = render_scale_;
   p.upscaler = upscaler_mode_;
-  const Camera3D* camera = show_still ? nullptr : kept ? begun.camera : begin_world(world, fraction, size);
+  const Camera3D* camera = show_still ? nullptr : kept ? begun.camera : begin_world(world, at, size);
   if (show_still) {
     p.show_still = true;
   } else if (camera) {
     p.keep_still = still == GlStillFrame::Use::DRAW_KEEP;
-    end_world(*world, *camera, fraction);
+    end_world(*world, *camera, at);
     p.scene = true;
     p.render_size = render_size_;
     p.view = uniforms_.view;

@@ -51,11 +51,11 @@ struct Writer {
     for (int c = 0; c < 3; ++c) v3(t.basis.m[c]);
     v3(t.origin);
   }
-  // What every visual node shares: itself, whether it shows and where it is.
-  void node(const SpatialNode& n) {
+  // What every visual node shares: itself, whether it shows and where it is drawn.
+  void node(const SpatialNode& n, double fraction) {
     p(&n);
     u(n.is_visible_in_tree() ? 1u : 0u);
-    xf(n.global_transform());
+    xf(n.interpolated_transform(fraction));
   }
 };
 }  // namespace
@@ -118,7 +118,7 @@ bool GlStillFrame::note(const RenderWorld& world, double fraction, glm::ivec2 si
   w.u(uint32_t(world.instanced_meshes().size()));
   for (const InstancedMesh* n : world.instanced_meshes()) {
     const Mesh* mesh = n->mesh().get();
-    w.node(*n);
+    w.node(*n, fraction);
     w.p(mesh);
     w.u64(mesh ? mesh->version() : 0);
     w.u(n->layers()), w.u(n->cast_shadow() ? 1u : 0u);
@@ -132,7 +132,7 @@ bool GlStillFrame::note(const RenderWorld& world, double fraction, glm::ivec2 si
   }
   w.u(uint32_t(world.lights().size()));
   for (const Light3D* n : world.lights()) {
-    w.node(*n);
+    w.node(*n, fraction);
     w.u(uint32_t(n->kind()));
     w.v3(n->color), w.f(n->energy), w.u(n->shadow_enabled ? 1u : 0u), w.f(n->shadow_opacity);
     if (const auto* sun = dynamic_cast<const DirectionalLight3D*>(n)) {
@@ -145,14 +145,14 @@ bool GlStillFrame::note(const RenderWorld& world, double fraction, glm::ivec2 si
   }
   w.u(uint32_t(world.decals().size()));
   for (const ProjectedDecal* n : world.decals()) {
-    w.node(*n);
+    w.node(*n, fraction);
     w.v3(n->size), w.p(n->texture.get()), w.v4(n->modulate), w.f(n->albedo_mix);
     w.f(n->normal_fade), w.f(n->upper_fade), w.f(n->lower_fade), w.u(n->cull_mask);
     w.u(uint32_t(n->sort_order));
   }
   w.u(uint32_t(world.labels().size()));
   for (const Label3D* n : world.labels()) {
-    w.node(*n);
+    w.node(*n, fraction);
     w.u64(uint64_t(std::hash<std::string>{}(n->text)));
     w.u(uint32_t(n->text.size()));
     w.p(n->font.get()), w.u(uint32_t(n->font_size)), w.f(n->pixel_size), w.v4(n->modulate);
@@ -163,10 +163,23 @@ bool GlStillFrame::note(const RenderWorld& world, double fraction, glm::ivec2 si
   }
   w.u(uint32_t(world.particle_bursts().size()));
   for (const ParticleBurst* n : world.particle_bursts()) {
-    w.node(*n);
+    w.node(*n, fraction);
     w.d(n->age());
   }
   return true;
+}
+
+double GlStillFrame::fraction_for(const RenderWorld* world, double fraction) {
+  if (!world || !world->is_still()) {
+    pinned_world_ = nullptr;
+    return fraction;
+  }
+  if (pinned_world_ != world || pinned_ticks_ != world->ticks()) {
+    pinned_world_ = world;
+    pinned_ticks_ = world->ticks();
+    pinned_fraction_ = fraction;
+  }
+  return pinned_fraction_;
 }
 
 bool GlStillFrame::same_as_kept() const {

@@ -18,7 +18,9 @@ class Shader;
 /// A frame whose look moves on by itself (a shader that reads the time, a post effect of the
 /// caller's) is never kept. A picture is shown only after `settle` frames alike were drawn, so
 /// that what the renderer carries from frame to frame (a shadow cascade kept a frame, the
-/// indirect light of the last frame) has caught up with the still world.
+/// indirect light of the last frame) has caught up with the still world. What the record
+/// holds of materials and images is which ones are used, not what is in them: keeping a world
+/// still promises that nothing edits them in place meanwhile (a paused game does not tick).
 class GlStillFrame {
  public:
   /// Frames alike drawn before the picture stands in for them, with indirect light from the
@@ -50,6 +52,11 @@ class GlStillFrame {
   GlStillFrame(const GlStillFrame&) = delete;
   GlStillFrame& operator=(const GlStillFrame&) = delete;
 
+  /// The fraction past its last tick that a frame of `world` is drawn at: while the world is
+  /// kept still and ticks no more, the one its first still frame was drawn at. A paused game
+  /// still runs ticks that move nothing, with a fraction that changes from frame to frame, and
+  /// blending a pose with itself at another fraction differs in the last bits.
+  double fraction_for(const RenderWorld* world, double fraction);
   /// Decides the frame of `world` (null: none) `fraction` past its last tick at `size`, and
   /// notes it down as drawn unless it shows the picture.
   Use decide(const RenderWorld* world, double fraction, glm::ivec2 size, const Settings& settings);
@@ -78,7 +85,10 @@ class GlStillFrame {
   Environment env_kept_;
   bool has_env_now_ = false;
   bool has_env_kept_ = false;
-  int alike_ = 0;  // frames drawn with `kept_`
+  int alike_ = 0;                              // frames drawn with `kept_`
+  const RenderWorld* pinned_world_ = nullptr;  // whose fraction is pinned, at which tick
+  uint64_t pinned_ticks_ = 0;
+  double pinned_fraction_ = 0.0;
   int settle_ = 2;
   bool has_picture_ = false;
   uint64_t shown_ = 0;

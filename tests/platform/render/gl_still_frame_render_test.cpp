@@ -8,6 +8,7 @@
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/shader.h"
 #include "platform/scene/node.h"
+#include "platform/scene/spatial_node.h"
 #include "render_fixture.h"
 
 namespace {
@@ -18,6 +19,30 @@ class Painter : public Node {
   void tick(double) override { material->albedo = {0, 0, 1, 1}; }
   std::shared_ptr<Material> material;
 };
+
+// Slides along x by a fixed step every tick, drawn between its last two tick positions.
+class Slider : public SpatialNode {
+ public:
+  Slider() { set_ticking(true); }
+  void tick(double) override {
+    from = to;
+    to.x += 1.0f;
+    set_position(to);
+  }
+  Transform3D interpolated_transform(double fraction) const override {
+    return Transform3D(glm::mix(from, to, float(fraction)));
+  }
+  glm::vec3 from{-1.0f, 0, 0}, to{1.0f, 0, 0};
+};
+
+// Mean column of the lit pixels of the middle row.
+float lit_column(const Pixels& p) {
+  float sum = 0;
+  int n = 0;
+  for (int x = 0; x < p.size.x; ++x)
+    if (p.at(x, p.size.y / 2).x > 128) sum += float(x), ++n;
+  return n ? sum / float(n) : -1.0f;
+}
 }  // namespace
 
 class StillFrame : public RenderFixture {
@@ -37,10 +62,11 @@ class StillFrame : public RenderFixture {
     return false;
   }
   Pixels draw_at(const DrawList2D* ui = nullptr) {
-    renderer_->draw(&world(), 0.0, ui, size_, target_->framebuffer());
+    renderer_->draw(&world(), fraction_, ui, size_, target_->framebuffer());
     return {{W, H}, target_->read_rgba8()};
   }
   glm::ivec2 size_{W, H};
+  double fraction_ = 0.0;
   Pixels shown_;
 };
 
@@ -99,11 +125,11 @@ TEST_F(StillFrame, TheKeptPictureStandsUntilSomethingItShowsChanges) {
     c.change();
     const Pixels changed = draw_at();
     EXPECT_EQ(renderer_->still_frames(), shown) << "drawn afresh";
-    EXPECT_NE(changed.rgba, before.rgba);
+    EXPECT_FALSE(changed.rgba == before.rgba);
     // Kept still again, the new picture stands, as drawn.
     world().set_still(true);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(shown_.rgba, changed.rgba);
+    EXPECT_TRUE(shown_.rgba == changed.rgba);
   }
 }
 
@@ -122,7 +148,7 @@ TEST_F(StillFrame, TheInterfaceIsDrawnOverThePictureNotKeptInIt) {
   ui.commands = {cmd};
   const Pixels drawn = draw_at(&ui);
   ASSERT_TRUE(settle(&ui));
-  EXPECT_EQ(shown_.rgba, drawn.rgba);
+  EXPECT_TRUE(shown_.rgba == drawn.rgba);
   EXPECT_EQ(shown_.at(14, 14), glm::ivec4(0, 255, 0, 255));
   ASSERT_TRUE(settle());
   EXPECT_EQ(shown_.at(14, 14), glm::ivec4(0, 0, 0, 255));
@@ -144,4 +170,29 @@ TEST_F(StillFrame, AFrameThatMovesOnByItselfIsNeverKept) {
   world().set_still(true);
   EXPECT_TRUE(settle());
   EXPECT_TRUE(renderer_->shader_errors().empty());
+}
+
+// A paused game runs on with ticks that move nothing, drawn each at another fraction of a tick:
+// the still world is drawn at the fraction of its first still frame, until it ticks again.
+TEST_F(StillFrame, APausedWorldStaysAtTheFractionItWasFirstDrawnStillAt) {
+  Camera3D* cam = add_camera({0, 0, 5}, {0, 0, 0});
+  auto* slider = root()->make_child<Slider>();
+  slider->make_child<MeshInstance3D>(
+      "Look", PrimitiveMesh::make(PrimitiveMesh::box({0.4f, 0.4f, 0.02f}), Material::unshaded({1, 1, 1, 1})));
+  const auto column_of = [&](float x) { return cam->unproject_position({x, 0, 0}, {W, H}).x; };
+  fraction_ = 0.25;
+  const Pixels first = draw_at();
+  EXPECT_NEAR(lit_column(first), column_of(-0.5f), 1.0f);
+  for (const double f : {0.5, 0.75, 0.1, 0.9}) {
+    fraction_ = f;
+    shown_ = draw_at();
+    EXPECT_TRUE(shown_.rgba == first.rgba) << f;
+  }
+  EXPECT_GE(renderer_->still_frames(), 2u);
+  // A tick of the running game moves it on, and the fraction with it.
+  scene_->set_paused(false);
+  scene_->step();
+  scene_->set_paused(true);
+  fraction_ = 0.5;
+  EXPECT_NEAR(lit_column(draw_at()), column_of(1.5f), 1.0f);
 }
