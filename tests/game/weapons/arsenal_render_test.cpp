@@ -86,3 +86,27 @@ TEST_F(ArsenalRender, EveryPreviewShowsItsWeaponCentredOverTheStageBackground) {
   draw_screen();
   EXPECT_EQ(arsenal->preview(0)->frames_drawn(), drawn);
 }
+
+// The paused hall behind the chooser is drawn once and then shown from its last picture while
+// the previews sway on; that frame is the one drawing the hall afresh gives.
+TEST_F(ArsenalRender, TheHallBehindIsShownFromItsLastPictureWhileThePreviewsSway) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  add_box({2, 2, 2}, {0, 0, 0}, Material::unshaded({1, 1, 1, 1}));
+  scene_->set_paused(true);
+  Pixels shown;
+  for (int i = 0; i < 4; ++i) {
+    scene_->step();
+    shown = draw_screen();
+  }
+  EXPECT_GE(renderer_->still_frames(), 1u);
+  const uint64_t previews = arsenal->preview(0)->frames_drawn();
+  const uint64_t still = renderer_->still_frames();
+  world().set_still(false);  // the same moment, the hall drawn again
+  const Pixels drawn = draw_screen();
+  EXPECT_EQ(renderer_->still_frames(), still);
+  EXPECT_EQ(arsenal->preview(0)->frames_drawn(), previews + 1);
+  EXPECT_TRUE(shown.rgba == drawn.rgba);
+  // The box shows dimmed through the gap under the tiles.
+  EXPECT_GT(drawn.brightness(SW / 2, 470), 20.0f);
+  EXPECT_LT(drawn.brightness(SW / 2, 470), 100.0f);
+}
