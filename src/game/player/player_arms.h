@@ -105,6 +105,9 @@ class PlayerArms {
   std::optional<glm::vec3> muzzle() const;
   /// The first-person view, every frame.
   void view(float delta, float rdelta);
+  /// The view with the katana in hand: the swing model's pose, swayed and bobbed, with the
+  /// hands on its hilt.
+  void _katana_view(float delta, float rdelta);
   /// The grab input: lets go of what is carried, or takes what the ray meets.
   void grab();
   void drop();

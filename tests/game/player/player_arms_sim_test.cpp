@@ -6,6 +6,7 @@
 
 #include "game/player/view_arms.h"
 #include "game/weapons/guns.h"
+#include "game/weapons/melee.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_instance_3d.h"
@@ -89,6 +90,42 @@ TEST(PlayerArms, TheViewHoldsOneGunModelWithHandsAndFiresFromItsMuzzle) {
   p.equip_melee(0);
   for (SpatialNode* g : a.weapon_models) EXPECT_FALSE(g->is_visible());
   EXPECT_FALSE(a.muzzle().has_value());
+}
+
+TEST(PlayerArms, TheKatanaIsHeldByBothHandsOnItsHiltThroughASwing) {
+  PlayerRoom r(true);
+  Player& p = *r.p;
+  PlayerArms& a = *p.view;
+  p.equip_melee(0);
+  frames(r, 0.3);
+  SpatialNode* katana = p.melee->model.get();
+  ASSERT_NE(katana, nullptr);
+  // The hands sit on the grip at the right and left hand points, the forearms reaching back.
+  const auto on_hilt = [&](const char* when) {
+    ASSERT_TRUE(p.holder->is_visible()) << when;
+    ASSERT_TRUE(a.arms->is_visible()) << when;
+    for (int side = 0; side < 2; ++side) {
+      ASSERT_TRUE(a.arms->hands[size_t(side)]->is_visible()) << when;
+      ASSERT_TRUE(a.arms->forearms[size_t(side)]->is_visible()) << when;
+      const glm::vec3 grip = katana->global_transform().xform({0.0f, 0.0f, Melee::HILT_HANDS[size_t(side)]});
+      EXPECT_LT(glm::distance(a.arms->hands[size_t(side)]->global_position(), grip), 0.002f) << when << side;
+    }
+    EXPECT_FALSE(a.flash->is_visible());
+    EXPECT_FLOAT_EQ(a.flash_light->energy, 0.0f);
+  };
+  on_hilt("at rest");
+  // At rest the holder carries the rest pose, bobbed and swayed by less than 2 cm.
+  const glm::vec3 rest = Melee::idle(Melee::IDLE_ARMS).origin;
+  EXPECT_LT(glm::distance(p.holder->position(), rest), 0.02f);
+  EXPECT_LT(glm::distance(katana->global_position(), p.holder->global_position()), 1e-4f);
+
+  r.button(1, true);
+  r.frame(FRAME);
+  r.button(1, false);
+  frames(r, 0.25);
+  ASSERT_TRUE(p.melee->busy());
+  EXPECT_GT(glm::distance(p.holder->position(), rest), 0.1f);
+  on_hilt("swinging");
 }
 
 TEST(PlayerArms, ARebuiltModelKeepsItsPlaceAndABadIndexIsRefused) {
