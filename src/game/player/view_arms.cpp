@@ -36,6 +36,9 @@ const SpatialNode* marker_of(const SpatialNode* model, int side) {
 
 ViewArms::ViewArms() : SpatialNode("Arms") {
   _skin = Material::lit(glm::vec4(SKIN, 1.0f), ROUGHNESS);
+  // Right before the eye, the arms hide much of the scene: drawn first, what they cover is not
+  // shaded.
+  _skin->render_priority = DRAW_FIRST;
   _hand_mesh = Gear::block(HAND, 0.012f);
   _arm_mesh = Gear::block({FOREARM, FOREARM, 1.0f}, 0.012f);
   const char* names[2][2] = {{"HandR", "ForearmR"}, {"HandL", "ForearmL"}};
