@@ -83,8 +83,17 @@ void ProbeArms::watch(ProbeSession& s, Player& p) {
         swap["from"] = h.from >= 0 ? Record(Guns::WEAPONS[size_t(h.from)].name) : Record();
         swap["to"] = Guns::is_valid(h.to) ? Record(Guns::WEAPONS[size_t(h.to)].name) : Record();
         const auto* gun = dynamic_cast<const WeaponPickup*>(h.dropped);
-        swap["dropped"] =
-            gun ? Record{{"pos", ProbeOutput::vec(gun->global_position())}, {"ammo", gun->ammo}} : Record();
+        Record dropped;
+        if (gun) {
+          // The gun's muzzle end, its farthest point ahead: where it would first meet a wall.
+          float front = 0.0f;
+          for (const Guns::Box& b : Guns::boxes(Guns::weapon(gun->gun_index(), gun->build)))
+            front = std::min(front, b.second.z - b.first.z * 0.5f);
+          dropped = {{"pos", ProbeOutput::vec(gun->global_position())},
+                     {"ammo", gun->ammo},
+                     {"front", ProbeOutput::vec(gun->global_transform().xform({0.0f, 0.0f, front}))}};
+        }
+        swap["dropped"] = dropped;
         line["swap"] = swap;
         break;
       }

@@ -15,9 +15,9 @@ class ProbeArms {
   /// without the arms.
   static void add_sample(const Player& p, ProbeOutput::Record& r);
   /// Prints the player's `{"t", "player": {...}}` lines "grab" {name, dist}, "let_go" {name},
-  /// "prop_thrown" {name, impulse}, "swap" {from, to, dropped: {pos, ammo} or null} (a gun's
-  /// name, null for the katana) and "kick" {name: impulse} (a ragdoll part as "ragdoll/part");
-  /// once per player.
+  /// "prop_thrown" {name, impulse}, "swap" {from, to, dropped: {pos, ammo, front (its muzzle
+  /// end)} or null} (a gun's name, null for the katana) and "kick" {name: impulse} (a ragdoll
+  /// part as "ragdoll/part"); once per player.
   static void watch(ProbeSession& s, Player& p);
   /// The script name of a body, a ragdoll part as "ragdoll/part", else its node name.
   static std::string name_of(const ProbeSession& s, const PhysicsBody* body);

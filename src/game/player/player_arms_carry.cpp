@@ -127,6 +127,15 @@ WeaponPickup* PlayerArms::swap(WeaponPickup& g) {
         q.exclude = skip;
         const CastResult r = world->cast_motion(q, want - cam.origin);
         at = cam.origin + (want - cam.origin) * r.safe;
+        // A long gun at a wall may not fit even at the eye: it then starts from behind the
+        // eye, its muzzle end at the eye, through the capsule.
+        if (r.body && r.safe <= 0.0f) {
+          const glm::vec3 back = fwd * std::min(lo.z, 0.0f);
+          q.transform.origin += back;
+          const glm::vec3 path = want - cam.origin - back;
+          const CastResult again = world->cast_motion(q, path);
+          if (!(again.body && again.safe <= 0.0f)) at = cam.origin + back + path * again.safe;
+        }
       }
     }
     dropped = arena->add_child(std::make_unique<WeaponPickup>(p.current, p.weapon_build(p.current)));

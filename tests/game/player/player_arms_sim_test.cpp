@@ -316,13 +316,22 @@ TEST(PlayerArms, ASwapDropsTheGunInHandAheadOfTheEyeWithItsRounds) {
 }
 
 TEST(PlayerArms, AGunSwappedAtAWallStaysOnThePlayersSide) {
-  WallRoom r(0.32f, PISTOL);
-  WeaponPickup* g = world_gun(r, SHOTGUN, {1.0f, 1.0f, 0.5f});
-  frames(r, 0.02);
-  WeaponPickup* dropped = r.p->view->swap(*g);
-  ASSERT_NE(dropped, nullptr);
-  // The wall's near face is at z = -0.32 before the eye.
-  EXPECT_GT(dropped->global_position().z, r.p->cam->global_position().z - 0.32f);
+  // A pistol fits before the eye; a sniper rifle reaches into the wall even there.
+  for (int gun : {PISTOL, 3}) {
+    WallRoom r(0.32f, gun);
+    WeaponPickup* g = world_gun(r, SHOTGUN, {1.0f, 1.0f, 0.5f});
+    frames(r, 0.02);
+    WeaponPickup* dropped = r.p->view->swap(*g);
+    ASSERT_NE(dropped, nullptr);
+    // The wall's near face is at z = -0.32 before the eye: every box of the gun is short of it.
+    const float face = r.p->cam->global_position().z - 0.32f;
+    const Transform3D xf = dropped->global_transform();
+    for (const Guns::Box& b : Guns::boxes(Guns::weapon(gun, dropped->build)))
+      for (float k : {-0.5f, 0.5f}) {
+        const glm::vec3 end = xf.xform(b.second + glm::vec3(0.0f, 0.0f, b.first.z * k));
+        EXPECT_GT(end.z, face - 0.01f) << gun;
+      }
+  }
 }
 
 }  // namespace
