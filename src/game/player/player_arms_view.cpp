@@ -170,7 +170,7 @@ void PlayerArms::_katana_view(float delta, float rdelta) {
   // 4. The hands on the hilt.
   if (arms) {
     arms->set_transform(Transform3D());
-    const bool on = p.holder->is_visible() && model;
+    const bool on = p.holder->is_visible() && model && p.melee_on;
     arms->set_visible(on);
     if (on) arms->pose(model, 0.0f, rdelta, 0.0f, Melee::WEAPONS[size_t(p.melee->index)].name);
   }
