@@ -1,5 +1,6 @@
 // The player's script keys, its input steps and its sample record.
 #include "probe_player.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -170,6 +171,7 @@ void ProbePlayer::PlacePlayer::run(ProbeSession& s) const {
   if (melee) p->equip_melee(0);
   s.name_object("player", p);
   ProbePlayerCombat::watch(s, *p);
+  ProbeArms::watch(s, *p);
 }
 
 std::string ProbePlayer::Look::parse(const nlohmann::json& v, Look& out) {

@@ -61,6 +61,19 @@ class Player : public CharacterBody,
   static constexpr float SHOVE_TAKE = 0.6f;
   static constexpr float KICK_ZEMRO = 140.0f;
   static constexpr float KICK_PART = 28.0f;
+  /// The kick: s between kicks; the foot's sphere (radius, m ahead and up of the feet), the
+  /// lift of its push, its layers (ragdoll parts, props) and most bodies met; a prop's impulse
+  /// per kg up to `KICK_PROP_KG`; the view's dip (rad).
+  static constexpr float KICK_CD = 0.6f;
+  static constexpr float KICK_RADIUS = 0.45f;
+  static constexpr float KICK_AHEAD = 0.8f;
+  static constexpr float KICK_UP = 0.6f;
+  static constexpr float KICK_LIFT = 0.25f;
+  static constexpr uint32_t KICK_MASK = 4 | 8;
+  static constexpr int KICK_MOST = 16;
+  static constexpr float KICK_PROP = 5.0f;
+  static constexpr float KICK_PROP_KG = 30.0f;
+  static constexpr float KICK_DIP = 0.03f;
   static constexpr float C4_PLANT = 2.5f;  ///< m
   /// A pellet passing a head closer than this (m) is a near miss for that ragdoll.
   static constexpr float NEAR_MISS = 1.3f;
@@ -137,6 +150,19 @@ class Player : public CharacterBody,
   Signal<const ThrowReport&> thrown;
   /// Each of the player's own sounds: name, dB, pitch.
   Signal<const std::string&, float, float> sounded;
+  /// What the hands or the foot did, for those who watch it (the probe).
+  struct HandReport {
+    enum class Kind { GRAB, LET_GO, THROW, SWAP, KICK };
+    Kind kind = Kind::GRAB;
+    /// The body grabbed (with the grab distance, m), let go or thrown (the impulse, N s), or
+    /// each body a kick met with its impulse.
+    std::vector<std::pair<const PhysicsBody*, float>> bodies;
+    /// A swap: the gun given up (-1: the katana was in hand), the gun taken, the gun dropped.
+    int from = -1;
+    int to = -1;
+    const SpatialNode* dropped = nullptr;
+  };
+  Signal<const HandReport&> handled;
 
   // ---- offered to other parts
   /// Play input is live: the remote's record is not in a menu, or the own flag (and, with a
@@ -387,7 +413,8 @@ class Player : public CharacterBody,
   void _come_back();
   /// The velocity the player's throws inherit.
   glm::vec3 _own_velocity() const;
-  void _kick() {}
+  // The kick (player_kick.cpp).
+  void _kick();
   /// Magazine size of the gun in hand.
   int _mag() const;
   /// The capsule walker of the body embodiment until the body exists.

@@ -15,11 +15,23 @@
 #include "platform/render/omni_light_3d.h"
 #include "platform/render/primitive_mesh.h"
 
+namespace {
+// The first-person models and arms fill the bottom of the view right before the eye: drawn
+// before the rest of the scene, they hide what lies behind them from the shading.
+void draw_first(Node* n) {
+  if (auto* mi = dynamic_cast<MeshInstance3D*>(n))
+    if (const std::shared_ptr<Material>& m = mi->material_override())
+      m->render_priority = PlayerArms::DRAW_FIRST;
+  for (const auto& c : n->children()) draw_first(c.get());
+}
+}  // namespace
+
 PlayerArms::PlayerArms(Player& owner, bool walker_only) : p(owner), _gravity(PhysicsWorld::GRAVITY) {
   if (walker_only || !p.cam || !p.holder) return;
   arms = p.cam->make_child<ViewArms>();
   for (int i = 0; i < GUNS; ++i) {
     SpatialNode* m = p.holder->add_child(Guns::build_model(p.weapon_at(i), true));
+    draw_first(m);
     weapon_models[size_t(i)] = m;
     // A model without a muzzle marker fires from its origin.
     auto* mz = dynamic_cast<SpatialNode*>(m->find_child("Muzzle"));
@@ -63,6 +75,7 @@ void PlayerArms::rebuild(int i) {
   const size_t at = old->index_in_parent();
   const bool was_visible = old->is_visible();
   SpatialNode* m = p.holder->add_child(Guns::build_model(p.weapon_at(i), true));
+  draw_first(m);
   // The old model goes at once, so the new one takes its place among the holder's children.
   p.holder->remove_child(old);
   p.holder->move_child(m, at);

@@ -44,6 +44,8 @@ class PlayerArms {
   /// Pushes on props count the speed up to this (m/s).
   static constexpr float PUSH_SPEED_MAX = 8.0f;
   static constexpr int GUNS = 6;
+  /// Draw order of the first-person models' and the arms' surfaces: before the scene's.
+  static constexpr int DRAW_FIRST = -1;
   /// Muzzle flash: sphere radius (m), colours and emission energy; the light's colour, range
   /// (m), energy after a shot and fall per second.
   static constexpr float FLASH_RADIUS = 0.02f;
@@ -105,6 +107,9 @@ class PlayerArms {
   std::optional<glm::vec3> muzzle() const;
   /// The first-person view, every frame.
   void view(float delta, float rdelta);
+  /// The view with the katana in hand: the swing model's pose, swayed and bobbed, with the
+  /// hands on its hilt.
+  void _katana_view(float delta, float rdelta);
   /// The grab input: lets go of what is carried, or takes what the ray meets.
   void grab();
   void drop();

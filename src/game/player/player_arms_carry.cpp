@@ -46,10 +46,20 @@ void PlayerArms::grab() {
   grabbed = rb;
   grab_local = rb->to_local(hit.position);
   grab_dist = glm::distance(cam.origin, hit.position);
+  Player::HandReport r;
+  r.kind = Player::HandReport::Kind::GRAB;
+  r.bodies.emplace_back(rb, grab_dist);
+  p.handled.emit(r);
 }
 
 void PlayerArms::drop() {
+  RigidBody* b = grabbed.get();
   grabbed.reset();
+  if (!b) return;
+  Player::HandReport r;
+  r.kind = Player::HandReport::Kind::LET_GO;
+  r.bodies.emplace_back(b, 0.0f);
+  p.handled.emit(r);
 }
 
 void PlayerArms::carry(float delta) {
@@ -78,14 +88,20 @@ void PlayerArms::carry(float delta) {
 
 void PlayerArms::throw_grabbed() {
   RigidBody* b = grabbed.get();
-  drop();
+  grabbed.reset();
   p.cooldown = THROW_COOLDOWN;
   if (!b || !p.cam) return;
-  b->apply_central_impulse(forward_of(p.cam->global_transform()) * std::min(b->mass(), CARRY_MASS) * THROW);
+  const float impulse = std::min(b->mass(), CARRY_MASS) * THROW;
+  b->apply_central_impulse(forward_of(p.cam->global_transform()) * impulse);
+  Player::HandReport r;
+  r.kind = Player::HandReport::Kind::THROW;
+  r.bodies.emplace_back(b, impulse);
+  p.handled.emit(r);
 }
 
 WeaponPickup* PlayerArms::swap(WeaponPickup& g) {
   WeaponPickup* dropped = nullptr;
+  const int from = p.melee_on || !Guns::is_valid(p.current) ? -1 : p.current;
   Node* arena = p.parent();
   // 1. The gun in hand goes into the arena, unless the katana is in hand.
   if (!p.melee_on && Guns::is_valid(p.current) && arena && p.cam) {
@@ -111,6 +127,15 @@ WeaponPickup* PlayerArms::swap(WeaponPickup& g) {
         q.exclude = skip;
         const CastResult r = world->cast_motion(q, want - cam.origin);
         at = cam.origin + (want - cam.origin) * r.safe;
+        // A long gun at a wall may not fit even at the eye: it then starts from behind the
+        // eye, its muzzle end at the eye, through the capsule.
+        if (r.body && r.safe <= 0.0f) {
+          const glm::vec3 back = fwd * std::min(lo.z, 0.0f);
+          q.transform.origin += back;
+          const glm::vec3 path = want - cam.origin - back;
+          const CastResult again = world->cast_motion(q, path);
+          if (!(again.body && again.safe <= 0.0f)) at = cam.origin + back + path * again.safe;
+        }
       }
     }
     dropped = arena->add_child(std::make_unique<WeaponPickup>(p.current, p.weapon_build(p.current)));
@@ -128,5 +153,11 @@ WeaponPickup* PlayerArms::swap(WeaponPickup& g) {
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
   Game::get().log_event(p._who() + " picked up a " + name);
+  Player::HandReport r;
+  r.kind = Player::HandReport::Kind::SWAP;
+  r.from = from;
+  r.to = kind;
+  r.dropped = dropped;
+  p.handled.emit(r);
   return dropped;
 }

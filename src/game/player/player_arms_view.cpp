@@ -6,6 +6,7 @@
 #include "game/player/player_arms.h"
 #include "game/player/view_arms.h"
 #include "game/weapons/guns.h"
+#include "game/weapons/melee.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -13,6 +14,7 @@
 #include "platform/render/camera_3d.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/render/omni_light_3d.h"
+#include "platform/scene/scene.h"
 
 namespace {
 constexpr float PI = 3.14159265358979f;
@@ -63,19 +65,15 @@ void PlayerArms::check_wall() {
 }
 
 void PlayerArms::view(float delta, float rdelta) {
-  (void)delta;
   if (!p.holder) return;
   // 1., 2.
   const bool scoped = p.is_scoped();
   p.holder->set_visible(!scoped && !p.dead);
   kick = lerpf(kick, 0.0f, std::clamp(rdelta * 12.0f, 0.0f, 1.0f));
   sway = glm::mix(sway, glm::vec2(0.0f), std::clamp(rdelta * 8.0f, 0.0f, 1.0f));
-  // 3. The katana in hand: the swing model places the holder (the controller's katana view);
-  // the arms wait for hilt markers of their own.
+  // 3. The katana in hand.
   if (p.melee_on || !Guns::is_valid(p.current)) {
-    if (arms) arms->set_visible(false);
-    if (flash) flash->set_visible(false);
-    if (flash_light) flash_light->energy = 0.0f;
+    _katana_view(delta, rdelta);
     return;
   }
   const WeaponRecord& w = p.weapon();
@@ -149,4 +147,34 @@ void PlayerArms::view(float delta, float rdelta) {
     flash_light->energy = std::max(0.0f, flash_light->energy - LIGHT_FALL * rdelta);
     if (flash && flash_light->energy <= 0.0f) flash->set_visible(false);
   }
+}
+
+void PlayerArms::_katana_view(float delta, float rdelta) {
+  SpatialNode* model = p.melee ? p.melee->model.get() : nullptr;
+  if (p.melee && p.melee_on) {
+    // 1. The swing runs ahead of the last tick by the time since it, as the camera does.
+    const Scene* s = p.scene();
+    const float ahead = s ? float(s->interpolation_fraction() / Scene::TICKS_PER_SECOND) : 0.0f;
+    const Transform3D pose = p.melee->pose(ahead);
+    // 2. A swing or its recoil is barely swayed or bobbed.
+    const float k = p.melee->busy() ? 0.3f : 1.0f;
+    // 3. The holder carries the katana, the trail follows it.
+    const glm::vec3 turn = glm::vec3(0.0f, -sway.x * 2.0f, -sway.x * 3.0f) * k;
+    const glm::vec3 at = glm::vec3(std::sin(bob_t) * 0.012f, -std::abs(std::cos(bob_t)) * 0.012f, 0.0f) * k +
+                         glm::vec3(-sway.x, sway.y, 0.0f) * k;
+    const Transform3D xf = Transform3D(Basis::from_euler(turn), at) * pose;
+    p.holder->set_transform(xf);
+    p.melee->trail(xf, delta);
+    if (model) model->set_transform(Transform3D());
+  }
+  // 4. The hands on the hilt.
+  if (arms) {
+    arms->set_transform(Transform3D());
+    const bool on = p.holder->is_visible() && model && p.melee_on;
+    arms->set_visible(on);
+    if (on) arms->pose(model, 0.0f, rdelta, 0.0f, Melee::WEAPONS[size_t(p.melee->index)].name);
+  }
+  // 5.
+  if (flash) flash->set_visible(false);
+  if (flash_light) flash_light->energy = 0.0f;
 }

@@ -32,11 +32,8 @@ void Player::_katana_step(float delta) {
 }
 
 void Player::_katana_view(float delta) {
-  // The first-person arms will pose a katana of their own; until they draw one, the "ARMS"
-  // view shows this one too.
-  if (!holder || !melee) return;
-  // With a gun in hand the arms place the holder.
-  if (view && !melee_on) return;
+  // The "ARMS" view places its own katana, the hands on its hilt.
+  if (!holder || !melee || view) return;
   const RigidBody* held = katana.get();
   holder->set_visible(melee_on && !dead && !held && !net_view);
   if (held && cam) {

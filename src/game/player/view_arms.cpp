@@ -36,6 +36,9 @@ const SpatialNode* marker_of(const SpatialNode* model, int side) {
 
 ViewArms::ViewArms() : SpatialNode("Arms") {
   _skin = Material::lit(glm::vec4(SKIN, 1.0f), ROUGHNESS);
+  // Right before the eye, the arms hide much of the scene: drawn first, what they cover is not
+  // shaded.
+  _skin->render_priority = DRAW_FIRST;
   _hand_mesh = Gear::block(HAND, 0.012f);
   _arm_mesh = Gear::block({FOREARM, FOREARM, 1.0f}, 0.012f);
   const char* names[2][2] = {{"HandR", "ForearmR"}, {"HandL", "ForearmL"}};
@@ -63,8 +66,11 @@ void ViewArms::pose(const SpatialNode* model, float mag_k, float delta, float ai
     forearms[size_t(side)]->set_visible(at != nullptr);
     if (!at) continue;
     const Transform3D local = global_transform().affine_inverse() * at->global_transform();
-    // The left hand wraps the grip from the left.
-    Transform3D hx(local.basis.orthonormalized(), local.xform({side == 1 ? -0.02f : 0.0f, -0.01f, 0.0f}));
+    // On a gun the left hand wraps the grip from the left; on a hilt both close round it.
+    const auto* kind = std::get_if<std::string>(&at->get_meta("kind"));
+    const bool hilt = kind && kind->starts_with("hilt");
+    const glm::vec3 off = hilt ? glm::vec3(0.0f) : glm::vec3(side == 1 ? -0.02f : 0.0f, -0.01f, 0.0f);
+    Transform3D hx(local.basis.orthonormalized(), local.xform(off));
     // Over a reload the left hand goes to the magazine and back.
     const auto* hold = side == 1 && model && mag_k > 0.0f
                            ? dynamic_cast<const SpatialNode*>(model->get_node("Mag/MagHold"))

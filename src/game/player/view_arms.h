@@ -25,6 +25,8 @@ class ViewArms : public SpatialNode {
   static constexpr float FOREARM = 0.065f;
   /// Forearm block length at most (m).
   static constexpr float FOREARM_LEN = 0.26f;
+  /// Draw order of the arms' surfaces: before the scene's.
+  static constexpr int DRAW_FIRST = -1;
 
   ViewArms();
 

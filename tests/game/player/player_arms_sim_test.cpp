@@ -6,6 +6,7 @@
 
 #include "game/player/view_arms.h"
 #include "game/weapons/guns.h"
+#include "game/weapons/melee.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_instance_3d.h"
@@ -89,6 +90,42 @@ TEST(PlayerArms, TheViewHoldsOneGunModelWithHandsAndFiresFromItsMuzzle) {
   p.equip_melee(0);
   for (SpatialNode* g : a.weapon_models) EXPECT_FALSE(g->is_visible());
   EXPECT_FALSE(a.muzzle().has_value());
+}
+
+TEST(PlayerArms, TheKatanaIsHeldByBothHandsOnItsHiltThroughASwing) {
+  PlayerRoom r(true);
+  Player& p = *r.p;
+  PlayerArms& a = *p.view;
+  p.equip_melee(0);
+  frames(r, 0.3);
+  SpatialNode* katana = p.melee->model.get();
+  ASSERT_NE(katana, nullptr);
+  // The hands sit on the grip at the right and left hand points, the forearms reaching back.
+  const auto on_hilt = [&](const char* when) {
+    ASSERT_TRUE(p.holder->is_visible()) << when;
+    ASSERT_TRUE(a.arms->is_visible()) << when;
+    for (int side = 0; side < 2; ++side) {
+      ASSERT_TRUE(a.arms->hands[size_t(side)]->is_visible()) << when;
+      ASSERT_TRUE(a.arms->forearms[size_t(side)]->is_visible()) << when;
+      const glm::vec3 grip = katana->global_transform().xform({0.0f, 0.0f, Melee::HILT_HANDS[size_t(side)]});
+      EXPECT_LT(glm::distance(a.arms->hands[size_t(side)]->global_position(), grip), 0.002f) << when << side;
+    }
+    EXPECT_FALSE(a.flash->is_visible());
+    EXPECT_FLOAT_EQ(a.flash_light->energy, 0.0f);
+  };
+  on_hilt("at rest");
+  // At rest the holder carries the rest pose, bobbed and swayed by less than 2 cm.
+  const glm::vec3 rest = Melee::idle(Melee::IDLE_ARMS).origin;
+  EXPECT_LT(glm::distance(p.holder->position(), rest), 0.02f);
+  EXPECT_LT(glm::distance(katana->global_position(), p.holder->global_position()), 1e-4f);
+
+  r.button(1, true);
+  r.frame(FRAME);
+  r.button(1, false);
+  frames(r, 0.25);
+  ASSERT_TRUE(p.melee->busy());
+  EXPECT_GT(glm::distance(p.holder->position(), rest), 0.1f);
+  on_hilt("swinging");
 }
 
 TEST(PlayerArms, ARebuiltModelKeepsItsPlaceAndABadIndexIsRefused) {
@@ -279,13 +316,22 @@ TEST(PlayerArms, ASwapDropsTheGunInHandAheadOfTheEyeWithItsRounds) {
 }
 
 TEST(PlayerArms, AGunSwappedAtAWallStaysOnThePlayersSide) {
-  WallRoom r(0.32f, PISTOL);
-  WeaponPickup* g = world_gun(r, SHOTGUN, {1.0f, 1.0f, 0.5f});
-  frames(r, 0.02);
-  WeaponPickup* dropped = r.p->view->swap(*g);
-  ASSERT_NE(dropped, nullptr);
-  // The wall's near face is at z = -0.32 before the eye.
-  EXPECT_GT(dropped->global_position().z, r.p->cam->global_position().z - 0.32f);
+  // A pistol fits before the eye; a sniper rifle reaches into the wall even there.
+  for (int gun : {PISTOL, 3}) {
+    WallRoom r(0.32f, gun);
+    WeaponPickup* g = world_gun(r, SHOTGUN, {1.0f, 1.0f, 0.5f});
+    frames(r, 0.02);
+    WeaponPickup* dropped = r.p->view->swap(*g);
+    ASSERT_NE(dropped, nullptr);
+    // The wall's near face is at z = -0.32 before the eye: every box of the gun is short of it.
+    const float face = r.p->cam->global_position().z - 0.32f;
+    const Transform3D xf = dropped->global_transform();
+    for (const Guns::Box& b : Guns::boxes(Guns::weapon(gun, dropped->build)))
+      for (float k : {-0.5f, 0.5f}) {
+        const glm::vec3 end = xf.xform(b.second + glm::vec3(0.0f, 0.0f, b.first.z * k));
+        EXPECT_GT(end.z, face - 0.01f) << gun;
+      }
+  }
 }
 
 }  // namespace
