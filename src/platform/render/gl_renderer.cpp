@@ -544,8 +544,8 @@ uint32_t GlRenderer::frame_variant() const {
   return bits;
 }
 
-GlRenderer::SceneProgram* GlRenderer::program_for(const Material& m, bool lines) {
-  uint32_t bits = frame_bits_;
+GlRenderer::SceneProgram* GlRenderer::program_for(const Material& m, bool lines, uint32_t extra) {
+  uint32_t bits = frame_bits_ | extra;
   if (lines || m.shading == ShadingMode::UNSHADED) bits |= UNSHADED;
   if (m.vertex_color) bits |= VERTEX_COLOR;
   if (m.albedo_texture) bits |= ALBEDO_TEXTURE;

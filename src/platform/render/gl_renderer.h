@@ -288,7 +288,10 @@ class GlRenderer {
   /// nothing it draws depends on where on the target its pixels lie.
   bool view_fits_shared_target(const Camera3D& camera, const Environment* env) const;
   void clear_output(unsigned framebuffer, glm::ivec2 size);
-  SceneProgram* program_for(const Material& material, bool lines);
+  /// `extra` adds NO_ bits for this draw alone (a surface no local light reaches).
+  SceneProgram* program_for(const Material& material, bool lines, uint32_t extra = 0);
+  /// Some local light of this frame may reach into the box.
+  bool reached_by_light(const Aabb& box) const;
   /// The NO_ bits of this frame, from its uniforms.
   uint32_t frame_variant() const;
   SceneProgram* program_variant(uint32_t bits, const Shader* custom);
@@ -410,6 +413,8 @@ class GlRenderer {
   std::vector<Batch> batches_;
   std::vector<glm::vec4> instance_rows_;
   std::vector<std::pair<float, const Light3D*>> light_candidates_;
+  /// Centre and range of each local light shading this frame.
+  std::vector<glm::vec4> light_spheres_;
   Pass opaque_pass_;
   Pass blended_pass_;
   Pass overlay_pass_;

@@ -81,24 +81,38 @@ void GlRenderer::collect_camera_items(const Camera3D& camera, const Frustum& fru
     const FrameInstance& fi = frame_instances_[i];
     if ((fi.node->layers() & camera.cull_mask) == 0 || !frustum.sees(fi.aabb)) continue;
     ++stats_.instances;
+    // The light loop costs every pixel its cluster lookup even where no light reaches, so a
+    // surface out of every light's range takes the program without it: the same picture.
+    const bool lit = !(frame_bits_ & NO_LOCAL_LIGHTS) && reached_by_light(fi.aabb);
+    const uint32_t extra = lit ? 0u : uint32_t(NO_LOCAL_LIGHTS);
+    if (lit) ++stats_.lit_instances;
     const float depth = glm::length(fi.aabb.center() - eye);
     for (size_t s = 0; s < fi.gpu->surfaces.size(); ++s) {
       const GpuSurface& gs = fi.gpu->surfaces[s];
       if (gs.index_count == 0) continue;
       const Material* m = fi.node->material_for_surface(int(s));
       if (!m) m = default_material_.get();
-      DrawItem item{
-          m->render_priority, program_for(*m, gs.primitive == PrimitiveType::LINES), m, &gs, i, depth};
+      const bool lines = gs.primitive == PrimitiveType::LINES;
+      DrawItem item{m->render_priority, program_for(*m, lines, extra), m, &gs, i, depth};
       const bool after = m->transparency == Transparency::ALPHA || m->no_depth_test;
       (after ? blended_items_ : opaque_items_).push_back(item);
       if (const Material* o = fi.node->overlay_material().get())
-        overlay_items_.push_back(
-            {o->render_priority, program_for(*o, gs.primitive == PrimitiveType::LINES), o, &gs, i, depth});
+        overlay_items_.push_back({o->render_priority, program_for(*o, lines, extra), o, &gs, i, depth});
     }
   }
   opaque_pass_ = build_pass(opaque_items_, false);
   blended_pass_ = build_pass(blended_items_, true);
   overlay_pass_ = build_pass(overlay_items_, false);
+}
+
+bool GlRenderer::reached_by_light(const Aabb& box) const {
+  const glm::vec3 lo = box.position, hi = box.end();
+  for (const glm::vec4& s : light_spheres_) {
+    const glm::vec3 c(s);
+    const glm::vec3 d = c - glm::clamp(c, lo, hi);
+    if (glm::dot(d, d) < s.w * s.w) return true;
+  }
+  return false;
 }
 
 GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_by_depth) {

@@ -78,6 +78,7 @@ void GlRenderer::prepare_lights(const RenderWorld& world, const Camera3D& camera
             [](const auto& a, const auto& b) { return a.first < b.first; });
   const int count = std::min<int>(int(light_candidates_.size()), GlLightClusters::MAX_LIGHTS);
   clusters_->clear();
+  light_spheres_.clear();
   int shadow_layers = 0;
   for (int i = 0; i < count; ++i) {
     const Light3D& l = *light_candidates_[size_t(i)].second;
@@ -86,6 +87,7 @@ void GlRenderer::prepare_lights(const RenderWorld& world, const Camera3D& camera
     const float range = range_of(l);
     GlLightClusters::Light g;
     g.position = glm::vec4(xf.origin, range);
+    light_spheres_.push_back(g.position);
     const float att = spot ? static_cast<const SpotLight3D&>(l).attenuation
                            : static_cast<const OmniLight3D&>(l).attenuation;
     g.color = glm::vec4(linear_color(l.color) * l.energy, att);

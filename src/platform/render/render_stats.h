@@ -14,4 +14,5 @@ struct RenderStats {
   int decals = 0;             ///< projected decals in view, sorted into the decal clusters
   int overlays = 0;           ///< instance draws of overlay materials
   int shadow_maps_kept = 0;   ///< shadow map layers kept from an earlier frame instead
+  int lit_instances = 0;      ///< instances in view that a local light reaches (shaded with the light loop)
 };

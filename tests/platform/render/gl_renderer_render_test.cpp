@@ -251,6 +251,31 @@ TEST_F(RenderFixture, OmniAndSpotLightsReachOnlyTheirRange) {
   EXPECT_LT(b({2.5f, 0, 1.5f}), 5);   // outside its 20 degree cone (tan 20 * 2 m = 0.73 m)
 }
 
+// A surface no light reaches is drawn without the light loop, and looks as it would with no
+// local light at all; one whose box only just reaches into a light's sphere keeps the loop.
+TEST_F(RenderFixture, OnlySurfacesALightReachesTakeTheLightLoop) {
+  add_camera({0, 8, 0.01f}, {0, 0, 0}, 70.0f);
+  add_box({1, 1, 1}, {-3.0f, 0.5f, 0}, lit_white());  // far from the lamp
+  add_box({1, 1, 1}, {1.2f, 0.5f, 0}, lit_white());   // its nearest edge 0.86 m from the lamp
+  Camera3D* cam = world().current_camera();
+  auto b = [&](const Pixels& p, const glm::vec3& w) {
+    const glm::ivec2 s = glm::ivec2(cam->unproject_position(w, {W, H}));
+    return p.brightness(s.x, s.y, 1);
+  };
+  env_->ambient_energy = 0.3f;
+  const Pixels dark = draw();
+  auto* lamp = root()->make_child<OmniLight3D>("Lamp");
+  lamp->set_position({0, 1.5f, 0});
+  lamp->range = 1.3f;
+  lamp->energy = 3.0f;
+  const Pixels lit = draw();
+  EXPECT_EQ(renderer_->stats().lights, 1);
+  EXPECT_EQ(renderer_->stats().instances, 2);
+  EXPECT_EQ(renderer_->stats().lit_instances, 1);
+  EXPECT_EQ(b(lit, {-3.0f, 1.0f, 0}), b(dark, {-3.0f, 1.0f, 0}));
+  EXPECT_GT(b(lit, {0.75f, 0.9f, 0}), b(dark, {0.75f, 0.9f, 0}) + 20);
+}
+
 TEST_F(RenderFixture, SpotLightShadowDarkensTheFloorBehindABox) {
   add_camera({0, 9, 0.01f}, {0, 0, 0}, 70.0f);
   add_box({30, 1, 30}, {0, -0.5f, 0}, lit_white());
