@@ -6,6 +6,7 @@
 #include "game/body/active_ragdoll.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
+#include "game/player/player_body.h"
 #include "game/shell/game_settings.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
@@ -53,6 +54,7 @@ void Player::frame_update(double dt) {
   set_rotation({0.0f, yaw, 0.0f});
   _view_update(float(dt), rdelta);
   _place_camera();
+  _sight_camera();
   _katana_view(float(dt));
 }
 
