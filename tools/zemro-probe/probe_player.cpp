@@ -1,5 +1,6 @@
 // The player's script keys, its input steps and its sample record.
 #include "probe_player.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 #include "probe_arms.h"
+#include "probe_player_body.h"
 #include "probe_session.h"
 #include "probe_steps.h"
 #include "step_reader.h"
@@ -142,6 +144,7 @@ Record ProbePlayer::sample_of(const Player& p) {
   r["layer"] = p.collision_layer();
   ProbePlayerCombat::add_sample(p, r);
   ProbeArms::add_sample(p, r);
+  ProbePlayerBody::add_player_sample(p, r);
   return r;
 }
 

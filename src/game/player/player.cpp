@@ -187,6 +187,8 @@ void Player::set_look(float new_yaw, float new_pitch) {
 }
 
 void Player::place_at(const glm::vec3& pos) {
+  // A driven body goes along, every part by the same offset.
+  if (PlayerBody* b = body.get()) b->shift_by(pos - global_position());
   set_global_position(pos);
   reset_interpolation();
   // The eye track starts over where the player now stands.

@@ -185,6 +185,11 @@ class Player : public CharacterBody,
   void set_arms_view(bool on);
   /// Creates (true) or removes the physical katana held by the body.
   void _arm_katana(bool on);
+  /// Takes over a battle fighter's body; a dead, freed or non-player body is refused (with a
+  /// line on stderr).
+  void possess(ActiveRagdoll* fighter);
+  /// Hands the driven body back to its mind, its gun holding the player's magazine.
+  void release_body();
   /// The ragdoll that shows the player: the driven body, else the corpse while dead (a LAN
   /// client's view: its puppet); none in "ARMS".
   ActiveRagdoll* shown_body() const;

@@ -139,7 +139,8 @@ bool PlayerBody::lying_aimed() const {
 // ---- driving --------------------------------------------------------------------------------
 
 void PlayerBody::_drive(float dt) {
-  _crouch_w = move_toward(_crouch_w, driven && crouch ? 1.0f : 0.0f, CROUCH_RATE * dt);
+  const float crouch_to = !driven || !crouch ? 0.0f : glm::length(move) > 0.01f ? CROUCH_WALK : 1.0f;
+  _crouch_w = move_toward(_crouch_w, crouch_to, CROUCH_RATE * dt);
   if (!driven) return;
   facing = view_yaw;
   const glm::vec3 fwd(-std::sin(view_yaw), 0.0f, -std::cos(view_yaw));
@@ -170,6 +171,30 @@ bool PlayerBody::_wants_up(bool waited) {
   const bool asked = _up_asked;
   _up_asked = false;
   return asked;
+}
+
+glm::vec2 PlayerBody::_look_target() {
+  // Looking down bows the head, so the eye comes forward over the chest and sees the legs.
+  constexpr float HEAD_DOWN = -0.8f, HEAD_UP = 0.6f;
+  if (!driven) return ActiveRagdoll::_look_target();
+  if (state == State::DEAD || state == State::FALLING) return glm::vec2(0.0f);
+  return {0.0f, std::clamp(view_pitch, HEAD_DOWN, HEAD_UP)};
+}
+
+void PlayerBody::shift_by(const glm::vec3& offset) {
+  if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z)) return;
+  for (RigidBody* p : parts) {
+    if (!p) continue;
+    p->set_global_position(p->global_position() + offset);
+    p->reset_interpolation();
+  }
+  if (WeaponPickup* g = gun.get()) g->set_global_position(g->global_position() + offset);
+  for (Side side : SIDES) {
+    _feet[side].target += offset;
+    _feet[side].from += offset;
+    _feet[side].to += offset;
+  }
+  _read_parts();
 }
 
 bool PlayerBody::_hand_busy(int hand) const {

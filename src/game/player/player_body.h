@@ -32,6 +32,8 @@ class PlayerBody : public ActiveRagdoll {
   static constexpr float CROUCH_V = 0.6f;     ///< m/s
   static constexpr float BACK_V = 0.9f;       ///< m/s at most backward
   static constexpr float CROUCH_RATE = 4.0f;  ///< crouch weight per second
+  /// The crouch weight while walking crouched: a full crouch keeps the feet planted.
+  static constexpr float CROUCH_WALK = 0.5f;
   /// m of the eye ray that finds a world gun for the left hand.
   static constexpr float PICK_REACH = 2.2f;
   /// The hands' pull to their grip points: N/m, N s/m, N at most.
@@ -124,11 +126,18 @@ class PlayerBody : public ActiveRagdoll {
   void _drive(float dt) override;
   void _gun_tick(float step) override;
   bool _wants_up(bool waited) override;
+  glm::vec2 _look_target() override;
   bool _hand_busy(int hand) const override;
 
  private:
   void _hide_head();
   void _hold_fixed();
+
+ public:
+  /// Moves every part (and the held gun) by the same offset, keeping the pose.
+  void shift_by(const glm::vec3& offset);
+
+ private:
   void _pull_hands();
   void _look_for_gun();
   /// The eye's frame: at the eye, turned by the view's yaw and pitch.
