@@ -173,6 +173,7 @@ void ProbePlayer::PlacePlayer::run(ProbeSession& s) const {
   if (melee) p->equip_melee(0);
   s.name_object("player", p);
   ProbePlayerCombat::watch(s, *p);
+  ProbePlayerBody::watch(s, *p);
 }
 
 std::string ProbePlayer::Look::parse(const nlohmann::json& v, Look& out) {

@@ -1,7 +1,10 @@
 // The player's driven body in the probe.
 #include "probe_player_body.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "game/ai/ragdoll_senses.h"
 #include "game/modes/kit_panel.h"
@@ -11,6 +14,7 @@
 #include "game/weapons/guns.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/scene/scene.h"
 #include "probe_session.h"
 #include "step_reader.h"
 
@@ -46,6 +50,33 @@ ActiveRagdoll* ProbePlayerBody::spawn(Main& main, const glm::vec3& pos, float ya
   return b;
 }
 
+namespace {
+
+const char* katana_state(const Player& p) {
+  return !p.katana ? "none" : p._katana_joints.empty() ? "frozen" : "gripped";
+}
+
+}  // namespace
+
+void ProbePlayerBody::watch(ProbeSession& s, Player& p) {
+  static std::vector<ObjectId> watched;
+  if (std::find(watched.begin(), watched.end(), p.id()) != watched.end()) return;
+  watched.push_back(p.id());
+  auto last = std::make_shared<std::string>("none");
+  Handle<Player> h(&p);
+  ProbeSession* session = &s;
+  s.every(Scene::TICK, [session, h, last] {
+    const Player* pl = h.get();
+    if (!pl) return;
+    const std::string now = katana_state(*pl);
+    if (now == *last) return;
+    *last = now;
+    ProbeOutput::Record r;
+    r["katana"] = {{"state", now}};
+    session->out().report(session->time(), "player", r);
+  });
+}
+
 void ProbePlayerBody::add_player_sample(const Player& p, ProbeOutput::Record& r) {
   const PlayerBody* b = p.body.get();
   if (!b) {
@@ -61,7 +92,7 @@ void ProbePlayerBody::add_player_sample(const Player& p, ProbeOutput::Record& r)
   const WeaponPickup* g = b->gun.get();
   o["gun"] = g ? nlohmann::json(g->weapon().name) : nlohmann::json(nullptr);
   o["rounds"] = g ? nlohmann::json(g->ammo) : nlohmann::json(nullptr);
-  o["katana"] = !p.katana ? "none" : p._katana_joints.empty() ? "frozen" : "gripped";
+  o["katana"] = katana_state(p);
   r["body"] = o;
 }
 

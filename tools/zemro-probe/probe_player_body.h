@@ -27,6 +27,9 @@ class ProbePlayerBody {
   /// Adds "body" {state, pelvis, facing, eye, gun, rounds, katana} to a player sample (null
   /// without a body).
   static void add_player_sample(const Player& p, ProbeOutput::Record& r);
+  /// Prints the player's line "katana" {state} whenever the physical katana changes between
+  /// "none", "frozen" and "gripped" (checked every tick from now on).
+  static void watch(ProbeSession& s, Player& p);
   /// Adds "head_hidden" to the sample of a body of the player's kind.
   static void add_body_sample(const ActiveRagdoll& b, ProbeOutput::Record& r);
 

@@ -252,6 +252,9 @@ void PlayerBody::_hold_fixed() {
 
 void PlayerBody::_pull_hands() {
   if (melee_grip.empty() || state == State::DEAD) return;
+  // The arms give way to the pull, as a grip's own reach would, rather than hold their pose.
+  for (int p : {R_UPPERARM, L_UPPERARM, R_FOREARM, L_FOREARM, R_HAND, L_HAND})
+    limb_strength[size_t(p)] = std::min(limb_strength[size_t(p)], GRIP_ARM);
   const int hands[2] = {R_HAND, L_HAND};
   for (size_t i = 0; i < 2 && i < melee_grip.size(); ++i) {
     RigidBody* hand = parts[hands[i]];
@@ -261,6 +264,9 @@ void PlayerBody::_pull_hands() {
     if (!std::isfinite(len)) continue;
     if (len > GRIP_MAX) f *= GRIP_MAX / len;
     hand->apply_central_force(f);
+    // The pull is the body's own arm: the chest takes it back, so the body does not drag
+    // itself along after its hands.
+    if (RigidBody* chest = parts[CHEST]) chest->apply_central_force(-f);
   }
 }
 

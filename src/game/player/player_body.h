@@ -40,6 +40,8 @@ class PlayerBody : public ActiveRagdoll {
   static constexpr float GRIP_K = 900.0f;
   static constexpr float GRIP_D = 50.0f;
   static constexpr float GRIP_MAX = 700.0f;
+  /// The arms' strength while the hands are pulled to their grip points.
+  static constexpr float GRIP_ARM = 0.05f;
   /// The gun's place in the eye's frame at the hip, when its record has no "hip".
   static constexpr glm::vec3 HIP{0.18f, -0.17f, -0.285f};
   /// m along the view when aimed, when the record has no "aim_z".

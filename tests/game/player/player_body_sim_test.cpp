@@ -11,7 +11,9 @@
 #include "game/modes/battle.h"
 #include "game/modes/kit_panel.h"
 #include "game/weapons/guns.h"
+#include "game/weapons/melee.h"
 #include "game/weapons/weapon_pickup.h"
+#include "platform/physics/joint.h"
 #include "platform/physics/rigid_body.h"
 #include "player_fixture.h"
 
@@ -442,6 +444,49 @@ TEST(PlayerBody, AJumpLyingDownAsksToGetUpOrSaysWhyNot) {
   r.tap("jump");
   r.scene.step();
   EXPECT_EQ(b->state, R::State::GETUP);
+}
+
+}  // namespace
+
+namespace {
+
+// With the katana in hand the body holds a physical katana: frozen until both hands reach the
+// hilt, then joined to them and turned to the swing model's pose; a gun again removes it and
+// the view model goes back under the holder.
+TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
+  BodyRoom r;
+  r.p->blade_slot = true;
+  r.p->take_slot(true);
+  RigidBody* k = r.p->katana.get();
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->name(), "Katana");
+  EXPECT_FLOAT_EQ(k->mass(), Player::KATANA_KG);
+  EXPECT_EQ(k->collision_layer(), WeaponPickup::HELD_LAYER);
+  EXPECT_EQ(k->collision_mask(), 1u);
+  EXPECT_TRUE(k->is_frozen());
+  EXPECT_TRUE(r.p->melee->held == k);
+  EXPECT_FALSE(r.body()->gun) << "no gun beside the katana";
+  int ticks = 0;
+  while (r.p->_katana_joints.empty() && ticks < 120) {
+    r.scene.step();
+    ++ticks;
+  }
+  ASSERT_EQ(r.p->_katana_joints.size(), 2u) << "gripped within a second";
+  EXPECT_FALSE(k->is_frozen());
+  for (const Handle<Joint>& j : r.p->_katana_joints) EXPECT_EQ(j->name(), "J_katana");
+  r.run(2.0);
+  const Transform3D want = r.p->cam->global_transform().orthonormalized() * r.p->melee->pose();
+  const glm::vec3 err = RagdollBody::_quat_to_vec(
+      want.basis.quat() * glm::inverse(k->global_transform().basis.orthonormalized().quat()));
+  EXPECT_LT(glm::length(err), 0.1f);
+  EXPECT_EQ(r.body()->state, R::State::STAND);
+  Handle<RigidBody> held(k);
+  r.p->take_slot(false);
+  r.scene.step();
+  EXPECT_FALSE(held);
+  EXPECT_TRUE(r.p->_katana_joints.empty());
+  EXPECT_TRUE(r.p->melee->model->parent() == r.p->holder);
+  ASSERT_NE(r.body()->gun.get(), nullptr);
 }
 
 }  // namespace
