@@ -37,6 +37,9 @@ void Player::possess(ActiveRagdoll* fighter) {
   b->add_to_group(RagdollBody::TEAM_PLAYERS);
   b->picked_gun.disconnect_all(this);
   b->picked_gun.connect(this, [this](WeaponPickup* g) { _take_pickup(g); });
+  // The body ticks after the controller that drives it, as a body spawned beside it does.
+  if (b->parent() == parent() && b->index_in_parent() < index_in_parent())
+    parent()->move_child(b, index_in_parent());
   // 4.
   yaw = b->facing;
   set_rotation({0.0f, yaw, 0.0f});

@@ -130,6 +130,15 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
   EXPECT_EQ(r.p->shown_body(), b);
 }
 
+// A LAN remote's body shows its head: only the own camera leaves it out.
+TEST(PlayerBody, ALanRemotesBodyShowsItsHead) {
+  PlayerRoom remote(false, 2);
+  remote.run(0.2);
+  ASSERT_NE(remote.p->body.get(), nullptr);
+  EXPECT_FALSE(remote.p->body->own_view);
+  EXPECT_FALSE(remote.p->body->head_hidden());
+}
+
 // Selecting the same gun keeps its world gun; a new build of it, or another gun, replaces it
 // and the old one vanishes from the arena.
 TEST(PlayerBody, ArmingKeepsTheSameGunAndReplacesAnother) {
