@@ -230,6 +230,41 @@ TEST(PlayerBody, FullyAimedTheCameraSitsOnTheSightEye) {
       << "at the hip the camera is back at the eye";
 }
 
+// Through a scope the held gun and the arms are hidden from the own eye, and shown again when
+// the aim is let go.
+TEST(PlayerBody, AScopeHidesTheGunAndTheArmsFromTheOwnEye) {
+  constexpr int SNIPER = 3;
+  BodyRoom r;
+  r.p->equip(SNIPER);
+  r.scene.step();
+  WeaponPickup* g = r.body()->gun.get();
+  ASSERT_NE(g, nullptr);
+  const auto layers_of = [](Node* root) {
+    std::vector<uint32_t> out;
+    std::vector<Node*> todo{root};
+    while (!todo.empty()) {
+      Node* n = todo.back();
+      todo.pop_back();
+      if (auto* m = dynamic_cast<MeshInstance3D*>(n)) out.push_back(m->layers());
+      for (const auto& c : n->children()) todo.push_back(c.get());
+    }
+    return out;
+  };
+  const std::vector<uint32_t> gun_before = layers_of(g), hand_before = layers_of(r.body()->parts[R::R_HAND]);
+  PlayerRoom::hold("aim");
+  r.run(0.5);
+  ASSERT_TRUE(r.p->is_scoped());
+  for (Node* n : {static_cast<Node*>(g), static_cast<Node*>(r.body()->parts[R::R_HAND]),
+                  static_cast<Node*>(r.body()->parts[R::L_UPPERARM])})
+    for (uint32_t l : layers_of(n)) EXPECT_EQ(l, PlayerBody::HIDE_LAYER);
+  EXPECT_NE(layers_of(r.body()->parts[R::CHEST]).front(), PlayerBody::HIDE_LAYER);
+  PlayerRoom::let_go("aim");
+  r.run(0.5);
+  EXPECT_EQ(layers_of(g), gun_before);
+  EXPECT_EQ(layers_of(r.body()->parts[R::R_HAND]), hand_before);
+  EXPECT_TRUE(r.p->_scoped_looks.empty());
+}
+
 // The controller's health mirrors the body's on the 100 scale: a fall of half of it at once is
 // one `damaged` of 50; a slow fall of 0.4 a tick lowers the health without any.
 TEST(PlayerBody, TheHealthMirrorsTheBody) {
