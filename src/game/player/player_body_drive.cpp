@@ -34,8 +34,8 @@ WeaponPickup* Player::_body_gun() const {
 void Player::_spawn_body() {
   if (body.get() || net_view || view || !parent()) return;
   Scene* s = scene();
-  if (!s || !can_process() || !is_ticking()) return;
-  if (s->is_paused()) {
+  if (!s || !is_ticking() || effective_process_mode() == ProcessMode::DISABLED) return;
+  if (s->is_paused() || !can_process()) {
     // Not lost: it comes at the first tick after the pause.
     _body_due = true;
     return;

@@ -130,6 +130,30 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
   EXPECT_EQ(r.p->shown_body(), b);
 }
 
+// A controller that cannot run its updates makes no body: disabled (as the battle parks it) it
+// waits; paused, the body comes at the first tick after the pause.
+TEST(PlayerBody, NoBodyIsMadeWhileDisabledOrPaused) {
+  BodyRoom r;
+  r.p->set_arms_view(true);
+  r.scene.step();
+  r.p->set_process_mode(ProcessMode::DISABLED);
+  r.p->set_arms_view(false);
+  r.run(0.2);
+  EXPECT_EQ(r.body(), nullptr);
+  r.p->set_process_mode(ProcessMode::INHERIT);
+  r.p->set_arms_view(true);
+  r.scene.step();
+  r.p->set_arms_view(false);
+  r.scene.set_paused(true);
+  r.p->_body_due = false;
+  r.p->respawn_now();
+  EXPECT_EQ(r.body(), nullptr);
+  EXPECT_TRUE(r.p->_body_due);
+  r.scene.set_paused(false);
+  r.scene.step();
+  EXPECT_NE(r.body(), nullptr);
+}
+
 // A LAN remote's body shows its head: only the own camera leaves it out.
 TEST(PlayerBody, ALanRemotesBodyShowsItsHead) {
   PlayerRoom remote(false, 2);
