@@ -1,5 +1,7 @@
 // The player controller's cost without drawing: BM_PlayerTick is one 120 Hz tick and one frame
-// of the controller walking and turning on a bare floor, aiming on and off every second.
+// of the controller walking and turning on a bare floor, aiming on and off every second, as
+// "ARMS"; BM_PlayerBodyTick is the same in the driven body: the controller's drive, the body's
+// own tick with the gun held in the eye's frame, and the physics step of its sixteen parts.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -19,7 +21,7 @@
 
 namespace {
 
-void BM_PlayerTick(benchmark::State& state) {
+void run_player(benchmark::State& state, bool in_body) {
   Scene scene;
   Game::get().reset();
   GameSettings::init();
@@ -28,7 +30,9 @@ void BM_PlayerTick(benchmark::State& state) {
   floor->set_position({0, -0.5f, 0});
   floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(400, 1, 400)));
   scene.root()->add_child(std::move(floor));
-  Player* p = scene.root()->add_child(std::make_unique<Player>());
+  auto made = std::make_unique<Player>();
+  made->arms_view = !in_body;
+  Player* p = scene.root()->add_child(std::move(made));
   p->place_at({0, 0.01f, 0});
   Input::get().actions().press("move_forward");
   scene.step_many(60);
@@ -39,6 +43,14 @@ void BM_PlayerTick(benchmark::State& state) {
   }
   Input::get().actions().release_all();
   benchmark::DoNotOptimize(p->yaw);
+}
+
+void BM_PlayerTick(benchmark::State& state) {
+  run_player(state, false);
+}
+
+void BM_PlayerBodyTick(benchmark::State& state) {
+  run_player(state, true);
 }
 
 // BM_ArmsTick: one tick of the "ARMS" embodiment's own work with a wall 0.7 m ahead and a
@@ -79,4 +91,5 @@ void BM_ArmsTick(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PlayerTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayerBodyTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArmsTick)->Unit(benchmark::kMicrosecond);

@@ -6,8 +6,9 @@
 // turning 3 px a frame and aiming on and off every second. K = 0: the same frames with the
 // player parked (no updates) while a camera replays the view K = 1 had, so the difference is
 // what the controller itself costs a frame. K = 2: as K = 1, holding fire with the M4A1 and
-// reloading when the magazine runs dry. K = 3: K = 2's script played as "ARMS" (gun model,
-// arms, flash, wall check); until the player has a body of its own every K plays as "ARMS".
+// reloading when the magazine runs dry. K = 3: K = 2's script (gun model, arms, flash, wall
+// check). K = 0 to 3 play as "ARMS". K = 4: K = 2's script in the driven body (its drive, its
+// tick, the gun held in the eye's frame and fired from its muzzle).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -52,7 +53,7 @@ struct Session {
   DrawList2D ui;
   Main* main = nullptr;
 
-  std::string open(int specimens) {
+  std::string open(int specimens, bool in_body) {
     std::string err = render_hall::open_bench_window(window);
     if (!err.empty()) return err;
     renderer = std::make_unique<GlRenderer>();
@@ -70,7 +71,7 @@ struct Session {
     GameSettings::hooks.set_msaa = [this](int level) { renderer->set_msaa(level <= 0 ? 0 : 1 << level); };
     GameSettings::reset();
     GameSettings::set_msaa(0);
-    GameSettings::play_as = GameSettings::PLAY_AS_ARMS;
+    GameSettings::play_as = in_body ? 0 : GameSettings::PLAY_AS_ARMS;
     renderer->set_render_scale(1.0f, GlRenderer::Upscaler::BILINEAR);
     GameViews::register_all(*scene);
     Main::sandbox_setup = nlohmann::json{{"count", specimens}, {"kit", nullptr}};
@@ -122,7 +123,7 @@ void BM_PlayerFrame(benchmark::State& state) {
   if (mkdtemp(dir.data())) setenv("XDG_DATA_HOME", dir.c_str(), 1);
   const bool scripted = state.range(1) >= 1;
   Session s;
-  const std::string err = s.open(int(state.range(0)));
+  const std::string err = s.open(int(state.range(0)), state.range(1) == 4);
   if (!err.empty()) {
     state.SkipWithError(err.c_str());
     return;
@@ -174,6 +175,7 @@ BENCHMARK(BM_PlayerFrame)
     ->Args({10, 0})
     ->Args({10, 2})
     ->Args({10, 3})
+    ->Args({10, 4})
     ->Iterations(120)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

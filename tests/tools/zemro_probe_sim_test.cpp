@@ -809,9 +809,10 @@ TEST_F(ZemroProbe, TheMenuViewPrintsItsBackdropAndNamesItsCrawler) {
 }
 
 TEST_F(ZemroProbe, FireStepsTraceEveryPelletThroughTheObjectsTheScriptMade) {
-  // A body with a wall 3 m behind it, a 10 kg crate, a loose and a held gun, and the player.
+  // A body with a wall 3 m behind it, a 10 kg crate, a loose and a held gun, and the player
+  // on its capsule.
   const ProbeRun r = run_probe(
-      R"({"arena": "flat", "specimens": 0, "net_fx": true, "steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}},)"
+      R"({"arena": "flat", "specimens": 0, "net_fx": true, "play_as": "arms", "steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}},)"
       R"( {"box": {"as": "wall", "pos": [0, 1.5, -3], "size": [4, 3, 0.3]}},)"
       R"( {"box": {"as": "crate", "pos": [3, 0.25, 0], "size": [0.5, 0.5, 0.5], "mass": 10}},)"
       R"( {"gun": {"as": "held", "gun": "Rifle", "held_by": "a"}},)"

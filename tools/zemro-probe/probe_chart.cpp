@@ -62,8 +62,9 @@ void ProbeSteps::Chart::run(ProbeSession& s) const {
   hud->chart_body = b;
   BodyChart* chart = hud->body_chart();
   chart->set_body(b);
-  // The values of this very moment, without waiting for the next frame (no time passes).
-  if (!chart->has_shown()) chart->follow(0.0);
+  // The values of this very moment, without waiting for the next frame (no time passes); a
+  // chart that showed another body (the player's own) starts over from this one's.
+  chart->follow(0.0);
   const std::string name = who;
   s.every(every, [&s, chart, name] {
     ProbeOutput::Record shown = ProbeOutput::Record::object();

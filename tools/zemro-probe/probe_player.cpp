@@ -16,6 +16,7 @@
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 #include "probe_arms.h"
+#include "probe_player_body.h"
 #include "probe_session.h"
 #include "probe_steps.h"
 #include "step_reader.h"
@@ -143,6 +144,7 @@ Record ProbePlayer::sample_of(const Player& p) {
   r["layer"] = p.collision_layer();
   ProbePlayerCombat::add_sample(p, r);
   ProbeArms::add_sample(p, r);
+  ProbePlayerBody::add_player_sample(p, r);
   return r;
 }
 
@@ -172,6 +174,7 @@ void ProbePlayer::PlacePlayer::run(ProbeSession& s) const {
   s.name_object("player", p);
   ProbePlayerCombat::watch(s, *p);
   ProbeArms::watch(s, *p);
+  ProbePlayerBody::watch(s, *p);
 }
 
 std::string ProbePlayer::Look::parse(const nlohmann::json& v, Look& out) {

@@ -4,6 +4,7 @@
 
 #include "game/shell/game_settings.h"
 #include "platform/storage/json_file.h"
+#include "probe_player_body.h"
 #include "probe_session.h"
 #include "step_reader.h"
 
@@ -53,6 +54,7 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
 
   ProbeSteps::ReadContext cx;
   if (out.menu_view) cx.names.insert(ProbeSession::CRAWLER);
+  if (!out.menu_view) cx.names.insert(ProbePlayerBody::NAME);
   out.steps.clear();
   for (size_t i = 0; i < steps->size(); ++i) {
     ProbeSteps::Step step;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "flat_arena.h"
+#include "game/player/player_body.h"
 #include "game/shell/game.h"
 #include "game/shell/game_settings.h"
 #include "game/shell/level.h"
@@ -13,6 +14,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 #include "probe_gpu.h"
+#include "probe_player_body.h"
 #include "probe_steps.h"
 
 namespace {
@@ -92,12 +94,15 @@ double ProbeSession::time() const {
 // ---- steps' calls --------------------------------------------------------------------------
 
 void ProbeSession::spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared,
-                         const nlohmann::json& kit) {
-  ActiveRagdoll* b = main_->spawn_npc(pos, yaw, geared, kit);
+                         const nlohmann::json& kit, bool player_body) {
+  ActiveRagdoll* b = player_body ? ProbePlayerBody::spawn(*main_, pos, yaw, geared, kit)
+                                 : main_->spawn_npc(pos, yaw, geared, kit);
   named_.emplace_back(as, Handle<ActiveRagdoll>(b));
 }
 
 ActiveRagdoll* ProbeSession::body(const std::string& name) {
+  if (name == ProbePlayerBody::NAME)
+    if (ActiveRagdoll* b = ProbePlayerBody::driven(*this)) return b;
   for (auto& [n, h] : named_) {
     if (n != name) continue;
     if (ActiveRagdoll* b = h.get()) return b;
@@ -144,6 +149,10 @@ void ProbeSession::_sample(const std::string& name) {
     return;
   }
   if (ProbeSteps::sample_wielder(*this, name)) return;
+  if (name == ProbePlayerBody::NAME) {
+    if (ActiveRagdoll* b = ProbePlayerBody::driven(*this)) out_.sample(time(), name, sample_of(*b));
+    return;
+  }
   for (auto& [n, h] : named_) {
     if (n != name) continue;
     if (ActiveRagdoll* b = h.get()) out_.sample(time(), name, sample_of(*b));
@@ -198,6 +207,7 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   r["health"] = ProbeOutput::value(body.health);
   r["conscious"] = body.conscious;
   r["telemetry"] = body.telemetry();
+  ProbePlayerBody::add_body_sample(body, r);
   return r;
 }
 

@@ -49,7 +49,7 @@ class ProbeSession {
   void every(double every, std::function<void()> fn);
   /// Spawns a ragdoll through the session root, and knows it as `as` from then on.
   void spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared,
-             const nlohmann::json& kit = nlohmann::json());
+             const nlohmann::json& kit = nlohmann::json(), bool player_body = false);
   /// The script name of a body, "" for one the steps did not spawn.
   std::string name_of(const ActiveRagdoll* body) const { return _name_of(body); }
   /// The body known as `name`, or null (with a note on stderr naming the step) once it is gone.

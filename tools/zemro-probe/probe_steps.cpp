@@ -6,6 +6,7 @@
 #include "body_fields.h"
 #include "game/body/ragdoll_body.h"
 #include "platform/scene/scene.h"
+#include "probe_player_body.h"
 #include "step_reader.h"
 
 namespace {
@@ -71,6 +72,9 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ArsenalStep>("arsenal"),
       row<ProbePlayerCombat::SetPlayer>("set_player"),
       row<ProbePlayerCombat::Zones>("zones"),
+      row<ProbePlayerBody::Possess>("possess"),
+      row<ProbePlayerBody::ReleaseBody>("release_body"),
+      row<ProbePlayerBody::ArmsView>("arms_view"),
   };
   return kinds;
 }
@@ -117,6 +121,7 @@ std::string ProbeSteps::Spawn::read(const nlohmann::json& v, ReadContext& cx, Sp
   r.vec3("pos", out.pos, true, MAX_COORD_M);
   r.number("yaw", out.yaw, false);
   r.flag("geared", out.geared, false);
+  r.flag("player_body", out.player_body, false);
   if (const nlohmann::json* kit = r.raw("kit", false)) {
     if (kit->is_object())
       out.kit = *kit;

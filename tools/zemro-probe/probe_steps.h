@@ -10,6 +10,7 @@
 #include "game/weapons/calibers.h"
 #include "game/weapons/gun_build.h"
 #include "probe_player.h"
+#include "probe_player_body.h"
 #include "probe_player_combat.h"
 
 class ProbeSession;
@@ -42,6 +43,8 @@ class ProbeSteps {
     glm::vec3 pos{0.0f};
     float yaw = 0.0f;
     bool geared = false;
+    /// A body of the player's kind, which the player may take over.
+    bool player_body = false;
     nlohmann::json kit;
     static std::string read(const nlohmann::json& v, ReadContext& cx, Spawn& out);
     void run(ProbeSession& s) const;
@@ -473,7 +476,8 @@ class ProbeSteps {
                    TimeScale, Box, Gun, Fire, Tear, Pour, Film, ProbePlayer::PlacePlayer, ProbePlayer::Look,
                    ProbePlayer::Hold, ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click,
                    ProbePlayer::Pointer, KatanaInfo, Wielder, Swing, Throw, Plant, Joints, ArsenalStep,
-                   ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones>;
+                   ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones, ProbePlayerBody::Possess,
+                   ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView>;
 
   struct Step;
 

@@ -11,7 +11,7 @@
 #include "probe_steps.h"
 
 void ProbeSteps::Spawn::run(ProbeSession& s) const {
-  s.spawn(as, pos, yaw, geared, kit);
+  s.spawn(as, pos, yaw, geared, kit, player_body);
 }
 
 void ProbeSteps::Sample::run(ProbeSession& s) const {

@@ -1,5 +1,14 @@
 #include "game/ai/ragdoll_gun.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "game/shell/game.h"
+#include "game/shell/sfx.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene.h"
+
 void RagdollGun::_gun_tick(float step) {
   (void)step;
   _hold_ran = false;
@@ -33,4 +42,80 @@ void RagdollGun::_make_eye() {}
 
 bool RagdollGun::_walk_target_is_eye() const {
   return false;
+}
+
+bool RagdollGun::_arm_holds(Side side) const {
+  const int hand = side == Side::R ? R_HAND : L_HAND;
+  const int upper = side == Side::R ? R_UPPERARM : L_UPPERARM;
+  const int fore = side == Side::R ? R_FOREARM : L_FOREARM;
+  return parts[hand] && _usable(hand) && limb_cap[size_t(upper)] >= 0.5f && limb_cap[size_t(fore)] >= 0.5f;
+}
+
+std::optional<Side> RagdollGun::_gun_hand_side() const {
+  if (_arm_holds(Side::R)) return Side::R;
+  if (_arm_holds(Side::L)) return Side::L;
+  return std::nullopt;
+}
+
+void RagdollGun::_take_gun(WeaponPickup* g, bool quiet) {
+  if (!g) return;
+  // 1.
+  if (!_arm_holds(_gun_side)) {
+    const std::optional<Side> side = _gun_hand_side();
+    if (!side) return;
+    _gun_side = *side;
+  }
+  // A hand holds one gun: another one in it is let go first, so its mass is not carried twice.
+  if (gun.get() == g) return;
+  if (gun.id() != ObjectId{}) _drop_gun();
+  // 2., 3. The gun passes through its holder.
+  gun = g;
+  g->set_held(this);
+  for (RigidBody* part : parts)
+    if (part) g->add_collision_exception_with(part);
+  // 4.
+  _gun_mass = g->mass();
+  total_mass += _gun_mass;
+  // 5. Until the hands hold guns it waits frozen where the hand is, rather than falling
+  // through the body to the floor.
+  if (RigidBody* hand = parts[_gun_side == Side::R ? R_HAND : L_HAND])
+    g->set_global_position(hand->global_position());
+  g->set_frozen(true);
+  // 7.
+  if (!quiet) {
+    Sfx::get().play_at("reload", g->global_position(), -4.0f, 0.9f);
+    std::string name = g->weapon().name;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    Game::get().log_event(tag() + " picked up a " + name);
+  }
+}
+
+void RagdollGun::_drop_gun() {
+  // 1.
+  if (gun.id() == ObjectId{}) return;
+  WeaponPickup* g = gun.get();
+  // 3.
+  if (_round_free) _round_collide(*_round_free, true);
+  // 5.
+  gun = {};
+  // The carried mass goes back off even when another owner freed the gun: the mass it added
+  // was kept at the take.
+  total_mass -= _gun_mass;
+  _gun_mass = 0.0f;
+  // 6.
+  if (!g) return;
+  // 2., 7.
+  g->set_frozen(false);
+  g->set_held(nullptr);
+  // 8. The dropped gun falls free of the hand before it may meet the body that held it.
+  std::vector<Handle<PhysicsBody>> bodies;
+  for (RigidBody* part : parts)
+    if (part) bodies.emplace_back(part);
+  const int drop = g->drops();
+  Handle<WeaponPickup> held(g);
+  if (Scene* s = g->scene())
+    s->after(COLLIDE_AGAIN_T, g, [held, bodies, drop] {
+      if (WeaponPickup* w = held.get()) w->collide_again(bodies, drop);
+    });
 }

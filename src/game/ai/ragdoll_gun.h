@@ -4,10 +4,14 @@
 #include "game/ai/ragdoll_cover.h"
 #include "game/weapons/weapon_pickup.h"
 
-/// Stand-in for handling a gun: it holds the gun reference and runs the driver's gun steps as an
-/// unarmed body.
+/// Stand-in for handling a gun: it takes and drops a world gun with its bookkeeping (held
+/// set-up, collision exceptions, the carried mass) and runs the driver's gun steps as an
+/// unarmed body. Until the hands hold guns, a taken gun waits frozen where the hand was.
 class RagdollGun : public RagdollCover {
  public:
+  /// s after a drop before the gun collides with the body that held it again.
+  static constexpr float COLLIDE_AGAIN_T = 0.6f;
+
   /// The line a held gun is kept on.
   struct AimLine {
     glm::vec3 from{0.0f};
@@ -15,11 +19,20 @@ class RagdollGun : public RagdollCover {
   };
 
   /// Handles a held gun; `_hold_ran` tells whether it held the gun this time.
-  void _gun_tick(float step);
+  virtual void _gun_tick(float step);
+  /// Takes a world gun into the hand of `_gun_side` (or the other arm when that one cannot
+  /// hold; nothing when neither can). `quiet`: no sound and no log line.
+  void _take_gun(WeaponPickup* g, bool quiet = false);
+  /// Lets the held gun go: loose again, colliding with this body after `COLLIDE_AGAIN_T`.
+  void _drop_gun();
+  /// The arm of that side can hold a gun: its hand is on the body and the arm strong enough.
+  bool _arm_holds(Side side) const;
+  /// "r" when the right arm can hold, else the left when it can, else none.
+  std::optional<Side> _gun_hand_side() const;
   /// Holds the gun hand on the aim line.
   void _hold_gun(RigidBody* chest, const AimLine& line);
   /// The point the gun aims at, or none.
-  std::optional<glm::vec3> _gun_target();
+  virtual std::optional<glm::vec3> _gun_target();
   /// Switches the collisions of one arm's forearm and hand with the torso back on (or off).
   void _round_collide(Side side, bool on);
   /// The sitting-to-fire posture of a lying body.
@@ -36,6 +49,10 @@ class RagdollGun : public RagdollCover {
   bool hunting = false;
   /// The held world gun, or none.
   Handle<WeaponPickup> gun;
+  /// The side of the hand that holds (or will hold) the gun.
+  Side _gun_side = Side::R;
+  /// kg the held gun added to `total_mass`.
+  float _gun_mass = 0.0f;
   std::optional<Side> _round_free;  ///< the side whose arm is let through the torso
   bool _hold_ran = false;
   AimLine _hold_line;

@@ -6,6 +6,9 @@ class Main;
 /// Stand-in for the two-team battle's controller: it owns the state the pause menu reads.
 class Battle : public Node {
  public:
+  /// Magazines a fighter carries, the one in the gun included.
+  static constexpr int BATTLE_AMMO = 10;
+
   explicit Battle(Main* main) : Node("Battle"), main_(main) {}
 
   /// The player is playing a battle fighter (taken over).

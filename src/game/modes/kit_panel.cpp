@@ -27,7 +27,6 @@ void KitPanel::dress(ActiveRagdoll* r, const nlohmann::json& kit) {
 }
 
 WeaponPickup* KitPanel::arm(ActiveRagdoll* r, int gun_index, bool quiet, const nlohmann::json& build) {
-  (void)quiet;  // the stand-in logs nothing either way
   if (!r || !Guns::check(gun_index, {}).empty() || !r->parent() || !r->is_inside_tree()) return nullptr;
   // A kit's build comes from a file or a peer: one that does not suit the gun arms it as it comes.
   GunBuild fitted;
@@ -36,13 +35,8 @@ WeaponPickup* KitPanel::arm(ActiveRagdoll* r, int gun_index, bool quiet, const n
   RigidBody* hand = r->parts[RagdollBody::R_HAND];
   gun->set_position(hand ? hand->global_position() : r->global_position());
   WeaponPickup* held = r->parent()->add_child(std::move(gun));
-  // The hand-over: the gun is the body's, in its held set-up, and passes through the body's
-  // own parts. Until the body's hands hold guns it waits frozen where the hand was, rather
-  // than falling through the body to the floor.
-  r->gun = Handle<WeaponPickup>(held);
-  for (RigidBody* part : r->parts)
-    if (part) held->add_collision_exception_with(part);
-  held->set_held(r);
-  held->set_frozen(true);
+  // Held (frozen at the hand) when an arm can hold it, else left loose where it is.
+  r->_gun_side = Side::R;
+  r->_take_gun(held, quiet);
   return held;
 }

@@ -5,15 +5,18 @@
 
 #include "game/body/active_ragdoll.h"
 #include "game/player/player_arms.h"
+#include "game/player/player_body.h"
 #include "game/shell/game.h"
 #include "game/shell/game_settings.h"
 #include "game/weapons/calibers.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
+#include "game/weapons/weapon_pickup.h"
 #include "platform/input/input.h"
 #include "platform/physics/capsule_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/render/camera_3d.h"
+#include "platform/scene/scene.h"
 
 std::array<GunBuild, Player::GUN_COUNT> Player::builds;
 
@@ -60,17 +63,13 @@ void Player::_build() {
   // 7. Gun 0 in hand; play input live.
   _select(current);
   capture_mouse();
-  // 8. The ragdoll body is not built yet: the capsule stands in for it.
   yaw = rotation().y;
+  // 8. The body comes at the end of this frame, where the creator has placed the controller.
+  if (!net_view && !arms_view)
+    if (Scene* s = scene()) s->call_deferred([this] { _spawn_body(); }, this);
   set_ticking(true);
   set_frame_updating(true);
   set_input_handling(true);
-}
-
-PlayerArms& Player::_mover() {
-  if (view) return *view;
-  if (!_walker) _walker = std::make_unique<PlayerArms>(*this, true);
-  return *_walker;
 }
 
 // ---- pointer capture -------------------------------------------------------------------------
@@ -115,24 +114,56 @@ ActiveRagdoll* Player::target_body() const {
 }
 
 void Player::set_arms_view(bool on) {
+  // 1.
   if (net_view || is_remote() || bool(view) == on) return;
+  // 2.
+  arms_view = on;
+  _arm_katana(false);
   if (on) {
+    // 3. The body and its gun go at once: no corpse is left.
+    if (PlayerBody* b = body.get()) {
+      if (WeaponPickup* g = b->gun.get()) g->free_later();
+      b->free_later();
+    }
+    body = {};
+    set_collision_layer(LAYER);
+    set_collision_mask(MASK);
+    set_velocity(glm::vec3(0.0f));
     view = std::make_unique<PlayerArms>(*this);
     if (melee) melee->rest = Melee::IDLE_ARMS;
-    // The walk goes on where the stand-in walker left it.
-    if (_walker) {
-      view->crouch = _walker->crouch;
-      view->bob_t = _walker->bob_t;
-    }
   } else {
+    // 4.
     view->remove();
-    if (holder) holder->set_transform(Transform3D());
-    if (melee) melee->rest = Melee::IDLE[0];
-    if (!_walker) _walker = std::make_unique<PlayerArms>(*this, true);
-    _walker->crouch = view->crouch;
-    _walker->bob_t = view->bob_t;
     view.reset();
+    if (melee) melee->rest = Melee::IDLE[0];
+    if (holder) {
+      holder->set_transform(Transform3D());
+      holder->set_visible(true);
+    }
   }
+  // 5.
+  _roll = 0.0f;
+  if (head) {
+    head->set_position({0.0f, HEAD_Y, 0.0f});
+    head->set_rotation({pitch, 0.0f, 0.0f});
+  }
+  // 6. The katana's view model is made for the new embodiment (with hands for "ARMS").
+  if (melee && holder) {
+    if (SpatialNode* old = melee->model.get()) {
+      old->free_later();
+      SpatialNode* m = holder->add_child(Melee::build_model(melee->index, view != nullptr));
+      melee->model = Handle<SpatialNode>(m);
+      melee->_show_blood();
+    }
+  }
+  // 7.
+  _eye_set = false;
+  reloading = 0.0f;
+  _select(current);
+  // 8. A living player's body comes at the next tick where the capsule stands; a dead one's
+  // with the respawn.
+  _body_due = !on && !dead;
+  // 9.
   hud_changed.emit();
 }
 
@@ -156,6 +187,8 @@ void Player::set_look(float new_yaw, float new_pitch) {
 }
 
 void Player::place_at(const glm::vec3& pos) {
+  // A driven body goes along, every part by the same offset.
+  if (PlayerBody* b = body.get()) b->shift_by(pos - global_position());
   set_global_position(pos);
   reset_interpolation();
   // The eye track starts over where the player now stands.

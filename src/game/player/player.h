@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/body/walk_target.h"
+#include "game/player/hidden_look.h"
 #include "game/weapons/blade_target.h"
 #include "game/weapons/bullet_target.h"
 #include "game/weapons/gun_build.h"
@@ -31,15 +32,17 @@ class Melee;
 class MeshInstance3D;
 class PhysicsBody;
 class PlayerArms;
+class PlayerBody;
 class RigidBody;
 class SpatialNode;
+class WeaponPickup;
 
 /// The one object through which a human acts in play: a kinematic capsule named "Player" in the
 /// group "player" that owns the view (yaw, pitch, the camera between ticks, field of view,
 /// aiming down the sights, recoil, sway, breath and shake), reads the input of the local player
 /// or of a LAN remote's record, holds the weapon state, the health and the respawn, and carries
-/// an embodiment: the ragdoll body (not built yet: the capsule walks in its place), the "ARMS"
-/// capsule, or none for a LAN client's own view. Other subsystems use its members by name.
+/// an embodiment: the driven ragdoll body (`PlayerBody`, the default), the "ARMS" capsule, or
+/// none for a LAN client's own view. Other subsystems use its members by name.
 class Player : public CharacterBody,
                public BulletTarget,
                public WalkTarget,
@@ -194,8 +197,9 @@ class Player : public CharacterBody,
   float _fit_capsule(float head_y);
 
   // ---- the rest of the player's interface
-  /// The player's own physics bodies, which its own rays skip: the capsule and the physical
-  /// katana (a LAN client's view: the capsule and its puppet's parts).
+  /// The player's own physics bodies, which its own rays skip: the capsule, the driven body's
+  /// parts and gun, and the physical katana (a LAN client's view: the capsule and its puppet's
+  /// parts).
   std::vector<const PhysicsBody*> own_rids() const override;
   // The katana's wielder.
   Fields melee_fields() override;
@@ -205,6 +209,13 @@ class Player : public CharacterBody,
   void blade_hit_player(const glm::vec3& point, const glm::vec3& dir) override;
   /// Switches between the body and "ARMS"; nothing when already so or for a LAN view.
   void set_arms_view(bool on);
+  /// Creates (true) or removes the physical katana held by the body.
+  void _arm_katana(bool on);
+  /// Takes over a battle fighter's body; a dead, freed or non-player body is refused (with a
+  /// line on stderr).
+  void possess(ActiveRagdoll* fighter);
+  /// Hands the driven body back to its mind, its gun holding the player's magazine.
+  void release_body();
   /// The ragdoll that shows the player: the driven body, else the corpse while dead (a LAN
   /// client's view: its puppet); none in "ARMS".
   ActiveRagdoll* shown_body() const;
@@ -324,15 +335,9 @@ class Player : public CharacterBody,
   /// `_eye_now` holds a valid eye.
   bool _eye_set = false;
   /// The body driven now, or none.
-  Handle<ActiveRagdoll> body;
+  Handle<PlayerBody> body;
   /// The player's last dead body, or none.
-  Handle<ActiveRagdoll> _corpse;
-  /// A visual the scope view hid from the own camera, with the layers and shadow setting it had.
-  struct HiddenLook {
-    Handle<MeshInstance3D> look;
-    uint32_t layers = 0;
-    bool shadow = true;
-  };
+  Handle<PlayerBody> _corpse;
   /// What the scope view hid.
   std::vector<HiddenLook> _scoped_looks;
   /// The physical katana held by the body, or none.
@@ -396,6 +401,20 @@ class Player : public CharacterBody,
   // View (player_look.cpp).
   void _view_update(float delta, float rdelta);
   void _place_camera();
+  /// Brings the camera onto the held gun's sight by the aim weight, and hides the gun and the
+  /// arms from the own eye while scoped (player_sight.cpp).
+  void _sight_camera();
+  // The driven body (player_body_drive.cpp).
+  void _spawn_body();
+  void _arm_body();
+  void _drive_body(float delta);
+  void _mirror_health();
+  /// The body's held gun when it is valid, else none.
+  WeaponPickup* _body_gun() const;
+  // The physical katana (player_body_katana.cpp).
+  void _katana_tick(float delta);
+  // Picking up a world gun with the body (player_pickup.cpp).
+  void _take_pickup(WeaponPickup* g);
   // Movement and the eye (player_move.cpp).
   void _track_eye();
   // The weapon and health steps (player_weapon.cpp).
@@ -417,8 +436,6 @@ class Player : public CharacterBody,
   void _kick();
   /// Magazine size of the gun in hand.
   int _mag() const;
-  /// The capsule walker of the body embodiment until the body exists.
-  PlayerArms& _mover();
 
   bool _built = false;
   CollisionShape* _capsule = nullptr;
@@ -426,7 +443,6 @@ class Player : public CharacterBody,
   /// Breath ran out while holding it: it is not held again until "sprint" is let go.
   bool _breath_out = false;
   float _roll = 0.0f;
-  std::unique_ptr<PlayerArms> _walker;
   std::vector<const PhysicsBody*> _fit_exclude;
   std::vector<ShapeHit> _fit_hits;
 };

@@ -9,9 +9,11 @@
 #include "game/health/ragdoll_physiology.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
+#include "game/player/player_body.h"
 #include "game/shell/game.h"
 #include "game/weapons/calibers.h"
 #include "game/weapons/melee.h"
+#include "game/weapons/weapon_pickup.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 
@@ -102,17 +104,22 @@ void Player::_come_back() {
   place_at(spawn_point);
   // 2.
   if (melee) melee->clean();
-  // 3. The old corpse stays in the arena as an ordinary corpse.
+  // 3. The old corpse stays in the arena as an ordinary corpse, its head seen again.
+  if (PlayerBody* c = _corpse.get()) c->show_head();
   _corpse = {};
-  // 4. Outside "ARMS" a new body is due at the next tick.
-  if (!view) _body_due = true;
+  // 4. Outside "ARMS" a new body stands at the spawn point, armed with what is in hand.
+  if (!view) _spawn_body();
   // 5.
   Game::get().log_event(_who() + " respawned");
   hud_changed.emit();
 }
 
 void Player::respawn_now() {
-  if (ActiveRagdoll* b = body.get()) b->free_later();
+  _arm_katana(false);
+  if (PlayerBody* b = body.get()) {
+    if (WeaponPickup* g = b->gun.get()) g->free_later();
+    b->free_later();
+  }
   body = {};
   _respawn_t = 0.0f;
   _come_back();
@@ -120,8 +127,10 @@ void Player::respawn_now() {
 
 ActiveRagdoll* Player::shown_body() const {
   if (net_view) return net_body.get();
-  if (ActiveRagdoll* b = body.get()) return b;
-  return dead ? _corpse.get() : nullptr;
+  if (PlayerBody* b = body.get()) return b;
+  if (dead)
+    if (PlayerBody* c = _corpse.get()) return c;
+  return nullptr;
 }
 
 std::vector<const PhysicsBody*> Player::own_rids() const {
@@ -131,10 +140,16 @@ std::vector<const PhysicsBody*> Player::own_rids() const {
       if (const PhysicsBody* b = h.get()) out.push_back(b);
     return out;
   }
+  if (const PlayerBody* b = body.get()) {
+    const std::vector<const PhysicsBody*> own = b->_own_rids();
+    out.insert(out.end(), own.begin(), own.end());
+  }
   if (const RigidBody* k = katana.get()) out.push_back(k);
   return out;
 }
 
 glm::vec3 Player::_own_velocity() const {
+  if (const PlayerBody* b = body.get())
+    if (const RigidBody* pelvis = b->parts[RagdollBody::PELVIS]) return pelvis->linear_velocity();
   return velocity();
 }

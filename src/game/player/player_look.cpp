@@ -6,6 +6,7 @@
 #include "game/body/active_ragdoll.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
+#include "game/player/player_body.h"
 #include "game/shell/game_settings.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
@@ -53,6 +54,7 @@ void Player::frame_update(double dt) {
   set_rotation({0.0f, yaw, 0.0f});
   _view_update(float(dt), rdelta);
   _place_camera();
+  _sight_camera();
   _katana_view(float(dt));
 }
 
@@ -60,8 +62,7 @@ void Player::_view_update(float delta, float rdelta) {
   const WeaponRecord& w = weapon();
   // 1. Aiming weight.
   const bool arms_free = !view || (!view->grabbed && view->wall < 0.5f);
-  // A driven body holds a gun unless it was taken over bare.
-  const bool wanted = !melee_on && !dead && (!body || !bare) && is_mouse_captured() && _held("aim") &&
+  const bool wanted = !melee_on && !dead && (!body || _body_gun()) && is_mouse_captured() && _held("aim") &&
                       (reloading <= 0.0f || w.action == "pump") && arms_free;
   const float rate = (w.scoped() ? ADS_RATE_SCOPED : ADS_RATE) * w.handling_factor();
   ads = move_toward(ads, wanted ? 1.0f : 0.0f, rdelta * rate);

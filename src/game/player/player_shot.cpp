@@ -1,14 +1,20 @@
 // The player's shot: from the trigger to the hit marker, through the danger zones, the ragdolls'
 // hearing, one bullet ray and tracer per pellet, and the near misses.
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "game/body/active_ragdoll.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
+#include "game/player/player_body.h"
 #include "game/shell/game.h"
 #include "game/weapons/guns.h"
+#include "game/weapons/weapon_pickup.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 
@@ -23,6 +29,15 @@ constexpr float IMPACT_LIFE = 16.0f;   // s
 constexpr float ADS_SPREAD = 0.35f;    // of the hip spread, fully aimed
 constexpr float SPEED_SPREAD = 0.15f;  // more spread per m/s of horizontal speed
 constexpr float SHOT_DB = -4.0f;
+constexpr float KICK_UP = 0.3f;     // of the gun's kick that lifts its muzzle
+constexpr float KICK_SHARE = 0.6f;  // of the kick that reaches the held gun
+
+// A basis looking along `forward` with +Y up, or +Z up when the line is nearly vertical.
+Basis aim_along(const glm::vec3& forward) {
+  const glm::vec3 f = safe_normalized(forward, glm::vec3(0.0f, 0.0f, -1.0f));
+  const glm::vec3 up = std::fabs(f.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+  return Basis::looking_at(f, up);
+}
 
 // The point of segment a..b closest to p.
 glm::vec3 closest_on_segment(const glm::vec3& a, const glm::vec3& b, const glm::vec3& p) {
@@ -35,7 +50,10 @@ glm::vec3 closest_on_segment(const glm::vec3& a, const glm::vec3& b, const glm::
 }  // namespace
 
 void Player::_fire(const WeaponRecord& w) {
-  // 1. A body whose hands hold no gun would stop here: no body is driven yet.
+  // 1. A body whose hands hold no gun does not fire at all.
+  PlayerBody* b = body.get();
+  WeaponPickup* g = _body_gun();
+  if (b && !g) return;
   // 2.
   cooldown = w.rate;
   --ammo[size_t(current)];
@@ -46,10 +64,42 @@ void Player::_fire(const WeaponRecord& w) {
   kick_view(w);
   fired.emit(w);
   if (view) view->fired();
-  // 4. The shot leaves the eye along the view.
+  // 4. The shot leaves the eye along the view, or the held gun's muzzle.
   const Transform3D eye = cam ? cam->global_transform() : global_transform();
-  const glm::vec3 origin = eye.origin;
-  const Basis aim = eye.basis.orthonormalized();
+  glm::vec3 origin = eye.origin;
+  Basis aim = eye.basis.orthonormalized();
+  if (g) {
+    // 4.1.
+    g->flash();
+    const glm::vec3 barrel = g->barrel();
+    const glm::vec3 up = g->global_transform().basis.orthonormalized().y();
+    g->apply_impulse((-barrel * w.kick + up * (w.kick * KICK_UP)) * KICK_SHARE,
+                     g->muzzle() - g->global_position());
+    // 4.2.
+    origin = g->muzzle();
+    glm::vec3 line = barrel;
+    // 4.3. Aimed down the sights, the point is the one the sight line meets.
+    std::optional<glm::vec3> target = b->_gun_target();
+    if (target && ads > 0.5f) {
+      const Transform3D gx = g->global_transform().orthonormalized();
+      RayQuery q;
+      q.from = gx.xform(PlayerBody::sight_eye(w));
+      q.to = q.from - gx.basis.z() * PlayerBody::AIM_FAR;
+      q.mask = MASK_SHOOT;
+      const std::vector<const PhysicsBody*> own = b->_own_rids();
+      q.exclude = own;
+      RayHit hit;
+      PhysicsWorld* space = physics_world();
+      target = space && space->intersect_ray(q, hit) && hit.body ? hit.position : q.to;
+    }
+    // 4.4. Near the barrel's line the shot goes to the point, else along the barrel.
+    if (target) {
+      const glm::vec3 to = safe_normalized(*target - origin, line);
+      if (std::acos(std::clamp(glm::dot(to, line), -1.0f, 1.0f)) < AIM_SNAP) line = to;
+    }
+    // 4.5.
+    aim = aim_along(line);
+  }
   // 5.
   Game& game = Game::get();
   game.record_danger(origin, ORIGIN_RADIUS, ORIGIN_INTENSITY, ORIGIN_LIFE, "gunfire_origin");
@@ -61,7 +111,7 @@ void Player::_fire(const WeaponRecord& w) {
   for (const Handle<ActiveRagdoll>& h : npcs)
     if (ActiveRagdoll* r = h.get()) r->heard_shot(origin, w.loudness());
   // 7.
-  const glm::vec3 v = velocity();
+  const glm::vec3 v = b ? _own_velocity() : velocity();
   const float speed = std::hypot(v.x, v.z);
   const float spread = w.spread * lerpf(1.0f, ADS_SPREAD, ads) * (1.0f + SPEED_SPREAD * speed);
   // 8.

@@ -3,9 +3,11 @@
 #include "game/body/active_ragdoll.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
+#include "game/player/player_body.h"
 #include "game/weapons/c4.h"
 #include "game/weapons/grenade.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 
 namespace {
@@ -40,8 +42,11 @@ void Player::throw_grenade() {
   g->set_angular_velocity({_rng.randf_range(-GRENADE_SPIN, GRENADE_SPIN),
                            _rng.randf_range(-GRENADE_SPIN, GRENADE_SPIN),
                            _rng.randf_range(-GRENADE_SPIN, GRENADE_SPIN)});
-  // 4. The body's parts join here once a body is driven.
+  // 4.
   g->add_collision_exception_with(this);
+  if (PlayerBody* b = body.get())
+    for (RigidBody* part : b->parts)
+      if (part) g->add_collision_exception_with(part);
   g->set_thrower(this, eye.origin);
   // 5.
   if (view) view->threw();
@@ -64,6 +69,9 @@ void Player::throw_c4() {
   c->set_global_position(at);
   c->_fly_dir = fwd;
   c->add_collision_exception_with(this);
+  if (PlayerBody* b = body.get())
+    for (RigidBody* part : b->parts)
+      if (part) c->add_collision_exception_with(part);
   c->set_thrower(this, eye.origin);
   // 3. Within reach it is planted at once on what the ray meets (a ragdoll part counts).
   RayHit hit;

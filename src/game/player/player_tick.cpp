@@ -25,9 +25,15 @@ void Player::tick(double dt) {
   const float delta = float(dt);
   if (net_view) return;
   if (is_remote()) _remote_tick();
-  if (_body_due) _body_due = false;  // the ragdoll body is not built yet
+  if (_body_due) {
+    _body_due = false;
+    _spawn_body();
+  }
   _health_step(delta);
-  if (!body) _mover().move(delta);
+  if (body.id() != ObjectId{})
+    _drive_body(delta);
+  else if (view)
+    view->move(delta);
   _track_eye();
   // From here to the end of the tick every query starts at the un-smoothed eye.
   if (cam) {

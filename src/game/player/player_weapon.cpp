@@ -5,6 +5,7 @@
 
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
+#include "game/player/player_body.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "platform/physics/rigid_body.h"
@@ -56,6 +57,7 @@ void Player::set_build(int index, const GunBuild& build) {
   if (index == current) {
     reloading = 0.0f;
     cycle = 0.0f;
+    _arm_body();
   }
   hud_changed.emit();
 }
@@ -82,6 +84,7 @@ void Player::_select(int index) {
     melee->reset();
   }
   if (view) view->shown();
+  _arm_body();
   hud_changed.emit();
 }
 
@@ -172,7 +175,9 @@ void Player::_weapon_step(float delta) {
     if (!fire_held) _skip_fire = false;
     pulled = false;
   }
-  // 7. A body lying down holds the trigger back: no body is driven yet.
+  // 7. A body lying down fires only sitting up or with its lying aim on.
+  if (const PlayerBody* b = body.get())
+    if (b->state == RagdollBody::State::DOWN && !b->_sit_fire && !b->lying_aimed()) pulled = false;
   // 8.
   if (view && view->blocks_fire()) pulled = false;
   // 9.

@@ -5,6 +5,7 @@
 
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
+#include "game/player/player_body.h"
 #include "game/shell/game.h"
 #include "game/shell/game_settings.h"
 #include "game/shell/input_actions.h"

@@ -125,7 +125,8 @@ TEST(PlayerInput, ARemoteFiresOncePerCounterChange) {
   EXPECT_TRUE(p.is_mouse_captured());
 }
 
-// Entries of the wrong type or not finite are ignored; good ones turn, walk and aim the remote.
+// Entries of the wrong type or not finite are ignored; good ones turn, walk and aim the remote
+// (in its body, which only sways where it stands without a walk).
 TEST(PlayerInput, ARemoteRecordWithBadEntriesChangesNothing) {
   PlayerRoom r(false, 2);
   Player& p = *r.p;
@@ -146,17 +147,17 @@ TEST(PlayerInput, ARemoteRecordWithBadEntriesChangesNothing) {
     r.run(0.2);
     EXPECT_FLOAT_EQ(p.yaw, 0.5f) << rec.dump();
     EXPECT_FLOAT_EQ(p.pitch, 0.2f) << rec.dump();
-    EXPECT_LT(glm::distance(p.global_position(), at), 1e-3f) << rec.dump();
+    EXPECT_LT(glm::distance(p.global_position(), at), 0.1f) << rec.dump();
     EXPECT_EQ(p.ads, 0.0f) << rec.dump();
     EXPECT_EQ(r.shots, 0) << rec.dump();
   }
   p.net_in = {{"mv", {0, -2}}, {"held", {{"aim", true}}}, {"pitch", 2.0}};
-  r.run(1.0);
+  r.run(2.0);
   EXPECT_EQ(p.ads, 1.0f);
   EXPECT_FLOAT_EQ(p.pitch, 1.5f);
   const glm::vec3 d = p.global_position() - at;
-  EXPECT_GT(glm::length(d), 1.0f);  // length 1 at most: a walk, aimed
-  EXPECT_LT(glm::length(d), 4.5f * 0.55f + 0.3f);
+  EXPECT_GT(glm::length(d), 1.2f);  // length 1 at most: a walk
+  EXPECT_LT(glm::length(d), 2.0f * PlayerBody::WALK_V + 0.3f);
 }
 
 }  // namespace

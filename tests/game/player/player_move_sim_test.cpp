@@ -27,7 +27,7 @@ TEST(PlayerMove, TheFirstSecondOfEachGait) {
       {"sprint aimed", {"sprint"}, true, 4.5f * 0.55f * 0.9625f},
   };
   for (const Case& c : cases) {
-    PlayerRoom r;
+    PlayerRoom r(true);
     Player& p = *r.p;
     if (c.aimed) {
       PlayerRoom::hold("aim");
@@ -82,7 +82,7 @@ TEST(PlayerMove, AJumpTappedInsideOneFrameJumpsOnce) {
 // Crouched, the capsule reaches only 0.18 m over the eye; under a ceiling at 1.3 m it cannot
 // stand up, and it does once it is out from under it. A dead player sinks to the crouched eye.
 TEST(PlayerMove, CrouchedTheCapsuleFollowsTheEyeAndStandsOnlyWhereItFits) {
-  PlayerRoom r;
+  PlayerRoom r(true);
   Player& p = *r.p;
   r.slab({4, 0.5f, 2}, {0, 1.3f + 0.25f, -3});
   PlayerRoom::hold("crouch");

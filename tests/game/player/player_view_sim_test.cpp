@@ -11,8 +11,15 @@ namespace {
 
 constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2, SNIPER = 3;
 
+// In the body embodiment the capsule takes no hits (its layer and mask are 0) and the eye sits
+// at the body's eye; as "ARMS" the capsule meets the arena, parts and props.
 TEST(PlayerView, EnteringBuildsTheCapsuleTheEyeAndFullMagazines) {
-  PlayerRoom r;
+  PlayerRoom in_body;
+  EXPECT_EQ(in_body.p->collision_layer(), 0u);
+  EXPECT_EQ(in_body.p->collision_mask(), 0u);
+  ASSERT_NE(in_body.p->body.get(), nullptr);
+  EXPECT_NEAR(in_body.p->head->global_position().y, in_body.p->body->eye_point().y, 0.02f);
+  PlayerRoom r(true);
   Player& p = *r.p;
   EXPECT_TRUE(p.is_in_group("player"));
   EXPECT_FALSE(p.is_physics_interpolated());
@@ -29,9 +36,8 @@ TEST(PlayerView, EnteringBuildsTheCapsuleTheEyeAndFullMagazines) {
   EXPECT_FLOAT_EQ(p.cam->fov_deg, GameSettings::fov);
   for (int i = 0; i < Player::GUN_COUNT; ++i) EXPECT_EQ(p.ammo[size_t(i)], Guns::weapon(i).mag) << i;
   EXPECT_TRUE(p.is_mouse_captured());
-  EXPECT_EQ(p.view, nullptr);
-  PlayerRoom arms(true);
-  EXPECT_NE(arms.p->view, nullptr);
+  EXPECT_NE(p.view, nullptr);
+  EXPECT_EQ(in_body.p->view, nullptr);
 }
 
 // 100 pixels of pointer motion at the hip, fully aimed, and through a 12 degree scope with the

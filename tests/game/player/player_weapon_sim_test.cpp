@@ -194,7 +194,8 @@ TEST(PlayerWeapon, EquipSlotsAndTheKatanaModel) {
   p.equip_melee(0);
   EXPECT_EQ(p.melee->model->id(), model) << "the same katana keeps its model";
   r.ticks(1);
-  EXPECT_TRUE(p.holder->is_visible());
+  // Seen in the holder, or carried by the body's physical katana.
+  EXPECT_TRUE(p.melee->model->is_visible_in_tree());
   p.take_slot(false);
   EXPECT_FALSE(p.melee_on);
   EXPECT_EQ(p.ammo[SNIPER], 3);

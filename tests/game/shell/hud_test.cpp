@@ -238,7 +238,8 @@ TEST_F(HudSession, CounterAndWeaponPanelFollowThePlayer) {
 }
 
 TEST_F(HudSession, HealthPainAndDeath) {
-  // Rounds that stop in the capsule below the eye.
+  // Rounds that stop in the capsule below the eye (it takes them as "ARMS").
+  player->set_arms_view(true);
   const auto hit = [&](float damage) {
     CaliberRecord round;
     round.name = "test";

@@ -242,6 +242,7 @@ TEST(MainKeys, TapsShorterThanASlowFrameJumpFireAndReloadOnce) {
   KeySession s;
   Player* p = s.main->player;
   p->inputs_blocked = false;
+  p->set_arms_view(true);                          // the jump is the capsule's
   s.scene.step_many(Scene::TICKS_PER_SECOND / 2);  // standing on the floor
   ASSERT_TRUE(p->is_on_floor());
   const size_t gun = size_t(p->current);

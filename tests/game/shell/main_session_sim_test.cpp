@@ -318,7 +318,8 @@ TEST(MainSession, NightAtTheCemetery) {
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->pumpkin);
   EXPECT_EQ(first->walk_target.get(), m->player);
-  EXPECT_EQ(s.log[1], "Pumpkin #01 rises from a grave");
+  // The player's body is the session's first specimen.
+  EXPECT_EQ(s.log[1], "Pumpkin #02 rises from a grave");
 }
 
 TEST(MainSession, LanNightGetsTheCemeteryButNoNightMode) {

@@ -186,6 +186,7 @@ TEST(GunsTraceSim, WhatEachKindOfObjectReceives) {
 TEST(GunsTraceSim, ThePlayersCapsuleTakesTheRoundsWorkingDamage) {
   Hall h;
   auto p = std::make_unique<Player>();
+  p->arms_view = true;  // the capsule takes hits only as "ARMS"
   p->set_position({3, 0, 5});
   Player* player = h.scene.root()->add_child(std::move(p));
   h.step(1.0 / 120.0);

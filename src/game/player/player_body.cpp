@@ -1,0 +1,313 @@
+#include "game/player/player_body.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/weapons/weapon_pickup.h"
+#include "platform/math/math_util.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+constexpr uint32_t AIM_MASK = RagdollBody::L_WORLD | RagdollBody::L_RAGDOLL | RagdollBody::L_PROPS;
+constexpr uint32_t PICK_MASK = RagdollBody::L_WORLD | RagdollBody::L_PROPS;
+
+// A basis looking along `forward` with +Y up, or +Z up when the line is nearly vertical.
+Basis look_along(const glm::vec3& forward) {
+  const glm::vec3 f = safe_normalized(forward, glm::vec3(0.0f, 0.0f, -1.0f));
+  const glm::vec3 up = std::fabs(f.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+  return Basis::looking_at(f, up);
+}
+
+}  // namespace
+
+PlayerBody::PlayerBody() {
+  set_name("PlayerBody");
+  ai_enabled = false;
+  lod_enabled = false;
+  random_personality = false;
+  set_personality(Personality::AGGRESSIVE);
+}
+
+std::unique_ptr<PlayerBody> PlayerBody::as_zemro() {
+  auto b = std::make_unique<PlayerBody>();
+  b->set_name("ActiveRagdoll");
+  b->ai_enabled = true;
+  b->lod_enabled = true;
+  b->own_view = false;
+  return b;
+}
+
+void PlayerBody::on_enter_tree() {
+  const bool first = !_built;
+  ActiveRagdoll::on_enter_tree();
+  if (!first) return;
+  if (driven) facing = view_yaw;
+  if (own_view && driven) _hide_head();
+}
+
+// ---- taking over ----------------------------------------------------------------------------
+
+void PlayerBody::take_over(bool on) {
+  driven = on;
+  own_view = on;
+  ai_enabled = !on;
+  lod_enabled = !on;
+  if (on) physics_lod = 0;
+  move = glm::vec2(0.0f);
+  sprint = crouch = false;
+  want_hand = Hands{};
+  melee_grip.clear();
+  aim_down = raise_lying = lowered = false;
+  ads = 0.0f;
+  _up_asked = false;
+  _aim_held_t = 0.0f;
+  if (on) {
+    mode = Mode::WANDER;
+    _has_goal = false;
+    _path.clear();
+    walk_target = {};
+    view_yaw = facing;
+    view_pitch = 0.0f;
+    if (is_inside_tree()) _hide_head();
+  } else {
+    _crouch_w = 0.0f;
+    show_head();
+  }
+}
+
+// ---- the eye and the aim --------------------------------------------------------------------
+
+glm::vec3 PlayerBody::eye_point() const {
+  if (const RigidBody* head = parts[HEAD]) return head->global_transform().xform(EYE);
+  return global_position() + glm::vec3(0.0f, 1.6f, 0.0f);
+}
+
+glm::vec3 PlayerBody::sight_eye(const WeaponRecord& w) {
+  return {0.0f, -w.aim_y, -w.aim_z.value_or(AIM_Z) * SIGHT_BACK};
+}
+
+Transform3D PlayerBody::_eye_frame() const {
+  return Transform3D(Basis::from_euler({view_pitch, view_yaw, 0.0f}), eye_point());
+}
+
+std::optional<glm::vec3> PlayerBody::_eye_ray(float reach, uint32_t mask, PhysicsBody** met) const {
+  PhysicsWorld* world = parts[PELVIS] ? parts[PELVIS]->physics_world() : nullptr;
+  if (!world) return std::nullopt;
+  const Transform3D eye = _eye_frame();
+  _exclude = _own_rids();
+  RayQuery q;
+  q.from = eye.origin;
+  q.to = eye.origin - eye.basis.z() * reach;
+  q.mask = mask;
+  q.exclude = _exclude;
+  RayHit hit;
+  if (!world->intersect_ray(q, hit) || !hit.body) return std::nullopt;
+  if (met) *met = hit.body;
+  return hit.position;
+}
+
+std::optional<glm::vec3> PlayerBody::_gun_target() {
+  if (!driven) return RagdollGun::_gun_target();
+  if (lowered) return std::nullopt;
+  if (const auto at = _eye_ray(AIM_FAR, AIM_MASK)) return at;
+  const Transform3D eye = _eye_frame();
+  return eye.origin - eye.basis.z() * AIM_FAR;
+}
+
+std::vector<const PhysicsBody*> PlayerBody::_own_rids() const {
+  std::vector<const PhysicsBody*> out;
+  out.reserve(PART_COUNT + 1);
+  for (const RigidBody* p : parts)
+    if (p) out.push_back(p);
+  if (const WeaponPickup* g = gun.get()) out.push_back(g);
+  return out;
+}
+
+bool PlayerBody::lying_aimed() const {
+  if (_aim_held_t > LYING_AIM_T) return true;
+  const WeaponPickup* g = gun.get();
+  if (!g || !aim_down) return false;
+  const std::optional<glm::vec3> at = const_cast<PlayerBody*>(this)->_gun_target();
+  if (!at) return false;
+  const glm::vec3 to = safe_normalized(*at - g->muzzle(), g->barrel());
+  return std::acos(std::clamp(glm::dot(to, g->barrel()), -1.0f, 1.0f)) < LYING_AIM_NEAR;
+}
+
+// ---- driving --------------------------------------------------------------------------------
+
+void PlayerBody::_drive(float dt) {
+  const float crouch_to = !driven || !crouch ? 0.0f : glm::length(move) > 0.01f ? CROUCH_WALK : 1.0f;
+  _crouch_w = move_toward(_crouch_w, crouch_to, CROUCH_RATE * dt);
+  if (!driven) return;
+  facing = view_yaw;
+  const glm::vec3 fwd(-std::sin(view_yaw), 0.0f, -std::cos(view_yaw));
+  const glm::vec3 right(std::cos(view_yaw), 0.0f, -std::sin(view_yaw));
+  glm::vec2 m = move;
+  const float len = glm::length(m);
+  if (!(len > 1e-4f) || !std::isfinite(len)) {
+    _v_des = glm::vec3(0.0f);
+    return;
+  }
+  if (len > 1.0f) m /= len;
+  const bool ahead = m.y < 0.0f;
+  const float v = crouch ? CROUCH_V : (sprint && ahead ? SPRINT_V : WALK_V);
+  const float along = ahead ? -m.y * v : -std::min(m.y * v, BACK_V);
+  _v_des = fwd * along + right * (m.x * v);
+}
+
+std::string PlayerBody::jump() {
+  if (state != State::DOWN) return "";
+  if (!_legs_ok()) return "his legs won't hold him";
+  if (!_able_to_rise()) return "too weak to get up";
+  _up_asked = true;
+  return "";
+}
+
+bool PlayerBody::_wants_up(bool waited) {
+  if (!driven) return waited;
+  const bool asked = _up_asked;
+  _up_asked = false;
+  return asked;
+}
+
+glm::vec2 PlayerBody::_look_target() {
+  // Looking down bows the head, so the eye comes forward over the chest and sees the legs.
+  constexpr float HEAD_DOWN = -0.8f, HEAD_UP = 0.6f;
+  if (!driven) return ActiveRagdoll::_look_target();
+  if (state == State::DEAD || state == State::FALLING) return glm::vec2(0.0f);
+  return {0.0f, std::clamp(view_pitch, HEAD_DOWN, HEAD_UP)};
+}
+
+void PlayerBody::shift_by(const glm::vec3& offset) {
+  if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z)) return;
+  for (RigidBody* p : parts) {
+    if (!p) continue;
+    p->set_global_position(p->global_position() + offset);
+    p->reset_interpolation();
+  }
+  if (WeaponPickup* g = gun.get()) g->set_global_position(g->global_position() + offset);
+  for (Side side : SIDES) {
+    _feet[side].target += offset;
+    _feet[side].from += offset;
+    _feet[side].to += offset;
+  }
+  _read_parts();
+}
+
+bool PlayerBody::_hand_busy(int hand) const {
+  if (driven && !melee_grip.empty() && (hand == R_HAND || hand == L_HAND)) return true;
+  return ActiveRagdoll::_hand_busy(hand);
+}
+
+void PlayerBody::tick(double dt) {
+  ActiveRagdoll::tick(dt);
+  if (!driven) return;
+  const float delta = float(dt);
+  _aim_held_t = aim_down && state == State::DOWN ? _aim_held_t + delta : 0.0f;
+  _hold_fixed();
+  _pull_hands();
+  if (want_hand.l) _look_for_gun();
+}
+
+void PlayerBody::_gun_tick(float step) {
+  if (!driven) {
+    RagdollGun::_gun_tick(step);
+    return;
+  }
+  _hold_ran = false;
+  WeaponPickup* g = gun.get();
+  if (!g) return;
+  if (state == State::DEAD || !conscious) {
+    // The dropped gun holds what the player's magazine held, and two magazines more.
+    g->ammo = std::max(0, gun_rounds);
+    g->reserve = 2 * g->weapon().mag;
+    _drop_gun();
+    return;
+  }
+  g->ammo = DRIVEN_ROUNDS;
+}
+
+Transform3D PlayerBody::hold_transform() const {
+  const WeaponPickup* g = gun.get();
+  const Transform3D eye = _eye_frame();
+  if (!g) return eye;
+  const WeaponRecord& w = g->weapon();
+  const glm::vec3 hip = w.hip.value_or(HIP);
+  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(AIM_Z)};
+  const glm::vec3 at = eye.xform(glm::mix(hip, aimed, std::clamp(ads, 0.0f, 1.0f)));
+  const std::optional<glm::vec3> target = const_cast<PlayerBody*>(this)->_gun_target();
+  const glm::vec3 dir = target ? *target - at : -eye.basis.z();
+  return Transform3D(look_along(glm::dot(dir, dir) > 1e-6f ? dir : -eye.basis.z()), at);
+}
+
+void PlayerBody::_hold_fixed() {
+  WeaponPickup* g = gun.get();
+  if (!g || state == State::DEAD || !conscious) return;
+  g->set_frozen(true);
+  g->set_global_transform(hold_transform());
+}
+
+void PlayerBody::_pull_hands() {
+  if (melee_grip.empty() || state == State::DEAD) return;
+  // The arms give way to the pull, as a grip's own reach would, rather than hold their pose.
+  for (int p : {R_UPPERARM, L_UPPERARM, R_FOREARM, L_FOREARM, R_HAND, L_HAND})
+    limb_strength[size_t(p)] = std::min(limb_strength[size_t(p)], GRIP_ARM);
+  const int hands[2] = {R_HAND, L_HAND};
+  for (size_t i = 0; i < 2 && i < melee_grip.size(); ++i) {
+    RigidBody* hand = parts[hands[i]];
+    if (!hand || !_attached(hands[i])) continue;
+    glm::vec3 f = (melee_grip[i] - hand->global_position()) * GRIP_K - hand->linear_velocity() * GRIP_D;
+    const float len = glm::length(f);
+    if (!std::isfinite(len)) continue;
+    if (len > GRIP_MAX) f *= GRIP_MAX / len;
+    hand->apply_central_force(f);
+    // The pull is the body's own arm: the chest takes it back, so the body does not drag
+    // itself along after its hands.
+    if (RigidBody* chest = parts[CHEST]) chest->apply_central_force(-f);
+  }
+}
+
+void PlayerBody::_look_for_gun() {
+  PhysicsBody* met = nullptr;
+  if (!_eye_ray(PICK_REACH, PICK_MASK, &met)) return;
+  auto* g = dynamic_cast<WeaponPickup*>(met);
+  if (g && g->is_free() && !g->is_queued_for_deletion()) picked_gun.emit(g);
+}
+
+// ---- hiding the own looks -------------------------------------------------------------------
+
+void PlayerBody::hide_looks(Node* root, std::vector<HiddenLook>& kept) {
+  if (!root) return;
+  if (auto* m = dynamic_cast<MeshInstance3D*>(root)) {
+    const bool known =
+        std::any_of(kept.begin(), kept.end(), [&](const HiddenLook& h) { return h.look == m; });
+    if (!known) {
+      kept.push_back({Handle<MeshInstance3D>(m), m->layers(), m->cast_shadow()});
+      // The shadow passes draw every caster whatever its layers, so a caster moved off the
+      // camera's layers still casts its shadow.
+      m->set_layers(HIDE_LAYER);
+    }
+  }
+  for (const auto& c : root->children()) hide_looks(c.get(), kept);
+}
+
+void PlayerBody::show_looks(std::vector<HiddenLook>& kept) {
+  for (const HiddenLook& h : kept) {
+    if (MeshInstance3D* m = h.look.get()) {
+      m->set_layers(h.layers);
+      m->set_cast_shadow(h.shadow);
+    }
+  }
+  kept.clear();
+}
+
+void PlayerBody::_hide_head() {
+  if (RigidBody* head = parts[HEAD]) hide_looks(head, _head_looks);
+}
+
+void PlayerBody::show_head() {
+  show_looks(_head_looks);
+}

@@ -1,0 +1,154 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/body/active_ragdoll.h"
+#include "game/player/hidden_look.h"
+#include "game/weapons/weapon_record.h"
+#include "platform/scene/signal.h"
+
+class PhysicsBody;
+class WeaponPickup;
+
+/// The ragdoll a player drives: the same simulated person as every other, whose controls the
+/// player's controller writes every physics tick instead of a mind. Made with its mind and its
+/// level of detail off, AGGRESSIVE. While driven it walks the way the view looks, holds its gun
+/// fixed in the eye's frame (between the hip and the sight by the aim weight) pointing at what
+/// the eye looks at, pulls its hands to the katana's hilt points and hides its own head from
+/// the own camera.
+class PlayerBody : public ActiveRagdoll {
+ public:
+  /// The render layer a body hides from its own eye (bit 12).
+  static constexpr uint32_t HIDE_LAYER = 1u << 12;
+  /// m of the eye's aim ray.
+  static constexpr float AIM_FAR = 150.0f;
+  /// The eye in the head part's frame.
+  static constexpr glm::vec3 EYE{0.0f, 0.035f, -0.075f};
+  static constexpr float WALK_V = 1.3f;       ///< m/s
+  static constexpr float SPRINT_V = 2.4f;     ///< m/s, sprinting forward
+  static constexpr float CROUCH_V = 0.6f;     ///< m/s
+  static constexpr float BACK_V = 0.9f;       ///< m/s at most backward
+  static constexpr float CROUCH_RATE = 4.0f;  ///< crouch weight per second
+  /// The crouch weight while walking crouched: a full crouch keeps the feet planted.
+  static constexpr float CROUCH_WALK = 0.5f;
+  /// m of the eye ray that finds a world gun for the left hand.
+  static constexpr float PICK_REACH = 2.2f;
+  /// The hands' pull to their grip points: N/m, N s/m, N at most.
+  static constexpr float GRIP_K = 900.0f;
+  static constexpr float GRIP_D = 50.0f;
+  static constexpr float GRIP_MAX = 700.0f;
+  /// The arms' strength while the hands are pulled to their grip points.
+  static constexpr float GRIP_ARM = 0.05f;
+  /// The gun's place in the eye's frame at the hip, when its record has no "hip".
+  static constexpr glm::vec3 HIP{0.18f, -0.17f, -0.285f};
+  /// m along the view when aimed, when the record has no "aim_z".
+  static constexpr float AIM_Z = -0.25f;
+  /// The sight eye lies this share of "aim_z" behind the gun's origin.
+  static constexpr float SIGHT_BACK = 0.79f;
+  /// s the lying aim must be held, or rad the barrel must be within, for the lying aim to be on.
+  static constexpr float LYING_AIM_T = 1.0f;
+  static constexpr float LYING_AIM_NEAR = 0.35f;
+  /// Rounds a driven body's gun holds, so that only the player's magazine counts.
+  static constexpr int DRIVEN_ROUNDS = 999;
+
+  PlayerBody();
+
+  /// A body that runs as an ordinary ragdoll of the mind until a player takes it over.
+  static std::unique_ptr<PlayerBody> as_zemro();
+
+  /// The reaching left hand found a free world gun.
+  Signal<WeaponPickup*> picked_gun;
+
+  // ---- set before entering the scene
+  /// Shows the own view: the head is hidden from the own camera on entering (false for a LAN
+  /// remote).
+  bool own_view = true;
+
+  // ---- the drive record, read every tick while driven
+  /// A player drives the body (its mind is off).
+  bool driven = false;
+  /// Walking input: x right, y back, length at most 1.
+  glm::vec2 move{0.0f};
+  bool sprint = false;
+  bool crouch = false;
+  float view_yaw = 0.0f;    ///< rad
+  float view_pitch = 0.0f;  ///< rad
+  /// The hands that reach for and hold what the eye looks at.
+  struct Hands {
+    bool l = false;
+    bool r = false;
+  };
+  Hands want_hand;
+  /// World points the hands are pulled to: right, then left (empty: none).
+  std::vector<glm::vec3> melee_grip;
+  /// Aim while lying; raise the gun while lying.
+  bool aim_down = false;
+  bool raise_lying = false;
+  /// The gun is lowered for a reload: it aims at nothing.
+  bool lowered = false;
+  /// Aim-down-sights weight 0..1.
+  float ads = 0.0f;
+  /// Rounds in the player's magazine, given to the gun when the body drops it.
+  int gun_rounds = 0;
+
+  /// Into (true) or out of the player's hands.
+  void take_over(bool on);
+  /// The eye: the head part's transform applied to `EYE`.
+  glm::vec3 eye_point() const;
+  /// The eye behind the sight of a gun, in the gun's space.
+  static glm::vec3 sight_eye(const WeaponRecord& w);
+  /// A jump standing (not made yet: nothing), a request to get up lying down; the reason when
+  /// the body cannot, else "".
+  std::string jump();
+  /// The lying aim is on: held over `LYING_AIM_T`, or the barrel near the aim point.
+  bool lying_aimed() const;
+  /// The point the eye looks at while driven (none while `lowered`), or the aim ray's end.
+  std::optional<glm::vec3> _gun_target() override;
+  /// Every part of the body and its held gun.
+  std::vector<const PhysicsBody*> _own_rids() const;
+  /// The gun's transform of the fixed hold this tick (world).
+  Transform3D hold_transform() const;
+
+  /// Hides every visual under `root` from the own camera, remembering what it had in `kept`;
+  /// visuals already in `kept` are left alone.
+  static void hide_looks(Node* root, std::vector<HiddenLook>& kept);
+  /// Gives every remembered visual that still exists back what it had, and empties `kept`.
+  static void show_looks(std::vector<HiddenLook>& kept);
+  /// Makes the own head visible to the own camera again.
+  void show_head();
+  /// The own head is hidden from the own camera.
+  bool head_hidden() const { return !_head_looks.empty(); }
+
+ protected:
+  void on_enter_tree() override;
+  void tick(double dt) override;
+  void _drive(float dt) override;
+  void _gun_tick(float step) override;
+  bool _wants_up(bool waited) override;
+  glm::vec2 _look_target() override;
+  bool _hand_busy(int hand) const override;
+
+ private:
+  void _hide_head();
+  void _hold_fixed();
+
+ public:
+  /// Moves every part (and the held gun) by the same offset, keeping the pose.
+  void shift_by(const glm::vec3& offset);
+
+ private:
+  void _pull_hands();
+  void _look_for_gun();
+  /// The eye's frame: at the eye, turned by the view's yaw and pitch.
+  Transform3D _eye_frame() const;
+  /// The first thing a ray from the eye along the view meets within `reach`, against `mask`.
+  std::optional<glm::vec3> _eye_ray(float reach, uint32_t mask, PhysicsBody** met = nullptr) const;
+
+  std::vector<HiddenLook> _head_looks;
+  bool _up_asked = false;
+  float _aim_held_t = 0.0f;
+  mutable std::vector<const PhysicsBody*> _exclude;
+};
