@@ -233,6 +233,13 @@ void BM_MenuFrameDesktopSerial(benchmark::State& state) {
 void BM_SessionFrameUnpipelined(benchmark::State& state) {
   run(state, {GameViews::MAIN, Video::FIRST_RUN, false});
 }
+// The desktop defaults and passes, each frame waited for as soon as it is submitted.
+void BM_SessionFrameDesktopUnpipelined(benchmark::State& state) {
+  run(state, {GameViews::MAIN, Video::DESKTOP, false});
+}
+void BM_MenuFrameUnpipelined(benchmark::State& state) {
+  run(state, {GameViews::MENU, Video::FIRST_RUN, false});
+}
 // The first-run settings scaled up bilinearly, whatever upscaler they chose.
 void BM_SessionFrameBilinear(benchmark::State& state) {
   run(state, {GameViews::MAIN, Video::FIRST_RUN, true, false, true});
@@ -256,3 +263,9 @@ BENCHMARK(BM_MenuFrameDesktopSerial)->Arg(0)->Iterations(60)->Unit(benchmark::kM
 BENCHMARK(BM_SessionFrameBilinear)->Arg(10)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionFrameFullScale)->Arg(10)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionFrameUnpipelined)->Arg(10)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionFrameDesktopUnpipelined)
+    ->Arg(10)
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MenuFrameUnpipelined)->Arg(0)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();

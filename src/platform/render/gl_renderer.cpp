@@ -140,6 +140,8 @@ std::string GlRenderer::init(FeatureLevel requested) {
   max_anisotropy = features_.software ? 1.0f : std::min(4.0f, features_.max_anisotropy);
   depth_prepass = !features_.software;
   far_cascade_interval = features_.software ? 2 : 1;
+  sun_shadow_size = features_.software ? 1024 : 1536;
+  light_filters = features_.software;
   textures_ = std::make_unique<GlTextureCache>(features_.max_anisotropy);
   shadows_ = std::make_unique<GlShadowMaps>();
   canvas_ = std::make_unique<GlCanvas2D>();
@@ -473,6 +475,7 @@ void GlRenderer::run_post_chain(const Camera3D& camera) {
       ++stats_.draw_calls;
     }
   };
+  depth_of_field_->taps = light_filters ? GlDepthOfField::TAPS / 2 : GlDepthOfField::TAPS;
   run(*depth_of_field_);
   for (auto& effect : post_effects_) run(*effect);
   hdr_result_ = ctx.color;
@@ -496,6 +499,7 @@ void GlRenderer::output(const Environment* env, unsigned framebuffer, glm::ivec2
   }
   display_.ensure(render_size_, GlRenderTarget::Format::RGBA8, false);
   tonemap(env, glow, display_.framebuffer(), render_size_);
+  upscaler_->light = light_filters;
   upscaler_->draw(display_.color_texture(), render_size_, framebuffer, size);
   stats_.draw_calls += 2;
 }
@@ -541,6 +545,7 @@ uint32_t GlRenderer::frame_variant() const {
   if (u.light_count.x < 1.0f) bits |= NO_LOCAL_LIGHTS;
   if (u.screen.x + u.screen.y <= 0.0f) bits |= NO_SCREEN_FX;
   if (u.decal_depth.z < 1.0f) bits |= NO_DECALS;
+  if (light_filters && !(bits & NO_SUN_SHADOW)) bits |= LIGHT_SUN_SHADOW;
   return bits;
 }
 
@@ -574,6 +579,7 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
   if (bits & NO_LOCAL_LIGHTS) defines += "#define NO_LOCAL_LIGHTS\n";
   if (bits & NO_SCREEN_FX) defines += "#define NO_SCREEN_FX\n";
   if (bits & NO_DECALS) defines += "#define NO_DECALS\n";
+  if (bits & LIGHT_SUN_SHADOW) defines += "#define LIGHT_SUN_SHADOW\n";
   auto spliced = [&](const char* text, const char* stage) {
     return GlShaderSources::with_custom_source(
         text, custom ? std::string("#define ") + stage + "\n" + custom->source() + "\n" : "");

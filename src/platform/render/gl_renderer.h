@@ -124,7 +124,9 @@ class GlRenderer {
   /// Multisampling of the 3D image: 0 (off), 2, 4 or 8 samples, lowered to what the driver has.
   void set_msaa(int samples);
   int msaa() const { return msaa_samples_; }
-  /// Texels along each side of a sun shadow cascade.
+  /// Texels along each side of a sun shadow cascade. `init` sets 1024 on a software rasteriser,
+  /// where drawing a map costs in proportion to its texels (a 1536 map about 14 ms of its
+  /// threads' time a frame in the hall).
   int sun_shadow_size = 1536;
   /// The sun's farthest cascade (of two or more) is redrawn every this many frames and kept in
   /// between, while its sun and its slice of the view stay put. `init` sets 1 on a GPU and 2 on a
@@ -137,6 +139,12 @@ class GlRenderer {
   /// anyway when the screen-space effects read the depth. `init` turns it off on a software
   /// rasteriser, where the extra pass costs the calling thread more than the shading it saves.
   bool depth_prepass = true;
+  /// Lighter forms of the costliest work of each pixel: the sun's shadows filtered with four
+  /// taps and no blocker search (a penumbra of fixed width), the far depth of field with half
+  /// its taps, and scaling up bilinearly with sharpening in one pass in place of the
+  /// edge-adaptive kernel. `init` turns it on on a software rasteriser, where every probe of
+  /// every pixel costs the CPU (about a third of its time in the game's hall and menu).
+  bool light_filters = false;
   /// Shown when a world has no camera or no environment (sRGB).
   glm::vec3 clear_color{0.05f, 0.05f, 0.06f};
   /// Adds a stage to the post chain (run between the scene and tone mapping).
@@ -158,6 +166,7 @@ class GlRenderer {
     NO_LOCAL_LIGHTS = 128,
     NO_SCREEN_FX = 256,
     NO_DECALS = 512,
+    LIGHT_SUN_SHADOW = 1024,
   };
   struct SceneProgram {
     GlProgram program;

@@ -242,13 +242,18 @@ TEST_F(RenderFixture, FarDepthOfFieldBlursADistantEdgeAndKeepsANearOneSharp) {
   cam->dof_blur_far_distance = 10.0f;
   cam->dof_blur_far_transition = 5.0f;
   cam->dof_blur_amount = 0.5f;  // about 5 pixels of radius at this height
-  const Pixels blurred = draw();
-  dump(blurred, "dof");
-  const int y = H / 2;
-  EXPECT_GT(sharpest_step(sharp, y, far_edge - 8, far_edge + 8), 200.0f);
-  EXPECT_LT(sharpest_step(blurred, y, far_edge - 8, far_edge + 8), 90.0f);
-  EXPECT_GT(sharpest_step(blurred, y, near_edge - 8, near_edge + 8), 200.0f);
-  EXPECT_GT(mixed_pixels(blurred, y), mixed_pixels(sharp, y) + 4);
+  // Also with the software rasteriser's light filters (half the taps).
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light filters" : "full filters");
+    renderer_->light_filters = light;
+    const Pixels blurred = draw();
+    dump(blurred, light ? "dof_light" : "dof");
+    const int y = H / 2;
+    EXPECT_GT(sharpest_step(sharp, y, far_edge - 8, far_edge + 8), 200.0f);
+    EXPECT_LT(sharpest_step(blurred, y, far_edge - 8, far_edge + 8), 90.0f);
+    EXPECT_GT(sharpest_step(blurred, y, near_edge - 8, near_edge + 8), 200.0f);
+    EXPECT_GT(mixed_pixels(blurred, y), mixed_pixels(sharp, y) + 4);
+  }
 }
 
 TEST_F(RenderFixture, MultisamplingSoftensAnEdge) {
@@ -295,27 +300,33 @@ TEST_F(RenderFixture, HalfRenderScaleDrawsHalfResolution3DUnderAFullResolutionIn
 }
 
 // A slanted edge scaled up from half size: the edge-adaptive upscaler leaves a steeper edge
-// than bilinear scaling and no ringing on either side.
+// than bilinear scaling and no ringing on either side, in its full form (a GPU's) and in the
+// light one of a software rasteriser.
 TEST_F(RenderFixture, EdgeAdaptiveUpscalerKeepsEdgesNarrowerThanBilinear) {
   if (renderer_->level() != FeatureLevel::GL43) GTEST_SKIP() << "the upscaler runs at the 4.3 level";
   add_camera({0, 0, 5}, {0, 0, 0});
   add_box({3, 3, 0.2f}, {0, 0, 0}, Material::unshaded({0.8f, 0.8f, 0.8f, 1}))->set_rotation({0, 0, 0.35f});
   renderer_->set_render_scale(0.5f, GlRenderer::Upscaler::BILINEAR);
   const Pixels bilinear = draw();
-  renderer_->set_render_scale(0.5f, GlRenderer::Upscaler::EDGE_ADAPTIVE);
-  const Pixels adaptive = draw();
-  dump(adaptive, "edge_adaptive");
-  EXPECT_EQ(renderer_->upscaler_in_use(), GlRenderer::Upscaler::EDGE_ADAPTIVE);
+  dump(bilinear, "bilinear");
   // Across the slanted left edge each row steps from dark to bright more steeply.
   auto mean_step = [](const Pixels& p) {
     float sum = 0;
     for (int y = 40; y < 80; ++y) sum += sharpest_step(p, y, 0, W / 2);
     return sum / 40.0f;
   };
-  EXPECT_GT(mean_step(adaptive), mean_step(bilinear) * 1.15f);
-  // Flat areas keep their values: no halo from the sharpening.
-  EXPECT_EQ(adaptive.at(W / 2, H / 2), bilinear.at(W / 2, H / 2));
-  EXPECT_EQ(adaptive.at(3, 3), glm::ivec4(0, 0, 0, 255));
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light form" : "full form");
+    renderer_->light_filters = light;
+    renderer_->set_render_scale(0.5f, GlRenderer::Upscaler::EDGE_ADAPTIVE);
+    const Pixels adaptive = draw();
+    dump(adaptive, light ? "edge_adaptive_light" : "edge_adaptive");
+    EXPECT_EQ(renderer_->upscaler_in_use(), GlRenderer::Upscaler::EDGE_ADAPTIVE);
+    EXPECT_GT(mean_step(adaptive), mean_step(bilinear) * 1.15f);
+    // Flat areas keep their values: no halo from the sharpening.
+    EXPECT_EQ(adaptive.at(W / 2, H / 2), bilinear.at(W / 2, H / 2));
+    EXPECT_EQ(adaptive.at(3, 3), glm::ivec4(0, 0, 0, 255));
+  }
   // At full scale nothing is upscaled.
   renderer_->set_render_scale(1.0f, GlRenderer::Upscaler::EDGE_ADAPTIVE);
   draw();
