@@ -359,6 +359,7 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   if (prepass) stats_.scene_draw_calls += draw_depth_prepass(opaque_pass_);
   if (occlusion || indirect) {
     glBindVertexArray(empty_vao_);
+    occlusion_->light = light_filters;
     occlusion_->compute(target.depth_texture(), multisample, render_size_, uniforms_.view,
                         uniforms_.projection, *env, occlusion, indirect);
     stats_.draw_calls += 3;

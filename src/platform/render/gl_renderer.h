@@ -141,9 +141,10 @@ class GlRenderer {
   bool depth_prepass = true;
   /// Lighter forms of the costliest work of each pixel: the sun's shadows filtered with four
   /// taps and no blocker search (a penumbra of fixed width), the far depth of field with half
-  /// its taps, and scaling up bilinearly with sharpening in one pass in place of the
-  /// edge-adaptive kernel. `init` turns it on on a software rasteriser, where every probe of
-  /// every pixel costs the CPU (about a third of its time in the game's hall and menu).
+  /// its taps, occlusion and indirect light at a quarter of the resolution along each side,
+  /// and the edge-adaptive upscaler's one-pass light form. `init` turns it on on a software
+  /// rasteriser, where every probe of every pixel costs the CPU (together about a third of its
+  /// time in the game's hall and menu).
   bool light_filters = false;
   /// Shown when a world has no camera or no environment (sRGB).
   glm::vec3 clear_color{0.05f, 0.05f, 0.06f};

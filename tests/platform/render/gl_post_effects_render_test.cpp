@@ -132,11 +132,20 @@ TEST_F(OcclusionScene, AmbientOcclusionDarkensAnInsideCornerAndNotTheOpenFloor) 
   const glm::ivec2 corner = px({0, 0, -1.9f}), open = px({0, 0, 1.0f}), wall_foot = px({0, 0.1f, -2.0f});
   const Pixels off = draw();
   env_->ssao_enabled = true;
-  const Pixels on = draw();
-  dump(on, "ssao");
-  EXPECT_LT(on.brightness(corner.x, corner.y, 1), off.brightness(corner.x, corner.y, 1) * 0.85f);
-  EXPECT_LT(on.brightness(wall_foot.x, wall_foot.y, 1), off.brightness(wall_foot.x, wall_foot.y, 1) * 0.85f);
-  EXPECT_NEAR(on.brightness(open.x, open.y), off.brightness(open.x, open.y), 6.0f);
+  // Also in the software rasteriser's light form, at a quarter of the resolution, whose shade
+  // spreads wider and so runs shallower in the corner.
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light filters" : "full filters");
+    renderer_->light_filters = light;
+    const Pixels on = draw();
+    dump(on, light ? "ssao_light" : "ssao");
+    const float darker = light ? 0.95f : 0.85f;
+    EXPECT_LT(on.brightness(corner.x, corner.y, 1), off.brightness(corner.x, corner.y, 1) * darker);
+    EXPECT_LT(on.brightness(wall_foot.x, wall_foot.y, 1),
+              off.brightness(wall_foot.x, wall_foot.y, 1) * darker);
+    EXPECT_NEAR(on.brightness(open.x, open.y), off.brightness(open.x, open.y), 6.0f);
+  }
+  renderer_->light_filters = false;
 
   // The compatibility level has no occlusion: the same picture as without it.
   GlRenderer compat;
@@ -203,11 +212,15 @@ TEST_F(OcclusionScene, IndirectLightCarriesAWallsColourOntoTheFloor) {
   EXPECT_NEAR(redness(off, near_wall), 0.0f, 2.0f);
   env_->ssil_enabled = true;
   env_->ssil_radius = 3.0f;
-  draw();  // the first frame has no earlier image to take light from
-  const Pixels on = draw();
-  dump(on, "ssil");
-  EXPECT_GT(redness(on, near_wall), 10.0f);
-  EXPECT_GT(redness(on, near_wall), redness(on, far_floor) + 8.0f);
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light filters" : "full filters");
+    renderer_->light_filters = light;
+    draw();  // the first frame has no earlier image to take light from
+    const Pixels on = draw();
+    dump(on, light ? "ssil_light" : "ssil");
+    EXPECT_GT(redness(on, near_wall), 10.0f);
+    EXPECT_GT(redness(on, near_wall), redness(on, far_floor) + 8.0f);
+  }
 }
 
 // A surface that shades to a non-finite colour stays its own fault: indirect light feeds on
