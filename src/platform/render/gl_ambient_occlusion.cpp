@@ -141,11 +141,27 @@ void main() {
 const char* const kHistoryFragment = R"GLSL(
 in vec2 v_uv;
 out vec4 o_color;
+#ifdef MULTISAMPLE
+// Not yet resolved: every sample of the 2x2 pixels at the middle of each block.
+uniform sampler2DMS u_color;
+uniform int u_samples;
+uniform int u_block;
+#else
 uniform sampler2D u_color;
+#endif
 // Indirect light feeds on this image frame after frame, so a single non-finite pixel would
 // spread over the view: such pixels are stored black.
 void main() {
+#ifdef MULTISAMPLE
+  ivec2 at = ivec2(gl_FragCoord.xy) * u_block + u_block / 2 - 1;
+  vec3 c = vec3(0.0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x)
+      for (int i = 0; i < u_samples; ++i) c += texelFetch(u_color, at + ivec2(x, y), i).rgb;
+  c /= float(4 * max(u_samples, 1));
+#else
   vec3 c = texture(u_color, v_uv).rgb;
+#endif
   bool finite = !any(isnan(c)) && !any(isinf(c));
   o_color = vec4(finite ? c : vec3(0.0), 1.0);
 }
@@ -169,6 +185,8 @@ std::string GlAmbientOcclusion::init(const std::string& header) {
     err = sample_programs_[k].build(header, vs, sample_source(k != 1, k != 0));
   if (err.empty()) err = blur_program_.build(header, vs, kBlurFragment);
   if (err.empty()) err = history_program_.build(header, vs, kHistoryFragment);
+  if (err.empty())
+    err = history_multisample_program_.build(header + "#define MULTISAMPLE\n", vs, kHistoryFragment);
   if (!err.empty()) return "ambient occlusion: " + err;
   depth_program_.bind_sampler("u_depth", 0);
   depth_multisample_program_.bind_sampler("u_depth", 0);
@@ -179,6 +197,7 @@ std::string GlAmbientOcclusion::init(const std::string& header) {
   blur_program_.bind_sampler("u_raw", 0);
   blur_program_.bind_sampler("u_depth", 1);
   history_program_.bind_sampler("u_color", 0);
+  history_multisample_program_.bind_sampler("u_color", 0);
   return "";
 }
 
@@ -234,14 +253,22 @@ void GlAmbientOcclusion::compute(unsigned depth_texture, bool multisampled, glm:
 }
 
 void GlAmbientOcclusion::store_history(unsigned color_texture, glm::ivec2 size,
-                                       const glm::mat4& view_projection) {
-  const glm::ivec2 reduced = glm::max(size / std::max(block_for(), 1), glm::ivec2(1));
+                                       const glm::mat4& view_projection, int samples) {
+  const int block = std::max(block_for(), 1);
+  const glm::ivec2 reduced = glm::max(size / block, glm::ivec2(1));
   history_.ensure(reduced, GlRenderTarget::Format::RGBA16F, false);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  history_program_.use();
-  GlScreenPass::bind_texture(0, color_texture);
+  GlProgram& program = samples > 0 ? history_multisample_program_ : history_program_;
+  program.use();
+  if (samples > 0) {
+    program.set("u_samples", samples);
+    program.set("u_block", block);
+  }
+  const GLenum target = samples > 0 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+  GlScreenPass::bind_texture(0, color_texture, target);
   GlScreenPass::draw(history_);
+  GlScreenPass::bind_texture(0, 0, target);
   glEnable(GL_DEPTH_TEST);
   history_view_projection_ = view_projection;
   history_valid_ = true;

@@ -34,8 +34,10 @@ class GlAmbientOcclusion {
   /// texture when `multisampled`).
   void compute(unsigned depth_texture, bool multisampled, glm::ivec2 size, const glm::mat4& view,
                const glm::mat4& projection, const Environment& env, bool occlusion, bool indirect);
-  /// Keeps a half-resolution copy of this frame's lit scene for next frame's indirect light.
-  void store_history(unsigned color_texture, glm::ivec2 size, const glm::mat4& view_projection);
+  /// Keeps a reduced copy of this frame's lit scene for next frame's indirect light; from a
+  /// multisample texture of `samples` samples when not 0.
+  void store_history(unsigned color_texture, glm::ivec2 size, const glm::mat4& view_projection,
+                     int samples = 0);
   /// Window pixels along each side of one texel of the result.
   int block_for() const { return light ? 4 : 2; }
   /// rgb indirect light, a occlusion (1: open).
@@ -48,6 +50,7 @@ class GlAmbientOcclusion {
   GlProgram sample_programs_[3];
   GlProgram blur_program_;
   GlProgram history_program_;
+  GlProgram history_multisample_program_;
   GlRenderTarget depth_;
   GlRenderTarget raw_;
   GlRenderTarget blurred_;

@@ -381,12 +381,22 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   // The screen passes from here on draw one triangle from the vertex index alone, but the core
   // profile draws nothing without some vertex array bound, and the label pass unbinds its own.
   glBindVertexArray(empty_vao_);
-  resolve_in_tonemap_ = shared || (multisample && !indirect && view_resolves_in_tonemap(camera, env));
+  // On a software rasteriser the window's frame too is resolved by its tone mapping when
+  // nothing else reads the resolved image: a resolve pass goes over every sample once more.
+  // Indirect light then takes its history from the samples themselves.
+  const bool frame_resolves =
+      multisample && light_filters && !view_pass_ && resolved_only_tonemapped(camera, env);
+  resolve_in_tonemap_ =
+      shared || (multisample && !indirect && view_resolves_in_tonemap(camera, env)) || frame_resolves;
   resolve_source_ = resolve_in_tonemap_ ? &target : nullptr;
   resolve_origin_ = origin;
   if (multisample && !resolve_in_tonemap_) hdr_multisample_.blit_to(hdr_, true, post_reads_depth(camera));
   if (indirect) {
-    occlusion_->store_history(hdr_.color_texture(), render_size_, uniforms_.view_projection);
+    if (frame_resolves)
+      occlusion_->store_history(target.color_texture(), render_size_, uniforms_.view_projection,
+                                msaa_samples_);
+    else
+      occlusion_->store_history(hdr_.color_texture(), render_size_, uniforms_.view_projection);
     stats_.draw_calls += 1;
   }
 }
@@ -395,9 +405,12 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
 // off-screen view that is neither scaled, post-processed nor glowing is resolved by its tone
 // mapping.
 bool GlRenderer::view_resolves_in_tonemap(const Camera3D& camera, const Environment* env) const {
+  return view_pass_ && resolved_only_tonemapped(camera, env);
+}
+
+bool GlRenderer::resolved_only_tonemapped(const Camera3D& camera, const Environment* env) const {
   const bool glow = env && env->glow_enabled && env->glow_intensity > 0.0f;
-  return view_pass_ && render_scale_ >= 1.0f && !glow && post_effects_.empty() &&
-         !camera.dof_blur_far_enabled;
+  return render_scale_ >= 1.0f && !glow && post_effects_.empty() && !camera.dof_blur_far_enabled;
 }
 
 // The scene programs place light clusters, decals and screen effects by the pixel's position

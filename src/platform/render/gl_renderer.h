@@ -286,6 +286,9 @@ class GlRenderer {
   /// Whether the tone mapping of this off-screen view averages the multisampled image itself,
   /// nothing else reading the resolved one.
   bool view_resolves_in_tonemap(const Camera3D& camera, const Environment* env) const;
+  /// Whether only the tone mapping reads this frame's resolved image: unscaled, no glow, no
+  /// post chain.
+  bool resolved_only_tonemapped(const Camera3D& camera, const Environment* env) const;
   /// Whether this off-screen view may be drawn into its region of the views' shared target:
   /// nothing it draws depends on where on the target its pixels lie.
   bool view_fits_shared_target(const Camera3D& camera, const Environment* env) const;

@@ -196,6 +196,18 @@ TEST_F(OcclusionScene, IndirectLightIsTheSameWithMultisampling) {
   dump(multi, "ssil_msaa");
   EXPECT_GT(single, 10.0f);
   EXPECT_NEAR(redness(multi), single, 3.0f);
+  // With the software rasteriser's light filters the history is taken from the samples, the
+  // image being resolved only by its tone mapping.
+  renderer_->light_filters = true;
+  renderer_->set_msaa(0);
+  draw();
+  const float light_single = redness(draw());
+  renderer_->set_msaa(4);
+  draw();
+  const Pixels light_multi = draw();
+  dump(light_multi, "ssil_msaa_light");
+  EXPECT_GT(light_single, 10.0f);
+  EXPECT_NEAR(redness(light_multi), light_single, 3.0f);
 }
 
 // A glowing red wall lights the floor in front of it red, a frame late, by indirect light.
@@ -278,6 +290,15 @@ TEST_F(RenderFixture, MultisamplingSoftensAnEdge) {
   const Pixels p = draw();
   dump(p, "msaa");
   EXPECT_GT(mixed_pixels(p), 40);
+  // The software rasteriser's light filters resolve the samples in the tone mapping instead:
+  // the same picture.
+  renderer_->light_filters = true;
+  const Pixels in_tonemap = draw();
+  int worst = 0;
+  for (size_t i = 0; i < p.rgba.size(); ++i)
+    worst = std::max(worst, std::abs(int(p.rgba[i]) - int(in_tonemap.rgba[i])));
+  EXPECT_LE(worst, 1);
+  renderer_->light_filters = false;
   renderer_->set_msaa(0);
   EXPECT_LE(mixed_pixels(draw()), 2);
 }
