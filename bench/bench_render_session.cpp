@@ -10,7 +10,8 @@
 // MSAA 4X, occlusion and indirect light). BM_MenuFrame: the main menu over its hall backdrop,
 // first-run settings. The ...Serial variants wait for each frame right after submitting it and
 // draw every pass (the depth pre-pass, both sun cascades every frame), for comparison
-// (BM_SessionFrameUnpipelined only waits, with the first-run passes);
+// (BM_SessionFrameUnpipelined, BM_SessionFrameDesktopUnpipelined and BM_MenuFrameUnpipelined
+// only wait, with their settings' passes);
 // BM_SessionFrameBilinear scales the first-run image up bilinearly (whatever upscaler the
 // settings chose), BM_SessionFrameFullScale draws it at full resolution.
 #include <SDL.h>
