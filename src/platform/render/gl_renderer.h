@@ -246,6 +246,8 @@ class GlRenderer {
     glm::mat4 projection{1.0f};
     float render_scale = 1.0f;
     Upscaler upscaler = Upscaler::BILINEAR;
+    // The multisampled image the tone mapping resolves itself (null: the resolved one is read).
+    const GlRenderTarget* resolve_source = nullptr;
     RenderStats stats;
   };
   // A frame started by `begin`: its shadow maps are drawn.
