@@ -10,7 +10,8 @@
 // MSAA 4X, occlusion and indirect light). BM_MenuFrame: the main menu over its hall backdrop,
 // first-run settings. The ...Serial variants wait for each frame right after submitting it and
 // draw every pass (the depth pre-pass, both sun cascades every frame), for comparison
-// (BM_SessionFrameUnpipelined only waits, with the first-run passes);
+// (BM_SessionFrameUnpipelined, BM_SessionFrameDesktopUnpipelined and BM_MenuFrameUnpipelined
+// only wait, with their settings' passes);
 // BM_SessionFrameBilinear scales the first-run image up bilinearly (whatever upscaler the
 // settings chose), BM_SessionFrameFullScale draws it at full resolution.
 #include <SDL.h>
@@ -233,6 +234,13 @@ void BM_MenuFrameDesktopSerial(benchmark::State& state) {
 void BM_SessionFrameUnpipelined(benchmark::State& state) {
   run(state, {GameViews::MAIN, Video::FIRST_RUN, false});
 }
+// The desktop defaults and passes, each frame waited for as soon as it is submitted.
+void BM_SessionFrameDesktopUnpipelined(benchmark::State& state) {
+  run(state, {GameViews::MAIN, Video::DESKTOP, false});
+}
+void BM_MenuFrameUnpipelined(benchmark::State& state) {
+  run(state, {GameViews::MENU, Video::FIRST_RUN, false});
+}
 // The first-run settings scaled up bilinearly, whatever upscaler they chose.
 void BM_SessionFrameBilinear(benchmark::State& state) {
   run(state, {GameViews::MAIN, Video::FIRST_RUN, true, false, true});
@@ -256,3 +264,9 @@ BENCHMARK(BM_MenuFrameDesktopSerial)->Arg(0)->Iterations(60)->Unit(benchmark::kM
 BENCHMARK(BM_SessionFrameBilinear)->Arg(10)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionFrameFullScale)->Arg(10)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionFrameUnpipelined)->Arg(10)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionFrameDesktopUnpipelined)
+    ->Arg(10)
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MenuFrameUnpipelined)->Arg(0)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,7 +10,7 @@
 #include "platform/render/gl_shader_sources.h"
 
 namespace {
-// Half-resolution view depth (m) from the window depth, one texel of each 2x2 block.
+// Reduced-resolution view depth (m) from the window depth, one texel of each block.
 // A multisampled scene is read at its first sample, as resolving its depth would.
 const char* const kDepthFragment = R"GLSL(
 out float o_depth;
@@ -20,17 +20,19 @@ uniform sampler2DMS u_depth;
 uniform sampler2D u_depth;
 #endif
 uniform vec2 u_clip;  // projection[2][2], projection[3][2]
+uniform int u_block;  // window pixels along each side of a block
 void main() {
-  float d = texelFetch(u_depth, ivec2(gl_FragCoord.xy) * 2, 0).r;
+  float d = texelFetch(u_depth, ivec2(gl_FragCoord.xy) * u_block, 0).r;
   o_depth = u_clip.y / ((d * 2.0 - 1.0) + u_clip.x);
 }
 )GLSL";
 
 const char* const kSampleFragment = R"GLSL(
 out vec4 o_result;
-uniform sampler2D u_depth;     // half-resolution view depth
-uniform sampler2D u_history;   // last frame's lit scene, half resolution
-uniform vec4 u_unproject;      // x 1/projection[0][0], y 1/projection[1][1], zw half size
+uniform sampler2D u_depth;     // reduced-resolution view depth
+uniform sampler2D u_history;   // last frame's lit scene, reduced resolution
+uniform vec4 u_unproject;      // x 1/projection[0][0], y 1/projection[1][1], zw size
+uniform float u_max_radius;    // largest disc in pixels of this resolution
 uniform vec4 u_occlusion;      // x radius m, y intensity, z 1 when on
 uniform vec4 u_indirect;       // x radius m, y intensity, z 1 when on
 uniform float u_far;
@@ -70,7 +72,7 @@ void main() {
 #ifdef OCCLUSION
   if (u_occlusion.z > 0.5) {
     float radius = u_occlusion.x;
-    float r_px = min(radius * px_per_m, MAX_RADIUS_PX);
+    float r_px = min(radius * px_per_m, u_max_radius);
     float sum = 0.0;
     for (int i = 0; i < OCCLUSION_SAMPLES; ++i) {
       float a = (float(i) + 0.5) / float(OCCLUSION_SAMPLES);
@@ -88,7 +90,7 @@ void main() {
 #ifdef INDIRECT
   if (u_indirect.z > 0.5) {
     float radius = u_indirect.x;
-    float r_px = min(radius * px_per_m, MAX_RADIUS_PX * 2.0);
+    float r_px = min(radius * px_per_m, u_max_radius * 2.0);
     for (int i = 0; i < INDIRECT_SAMPLES; ++i) {
       float a = (float(i) + 0.5) / float(INDIRECT_SAMPLES);
       float ang = rot + 1.3 + float(i) * 2.3999632;
@@ -139,11 +141,27 @@ void main() {
 const char* const kHistoryFragment = R"GLSL(
 in vec2 v_uv;
 out vec4 o_color;
+#ifdef MULTISAMPLE
+// Not yet resolved: every sample of the 2x2 pixels at the middle of each block.
+uniform sampler2DMS u_color;
+uniform int u_samples;
+uniform int u_block;
+#else
 uniform sampler2D u_color;
+#endif
 // Indirect light feeds on this image frame after frame, so a single non-finite pixel would
 // spread over the view: such pixels are stored black.
 void main() {
+#ifdef MULTISAMPLE
+  ivec2 at = ivec2(gl_FragCoord.xy) * u_block + u_block / 2 - 1;
+  vec3 c = vec3(0.0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x)
+      for (int i = 0; i < u_samples; ++i) c += texelFetch(u_color, at + ivec2(x, y), i).rgb;
+  c /= float(4 * max(u_samples, 1));
+#else
   vec3 c = texture(u_color, v_uv).rgb;
+#endif
   bool finite = !any(isnan(c)) && !any(isinf(c));
   o_color = vec4(finite ? c : vec3(0.0), 1.0);
 }
@@ -153,8 +171,7 @@ void main() {
 std::string sample_source(bool occlusion, bool indirect) {
   return std::string(occlusion ? "#define OCCLUSION\n" : "") + (indirect ? "#define INDIRECT\n" : "") +
          "const int OCCLUSION_SAMPLES = " + std::to_string(GlAmbientOcclusion::OCCLUSION_SAMPLES) +
-         ";\nconst int INDIRECT_SAMPLES = " + std::to_string(GlAmbientOcclusion::INDIRECT_SAMPLES) +
-         ";\nconst float MAX_RADIUS_PX = " + std::to_string(GlAmbientOcclusion::MAX_RADIUS_PX) + ";\n" +
+         ";\nconst int INDIRECT_SAMPLES = " + std::to_string(GlAmbientOcclusion::INDIRECT_SAMPLES) + ";\n" +
          kSampleFragment;
 }
 }  // namespace
@@ -168,6 +185,8 @@ std::string GlAmbientOcclusion::init(const std::string& header) {
     err = sample_programs_[k].build(header, vs, sample_source(k != 1, k != 0));
   if (err.empty()) err = blur_program_.build(header, vs, kBlurFragment);
   if (err.empty()) err = history_program_.build(header, vs, kHistoryFragment);
+  if (err.empty())
+    err = history_multisample_program_.build(header + "#define MULTISAMPLE\n", vs, kHistoryFragment);
   if (!err.empty()) return "ambient occlusion: " + err;
   depth_program_.bind_sampler("u_depth", 0);
   depth_multisample_program_.bind_sampler("u_depth", 0);
@@ -178,16 +197,18 @@ std::string GlAmbientOcclusion::init(const std::string& header) {
   blur_program_.bind_sampler("u_raw", 0);
   blur_program_.bind_sampler("u_depth", 1);
   history_program_.bind_sampler("u_color", 0);
+  history_multisample_program_.bind_sampler("u_color", 0);
   return "";
 }
 
 void GlAmbientOcclusion::compute(unsigned depth_texture, bool multisampled, glm::ivec2 size,
                                  const glm::mat4& view, const glm::mat4& projection, const Environment& env,
                                  bool occlusion, bool indirect) {
-  const glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
-  depth_.ensure(half, GlRenderTarget::Format::R32F, false);
-  raw_.ensure(half, GlRenderTarget::Format::RGBA16F, false);
-  blurred_.ensure(half, GlRenderTarget::Format::RGBA16F, false);
+  const int block = std::max(block_for(), 1);
+  const glm::ivec2 reduced = glm::max(size / block, glm::ivec2(1));
+  depth_.ensure(reduced, GlRenderTarget::Format::R32F, false);
+  raw_.ensure(reduced, GlRenderTarget::Format::RGBA16F, false);
+  blurred_.ensure(reduced, GlRenderTarget::Format::RGBA16F, false);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -196,17 +217,19 @@ void GlAmbientOcclusion::compute(unsigned depth_texture, bool multisampled, glm:
   GlProgram& depth_program = multisampled ? depth_multisample_program_ : depth_program_;
   depth_program.use();
   depth_program.set("u_clip", glm::vec2(projection[2][2], projection[3][2]));
+  depth_program.set("u_block", block);
   const GLenum depth_target = multisampled ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
   GlScreenPass::bind_texture(0, depth_texture, depth_target);
   GlScreenPass::draw(depth_);
   GlScreenPass::bind_texture(0, 0, depth_target);
 
-  const bool use_history = indirect && history_valid_ && history_.size() == half;
+  const bool use_history = indirect && history_valid_ && history_.size() == reduced;
   // Without last frame's image there is no indirect light to gather yet.
   GlProgram& sample_program = sample_programs_[!use_history ? 0 : occlusion ? 2 : 1];
   sample_program.use();
-  sample_program.set("u_unproject", glm::vec4(1.0f / projection[0][0], 1.0f / projection[1][1], float(half.x),
-                                              float(half.y)));
+  sample_program.set("u_unproject", glm::vec4(1.0f / projection[0][0], 1.0f / projection[1][1],
+                                              float(reduced.x), float(reduced.y)));
+  sample_program.set("u_max_radius", MAX_RADIUS_PX * 2.0f / float(block));
   sample_program.set("u_occlusion",
                      glm::vec4(std::max(env.ssao_radius, 0.01f), std::max(env.ssao_intensity, 0.0f),
                                occlusion ? 1.0f : 0.0f, 0.0f));
@@ -230,14 +253,22 @@ void GlAmbientOcclusion::compute(unsigned depth_texture, bool multisampled, glm:
 }
 
 void GlAmbientOcclusion::store_history(unsigned color_texture, glm::ivec2 size,
-                                       const glm::mat4& view_projection) {
-  const glm::ivec2 half = glm::max(size / 2, glm::ivec2(1));
-  history_.ensure(half, GlRenderTarget::Format::RGBA16F, false);
+                                       const glm::mat4& view_projection, int samples) {
+  const int block = std::max(block_for(), 1);
+  const glm::ivec2 reduced = glm::max(size / block, glm::ivec2(1));
+  history_.ensure(reduced, GlRenderTarget::Format::RGBA16F, false);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  history_program_.use();
-  GlScreenPass::bind_texture(0, color_texture);
+  GlProgram& program = samples > 0 ? history_multisample_program_ : history_program_;
+  program.use();
+  if (samples > 0) {
+    program.set("u_samples", samples);
+    program.set("u_block", block);
+  }
+  const GLenum target = samples > 0 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+  GlScreenPass::bind_texture(0, color_texture, target);
   GlScreenPass::draw(history_);
+  GlScreenPass::bind_texture(0, 0, target);
   glEnable(GL_DEPTH_TEST);
   history_view_projection_ = view_projection;
   history_valid_ = true;

@@ -18,7 +18,7 @@ uniform sampler2D u_depth;
 uniform vec2 u_clip;    // projection[2][2], projection[3][2]
 uniform vec4 u_focus;   // x blur begins (m), y 1 / transition (m), z largest radius (px)
 uniform vec2 u_texel;
-const int TAPS = %TAPS%;
+uniform int u_taps;  // at most %TAPS%
 
 // How far toward full blur a pixel is, 0..1.
 float blur_at(vec2 uv) {
@@ -34,9 +34,9 @@ void main() {
   if (radius < 0.5) { o_color = centre; return; }
   vec3 sum = centre.rgb;
   float weight = 1.0;
-  for (int i = 0; i < TAPS; ++i) {
+  for (int i = 0; i < u_taps; ++i) {
     // A sunflower spiral covers the disc evenly.
-    float r = sqrt((float(i) + 0.5) / float(TAPS)) * radius;
+    float r = sqrt((float(i) + 0.5) / float(u_taps)) * radius;
     float a = float(i) * 2.3999632;
     vec2 uv = v_uv + vec2(cos(a), sin(a)) * r * u_texel;
     float reach = blur_at(uv) * u_focus.z;
@@ -72,6 +72,7 @@ void GlDepthOfField::apply(GlPostContext& ctx) {
   program_.set("u_focus", glm::vec4(cam->dof_blur_far_distance,
                                     1.0f / std::max(cam->dof_blur_far_transition, 0.01f), radius, 0.0f));
   program_.set("u_texel", 1.0f / glm::vec2(ctx.size));
+  program_.set("u_taps", std::clamp(taps, 1, TAPS));
   GlScreenPass::bind_texture(1, ctx.depth_texture);
   GlScreenPass::bind_texture(0, ctx.color->color_texture());
   GlScreenPass::draw(ctx.spare->framebuffer(), ctx.size);

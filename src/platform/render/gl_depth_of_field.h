@@ -14,6 +14,8 @@ class GlDepthOfField : public GlPostEffect {
   /// Blur radius in pixels per unit of blur amount, at REFERENCE_HEIGHT lines.
   static constexpr float RADIUS_PER_AMOUNT_PX = 64.0f;
   static constexpr float REFERENCE_HEIGHT = 720.0f;
+  /// Neighbours each blurred pixel gathers, 1 to TAPS.
+  int taps = TAPS;
 
   /// Builds the program; `header` is the GLSL version line. "" on success.
   std::string init(const std::string& header);

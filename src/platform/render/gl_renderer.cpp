@@ -140,6 +140,8 @@ std::string GlRenderer::init(FeatureLevel requested) {
   max_anisotropy = features_.software ? 1.0f : std::min(4.0f, features_.max_anisotropy);
   depth_prepass = !features_.software;
   far_cascade_interval = features_.software ? 2 : 1;
+  sun_shadow_size = features_.software ? 1024 : 1536;
+  light_filters = features_.software;
   textures_ = std::make_unique<GlTextureCache>(features_.max_anisotropy);
   shadows_ = std::make_unique<GlShadowMaps>();
   canvas_ = std::make_unique<GlCanvas2D>();
@@ -357,6 +359,7 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   if (prepass) stats_.scene_draw_calls += draw_depth_prepass(opaque_pass_);
   if (occlusion || indirect) {
     glBindVertexArray(empty_vao_);
+    occlusion_->light = light_filters;
     occlusion_->compute(target.depth_texture(), multisample, render_size_, uniforms_.view,
                         uniforms_.projection, *env, occlusion, indirect);
     stats_.draw_calls += 3;
@@ -378,12 +381,22 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   // The screen passes from here on draw one triangle from the vertex index alone, but the core
   // profile draws nothing without some vertex array bound, and the label pass unbinds its own.
   glBindVertexArray(empty_vao_);
-  resolve_in_tonemap_ = shared || (multisample && !indirect && view_resolves_in_tonemap(camera, env));
+  // On a software rasteriser the window's frame too is resolved by its tone mapping when
+  // nothing else reads the resolved image: a resolve pass goes over every sample once more.
+  // Indirect light then takes its history from the samples themselves.
+  const bool frame_resolves =
+      multisample && light_filters && !view_pass_ && resolved_only_tonemapped(camera, env);
+  resolve_in_tonemap_ =
+      shared || (multisample && !indirect && view_resolves_in_tonemap(camera, env)) || frame_resolves;
   resolve_source_ = resolve_in_tonemap_ ? &target : nullptr;
   resolve_origin_ = origin;
   if (multisample && !resolve_in_tonemap_) hdr_multisample_.blit_to(hdr_, true, post_reads_depth(camera));
   if (indirect) {
-    occlusion_->store_history(hdr_.color_texture(), render_size_, uniforms_.view_projection);
+    if (frame_resolves)
+      occlusion_->store_history(target.color_texture(), render_size_, uniforms_.view_projection,
+                                msaa_samples_);
+    else
+      occlusion_->store_history(hdr_.color_texture(), render_size_, uniforms_.view_projection);
     stats_.draw_calls += 1;
   }
 }
@@ -392,9 +405,12 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
 // off-screen view that is neither scaled, post-processed nor glowing is resolved by its tone
 // mapping.
 bool GlRenderer::view_resolves_in_tonemap(const Camera3D& camera, const Environment* env) const {
+  return view_pass_ && resolved_only_tonemapped(camera, env);
+}
+
+bool GlRenderer::resolved_only_tonemapped(const Camera3D& camera, const Environment* env) const {
   const bool glow = env && env->glow_enabled && env->glow_intensity > 0.0f;
-  return view_pass_ && render_scale_ >= 1.0f && !glow && post_effects_.empty() &&
-         !camera.dof_blur_far_enabled;
+  return render_scale_ >= 1.0f && !glow && post_effects_.empty() && !camera.dof_blur_far_enabled;
 }
 
 // The scene programs place light clusters, decals and screen effects by the pixel's position
@@ -473,6 +489,7 @@ void GlRenderer::run_post_chain(const Camera3D& camera) {
       ++stats_.draw_calls;
     }
   };
+  depth_of_field_->taps = light_filters ? GlDepthOfField::TAPS / 2 : GlDepthOfField::TAPS;
   run(*depth_of_field_);
   for (auto& effect : post_effects_) run(*effect);
   hdr_result_ = ctx.color;
@@ -496,6 +513,7 @@ void GlRenderer::output(const Environment* env, unsigned framebuffer, glm::ivec2
   }
   display_.ensure(render_size_, GlRenderTarget::Format::RGBA8, false);
   tonemap(env, glow, display_.framebuffer(), render_size_);
+  upscaler_->light = light_filters;
   upscaler_->draw(display_.color_texture(), render_size_, framebuffer, size);
   stats_.draw_calls += 2;
 }
@@ -541,6 +559,7 @@ uint32_t GlRenderer::frame_variant() const {
   if (u.light_count.x < 1.0f) bits |= NO_LOCAL_LIGHTS;
   if (u.screen.x + u.screen.y <= 0.0f) bits |= NO_SCREEN_FX;
   if (u.decal_depth.z < 1.0f) bits |= NO_DECALS;
+  if (light_filters && !(bits & NO_SUN_SHADOW)) bits |= LIGHT_SUN_SHADOW;
   return bits;
 }
 
@@ -574,6 +593,7 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
   if (bits & NO_LOCAL_LIGHTS) defines += "#define NO_LOCAL_LIGHTS\n";
   if (bits & NO_SCREEN_FX) defines += "#define NO_SCREEN_FX\n";
   if (bits & NO_DECALS) defines += "#define NO_DECALS\n";
+  if (bits & LIGHT_SUN_SHADOW) defines += "#define LIGHT_SUN_SHADOW\n";
   auto spliced = [&](const char* text, const char* stage) {
     return GlShaderSources::with_custom_source(
         text, custom ? std::string("#define ") + stage + "\n" + custom->source() + "\n" : "");

@@ -128,7 +128,9 @@ class GlRenderer {
   /// Multisampling of the 3D image: 0 (off), 2, 4 or 8 samples, lowered to what the driver has.
   void set_msaa(int samples);
   int msaa() const { return msaa_samples_; }
-  /// Texels along each side of a sun shadow cascade.
+  /// Texels along each side of a sun shadow cascade. `init` sets 1024 on a software rasteriser,
+  /// where drawing a map costs in proportion to its texels (a 1536 map about 14 ms of its
+  /// threads' time a frame in the hall).
   int sun_shadow_size = 1536;
   /// The sun's farthest cascade (of two or more) is redrawn every this many frames and kept in
   /// between, while its sun and its slice of the view stay put. `init` sets 1 on a GPU and 2 on a
@@ -141,6 +143,13 @@ class GlRenderer {
   /// anyway when the screen-space effects read the depth. `init` turns it off on a software
   /// rasteriser, where the extra pass costs the calling thread more than the shading it saves.
   bool depth_prepass = true;
+  /// Lighter forms of the costliest work of each pixel: the sun's shadows filtered with four
+  /// taps and no blocker search (a penumbra of fixed width), the far depth of field with half
+  /// its taps, occlusion and indirect light at a quarter of the resolution along each side,
+  /// and the edge-adaptive upscaler's one-pass light form. `init` turns it on on a software
+  /// rasteriser, where every probe of every pixel costs the CPU (together about a third of its
+  /// time in the game's hall and menu).
+  bool light_filters = false;
   /// Shown when a world has no camera or no environment (sRGB).
   glm::vec3 clear_color{0.05f, 0.05f, 0.06f};
   /// Adds a stage to the post chain (run between the scene and tone mapping).
@@ -162,6 +171,7 @@ class GlRenderer {
     NO_LOCAL_LIGHTS = 128,
     NO_SCREEN_FX = 256,
     NO_DECALS = 512,
+    LIGHT_SUN_SHADOW = 1024,
   };
   struct SceneProgram {
     GlProgram program;
@@ -240,6 +250,8 @@ class GlRenderer {
     glm::mat4 projection{1.0f};
     float render_scale = 1.0f;
     Upscaler upscaler = Upscaler::BILINEAR;
+    // The multisampled image the tone mapping resolves itself (null: the resolved one is read).
+    const GlRenderTarget* resolve_source = nullptr;
     RenderStats stats;
     bool keep_still = false;  // the world's picture is kept for the frames after
     bool show_still = false;  // the kept picture stands in for the world's
@@ -284,6 +296,9 @@ class GlRenderer {
   /// Whether the tone mapping of this off-screen view averages the multisampled image itself,
   /// nothing else reading the resolved one.
   bool view_resolves_in_tonemap(const Camera3D& camera, const Environment* env) const;
+  /// Whether only the tone mapping reads this frame's resolved image: unscaled, no glow, no
+  /// post chain.
+  bool resolved_only_tonemapped(const Camera3D& camera, const Environment* env) const;
   /// Whether this off-screen view may be drawn into its region of the views' shared target:
   /// nothing it draws depends on where on the target its pixels lie.
   bool view_fits_shared_target(const Camera3D& camera, const Environment* env) const;

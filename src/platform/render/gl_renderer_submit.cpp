@@ -118,6 +118,9 @@ void GlRenderer::submit(RenderWorld* world, double fraction, const DrawList2D* u
     p.render_size = render_size_;
     p.view = uniforms_.view;
     p.projection = uniforms_.projection;
+    // The off-screen views' tone mappings below set their own.
+    p.resolve_source = resolve_in_tonemap_ ? resolve_source_ : nullptr;
+    resolve_in_tonemap_ = false;
     if (!pending_camera_) pending_camera_ = std::make_unique<Camera3D>("SubmittedView");
     copy_view(*camera, *pending_camera_);
     if (const Environment* env = world->environment().get()) {
@@ -164,6 +167,9 @@ void GlRenderer::finish() {
     render_size_ = p.render_size;
     uniforms_.view = p.view;
     uniforms_.projection = p.projection;
+    resolve_in_tonemap_ = p.resolve_source != nullptr;
+    resolve_source_ = p.resolve_source;
+    resolve_origin_ = glm::ivec2(0);
     glBindVertexArray(empty_vao_);
     finish_world(*pending_camera_, p.environment ? pending_environment_.get() : nullptr, p.framebuffer,
                  p.size);

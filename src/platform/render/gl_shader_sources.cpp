@@ -220,6 +220,14 @@ float sun_shadow(vec3 world, vec3 n, float ndotl) {
   vec3 offset_pos = world + n * texel.x * (1.0 + 1.5 * (1.0 - ndotl));
   vec3 sc = (u_cascade_matrix[c] * vec4(offset_pos, 1.0)).xyz;
   float bias = texel.x * 0.5 / texel.y;
+#ifdef LIGHT_SUN_SHADOW
+  // Four filtered taps on a ring a texel and a half wide, without the blocker search: a
+  // penumbra of fixed width, at a third of the samples.
+  float lit = 0.0;
+  for (int i = 0; i < 4; ++i)
+    lit += texture(u_sun_shadow_map, vec4(sc.xy + BLOCKER_RING[i] * (1.5 * texel.z), float(c), sc.z - bias));
+  lit *= 0.25;
+#else
   // Blocker search: how far the casters lie above the receiver widens the penumbra.
   float search = texel.z * 6.0;
   float blockers = 0.0, blocker_depth = 0.0;
@@ -236,6 +244,7 @@ float sun_shadow(vec3 world, vec3 n, float ndotl) {
   for (int i = 0; i < 8; ++i)
     lit += texture(u_sun_shadow_map, vec4(sc.xy + SHADOW_DISC[i] * radius, float(c), sc.z - bias));
   lit *= 0.125;
+#endif
   float fade = clamp((depth - u_sun_shadow.w) / max(u_sun_shadow.z - u_sun_shadow.w, 0.001), 0.0, 1.0);
   return mix(1.0, lit, u_sun_color.w * (1.0 - fade));
 }

@@ -79,23 +79,58 @@ void main() {
   o_color = vec4(clamp((c + k * (n + s + e + w)) / (1.0 + 4.0 * k), 0.0, 1.0), 1.0);
 }
 )GLSL";
+
+// The light form: the 2x2 source texels around each output pixel mixed like bilinear
+// scaling, the weights pulled toward the nearer texels along each axis as far as the texels
+// differ there. Flat areas come out as bilinear scaling leaves them, an edge steeper, and the
+// result never leaves the range of the four texels (no ringing).
+const char* const kLightFragment = R"GLSL(
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec4 u_scale;  // xy source size / output size, zw source size
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+vec3 fetch(ivec2 p) { return texelFetch(u_source, clamp(p, ivec2(0), ivec2(u_scale.zw) - 1), 0).rgb; }
+void main() {
+  vec2 p = gl_FragCoord.xy * u_scale.xy - 0.5;
+  ivec2 base = ivec2(floor(p));
+  vec2 f = p - vec2(base);
+  vec3 c00 = fetch(base), c10 = fetch(base + ivec2(1, 0));
+  vec3 c01 = fetch(base + ivec2(0, 1)), c11 = fetch(base + ivec2(1, 1));
+  float l00 = luma(c00), l10 = luma(c10), l01 = luma(c01), l11 = luma(c11);
+  vec2 contrast = vec2(abs(l10 - l00) + abs(l11 - l01), abs(l01 - l00) + abs(l11 - l10));
+  vec2 edge = clamp(contrast * 2.0, 0.0, 1.0);
+  vec2 steep = f * f * (3.0 - 2.0 * f);
+  f = mix(f, steep, edge);
+  o_color = vec4(mix(mix(c00, c10, f.x), mix(c01, c11, f.x), f.y), 1.0);
+}
+)GLSL";
 }  // namespace
 
 std::string GlUpscaler::init(const std::string& header) {
   const char* vs = GlShaderSources::SCREEN_VERTEX;
   std::string err = upscale_program_.build(header, vs, kUpscaleFragment);
   if (err.empty()) err = sharpen_program_.build(header, vs, kSharpenFragment);
+  if (err.empty()) err = light_program_.build(header, vs, kLightFragment);
   if (!err.empty()) return "upscaler: " + err;
   upscale_program_.bind_sampler("u_source", 0);
   sharpen_program_.bind_sampler("u_source", 0);
+  light_program_.bind_sampler("u_source", 0);
   return "";
 }
 
 void GlUpscaler::draw(unsigned source, glm::ivec2 from, unsigned framebuffer, glm::ivec2 to) {
-  upscaled_.ensure(to, GlRenderTarget::Format::RGBA8, false);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
+  if (light) {
+    light_program_.use();
+    light_program_.set("u_scale", glm::vec4(glm::vec2(from) / glm::vec2(to), glm::vec2(from)));
+    GlScreenPass::bind_texture(0, source);
+    GlScreenPass::draw(framebuffer, to);
+    glEnable(GL_DEPTH_TEST);
+    return;
+  }
+  upscaled_.ensure(to, GlRenderTarget::Format::RGBA8, false);
 
   upscale_program_.use();
   upscale_program_.set("u_scale", glm::vec4(glm::vec2(from) / glm::vec2(to), glm::vec2(from)));

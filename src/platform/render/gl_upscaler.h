@@ -16,6 +16,10 @@ class GlUpscaler {
  public:
   /// 0: mild, 1: strongest sharpening.
   float sharpness = 0.25f;
+  /// The light form, for a software rasteriser: one pass over the 2x2 texels nearest each
+  /// pixel, mixed like bilinear scaling but steeper where they differ, without the sharpening:
+  /// about a third of the work of the two passes.
+  bool light = false;
 
   /// Builds the programs; `header` is the GLSL version line. "" on success.
   std::string init(const std::string& header);
@@ -25,5 +29,6 @@ class GlUpscaler {
  private:
   GlProgram upscale_program_;
   GlProgram sharpen_program_;
+  GlProgram light_program_;
   GlRenderTarget upscaled_;
 };

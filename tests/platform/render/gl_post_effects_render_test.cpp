@@ -132,11 +132,20 @@ TEST_F(OcclusionScene, AmbientOcclusionDarkensAnInsideCornerAndNotTheOpenFloor) 
   const glm::ivec2 corner = px({0, 0, -1.9f}), open = px({0, 0, 1.0f}), wall_foot = px({0, 0.1f, -2.0f});
   const Pixels off = draw();
   env_->ssao_enabled = true;
-  const Pixels on = draw();
-  dump(on, "ssao");
-  EXPECT_LT(on.brightness(corner.x, corner.y, 1), off.brightness(corner.x, corner.y, 1) * 0.85f);
-  EXPECT_LT(on.brightness(wall_foot.x, wall_foot.y, 1), off.brightness(wall_foot.x, wall_foot.y, 1) * 0.85f);
-  EXPECT_NEAR(on.brightness(open.x, open.y), off.brightness(open.x, open.y), 6.0f);
+  // Also in the software rasteriser's light form, at a quarter of the resolution, whose shade
+  // spreads wider and so runs shallower in the corner.
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light filters" : "full filters");
+    renderer_->light_filters = light;
+    const Pixels on = draw();
+    dump(on, light ? "ssao_light" : "ssao");
+    const float darker = light ? 0.95f : 0.85f;
+    EXPECT_LT(on.brightness(corner.x, corner.y, 1), off.brightness(corner.x, corner.y, 1) * darker);
+    EXPECT_LT(on.brightness(wall_foot.x, wall_foot.y, 1),
+              off.brightness(wall_foot.x, wall_foot.y, 1) * darker);
+    EXPECT_NEAR(on.brightness(open.x, open.y), off.brightness(open.x, open.y), 6.0f);
+  }
+  renderer_->light_filters = false;
 
   // The compatibility level has no occlusion: the same picture as without it.
   GlRenderer compat;
@@ -187,6 +196,18 @@ TEST_F(OcclusionScene, IndirectLightIsTheSameWithMultisampling) {
   dump(multi, "ssil_msaa");
   EXPECT_GT(single, 10.0f);
   EXPECT_NEAR(redness(multi), single, 3.0f);
+  // With the software rasteriser's light filters the history is taken from the samples, the
+  // image being resolved only by its tone mapping.
+  renderer_->light_filters = true;
+  renderer_->set_msaa(0);
+  draw();
+  const float light_single = redness(draw());
+  renderer_->set_msaa(4);
+  draw();
+  const Pixels light_multi = draw();
+  dump(light_multi, "ssil_msaa_light");
+  EXPECT_GT(light_single, 10.0f);
+  EXPECT_NEAR(redness(light_multi), light_single, 3.0f);
 }
 
 // A glowing red wall lights the floor in front of it red, a frame late, by indirect light.
@@ -203,11 +224,15 @@ TEST_F(OcclusionScene, IndirectLightCarriesAWallsColourOntoTheFloor) {
   EXPECT_NEAR(redness(off, near_wall), 0.0f, 2.0f);
   env_->ssil_enabled = true;
   env_->ssil_radius = 3.0f;
-  draw();  // the first frame has no earlier image to take light from
-  const Pixels on = draw();
-  dump(on, "ssil");
-  EXPECT_GT(redness(on, near_wall), 10.0f);
-  EXPECT_GT(redness(on, near_wall), redness(on, far_floor) + 8.0f);
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light filters" : "full filters");
+    renderer_->light_filters = light;
+    draw();  // the first frame has no earlier image to take light from
+    const Pixels on = draw();
+    dump(on, light ? "ssil_light" : "ssil");
+    EXPECT_GT(redness(on, near_wall), 10.0f);
+    EXPECT_GT(redness(on, near_wall), redness(on, far_floor) + 8.0f);
+  }
 }
 
 // A surface that shades to a non-finite colour stays its own fault: indirect light feeds on
@@ -242,13 +267,18 @@ TEST_F(RenderFixture, FarDepthOfFieldBlursADistantEdgeAndKeepsANearOneSharp) {
   cam->dof_blur_far_distance = 10.0f;
   cam->dof_blur_far_transition = 5.0f;
   cam->dof_blur_amount = 0.5f;  // about 5 pixels of radius at this height
-  const Pixels blurred = draw();
-  dump(blurred, "dof");
-  const int y = H / 2;
-  EXPECT_GT(sharpest_step(sharp, y, far_edge - 8, far_edge + 8), 200.0f);
-  EXPECT_LT(sharpest_step(blurred, y, far_edge - 8, far_edge + 8), 90.0f);
-  EXPECT_GT(sharpest_step(blurred, y, near_edge - 8, near_edge + 8), 200.0f);
-  EXPECT_GT(mixed_pixels(blurred, y), mixed_pixels(sharp, y) + 4);
+  // Also with the software rasteriser's light filters (half the taps).
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light filters" : "full filters");
+    renderer_->light_filters = light;
+    const Pixels blurred = draw();
+    dump(blurred, light ? "dof_light" : "dof");
+    const int y = H / 2;
+    EXPECT_GT(sharpest_step(sharp, y, far_edge - 8, far_edge + 8), 200.0f);
+    EXPECT_LT(sharpest_step(blurred, y, far_edge - 8, far_edge + 8), 90.0f);
+    EXPECT_GT(sharpest_step(blurred, y, near_edge - 8, near_edge + 8), 200.0f);
+    EXPECT_GT(mixed_pixels(blurred, y), mixed_pixels(sharp, y) + 4);
+  }
 }
 
 TEST_F(RenderFixture, MultisamplingSoftensAnEdge) {
@@ -260,6 +290,15 @@ TEST_F(RenderFixture, MultisamplingSoftensAnEdge) {
   const Pixels p = draw();
   dump(p, "msaa");
   EXPECT_GT(mixed_pixels(p), 40);
+  // The software rasteriser's light filters resolve the samples in the tone mapping instead:
+  // the same picture.
+  renderer_->light_filters = true;
+  const Pixels in_tonemap = draw();
+  int worst = 0;
+  for (size_t i = 0; i < p.rgba.size(); ++i)
+    worst = std::max(worst, std::abs(int(p.rgba[i]) - int(in_tonemap.rgba[i])));
+  EXPECT_LE(worst, 1);
+  renderer_->light_filters = false;
   renderer_->set_msaa(0);
   EXPECT_LE(mixed_pixels(draw()), 2);
 }
@@ -295,27 +334,33 @@ TEST_F(RenderFixture, HalfRenderScaleDrawsHalfResolution3DUnderAFullResolutionIn
 }
 
 // A slanted edge scaled up from half size: the edge-adaptive upscaler leaves a steeper edge
-// than bilinear scaling and no ringing on either side.
+// than bilinear scaling and no ringing on either side, in its full form (a GPU's) and in the
+// light one of a software rasteriser.
 TEST_F(RenderFixture, EdgeAdaptiveUpscalerKeepsEdgesNarrowerThanBilinear) {
   if (renderer_->level() != FeatureLevel::GL43) GTEST_SKIP() << "the upscaler runs at the 4.3 level";
   add_camera({0, 0, 5}, {0, 0, 0});
   add_box({3, 3, 0.2f}, {0, 0, 0}, Material::unshaded({0.8f, 0.8f, 0.8f, 1}))->set_rotation({0, 0, 0.35f});
   renderer_->set_render_scale(0.5f, GlRenderer::Upscaler::BILINEAR);
   const Pixels bilinear = draw();
-  renderer_->set_render_scale(0.5f, GlRenderer::Upscaler::EDGE_ADAPTIVE);
-  const Pixels adaptive = draw();
-  dump(adaptive, "edge_adaptive");
-  EXPECT_EQ(renderer_->upscaler_in_use(), GlRenderer::Upscaler::EDGE_ADAPTIVE);
+  dump(bilinear, "bilinear");
   // Across the slanted left edge each row steps from dark to bright more steeply.
   auto mean_step = [](const Pixels& p) {
     float sum = 0;
     for (int y = 40; y < 80; ++y) sum += sharpest_step(p, y, 0, W / 2);
     return sum / 40.0f;
   };
-  EXPECT_GT(mean_step(adaptive), mean_step(bilinear) * 1.15f);
-  // Flat areas keep their values: no halo from the sharpening.
-  EXPECT_EQ(adaptive.at(W / 2, H / 2), bilinear.at(W / 2, H / 2));
-  EXPECT_EQ(adaptive.at(3, 3), glm::ivec4(0, 0, 0, 255));
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light form" : "full form");
+    renderer_->light_filters = light;
+    renderer_->set_render_scale(0.5f, GlRenderer::Upscaler::EDGE_ADAPTIVE);
+    const Pixels adaptive = draw();
+    dump(adaptive, light ? "edge_adaptive_light" : "edge_adaptive");
+    EXPECT_EQ(renderer_->upscaler_in_use(), GlRenderer::Upscaler::EDGE_ADAPTIVE);
+    EXPECT_GT(mean_step(adaptive), mean_step(bilinear) * 1.15f);
+    // Flat areas keep their values: no halo from the sharpening.
+    EXPECT_EQ(adaptive.at(W / 2, H / 2), bilinear.at(W / 2, H / 2));
+    EXPECT_EQ(adaptive.at(3, 3), glm::ivec4(0, 0, 0, 255));
+  }
   // At full scale nothing is upscaled.
   renderer_->set_render_scale(1.0f, GlRenderer::Upscaler::EDGE_ADAPTIVE);
   draw();

@@ -27,25 +27,31 @@ std::shared_ptr<Material> blended(const glm::vec4& color) {
 }  // namespace
 
 // A box on a floor under a sun from the upper left: the face toward the sun is brighter than
-// the face away from it, and the floor is darker in the box's shadow than in the open.
+// the face away from it, and the floor is darker in the box's shadow than in the open; also
+// with the software rasteriser's light shadow filter and smaller maps.
 TEST_F(RenderFixture, LitBoxHasALitAndAShadedFaceAndCastsAShadow) {
   add_camera({0, 6, 9}, {0, 0.5f, 0});
   add_box({20, 1, 20}, {0, -0.5f, 0}, lit_white());
   add_box({2, 2, 2}, {0, 1, 0}, lit_white());
   // Shining down and toward +X: the box's -X face is lit, its +X face is not, its shadow falls at +X.
   add_sun({-0.9f, -kHalfPi, 0});
-  const Pixels p = draw();
-  dump(p, "lit_box");
-  Camera3D* cam = world().current_camera();
-  auto px = [&](const glm::vec3& w) { return glm::ivec2(cam->unproject_position(w, {W, H})); };
-  const glm::ivec2 lit_face = px({-0.99f, 1.0f, 0.4f});  // on the -X side, seen from the camera at +Z
-  const glm::ivec2 top = px({0.0f, 2.0f, 0.0f});
-  const glm::ivec2 shadow = px({2.3f, 0.0f, 0.0f});
-  const glm::ivec2 open_floor = px({-3.5f, 0.0f, 2.0f});
-  const glm::ivec2 front = px({0.0f, 1.0f, 1.0f});  // +Z face, light grazes it from the side
-  EXPECT_GT(p.brightness(top.x, top.y), p.brightness(front.x, front.y) + 20);
-  EXPECT_GT(p.brightness(lit_face.x, lit_face.y, 1), 0);
-  EXPECT_GT(p.brightness(open_floor.x, open_floor.y), p.brightness(shadow.x, shadow.y) + 40);
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light filters" : "full filters");
+    renderer_->light_filters = light;
+    renderer_->sun_shadow_size = light ? 1024 : 1536;
+    const Pixels p = draw();
+    dump(p, light ? "lit_box_light" : "lit_box");
+    Camera3D* cam = world().current_camera();
+    auto px = [&](const glm::vec3& w) { return glm::ivec2(cam->unproject_position(w, {W, H})); };
+    const glm::ivec2 lit_face = px({-0.99f, 1.0f, 0.4f});  // on the -X side, seen from the camera at +Z
+    const glm::ivec2 top = px({0.0f, 2.0f, 0.0f});
+    const glm::ivec2 shadow = px({2.3f, 0.0f, 0.0f});
+    const glm::ivec2 open_floor = px({-3.5f, 0.0f, 2.0f});
+    const glm::ivec2 front = px({0.0f, 1.0f, 1.0f});  // +Z face, light grazes it from the side
+    EXPECT_GT(p.brightness(top.x, top.y), p.brightness(front.x, front.y) + 20);
+    EXPECT_GT(p.brightness(lit_face.x, lit_face.y, 1), 0);
+    EXPECT_GT(p.brightness(open_floor.x, open_floor.y), p.brightness(shadow.x, shadow.y) + 40);
+  }
 }
 
 // Looking straight down on the shadow of a tall wall under a wide sun: across the soft edge
@@ -57,33 +63,39 @@ TEST_F(RenderFixture, SoftSunShadowEdgeRampsSmoothlyAcrossThePenumbra) {
   add_box({0.3f, 4, 6}, {-2.5f, 2, 0}, lit_white());
   DirectionalLight3D* sun = add_sun({-1.0f, -kHalfPi, 0});  // toward +X, the shadow falls at +X
   sun->angular_size_deg = 4.0f;
-  const Pixels p = draw();
-  dump(p, "soft_shadow");
-  auto px = [&](const glm::vec3& w) { return glm::ivec2(cam->unproject_position(w, {W, H})); };
-  // The wall's shadow ends about 4 m / tan(57 deg) = 2.6 m past it; the edge lies in between.
-  const int from = px({-1.5f, 0, 0}).x, to = px({1.5f, 0, 0}).x;
-  int soft_rows = 0;
-  for (const float z : {-1.5f, -0.5f, 0.5f, 1.5f}) {
-    const int y = px({0, 0, z}).y;
-    float dark = 255.0f, light = 0.0f, worst_dip = 0.0f;
-    int ramp = 0;
-    float peak = 0.0f;
-    for (int x = from; x <= to; ++x) {
-      const float b = p.brightness(x, y, 0);
-      dark = std::min(dark, b);
-      light = std::max(light, b);
-      peak = std::max(peak, b);
-      worst_dip = std::max(worst_dip, peak - b);  // a darker pixel after a lighter one
+  // The software rasteriser's light filter: a narrower ramp, but still a ramp without grain.
+  for (const bool light : {false, true}) {
+    SCOPED_TRACE(light ? "light filters" : "full filters");
+    renderer_->light_filters = light;
+    renderer_->sun_shadow_size = light ? 1024 : 1536;
+    const Pixels p = draw();
+    dump(p, light ? "soft_shadow_light" : "soft_shadow");
+    auto px = [&](const glm::vec3& w) { return glm::ivec2(cam->unproject_position(w, {W, H})); };
+    // The wall's shadow ends about 4 m / tan(57 deg) = 2.6 m past it; the edge lies in between.
+    const int from = px({-1.5f, 0, 0}).x, to = px({1.5f, 0, 0}).x;
+    int soft_rows = 0;
+    for (const float z : {-1.5f, -0.5f, 0.5f, 1.5f}) {
+      const int y = px({0, 0, z}).y;
+      float dark = 255.0f, light = 0.0f, worst_dip = 0.0f;
+      int ramp = 0;
+      float peak = 0.0f;
+      for (int x = from; x <= to; ++x) {
+        const float b = p.brightness(x, y, 0);
+        dark = std::min(dark, b);
+        light = std::max(light, b);
+        peak = std::max(peak, b);
+        worst_dip = std::max(worst_dip, peak - b);  // a darker pixel after a lighter one
+      }
+      for (int x = from; x <= to; ++x) {
+        const float b = p.brightness(x, y, 0);
+        ramp += b > dark + 0.1f * (light - dark) && b < light - 0.1f * (light - dark);
+      }
+      EXPECT_GT(light, dark + 40) << "row " << z;
+      EXPECT_LE(worst_dip, 3.0f) << "row " << z;
+      soft_rows += ramp >= 3;
     }
-    for (int x = from; x <= to; ++x) {
-      const float b = p.brightness(x, y, 0);
-      ramp += b > dark + 0.1f * (light - dark) && b < light - 0.1f * (light - dark);
-    }
-    EXPECT_GT(light, dark + 40) << "row " << z;
-    EXPECT_LE(worst_dip, 3.0f) << "row " << z;
-    soft_rows += ramp >= 3;
+    EXPECT_EQ(soft_rows, 4);  // the edge is a ramp several pixels wide, not a hard step
   }
-  EXPECT_EQ(soft_rows, 4);  // the edge is a ramp several pixels wide, not a hard step
 }
 
 TEST_F(RenderFixture, FaceTowardTheSunIsBrighterThanFaceAway) {
@@ -509,6 +521,8 @@ TEST_F(RenderFixture, CompatibilityLevelRendersTheSameScene) {
 
   GlRenderer compat;
   ASSERT_EQ(compat.init(FeatureLevel::GL33), "");
+  compat.light_filters = false;  // as the fixture draws
+  compat.sun_shadow_size = 1536;
   compat.depth_prepass = true;
   EXPECT_EQ(compat.level(), FeatureLevel::GL33);
   EXPECT_FALSE(compat.has_compute());

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/render/camera_3d.h"
@@ -71,6 +71,9 @@ class RenderFixture : public ::testing::Test {
     ASSERT_EQ(err, "");
     renderer_ = std::make_unique<GlRenderer>();
     ASSERT_EQ(renderer_->init(level()), "");
+    // The look a GPU gets; the tests of the software rasteriser's lighter forms ask for them.
+    renderer_->light_filters = false;
+    renderer_->sun_shadow_size = 1536;
     target_ = std::make_unique<GlRenderTarget>();
     ASSERT_EQ(target_->ensure({W, H}, GlRenderTarget::Format::RGBA8, false), "");
     scene_ = std::make_unique<Scene>();
