@@ -1,37 +1,25 @@
 // Runs the built zemro-probe on the hands and the foot of a player in "ARMS": a crate grabbed,
 // let go, grabbed again and thrown, a gun swapped, a crate and a standing ragdoll kicked.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "support/probe_process.h"
 
 namespace {
 
 using nlohmann::json;
 
 std::string probe_path() {
-  const char* build = std::getenv("ZEMRO_BUILD_DIR");
-  return std::string(build ? build : ".") + "/zemro-probe";
+  return ProbeProcess::path();
 }
 
 int run_probe(const std::string& script, std::vector<json>& out) {
-  TempDir dir;
-  const std::string path = dir.file("script.json");
-  std::ofstream(path) << script;
-  const std::string cmd = "'" + probe_path() + "' --seed 1 '" + path + "' > '" + dir.file("out") + "' 2> '" +
-                          dir.file("err") + "'";
-  const int status = std::system(cmd.c_str());
-  std::ifstream in(dir.file("out"));
-  for (std::string line; std::getline(in, line);) out.push_back(json::parse(line, nullptr, false));
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ProbeProcess::run(script, out);
 }
 
 TEST(ZemroProbeArms, GrabLetGoThrowSwapAndKickLines) {

@@ -8,12 +8,16 @@
 #include "platform/render/gl_shader_sources.h"
 
 namespace {
-const char* const kUpscaleFragment = R"GLSL(
+// What both forms read: the source image, its size and texels clamped to its edges.
+const char* const kUpscaleCommon = R"GLSL(
 out vec4 o_color;
 uniform sampler2D u_source;
 uniform vec4 u_scale;  // xy source size / output size, zw source size
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 vec3 fetch(ivec2 p) { return texelFetch(u_source, clamp(p, ivec2(0), ivec2(u_scale.zw) - 1), 0).rgb; }
+)GLSL";
+
+const char* const kUpscaleFragment = R"GLSL(
 void main() {
   vec2 p = gl_FragCoord.xy * u_scale.xy - 0.5;  // in source texels, texel centres at integers
   ivec2 base = ivec2(floor(p));
@@ -85,11 +89,6 @@ void main() {
 // differ there. Flat areas come out as bilinear scaling leaves them, an edge steeper, and the
 // result never leaves the range of the four texels (no ringing).
 const char* const kLightFragment = R"GLSL(
-out vec4 o_color;
-uniform sampler2D u_source;
-uniform vec4 u_scale;  // xy source size / output size, zw source size
-float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
-vec3 fetch(ivec2 p) { return texelFetch(u_source, clamp(p, ivec2(0), ivec2(u_scale.zw) - 1), 0).rgb; }
 void main() {
   vec2 p = gl_FragCoord.xy * u_scale.xy - 0.5;
   ivec2 base = ivec2(floor(p));
@@ -108,9 +107,9 @@ void main() {
 
 std::string GlUpscaler::init(const std::string& header) {
   const char* vs = GlShaderSources::SCREEN_VERTEX;
-  std::string err = upscale_program_.build(header, vs, kUpscaleFragment);
+  std::string err = upscale_program_.build(header, vs, std::string(kUpscaleCommon) + kUpscaleFragment);
   if (err.empty()) err = sharpen_program_.build(header, vs, kSharpenFragment);
-  if (err.empty()) err = light_program_.build(header, vs, kLightFragment);
+  if (err.empty()) err = light_program_.build(header, vs, std::string(kUpscaleCommon) + kLightFragment);
   if (!err.empty()) return "upscaler: " + err;
   upscale_program_.bind_sampler("u_source", 0);
   sharpen_program_.bind_sampler("u_source", 0);

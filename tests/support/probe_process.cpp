@@ -1,0 +1,25 @@
+#include "support/probe_process.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "support/temp_dir.h"
+
+std::string ProbeProcess::path() {
+  const char* build = std::getenv("ZEMRO_BUILD_DIR");
+  return std::string(build ? build : ".") + "/zemro-probe";
+}
+
+int ProbeProcess::run(const std::string& script, std::vector<nlohmann::json>& out) {
+  TempDir dir;
+  const std::string file = dir.file("script.json");
+  std::ofstream(file) << script;
+  const std::string cmd =
+      "'" + path() + "' --seed 1 '" + file + "' > '" + dir.file("out") + "' 2> '" + dir.file("err") + "'";
+  const int status = std::system(cmd.c_str());
+  std::ifstream in(dir.file("out"));
+  for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line, nullptr, false));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

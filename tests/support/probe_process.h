@@ -1,0 +1,14 @@
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+/// Runs the built zemro-probe on a script, as the probe's own tests do.
+class ProbeProcess {
+ public:
+  /// The probe in the build folder named by ZEMRO_BUILD_DIR (else the current one).
+  static std::string path();
+  /// Runs `script` with seed 1 and appends each line of its stdout, parsed, to `out`. Returns
+  /// the probe's exit code, -1 when it did not exit normally.
+  static int run(const std::string& script, std::vector<nlohmann::json>& out);
+};
