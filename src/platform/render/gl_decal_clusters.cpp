@@ -132,6 +132,7 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
     return a.decal->serial() < b.decal->serial();
   });
   data_.clear();
+  bounds_.clear();
   ranges_.clear();
   count_ = 0;
   layers_reached_ = 0;
@@ -155,6 +156,11 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
     data_.emplace_back(float(layer), std::clamp(d.normal_fade, 0.0f, 1.0f),
                        pack_fades(d.upper_fade, d.lower_fade), float(d.cull_mask & LAYER_BITS));
     ranges_.push_back(r);
+    if (count_ < MAX_TESTED) {
+      const glm::vec3 half = glm::abs(c.axes[0]) + glm::abs(c.axes[1]) + glm::abs(c.axes[2]);
+      bounds_.emplace_back(c.centre, float(d.cull_mask & LAYER_BITS));
+      bounds_.emplace_back(half, 0.0f);
+    }
     layers_reached_ |= d.cull_mask;
     ++count_;
   }
@@ -194,6 +200,19 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
   if (count_ == 0) cells_.clear();
   upload();
   return count_;
+}
+
+bool GlDecalClusters::reaches(const glm::vec3& lo, const glm::vec3& hi, uint32_t layers) const {
+  if (count_ > MAX_TESTED) return true;
+  for (size_t i = 0; i + 1 < bounds_.size(); i += 2) {
+    const glm::vec4& c = bounds_[i];
+    if ((uint32_t(c.w) & layers) == 0u) continue;
+    const glm::vec3 half(bounds_[i + 1]);
+    const glm::vec3 centre(c);
+    if (glm::all(glm::lessThanEqual(centre - half, hi)) && glm::all(glm::lessThanEqual(lo, centre + half)))
+      return true;
+  }
+  return false;
 }
 
 void GlDecalClusters::upload() {

@@ -55,6 +55,10 @@ class GlDecalClusters {
   int decal_count() const { return count_; }
   /// The cull masks of the decals in view, together: layers outside it take none this frame.
   uint32_t layers_reached() const { return layers_reached_ & LAYER_BITS; }
+  /// Whether a decal in view may mark a surface on `layers` inside the world box lo..hi (with
+  /// more than MAX_TESTED decals in view, every box counts as reached).
+  bool reaches(const glm::vec3& lo, const glm::vec3& hi, uint32_t layers) const;
+  static constexpr int MAX_TESTED = 1024;
 
  private:
   struct Candidate {
@@ -80,7 +84,8 @@ class GlDecalClusters {
   std::vector<Candidate> candidates_;
   std::vector<Range> ranges_;
   std::vector<glm::vec4> data_;
-  std::vector<uint32_t> cells_;  // per cluster (first entry << 8) | count, then the entries
+  std::vector<glm::vec4> bounds_;  // per decal in view: world box centre and cull mask, half size
+  std::vector<uint32_t> cells_;    // per cluster (first entry << 8) | count, then the entries
   std::vector<uint32_t> cursor_;
   unsigned buffers_[2] = {0, 0};
   unsigned textures_[2] = {0, 0};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/render/camera_3d.h"
+#include "platform/render/gl_decal_clusters.h"
 #include "platform/render/gl_mesh_store.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/material.h"
@@ -84,8 +85,11 @@ void GlRenderer::collect_camera_items(const Camera3D& camera, const Frustum& fru
     // The light loop costs every pixel its cluster lookup even where no light reaches, so a
     // surface out of every light's range takes the program without it: the same picture.
     const bool lit = !(frame_bits_ & NO_LOCAL_LIGHTS) && reached_by_light(fi.aabb);
-    const uint32_t extra = lit ? 0u : uint32_t(NO_LOCAL_LIGHTS);
+    uint32_t extra = lit ? 0u : uint32_t(NO_LOCAL_LIGHTS);
     if (lit) ++stats_.lit_instances;
+    // The same for the decal lookup: a surface no decal's box reaches takes the program without.
+    if (!(frame_bits_ & NO_DECALS) && !decals_->reaches(fi.aabb.position, fi.aabb.end(), fi.node->layers()))
+      extra |= NO_DECALS;
     const float depth = glm::length(fi.aabb.center() - eye);
     for (size_t s = 0; s < fi.gpu->surfaces.size(); ++s) {
       const GpuSurface& gs = fi.gpu->surfaces[s];

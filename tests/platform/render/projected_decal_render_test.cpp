@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/render/gl_decal_clusters.h"
 #include "platform/render/image.h"
 #include "platform/render/projected_decal.h"
 #include "platform/render/shader.h"
@@ -101,6 +102,33 @@ TEST_F(DecalRender, NormalFadeKeepsTheMarkToSurfacesFacingTheDecal) {
     const Pixels p = draw();
     EXPECT_EQ(at(p, {0.8f, 0, 0.8f}), kRed) << fade;
     EXPECT_EQ(at(p, {0.5f, 0.5f, -0.4f}), fade > 0 ? kWhite : kRed) << fade;
+  }
+}
+
+// A surface no decal box reaches is drawn without the decal lookup, so that test has to be
+// conservative: a decal turned 45 degrees reaches a box beside it only with a corner of its box,
+// and still marks it there, with few decals in view and with more than the test takes one by one;
+// a box out of every decal's reach, and one whose layers the decal does not mark, stay clean.
+TEST_F(DecalRender, TurnedDecalMarksABoxItsCornerReaches) {
+  add_floor(2);
+  add_box({1, 1, 1}, {2, 0.5f, 0}, Material::unshaded({1, 1, 1, 1}));
+  add_box({1, 1, 1}, {-3, 0.5f, 0}, Material::unshaded({1, 1, 1, 1}));
+  MeshInstance3D* other = add_box({1, 1, 1}, {0, 0.5f, 2}, Material::unshaded({1, 1, 1, 1}));
+  other->set_layers(2);
+  ProjectedDecal* decal = add_decal({0.4f, 0.5f, 0}, {2, 2, 2});
+  decal->normal_fade = 0.0f;
+  decal->set_rotation({0, glm::radians(45.0f), 0});
+  for (const bool crowded : {false, true}) {
+    if (crowded)
+      for (int i = 0; i <= GlDecalClusters::MAX_TESTED; ++i)
+        add_decal({-1.0f + 0.01f * float(i % 100), 0.0f, 1.0f + 0.01f * float(i / 100)},
+                  {0.01f, 0.01f, 0.01f})
+            ->texture = decal->texture;
+    const Pixels p = draw();
+    EXPECT_EQ(at(p, {1.6f, 1.0f, 0.0f}), kRed) << crowded;    // the corner's reach
+    EXPECT_EQ(at(p, {1.9f, 1.0f, 0.0f}), kWhite) << crowded;  // past the corner
+    EXPECT_EQ(at(p, {-3.0f, 1.0f, 0.0f}), kWhite) << crowded;
+    EXPECT_EQ(at(p, {0.0f, 1.0f, 2.0f}), kWhite) << crowded;
   }
 }
 
