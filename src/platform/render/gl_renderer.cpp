@@ -557,6 +557,8 @@ uint32_t GlRenderer::frame_variant() const {
   uint32_t bits = 0;
   if (u.sun_direction.w <= 0.0f || u.sun_color.w <= 0.0f || u.sun_shadow.x < 1.0f) bits |= NO_SUN_SHADOW;
   if (u.light_count.x < 1.0f) bits |= NO_LOCAL_LIGHTS;
+  if (u.light_count.y < 1.0f) bits |= NO_LOCAL_SHADOWS;
+  if (u.light_count.z < 1.0f) bits |= NO_SPOT_LIGHTS;
   if (u.screen.x + u.screen.y <= 0.0f) bits |= NO_SCREEN_FX;
   if (u.decal_depth.z < 1.0f) bits |= NO_DECALS;
   if (light_filters && !(bits & NO_SUN_SHADOW)) bits |= LIGHT_SUN_SHADOW;
@@ -594,6 +596,8 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
   if (bits & NO_SCREEN_FX) defines += "#define NO_SCREEN_FX\n";
   if (bits & NO_DECALS) defines += "#define NO_DECALS\n";
   if (bits & LIGHT_SUN_SHADOW) defines += "#define LIGHT_SUN_SHADOW\n";
+  if (bits & NO_LOCAL_SHADOWS) defines += "#define NO_LOCAL_SHADOWS\n";
+  if (bits & NO_SPOT_LIGHTS) defines += "#define NO_SPOT_LIGHTS\n";
   auto spliced = [&](const char* text, const char* stage) {
     return GlShaderSources::with_custom_source(
         text, custom ? std::string("#define ") + stage + "\n" + custom->source() + "\n" : "");

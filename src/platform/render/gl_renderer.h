@@ -172,6 +172,8 @@ class GlRenderer {
     NO_SCREEN_FX = 256,
     NO_DECALS = 512,
     LIGHT_SUN_SHADOW = 1024,
+    NO_LOCAL_SHADOWS = 2048,
+    NO_SPOT_LIGHTS = 4096,
   };
   struct SceneProgram {
     GlProgram program;

@@ -79,7 +79,7 @@ void GlRenderer::prepare_lights(const RenderWorld& world, const Camera3D& camera
   const int count = std::min<int>(int(light_candidates_.size()), GlLightClusters::MAX_LIGHTS);
   clusters_->clear();
   light_spheres_.clear();
-  int shadow_layers = 0;
+  int shadow_layers = 0, spots = 0;
   for (int i = 0; i < count; ++i) {
     const Light3D& l = *light_candidates_[size_t(i)].second;
     const Transform3D xf = l.global_transform().orthonormalized();
@@ -93,6 +93,7 @@ void GlRenderer::prepare_lights(const RenderWorld& world, const Camera3D& camera
     g.color = glm::vec4(linear_color(l.color) * l.energy, att);
     float cone = -2.0f, cone_att = 1.0f;
     if (spot) {
+      ++spots;
       const auto& s = static_cast<const SpotLight3D&>(l);
       cone = std::cos(deg_to_rad(std::clamp(s.spot_angle_deg, 0.1f, 89.9f)));
       cone_att = s.spot_angle_attenuation;
@@ -108,7 +109,7 @@ void GlRenderer::prepare_lights(const RenderWorld& world, const Camera3D& camera
     clusters_->add(g);
   }
   clusters_->build(u.view, u.projection, render_size_, camera.near);
-  u.light_count = glm::vec4(float(count), 0, 0, 0);
+  u.light_count = glm::vec4(float(count), float(shadow_layers), float(spots), 0);
   u.cluster_grid = clusters_->grid();
   u.cluster_depth = clusters_->depth_params();
   stats_.lights = count;

@@ -28,7 +28,7 @@ layout(std140) uniform Frame {
   vec4 u_cascade_far;       // view depth where each cascade ends
   mat4 u_cascade_matrix[MAX_CASCADES];  // world to shadow map (0..1 in x, y and depth)
   vec4 u_cascade_texel[MAX_CASCADES];   // x texel size (m), y depth range (m), z texel size (uv)
-  vec4 u_light_count;       // x local lights (in the light clusters)
+  vec4 u_light_count;       // x local lights (in the light clusters), y their shadow layers, z spots among them
   vec4 u_cluster_grid;      // x tiles across, y tiles up, z depth slices, w tile size in pixels
   vec4 u_cluster_depth;     // x 1 / depth of the first slice, y slices per unit of log depth
   vec4 u_fog;               // linear colour, w density per metre (0: no fog)
@@ -342,14 +342,20 @@ vec3 shade(Surface s) {
       att *= att;
       att *= pow(max(dist, 1e-4), -light_color.w);
       float cone = direction.w;
+#ifndef NO_SPOT_LIGHTS
       if (cone > -1.5) {
         float scos = max(dot(-l, direction.xyz), cone);
         float rim = max(1e-4, (1.0 - scos) / max(1.0 - cone, 1e-4));
         att *= max(1.0 - pow(rim, params.x), 0.0);
       }
+#endif
       if (att <= 0.0) continue;
+#ifdef NO_LOCAL_SHADOWS
+      color += brdf(n, v, l, s, light_color.rgb * att);
+#else
       float sh = local_shadow(params, cone, s.world, n, l, dist);
       color += brdf(n, v, l, s, light_color.rgb * att) * sh;
+#endif
     }
   }
 #endif
