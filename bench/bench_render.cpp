@@ -25,10 +25,7 @@ constexpr glm::ivec2 kSize{1280, 720};
 static void BM_DrawHall(benchmark::State& state) {
   {
     render_hall::BenchGl gl;
-    if (const std::string err = gl.open(kSize); !err.empty()) {
-      state.SkipWithError(err.c_str());
-      return;
-    }
+    if (!gl.open_or_skip(state, kSize)) return;
     auto& renderer = gl.renderer;
     auto& target = gl.target;
     auto scene = std::make_unique<Scene>();
@@ -53,10 +50,7 @@ BENCHMARK(BM_DrawHall)->Arg(160)->Arg(640)->Unit(benchmark::kMillisecond)->UseRe
 static void BM_WorkbenchFrame(benchmark::State& state) {
   {
     render_hall::BenchGl gl;
-    if (const std::string err = gl.open(kSize); !err.empty()) {
-      state.SkipWithError(err.c_str());
-      return;
-    }
+    if (!gl.open_or_skip(state, kSize)) return;
     auto& renderer = gl.renderer;
     auto& target = gl.target;
     Workbench::_loaded = true;  // no store of the user's own
@@ -94,10 +88,7 @@ BENCHMARK(BM_WorkbenchFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 static void BM_ArsenalFrame(benchmark::State& state) {
   {
     render_hall::BenchGl gl;
-    if (const std::string err = gl.open(kSize); !err.empty()) {
-      state.SkipWithError(err.c_str());
-      return;
-    }
+    if (!gl.open_or_skip(state, kSize)) return;
     auto& renderer = gl.renderer;
     auto& target = gl.target;
     auto scene = std::make_unique<Scene>();

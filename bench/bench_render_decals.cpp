@@ -75,10 +75,7 @@ void add_decals(Node* root, const std::vector<SpatialNode*>& bodies, int n) {
 static void BM_Decals(benchmark::State& state) {
   {
     render_hall::BenchGl gl;
-    if (const std::string err = gl.open(kSize); !err.empty()) {
-      state.SkipWithError(err.c_str());
-      return;
-    }
+    if (!gl.open_or_skip(state, kSize)) return;
     auto& renderer = gl.renderer;
     auto& target = gl.target;
     auto scene = std::make_unique<Scene>();

@@ -29,10 +29,7 @@ void draw_hall(benchmark::State& state, const std::function<void(Node*)>& setup,
                const std::function<void()>& frame) {
   {
     render_hall::BenchGl gl;
-    if (const std::string err = gl.open(kSize); !err.empty()) {
-      state.SkipWithError(err.c_str());
-      return;
-    }
+    if (!gl.open_or_skip(state, kSize)) return;
     auto& renderer = gl.renderer;
     auto& target = gl.target;
     auto scene = std::make_unique<Scene>();

@@ -174,10 +174,7 @@ BENCHMARK(BM_ComputeChain)->Unit(benchmark::kMillisecond)->UseRealTime();
 static void offscreen_views(benchmark::State& state, bool hidden) {
   {
     render_hall::BenchGl gl;
-    if (const std::string err = gl.open(kWindow); !err.empty()) {
-      state.SkipWithError(err.c_str());
-      return;
-    }
+    if (!gl.open_or_skip(state, kWindow)) return;
     auto& renderer = gl.renderer;
     auto& target = gl.target;
     auto scene = std::make_unique<Scene>();

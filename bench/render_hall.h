@@ -65,6 +65,13 @@ struct BenchGl {
     return "";
   }
 
+  // Opens at `size`; on failure marks `state` skipped with the reason and returns false.
+  bool open_or_skip(benchmark::State& state, glm::ivec2 size) {
+    const std::string err = open(size);
+    if (!err.empty()) state.SkipWithError(err.c_str());
+    return err.empty();
+  }
+
   // Draws `world` a few times to settle, then one whole frame per iteration of `state` at
   // `fraction` (after `before`, when given), and records the work per frame over all threads,
   // which is steadier than wall time on a shared machine, and the frame rate.

@@ -14,36 +14,28 @@ namespace {
 
 using nlohmann::json;
 
-std::string probe_path() {
-  return ProbeProcess::path();
-}
-
-int run_probe(const std::string& script, std::vector<json>& out) {
-  return ProbeProcess::run(script, out);
-}
-
 TEST(ZemroProbeArms, GrabLetGoThrowSwapAndKickLines) {
-  ASSERT_TRUE(std::filesystem::exists(probe_path())) << "build zemro-probe first";
+  ASSERT_TRUE(std::filesystem::exists(ProbeProcess::path())) << "build zemro-probe first";
   std::vector<json> recs;
-  const int code =
-      run_probe(R"({"arena": "flat", "specimens": 0, "play_as": "arms", "steps": [)"
-                R"( {"box": {"as": "table", "pos": [0, 0.5, -1.6], "size": [1, 1, 1]}},)"
-                R"( {"box": {"as": "crate", "pos": [0, 1.2, -1.6], "size": [0.4, 0.4, 0.4], "mass": 10}},)"
-                R"( {"gun": {"as": "sg", "gun": "Shotgun", "pos": [2, 0.1, -1]}},)"
-                R"( {"place_player": {"pos": [0, 0, 0], "gun": "Pistol"}}, {"wait": 0.5},)"
-                R"( {"look": {"at": [0, 1.2, -1.6]}}, {"wait": 0.05}, {"tap": {"action": "grab"}},)"
-                R"( {"wait": 0.2}, {"tap": {"action": "grab"}}, {"wait": 0.5},)"
-                R"( {"look": {"at": [0, 1.2, -1.6]}}, {"wait": 0.05}, {"tap": {"action": "grab"}},)"
-                R"( {"wait": 0.2}, {"click": {}}, {"wait": 0.5}, {"look": {"at": [2, 0.0731, -1.0]}},)"
-                R"( {"wait": 0.05}, {"tap": {"action": "grab"}}, {"wait": 0.3},)"
-                R"( {"spawn": {"as": "z", "pos": [-3, 0, -6]}},)"
-                R"( {"box": {"as": "small", "pos": [3, 0.2, -6.8], "size": [0.3, 0.3, 0.3], "mass": 10}},)"
-                R"( {"place_player": {"pos": [3, 0, -6], "gun": "Pistol"}}, {"wait": 1.0},)"
-                R"( {"tap": {"action": "kick"}}, {"wait": 0.3}, {"tap": {"action": "kick"}},)"
-                R"( {"place_player": {"pos": [-3, 0, -5.2], "gun": "Pistol"}}, {"wait": 0.7},)"
-                R"( {"tap": {"action": "kick"}}, {"wait": 0.1})"
-                R"(]})",
-                recs);
+  const int code = ProbeProcess::run(
+      R"({"arena": "flat", "specimens": 0, "play_as": "arms", "steps": [)"
+      R"( {"box": {"as": "table", "pos": [0, 0.5, -1.6], "size": [1, 1, 1]}},)"
+      R"( {"box": {"as": "crate", "pos": [0, 1.2, -1.6], "size": [0.4, 0.4, 0.4], "mass": 10}},)"
+      R"( {"gun": {"as": "sg", "gun": "Shotgun", "pos": [2, 0.1, -1]}},)"
+      R"( {"place_player": {"pos": [0, 0, 0], "gun": "Pistol"}}, {"wait": 0.5},)"
+      R"( {"look": {"at": [0, 1.2, -1.6]}}, {"wait": 0.05}, {"tap": {"action": "grab"}},)"
+      R"( {"wait": 0.2}, {"tap": {"action": "grab"}}, {"wait": 0.5},)"
+      R"( {"look": {"at": [0, 1.2, -1.6]}}, {"wait": 0.05}, {"tap": {"action": "grab"}},)"
+      R"( {"wait": 0.2}, {"click": {}}, {"wait": 0.5}, {"look": {"at": [2, 0.0731, -1.0]}},)"
+      R"( {"wait": 0.05}, {"tap": {"action": "grab"}}, {"wait": 0.3},)"
+      R"( {"spawn": {"as": "z", "pos": [-3, 0, -6]}},)"
+      R"( {"box": {"as": "small", "pos": [3, 0.2, -6.8], "size": [0.3, 0.3, 0.3], "mass": 10}},)"
+      R"( {"place_player": {"pos": [3, 0, -6], "gun": "Pistol"}}, {"wait": 1.0},)"
+      R"( {"tap": {"action": "kick"}}, {"wait": 0.3}, {"tap": {"action": "kick"}},)"
+      R"( {"place_player": {"pos": [-3, 0, -5.2], "gun": "Pistol"}}, {"wait": 0.7},)"
+      R"( {"tap": {"action": "kick"}}, {"wait": 0.1})"
+      R"(]})",
+      recs);
   ASSERT_EQ(code, 0);
   std::vector<json> hands, kicks;
   bool logged = false;

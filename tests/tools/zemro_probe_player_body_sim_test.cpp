@@ -14,14 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string probe_path() {
-  return ProbeProcess::path();
-}
-
-int run_probe(const std::string& script, std::vector<json>& out) {
-  return ProbeProcess::run(script, out);
-}
-
 std::vector<json> samples_of(const std::vector<json>& recs, const std::string& who) {
   std::vector<json> out;
   for (const json& r : recs)
@@ -30,23 +22,23 @@ std::vector<json> samples_of(const std::vector<json>& recs, const std::string& w
 }
 
 TEST(ZemroProbePlayerBody, TheDrivenBodyInStepsAndSamplesTakeOverAndRelease) {
-  ASSERT_TRUE(std::filesystem::exists(probe_path())) << "build zemro-probe first";
+  ASSERT_TRUE(std::filesystem::exists(ProbeProcess::path())) << "build zemro-probe first";
   std::vector<json> recs;
-  const int code =
-      run_probe(R"({"arena": "flat", "specimens": 0, "steps": [)"
-                R"( {"spawn": {"as": "f", "pos": [3, 0, -3], "player_body": true, "kit": {"weapon": 1}}},)"
-                R"( {"place_player": {"pos": [0, 0, 0]}}, {"wait": 0.5},)"
-                R"( {"sample": {"who": ["player", "player_body", "f"], "every": 0}},)"
-                R"( {"push": {"who": "player_body", "part": "chest", "impulse": [0, 0, -1]}},)"
-                R"( {"place_player": {"pos": [5, 0, 5]}}, {"wait": 0.1},)"
-                R"( {"sample": {"who": "player", "every": 0}},)"
-                R"( {"possess": {"who": "f"}}, {"wait": 0.2},)"
-                R"( {"sample": {"who": ["player", "f"], "every": 0}},)"
-                R"( {"release_body": {}}, {"wait": 0.1},)"
-                R"( {"sample": {"who": ["player", "f"], "every": 0}},)"
-                R"( {"arms_view": {"on": true}}, {"wait": 0.1},)"
-                R"( {"sample": {"who": "player", "every": 0}}]})",
-                recs);
+  const int code = ProbeProcess::run(
+      R"({"arena": "flat", "specimens": 0, "steps": [)"
+      R"( {"spawn": {"as": "f", "pos": [3, 0, -3], "player_body": true, "kit": {"weapon": 1}}},)"
+      R"( {"place_player": {"pos": [0, 0, 0]}}, {"wait": 0.5},)"
+      R"( {"sample": {"who": ["player", "player_body", "f"], "every": 0}},)"
+      R"( {"push": {"who": "player_body", "part": "chest", "impulse": [0, 0, -1]}},)"
+      R"( {"place_player": {"pos": [5, 0, 5]}}, {"wait": 0.1},)"
+      R"( {"sample": {"who": "player", "every": 0}},)"
+      R"( {"possess": {"who": "f"}}, {"wait": 0.2},)"
+      R"( {"sample": {"who": ["player", "f"], "every": 0}},)"
+      R"( {"release_body": {}}, {"wait": 0.1},)"
+      R"( {"sample": {"who": ["player", "f"], "every": 0}},)"
+      R"( {"arms_view": {"on": true}}, {"wait": 0.1},)"
+      R"( {"sample": {"who": "player", "every": 0}}]})",
+      recs);
   ASSERT_EQ(code, 0);
   const std::vector<json> player = samples_of(recs, "player");
   const std::vector<json> own = samples_of(recs, "player_body");
@@ -80,7 +72,7 @@ TEST(ZemroProbePlayerBody, TheDrivenBodyInStepsAndSamplesTakeOverAndRelease) {
 
   // A possess of a body no step spawned is a bad script.
   std::vector<json> bad;
-  EXPECT_EQ(run_probe(R"({"steps": [{"possess": {"who": "nobody"}}]})", bad), 2);
+  EXPECT_EQ(ProbeProcess::run(R"({"steps": [{"possess": {"who": "nobody"}}]})", bad), 2);
 }
 
 }  // namespace

@@ -14,18 +14,10 @@ namespace {
 
 using nlohmann::json;
 
-std::string probe_path() {
-  return ProbeProcess::path();
-}
-
-int run_probe(const std::string& script, std::vector<json>& out) {
-  return ProbeProcess::run(script, out);
-}
-
 TEST(ZemroProbePlayer, ShotsLinesSamplesZonesDeathAndRespawn) {
-  ASSERT_TRUE(std::filesystem::exists(probe_path())) << "build zemro-probe first";
+  ASSERT_TRUE(std::filesystem::exists(ProbeProcess::path())) << "build zemro-probe first";
   std::vector<json> recs;
-  const int code = run_probe(
+  const int code = ProbeProcess::run(
       R"({"arena": "flat", "specimens": 0, "play_as": "arms", "steps": [)"
       R"( {"spawn": {"as": "a", "pos": [0, 0, -10]}}, {"spawn": {"as": "b", "pos": [0.9, 0, -7]}},)"
       R"( {"place_player": {"pos": [0, 0, 0], "gun": "Pistol"}}, {"wait": 0.5},)"
@@ -81,10 +73,10 @@ TEST(ZemroProbePlayer, ShotsLinesSamplesZonesDeathAndRespawn) {
        {R"({"field": "armour", "value": 1})", R"({"field": "c4s", "value": -2})",
         R"({"field": "ammo", "value": {"Bazooka": 1}})", R"({"field": "health", "value": 150})"}) {
     std::vector<json> none;
-    EXPECT_EQ(
-        run_probe(std::string(R"({"arena": "flat", "specimens": 0, "steps": [{"set_player": )") + bad + "}]}",
+    EXPECT_EQ(ProbeProcess::run(
+                  std::string(R"({"arena": "flat", "specimens": 0, "steps": [{"set_player": )") + bad + "}]}",
                   none),
-        2)
+              2)
         << bad;
   }
 }
