@@ -115,8 +115,19 @@ void SweptDynamicsWorld::integrateTransforms(btScalar step) {
   }
 }
 
+int SweptDynamicsWorld::place_of(btTypedConstraint* c) const {
+  const int hint = c->getUserConstraintId();
+  if (hint >= 0 && hint < m_constraints.size() && m_constraints[hint] == c) return hint;
+  const int i = m_constraints.findLinearSearch(c);
+  if (i < m_constraints.size()) c->setUserConstraintId(i);
+  return i;
+}
+
 void SweptDynamicsWorld::swap_constraints(btTypedConstraint* a, btTypedConstraint* b) {
-  const int i = m_constraints.findLinearSearch(a);
-  const int j = m_constraints.findLinearSearch(b);
-  if (i < m_constraints.size() && j < m_constraints.size()) m_constraints.swap(i, j);
+  const int i = place_of(a);
+  const int j = place_of(b);
+  if (i >= m_constraints.size() || j >= m_constraints.size()) return;
+  m_constraints.swap(i, j);
+  a->setUserConstraintId(j);
+  b->setUserConstraintId(i);
 }

@@ -25,4 +25,8 @@ class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
   /// when its step is not fast enough or meets nothing.
   bool sweep(btRigidBody& body, const btTransform& to, btScalar& fraction, btVector3& normal,
              const btCollisionObject*& hit) const;
+  /// Where `c` stands among the constraints (the size when it is not there). Walking bodies swap
+  /// their legs' joints every tick, so the last place found is kept in the constraint's user id
+  /// and tried first instead of searching the whole list.
+  int place_of(btTypedConstraint* c) const;
 };
