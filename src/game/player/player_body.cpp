@@ -230,7 +230,7 @@ void PlayerBody::_gun_tick(float step) {
   g->ammo = DRIVEN_ROUNDS;
 }
 
-Transform3D PlayerBody::hold_transform() const {
+Transform3D PlayerBody::hold_transform() {
   const WeaponPickup* g = gun.get();
   const Transform3D eye = _eye_frame();
   if (!g) return eye;
@@ -238,7 +238,7 @@ Transform3D PlayerBody::hold_transform() const {
   const glm::vec3 hip = w.hip.value_or(HIP);
   const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(AIM_Z)};
   const glm::vec3 at = eye.xform(glm::mix(hip, aimed, std::clamp(ads, 0.0f, 1.0f)));
-  const std::optional<glm::vec3> target = const_cast<PlayerBody*>(this)->_gun_target();
+  const std::optional<glm::vec3> target = _gun_target();
   const glm::vec3 dir = target ? *target - at : -eye.basis.z();
   return Transform3D(look_along(glm::dot(dir, dir) > 1e-6f ? dir : -eye.basis.z()), at);
 }

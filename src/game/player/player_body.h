@@ -110,7 +110,7 @@ class PlayerBody : public ActiveRagdoll {
   /// Every part of the body and its held gun.
   std::vector<const PhysicsBody*> _own_rids() const;
   /// The gun's transform of the fixed hold this tick (world).
-  Transform3D hold_transform() const;
+  Transform3D hold_transform();
 
   /// Hides every visual under `root` from the own camera, remembering what it had in `kept`;
   /// visuals already in `kept` are left alone.
