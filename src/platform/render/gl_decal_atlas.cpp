@@ -3,8 +3,10 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "platform/render/color_space.h"
 #include "platform/render/image.h"
 
 namespace {
@@ -37,6 +39,30 @@ void resample(const Image& image, std::vector<uint8_t>& out) {
       }
     }
   }
+}
+
+// One mipmap level from the RGBA8 level above it (`px` square): each texel the average of four,
+// colour in linear light, alpha as it is.
+void half_size(const std::vector<uint8_t>& above, int px, std::vector<uint8_t>& out) {
+  static const auto to_linear = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = ColorSpace::to_linear(float(i) / 255.0f);
+    return t;
+  }();
+  const int half = px / 2;
+  out.resize(size_t(half) * half * 4);
+  for (int y = 0; y < half; ++y)
+    for (int x = 0; x < half; ++x)
+      for (int c = 0; c < 4; ++c) {
+        float sum = 0.0f;
+        for (int k = 0; k < 4; ++k) {
+          const uint8_t v = above[(size_t(y * 2 + k / 2) * px + size_t(x * 2 + k % 2)) * 4 + c];
+          sum += c < 3 ? to_linear[v] : float(v) / 255.0f;
+        }
+        const float mean = sum * 0.25f;
+        const float stored = c < 3 ? ColorSpace::to_srgb(mean) : mean;
+        out[(size_t(y) * half + x) * 4 + c] = uint8_t(std::lround(std::clamp(stored, 0.0f, 1.0f) * 255.0f));
+      }
 }
 }  // namespace
 
@@ -72,13 +98,24 @@ void GlDecalAtlas::allocate(int layers) {
     if (!owners_[size_t(l)].is_null()) upload(l);
 }
 
+// Uploads the layer with its mipmaps, each level the box average of the one above in linear
+// light (as the sRGB texture filters), made here: a driver builds mipmaps for every layer of
+// the array at once, which on a software rasteriser costs a tenth of a second a new image.
 void GlDecalAtlas::upload(int layer) {
   glBindTexture(GL_TEXTURE_2D_ARRAY, texture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  const std::vector<uint8_t>& base = pixels_[size_t(layer)];
   glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, LAYER_PX, LAYER_PX, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                  pixels_[size_t(layer)].data());
+                  base.data());
+  std::vector<uint8_t> above = base, below;
+  for (int level = 1; level < kLevels; ++level) {
+    const int px = LAYER_PX >> level;
+    half_size(above, px * 2, below);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, 0, 0, layer, px, px, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                    below.data());
+    above.swap(below);
+  }
   glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
-  dirty_ = true;
 }
 
 int GlDecalAtlas::layer_of(const Image& image, uint64_t frame) {
@@ -115,12 +152,4 @@ int GlDecalAtlas::layer_of(const Image& image, uint64_t frame) {
   resample(image, pixels_[size_t(layer)]);
   upload(layer);
   return layer;
-}
-
-void GlDecalAtlas::finish() {
-  if (!dirty_) return;
-  glBindTexture(GL_TEXTURE_2D_ARRAY, texture_);
-  glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
-  glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
-  dirty_ = false;
 }

@@ -26,8 +26,6 @@ class GlDecalAtlas {
   /// The layer holding `image` (RGBA8) in `frame`, uploaded when new or changed; -1 when every
   /// layer is taken by an image seen this frame.
   int layer_of(const Image& image, uint64_t frame);
-  /// Builds the mipmaps of the layers uploaded since the last call.
-  void finish();
   unsigned texture() const { return texture_; }
   int capacity() const { return capacity_; }
 
@@ -42,7 +40,6 @@ class GlDecalAtlas {
 
   unsigned texture_ = 0;
   int capacity_ = 0;
-  bool dirty_ = false;
   std::unordered_map<ObjectId, Entry> entries_;
   std::vector<ObjectId> owners_;              // per layer, 0: free
   std::vector<std::vector<uint8_t>> pixels_;  // per layer, what was uploaded (for growing)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/math/math_util.h"
+#include "platform/render/cluster_slices.h"
 #include "platform/render/color_space.h"
 #include "platform/render/gl_decal_atlas.h"
 #include "platform/render/image.h"
@@ -14,12 +15,10 @@
 
 namespace {
 const float kSliceScale =
-    float(GlDecalClusters::SLICES - 1) / std::log(GlDecalClusters::SLICE_FAR / GlDecalClusters::SLICE_NEAR);
+    ClusterSlices::scale(GlDecalClusters::SLICES, GlDecalClusters::SLICE_NEAR, GlDecalClusters::SLICE_FAR);
 
 int slice_of(float depth) {
-  if (depth < GlDecalClusters::SLICE_NEAR) return 0;
-  const int s = int(std::floor(std::log(depth / GlDecalClusters::SLICE_NEAR) * kSliceScale)) + 1;
-  return std::clamp(s, 0, GlDecalClusters::SLICES - 1);
+  return ClusterSlices::slice_of(depth, GlDecalClusters::SLICE_NEAR, kSliceScale, GlDecalClusters::SLICES);
 }
 
 // A buffer texture never gets an empty store: some drivers reject one.
@@ -164,7 +163,6 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
     layers_reached_ |= d.cull_mask;
     ++count_;
   }
-  atlas_->finish();
 
   // First count each cluster's decals, then lay the lists out one after another and fill them.
   cells_.assign(cluster_count_, 0u);

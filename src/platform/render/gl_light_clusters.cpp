@@ -1,5 +1,7 @@
 #include "platform/render/gl_light_clusters.h"
 
+#include "platform/render/cluster_slices.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -7,7 +9,7 @@
 
 namespace {
 const float kSliceScale =
-    float(GlLightClusters::SLICES - 1) / std::log(GlLightClusters::SLICE_FAR / GlLightClusters::SLICE_NEAR);
+    ClusterSlices::scale(GlLightClusters::SLICES, GlLightClusters::SLICE_NEAR, GlLightClusters::SLICE_FAR);
 constexpr GLenum kFormats[3] = {GL_RGBA32F, GL_RG32UI, GL_R16UI};
 
 // A buffer texture never gets an empty store: some drivers reject one.
@@ -41,9 +43,7 @@ void GlLightClusters::add(const Light& light) {
 }
 
 int GlLightClusters::slice_of(float depth) {
-  if (depth < SLICE_NEAR) return 0;
-  const int s = int(std::floor(std::log(depth / SLICE_NEAR) * kSliceScale)) + 1;
-  return std::clamp(s, 0, SLICES - 1);
+  return ClusterSlices::slice_of(depth, SLICE_NEAR, kSliceScale, SLICES);
 }
 
 glm::vec4 GlLightClusters::grid() const {

@@ -263,6 +263,7 @@ void GlRenderer::end_world(const RenderWorld& world, const Camera3D& camera, dou
   glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frame_ubo_);
   draw_scene(world, camera, fraction, world.environment().get());
   stats_.draw_calls += stats_.scene_draw_calls + stats_.shadow_draw_calls + 1;
+  stats_.scene_programs = int(programs_.size());
 }
 
 void GlRenderer::finish_world(const Camera3D& camera, const Environment* env, unsigned framebuffer,
@@ -571,6 +572,8 @@ GlRenderer::SceneProgram* GlRenderer::program_for(const Material& m, bool lines,
   if (m.vertex_color) bits |= VERTEX_COLOR;
   if (m.albedo_texture) bits |= ALBEDO_TEXTURE;
   if (m.albedo_texture && m.triplanar) bits |= TRIPLANAR;
+  // What lights a surface means nothing to an unshaded one: one program whatever the frame has.
+  if (bits & UNSHADED) bits = (bits | kUnlit) & ~uint32_t(LIGHT_SUN_SHADOW);
   const Shader* custom = m.shader.get();
   if (!custom) return program_variant(bits, nullptr);
   SceneProgram* p =
@@ -584,6 +587,8 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
   auto it = programs_.find(key);
   if (it != programs_.end()) return it->second.get();
   auto p = std::make_unique<SceneProgram>();
+  p->bits = bits;
+  p->custom = custom;
   std::string defines = "#define INSTANCE_COLOR\n";
   if (bits & UNSHADED) defines += "#define UNSHADED\n";
   if (bits & VERTEX_COLOR) defines += "#define VERTEX_COLOR\n";

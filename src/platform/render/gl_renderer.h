@@ -3,7 +3,9 @@
 #include <glm/glm.hpp>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/math/aabb.h"
@@ -175,9 +177,13 @@ class GlRenderer {
     NO_LOCAL_SHADOWS = 2048,
     NO_SPOT_LIGHTS = 4096,
   };
+  // What an unshaded program always leaves out.
+  static constexpr uint32_t kUnlit = NO_SUN_SHADOW | NO_LOCAL_LIGHTS | NO_SCREEN_FX | NO_LOCAL_SHADOWS | NO_SPOT_LIGHTS;
   struct SceneProgram {
     GlProgram program;
     bool ok = false;
+    uint32_t bits = 0;
+    const Shader* custom = nullptr;
   };
   // One visible instance this frame.
   struct FrameInstance {
@@ -325,6 +331,7 @@ class GlRenderer {
   int draw_overlay_pass(const Pass& pass, bool after_prepass);
   int draw_shadow_pass(const Pass& pass, const glm::mat4& view_projection);
   int issue(const Batch& b);
+  void warm_variants(const Batch& b);
   /// The render layers of an item's instance; 0 for items drawn without a material (shadows).
   uint32_t layers_of(const DrawItem& item) const;
   static Frustum frustum_of(const glm::mat4& view_projection);
@@ -369,6 +376,10 @@ class GlRenderer {
   std::unique_ptr<GlComputeDevice> compute_;
   std::map<const Shader*, std::unique_ptr<GlProgram>> sky_programs_;
   std::map<std::pair<uint32_t, const Shader*>, std::unique_ptr<SceneProgram>> programs_;
+  // The programs a batch will need once a light or a decal reaches it, each drawn once (with
+  // nothing rasterised) for every material and sample count it met, so the driver has built
+  // them before they are needed: a first shot's flash or mark then costs no frame.
+  std::set<std::tuple<const SceneProgram*, const Material*, int>> warmed_;
   GlProgram shadow_program_;
   GlProgram sky_program_;
   GlProgram tonemap_program_;

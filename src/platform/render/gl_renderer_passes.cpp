@@ -255,12 +255,49 @@ int GlRenderer::draw_pass(const Pass& pass, bool after_prepass) {
     glDepthFunc(after_prepass && b.prepass ? GL_LEQUAL : GL_LESS);
     if (after_prepass && b.prepass) glDepthMask(GL_FALSE);
     calls += issue(b);
+    warm_variants(b);
   }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
   glEnable(GL_DEPTH_TEST);
   return calls;
+}
+
+// A software rasteriser builds a program's code at its first draw, taking a tenth of a second
+// and more, so the variants a batch takes once a plain light (the muzzle flash) or a decal (the
+// first bullet hole) reaches it are drawn here the first time the batch is: in the state it
+// was drawn with, under an empty scissor, which rasterises nothing.
+void GlRenderer::warm_variants(const Batch& b) {
+  const uint32_t bits = b.program->bits;
+  uint32_t lit = 0, marked = 0;
+  if ((bits & NO_LOCAL_LIGHTS) && !(bits & UNSHADED)) lit = NO_LOCAL_LIGHTS;
+  if (bits & NO_DECALS) marked = NO_DECALS;
+  if (!lit && !marked) return;
+  const uint32_t wanted[3] = {lit, marked, lit | marked};
+  const Command& cmd = commands_[b.first_command];
+  const GLenum mode = b.lines ? GL_LINES : GL_TRIANGLES;
+  bool scissored = false;
+  for (uint32_t drop : wanted) {
+    if (drop == 0) continue;
+    uint32_t v = bits & ~drop;
+    if (drop & NO_LOCAL_LIGHTS) v |= NO_LOCAL_SHADOWS | NO_SPOT_LIGHTS;
+    SceneProgram* p = program_variant(v, b.program->custom);
+    if (!p->ok || !warmed_.insert({p, b.material, msaa_samples_}).second) continue;
+    if (!scissored) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(0, 0, 0, 0);
+      scissored = true;
+    }
+    p->program.use();
+    apply_material(*p, *b.material, b.lines);
+    p->program.set("u_layers", int(b.layers));
+    meshes_->bind(instance_vbo_, size_t(cmd.base_instance) * GlMeshStore::INSTANCE_BYTES);
+    glDrawElementsInstancedBaseVertex(mode, GLsizei(std::min<uint32_t>(cmd.count, b.lines ? 2u : 3u)),
+                                      GL_UNSIGNED_INT, reinterpret_cast<void*>(size_t(cmd.first_index) * 4),
+                                      1, cmd.base_vertex);
+  }
+  if (scissored) glDisable(GL_SCISSOR_TEST);
 }
 
 // Overlays cover their instance's own surfaces: blended over them at the very depth those laid
@@ -279,6 +316,7 @@ int GlRenderer::draw_overlay_pass(const Pass& pass, bool after_prepass) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     calls += issue(b);
+    warm_variants(b);
     for (uint32_t c = 0; c < b.command_count; ++c)
       stats_.overlays += int(commands_[b.first_command + c].instance_count);
   }

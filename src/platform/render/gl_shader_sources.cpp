@@ -299,6 +299,18 @@ vec3 ambient_irradiance(vec3 n) {
                     : mix(u_ambient_side.rgb, u_ambient_down.rgb, -n.y);
 }
 
+#if !defined(NO_LOCAL_LIGHTS) || !defined(NO_DECALS)
+// The depth slice of a cluster grid (x: 1 / depth of the first slice, y: slices per unit of the
+// logarithm): the float's bits read as its logarithm, as the CPU sorts them. Pixel coordinates
+// map to tiles by a multiply too; a vector integer division costs a software rasteriser one
+// scalar division a pixel.
+int cluster_slice(float depth, vec4 params, float slices) {
+  float x = depth * params.x;
+  int s = int(float(floatBitsToInt(x) - 1065353216) * (params.y * (1.0 / 8388608.0))) + 1;
+  return x >= 1.0 ? clamp(s, 0, int(slices) - 1) : 0;
+}
+#endif
+
 vec3 shade(Surface s) {
   vec3 n = s.normal;
   vec3 v = normalize(u_camera_position.xyz - s.world);
@@ -318,11 +330,8 @@ vec3 shade(Surface s) {
     // Only the lights listed for this pixel's cluster (tile and depth slice).
     float depth = -(u_view * vec4(s.world, 1.0)).z;
     ivec2 tiles = ivec2(u_cluster_grid.xy);
-    ivec2 tile = min(ivec2(gl_FragCoord.xy) / int(u_cluster_grid.w), tiles - 1);
-    int slice = depth * u_cluster_depth.x < 1.0
-                    ? 0
-                    : clamp(int(floor(log(depth * u_cluster_depth.x) * u_cluster_depth.y)) + 1, 0,
-                            int(u_cluster_grid.z) - 1);
+    ivec2 tile = min(ivec2(gl_FragCoord.xy * (1.0 / u_cluster_grid.w)), tiles - 1);
+    int slice = cluster_slice(depth, u_cluster_depth, u_cluster_grid.z);
     uvec2 list = texelFetch(u_light_clusters, (slice * tiles.y + tile.y) * tiles.x + tile.x).xy;
     for (uint k = 0u; k < list.y; ++k) {
       int at = int(texelFetch(u_light_indices, int(list.x + k)).r) * 4;
@@ -397,11 +406,8 @@ void apply_decals(inout Surface s) {
   vec3 n = gl_FrontFacing ? s.normal : -s.normal;
   float depth = -(u_view * vec4(s.world, 1.0)).z;
   ivec2 tiles = ivec2(u_decal_grid.xy);
-  ivec2 tile = min(ivec2(gl_FragCoord.xy) / int(u_decal_grid.w), tiles - 1);
-  int slice = depth * u_decal_depth.x < 1.0
-                  ? 0
-                  : clamp(int(floor(log(depth * u_decal_depth.x) * u_decal_depth.y)) + 1, 0,
-                          int(u_decal_grid.z) - 1);
+  ivec2 tile = min(ivec2(gl_FragCoord.xy * (1.0 / u_decal_grid.w)), tiles - 1);
+  int slice = cluster_slice(depth, u_decal_depth, u_decal_grid.z);
   uint cell = texelFetch(u_decal_cells, (slice * tiles.y + tile.y) * tiles.x + tile.x).r;
   int first = int(cell >> 8u);
   int count = int(cell & 255u);

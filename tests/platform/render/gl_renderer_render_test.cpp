@@ -265,7 +265,7 @@ TEST_F(RenderFixture, OmniAndSpotLightsReachOnlyTheirRange) {
 
 // A surface no light reaches is drawn without the light loop, and looks as it would with no
 // local light at all; one whose box only just reaches into a light's sphere keeps the loop.
-TEST_F(RenderFixture, OnlySurfacesALightReachesTakeTheLightLoop) {
+TEST_F(RenderFixture, OnlySurfacesALightReachesTakeTheLightLoopBuiltBeforeItCame) {
   add_camera({0, 8, 0.01f}, {0, 0, 0}, 70.0f);
   add_box({1, 1, 1}, {-3.0f, 0.5f, 0}, lit_white());  // far from the lamp
   add_box({1, 1, 1}, {1.2f, 0.5f, 0}, lit_white());   // its nearest edge 0.86 m from the lamp
@@ -276,11 +276,14 @@ TEST_F(RenderFixture, OnlySurfacesALightReachesTakeTheLightLoop) {
   };
   env_->ambient_energy = 0.3f;
   const Pixels dark = draw();
+  const int programs = renderer_->stats().scene_programs;
   auto* lamp = root()->make_child<OmniLight3D>("Lamp");
   lamp->set_position({0, 1.5f, 0});
   lamp->range = 1.3f;
   lamp->energy = 3.0f;
   const Pixels lit = draw();
+  // The program with the light loop was built (and drawn once) before the lamp came.
+  EXPECT_EQ(renderer_->stats().scene_programs, programs);
   EXPECT_EQ(renderer_->stats().lights, 1);
   EXPECT_EQ(renderer_->stats().instances, 2);
   EXPECT_EQ(renderer_->stats().lit_instances, 1);

@@ -240,6 +240,26 @@ TEST_F(DecalRender, ManyImagesEachKeepTheirOwnColours) {
   }
 }
 
+// A first mark needs no program built in its frame (the one with the decal lookup was drawn
+// before), and far off, its image minified, a mark of fine black and white stripes shows their
+// mean in linear light: the image's smaller levels are built, each averaging the one above.
+TEST_F(DecalRender, FirstMarkTakesAReadyProgramAndFarMarksShowTheirMeanColour) {
+  add_floor();
+  draw();
+  const int programs = renderer_->stats().scene_programs;
+  ProjectedDecal* d = add_decal({-1.5f, 0, -1.5f}, {0.3f, 1, 0.3f});
+  constexpr int kPx = 256;
+  auto stripes = std::make_shared<Image>(kPx, kPx, ImageFormat::RGBA8);
+  for (int y = 0; y < kPx; ++y)
+    for (int x = 0; x < kPx; ++x)
+      for (int c = 0; c < 4; ++c) stripes->data()[(y * kPx + x) * 4 + c] = uint8_t(c == 3 || x % 2 ? 255 : 0);
+  d->texture = stripes;
+  const Pixels p = draw();
+  EXPECT_EQ(renderer_->stats().scene_programs, programs);
+  const glm::ivec4 px = at(p, {-1.5f, 0, -1.5f});
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[c], srgb8(0.5f), 8) << c;
+}
+
 // The compatibility level draws decals and overlays as the full level does: lit marks with
 // fades, a normal fade and a textured image on a lit floor under a sun, and a lit overlay.
 TEST_F(DecalRender, CompatibilityLevelDrawsTheSameDecalsAndOverlays) {
