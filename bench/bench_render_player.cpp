@@ -8,7 +8,9 @@
 // what the controller itself costs a frame. K = 2: as K = 1, holding fire with the M4A1 and
 // reloading when the magazine runs dry. K = 3: K = 2's script (gun model, arms, flash, wall
 // check). K = 0 to 3 play as "ARMS". K = 4: K = 2's script in the driven body (its drive, its
-// tick, the gun held in the eye's frame and fired from its muzzle).
+// tick, the gun held in the eye's frame and fired from its muzzle). K = 5: as K = 0 in the body:
+// the body parked while a camera replays the view K = 1's script gave it, which walks the body
+// a path of its own through the hall (its pace and the bob of its eye differ from the capsule's).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -121,19 +123,20 @@ struct ViewFrame {
 void BM_PlayerFrame(benchmark::State& state) {
   std::string dir = (std::filesystem::temp_directory_path() / "zemro-bench-XXXXXX").string();
   if (mkdtemp(dir.data())) setenv("XDG_DATA_HOME", dir.c_str(), 1);
-  const bool scripted = state.range(1) >= 1;
+  const int kind = int(state.range(1));
+  const bool scripted = kind >= 1 && kind <= 4;
   Session s;
-  const std::string err = s.open(int(state.range(0)), state.range(1) == 4);
+  const std::string err = s.open(int(state.range(0)), kind >= 4);
   if (!err.empty()) {
     state.SkipWithError(err.c_str());
     return;
   }
   Player* p = s.main->player;
-  if (state.range(1) >= 2) {
+  if (scripted && kind >= 2) {
     p->equip(5);  // the M4A1; an empty magazine clicks and reloads by itself
     Input::get().actions().press("fire");
   }
-  // K = 0 first plays the script untimed to record the view it gives, then parks the player.
+  // K = 0 and 5 first play the script untimed to record the view it gives, then park the player.
   std::vector<ViewFrame> path;
   Camera3D* replay = nullptr;
   if (!scripted) {
@@ -176,6 +179,7 @@ BENCHMARK(BM_PlayerFrame)
     ->Args({10, 2})
     ->Args({10, 3})
     ->Args({10, 4})
+    ->Args({10, 5})
     ->Iterations(120)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
