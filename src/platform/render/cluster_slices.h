@@ -10,7 +10,8 @@
 /// sorts into slices with the very same steps, so both always agree.
 class ClusterSlices {
  public:
-  /// log2(x) for x >= 1, straight between powers of two.
+  /// log2(x) for x >= 1, straight between powers of two. Scaling by a power of two rounds
+  /// nothing, so this times `scale` is the very product the shaders take.
   static float log2_approx(float x) {
     int32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
@@ -22,10 +23,7 @@ class ClusterSlices {
   static int slice_of(float depth, float near, float scale, int slices) {
     const float x = depth * (1.0f / near);
     if (!(x >= 1.0f)) return 0;
-    int32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int s = int(float(bits - kOneBits) * (scale * (1.0f / 8388608.0f))) + 1;
-    return std::clamp(s, 0, slices - 1);
+    return std::clamp(int(log2_approx(x) * scale) + 1, 0, slices - 1);
   }
 
  private:

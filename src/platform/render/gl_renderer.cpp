@@ -140,8 +140,7 @@ std::string GlRenderer::init(FeatureLevel requested) {
   max_anisotropy = features_.software ? 1.0f : std::min(4.0f, features_.max_anisotropy);
   depth_prepass = !features_.software;
   far_cascade_interval = features_.software ? 2 : 1;
-  sun_shadow_size = features_.software ? 1024 : 1536;
-  light_filters = features_.software;
+  use_light_filters(features_.software);
   textures_ = std::make_unique<GlTextureCache>(features_.max_anisotropy);
   shadows_ = std::make_unique<GlShadowMaps>();
   canvas_ = std::make_unique<GlCanvas2D>();

@@ -67,6 +67,9 @@ struct GpuSurface;
 class GlRenderer {
  public:
   static constexpr int LOCAL_SHADOW_SIZE = 1024;
+  /// Texels along each side of a sun shadow cascade, and with the light filters.
+  static constexpr int SUN_SHADOW_SIZE = 1536;
+  static constexpr int LIGHT_SUN_SHADOW_SIZE = 1024;
   /// Shadow map pulled back toward the sun beyond the fitted sphere, for casters outside the view (m).
   static constexpr float SUN_SHADOW_PULLBACK_M = 60.0f;
 
@@ -133,7 +136,7 @@ class GlRenderer {
   /// Texels along each side of a sun shadow cascade. `init` sets 1024 on a software rasteriser,
   /// where drawing a map costs in proportion to its texels (a 1536 map about 14 ms of its
   /// threads' time a frame in the hall).
-  int sun_shadow_size = 1536;
+  int sun_shadow_size = SUN_SHADOW_SIZE;
   /// The sun's farthest cascade (of two or more) is redrawn every this many frames and kept in
   /// between, while its sun and its slice of the view stay put. `init` sets 1 on a GPU and 2 on a
   /// software rasteriser, where each map costs the calling thread the vertex work of its casters.
@@ -152,6 +155,11 @@ class GlRenderer {
   /// rasteriser, where every probe of every pixel costs the CPU (together about a third of its
   /// time in the game's hall and menu).
   bool light_filters = false;
+  /// Turns the light filters on or off together with the sun shadow maps' size that goes with them.
+  void use_light_filters(bool on) {
+    light_filters = on;
+    sun_shadow_size = on ? LIGHT_SUN_SHADOW_SIZE : SUN_SHADOW_SIZE;
+  }
   /// Shown when a world has no camera or no environment (sRGB).
   glm::vec3 clear_color{0.05f, 0.05f, 0.06f};
   /// Adds a stage to the post chain (run between the scene and tone mapping).
@@ -376,9 +384,9 @@ class GlRenderer {
   std::unique_ptr<GlComputeDevice> compute_;
   std::map<const Shader*, std::unique_ptr<GlProgram>> sky_programs_;
   std::map<std::pair<uint32_t, const Shader*>, std::unique_ptr<SceneProgram>> programs_;
-  // The programs a batch will need once a light or a decal reaches it, each drawn once (with
-  // nothing rasterised) for every material and sample count it met, so the driver has built
-  // them before they are needed: a first shot's flash or mark then costs no frame.
+  // The batches (program, material, sample count) whose forms for a light or a decal reaching
+  // them were drawn once (with nothing rasterised), so the driver has built them before they
+  // are needed: a first shot's flash or mark then costs no frame.
   std::set<std::tuple<const SceneProgram*, const Material*, int>> warmed_;
   GlProgram shadow_program_;
   GlProgram sky_program_;

@@ -270,25 +270,22 @@ int GlRenderer::draw_pass(const Pass& pass, bool after_prepass) {
 // was drawn with, under an empty scissor, which rasterises nothing.
 void GlRenderer::warm_variants(const Batch& b) {
   const uint32_t bits = b.program->bits;
-  uint32_t lit = 0, marked = 0;
-  if ((bits & NO_LOCAL_LIGHTS) && !(bits & UNSHADED)) lit = NO_LOCAL_LIGHTS;
-  if (bits & NO_DECALS) marked = NO_DECALS;
+  const uint32_t lit = (bits & NO_LOCAL_LIGHTS) && !(bits & UNSHADED) ? uint32_t(NO_LOCAL_LIGHTS) : 0u;
+  const uint32_t marked = bits & NO_DECALS;
   if (!lit && !marked) return;
-  const uint32_t wanted[3] = {lit, marked, lit | marked};
+  // One look-up a batch a frame; the driver itself skips code it has already built.
+  if (!warmed_.insert({b.program, b.material, msaa_samples_}).second) return;
+  const uint32_t wanted[3] = {lit, marked, lit && marked ? lit | marked : 0u};
   const Command& cmd = commands_[b.first_command];
   const GLenum mode = b.lines ? GL_LINES : GL_TRIANGLES;
-  bool scissored = false;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 0, 0);
   for (uint32_t drop : wanted) {
     if (drop == 0) continue;
     uint32_t v = bits & ~drop;
     if (drop & NO_LOCAL_LIGHTS) v |= NO_LOCAL_SHADOWS | NO_SPOT_LIGHTS;
     SceneProgram* p = program_variant(v, b.program->custom);
-    if (!p->ok || !warmed_.insert({p, b.material, msaa_samples_}).second) continue;
-    if (!scissored) {
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(0, 0, 0, 0);
-      scissored = true;
-    }
+    if (!p->ok) continue;
     p->program.use();
     apply_material(*p, *b.material, b.lines);
     p->program.set("u_layers", int(b.layers));
@@ -297,7 +294,7 @@ void GlRenderer::warm_variants(const Batch& b) {
                                       GL_UNSIGNED_INT, reinterpret_cast<void*>(size_t(cmd.first_index) * 4),
                                       1, cmd.base_vertex);
   }
-  if (scissored) glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 // Overlays cover their instance's own surfaces: blended over them at the very depth those laid

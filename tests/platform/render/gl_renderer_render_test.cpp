@@ -37,8 +37,7 @@ TEST_F(RenderFixture, LitBoxHasALitAndAShadedFaceAndCastsAShadow) {
   add_sun({-0.9f, -kHalfPi, 0});
   for (const bool light : {false, true}) {
     SCOPED_TRACE(light ? "light filters" : "full filters");
-    renderer_->light_filters = light;
-    renderer_->sun_shadow_size = light ? 1024 : 1536;
+    renderer_->use_light_filters(light);
     const Pixels p = draw();
     dump(p, light ? "lit_box_light" : "lit_box");
     Camera3D* cam = world().current_camera();
@@ -66,8 +65,7 @@ TEST_F(RenderFixture, SoftSunShadowEdgeRampsSmoothlyAcrossThePenumbra) {
   // The software rasteriser's light filter: a narrower ramp, but still a ramp without grain.
   for (const bool light : {false, true}) {
     SCOPED_TRACE(light ? "light filters" : "full filters");
-    renderer_->light_filters = light;
-    renderer_->sun_shadow_size = light ? 1024 : 1536;
+    renderer_->use_light_filters(light);
     const Pixels p = draw();
     dump(p, light ? "soft_shadow_light" : "soft_shadow");
     auto px = [&](const glm::vec3& w) { return glm::ivec2(cam->unproject_position(w, {W, H})); };
@@ -524,8 +522,7 @@ TEST_F(RenderFixture, CompatibilityLevelRendersTheSameScene) {
 
   GlRenderer compat;
   ASSERT_EQ(compat.init(FeatureLevel::GL33), "");
-  compat.light_filters = false;  // as the fixture draws
-  compat.sun_shadow_size = 1536;
+  compat.use_light_filters(false);  // as the fixture draws
   compat.depth_prepass = true;
   EXPECT_EQ(compat.level(), FeatureLevel::GL33);
   EXPECT_FALSE(compat.has_compute());

@@ -293,8 +293,7 @@ TEST_F(DecalRender, CompatibilityLevelDrawsTheSameDecalsAndOverlays) {
 
   GlRenderer compat;
   ASSERT_EQ(compat.init(FeatureLevel::GL33), "");
-  compat.light_filters = false;  // as the fixture draws
-  compat.sun_shadow_size = 1536;
+  compat.use_light_filters(false);  // as the fixture draws
   compat.draw(&world(), 0.0, nullptr, {W, H}, target_->framebuffer());
   EXPECT_EQ(compat.stats().decals, 2);
   EXPECT_EQ(compat.stats().overlays, 1);

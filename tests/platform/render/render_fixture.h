@@ -72,8 +72,7 @@ class RenderFixture : public ::testing::Test {
     renderer_ = std::make_unique<GlRenderer>();
     ASSERT_EQ(renderer_->init(level()), "");
     // The look a GPU gets; the tests of the software rasteriser's lighter forms ask for them.
-    renderer_->light_filters = false;
-    renderer_->sun_shadow_size = 1536;
+    renderer_->use_light_filters(false);
     target_ = std::make_unique<GlRenderTarget>();
     ASSERT_EQ(target_->ensure({W, H}, GlRenderTarget::Format::RGBA8, false), "");
     scene_ = std::make_unique<Scene>();
