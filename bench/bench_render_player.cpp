@@ -11,6 +11,8 @@
 // tick, the gun held in the eye's frame and fired from its muzzle). K = 5: as K = 0 in the body:
 // the body parked while a camera replays the view K = 1's script gave it, which walks the body
 // a path of its own through the hall (its pace and the bob of its eye differ from the capsule's).
+// Parked, the body is frozen and hidden with its gun, as out of the picture as the parked
+// capsule of K = 0, so that /10/4 against /10/5 is what the body costs in its own view.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -22,13 +24,16 @@
 #include <vector>
 
 #include "game/player/player.h"
+#include "game/player/player_body.h"
 #include "game/shell/game.h"
 #include "game/shell/game_settings.h"
 #include "game/shell/game_views.h"
 #include "game/shell/input_actions.h"
 #include "game/shell/main.h"
 #include "game/shell/sfx.h"
+#include "game/weapons/weapon_pickup.h"
 #include "platform/input/input.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/environment.h"
@@ -115,6 +120,20 @@ struct Session {
   }
 };
 
+// Takes a parked body out of the picture: no updates, its parts frozen, it and its gun hidden.
+void park_out_of_sight(PlayerBody& body) {
+  body.set_process_mode(ProcessMode::DISABLED);
+  std::vector<Node*> open{&body};
+  while (!open.empty()) {
+    Node* n = open.back();
+    open.pop_back();
+    if (auto* rb = dynamic_cast<RigidBody*>(n)) rb->set_frozen(true);
+    for (const auto& c : n->children()) open.push_back(c.get());
+  }
+  body.hide();
+  if (WeaponPickup* gun = body.gun.get()) gun->hide();
+}
+
 struct ViewFrame {
   Transform3D xf;
   float fov = 0.0f;
@@ -147,6 +166,7 @@ void BM_PlayerFrame(benchmark::State& state) {
     }
     Input::get().actions().release_all();
     p->set_process_mode(ProcessMode::DISABLED);
+    if (PlayerBody* body = p->body.get()) park_out_of_sight(*body);
     replay = s.main->make_child<Camera3D>("Replay");
     replay->near = p->cam->near;
     replay->cull_mask = p->cam->cull_mask;
