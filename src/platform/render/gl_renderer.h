@@ -186,7 +186,8 @@ class GlRenderer {
     NO_SPOT_LIGHTS = 4096,
   };
   // What an unshaded program always leaves out.
-  static constexpr uint32_t kUnlit = NO_SUN_SHADOW | NO_LOCAL_LIGHTS | NO_SCREEN_FX | NO_LOCAL_SHADOWS | NO_SPOT_LIGHTS;
+  static constexpr uint32_t kUnlit =
+      NO_SUN_SHADOW | NO_LOCAL_LIGHTS | NO_SCREEN_FX | NO_LOCAL_SHADOWS | NO_SPOT_LIGHTS;
   struct SceneProgram {
     GlProgram program;
     bool ok = false;
@@ -364,7 +365,9 @@ class GlRenderer {
   void fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D& camera, float aspect);
   void add_local_shadow(const Light3D& light, int light_index);
   void draw_shadows();
-  Pass build_shadow_pass(const Frustum& frustum);
+  /// The casters of one shadow map: those in `frustum`, leaving out what is shorter than
+  /// `min_extent` (m) on every side.
+  Pass build_shadow_pass(const Frustum& frustum, float min_extent);
 
   GlFeatures features_;
   std::unique_ptr<GlMeshStore> meshes_;

@@ -114,7 +114,10 @@ void GlRenderer::prepare_lights(const RenderWorld& world, const Camera3D& camera
   u.cluster_depth = clusters_->depth_params();
   stats_.lights = count;
   if (shadow_layers > 0) shadows_->ensure_local(shadow_layers, LOCAL_SHADOW_SIZE);
-  for (const ShadowView& v : shadow_views_) shadow_passes_.push_back(build_shadow_pass(v.frustum));
+  // A caster smaller than a texel of a sun cascade lands in its map as a speck or not at all,
+  // from one frame to the next, and costs a draw either way (a gun's rail teeth, a far prop).
+  for (const ShadowView& v : shadow_views_)
+    shadow_passes_.push_back(build_shadow_pass(v.frustum, v.local ? 0.0f : u.cascade_texel[v.layer].x));
 }
 
 void GlRenderer::fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D& camera, float aspect) {
@@ -213,11 +216,13 @@ void GlRenderer::add_local_shadow(const Light3D& light, int first_layer) {
   }
 }
 
-GlRenderer::Pass GlRenderer::build_shadow_pass(const Frustum& frustum) {
+GlRenderer::Pass GlRenderer::build_shadow_pass(const Frustum& frustum, float min_extent) {
   shadow_items_.clear();
   for (uint32_t i = 0; i < frame_instances_.size(); ++i) {
     const FrameInstance& fi = frame_instances_[i];
     if (!fi.node->cast_shadow() || !frustum.sees(fi.aabb)) continue;
+    const glm::vec3& e = fi.aabb.size;
+    if (std::max(e.x, std::max(e.y, e.z)) < min_extent) continue;
     for (size_t s = 0; s < fi.gpu->surfaces.size(); ++s) {
       const GpuSurface& gs = fi.gpu->surfaces[s];
       if (gs.primitive != PrimitiveType::TRIANGLES || gs.index_count == 0) continue;

@@ -1,5 +1,6 @@
 // The passes a frame leaves out on a software rasteriser: the depth pre-pass when nothing reads
-// its depth, and the sun's far cascade on the frames that keep last frame's map.
+// its depth, and the sun's far cascade on the frames that keep last frame's map; and the casters
+// a sun's shadow map leaves out.
 #include <cmath>
 
 #include "platform/math/math_util.h"
@@ -87,4 +88,24 @@ TEST_F(PassesRender, FarCascadeIsKeptEveryOtherFrameWhileItsSliceStaysPut) {
   draw();
   EXPECT_EQ(renderer_->stats().shadow_maps, 2);
   EXPECT_EQ(renderer_->stats().shadow_maps_kept, 0);
+}
+
+TEST_F(PassesRender, CastersSmallerThanACascadeTexelAreLeftOutOfItsMap) {
+  build_yard();
+  renderer_->far_cascade_interval = 1;
+  draw();
+  ASSERT_EQ(renderer_->stats().shadow_maps, 2);
+  const int yard = renderer_->stats().shadow_casters;
+  // Beside the camera, in both cascades: a 2 mm speck is below a texel of either, a 30 cm box
+  // is in both maps.
+  struct Case {
+    float size;
+    int casters;
+  };
+  for (const Case& c : {Case{0.002f, 0}, Case{0.3f, 2}}) {
+    MeshInstance3D* box = add_box(glm::vec3(c.size), {0.5f, 1.0f, 7.5f}, Material::lit({1, 1, 1, 1}));
+    draw();
+    EXPECT_EQ(renderer_->stats().shadow_casters - yard, c.casters) << c.size;
+    root()->remove_child(box).reset();
+  }
 }
