@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/render/material.h"
+
 namespace {
 constexpr uint32_t kInitialVertices = 1 << 16;
 constexpr uint32_t kInitialIndices = 1 << 17;
@@ -193,34 +195,11 @@ void GlMeshStore::upload(const Mesh& mesh, GpuMesh& gpu) {
     gs.first_index = uint32_t(scratch_indices_.size());
     gs.primitive = a.primitive;
     gs.serial = next_serial_++;
-    const size_t n = a.positions.size();
-    scratch_vertices_.resize(size_t(v + n) * VERTEX_BYTES);
-    for (size_t k = 0; k < n; ++k) {
-      uint8_t* out = scratch_vertices_.data() + size_t(v + k) * VERTEX_BYTES;
-      const uint32_t normal =
-          pack_2_10_10_10(glm::vec4(k < a.normals.size() ? a.normals[k] : glm::vec3(0, 1, 0), 0));
-      const uint32_t tangent = pack_2_10_10_10(k < a.tangents.size() ? a.tangents[k] : glm::vec4(1, 0, 0, 1));
-      const uint32_t color = pack_color(k < a.colors.size() ? a.colors[k] : glm::vec4(1.0f));
-      const glm::vec2 uv = k < a.uvs.size() ? a.uvs[k] : glm::vec2(0.0f);
-      const glm::vec2 uv2 = k < a.uv2s.size() ? a.uv2s[k] : glm::vec2(0.0f);
-      std::memcpy(out, &a.positions[k], 12);
-      std::memcpy(out + 12, &normal, 4);
-      std::memcpy(out + 16, &tangent, 4);
-      std::memcpy(out + 20, &color, 4);
-      std::memcpy(out + 24, &uv, 8);
-      std::memcpy(out + 32, &uv2, 8);
-    }
-    uint32_t used = uint32_t(n);
-    if (a.indices.empty()) {
-      used = weld(scratch_vertices_.data() + size_t(v) * VERTEX_BYTES, uint32_t(n), scratch_indices_);
-      scratch_vertices_.resize(size_t(v + used) * VERTEX_BYTES);
-    } else {
-      // Out-of-range indices would read other meshes' vertices: clamp them to the surface.
-      for (uint32_t idx : a.indices) scratch_indices_.push_back(idx < n ? idx : 0);
-    }
-    gs.index_count = uint32_t(scratch_indices_.size()) - gs.first_index;
-    gpu.surfaces.push_back(gs);
+    const uint32_t used = pack(a, v);
+    if (grouped(mesh, s)) group(gs, v, used);
     v += used;
+    gs.index_count = uint32_t(scratch_indices_.size()) - gs.first_index;
+    gpu.surfaces.push_back(std::move(gs));
   }
   const uint32_t vcount = v, icount = uint32_t(scratch_indices_.size());
   if (vcount == 0 || icount == 0) {
@@ -243,6 +222,7 @@ void GlMeshStore::upload(const Mesh& mesh, GpuMesh& gpu) {
   for (GpuSurface& gs : gpu.surfaces) {
     gs.base_vertex += voff;
     gs.first_index += ioff;
+    for (SurfacePieces::Piece& piece : gs.pieces) piece.first += ioff;
   }
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferSubData(GL_ARRAY_BUFFER, GLintptr(voff) * VERTEX_BYTES, GLsizeiptr(scratch_vertices_.size()),
@@ -250,6 +230,53 @@ void GlMeshStore::upload(const Mesh& mesh, GpuMesh& gpu) {
   glBindBuffer(GL_COPY_WRITE_BUFFER, ibo_);
   glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(ioff) * 4, GLsizeiptr(scratch_indices_.size()) * 4,
                   scratch_indices_.data());
+}
+
+void GlMeshStore::group(GpuSurface& gs, uint32_t v, uint32_t used) {
+  scratch_positions_.resize(used);
+  for (uint32_t k = 0; k < used; ++k)
+    std::memcpy(&scratch_positions_[k], scratch_vertices_.data() + size_t(v + k) * VERTEX_BYTES, 12);
+  scratch_group_.assign(scratch_indices_.begin() + gs.first_index, scratch_indices_.end());
+  SurfacePieces::order(scratch_group_, scratch_positions_, gs.pieces);
+  std::copy(scratch_group_.begin(), scratch_group_.end(), scratch_indices_.begin() + gs.first_index);
+  for (SurfacePieces::Piece& piece : gs.pieces) piece.first += gs.first_index;
+}
+
+bool GlMeshStore::grouped(const Mesh& mesh, int s) const {
+  if (!group_big_surfaces) return false;
+  // Pieces change the order of the triangles, which only blended surfaces could show.
+  const Material* m = mesh.surface(s).material.get();
+  if (m && (m->transparency != Transparency::OPAQUE || m->no_depth_test)) return false;
+  return SurfacePieces::wanted(mesh.surface(s).arrays);
+}
+
+uint32_t GlMeshStore::pack(const SurfaceArrays& a, uint32_t v) {
+  const size_t n = a.positions.size();
+  scratch_vertices_.resize(size_t(v + n) * VERTEX_BYTES);
+  for (size_t k = 0; k < n; ++k) {
+    uint8_t* out = scratch_vertices_.data() + size_t(v + k) * VERTEX_BYTES;
+    const uint32_t normal =
+        pack_2_10_10_10(glm::vec4(k < a.normals.size() ? a.normals[k] : glm::vec3(0, 1, 0), 0));
+    const uint32_t tangent = pack_2_10_10_10(k < a.tangents.size() ? a.tangents[k] : glm::vec4(1, 0, 0, 1));
+    const uint32_t color = pack_color(k < a.colors.size() ? a.colors[k] : glm::vec4(1.0f));
+    const glm::vec2 uv = k < a.uvs.size() ? a.uvs[k] : glm::vec2(0.0f);
+    const glm::vec2 uv2 = k < a.uv2s.size() ? a.uv2s[k] : glm::vec2(0.0f);
+    std::memcpy(out, &a.positions[k], 12);
+    std::memcpy(out + 12, &normal, 4);
+    std::memcpy(out + 16, &tangent, 4);
+    std::memcpy(out + 20, &color, 4);
+    std::memcpy(out + 24, &uv, 8);
+    std::memcpy(out + 32, &uv2, 8);
+  }
+  uint32_t used = uint32_t(n);
+  if (a.indices.empty()) {
+    used = weld(scratch_vertices_.data() + size_t(v) * VERTEX_BYTES, uint32_t(n), scratch_indices_);
+    scratch_vertices_.resize(size_t(v + used) * VERTEX_BYTES);
+  } else {
+    // Out-of-range indices would read other meshes' vertices: clamp them to the surface.
+    for (uint32_t idx : a.indices) scratch_indices_.push_back(idx < n ? idx : 0);
+  }
+  return used;
 }
 
 void GlMeshStore::collect_garbage() {

@@ -6,6 +6,7 @@
 
 #include "platform/math/aabb.h"
 #include "platform/render/mesh.h"
+#include "platform/render/surface_pieces.h"
 #include "platform/scene/object.h"
 
 /// Where one surface lives in the shared buffers.
@@ -15,6 +16,10 @@ struct GpuSurface {
   uint32_t index_count = 0;
   PrimitiveType primitive = PrimitiveType::TRIANGLES;
   uint32_t serial = 0;  ///< unique per uploaded surface, for sorting draws
+  /// A big opaque surface is stored with its triangles grouped by grid cell, the pieces one after
+  /// the other: their runs of the index buffer and their bounds in the mesh's space. Empty:
+  /// stored in its own order, drawn whole.
+  std::vector<SurfacePieces::Piece> pieces;
 };
 
 /// The GPU copy of one mesh.
@@ -54,6 +59,8 @@ class GlMeshStore {
   /// As `bind`, for rows of COLORED_INSTANCE_BYTES with their colour.
   void bind_colored(unsigned instance_buffer, size_t byte_offset);
   size_t mesh_count() const { return meshes_.size(); }
+  /// Whether big opaque surfaces are stored in pieces (see `SurfacePieces`); read at upload.
+  bool group_big_surfaces = true;
   uint32_t vertex_capacity() const { return vertex_capacity_; }
 
  private:
@@ -68,6 +75,12 @@ class GlMeshStore {
   void upload(const Mesh& mesh, GpuMesh& gpu);
   void release(GpuMesh& gpu);
   uint32_t weld(uint8_t* vertices, uint32_t count, std::vector<uint32_t>& indices);
+  /// Packs `a` at vertex `v` of the scratch buffers; the number of vertices it took.
+  uint32_t pack(const SurfaceArrays& a, uint32_t v);
+  /// Whether surface `s` of `mesh` is stored in pieces.
+  bool grouped(const Mesh& mesh, int s) const;
+  /// Puts the packed surface `gs` (its `used` vertices from `v`) in pieces.
+  void group(GpuSurface& gs, uint32_t v, uint32_t used);
   void setup_vertex_array(unsigned vao);
 
   unsigned vao_ = 0;
@@ -84,5 +97,7 @@ class GlMeshStore {
   size_t bound_offset_ = ~size_t(0);
   std::vector<uint8_t> scratch_vertices_;
   std::vector<uint32_t> scratch_indices_;
+  std::vector<glm::vec3> scratch_positions_;
+  std::vector<uint32_t> scratch_group_;
   std::unordered_map<uint64_t, uint32_t> weld_map_;
 };

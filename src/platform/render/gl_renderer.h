@@ -16,6 +16,7 @@
 #include "platform/render/gl_still_frame.h"
 #include "platform/render/material.h"
 #include "platform/render/render_stats.h"
+#include "platform/render/surface_pieces.h"
 
 class Camera3D;
 class ComputeDevice;
@@ -207,8 +208,11 @@ class GlRenderer {
     SceneProgram* program;
     const Material* material;
     const GpuSurface* surface;
-    uint32_t instance;  // index into frame_instances_
-    float depth;        // distance from the camera, for blending order
+    uint32_t instance;                            // index into frame_instances_
+    float depth;                                  // distance from the camera, for blending order
+    const SurfacePieces::Piece* piece = nullptr;  // one piece of a grouped surface; null: all of it
+    uint32_t first_index() const;
+    uint32_t index_count() const;
   };
   // Laid out as OpenGL's DrawElementsIndirectCommand.
   struct Command {
@@ -324,6 +328,13 @@ class GlRenderer {
   SceneProgram* program_for(const Material& material, bool lines, uint32_t extra = 0);
   /// Some local light of this frame may reach into the box.
   bool reached_by_light(const Aabb& box) const;
+  /// The NO_ bits for what of this frame's local lights and decals never reaches into `box`
+  /// (on render layers `layers`), over those the frame already leaves out.
+  uint32_t unreached_bits(const Aabb& box, uint32_t layers) const;
+  /// Adds the camera's draws of one surface of instance `i`, each piece of a grouped surface on its
+  /// own: culled, lit and marked by its own bounds.
+  void collect_surface(uint32_t i, int s, uint32_t extra, float depth, const Frustum& frustum);
+  void add_camera_item(uint32_t i, int s, uint32_t extra, float depth, const SurfacePieces::Piece* piece);
   /// The NO_ bits of this frame, from its uniforms.
   uint32_t frame_variant() const;
   SceneProgram* program_variant(uint32_t bits, const Shader* custom);

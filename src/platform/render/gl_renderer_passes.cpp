@@ -82,31 +82,60 @@ void GlRenderer::collect_camera_items(const Camera3D& camera, const Frustum& fru
     const FrameInstance& fi = frame_instances_[i];
     if ((fi.node->layers() & camera.cull_mask) == 0 || !frustum.sees(fi.aabb)) continue;
     ++stats_.instances;
-    // The light loop costs every pixel its cluster lookup even where no light reaches, so a
-    // surface out of every light's range takes the program without it: the same picture.
-    const bool lit = !(frame_bits_ & NO_LOCAL_LIGHTS) && reached_by_light(fi.aabb);
-    uint32_t extra = lit ? 0u : uint32_t(NO_LOCAL_LIGHTS);
-    if (lit) ++stats_.lit_instances;
-    // The same for the decal lookup: a surface no decal's box reaches takes the program without.
-    if (!(frame_bits_ & NO_DECALS) && !decals_->reaches(fi.aabb.position, fi.aabb.end(), fi.node->layers()))
-      extra |= NO_DECALS;
+    const uint32_t extra = unreached_bits(fi.aabb, fi.node->layers());
+    if (!((extra | frame_bits_) & NO_LOCAL_LIGHTS)) ++stats_.lit_instances;
     const float depth = glm::length(fi.aabb.center() - eye);
-    for (size_t s = 0; s < fi.gpu->surfaces.size(); ++s) {
-      const GpuSurface& gs = fi.gpu->surfaces[s];
-      if (gs.index_count == 0) continue;
-      const Material* m = fi.node->material_for_surface(int(s));
-      if (!m) m = default_material_.get();
-      const bool lines = gs.primitive == PrimitiveType::LINES;
-      DrawItem item{m->render_priority, program_for(*m, lines, extra), m, &gs, i, depth};
-      const bool after = m->transparency == Transparency::ALPHA || m->no_depth_test;
-      (after ? blended_items_ : opaque_items_).push_back(item);
-      if (const Material* o = fi.node->overlay_material().get())
-        overlay_items_.push_back({o->render_priority, program_for(*o, lines, extra), o, &gs, i, depth});
-    }
+    for (size_t s = 0; s < fi.gpu->surfaces.size(); ++s) collect_surface(i, int(s), extra, depth, frustum);
   }
   opaque_pass_ = build_pass(opaque_items_, false);
   blended_pass_ = build_pass(blended_items_, true);
   overlay_pass_ = build_pass(overlay_items_, false);
+}
+
+// The light loop costs every pixel its cluster lookup even where no light reaches, so a surface
+// out of every light's range takes the program without it: the same picture. The same for the
+// decal lookup and the decals' boxes.
+uint32_t GlRenderer::unreached_bits(const Aabb& box, uint32_t layers) const {
+  uint32_t bits = 0;
+  if (!(frame_bits_ & NO_LOCAL_LIGHTS) && !reached_by_light(box)) bits |= NO_LOCAL_LIGHTS;
+  if (!(frame_bits_ & NO_DECALS) && !decals_->reaches(box.position, box.end(), layers)) bits |= NO_DECALS;
+  return bits;
+}
+
+void GlRenderer::collect_surface(uint32_t i, int s, uint32_t extra, float depth, const Frustum& frustum) {
+  const FrameInstance& fi = frame_instances_[i];
+  const GpuSurface& gs = fi.gpu->surfaces[size_t(s)];
+  if (gs.index_count == 0) return;
+  if (gs.pieces.empty()) {
+    add_camera_item(i, s, extra, depth, nullptr);
+    return;
+  }
+  const glm::vec3 eye(uniforms_.camera_position);
+  // A piece is inside its instance's box: what misses the instance misses every piece.
+  constexpr uint32_t kReachBits = NO_LOCAL_LIGHTS | NO_DECALS;
+  const bool whole = ((extra | frame_bits_) & kReachBits) == kReachBits;
+  for (const SurfacePieces::Piece& piece : gs.pieces) {
+    const Aabb box = transformed(piece.aabb, fi.rows);
+    if (!frustum.sees(box)) continue;
+    const uint32_t bits = whole ? extra : extra | unreached_bits(box, fi.node->layers());
+    ++stats_.pieces;
+    if (!((bits | frame_bits_) & NO_LOCAL_LIGHTS)) ++stats_.lit_pieces;
+    add_camera_item(i, s, bits, glm::length(box.center() - eye), &piece);
+  }
+}
+
+void GlRenderer::add_camera_item(uint32_t i, int s, uint32_t extra, float depth,
+                                 const SurfacePieces::Piece* piece) {
+  const FrameInstance& fi = frame_instances_[i];
+  const GpuSurface& gs = fi.gpu->surfaces[size_t(s)];
+  const Material* m = fi.node->material_for_surface(s);
+  if (!m) m = default_material_.get();
+  const bool lines = gs.primitive == PrimitiveType::LINES;
+  DrawItem item{m->render_priority, program_for(*m, lines, extra), m, &gs, i, depth, piece};
+  const bool after = m->transparency == Transparency::ALPHA || m->no_depth_test;
+  (after ? blended_items_ : opaque_items_).push_back(item);
+  if (const Material* o = fi.node->overlay_material().get())
+    overlay_items_.push_back({o->render_priority, program_for(*o, lines, extra), o, &gs, i, depth, piece});
 }
 
 bool GlRenderer::reached_by_light(const Aabb& box) const {
@@ -117,6 +146,14 @@ bool GlRenderer::reached_by_light(const Aabb& box) const {
     if (glm::dot(d, d) < s.w * s.w) return true;
   }
   return false;
+}
+
+uint32_t GlRenderer::DrawItem::first_index() const {
+  return piece ? piece->first : surface->first_index;
+}
+
+uint32_t GlRenderer::DrawItem::index_count() const {
+  return piece ? piece->count : surface->index_count;
 }
 
 GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_by_depth) {
@@ -136,11 +173,13 @@ GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_
       if (a.material != b.material) return a.material < b.material;
       const uint32_t la = layers_of(a), lb = layers_of(b);
       if (la != lb) return la < lb;
-      return a.surface->serial < b.surface->serial;
+      if (a.surface->serial != b.surface->serial) return a.surface->serial < b.surface->serial;
+      return a.first_index() < b.first_index();
     });
   }
   Pass pass;
   pass.first_batch = uint32_t(batches_.size());
+  uint32_t last_instance = ~0u;
   for (const DrawItem& item : items) {
     const bool lines = item.surface->primitive == PrimitiveType::LINES;
     const uint32_t layers = layers_of(item);
@@ -154,17 +193,25 @@ GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_
           {item.program, item.material, uint32_t(commands_.size()), 0, lines, prepass, layers});
       batch = &batches_.back();
     }
+    Command* last = batch->command_count > 0 ? &commands_.back() : nullptr;
+    // The next piece of the same instance's surface, right after the last one: one longer command.
+    if (last && item.piece && item.instance == last_instance && last->instance_count == 1 &&
+        last->first_index + last->count == item.first_index() &&
+        last->base_vertex == int32_t(item.surface->base_vertex)) {
+      last->count += item.index_count();
+      continue;
+    }
+    last_instance = item.instance;
     const FrameInstance& fi = frame_instances_[item.instance];
     const uint32_t row = uint32_t(instance_rows_.size() / 3);
     instance_rows_.insert(instance_rows_.end(), fi.rows, fi.rows + 3);
-    Command* last = batch->command_count > 0 ? &commands_.back() : nullptr;
-    if (last && last->first_index == item.surface->first_index &&
+    if (last && last->first_index == item.first_index() &&
         last->base_vertex == int32_t(item.surface->base_vertex) &&
         last->base_instance + last->instance_count == row) {
       ++last->instance_count;
     } else {
       commands_.push_back(
-          {item.surface->index_count, 1, item.surface->first_index, int32_t(item.surface->base_vertex), row});
+          {item.index_count(), 1, item.first_index(), int32_t(item.surface->base_vertex), row});
       ++batch->command_count;
     }
   }

@@ -15,5 +15,7 @@ struct RenderStats {
   int overlays = 0;           ///< instance draws of overlay materials
   int shadow_maps_kept = 0;   ///< shadow map layers kept from an earlier frame instead
   int lit_instances = 0;      ///< instances in view that a local light reaches (shaded with the light loop)
+  int pieces = 0;             ///< pieces of grouped surfaces drawn by the camera (after culling)
+  int lit_pieces = 0;         ///< of those, the ones a local light reaches
   int scene_programs = 0;     ///< scene programs built so far, every variant together
 };

@@ -8,6 +8,7 @@
 #include "platform/render/gl_post_effect.h"
 #include "platform/render/image.h"
 #include "platform/render/omni_light_3d.h"
+#include "platform/render/primitive_mesh.h"
 #include "platform/render/shader.h"
 #include "platform/render/spot_light_3d.h"
 #include "render_fixture.h"
@@ -289,6 +290,56 @@ TEST_F(RenderFixture, OnlySurfacesALightReachesTakeTheLightLoopBuiltBeforeItCame
   EXPECT_GT(b(lit, {0.75f, 0.9f, 0}), b(dark, {0.75f, 0.9f, 0}) + 20);
 }
 
+// A merged surface that spans many cells is drawn piece by piece: a lamp at one corner of a
+// floor of 64 merged tiles puts only the pieces within its reach under the light loop, and the
+// floor looks as the same tiles drawn one by one do.
+TEST_F(RenderFixture, AMergedFloorIsLitPieceByPieceAndLooksAsItsTilesDo) {
+  add_camera({0, 14, 0.01f}, {0, 0, 0}, 70.0f);
+  env_->ambient_energy = 0.3f;
+  auto* lamp = root()->make_child<OmniLight3D>("Lamp");
+  lamp->set_position({-6, 1, -6});
+  lamp->range = 2.5f;
+  lamp->energy = 3.0f;
+  constexpr float kTile = 2.0f;
+  auto centre = [](int i, int k) {
+    return glm::vec3((float(i) - 3.5f) * kTile, -0.1f, (float(k) - 3.5f) * kTile);
+  };
+  // The tiles merged as the level merges its box looks: one mesh, one surface.
+  SurfaceArrays merged;
+  for (int i = 0; i < 8; ++i)
+    for (int k = 0; k < 8; ++k) {
+      const SurfaceArrays tile = PrimitiveMesh::box({kTile, 0.2f, kTile});
+      const uint32_t base = uint32_t(merged.positions.size());
+      for (const glm::vec3& p : tile.positions) merged.positions.push_back(p + centre(i, k));
+      merged.normals.insert(merged.normals.end(), tile.normals.begin(), tile.normals.end());
+      for (uint32_t idx : tile.indices) merged.indices.push_back(base + idx);
+    }
+  auto mesh = std::make_shared<Mesh>();
+  mesh->add_surface(std::move(merged), lit_white());
+  MeshInstance3D* floor = root()->make_child<MeshInstance3D>("Floor", mesh);
+  const Pixels pieces = draw();
+  const RenderStats stats = renderer_->stats();
+  EXPECT_EQ(stats.lit_instances, 1);
+  EXPECT_GE(stats.pieces, 16);  // 4 m cells over a 16 m floor
+  EXPECT_GE(stats.lit_pieces, 1);
+  EXPECT_LE(stats.lit_pieces * 4, stats.pieces);
+
+  root()->remove_child(floor).reset();
+  for (int i = 0; i < 8; ++i)
+    for (int k = 0; k < 8; ++k) add_box({kTile, 0.2f, kTile}, centre(i, k), lit_white());
+  const Pixels tiles = draw();
+  Camera3D* cam = world().current_camera();
+  auto at = [&](const Pixels& p, const glm::vec3& w) {
+    const glm::ivec2 s = glm::ivec2(cam->unproject_position(w, {W, H}));
+    return p.brightness(s.x, s.y, 1);
+  };
+  EXPECT_GT(at(pieces, {-6, 0, -6}), at(pieces, {6, 0, 6}) + 20);
+  int differ = 0;
+  for (size_t i = 0; i < pieces.rgba.size(); ++i)
+    differ += std::abs(int(pieces.rgba[i]) - int(tiles.rgba[i])) > 2;
+  EXPECT_LE(differ, 8) << "channels differing";
+}
+
 TEST_F(RenderFixture, SpotLightShadowDarkensTheFloorBehindABox) {
   add_camera({0, 9, 0.01f}, {0, 0, 0}, 70.0f);
   add_box({30, 1, 30}, {0, -0.5f, 0}, lit_white());
@@ -532,9 +583,10 @@ TEST_F(RenderFixture, CompatibilityLevelRendersTheSameScene) {
   for (size_t i = 0; i < old.size(); ++i) differing += std::abs(int(old[i]) - int(full.rgba[i])) > 2 ? 1 : 0;
   EXPECT_EQ(differing, 0);
   // Each opaque material is drawn twice (depth first, then shaded): once per material in all,
-  // against once per distinct mesh at the compatibility level.
+  // against once per distinct mesh at the compatibility level, where the 20 m floor takes one
+  // draw for each run of its pieces in view (its side behind the camera is left out).
   EXPECT_EQ(full_calls, 4);
-  EXPECT_EQ(compat.stats().scene_draw_calls, 14);
+  EXPECT_EQ(compat.stats().scene_draw_calls, 18);
 }
 
 TEST(GlFeatures, LevelFollowsTheContextVersion) {
