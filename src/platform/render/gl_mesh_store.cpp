@@ -243,7 +243,6 @@ void GlMeshStore::group(GpuSurface& gs, uint32_t v, uint32_t used) {
 }
 
 bool GlMeshStore::grouped(const Mesh& mesh, int s) const {
-  if (!group_big_surfaces) return false;
   // Pieces change the order of the triangles, which only blended surfaces could show.
   const Material* m = mesh.surface(s).material.get();
   if (m && (m->transparency != Transparency::OPAQUE || m->no_depth_test)) return false;

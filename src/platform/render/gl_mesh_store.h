@@ -59,8 +59,6 @@ class GlMeshStore {
   /// As `bind`, for rows of COLORED_INSTANCE_BYTES with their colour.
   void bind_colored(unsigned instance_buffer, size_t byte_offset);
   size_t mesh_count() const { return meshes_.size(); }
-  /// Whether big opaque surfaces are stored in pieces (see `SurfacePieces`); read at upload.
-  bool group_big_surfaces = true;
   uint32_t vertex_capacity() const { return vertex_capacity_; }
 
  private:
