@@ -123,13 +123,8 @@ struct Session {
 // Takes a parked body out of the picture: no updates, its parts frozen, it and its gun hidden.
 void park_out_of_sight(PlayerBody& body) {
   body.set_process_mode(ProcessMode::DISABLED);
-  std::vector<Node*> open{&body};
-  while (!open.empty()) {
-    Node* n = open.back();
-    open.pop_back();
-    if (auto* rb = dynamic_cast<RigidBody*>(n)) rb->set_frozen(true);
-    for (const auto& c : n->children()) open.push_back(c.get());
-  }
+  for (RigidBody* part : body.parts)
+    if (part) part->set_frozen(true);
   body.hide();
   if (WeaponPickup* gun = body.gun.get()) gun->hide();
 }

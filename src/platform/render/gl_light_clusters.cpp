@@ -1,11 +1,11 @@
 #include "platform/render/gl_light_clusters.h"
 
-#include "platform/render/cluster_slices.h"
-
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/render/cluster_slices.h"
 
 namespace {
 const float kSliceScale =

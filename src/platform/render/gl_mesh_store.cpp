@@ -244,9 +244,10 @@ void GlMeshStore::group(GpuSurface& gs, uint32_t v, uint32_t used) {
 
 bool GlMeshStore::grouped(const Mesh& mesh, int s) const {
   // Pieces change the order of the triangles, which only blended surfaces could show.
-  const Material* m = mesh.surface(s).material.get();
+  const MeshSurface& surface = mesh.surface(s);
+  const Material* m = surface.material.get();
   if (m && (m->transparency != Transparency::OPAQUE || m->no_depth_test)) return false;
-  return SurfacePieces::wanted(mesh.surface(s).arrays);
+  return SurfacePieces::wanted(surface);
 }
 
 uint32_t GlMeshStore::pack(const SurfaceArrays& a, uint32_t v) {

@@ -328,6 +328,8 @@ class GlRenderer {
   SceneProgram* program_for(const Material& material, bool lines, uint32_t extra = 0);
   /// Some local light of this frame may reach into the box.
   bool reached_by_light(const Aabb& box) const;
+  /// Whether a draw with the NO_ bits `extra` takes the light loop this frame.
+  bool takes_lights(uint32_t extra) const { return !((extra | frame_bits_) & NO_LOCAL_LIGHTS); }
   /// The NO_ bits for what of this frame's local lights and decals never reaches into `box`
   /// (on render layers `layers`), over those the frame already leaves out.
   uint32_t unreached_bits(const Aabb& box, uint32_t layers) const;

@@ -83,7 +83,7 @@ void GlRenderer::collect_camera_items(const Camera3D& camera, const Frustum& fru
     if ((fi.node->layers() & camera.cull_mask) == 0 || !frustum.sees(fi.aabb)) continue;
     ++stats_.instances;
     const uint32_t extra = unreached_bits(fi.aabb, fi.node->layers());
-    if (!((extra | frame_bits_) & NO_LOCAL_LIGHTS)) ++stats_.lit_instances;
+    if (takes_lights(extra)) ++stats_.lit_instances;
     const float depth = glm::length(fi.aabb.center() - eye);
     for (size_t s = 0; s < fi.gpu->surfaces.size(); ++s) collect_surface(i, int(s), extra, depth, frustum);
   }
@@ -119,7 +119,7 @@ void GlRenderer::collect_surface(uint32_t i, int s, uint32_t extra, float depth,
     if (!frustum.sees(box)) continue;
     const uint32_t bits = whole ? extra : extra | unreached_bits(box, fi.node->layers());
     ++stats_.pieces;
-    if (!((bits | frame_bits_) & NO_LOCAL_LIGHTS)) ++stats_.lit_pieces;
+    if (takes_lights(bits)) ++stats_.lit_pieces;
     add_camera_item(i, s, bits, glm::length(box.center() - eye), &piece);
   }
 }

@@ -304,9 +304,11 @@ vec3 ambient_irradiance(vec3 n) {
 // logarithm): the float's bits read as its logarithm, as the CPU sorts them. Pixel coordinates
 // map to tiles by a multiply too; a vector integer division costs a software rasteriser one
 // scalar division a pixel.
+const int ONE_BITS = 1065353216;        // the bits of 1.0
+const float MANTISSA_STEP = 8388608.0;  // 2^23: one unit of the exponent in the bits
 int cluster_slice(float depth, vec4 params, float slices) {
   float x = depth * params.x;
-  int s = int(float(floatBitsToInt(x) - 1065353216) * (params.y * (1.0 / 8388608.0))) + 1;
+  int s = int(float(floatBitsToInt(x) - ONE_BITS) * (params.y * (1.0 / MANTISSA_STEP))) + 1;
   return x >= 1.0 ? clamp(s, 0, int(slices) - 1) : 0;
 }
 #endif

@@ -12,14 +12,9 @@ int cell_index(float v) {
 }
 }  // namespace
 
-bool SurfacePieces::wanted(const SurfaceArrays& a) {
-  if (a.primitive != PrimitiveType::TRIANGLES || a.positions.empty()) return false;
-  glm::vec3 lo = a.positions[0], hi = lo;
-  for (const glm::vec3& p : a.positions) {
-    lo = glm::min(lo, p);
-    hi = glm::max(hi, p);
-  }
-  const glm::vec3 size = hi - lo;
+bool SurfacePieces::wanted(const MeshSurface& s) {
+  if (s.arrays.primitive != PrimitiveType::TRIANGLES || s.arrays.positions.empty()) return false;
+  const glm::vec3& size = s.aabb.size;
   return std::max(size.x, std::max(size.y, size.z)) > MIN_LENGTH;
 }
 

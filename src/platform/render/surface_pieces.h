@@ -27,8 +27,8 @@ class SurfacePieces {
     Aabb aabb;
   };
 
-  /// Whether `a` is a triangle surface long enough to be grouped.
-  static bool wanted(const SurfaceArrays& a);
+  /// Whether `s` is a triangle surface long enough to be grouped.
+  static bool wanted(const MeshSurface& s);
   /// Puts the triangles of `indices` (corners into `positions`) in cell order, keeping their
   /// order within a cell; each cell's run of corners goes to `pieces`.
   static void order(std::vector<uint32_t>& indices, const std::vector<glm::vec3>& positions,

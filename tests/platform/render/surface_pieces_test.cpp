@@ -54,10 +54,11 @@ TEST(SurfacePieces, OnlyTriangleSurfacesLongerThanTwoCellsAreGrouped) {
   for (const Case& c :
        {Case{8.0f, PrimitiveType::TRIANGLES, false}, Case{8.5f, PrimitiveType::TRIANGLES, true},
         Case{30.0f, PrimitiveType::LINES, false}}) {
-    SurfaceArrays a;
-    a.primitive = c.primitive;
-    a.positions = {{0, 0, 0}, {0, c.length, 0}, {1, 0, 0}};
-    EXPECT_EQ(SurfacePieces::wanted(a), c.wanted) << c.length;
+    MeshSurface s;
+    s.arrays.primitive = c.primitive;
+    s.arrays.positions = {{0, 0, 0}, {0, c.length, 0}, {1, 0, 0}};
+    s.aabb = Aabb::from_min_max({0, 0, 0}, {1, c.length, 0});
+    EXPECT_EQ(SurfacePieces::wanted(s), c.wanted) << c.length;
   }
-  EXPECT_FALSE(SurfacePieces::wanted(SurfaceArrays{}));
+  EXPECT_FALSE(SurfacePieces::wanted(MeshSurface{}));
 }
