@@ -34,8 +34,15 @@ class Gear {
   /// A flat-shaded triangle list (132 vertices), clockwise seen from outside.
   static std::vector<BlockVertex> block_triangles(const glm::vec3& size, float bevel,
                                                   const glm::vec2& lo = {1, 1}, const glm::vec2& hi = {1, 1});
-  /// The same block as a new mesh of one surface (positions and normals, no material); it keeps
-  /// no cache, so callers share one mesh between equal blocks.
+  /// Triangles of a block without its chamfers.
+  static constexpr int PLAIN_BLOCK_TRIANGLES = 12;
+  /// The same block with sharp edges: its six faces alone (36 vertices), the lighter stand-in
+  /// drawn where the chamfers are too small to see.
+  static std::vector<BlockVertex> plain_block_triangles(const glm::vec3& size, const glm::vec2& lo = {1, 1},
+                                                        const glm::vec2& hi = {1, 1});
+  /// The same block as a new mesh of one surface (positions and normals, no material), with the
+  /// plain block as its stand-in for where the bevel is too small to see; it keeps no cache, so
+  /// callers share one mesh between equal blocks.
   static std::shared_ptr<Mesh> block(const glm::vec3& size, float bevel, const glm::vec2& lo = {1, 1},
                                      const glm::vec2& hi = {1, 1});
   /// A copy of an imported mesh that shades with hard creases like the blocks around it: a

@@ -54,25 +54,30 @@ void emit_face(const std::vector<glm::vec3>& corners, std::vector<Gear::BlockVer
   }
 }
 
+// The block's own face on side `a` of each axis.
+void emit_main_faces(const BlockShape& s, float a, std::vector<Gear::BlockVertex>& out) {
+  constexpr std::array<std::array<float, 2>, 4> kUv{{{-1, -1}, {-1, 1}, {1, -1}, {1, 1}}};
+  std::vector<glm::vec3> f;
+  for (auto [u, v] : kUv) f.push_back(s.point(FaceAxis::X, a, u, v));
+  emit_face(f, out);
+  f.clear();
+  for (auto [u, v] : kUv) f.push_back(s.point(FaceAxis::Y, u, a, v));
+  emit_face(f, out);
+  f.clear();
+  for (auto [u, v] : kUv) f.push_back(s.point(FaceAxis::Z, u, v, a));
+  emit_face(f, out);
+}
+
 }  // namespace
 
 std::vector<Gear::BlockVertex> Gear::block_triangles(const glm::vec3& size, float bevel, const glm::vec2& lo,
                                                      const glm::vec2& hi) {
   const BlockShape s{size * 0.5f, bevel, lo, hi};
   constexpr std::array<float, 2> kSides{-1.0f, 1.0f};
-  constexpr std::array<std::array<float, 2>, 4> kUv{{{-1, -1}, {-1, 1}, {1, -1}, {1, 1}}};
   std::vector<BlockVertex> out;
   out.reserve(BLOCK_TRIANGLES * 3);
   for (const float a : kSides) {
-    std::vector<glm::vec3> f;
-    for (auto [u, v] : kUv) f.push_back(s.point(FaceAxis::X, a, u, v));
-    emit_face(f, out);
-    f.clear();
-    for (auto [u, v] : kUv) f.push_back(s.point(FaceAxis::Y, u, a, v));
-    emit_face(f, out);
-    f.clear();
-    for (auto [u, v] : kUv) f.push_back(s.point(FaceAxis::Z, u, v, a));
-    emit_face(f, out);
+    emit_main_faces(s, a, out);
     for (const float b : kSides) {
       emit_face({s.point(FaceAxis::X, a, b, -1), s.point(FaceAxis::X, a, b, 1), s.point(FaceAxis::Y, a, b, -1),
                  s.point(FaceAxis::Y, a, b, 1)},
@@ -88,5 +93,14 @@ std::vector<Gear::BlockVertex> Gear::block_triangles(const glm::vec3& size, floa
       for (const float d : kSides)
         emit_face({s.point(FaceAxis::X, a, b, d), s.point(FaceAxis::Y, a, b, d), s.point(FaceAxis::Z, a, b, d)}, out);
   }
+  return out;
+}
+
+std::vector<Gear::BlockVertex> Gear::plain_block_triangles(const glm::vec3& size, const glm::vec2& lo,
+                                                           const glm::vec2& hi) {
+  const BlockShape s{size * 0.5f, 0.0f, lo, hi};
+  std::vector<BlockVertex> out;
+  out.reserve(PLAIN_BLOCK_TRIANGLES * 3);
+  for (const float a : {-1.0f, 1.0f}) emit_main_faces(s, a, out);
   return out;
 }

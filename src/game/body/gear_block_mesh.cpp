@@ -1,16 +1,24 @@
 #include "game/body/gear.h"
 #include "platform/render/mesh.h"
 
-std::shared_ptr<Mesh> Gear::block(const glm::vec3& size, float bevel, const glm::vec2& lo,
-                                  const glm::vec2& hi) {
+namespace {
+std::shared_ptr<Mesh> mesh_of(const std::vector<Gear::BlockVertex>& triangles) {
   SurfaceArrays arrays;
-  arrays.positions.reserve(BLOCK_TRIANGLES * 3);
-  arrays.normals.reserve(BLOCK_TRIANGLES * 3);
-  for (const BlockVertex& v : block_triangles(size, bevel, lo, hi)) {
+  arrays.positions.reserve(triangles.size());
+  arrays.normals.reserve(triangles.size());
+  for (const Gear::BlockVertex& v : triangles) {
     arrays.positions.push_back(v.pos);
     arrays.normals.push_back(v.normal);
   }
   auto mesh = std::make_shared<Mesh>();
   mesh->add_surface(std::move(arrays));
+  return mesh;
+}
+}  // namespace
+
+std::shared_ptr<Mesh> Gear::block(const glm::vec3& size, float bevel, const glm::vec2& lo,
+                                  const glm::vec2& hi) {
+  std::shared_ptr<Mesh> mesh = mesh_of(block_triangles(size, bevel, lo, hi));
+  if (bevel > 0.0f) mesh->set_coarse(mesh_of(plain_block_triangles(size, lo, hi)), bevel);
   return mesh;
 }

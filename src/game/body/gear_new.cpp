@@ -566,6 +566,16 @@ const std::vector<Gear::BlockVertex>& GearNew::_mesh_for(const GearPiece& piece)
 
 std::shared_ptr<Mesh> GearNew::build_merged_mesh(const std::vector<GearPiece>& pieces,
                                                  const glm::vec3& offset, std::string_view filter_tag) {
+  float bevel = 0.0f;
+  for (const GearPiece& p : pieces)
+    if (filter_tag.empty() || p.tag == filter_tag) bevel = std::max(bevel, p.bevel);
+  std::shared_ptr<Mesh> mesh = _merge(pieces, offset, filter_tag, false);
+  if (bevel > 0.0f) mesh->set_coarse(_merge(pieces, offset, filter_tag, true), bevel);
+  return mesh;
+}
+
+std::shared_ptr<Mesh> GearNew::_merge(const std::vector<GearPiece>& pieces, const glm::vec3& offset,
+                                      std::string_view filter_tag, bool plain) {
   std::vector<std::string_view> order;
   std::vector<SurfaceArrays> groups;
   for (const GearPiece& p : pieces) {
@@ -580,7 +590,9 @@ std::shared_ptr<Mesh> GearNew::build_merged_mesh(const std::vector<GearPiece>& p
     const Transform3D xf = p.transform.translated(offset);
     // Normals go through the inverse transpose, which keeps them upright on sheared blocks.
     const glm::mat3 normal_m = glm::transpose(glm::inverse(xf.basis.m));
-    for (const Gear::BlockVertex& v : _mesh_for(p)) {
+    const std::vector<Gear::BlockVertex> sharp =
+        plain ? Gear::plain_block_triangles(p.size, p.lo, p.hi) : std::vector<Gear::BlockVertex>();
+    for (const Gear::BlockVertex& v : plain ? sharp : _mesh_for(p)) {
       s.positions.push_back(xf.xform(v.pos));
       s.normals.push_back(safe_normalized(normal_m * v.normal, v.normal));
     }

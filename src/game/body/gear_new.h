@@ -123,10 +123,14 @@ class GearNew {
   /// The block of a piece, built once for every piece of equal size, bevel and taper.
   static const std::vector<Gear::BlockVertex>& _mesh_for(const GearPiece& piece);
   /// One mesh of `pieces` (only those tagged `filter_tag` when one is given), one surface per
-  /// material in order of first use; every piece's origin is shifted by `offset`.
+  /// material in order of first use; every piece's origin is shifted by `offset`. Its stand-in
+  /// is the same mesh of plain blocks, for where the largest bevel is too small to see.
   static std::shared_ptr<Mesh> build_merged_mesh(const std::vector<GearPiece>& pieces,
                                                  const glm::vec3& offset = {0, 0, 0},
                                                  std::string_view filter_tag = "");
+  /// The merged mesh of `pieces` alone, of bevelled blocks or of `plain` ones.
+  static std::shared_ptr<Mesh> _merge(const std::vector<GearPiece>& pieces, const glm::vec3& offset,
+                                      std::string_view filter_tag, bool plain);
   /// The two halves of the plate carrier, each in its part's frame: chest, then abdomen.
   static std::array<std::shared_ptr<Mesh>, 2> vest_halves();
   /// A block at `position` turned by Euler angles (rad, Y * X * Z, Z applied first) after a shear

@@ -14,6 +14,7 @@
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_render_target.h"
 #include "platform/render/gl_still_frame.h"
+#include "platform/render/look_twins.h"
 #include "platform/render/material.h"
 #include "platform/render/render_stats.h"
 #include "platform/render/surface_pieces.h"
@@ -200,7 +201,10 @@ class GlRenderer {
     const MeshInstance3D* node;
     const GpuMesh* gpu;
     glm::vec4 rows[3];
-    Aabb aabb;  // world space
+    Aabb aabb;                       // world space
+    const Mesh* coarse = nullptr;    // the mesh's lighter stand-in, if it has one that fits
+    float detail = 0.0f;             // the largest detail the stand-in leaves out (m)
+    const GpuMesh* drawn = nullptr;  // what the camera draws of it: `gpu` or the stand-in's
   };
   // One surface of one instance in one pass.
   struct DrawItem {
@@ -333,6 +337,14 @@ class GlRenderer {
   /// The NO_ bits for what of this frame's local lights and decals never reaches into `box`
   /// (on render layers `layers`), over those the frame already leaves out.
   uint32_t unreached_bits(const Aabb& box, uint32_t layers) const;
+  /// A mesh's stand-in is drawn where the detail it leaves out covers less than this share of a
+  /// pixel. Chamfers much thinner than a pixel still show: along a long edge, every pixel whose
+  /// sample a chamfer catches takes its shade, and the caught pixels draw the edge as a line.
+  static constexpr float STAND_IN_PIXELS = 0.1f;
+  /// The instance's mesh, or its stand-in where details of `finest` metres and below do not show.
+  const GpuMesh* mesh_at(const FrameInstance& fi, float finest) const;
+  /// The smallest size (m) that covers a pixel of the camera's view anywhere in `box`.
+  float pixel_size_at(const Aabb& box) const;
   /// Adds the camera's draws of one surface of instance `i`, each piece of a grouped surface on its
   /// own: culled, lit and marked by its own bounds.
   void collect_surface(uint32_t i, int s, uint32_t extra, float depth, const Frustum& frustum);
@@ -455,6 +467,7 @@ class GlRenderer {
   std::vector<ShadowView> shadow_views_;
   std::vector<Pass> shadow_passes_;
   std::vector<FrameInstance> frame_instances_;
+  LookTwins twins_;  // equal copies of one material drawn as one
   std::vector<DrawItem> opaque_items_;
   std::vector<DrawItem> blended_items_;
   std::vector<DrawItem> shadow_items_;

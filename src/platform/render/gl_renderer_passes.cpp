@@ -65,8 +65,14 @@ void GlRenderer::gather(const RenderWorld& world, double fraction) {
     const glm::mat3& b = xf.basis.m;
     for (int r = 0; r < 3; ++r) fi.rows[r] = glm::vec4(b[0][r], b[1][r], b[2][r], xf.origin[r]);
     fi.aabb = transformed(mesh->aabb(), fi.rows);
+    const Mesh* coarse = mesh->coarse().get();
+    if (coarse && coarse->surface_count() == mesh->surface_count()) {
+      fi.coarse = coarse;
+      fi.detail = mesh->coarse_detail();
+    }
     frame_instances_.push_back(fi);
   }
+  twins_.clear();
   commands_.clear();
   batches_.clear();
   instance_rows_.clear();
@@ -79,13 +85,15 @@ void GlRenderer::collect_camera_items(const Camera3D& camera, const Frustum& fru
   overlay_items_.clear();
   const glm::vec3 eye(uniforms_.camera_position);
   for (uint32_t i = 0; i < frame_instances_.size(); ++i) {
-    const FrameInstance& fi = frame_instances_[i];
+    FrameInstance& fi = frame_instances_[i];
     if ((fi.node->layers() & camera.cull_mask) == 0 || !frustum.sees(fi.aabb)) continue;
     ++stats_.instances;
     const uint32_t extra = unreached_bits(fi.aabb, fi.node->layers());
     if (takes_lights(extra)) ++stats_.lit_instances;
     const float depth = glm::length(fi.aabb.center() - eye);
-    for (size_t s = 0; s < fi.gpu->surfaces.size(); ++s) collect_surface(i, int(s), extra, depth, frustum);
+    fi.drawn = mesh_at(fi, pixel_size_at(fi.aabb) * STAND_IN_PIXELS);
+    if (fi.drawn != fi.gpu) ++stats_.stand_ins;
+    for (size_t s = 0; s < fi.drawn->surfaces.size(); ++s) collect_surface(i, int(s), extra, depth, frustum);
   }
   opaque_pass_ = build_pass(opaque_items_, false);
   blended_pass_ = build_pass(blended_items_, true);
@@ -104,7 +112,7 @@ uint32_t GlRenderer::unreached_bits(const Aabb& box, uint32_t layers) const {
 
 void GlRenderer::collect_surface(uint32_t i, int s, uint32_t extra, float depth, const Frustum& frustum) {
   const FrameInstance& fi = frame_instances_[i];
-  const GpuSurface& gs = fi.gpu->surfaces[size_t(s)];
+  const GpuSurface& gs = fi.drawn->surfaces[size_t(s)];
   if (gs.index_count == 0) return;
   if (gs.pieces.empty()) {
     add_camera_item(i, s, extra, depth, nullptr);
@@ -127,15 +135,30 @@ void GlRenderer::collect_surface(uint32_t i, int s, uint32_t extra, float depth,
 void GlRenderer::add_camera_item(uint32_t i, int s, uint32_t extra, float depth,
                                  const SurfacePieces::Piece* piece) {
   const FrameInstance& fi = frame_instances_[i];
-  const GpuSurface& gs = fi.gpu->surfaces[size_t(s)];
-  const Material* m = fi.node->material_for_surface(s);
+  const GpuSurface& gs = fi.drawn->surfaces[size_t(s)];
+  const Material* m = twins_.of(fi.node->material_for_surface(s));
   if (!m) m = default_material_.get();
   const bool lines = gs.primitive == PrimitiveType::LINES;
   DrawItem item{m->render_priority, program_for(*m, lines, extra), m, &gs, i, depth, piece};
   const bool after = m->transparency == Transparency::ALPHA || m->no_depth_test;
   (after ? blended_items_ : opaque_items_).push_back(item);
-  if (const Material* o = fi.node->overlay_material().get())
+  if (const Material* o = twins_.of(fi.node->overlay_material().get()))
     overlay_items_.push_back({o->render_priority, program_for(*o, lines, extra), o, &gs, i, depth, piece});
+}
+
+const GpuMesh* GlRenderer::mesh_at(const FrameInstance& fi, float finest) const {
+  return fi.coarse && fi.detail < finest ? meshes_->prepare(*fi.coarse) : fi.gpu;
+}
+
+// Pixels per metre fall with the distance under a perspective and not at all under an
+// orthographic projection (whose w row is constant).
+float GlRenderer::pixel_size_at(const Aabb& box) const {
+  const float per_metre = std::abs(uniforms_.projection[1][1]) * float(render_size_.y) * 0.5f;
+  if (per_metre <= 0.0f) return 0.0f;
+  if (uniforms_.projection[2][3] == 0.0f) return 1.0f / per_metre;
+  const glm::vec3 eye(uniforms_.camera_position);
+  const glm::vec3 nearest = glm::clamp(eye, box.position, box.end());
+  return glm::length(nearest - eye) / per_metre;
 }
 
 bool GlRenderer::reached_by_light(const Aabb& box) const {

@@ -223,8 +223,9 @@ GlRenderer::Pass GlRenderer::build_shadow_pass(const Frustum& frustum, float min
     if (!fi.node->cast_shadow() || !frustum.sees(fi.aabb)) continue;
     const glm::vec3& e = fi.aabb.size;
     if (std::max(e.x, std::max(e.y, e.z)) < min_extent) continue;
-    for (size_t s = 0; s < fi.gpu->surfaces.size(); ++s) {
-      const GpuSurface& gs = fi.gpu->surfaces[s];
+    const GpuMesh* gpu = mesh_at(fi, min_extent);
+    for (size_t s = 0; s < gpu->surfaces.size(); ++s) {
+      const GpuSurface& gs = gpu->surfaces[s];
       if (gs.primitive != PrimitiveType::TRIANGLES || gs.index_count == 0) continue;
       const Material* m = fi.node->material_for_surface(int(s));
       if (m && m->no_depth_test) continue;  // overlays cast nothing

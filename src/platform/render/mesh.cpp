@@ -1,5 +1,7 @@
 #include "platform/render/mesh.h"
 
+#include <algorithm>
+
 #include "platform/math/math_util.h"
 
 namespace {
@@ -51,4 +53,12 @@ void Mesh::clear_surfaces() {
   surfaces_.clear();
   aabb_ = Aabb();
   ++version_;
+  // A stand-in of the old geometry stands for nothing now.
+  coarse_.reset();
+  coarse_detail_ = 0.0f;
+}
+
+void Mesh::set_coarse(std::shared_ptr<Mesh> coarse, float detail) {
+  coarse_ = coarse.get() == this ? nullptr : std::move(coarse);
+  coarse_detail_ = coarse_ ? std::max(detail, 0.0f) : 0.0f;
 }

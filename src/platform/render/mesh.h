@@ -49,8 +49,18 @@ class Mesh : public Object {
   /// Advances whenever the geometry changes (not on material changes).
   uint64_t version() const { return version_; }
 
+  /// A lighter stand-in for this mesh: the same surfaces in the same order (so the same
+  /// materials apply), without details no larger than `detail` metres, such as the chamfers of
+  /// bevelled blocks. The renderer draws it wherever those details would cover less than a
+  /// pixel of the view or a texel of a sun shadow map. A stand-in with other surfaces is ignored.
+  void set_coarse(std::shared_ptr<Mesh> coarse, float detail);
+  const std::shared_ptr<Mesh>& coarse() const { return coarse_; }
+  float coarse_detail() const { return coarse_detail_; }
+
  private:
   std::vector<MeshSurface> surfaces_;
   Aabb aabb_;
   uint64_t version_ = 1;
+  std::shared_ptr<Mesh> coarse_;
+  float coarse_detail_ = 0.0f;
 };

@@ -17,5 +17,6 @@ struct RenderStats {
   int lit_instances = 0;      ///< instances in view that a local light reaches (shaded with the light loop)
   int pieces = 0;             ///< pieces of grouped surfaces drawn by the camera (after culling)
   int lit_pieces = 0;         ///< of those, the ones a local light reaches
+  int stand_ins = 0;          ///< instances the camera drew as their mesh's lighter stand-in
   int scene_programs = 0;     ///< scene programs built so far, every variant together
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/body/gear.h"
+#include "platform/render/mesh.h"
 
 namespace {
 using V = Gear::BlockVertex;
@@ -86,6 +87,28 @@ TEST(GearBlock, TaperNarrowsTheBottomAndKeepsNormalsOutward) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+// The plain block is the bevelled one with sharp edges: the same box and taper, its six faces.
+// A block mesh takes it as its stand-in for where the bevel is too small to see.
+TEST(GearBlock, PlainBlockIsTheSameBoxWithSharpEdgesAndStandsInForTheBlockMesh) {
+  const glm::vec3 size(0.3f, 0.6f, 0.2f);
+  const auto plain = Gear::plain_block_triangles(size, {0.8f, 0.9f}, {1, 1});
+  ASSERT_EQ(plain.size(), size_t(Gear::PLAIN_BLOCK_TRIANGLES * 3));
+  expect_outward_and_clockwise(plain);
+  glm::vec3 lo(1e9f), hi(-1e9f), blo(1e9f), bhi(-1e9f);
+  for (const V& v : plain) lo = glm::min(lo, v.pos), hi = glm::max(hi, v.pos);
+  for (const V& v : Gear::block_triangles(size, 0.02f, {0.8f, 0.9f}, {1, 1}))
+    blo = glm::min(blo, v.pos), bhi = glm::max(bhi, v.pos);
+  for (int k = 0; k < 3; ++k) {  // as far apart as the taper moves the chamfers, no more
+    EXPECT_NEAR(lo[k], blo[k], 0.002f);
+    EXPECT_NEAR(hi[k], bhi[k], 0.002f);
+  }
+  const std::shared_ptr<Mesh> mesh = Gear::block(size, 0.02f);
+  ASSERT_TRUE(mesh->coarse());
+  EXPECT_EQ(mesh->coarse_detail(), 0.02f);
+  EXPECT_EQ(mesh->coarse()->surface(0).arrays.positions.size(), size_t(Gear::PLAIN_BLOCK_TRIANGLES * 3));
+  EXPECT_FALSE(Gear::block(size, 0.0f)->coarse());  // nothing to leave out
 }
 
 TEST(GearBlock, TinyBevelsKeepSoundNormals) {

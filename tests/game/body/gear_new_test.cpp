@@ -326,6 +326,31 @@ TEST(GearNewMeshes, MergedBlocksFollowTheirPieces) {
   EXPECT_EQ(GearNew::build_merged_mesh(pieces)->surface_count(), 2);
 }
 
+// Every worn item stands in for itself with plain blocks where its bevels are too small to see:
+// the same surfaces in the same materials, a quarter of the triangles, the same bounds within
+// the largest bevel.
+TEST(GearNewMeshes, ItemsStandInWithPlainBlocks) {
+  for (const char* name : {"vest_chest", "belt", "helmet", "knee_pad"}) {
+    const std::shared_ptr<Mesh> mesh = GearNew::mesh(name);
+    ASSERT_TRUE(mesh && mesh->coarse()) << name;
+    const Mesh& coarse = *mesh->coarse();
+    ASSERT_EQ(coarse.surface_count(), mesh->surface_count()) << name;
+    for (int s = 0; s < mesh->surface_count(); ++s) {
+      EXPECT_EQ(coarse.surface_material(s), mesh->surface_material(s)) << name;
+      EXPECT_EQ(coarse.surface(s).arrays.positions.size() * Gear::BLOCK_TRIANGLES,
+                mesh->surface(s).arrays.positions.size() * Gear::PLAIN_BLOCK_TRIANGLES)
+          << name;
+    }
+    const float bevel = mesh->coarse_detail();
+    EXPECT_GT(bevel, 0.0f) << name;
+    EXPECT_LE(bevel, 0.002f) << name;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(coarse.aabb().position[k], mesh->aabb().position[k], 2.0f * bevel) << name;
+      EXPECT_NEAR(coarse.aabb().end()[k], mesh->aabb().end()[k], 2.0f * bevel) << name;
+    }
+  }
+}
+
 TEST(GearNewMeshes, MaterialsCarryTheirTable) {
   const GearNew::MaterialTable& mats = GearNew::materials();
   ASSERT_EQ(mats.size(), GearNew::MATERIALS.size());

@@ -505,6 +505,23 @@ TEST_F(RenderFixture, DrawCallsDoNotGrowWithMeshesOfOneMaterial) {
   EXPECT_EQ(renderer_->stats().instances, 65);
 }
 
+// Each body owns copies of the same few materials; copies that look the same draw together.
+TEST_F(RenderFixture, EqualCopiesOfAMaterialShareTheirDraws) {
+  if (renderer_->level() != FeatureLevel::GL43) GTEST_SKIP() << "merged draws need the 4.3 level";
+  add_camera({0, 4, 12}, {0, 0, 0});
+  renderer_->depth_prepass = true;
+  std::vector<std::shared_ptr<Material>> copies;
+  for (int i = 0; i < 30; ++i) {
+    copies.push_back(lit_white());
+    add_box({0.2f, 0.3f, 0.2f}, {float(i % 10) - 5, 0.5f, float(i / 10) * -0.5f}, copies.back());
+  }
+  draw();
+  EXPECT_EQ(renderer_->stats().scene_draw_calls, 2);  // the depth pre-pass and the shading pass
+  copies[7]->albedo = {1, 0, 0, 1};
+  draw();
+  EXPECT_EQ(renderer_->stats().scene_draw_calls, 4);
+}
+
 // The interface over the 3D image: a plain rectangle, a textured quad, a coverage mask and a
 // clip rectangle, at full resolution.
 TEST_F(RenderFixture, DrawListDrawsRectangleAndTexturedQuadOverTheScene) {
@@ -615,6 +632,63 @@ TEST_F(RenderFixture, ShadowCastingCanBeTurnedOffPerInstance) {
   renderer_->far_cascade_interval = 1;
   const float shadowed = draw().brightness(s.x, s.y);
   caster->set_cast_shadow(false);
+  const float open = draw().brightness(s.x, s.y);
+  EXPECT_GT(open, shadowed + 60);
+}
+
+// A mesh's lighter stand-in is drawn where the detail it leaves out is smaller than a pixel of
+// the view. Here the stand-in is a much smaller box, so the picture shows which one was drawn; a
+// stand-in whose surfaces do not match the mesh's is never drawn.
+TEST_F(RenderFixture, AStandInIsDrawnWhereItsDetailCoversLessThanATenthOfAPixel) {
+  Camera3D* cam = add_camera({0, 0, 3}, {0, 0, 0}, 60.0f);
+  auto mesh = PrimitiveMesh::make(PrimitiveMesh::box({2, 2, 2}), Material::unshaded({1, 0, 0, 1}));
+  root()->make_child<MeshInstance3D>("Block", mesh);
+  auto two_surfaces = PrimitiveMesh::make(PrimitiveMesh::box({0.5f, 0.5f, 0.5f}));
+  two_surfaces->add_surface(PrimitiveMesh::box({0.1f, 0.1f, 0.1f}));
+  struct Case {
+    float distance;  // of the camera from the block's centre (m)
+    float detail;    // what the stand-in leaves out (m)
+    bool matching;   // the stand-in has the mesh's surfaces
+    bool stand_in;   // expected: drawn as the stand-in
+  };
+  // 160 x 120 at 60 degrees: a pixel is 1 cm wide 1 m away, so 5 mm covers less than a tenth
+  // of a pixel beyond 5.2 m (from the block's near face).
+  const Case cases[] = {
+      {3.0f, 0.005f, true, false},
+      {14.0f, 0.005f, true, true},
+      {14.0f, 0.02f, true, false},
+      {14.0f, 0.005f, false, false},
+  };
+  for (const Case& c : cases) {
+    mesh->set_coarse(c.matching ? PrimitiveMesh::make(PrimitiveMesh::box({0.5f, 0.5f, 0.5f})) : two_surfaces,
+                     c.detail);
+    cam->set_position({0, 0, c.distance});
+    const Pixels p = draw();
+    // A point of the big block's face that the small box does not cover.
+    const glm::ivec2 edge = glm::ivec2(cam->unproject_position({0.8f, 0, 1}, {W, H}));
+    const bool red = p.at(edge.x, edge.y).x > 200;
+    EXPECT_EQ(renderer_->stats().stand_ins, c.stand_in ? 1 : 0) << c.distance << " m, " << c.detail;
+    EXPECT_EQ(red, !c.stand_in) << c.distance << " m, " << c.detail;
+  }
+}
+
+// Sun cascades take the stand-in of a caster whose left-out detail is smaller than their texel.
+// The stand-in here lies far off to the side, so the block's shadow is there only when the
+// block itself was drawn into the map.
+TEST_F(RenderFixture, SunCascadesTakeAStandInWhoseDetailIsBelowATexel) {
+  add_camera({0, 9, 0.01f}, {0, 0, 0}, 60.0f);
+  add_box({20, 1, 20}, {0, -0.5f, 0}, lit_white());
+  auto mesh = PrimitiveMesh::make(PrimitiveMesh::box({1, 1, 1}), Material::unshaded({1, 0, 0, 1}));
+  SurfaceArrays aside = PrimitiveMesh::box({1, 1, 1});
+  for (glm::vec3& v : aside.positions) v.x += 30.0f;
+  root()->make_child<MeshInstance3D>("Caster", mesh)->set_position({0, 3, 0});
+  add_sun({-kHalfPi + 0.3f, 0, 0});
+  renderer_->far_cascade_interval = 1;
+  Camera3D* cam = world().current_camera();
+  const glm::ivec2 s = glm::ivec2(cam->unproject_position({0, 0, -1.2f}, {W, H}));
+  mesh->set_coarse(PrimitiveMesh::make(aside), 1.0f);  // a metre: larger than any texel here
+  const float shadowed = draw().brightness(s.x, s.y);
+  mesh->set_coarse(PrimitiveMesh::make(aside), 0.001f);
   const float open = draw().brightness(s.x, s.y);
   EXPECT_GT(open, shadowed + 60);
 }
