@@ -164,8 +164,11 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
     ++count_;
   }
 
-  // First count each cluster's decals, then lay the lists out one after another and fill them.
-  cells_.assign(cluster_count_, 0u);
+  // First count the decals of each cluster they touch, then lay those clusters' lists out one
+  // after another behind the table and fill them. Untouched clusters stay 0: no decals. Only the
+  // touched clusters are visited after the count, and a frame without decals does no table work.
+  cells_.assign(count_ > 0 ? cluster_count_ : 0, 0u);
+  touched_.clear();
   auto cluster = [&](int x, int y, int z) {
     return (size_t(z) * size_t(tiles_.y) + size_t(y)) * tiles_.x + x;
   };
@@ -173,18 +176,20 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
     for (int z = r.z0; z <= r.z1; ++z)
       for (int y = r.y0; y <= r.y1; ++y)
         for (int x = r.x0; x <= r.x1; ++x) {
-          uint32_t& n = cells_[cluster(x, y, z)];
+          const size_t c = cluster(x, y, z);
+          uint32_t& n = cells_[c];
+          if (n == 0u) touched_.push_back(uint32_t(c));
           if (n < uint32_t(MAX_PER_CLUSTER)) ++n;
         }
-  size_t total = cluster_count_;
-  for (size_t c = 0; c < cluster_count_; ++c) {
+  size_t total = cells_.size();
+  for (const uint32_t c : touched_) {
     size_t n = cells_[c];
     if (total + n > room) n = room > total ? room - total : 0;
     cells_[c] = uint32_t(total << 8) | uint32_t(n);
     total += n;
   }
   cells_.resize(total);
-  cursor_.assign(cluster_count_, 0u);
+  cursor_.assign(count_ > 0 ? cluster_count_ : 0, 0u);
   for (size_t i = 0; i < ranges_.size(); ++i) {
     const Range& r = ranges_[i];
     for (int z = r.z0; z <= r.z1; ++z)
@@ -195,7 +200,6 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
           if (k < (cells_[c] & 255u)) cells_[(cells_[c] >> 8) + k++] = uint32_t(i);
         }
   }
-  if (count_ == 0) cells_.clear();
   upload();
   return count_;
 }

@@ -87,6 +87,7 @@ class GlDecalClusters {
   std::vector<glm::vec4> bounds_;  // per decal in view: world box centre and cull mask, half size
   std::vector<uint32_t> cells_;    // per cluster (first entry << 8) | count, then the entries
   std::vector<uint32_t> cursor_;
+  std::vector<uint32_t> touched_;  // clusters some decal reaches, in the order first reached
   unsigned buffers_[2] = {0, 0};
   unsigned textures_[2] = {0, 0};
 };
