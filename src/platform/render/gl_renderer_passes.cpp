@@ -397,7 +397,18 @@ int GlRenderer::draw_shadow_pass(const Pass& pass, const glm::mat4& view_project
   shadow_program_.use();
   shadow_program_.set("u_light_view_projection", view_projection);
   int calls = 0;
-  for (uint32_t i = 0; i < pass.batch_count; ++i) calls += issue(batches_[pass.first_batch + i]);
+  for (uint32_t i = 0; i < pass.batch_count; ++i) {
+    const Batch& b = batches_[pass.first_batch + i];
+    // A shadow batch has a material only as the key of the one-sided casters.
+    if (b.material) {
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+    calls += issue(b);
+  }
+  glDisable(GL_CULL_FACE);
   return calls;
 }
 

@@ -28,6 +28,8 @@ constexpr float kCascadeSplitLean = 0.75f;
 // Shadows fade out over the last part of the shadow distance.
 constexpr float kShadowFadeStart = 0.9f;
 constexpr float kLocalShadowNear = 0.05f;
+// Stands for the casters drawn with their back faces culled: a batch key, never drawn with.
+const Material kOneSidedCasters;
 // A far cascade kept from the last frame may have drifted this far (a share of its radius) from
 // where it would be fitted now: its map is a loose sphere around its slice of the view, and the
 // shadows fade out at its far end anyway.
@@ -229,8 +231,11 @@ GlRenderer::Pass GlRenderer::build_shadow_pass(const Frustum& frustum, float min
       if (gs.primitive != PrimitiveType::TRIANGLES || gs.index_count == 0) continue;
       const Material* m = fi.node->material_for_surface(int(s));
       if (m && m->no_depth_test) continue;  // overlays cast nothing
-      // One program and no material: every caster of a map lands in one batch.
-      shadow_items_.push_back({0, nullptr, nullptr, &gs, i, 0.0f});
+      // One program and no material: the casters of a map land in two batches, those whose
+      // back faces nobody sees (closed meshes: the faces toward the light are the nearest to it,
+      // and the map is the same without the others) and the two-sided rest.
+      const bool one_sided = !m || m->cull == CullMode::BACK;
+      shadow_items_.push_back({0, nullptr, one_sided ? &kOneSidedCasters : nullptr, &gs, i, 0.0f});
     }
   }
   stats_.shadow_casters += int(shadow_items_.size());
@@ -242,7 +247,7 @@ void GlRenderer::draw_shadows() {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
-  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CW);  // the one-sided casters cull as the camera does
   glDisable(GL_BLEND);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);

@@ -693,6 +693,38 @@ TEST_F(RenderFixture, SunCascadesTakeAStandInWhoseDetailIsBelowATexel) {
   EXPECT_GT(open, shadowed + 60);
 }
 
+// A one-sided surface casts only from the faces that are drawn: a closed mesh's faces toward the
+// light, all a shadow needs. A two-sided one casts from either face, so an open plane seen by the
+// sun from underneath still shades what lies beyond it.
+TEST_F(RenderFixture, ShadowsComeFromTheFacesASurfaceDraws) {
+  add_camera({0, 9, 0.01f}, {0, 0, 0}, 60.0f);
+  add_box({20, 1, 20}, {0, -0.5f, 0}, lit_white());
+  add_sun({-kHalfPi + 0.3f, 0, 0});
+  renderer_->far_cascade_interval = 1;
+  auto plane = [&](CullMode cull) {
+    auto m = Material::unshaded({1, 0, 0, 1});
+    m->cull = cull;
+    // Facing down, away from the sun above it.
+    MeshInstance3D* p =
+        root()->make_child<MeshInstance3D>("Plane", PrimitiveMesh::make(PrimitiveMesh::plane({1, 1}), m));
+    p->set_position({0, 3, 0});
+    p->set_rotation({kPi, 0, 0});
+    return p;
+  };
+  Camera3D* cam = world().current_camera();
+  const glm::ivec2 s = glm::ivec2(cam->unproject_position({0, 0, -0.95f}, {W, H}));
+  const float open = draw().brightness(s.x, s.y);
+  MeshInstance3D* two_sided = plane(CullMode::NONE);
+  const float shaded = draw().brightness(s.x, s.y);
+  root()->remove_child(two_sided).reset();
+  plane(CullMode::BACK);
+  const float one_sided = draw().brightness(s.x, s.y);
+  EXPECT_GT(open, shaded + 60);
+  EXPECT_NEAR(one_sided, open, 3);
+  add_box({1, 1, 1}, {0, 3, 0}, lit_white());  // closed, one-sided
+  EXPECT_GT(open, draw().brightness(s.x, s.y) + 60);
+}
+
 TEST_F(RenderFixture, OmniLightShadowFallsAwayFromTheLight) {
   add_camera({0, 9, 0.01f}, {0, 0, 0}, 70.0f);
   add_box({30, 1, 30}, {0, -0.5f, 0}, lit_white());
