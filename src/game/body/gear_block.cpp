@@ -54,7 +54,7 @@ void emit_face(const std::vector<glm::vec3>& corners, std::vector<Gear::BlockVer
   }
 }
 
-// The block's own face on side `a` of each axis.
+// The three main faces on side `a` of the x, y and z axes.
 void emit_main_faces(const BlockShape& s, float a, std::vector<Gear::BlockVertex>& out) {
   constexpr std::array<std::array<float, 2>, 4> kUv{{{-1, -1}, {-1, 1}, {1, -1}, {1, 1}}};
   std::vector<glm::vec3> f;

@@ -590,8 +590,8 @@ std::shared_ptr<Mesh> GearNew::_merge(const std::vector<GearPiece>& pieces, cons
     const Transform3D xf = p.transform.translated(offset);
     // Normals go through the inverse transpose, which keeps them upright on sheared blocks.
     const glm::mat3 normal_m = glm::transpose(glm::inverse(xf.basis.m));
-    const std::vector<Gear::BlockVertex> sharp =
-        plain ? Gear::plain_block_triangles(p.size, p.lo, p.hi) : std::vector<Gear::BlockVertex>();
+    std::vector<Gear::BlockVertex> sharp;
+    if (plain) sharp = Gear::plain_block_triangles(p.size, p.lo, p.hi);
     for (const Gear::BlockVertex& v : plain ? sharp : _mesh_for(p)) {
       s.positions.push_back(xf.xform(v.pos));
       s.normals.push_back(safe_normalized(normal_m * v.normal, v.normal));
