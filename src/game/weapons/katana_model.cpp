@@ -270,6 +270,15 @@ std::shared_ptr<Mesh> KatanaModel::mesh() {
   static auto* cache = new std::shared_ptr<Mesh>();
   if (*cache) return *cache;
   const std::vector<Piece> all = pieces();
+  float bevel = 0.0f;
+  for (const Piece& p : all) bevel = std::max(bevel, p.bevel);
+  std::shared_ptr<Mesh> mesh = _build(all, false);
+  mesh->set_coarse(_build(all, true), bevel);
+  *cache = mesh;
+  return mesh;
+}
+
+std::shared_ptr<Mesh> KatanaModel::_build(const std::vector<Piece>& all, bool plain) {
   auto mesh = std::make_shared<Mesh>();
   for (const bool steel : {true, false}) {
     SurfaceArrays s;
@@ -280,7 +289,10 @@ std::shared_ptr<Mesh> KatanaModel::mesh() {
       const BlockKey key{p.size.x, p.size.y, p.size.z, p.bevel, p.lo.x, p.lo.y, p.hi.x, p.hi.y};
       auto it = blocks.find(key);
       if (it == blocks.end())
-        it = blocks.emplace(key, Gear::block_triangles(p.size, p.bevel, p.lo, p.hi)).first;
+        it = blocks
+                 .emplace(key, plain ? Gear::plain_block_triangles(p.size, p.lo, p.hi)
+                                     : Gear::block_triangles(p.size, p.bevel, p.lo, p.hi))
+                 .first;
       // Normals go through the inverse transpose, which keeps them square to sheared faces.
       const glm::mat3 normal_m = glm::transpose(glm::inverse(p.transform.basis.m));
       const glm::vec4 rgba(row->rgb / 255.0f, 1.0f);
@@ -298,6 +310,5 @@ std::shared_ptr<Mesh> KatanaModel::mesh() {
     material->vertex_color = true;  // the palette's sRGB colours are the albedo
     mesh->add_surface(std::move(s), material);
   }
-  *cache = mesh;
   return mesh;
 }

@@ -58,7 +58,8 @@ class KatanaModel {
   }};
 
   /// The katana mesh: steel surface first, then the wrap; built on the first call and the same
-  /// object for the rest of the run.
+  /// object for the rest of the run. Its stand-in, for where the bevels are too small to see, is
+  /// the same katana of plain blocks.
   static std::shared_ptr<Mesh> mesh();
   /// Height of the blade's centre line at model z (0 at and behind the guard).
   static float yc(float z);
@@ -75,6 +76,8 @@ class KatanaModel {
   /// b1..t1 at z1.
   static Piece _blade_piece(float s0, float s1, float z0, float z1, float x0, float x1, float b0, float t0,
                             float b1, float t1, std::string_view color, float bevel = 0.00015f);
+  /// The two surfaces of `all`, of bevelled blocks or of `plain` ones.
+  static std::shared_ptr<Mesh> _build(const std::vector<Piece>& all, bool plain);
   static void _blade(std::vector<Piece>& out);
   static void _tip(std::vector<Piece>& out);
   static void _fittings(std::vector<Piece>& out);
