@@ -261,6 +261,10 @@ class GlRenderer {
     Frustum frustum;
     int layer;
     bool local;
+    // Sun cascades: world to light space (the light looks down its -z), and in light space the
+    // bounds of the view slice whose pixels read the map, widened by the filter's reach.
+    glm::mat3 to_light{1.0f};
+    Aabb receivers;
   };
   // What `finish` needs of a submitted frame.
   struct PendingFrame {
@@ -392,7 +396,10 @@ class GlRenderer {
   void draw_shadows();
   /// The casters of one shadow map: those in `frustum`, leaving out what is shorter than
   /// `min_extent` (m) on every side.
-  Pass build_shadow_pass(const Frustum& frustum, float min_extent);
+  Pass build_shadow_pass(const ShadowView& view, float min_extent);
+  /// Whether a caster in `box` can shade a pixel that reads the sun cascade `view`: its box in
+  /// light space overlaps the receivers' across the light and does not lie wholly beyond them.
+  static bool shades_receivers(const ShadowView& view, const Aabb& box);
 
   GlFeatures features_;
   std::unique_ptr<GlMeshStore> meshes_;

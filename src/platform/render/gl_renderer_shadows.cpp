@@ -30,6 +30,9 @@ constexpr float kShadowFadeStart = 0.9f;
 constexpr float kLocalShadowNear = 0.05f;
 // Stands for the casters drawn with their back faces culled: a batch key, never drawn with.
 const Material kOneSidedCasters;
+// How far around its slice of the view a cascade's casters are kept, in texels: the blocker
+// search, the widest filter and the normal offset reach no further from a pixel.
+constexpr float kReceiverReachTexels = 10.0f;
 // A far cascade kept from the last frame may have drifted this far (a share of its radius) from
 // where it would be fitted now: its map is a loose sphere around its slice of the view, and the
 // shadows fade out at its far end anyway.
@@ -119,7 +122,7 @@ void GlRenderer::prepare_lights(const RenderWorld& world, const Camera3D& camera
   // A caster smaller than a texel of a sun cascade lands in its map as a speck or not at all,
   // from one frame to the next, and costs a draw either way (a gun's rail teeth, a far prop).
   for (const ShadowView& v : shadow_views_)
-    shadow_passes_.push_back(build_shadow_pass(v.frustum, v.local ? 0.0f : u.cascade_texel[v.layer].x));
+    shadow_passes_.push_back(build_shadow_pass(v, v.local ? 0.0f : u.cascade_texel[v.layer].x));
 }
 
 void GlRenderer::fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D& camera, float aspect) {
@@ -177,7 +180,12 @@ void GlRenderer::fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D&
     u.cascade_matrix[i] = kClipToTexture * vp;
     u.cascade_texel[i] = glm::vec4(texel, depth_range, 1.0f / res, 0.0f);
     u.cascade_far[i] = splits[i + 1];
-    shadow_views_.push_back({vp, frustum_of(vp), i, false});
+    // The slice's corners in light space bound the pixels that read this map; a map kept for
+    // the next frame serves a slice drifted by as much again.
+    Aabb receivers(light.xform_inv(corners[0]), glm::vec3(0.0f));
+    for (const glm::vec3& c : corners) receivers = receivers.expanded_to(light.xform_inv(c));
+    receivers = receivers.grown(kReceiverReachTexels * texel + kFarCascadeDrift * radius);
+    shadow_views_.push_back({vp, frustum_of(vp), i, false, glm::transpose(light.m), receivers});
     if (last)
       far = {&sun,
              drawing_world_,
@@ -218,11 +226,22 @@ void GlRenderer::add_local_shadow(const Light3D& light, int first_layer) {
   }
 }
 
-GlRenderer::Pass GlRenderer::build_shadow_pass(const Frustum& frustum, float min_extent) {
+bool GlRenderer::shades_receivers(const ShadowView& view, const Aabb& box) {
+  const glm::mat3& r = view.to_light;
+  const glm::mat3 a(glm::abs(r[0]), glm::abs(r[1]), glm::abs(r[2]));
+  const glm::vec3 centre = r * box.center();
+  const glm::vec3 half = a * (box.size * 0.5f);
+  const glm::vec3 lo = view.receivers.position, hi = view.receivers.end();
+  return centre.x + half.x >= lo.x && centre.x - half.x <= hi.x && centre.y + half.y >= lo.y &&
+         centre.y - half.y <= hi.y && centre.z + half.z >= lo.z;
+}
+
+GlRenderer::Pass GlRenderer::build_shadow_pass(const ShadowView& view, float min_extent) {
   shadow_items_.clear();
   for (uint32_t i = 0; i < frame_instances_.size(); ++i) {
     const FrameInstance& fi = frame_instances_[i];
-    if (!fi.node->cast_shadow() || !frustum.sees(fi.aabb)) continue;
+    if (!fi.node->cast_shadow() || !view.frustum.sees(fi.aabb)) continue;
+    if (!view.local && !shades_receivers(view, fi.aabb)) continue;
     const glm::vec3& e = fi.aabb.size;
     if (std::max(e.x, std::max(e.y, e.z)) < min_extent) continue;
     const GpuMesh* gpu = mesh_at(fi, min_extent);

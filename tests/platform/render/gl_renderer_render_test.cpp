@@ -725,6 +725,27 @@ TEST_F(RenderFixture, ShadowsComeFromTheFacesASurfaceDraws) {
   EXPECT_GT(open, draw().brightness(s.x, s.y) + 60);
 }
 
+// A sun cascade draws the casters whose shadows may reach a pixel that reads it, wherever they
+// stand: a box out of sight above the camera still shades the floor in view, and a box out of
+// sight behind the camera, whose shadow falls further behind, is left out of the maps.
+TEST_F(RenderFixture, SunCascadesDrawOnlyCastersWhoseShadowsMayReachTheView) {
+  Camera3D* cam = add_camera({0, 4, 0}, {0, 0, -6}, 60.0f);
+  add_box({60, 1, 60}, {0, -0.5f, 0}, lit_white());
+  add_sun({-kHalfPi + 0.6f, 0, 0});  // high, the shadows falling toward -Z
+  renderer_->far_cascade_interval = 1;
+  const glm::ivec2 s = glm::ivec2(cam->unproject_position({0, 0, -5.5f}, {W, H}));
+  const float open = draw().brightness(s.x, s.y);
+  const int floor_only = renderer_->stats().shadow_casters;
+  // Out of sight above and behind the camera; its shadow lands in the middle of the picture.
+  MeshInstance3D* above = add_box({1, 1, 1}, {0, 8, 0}, Material::unshaded({1, 0, 0, 1}));
+  EXPECT_GT(open, draw().brightness(s.x, s.y) + 60);
+  root()->remove_child(above).reset();
+  // Out of sight behind the camera on the floor; its shadow falls further behind.
+  add_box({1, 1, 1}, {0, 0.5f, 12}, lit_white());
+  draw();
+  EXPECT_EQ(renderer_->stats().shadow_casters, floor_only);
+}
+
 TEST_F(RenderFixture, OmniLightShadowFallsAwayFromTheLight) {
   add_camera({0, 9, 0.01f}, {0, 0, 0}, 70.0f);
   add_box({30, 1, 30}, {0, -0.5f, 0}, lit_white());
