@@ -347,7 +347,8 @@ class GlRenderer {
   static constexpr float STAND_IN_PIXELS = 0.1f;
   /// The instance's mesh, or its stand-in where details of `finest` metres and below do not show.
   const GpuMesh* mesh_at(const FrameInstance& fi, float finest) const;
-  /// The smallest size (m) that covers a pixel of the camera's view anywhere in `box`.
+  /// The size (m) of a pixel of the camera's view at the point of `box` nearest the eye: the
+  /// smallest a pixel gets anywhere in the box.
   float pixel_size_at(const Aabb& box) const;
   /// Adds the camera's draws of one surface of instance `i`, each piece of a grouped surface on its
   /// own: culled, lit and marked by its own bounds.
@@ -394,8 +395,9 @@ class GlRenderer {
   void fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D& camera, float aspect);
   void add_local_shadow(const Light3D& light, int light_index);
   void draw_shadows();
-  /// The casters of one shadow map: those in `frustum`, leaving out what is shorter than
-  /// `min_extent` (m) on every side.
+  /// The casters of one shadow map: those in the view's frustum (for a sun cascade, only those
+  /// whose shadows may reach its slice), leaving out what is shorter than `min_extent` (m) on
+  /// every side and taking the stand-ins of meshes whose left-out detail is smaller still.
   Pass build_shadow_pass(const ShadowView& view, float min_extent);
   /// Whether a caster in `box` can shade a pixel that reads the sun cascade `view`: its box in
   /// light space overlaps the receivers' across the light and does not lie wholly beyond them.

@@ -51,8 +51,9 @@ class Mesh : public Object {
 
   /// A lighter stand-in for this mesh: the same surfaces in the same order (so the same
   /// materials apply), without details no larger than `detail` metres, such as the chamfers of
-  /// bevelled blocks. The renderer draws it wherever those details would cover less than a
-  /// pixel of the view or a texel of a sun shadow map. A stand-in with other surfaces is ignored.
+  /// bevelled blocks. The renderer draws it wherever those details would cover too little of a
+  /// pixel of the view to show, or less than a texel of a sun shadow map. A stand-in with other
+  /// surfaces is ignored.
   void set_coarse(std::shared_ptr<Mesh> coarse, float detail);
   const std::shared_ptr<Mesh>& coarse() const { return coarse_; }
   float coarse_detail() const { return coarse_detail_; }
