@@ -272,13 +272,22 @@ std::shared_ptr<Mesh> KatanaModel::mesh() {
   const std::vector<Piece> all = pieces();
   float bevel = 0.0f;
   for (const Piece& p : all) bevel = std::max(bevel, p.bevel);
-  std::shared_ptr<Mesh> mesh = _build(all, false);
-  mesh->set_coarse(_build(all, true), bevel);
+  std::array<std::shared_ptr<Material>, 2> materials;
+  for (const bool steel : {true, false}) {
+    const glm::vec2 look = steel ? STEEL : WRAP;
+    auto m = Material::lit(glm::vec4(1.0f), look.x, look.y);
+    m->vertex_color = true;  // the palette's sRGB colours are the albedo
+    materials[steel ? 0 : 1] = std::move(m);
+  }
+  std::shared_ptr<Mesh> mesh = _build(all, materials, false);
+  mesh->set_coarse(_build(all, materials, true), bevel);
   *cache = mesh;
   return mesh;
 }
 
-std::shared_ptr<Mesh> KatanaModel::_build(const std::vector<Piece>& all, bool plain) {
+std::shared_ptr<Mesh> KatanaModel::_build(const std::vector<Piece>& all,
+                                          const std::array<std::shared_ptr<Material>, 2>& materials,
+                                          bool plain) {
   auto mesh = std::make_shared<Mesh>();
   for (const bool steel : {true, false}) {
     SurfaceArrays s;
@@ -305,10 +314,7 @@ std::shared_ptr<Mesh> KatanaModel::_build(const std::vector<Piece>& all, bool pl
         s.indices.push_back(base + uint32_t(i));
       }
     }
-    const glm::vec2 look = steel ? STEEL : WRAP;
-    auto material = Material::lit(glm::vec4(1.0f), look.x, look.y);
-    material->vertex_color = true;  // the palette's sRGB colours are the albedo
-    mesh->add_surface(std::move(s), material);
+    mesh->add_surface(std::move(s), materials[steel ? 0 : 1]);
   }
   return mesh;
 }

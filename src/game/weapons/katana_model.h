@@ -7,6 +7,7 @@
 
 #include "platform/math/transform3d.h"
 
+class Material;
 class Mesh;
 
 /// The katana's mesh and the blade geometry the swing, the blood and the trail compute with.
@@ -76,8 +77,9 @@ class KatanaModel {
   /// b1..t1 at z1.
   static Piece _blade_piece(float s0, float s1, float z0, float z1, float x0, float x1, float b0, float t0,
                             float b1, float t1, std::string_view color, float bevel = 0.00015f);
-  /// The two surfaces of `all`, of bevelled blocks or of `plain` ones.
-  static std::shared_ptr<Mesh> _build(const std::vector<Piece>& all, bool plain);
+  /// The two surfaces of `all` in `materials` (steel, wrap), of bevelled blocks or of `plain` ones.
+  static std::shared_ptr<Mesh> _build(const std::vector<Piece>& all,
+                                      const std::array<std::shared_ptr<Material>, 2>& materials, bool plain);
   static void _blade(std::vector<Piece>& out);
   static void _tip(std::vector<Piece>& out);
   static void _fittings(std::vector<Piece>& out);

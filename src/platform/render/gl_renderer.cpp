@@ -645,14 +645,19 @@ void GlRenderer::apply_material(SceneProgram& sp, const Material& m, bool lines)
     glBindTexture(GL_TEXTURE_2D, textures_->texture(*m.albedo_texture, true));
   }
   set_custom_uniforms(p, m.uniforms());
-  // State: culling (front faces are clockwise), blending, depth.
-  if (m.cull == CullMode::NONE || lines) {
+  // State: culling, blending, depth.
+  apply_culling(m.cull, lines);
+  GlBlendState::apply(m);
+}
+
+// Front faces are clockwise; lines have no faces to cull.
+void GlRenderer::apply_culling(CullMode cull, bool lines) {
+  if (cull == CullMode::NONE || lines) {
     glDisable(GL_CULL_FACE);
   } else {
     glEnable(GL_CULL_FACE);
-    glCullFace(m.cull == CullMode::BACK ? GL_BACK : GL_FRONT);
+    glCullFace(cull == CullMode::BACK ? GL_BACK : GL_FRONT);
   }
-  GlBlendState::apply(m);
 }
 
 void GlRenderer::set_custom_uniforms(GlProgram& p, const std::map<std::string, UniformValue>& uniforms) {

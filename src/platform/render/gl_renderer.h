@@ -358,6 +358,7 @@ class GlRenderer {
   uint32_t frame_variant() const;
   SceneProgram* program_variant(uint32_t bits, const Shader* custom);
   void apply_material(SceneProgram& p, const Material& m, bool lines);
+  static void apply_culling(CullMode cull, bool lines);
   void set_custom_uniforms(GlProgram& p, const std::map<std::string, UniformValue>& uniforms);
 
   // gl_renderer_passes.cpp: gathering, batching and drawing.

@@ -300,12 +300,7 @@ int GlRenderer::draw_depth_prepass(const Pass& pass) {
     const Batch& b = batches_[pass.first_batch + i];
     if (!b.prepass) continue;
     // The same culling as the surface itself: an open mesh must not hide what is behind it.
-    if (b.material->cull == CullMode::NONE || b.lines) {
-      glDisable(GL_CULL_FACE);
-    } else {
-      glEnable(GL_CULL_FACE);
-      glCullFace(b.material->cull == CullMode::BACK ? GL_BACK : GL_FRONT);
-    }
+    apply_culling(b.material->cull, b.lines);
     calls += issue(b);
   }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -399,13 +394,7 @@ int GlRenderer::draw_shadow_pass(const Pass& pass, const glm::mat4& view_project
   int calls = 0;
   for (uint32_t i = 0; i < pass.batch_count; ++i) {
     const Batch& b = batches_[pass.first_batch + i];
-    // A shadow batch has a material only as the key of the one-sided casters.
-    if (b.material) {
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_BACK);
-    } else {
-      glDisable(GL_CULL_FACE);
-    }
+    apply_culling(b.material->cull, false);
     calls += issue(b);
   }
   glDisable(GL_CULL_FACE);

@@ -28,8 +28,14 @@ constexpr float kCascadeSplitLean = 0.75f;
 // Shadows fade out over the last part of the shadow distance.
 constexpr float kShadowFadeStart = 0.9f;
 constexpr float kLocalShadowNear = 0.05f;
-// Stands for the casters drawn with their back faces culled: a batch key, never drawn with.
+// The two kinds of caster a shadow map batches apart, by how they cull: those whose back faces
+// nobody sees, and the two-sided rest. Only their culling is read.
 const Material kOneSidedCasters;
+const Material kTwoSidedCasters = [] {
+  Material m;
+  m.cull = CullMode::NONE;
+  return m;
+}();
 // How far around its slice of the view a cascade's casters are kept, in texels: the blocker
 // search, the widest filter and the normal offset reach no further from a pixel.
 constexpr float kReceiverReachTexels = 10.0f;
@@ -212,7 +218,7 @@ void GlRenderer::add_local_shadow(const Light3D& light, int first_layer) {
     const float fov = deg_to_rad(std::clamp(2.0f * s.spot_angle_deg + 4.0f, 1.0f, 170.0f));
     const glm::mat4 vp = glm::perspective(fov, 1.0f, kLocalShadowNear, range) * xf.affine_inverse().to_mat4();
     uniforms_.local_shadow_matrix[first_layer] = kClipToTexture * vp;
-    shadow_views_.push_back({vp, frustum_of(vp), first_layer, true});
+    shadow_views_.push_back({vp, frustum_of(vp), first_layer, true, glm::mat3(1.0f), Aabb()});
     return;
   }
   // Cube faces in the order the programs pick them: +X, -X, +Y, -Y, +Z, -Z.
@@ -222,7 +228,7 @@ void GlRenderer::add_local_shadow(const Light3D& light, int first_layer) {
   for (int f = 0; f < 6; ++f) {
     const glm::mat4 vp = proj * glm::lookAt(xf.origin, xf.origin + kDirs[f], kUps[f]);
     uniforms_.local_shadow_matrix[first_layer + f] = kClipToTexture * vp;
-    shadow_views_.push_back({vp, frustum_of(vp), first_layer + f, true});
+    shadow_views_.push_back({vp, frustum_of(vp), first_layer + f, true, glm::mat3(1.0f), Aabb()});
   }
 }
 
@@ -250,11 +256,11 @@ GlRenderer::Pass GlRenderer::build_shadow_pass(const ShadowView& view, float min
       if (gs.primitive != PrimitiveType::TRIANGLES || gs.index_count == 0) continue;
       const Material* m = fi.node->material_for_surface(int(s));
       if (m && m->no_depth_test) continue;  // overlays cast nothing
-      // One program and no material: the casters of a map land in two batches, those whose
-      // back faces nobody sees (closed meshes: the faces toward the light are the nearest to it,
-      // and the map is the same without the others) and the two-sided rest.
+      // One program: the casters of a map land in two batches, those whose back faces nobody
+      // sees (closed meshes: the faces toward the light are the nearest to it, and the map is
+      // the same without the others) and the two-sided rest.
       const bool one_sided = !m || m->cull == CullMode::BACK;
-      shadow_items_.push_back({0, nullptr, one_sided ? &kOneSidedCasters : nullptr, &gs, i, 0.0f});
+      shadow_items_.push_back({0, nullptr, one_sided ? &kOneSidedCasters : &kTwoSidedCasters, &gs, i, 0.0f});
     }
   }
   stats_.shadow_casters += int(shadow_items_.size());
