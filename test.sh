@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
+# The game's folders depend only downward; a wrong include fails the run before the build.
+tools/check-layers.sh
 BUILD=${BUILD_DIR:-build-test}
 CONFIG=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 RETRY=()

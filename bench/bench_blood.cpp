@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "game/core/game_settings.h"
 #include "game/health/blood.h"
-#include "game/shell/game_settings.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/static_body.h"

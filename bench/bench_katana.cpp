@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
-#include "game/shell/game.h"
+#include "game/core/game.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/katana_model.h"
 #include "game/weapons/melee.h"
 #include "platform/physics/box_shape.h"
@@ -22,7 +22,7 @@ namespace {
 struct Wielder : SpatialNode, MeleeWielder {
   SpatialNode* cam = nullptr;
   glm::vec2 recoil{0.0f};
-  Handle<ActiveRagdoll> last_target;
+  Handle<RagdollPhysiology> last_target;
   float last_target_t = 0.0f;
   Signal<bool> hit_confirmed;
   int strikes = 0;

@@ -8,11 +8,11 @@
 #include <chrono>
 #include <memory>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
 #include "game/health/blood.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/input_actions.h"
 #include "game/weapons/guns.h"
 #include "platform/input/input.h"

@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
 #include "game/health/blood.h"
-#include "game/shell/game.h"
-#include "game/shell/level.h"
+#include "game/modes/level.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "game/weapons/arsenal.h"
-#include "game/weapons/workbench.h"
+#include "game/player/arsenal.h"
+#include "game/player/workbench.h"
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/gl_render_target.h"
 #include "platform/render/gl_renderer.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "game/health/blood_film.h"
-#include "game/shell/level.h"
+#include "game/modes/level.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"

@@ -23,14 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/core/sfx.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
 #include "game/shell/game_views.h"
 #include "game/shell/input_actions.h"
 #include "game/shell/main.h"
-#include "game/shell/sfx.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/input/input.h"
 #include "platform/physics/rigid_body.h"
@@ -95,7 +95,7 @@ struct Session {
       renderer->draw(world, fraction, &ui, kSize, target->framebuffer());
       glFinish();
     };
-    scene->change_view(GameViews::MAIN);
+    scene->change_view(ViewPaths::MAIN);
     scene->iterate(kFrame);
     main = dynamic_cast<Main*>(scene->current_view());
     if (!main || !main->player) return "no session";

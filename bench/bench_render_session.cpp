@@ -26,12 +26,12 @@
 #include <memory>
 #include <string>
 
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/core/sfx.h"
 #include "game/shell/game_views.h"
 #include "game/shell/input_actions.h"
 #include "game/shell/main.h"
-#include "game/shell/sfx.h"
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/environment.h"
 #include "platform/render/gl_render_target.h"
@@ -212,42 +212,42 @@ void run(benchmark::State& state, const Setup& setup) {
 }
 
 void BM_SessionFrame(benchmark::State& state) {
-  run(state, {GameViews::MAIN, Video::FIRST_RUN});
+  run(state, {ViewPaths::MAIN, Video::FIRST_RUN});
 }
 void BM_SessionFrameDesktop(benchmark::State& state) {
-  run(state, {GameViews::MAIN, Video::DESKTOP});
+  run(state, {ViewPaths::MAIN, Video::DESKTOP});
 }
 void BM_MenuFrame(benchmark::State& state) {
-  run(state, {GameViews::MENU, Video::FIRST_RUN});
+  run(state, {ViewPaths::MENU, Video::FIRST_RUN});
 }
 // For comparison: each frame waited for as soon as it is submitted, with every pass.
 void BM_SessionFrameSerial(benchmark::State& state) {
-  run(state, {GameViews::MAIN, Video::FIRST_RUN, false, true});
+  run(state, {ViewPaths::MAIN, Video::FIRST_RUN, false, true});
 }
 void BM_SessionFrameDesktopSerial(benchmark::State& state) {
-  run(state, {GameViews::MAIN, Video::DESKTOP, false, true});
+  run(state, {ViewPaths::MAIN, Video::DESKTOP, false, true});
 }
 void BM_MenuFrameDesktopSerial(benchmark::State& state) {
-  run(state, {GameViews::MENU, Video::DESKTOP, false, true});
+  run(state, {ViewPaths::MENU, Video::DESKTOP, false, true});
 }
 // The first-run settings and passes, each frame waited for as soon as it is submitted.
 void BM_SessionFrameUnpipelined(benchmark::State& state) {
-  run(state, {GameViews::MAIN, Video::FIRST_RUN, false});
+  run(state, {ViewPaths::MAIN, Video::FIRST_RUN, false});
 }
 // The desktop defaults and passes, each frame waited for as soon as it is submitted.
 void BM_SessionFrameDesktopUnpipelined(benchmark::State& state) {
-  run(state, {GameViews::MAIN, Video::DESKTOP, false});
+  run(state, {ViewPaths::MAIN, Video::DESKTOP, false});
 }
 void BM_MenuFrameUnpipelined(benchmark::State& state) {
-  run(state, {GameViews::MENU, Video::FIRST_RUN, false});
+  run(state, {ViewPaths::MENU, Video::FIRST_RUN, false});
 }
 // The first-run settings scaled up bilinearly, whatever upscaler they chose.
 void BM_SessionFrameBilinear(benchmark::State& state) {
-  run(state, {GameViews::MAIN, Video::FIRST_RUN, true, false, true});
+  run(state, {ViewPaths::MAIN, Video::FIRST_RUN, true, false, true});
 }
 // The first-run settings at full resolution: what the lower scale saves.
 void BM_SessionFrameFullScale(benchmark::State& state) {
-  run(state, {GameViews::MAIN, Video::FIRST_RUN, true, false, false, 1.0f});
+  run(state, {ViewPaths::MAIN, Video::FIRST_RUN, true, false, false, 1.0f});
 }
 }  // namespace
 

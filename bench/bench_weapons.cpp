@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
-#include "game/shell/game.h"
-#include "game/shell/level.h"
-#include "game/weapons/calibers.h"
+#include "game/core/calibers.h"
+#include "game/core/game.h"
+#include "game/modes/level.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/grenade.h"
 #include "game/weapons/guns.h"
 #include "platform/physics/box_shape.h"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game/body/gear.h"
+#include "game/core/block_mesh.h"
 #include "platform/math/math_util.h"
 #include "platform/random/rng.h"
 #include "platform/render/camera_3d.h"
@@ -112,7 +113,7 @@ inline std::shared_ptr<Material> grid_material(const glm::vec3& base, const glm:
 
 inline std::shared_ptr<Mesh> block_mesh(const glm::vec3& size, std::shared_ptr<Material> m) {
   SurfaceArrays a;
-  for (const Gear::BlockVertex& v : Gear::block_triangles(size, 0.02f, {1, 1}, {0.9f, 0.9f})) {
+  for (const BlockMesh::BlockVertex& v : BlockMesh::block_triangles(size, 0.02f, {1, 1}, {0.9f, 0.9f})) {
     a.positions.push_back(v.pos);
     a.normals.push_back(v.normal);
   }

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/core/sfx.h"
 #include "game/shell/game_views.h"
 #include "game/shell/input_actions.h"
 #include "game/shell/menu.h"
 #include "game/shell/pause_menu.h"
-#include "game/shell/sfx.h"
 #include "platform/audio/audio_server.h"
 #include "platform/input/input.h"
 #include "platform/render/draw_list_2d.h"
@@ -108,7 +108,7 @@ int main(int, char**) {
     // "QUIT" in either menu ends the loop below, so the window and sound close in order.
     bool quit = false;
     Menu::quit_program = PauseMenu::quit_program = [&quit] { quit = true; };
-    scene.change_view(GameViews::MENU);
+    scene.change_view(ViewPaths::MENU);
     UiRoot& ui_root = UiRoot::of(scene);
     scene.interface_input = [&](InputEvent& event) { ui_root.handle_event(event); };
     DrawList2D ui;

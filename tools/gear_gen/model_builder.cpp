@@ -3,7 +3,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
-#include "game/body/gear.h"
+#include "game/core/block_mesh.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void ModelBuilder::add(const ModelPiece& piece) {
   const glm::mat3 turn = euler_yxz(piece.rotation);
   // Half a turn about the vertical: the wearer's front (-Z) becomes the file's front (+Z).
   const glm::mat3 to_file(-1, 0, 0, 0, 1, 0, 0, 0, -1);
-  const auto tris = Gear::block_triangles(piece.size, piece.bevel, piece.lo, piece.hi);
+  const auto tris = BlockMesh::block_triangles(piece.size, piece.bevel, piece.lo, piece.hi);
   for (size_t i = 0; i + 2 < tris.size(); i += 3) {
     // Blocks are clockwise seen from outside; glTF's front faces are counter-clockwise.
     for (const size_t k : {i, i + 2, i + 1}) {

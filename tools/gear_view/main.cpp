@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
+#include "game/modes/level.h"
 #include "game/modes/pumpkin_zemro.h"
-#include "game/shell/game.h"
-#include "game/shell/level.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/input/input.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"

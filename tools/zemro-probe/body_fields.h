@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/ragdoll/active_ragdoll.h"
 
 /// The fixed list of a ragdoll's steering and health fields that a script may write, each with
 /// its kind and the range its value must lie in (nothing is clamped: a value outside is an error).

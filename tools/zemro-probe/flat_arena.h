@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "game/shell/level.h"
+#include "game/modes/level.h"
 
 /// A plain square floor with nothing on it, for measurements that the hall's walls, blocks and
 /// props would disturb. It is a full arena all the same (navigation maps, blood film, spawn

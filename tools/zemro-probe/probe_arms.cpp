@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/physics/rigid_body.h"

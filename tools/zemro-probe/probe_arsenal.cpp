@@ -1,7 +1,7 @@
 // The arsenal step: opens, closes and drives the session's weapon chooser and prints its tiles.
+#include "game/player/arsenal.h"
 #include "game/player/player.h"
 #include "game/shell/main.h"
-#include "game/weapons/arsenal.h"
 #include "platform/scene/scene.h"
 #include "probe_session.h"
 #include "probe_steps.h"

@@ -1,12 +1,12 @@
 // The body chart and time-scale steps, and the menu view: the main menu built headless with
 // its crawling backdrop.
-#include "game/body/active_ragdoll.h"
-#include "game/health/body_chart.h"
+#include "game/core/sfx.h"
+#include "game/ragdoll/active_ragdoll.h"
+#include "game/shell/body_chart.h"
 #include "game/shell/game_views.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
 #include "game/shell/menu.h"
-#include "game/shell/sfx.h"
 #include "platform/scene/scene.h"
 #include "probe_session.h"
 #include "probe_steps.h"
@@ -21,7 +21,7 @@ constexpr double MOST_TIME_SCALE = 16.0;
 std::string ProbeSession::_build_menu() {
   Sfx::install(*scene_);
   GameViews::register_all(*scene_);
-  scene_->change_view(GameViews::MENU);
+  scene_->change_view(ViewPaths::MENU);
   scene_->step();  // the view is built at the end of this frame
   menu_ = dynamic_cast<Menu*>(scene_->current_view());
   if (!menu_ || !menu_->main) return "the menu built no backdrop";

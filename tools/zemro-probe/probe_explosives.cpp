@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
 #include "game/health/gib.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
 #include "game/weapons/c4.h"
 #include "game/weapons/grenade.h"
@@ -170,7 +170,7 @@ void report_blast(ProbeSession& s, const std::string& as, const BlastReport& b) 
   r["scorch"] = scorch;
   ProbeOutput::Record heard = ProbeOutput::Record::object();
   for (const BlastReport::Heard& h : b.heard)
-    if (const ActiveRagdoll* who = h.ragdoll.get()) {
+    if (const auto* who = dynamic_cast<const ActiveRagdoll*>(h.ragdoll.get())) {
       const std::string key = fresh_key(heard, name_of(s, c, who));
       if (std::isfinite(h.threat.x))
         heard[key] = ProbeOutput::vec(h.threat);

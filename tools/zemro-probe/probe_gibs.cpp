@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "game/body/ragdoll_body.h"
+#include "game/core/game.h"
 #include "game/health/gib.h"
-#include "game/shell/game.h"
-#include "game/shell/level.h"
+#include "game/modes/level.h"
 #include "game/shell/main.h"
 #include "platform/random/rng.h"
 #include "platform/render/material.h"

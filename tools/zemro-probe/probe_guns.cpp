@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
+#include "game/modes/level.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
-#include "game/shell/level.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapon_pickup.h"

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "game/body/ragdoll_body.h"
+#include "game/core/sfx.h"
 #include "game/shell/main.h"
-#include "game/shell/sfx.h"
 #include "game/weapons/katana_model.h"
 #include "game/weapons/melee.h"
 #include "platform/physics/physics_body.h"
@@ -52,7 +52,7 @@ class ProbeWielder : public Camera3D, public MeleeWielder {
   std::unique_ptr<Melee> melee;
   glm::vec2 recoil{0.0f};
   float shake = 0.0f;
-  Handle<ActiveRagdoll> last_target;
+  Handle<RagdollPhysiology> last_target;
   float last_target_t = 99.0f;
   Signal<bool> hit_confirmed;
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game_settings.h"
 #include "game/player/player.h"
-#include "game/shell/game_settings.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/input_actions.h"
 #include "game/shell/main.h"
 #include "game/weapons/guns.h"

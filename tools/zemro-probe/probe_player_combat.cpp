@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
 #include "game/weapons/guns.h"
 #include "probe_session.h"
@@ -89,7 +89,7 @@ void ProbePlayerCombat::add_sample(const Player& p, Record& r) {
   r["health"] = ProbeOutput::value(p.health);
   r["dead"] = p.dead;
   r["respawn_t"] = ProbeOutput::value(p._respawn_t);
-  r["last_target"] = body_name(naming(), p.last_target.get());
+  r["last_target"] = body_name(naming(), dynamic_cast<const ActiveRagdoll*>(p.last_target.get()));
   r["last_target_t"] = ProbeOutput::value(p.last_target_t);
 }
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/shell/game_settings.h"
+#include "game/core/game_settings.h"
 #include "platform/storage/json_file.h"
 #include "probe_player_body.h"
 #include "probe_session.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "flat_arena.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/modes/level.h"
 #include "game/player/player_body.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
-#include "game/shell/level.h"
 #include "game/shell/main.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/signal.h"
 #include "probe_output.h"

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "game/weapons/calibers.h"
-#include "game/weapons/gun_build.h"
+#include "game/core/calibers.h"
+#include "game/core/gun_build.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
 #include "probe_player_combat.h"

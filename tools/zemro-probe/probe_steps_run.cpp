@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "body_fields.h"
-#include "game/body/active_ragdoll.h"
 #include "game/health/anatomy.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/world3d.h"

@@ -1,7 +1,7 @@
 // The tear step: tissue torn off one part of a body, as rounds and blasts tear it.
 #include <cmath>
 
-#include "game/body/active_ragdoll.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "probe_session.h"
 #include "probe_steps.h"
 #include "step_reader.h"

@@ -1,13 +1,13 @@
 // The store and bench steps: the workbench's store of builds and presets, and the column of
 // the session's workbench.
 #include "game/player/player.h"
+#include "game/player/slot_card.h"
+#include "game/player/workbench.h"
 #include "game/shell/hud.h"
 #include "game/shell/input_actions.h"
 #include "game/shell/main.h"
 #include "game/weapons/gun_parts.h"
 #include "game/weapons/guns.h"
-#include "game/weapons/slot_card.h"
-#include "game/weapons/workbench.h"
 #include "platform/input/input.h"
 #include "platform/input/input_event.h"
 #include "platform/scene/scene.h"

@@ -23,4 +23,5 @@ class RagdollCover : public RagdollSenses {
 
   /// False switches the ragdoll's mind off.
   bool ai_enabled = true;
+  bool _mind_on() const override { return ai_enabled; }
 };

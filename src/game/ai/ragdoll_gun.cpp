@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 
-#include "game/shell/game.h"
-#include "game/shell/sfx.h"
+#include "game/core/game.h"
+#include "game/core/sfx.h"
+#include "game/weapons/guns.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 
@@ -118,4 +120,17 @@ void RagdollGun::_drop_gun() {
     s->after(COLLIDE_AGAIN_T, g, [held, bodies, drop] {
       if (WeaponPickup* w = held.get()) w->collide_again(bodies, drop);
     });
+}
+
+WeaponPickup* RagdollGun::arm(int gun_index, bool quiet, const GunBuild& build) {
+  if (!Guns::check(gun_index, {}).empty() || !parent() || !is_inside_tree()) return nullptr;
+  auto made =
+      std::make_unique<WeaponPickup>(gun_index, Guns::check(gun_index, build).empty() ? build : GunBuild());
+  RigidBody* hand = parts[R_HAND];
+  made->set_position(hand ? hand->global_position() : global_position());
+  WeaponPickup* held = parent()->add_child(std::move(made));
+  // Held (frozen at the hand) when an arm can hold it, else left loose where it is.
+  _gun_side = Side::R;
+  _take_gun(held, quiet);
+  return held;
 }

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "game/ai/ragdoll_cover.h"
+#include "game/core/gun_build.h"
 #include "game/weapons/weapon_pickup.h"
 
 /// Stand-in for handling a gun: it takes and drops a world gun with its bookkeeping (held
@@ -23,6 +24,10 @@ class RagdollGun : public RagdollCover {
   /// Takes a world gun into the hand of `_gun_side` (or the other arm when that one cannot
   /// hold; nothing when neither can). `quiet`: no sound and no log line.
   void _take_gun(WeaponPickup* g, bool quiet = false);
+  /// Creates the world gun `gun_index` beside the body and puts it in the gun hand (the right
+  /// arm first); null for an index outside the catalogue or a body outside the tree. A build
+  /// that does not suit the gun (`Guns::check`) gives the gun as it comes.
+  WeaponPickup* arm(int gun_index, bool quiet, const GunBuild& build = GunBuild());
   /// Lets the held gun go: loose again, colliding with this body after `COLLIDE_AGAIN_T`.
   void _drop_gun();
   /// The arm of that side can hold a gun: its hand is on the body and the arm strong enough.

@@ -5,6 +5,7 @@
 
 #include "game/body/gear.h"
 #include "game/body/ragdoll_body.h"
+#include "game/core/block_mesh.h"
 #include "platform/math/math_util.h"
 #include "platform/render/gltf_loader.h"
 #include "platform/render/mesh.h"
@@ -26,7 +27,7 @@ std::shared_ptr<Mesh> load_model(const char* path) {
     std::fprintf(stderr, "Gear: no mesh in %s%s%s\n", path, err.empty() ? "" : ": ", err.c_str());
     return nullptr;
   }
-  return Gear::hard_edges(*mesh, Gear::MODEL_CREASE_DEG);
+  return BlockMesh::hard_edges(*mesh, Gear::MODEL_CREASE_DEG);
 }
 
 glm::vec3 center_of(const Gear::PartCenters& centers, const char* part) {

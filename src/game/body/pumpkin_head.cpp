@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "game/body/gear_new.h"
+#include "game/body/block_gear.h"
+#include "game/core/block_mesh.h"
 #include "platform/math/math_util.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -11,8 +12,8 @@ namespace {
 
 // The pumpkin's blocks: ribs of two tapered halves each (wide at the waist, narrow at the
 // poles), a core that closes the gaps between them, the stem and the carved face.
-std::vector<GearNew::GearPiece> pumpkin_pieces() {
-  using G = GearNew;
+std::vector<BlockGear::GearPiece> pumpkin_pieces() {
+  using G = BlockGear;
   std::vector<G::GearPiece> out;
   constexpr float rib_r = 0.105f;  // m from the axis to a rib's middle
   const glm::vec3 lower{0.12f, 0.13f, 0.09f}, upper{0.12f, 0.12f, 0.09f};
@@ -44,14 +45,14 @@ std::vector<GearNew::GearPiece> pumpkin_pieces() {
 }
 
 std::shared_ptr<Mesh> build_pumpkin() {
-  const std::vector<GearNew::GearPiece> pieces = pumpkin_pieces();
+  const std::vector<BlockGear::GearPiece> pieces = pumpkin_pieces();
   auto mesh = std::make_shared<Mesh>();
   for (const PumpkinHead::PropMaterial& pm : PumpkinHead::MATERIALS) {
     SurfaceArrays s;
-    for (const GearNew::GearPiece& p : pieces) {
+    for (const BlockGear::GearPiece& p : pieces) {
       if (p.material != pm.key) continue;
       const glm::mat3 normal_m = glm::transpose(glm::inverse(p.transform.basis.m));
-      for (const Gear::BlockVertex& v : GearNew::_mesh_for(p)) {
+      for (const BlockMesh::BlockVertex& v : BlockGear::_mesh_for(p)) {
         s.positions.push_back(p.transform.xform(v.pos));
         s.normals.push_back(safe_normalized(normal_m * v.normal, v.normal));
       }

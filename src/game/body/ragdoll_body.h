@@ -20,6 +20,7 @@
 #include "game/body/pose_table.h"
 #include "game/body/wound_clutch.h"
 #include "game/body/wound_record.h"
+#include "game/core/layers.h"
 #include "platform/math/basis.h"
 #include "platform/math/math_util.h"
 #include "platform/random/rng.h"
@@ -44,10 +45,10 @@ class RigidBody;
 class RagdollBody : public SpatialNode {
  public:
   // ---------------------------------------------------------------- collision layers (bits)
-  static constexpr uint32_t L_WORLD = 1;    ///< the arena
-  static constexpr uint32_t L_PLAYER = 2;   ///< the player's capsule
-  static constexpr uint32_t L_RAGDOLL = 4;  ///< body parts
-  static constexpr uint32_t L_PROPS = 8;    ///< loose props, world guns, grenades, gibs
+  static constexpr uint32_t L_WORLD = Layers::WORLD;
+  static constexpr uint32_t L_PLAYER = Layers::PLAYER;
+  static constexpr uint32_t L_RAGDOLL = Layers::RAGDOLL;
+  static constexpr uint32_t L_PROPS = Layers::PROPS;
   /// The mask of the body's ground rays and wall-touch rays.
   static constexpr uint32_t GROUND_MASK = L_WORLD | L_PROPS;
   static constexpr uint32_t PART_MASK = L_WORLD | L_PLAYER | L_RAGDOLL | L_PROPS;
@@ -55,7 +56,7 @@ class RagdollBody : public SpatialNode {
   /// drive one through the floor or a wall; standing and walking parts stay below it.
   static constexpr float CCD_SPEED = 5.0f;
   /// Render layers: bodies and what they wear (wound marks project only there).
-  static constexpr uint32_t BODY_RENDER_LAYER = 2;
+  static constexpr uint32_t BODY_RENDER_LAYER = Layers::R_BODY;
 
   // ---------------------------------------------------------------- enums
   enum class State { STAND, STAGGER, FALLING, DOWN, GETUP, DEAD };
@@ -641,6 +642,12 @@ class RagdollBody : public SpatialNode {
   /// Leaves a bloody hand print when the hand holds blood and the spot is fresh.
   void _try_print(Side side, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up,
                   Object* carrier);
+  /// Leaves the mark of a bloody hand at `point`, facing `normal` with its fingers along `up`,
+  /// on the surface `carrier` (the layer that keeps the blood marks draws it; none here).
+  virtual void _print_hand(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up, bool left,
+                           float alpha, Object* carrier) {
+    (void)point, (void)normal, (void)up, (void)left, (void)alpha, (void)carrier;
+  }
   /// One composition of the joint targets.
   void _compose_targets(float dt);
   /// One servo update of every joint.

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "game/body/ragdoll_body.h"
-#include "game/health/blood.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 
@@ -142,7 +141,7 @@ void RagdollBody::_try_print(Side side, const glm::vec3& point, const glm::vec3&
   if (blood <= 0.0f || _print_t[side] > 0.0f) return;
   if (is_set(_print_at[side]) && glm::distance(point, _print_at[side]) < 0.07f) return;
   const float alpha = clampf(blood / BLOODY_HAND_T * 1.3f, 0.85f, 1.0f);
-  Blood::get().hand_print(point, normal, up, side == Side::L, alpha, carrier);
+  _print_hand(point, normal, up, side == Side::L, alpha, carrier);
   _print_t[side] = 0.3f;
   _print_at[side] = point;
   blood = std::max(blood - 4.0f, 0.0f);

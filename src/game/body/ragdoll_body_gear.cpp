@@ -1,7 +1,7 @@
 // Wearing the gear: every worn item is a mesh child of a part, drawn on the bodies' render layer
 // in its own materials (so it does not fade with x-ray). Gear adds no mass and no collider.
 
-#include "game/body/gear_new.h"
+#include "game/body/block_gear.h"
 #include "game/body/pumpkin_head.h"
 #include "game/body/ragdoll_body.h"
 #include "platform/math/math_util.h"
@@ -23,8 +23,8 @@ MeshInstance3D* RagdollBody::_wear(int part, const char* node_name, std::shared_
 void RagdollBody::_dress() {
   if (vest) {
     if (vest_new) {
-      _wear(CHEST, "Vest", GearNew::mesh("vest_chest"), Transform3D());
-      _wear(ABDOMEN, "Vest", GearNew::mesh("vest_abdomen"), Transform3D());
+      _wear(CHEST, "Vest", BlockGear::mesh("vest_chest"), Transform3D());
+      _wear(ABDOMEN, "Vest", BlockGear::mesh("vest_abdomen"), Transform3D());
     } else {
       const BuildData& b = build_data();
       const Gear::VestHalves& halves =
@@ -35,19 +35,19 @@ void RagdollBody::_dress() {
   }
   if (helmet) {
     if (helmet_new) {
-      _wear(HEAD, "Helmet", GearNew::mesh("helmet"), Transform3D(GearNew::HELMET_AT));
+      _wear(HEAD, "Helmet", BlockGear::mesh("helmet"), Transform3D(BlockGear::HELMET_AT));
     } else {
       const Gear::HelmetModel& model = Gear::helmet();
       _wear(HEAD, "Helmet", model.mesh, model.local);
     }
   }
   if (belt == Belt::FULL || belt == Belt::LIGHT)
-    _wear(PELVIS, "Belt", GearNew::mesh(belt == Belt::FULL ? "belt" : "belt_light"),
-          Transform3D(GearNew::BELT_AT));
+    _wear(PELVIS, "Belt", BlockGear::mesh(belt == Belt::FULL ? "belt" : "belt_light"),
+          Transform3D(BlockGear::BELT_AT));
   if (backpack) {
     const char* fit = !vest ? "" : vest_new ? "new" : "old";
     const char* mesh = !vest ? "backpack" : vest_new ? "backpack_new" : "backpack_old";
-    _wear(CHEST, "Backpack", GearNew::mesh(mesh), Transform3D(GearNew::backpack_at(fit)));
+    _wear(CHEST, "Backpack", BlockGear::mesh(mesh), Transform3D(BlockGear::backpack_at(fit)));
   }
   if (pumpkin) {
     MeshInstance3D* head = _wear(HEAD, "Pumpkin", PumpkinHead::mesh(), Transform3D(PumpkinHead::ON_HEAD));
@@ -63,10 +63,10 @@ void RagdollBody::_dress() {
   if (pads) {
     const Basis half_turn = Basis::from_axis_angle({0, 1, 0}, kPi);
     for (const Side side : SIDES) {
-      _wear(side == Side::R ? R_SHIN : L_SHIN, "KneePad", GearNew::mesh("knee_pad"),
-            Transform3D(GearNew::KNEE_AT));
-      _wear(side == Side::R ? R_FOREARM : L_FOREARM, "ElbowPad", GearNew::mesh("elbow_pad"),
-            Transform3D(half_turn, GearNew::ELBOW_AT));
+      _wear(side == Side::R ? R_SHIN : L_SHIN, "KneePad", BlockGear::mesh("knee_pad"),
+            Transform3D(BlockGear::KNEE_AT));
+      _wear(side == Side::R ? R_FOREARM : L_FOREARM, "ElbowPad", BlockGear::mesh("elbow_pad"),
+            Transform3D(half_turn, BlockGear::ELBOW_AT));
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "game/body/gear.h"
 #include "game/body/ragdoll_body.h"
+#include "game/core/block_mesh.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -58,7 +59,7 @@ std::shared_ptr<Mesh> RagdollBody::look_mesh(std::string_view key) {
   if (it != cache.end()) return it->second;
   const LookRow* row = look_row(key);
   if (!row) return nullptr;
-  std::shared_ptr<Mesh> mesh = Gear::block(row->size, row->bevel, row->lo, row->hi);
+  std::shared_ptr<Mesh> mesh = BlockMesh::block(row->size, row->bevel, row->lo, row->hi);
   cache.emplace(std::string(key), mesh);
   return mesh;
 }

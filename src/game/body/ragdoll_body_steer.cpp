@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "game/body/ragdoll_body.h"
-#include "game/shell/game.h"
+#include "game/core/game.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/body/ragdoll_body.h"
+#include "game/core/layers.h"
 #include "platform/scene/handle.h"
 
 class Label3D;
@@ -96,7 +97,7 @@ class Anatomy {
   static constexpr glm::vec3 PATH_NEW{0.2f, 1.0f, 0.3f};
   static constexpr glm::vec4 PATH_OLD{0.9f, 0.9f, 0.9f, 0.7f};
   /// Render-layer bit of the x-ray overlays.
-  static constexpr uint32_t XRAY_LAYER = 4;
+  static constexpr uint32_t XRAY_LAYER = Layers::R_XRAY;
 
   /// Builds the organ list and the path materials.
   Anatomy();

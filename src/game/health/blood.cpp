@@ -3,10 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
 #include "game/health/blood_film.h"
 #include "game/health/blood_node.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/instanced_mesh.h"

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/core/layers.h"
 #include "platform/math/basis.h"
 #include "platform/physics/physics_query.h"
 #include "platform/random/rng.h"
@@ -39,7 +40,7 @@ class Blood {
  public:
   static constexpr int MAX_DROPS = 1200;
   /// Drop rays see the arena and loose props (`L_WORLD` | `L_PROPS`).
-  static constexpr uint32_t DROP_MASK = 9;
+  static constexpr uint32_t DROP_MASK = Layers::WORLD | Layers::PROPS;
   static constexpr glm::vec3 BLOOD_COLOR{0.55f, 0.02f, 0.03f};
   /// Share of a landed drop's sphere volume that goes into the film.
   static constexpr float DROP_ML = 0.15f;

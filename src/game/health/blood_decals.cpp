@@ -5,10 +5,11 @@
 #include <utility>
 
 #include "game/body/ragdoll_body.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/core/layers.h"
 #include "game/health/blood.h"
 #include "game/health/blood_film.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/instanced_mesh.h"
@@ -17,8 +18,8 @@
 #include "platform/scene/tween.h"
 
 namespace {
-constexpr uint32_t WORLD_LAYER = 1;
-constexpr uint32_t BODY_LAYER = RagdollBody::BODY_RENDER_LAYER;
+constexpr uint32_t WORLD_LAYER = Layers::R_WORLD;
+constexpr uint32_t BODY_LAYER = Layers::R_BODY;
 constexpr float NORMAL_FADE = 0.6f;
 constexpr float EDGE_FADE = 0.2f;   // upper and lower fade
 constexpr float RUN_START = 0.02f;  // m: a run's first length

@@ -3,10 +3,10 @@
 #include <span>
 #include <utility>
 
+#include "game/core/game_settings.h"
 #include "game/health/blood.h"
 #include "game/health/blood_film.h"
 #include "game/health/blood_node.h"
-#include "game/shell/game_settings.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"

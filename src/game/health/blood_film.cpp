@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/core/arena.h"
+#include "game/core/game.h"
+#include "game/core/layers.h"
 #include "game/health/blood.h"
-#include "game/shell/game.h"
-#include "game/shell/level.h"
 #include "platform/math/transform3d.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
@@ -141,8 +142,8 @@ bool BloodFilm::_ensure() {
 }
 
 void BloodFilm::_build_terrain() {
-  const auto* level = dynamic_cast<const Level*>(arena_);
-  const float half = level ? level->half_size() : Level::HALF;
+  const auto* level = dynamic_cast<const Arena*>(arena_);
+  const float half = level ? level->half_size() : Arena::HALF;
   n_ = int(std::ceil(2.0f * half / CELL - 1e-4f));
   origin_ = {-half, -half};
   terrain_.assign(size_t(n_) * size_t(n_), WALL);
@@ -155,7 +156,7 @@ void BloodFilm::_build_terrain() {
   std::vector<std::pair<glm::mat4, glm::vec3>> tilted;
   for (const auto& child : arena_->children()) {
     auto* body = dynamic_cast<StaticBody*>(child.get());
-    if (!body || !(body->collision_layer() & Level::L_WORLD)) continue;
+    if (!body || !(body->collision_layer() & Layers::WORLD)) continue;
     for (const auto& grand : body->children()) {
       auto* shape = dynamic_cast<CollisionShape*>(grand.get());
       auto* box = shape ? dynamic_cast<BoxShape*>(shape->shape().get()) : nullptr;
@@ -288,7 +289,7 @@ void BloodFilm::_gpu_up() {
   surface_->set_uniform("origin", origin_);
   surface_->set_uniform("cell", CELL);
   surface_->set_uniform("n", n_);
-  const auto* level = dynamic_cast<const Level*>(arena_);
+  const auto* level = dynamic_cast<const Arena*>(arena_);
   if (!level || !surface_->shader) return;
   std::vector<MeshInstance3D*> floors;
   _collect_floors(arena_, level->film_materials(), floors);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/core/layers.h"
 #include "platform/math/transform3d.h"
 #include "platform/render/compute_list.h"
 #include "platform/scene/handle.h"
@@ -39,8 +40,8 @@ class BloodFilm : public SpatialNode {
   static constexpr float FLOW = 60.0f;
   static constexpr float DAMP = 0.85f;
   static constexpr float DRY = 1.0f / 400.0f;
-  static constexpr int MAX_ITEMS = 16384;  ///< pour items per step
-  static constexpr int LAYER = 16;         ///< render layer value of the film surface copies
+  static constexpr int MAX_ITEMS = 16384;       ///< pour items per step
+  static constexpr int LAYER = Layers::R_FILM;  ///< render layer value of the film surface copies
   static constexpr int MAX_CONTACTS = 64;
   static constexpr int MAX_SLOTS = 256;
   static constexpr float SLIDING = 0.15f;   ///< least horizontal speed of a smear (m/s)

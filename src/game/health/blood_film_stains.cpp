@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/core/game.h"
 #include "game/health/blood_film.h"
-#include "game/shell/game.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/image.h"
 #include "platform/render/material.h"

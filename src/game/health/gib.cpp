@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/body/gear.h"
+#include "game/core/block_mesh.h"
+#include "game/core/game_settings.h"
+#include "game/core/sfx.h"
 #include "game/health/blood.h"
-#include "game/shell/game_settings.h"
-#include "game/shell/sfx.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
@@ -75,7 +75,7 @@ void Gib::_physics() {
 MeshInstance3D* Gib::_block(const glm::vec3& size, const std::shared_ptr<Material>& material,
                             const Transform3D& at) {
   const float bevel = 0.12f * std::min({size.x, size.y, size.z});
-  auto node = std::make_unique<MeshInstance3D>("Chunk", Gear::block(size, bevel));
+  auto node = std::make_unique<MeshInstance3D>("Chunk", BlockMesh::block(size, bevel));
   node->set_material_override(material);
   node->set_transform(at);
   // On the body layer like the body it came from: cuts cap it, x-ray fades it.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/layers.h"
 #include "game/health/slicer.h"
 #include "platform/math/transform3d.h"
 #include "platform/physics/rigid_body.h"
@@ -38,10 +39,10 @@ class Gib : public RigidBody {
   /// Wobble decay (1/s).
   static constexpr float WOBBLE_DAMP = 10.0f;
 
-  static constexpr uint32_t L_WORLD = 1;
-  static constexpr uint32_t L_PLAYER = 2;
-  static constexpr uint32_t L_RAGDOLL = 4;
-  static constexpr uint32_t L_PROPS = 8;
+  static constexpr uint32_t L_WORLD = Layers::WORLD;
+  static constexpr uint32_t L_PLAYER = Layers::PLAYER;
+  static constexpr uint32_t L_RAGDOLL = Layers::RAGDOLL;
+  static constexpr uint32_t L_PROPS = Layers::PROPS;
   static constexpr float FRICTION = 0.9f;
   static constexpr float BOUNCE = 0.05f;
   static constexpr float LINEAR_DAMP = 0.1f;   // 1/s

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/game_settings.h"
+#include "game/core/sfx.h"
 #include "game/health/anatomy.h"
-#include "game/shell/game_settings.h"
-#include "game/shell/sfx.h"
+#include "game/health/blood.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 
@@ -110,4 +111,9 @@ int RagdollPhysiology::_part_of(const RigidBody* body) const {
   for (int i = 0; i < PART_COUNT; ++i)
     if (parts[i] == body) return i;
   return -1;
+}
+
+void RagdollPhysiology::_print_hand(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up,
+                                    bool left, float alpha, Object* carrier) {
+  Blood::get().hand_print(point, normal, up, left, alpha, carrier);
 }

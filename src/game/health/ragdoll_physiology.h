@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "game/body/ragdoll_body.h"
+#include "game/core/calibers.h"
 #include "game/health/anatomy.h"
 #include "game/health/slicer.h"
-#include "game/weapons/calibers.h"
 
 class BloodFilm;
 
@@ -394,7 +394,19 @@ class RagdollPhysiology : public RagdollBody {
   /// Physics frames so far in whole milliseconds of game time.
   static int64_t _game_ms();
 
+  /// A bloody hand print through the blood service.
+  void _print_hand(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up, bool left,
+                   float alpha, Object* carrier) override;
+
   // ---------------------------------------------------------------- hooks for the layers above
+  /// A shot or explosion at `at` of loudness `loud`; `threat` is where the danger is when it is
+  /// not at `at` (INF: none); `ally` says a friend fired. A body without a mind hears nothing.
+  virtual void heard_shot(const glm::vec3& at, float loud = 1.0f, const glm::vec3& threat = UNSET,
+                          bool ally = false) {
+    (void)at, (void)loud, (void)threat, (void)ally;
+  }
+  /// Whether a mind drives this body now (its layers say so while switched on).
+  virtual bool _mind_on() const { return false; }
   /// Factor on every adrenaline rise.
   virtual float _rush_gain() const { return 1.0f; }
   /// Wet hands and soles and foot prints in the floor's blood film.

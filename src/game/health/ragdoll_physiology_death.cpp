@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/core/game.h"
 #include "game/health/anatomy.h"
 #include "game/health/ragdoll_physiology.h"
-#include "game/shell/game.h"
 
 void RagdollPhysiology::_die(int part) {
   if (is_dead()) return;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/game.h"
 #include "game/health/ragdoll_physiology.h"
-#include "game/shell/game.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"

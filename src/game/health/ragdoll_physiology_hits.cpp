@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/core/sfx.h"
 #include "game/health/anatomy.h"
 #include "game/health/blood.h"
 #include "game/health/gib.h"
 #include "game/health/ragdoll_physiology.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
-#include "game/shell/sfx.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/world3d.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/game_settings.h"
 #include "game/health/blood.h"
 #include "game/health/blood_film.h"
 #include "game/health/ragdoll_physiology.h"
-#include "game/shell/game_settings.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/core/sfx.h"
 #include "game/health/blood.h"
 #include "game/health/gib.h"
 #include "game/health/ragdoll_physiology.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
-#include "game/shell/sfx.h"
 #include "platform/physics/joint_6dof.h"
 #include "platform/physics/pin_joint.h"
 #include "platform/physics/rigid_body.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/game.h"
 #include "game/health/blood.h"
 #include "game/health/ragdoll_physiology.h"
-#include "game/shell/game.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 

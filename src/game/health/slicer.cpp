@@ -6,8 +6,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "game/core/game.h"
 #include "game/health/blood.h"
-#include "game/shell/game.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/convex_hull_shape.h"

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/core/layers.h"
 #include "platform/math/transform3d.h"
 #include "platform/render/mesh.h"
 
@@ -23,7 +24,7 @@ class RigidBody;
 class Slicer {
  public:
   /// Render-layer bit of x-ray overlays, never cut.
-  static constexpr uint32_t XRAY_LAYER = 4;
+  static constexpr uint32_t XRAY_LAYER = Layers::R_XRAY;
   /// How far a cap is pushed off the plane along its own normal (m).
   static constexpr float CAP_LIFT = 0.0006f;
   /// Side of the bone square (m).
@@ -31,9 +32,9 @@ class Slicer {
   /// Least share of the volume that each side must keep.
   static constexpr float MIN_SHARE = 0.04f;
   /// Render-layer bit of a body's skin, clothes and worn gear: only these get caps.
-  static constexpr uint32_t BODY_LAYER = 2;
+  static constexpr uint32_t BODY_LAYER = Layers::R_BODY;
   /// Render layer of the caps.
-  static constexpr uint32_t CAP_LAYER = 1;
+  static constexpr uint32_t CAP_LAYER = Layers::R_WORLD;
   /// Planes with a shorter normal are refused: they give no direction to cut along.
   static constexpr float MIN_NORMAL = 1e-6f;
 

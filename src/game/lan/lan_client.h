@@ -6,7 +6,7 @@ class LanClient : public LanController {
  public:
   static constexpr float UNKNOWN_WAIT = 999.0f;
 
-  explicit LanClient(Main* main) : LanController(main) {}
+  explicit LanClient(ModeHost* host) : LanController(host) {}
 
   float respawn_wait() const override { return UNKNOWN_WAIT; }
   void request_respawn() override { ++requests; }

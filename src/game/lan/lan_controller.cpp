@@ -1,11 +1,11 @@
 #include "game/lan/lan_controller.h"
 
 #include "game/lan/lan_session.h"
-#include "game/shell/main.h"
+#include "game/modes/mode_host.h"
 #include "platform/scene/scene.h"
 
 void LanController::leave() {
-  Main::lan_mode = LanMode::SOLO;
+  if (host_) host_->end_lan_mode();
   if (Scene* s = scene())
     if (LanSession* session = LanSession::find(*s)) session->leave();
 }

@@ -3,12 +3,12 @@
 
 #include "platform/scene/node.h"
 
-class Main;
+class ModeHost;
 
 /// What the session root and the pause menu ask of a LAN match controller (host or client).
 class LanController : public Node {
  public:
-  explicit LanController(Main* main) : Node("LanMatch"), main_(main) {}
+  explicit LanController(ModeHost* host) : Node("LanMatch"), host_(host) {}
 
   /// Seconds until the local player may respawn: 0 when allowed, very large when unknown.
   virtual float respawn_wait() const = 0;
@@ -17,8 +17,8 @@ class LanController : public Node {
   /// Clears the root's LAN mode and leaves the LAN session.
   virtual void leave();
 
-  Main* main() const { return main_; }
+  ModeHost* host() const { return host_; }
 
  private:
-  Main* main_;
+  ModeHost* host_;
 };

@@ -2,16 +2,16 @@
 
 #include <limits>
 
+#include "game/modes/mode_host.h"
 #include "game/player/player.h"
-#include "game/shell/main.h"
 
 float LanHost::respawn_wait() const {
-  const Player* p = main() ? main()->player : nullptr;
+  const Player* p = host() ? host()->host_player() : nullptr;
   if (!p || !p->dead) return std::numeric_limits<float>::infinity();
   return p->_respawn_t;
 }
 
 void LanHost::request_respawn() {
-  Player* p = main() ? main()->player : nullptr;
+  Player* p = host() ? host()->host_player() : nullptr;
   if (p && p->dead && respawn_wait() <= 0.0f) p->respawn_now();
 }

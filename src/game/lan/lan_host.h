@@ -4,7 +4,7 @@
 /// Stand-in for the host side of a LAN match: it answers the respawn questions.
 class LanHost : public LanController {
  public:
-  explicit LanHost(Main* main) : LanController(main) {}
+  explicit LanHost(ModeHost* host) : LanController(host) {}
 
   float respawn_wait() const override;
   void request_respawn() override;

@@ -1,7 +1,7 @@
 #include "game/lan/lan_menu.h"
 
+#include "game/core/ui_style.h"
 #include "game/lan/lan_session.h"
-#include "game/shell/ui_style.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"

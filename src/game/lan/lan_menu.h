@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "game/shell/lan_mode.h"
+#include "game/lan/lan_mode.h"
 #include "platform/scene/signal.h"
 #include "platform/ui/vbox_container.h"
 

@@ -1,14 +1,12 @@
 #include "game/modes/battle.h"
 
-#include "game/player/player.h"
-#include "game/shell/hud.h"
-#include "game/shell/main.h"
+#include "game/modes/mode_host.h"
 
 void Battle::set_paused(bool on) {
   paused = on;
-  if (!playing || !main_) return;
-  if (main_->hud) main_->hud->set_visible(!on);
-  if (main_->player) on ? main_->player->release_mouse() : main_->player->capture_mouse();
+  if (!playing || !host_) return;
+  host_->show_hud(!on);
+  host_->capture_pointer(!on);
 }
 
 void Battle::_release_control() {

@@ -1,15 +1,12 @@
 #pragma once
 #include "platform/scene/node.h"
 
-class Main;
+class ModeHost;
 
 /// Stand-in for the two-team battle's controller: it owns the state the pause menu reads.
 class Battle : public Node {
  public:
-  /// Magazines a fighter carries, the one in the gun included.
-  static constexpr int BATTLE_AMMO = 10;
-
-  explicit Battle(Main* main) : Node("Battle"), main_(main) {}
+  explicit Battle(ModeHost* host) : Node("Battle"), host_(host) {}
 
   /// The player is playing a battle fighter (taken over).
   bool playing = false;
@@ -20,8 +17,8 @@ class Battle : public Node {
   /// Gives a taken-over fighter back to its AI; nothing unless playing.
   void _release_control();
 
-  Main* main() const { return main_; }
+  ModeHost* host() const { return host_; }
 
  private:
-  Main* main_;
+  ModeHost* host_;
 };

@@ -1,5 +1,5 @@
 #pragma once
-#include "game/body/active_ragdoll.h"
+#include "game/ragdoll/active_ragdoll.h"
 
 /// Stand-in for the katana fighter: a ragdoll that remembers the yaw it was spawned looking along.
 class BladeZemro : public ActiveRagdoll {

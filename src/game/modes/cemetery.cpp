@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "game/shell/hall_acoustics.h"
-#include "game/shell/sfx.h"
+#include "game/core/hall_acoustics.h"
+#include "game/core/sfx.h"
 #include "platform/render/directional_light_3d.h"
 #include "platform/render/environment.h"
 #include "platform/render/material.h"

@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/shell/level.h"
+#include "game/modes/level.h"
 
 class Material;
 class Node;

@@ -1,7 +1,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
-#include "game/shell/level.h"
+#include "game/modes/level.h"
 
 /// An arena built from a `MapRecord`: the map's floor and walls by its size class, with spawn
 /// points on the floor. Stand-in: the map's pieces, markers and world guns are not built.

@@ -3,28 +3,25 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "game/shell/hud.h"
-#include "game/shell/level.h"
-#include "game/shell/main.h"
+#include "game/modes/level.h"
+#include "game/modes/mode_host.h"
 #include "platform/scene/scene.h"
 
 void HalloweenMode::on_enter_tree() {
   Node::on_enter_tree();
-  if (started_ || !main_) return;
+  if (started_ || !host_) return;
   started_ = true;
-  if (main_->hud) {
-    main_->hud->halloween_mode();
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "PUMPKINS SLAIN  %d", slain);
-    main_->hud->set_score(buf);
-  }
-  if (!main_->level) return;
-  const auto& graves = main_->level->spawn_points;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "PUMPKINS SLAIN  %d", slain);
+  host_->show_night_score(buf);
+  const Level* level = host_->host_level();
+  if (!level) return;
+  const auto& graves = level->spawn_points;
   // Raised after the root has finished building, so they join a complete session.
   scene()->call_deferred(
       [this, graves] {
         const size_t n = std::min<size_t>(FIRST_PUMPKINS, graves.size());
-        for (size_t i = 0; i < n; ++i) main_->spawn_pumpkin(graves[i], 0.0f);
+        for (size_t i = 0; i < n; ++i) host_->spawn_pumpkin(graves[i], 0.0f);
       },
       this);
 }

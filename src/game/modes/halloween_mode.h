@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/scene/node.h"
 
-class Main;
+class ModeHost;
 
 /// Stand-in for the night mode's rules: it sets up the HUD for the night and raises a few
 /// pumpkins from the first graves.
@@ -9,7 +9,7 @@ class HalloweenMode : public Node {
  public:
   static constexpr int FIRST_PUMPKINS = 3;
 
-  explicit HalloweenMode(Main* main) : Node("Halloween"), main_(main) {}
+  explicit HalloweenMode(ModeHost* host) : Node("Halloween"), host_(host) {}
 
   int slain = 0;
 
@@ -17,6 +17,6 @@ class HalloweenMode : public Node {
   void on_enter_tree() override;
 
  private:
-  Main* main_;
+  ModeHost* host_;
   bool started_ = false;
 };

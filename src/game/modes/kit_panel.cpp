@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "game/body/active_ragdoll.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapon_pickup.h"
 
@@ -27,16 +27,8 @@ void KitPanel::dress(ActiveRagdoll* r, const nlohmann::json& kit) {
 }
 
 WeaponPickup* KitPanel::arm(ActiveRagdoll* r, int gun_index, bool quiet, const nlohmann::json& build) {
-  if (!r || !Guns::check(gun_index, {}).empty() || !r->parent() || !r->is_inside_tree()) return nullptr;
-  // A kit's build comes from a file or a peer: one that does not suit the gun arms it as it comes.
-  GunBuild fitted;
-  if (const auto b = GunBuild::from_json(build); b && Guns::check(gun_index, *b).empty()) fitted = *b;
-  auto gun = std::make_unique<WeaponPickup>(gun_index, std::move(fitted));
-  RigidBody* hand = r->parts[RagdollBody::R_HAND];
-  gun->set_position(hand ? hand->global_position() : r->global_position());
-  WeaponPickup* held = r->parent()->add_child(std::move(gun));
-  // Held (frozen at the hand) when an arm can hold it, else left loose where it is.
-  r->_gun_side = Side::R;
-  r->_take_gun(held, quiet);
-  return held;
+  if (!r) return nullptr;
+  // A kit's build comes from a file or a peer: one that does not parse arms the gun as it comes.
+  const auto parsed = GunBuild::from_json(build);
+  return r->arm(gun_index, quiet, parsed ? *parsed : GunBuild());
 }

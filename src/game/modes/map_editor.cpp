@@ -1,8 +1,8 @@
 #include "game/modes/map_editor.h"
 
+#include "game/core/ui_style.h"
+#include "game/core/view_paths.h"
 #include "game/health/blood.h"
-#include "game/shell/game_views.h"
-#include "game/shell/ui_style.h"
 #include "platform/input/input_event.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
@@ -39,7 +39,7 @@ void MapEditor::exit_to_menu() {
   _leaving = true;
   scene()->set_time_scale(1.0);
   Blood::get().clear(false);
-  scene()->change_view(GameViews::MENU);
+  scene()->change_view(ViewPaths::MENU);
 }
 
 void MapEditor::unhandled_input(InputEvent& event) {

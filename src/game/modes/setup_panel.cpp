@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "game/shell/game.h"
-#include "game/shell/ui_style.h"
+#include "game/core/game.h"
+#include "game/core/ui_style.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 

@@ -1,10 +1,10 @@
 #pragma once
-#include "game/shell/screen_panel.h"
+#include "game/core/screen_panel.h"
 
 /// Stand-in for the spawn panel ("N"): a titled screen.
 class ZemroSpawner : public ScreenPanel {
  public:
-  explicit ZemroSpawner(Main* main) : ScreenPanel("Spawner", "MAKE A ZEMRO", main) {}
+  explicit ZemroSpawner(ScreenHost* host) : ScreenPanel("Spawner", "MAKE A ZEMRO", host) {}
 
   /// Removes the preview and closes; nothing when closed.
   void cancel() { close(); }

@@ -1,5 +1,5 @@
 #pragma once
-#include "game/shell/screen_panel.h"
+#include "game/core/screen_panel.h"
 
 class InputEvent;
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/calibers.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
 #include "game/player/player_arms.h"
 #include "game/player/player_body.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
-#include "game/weapons/calibers.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "game/weapons/weapon_pickup.h"

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "game/body/walk_target.h"
+#include "game/core/gun_build.h"
+#include "game/core/layers.h"
+#include "game/core/weapon_record.h"
 #include "game/player/hidden_look.h"
 #include "game/weapons/blade_target.h"
 #include "game/weapons/bullet_target.h"
-#include "game/weapons/gun_build.h"
 #include "game/weapons/melee_wielder.h"
-#include "game/weapons/weapon_record.h"
+#include "game/weapons/shake_target.h"
 #include "platform/physics/character_body.h"
 #include "platform/physics/physics_query.h"
 #include "platform/random/rng.h"
@@ -47,7 +49,8 @@ class Player : public CharacterBody,
                public BulletTarget,
                public WalkTarget,
                public MeleeWielder,
-               public BladeTarget {
+               public BladeTarget,
+               public ShakeTarget {
  public:
   static constexpr float MAX_HEALTH = 100.0f;
   static constexpr float HEAD_MULT = 2.5f;
@@ -55,7 +58,7 @@ class Player : public CharacterBody,
   static constexpr float REGEN_RATE = 8.0f;   ///< per s
   static constexpr float RESPAWN_T = 3.0f;    ///< s
   /// Arena, ragdoll parts and props.
-  static constexpr uint32_t MASK_SHOOT = 1 | 4 | 8;
+  static constexpr uint32_t MASK_SHOOT = Layers::WORLD | Layers::RAGDOLL | Layers::PROPS;
   /// rad per pixel of pointer motion at the setting 1.
   static constexpr float MOUSE_SENS = 0.0022f;
   static constexpr float AIM_SNAP = 10.0f * 0.0174532925f;  ///< rad
@@ -72,7 +75,7 @@ class Player : public CharacterBody,
   static constexpr float KICK_AHEAD = 0.8f;
   static constexpr float KICK_UP = 0.6f;
   static constexpr float KICK_LIFT = 0.25f;
-  static constexpr uint32_t KICK_MASK = 4 | 8;
+  static constexpr uint32_t KICK_MASK = Layers::RAGDOLL | Layers::PROPS;
   static constexpr int KICK_MOST = 16;
   static constexpr float KICK_PROP = 5.0f;
   static constexpr float KICK_PROP_KG = 30.0f;
@@ -91,8 +94,8 @@ class Player : public CharacterBody,
   static constexpr float KATANA_I_ROLL = 0.0004f;
 
   // The capsule (the player's collision layer `L_PLAYER`; it meets the arena, parts and props).
-  static constexpr uint32_t LAYER = 2;
-  static constexpr uint32_t MASK = 1 | 4 | 8;
+  static constexpr uint32_t LAYER = Layers::PLAYER;
+  static constexpr uint32_t MASK = Layers::WORLD | Layers::RAGDOLL | Layers::PROPS;
   static constexpr float RADIUS = 0.32f;  ///< m
   static constexpr float HEIGHT = 1.8f;   ///< m, caps included, standing
   /// The capsule reaches this far above the eye (1.8 m standing, 1.18 m crouched), so a
@@ -101,7 +104,7 @@ class Player : public CharacterBody,
   static constexpr float HEAD_Y = 1.62f;    ///< m, the eye pivot above the feet, standing
   static constexpr float CAM_NEAR = 0.03f;  ///< m
   /// The render layer a body hides from its own eye (bit 12).
-  static constexpr uint32_t HIDE_LAYER = 1u << 12;
+  static constexpr uint32_t HIDE_LAYER = Layers::R_OWN_EYE_HIDDEN;
   /// Looking never takes the pitch past this (rad).
   static constexpr float PITCH_LIMIT = 1.5f;
   /// The pitch never passes this, not even by the climb of shots, so the view cannot flip.
@@ -310,7 +313,7 @@ class Player : public CharacterBody,
   /// s of kick cooldown.
   float kick_cd = 0.0f;
   /// The ragdoll last hit by a shot or strike of the player, or none.
-  Handle<ActiveRagdoll> last_target;
+  Handle<RagdollPhysiology> last_target;
   /// s since `last_target` was hit.
   float last_target_t = 99.0f;
   /// s of cooldown shared by grenade and C4.

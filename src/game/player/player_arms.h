@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "game/core/layers.h"
 #include "platform/scene/handle.h"
 
 class MeshInstance3D;
@@ -59,12 +60,12 @@ class PlayerArms {
   /// The wall cast: sphere radius (m), layers, reach beyond the muzzle (m), depth of a full
   /// block (m).
   static constexpr float WALL_RADIUS = 0.05f;
-  static constexpr uint32_t WALL_MASK = 1 | 8;
+  static constexpr uint32_t WALL_MASK = Layers::WORLD | Layers::PROPS;
   static constexpr float WALL_BEYOND = 0.3f;
   static constexpr float WALL_DEPTH = 0.6f;
   /// The grab ray meets walls too, so nothing is grabbed through them; only ragdoll parts and
   /// props are taken.
-  static constexpr uint32_t GRAB_MASK = 1 | 4 | 8;
+  static constexpr uint32_t GRAB_MASK = Layers::WORLD | Layers::RAGDOLL | Layers::PROPS;
   static constexpr uint32_t GRAB_TAKES = 4 | 8;
   /// Carrying: spring (1/s^2), damping (1/s), the mass that counts at most (kg), the force at
   /// most (N), the share of the weight the hands bear, the hold distance (m) and the tear

@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
+#include "game/core/game.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
-#include "game/shell/game.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/physics/box_shape.h"

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/layers.h"
+#include "game/core/weapon_record.h"
 #include "game/player/hidden_look.h"
-#include "game/weapons/weapon_record.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/scene/signal.h"
 
 class PhysicsBody;
@@ -22,7 +23,7 @@ class WeaponPickup;
 class PlayerBody : public ActiveRagdoll {
  public:
   /// The render layer a body hides from its own eye (bit 12).
-  static constexpr uint32_t HIDE_LAYER = 1u << 12;
+  static constexpr uint32_t HIDE_LAYER = Layers::R_OWN_EYE_HIDDEN;
   /// m of the eye's aim ray.
   static constexpr float AIM_FAR = 150.0f;
   /// The eye in the head part's frame.

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <memory>
 
-#include "game/modes/kit_panel.h"
+#include "game/core/game.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
 #include "game/player/player_body.h"
-#include "game/shell/game.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/physics/rigid_body.h"
@@ -76,7 +75,7 @@ void Player::_arm_body() {
     if (old) old->free_later();
   }
   // 4.
-  if (!melee_on) KitPanel::arm(b, current, true, build.to_json());
+  if (!melee_on) b->arm(current, true, build);
   // 5.
   _arm_katana(melee_on);
 }

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <string>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/calibers.h"
+#include "game/core/game.h"
 #include "game/health/blood.h"
 #include "game/health/ragdoll_physiology.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
 #include "game/player/player_body.h"
-#include "game/shell/game.h"
-#include "game/weapons/calibers.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/melee.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/physics/rigid_body.h"

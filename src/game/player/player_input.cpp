@@ -3,9 +3,9 @@
 // that are not polled.
 #include <cmath>
 
+#include "game/core/game_settings.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
-#include "game/shell/game_settings.h"
 #include "platform/input/input.h"
 #include "platform/input/input_event.h"
 

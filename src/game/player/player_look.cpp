@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game_settings.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
 #include "game/player/player_body.h"
-#include "game/shell/game_settings.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <string>
 
+#include "game/core/game.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
-#include "game/shell/game.h"
 #include "game/weapons/weapon_pickup.h"
 
 void Player::_take_pickup(WeaponPickup* g) {

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "game/modes/battle.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/weapons/weapon_pickup.h"
@@ -87,7 +86,7 @@ void Player::release_body() {
   if (WeaponPickup* g = b->gun.get(); g && !g->is_queued_for_deletion()) {
     const int mag = g->weapon().mag;
     g->ammo = katana_in_hand ? mag : std::clamp(ammo[size_t(current)], 0, mag);
-    g->reserve = mag * (Battle::BATTLE_AMMO - 1);
+    g->reserve = mag * (ActiveRagdoll::BATTLE_AMMO - 1);
   }
   b->take_over(false);
   b->remove_from_group(RagdollBody::TEAM_PLAYERS);

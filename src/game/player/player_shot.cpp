@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
 #include "game/player/player_body.h"
-#include "game/shell/game.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/math/math_util.h"

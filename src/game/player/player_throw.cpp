@@ -1,9 +1,9 @@
 // The player's frag grenades and C4 charges: one shared cooldown, the counts (-1 unlimited), the
 // throw from the eye, and the C4 planted at once on what is within reach ahead.
-#include "game/body/active_ragdoll.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
 #include "game/player/player_body.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/c4.h"
 #include "game/weapons/grenade.h"
 #include "platform/physics/physics_world.h"

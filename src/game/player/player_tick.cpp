@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/body/active_ragdoll.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/physics/capsule_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"

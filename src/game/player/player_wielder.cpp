@@ -1,9 +1,9 @@
 // The player as the katana's wielder, and the player's own sounds.
 #include <nlohmann/json.hpp>
 
+#include "game/core/game.h"
+#include "game/core/sfx.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
-#include "game/shell/sfx.h"
 #include "platform/render/camera_3d.h"
 
 MeleeWielder::Fields Player::melee_fields() {

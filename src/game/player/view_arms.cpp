@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/body/gear.h"
+#include "game/core/block_mesh.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
 
@@ -39,8 +39,8 @@ ViewArms::ViewArms() : SpatialNode("Arms") {
   // Right before the eye, the arms hide much of the scene: drawn first, what they cover is not
   // shaded.
   _skin->render_priority = DRAW_FIRST;
-  _hand_mesh = Gear::block(HAND, 0.012f);
-  _arm_mesh = Gear::block({FOREARM, FOREARM, 1.0f}, 0.012f);
+  _hand_mesh = BlockMesh::block(HAND, 0.012f);
+  _arm_mesh = BlockMesh::block({FOREARM, FOREARM, 1.0f}, 0.012f);
   const char* names[2][2] = {{"HandR", "ForearmR"}, {"HandL", "ForearmL"}};
   for (int side = 0; side < 2; ++side) {
     hands[size_t(side)] = make_child<MeshInstance3D>(names[side][0], _hand_mesh);

@@ -8,7 +8,7 @@
 #include "platform/scene/scene.h"
 
 void GameViews::register_all(Scene& scene) {
-  scene.register_view(MENU, [] { return std::make_unique<Menu>(); });
-  scene.register_view(MAIN, [] { return std::make_unique<Main>(); });
-  scene.register_view(MAP_EDITOR, [] { return std::make_unique<MapEditor>(); });
+  scene.register_view(ViewPaths::MENU, [] { return std::make_unique<Menu>(); });
+  scene.register_view(ViewPaths::MAIN, [] { return std::make_unique<Main>(); });
+  scene.register_view(ViewPaths::MAP_EDITOR, [] { return std::make_unique<MapEditor>(); });
 }

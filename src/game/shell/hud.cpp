@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/body/active_ragdoll.h"
-#include "game/health/body_chart.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
+#include "game/ragdoll/active_ragdoll.h"
+#include "game/shell/body_chart.h"
 #include "game/shell/hud_crosshair.h"
 #include "game/shell/hud_scope.h"
 #include "game/shell/main.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/layers.h"
 #include "platform/scene/handle.h"
 #include "platform/ui/canvas_layer.h"
 
@@ -34,7 +35,7 @@ class Hud : public CanvasLayer {
   /// The most event-log lines on screen.
   static constexpr int LOG_LINES = 6;
   /// The pause menu draws above this layer.
-  static constexpr int LAYER = 1;
+  static constexpr int LAYER = Layers::C_HUD;
 
   // Timers, in real seconds.
   static constexpr double NOTICE_S = 2.5;
@@ -57,7 +58,7 @@ class Hud : public CanvasLayer {
   static constexpr float HURT_TINT = 0.18f;
   /// Telemetry ray length (m) and what it sees: the arena, ragdoll parts and props.
   static constexpr float FOCUS_RAY = 80.0f;
-  static constexpr uint32_t FOCUS_MASK = 1 | 4 | 8;
+  static constexpr uint32_t FOCUS_MASK = Layers::WORLD | Layers::RAGDOLL | Layers::PROPS;
   static constexpr int TELEMETRY_WOUNDS = 5;
   /// Weapon-panel status while scoped names this hold-breath key.
   static constexpr const char* BREATH_KEY = "SHIFT";

@@ -1,10 +1,10 @@
 // Building the HUD: every element in its place, desktop layout first, then the phone moves.
-#include "game/health/body_chart.h"
-#include "game/shell/game_settings.h"
+#include "game/core/game_settings.h"
+#include "game/core/ui_style.h"
+#include "game/shell/body_chart.h"
 #include "game/shell/hud.h"
 #include "game/shell/hud_crosshair.h"
 #include "game/shell/hud_scope.h"
-#include "game/shell/ui_style.h"
 #include "platform/ui/color_rect.h"
 #include "platform/ui/label.h"
 #include "platform/ui/panel_container.h"

@@ -1,8 +1,8 @@
 // The telemetry panel: which ragdoll it follows and the lines it shows.
 #include <cstdio>
 
-#include "game/body/active_ragdoll.h"
 #include "game/player/player.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
 #include "platform/physics/physics_world.h"
@@ -40,7 +40,7 @@ void Hud::_update_focus(double real_dt) {
     focus = seen;
     _focus_t = FOCUS_S;
   } else if (p && p->last_target.get() && p->last_target_t < FOCUS_HIT_S) {
-    focus = p->last_target;
+    focus = Handle<ActiveRagdoll>(p->last_target.id());
     _focus_t = FOCUS_S;
   }
   _focus_t -= real_dt;

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "game/ai/ai_debug.h"
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/core/sfx.h"
 #include "game/health/blood.h"
 #include "game/lan/lan_client.h"
 #include "game/lan/lan_host.h"
@@ -13,18 +15,16 @@
 #include "game/modes/cemetery.h"
 #include "game/modes/custom_level.h"
 #include "game/modes/halloween_mode.h"
+#include "game/modes/level.h"
 #include "game/modes/zemro_spawner.h"
+#include "game/player/arsenal.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
+#include "game/player/workbench.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/hud.h"
 #include "game/shell/input_actions.h"
-#include "game/shell/level.h"
 #include "game/shell/pause_menu.h"
-#include "game/shell/sfx.h"
 #include "game/touch/touch_controls.h"
-#include "game/weapons/arsenal.h"
-#include "game/weapons/workbench.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_stream.h"
 #include "platform/render/camera_3d.h"
@@ -47,6 +47,21 @@ uint64_t text_hash(std::string_view text) {
 Main::Main() : SpatialNode("Main") {}
 
 Main::~Main() = default;
+
+void Main::show_hud(bool shown) {
+  if (hud) hud->set_visible(shown);
+}
+
+void Main::capture_pointer(bool captured) {
+  if (!player) return;
+  captured ? player->capture_mouse() : player->release_mouse();
+}
+
+void Main::show_night_score(const std::string& score) {
+  if (!hud) return;
+  hud->halloween_mode();
+  hud->set_score(score);
+}
 
 void Main::on_enter_tree() {
   SpatialNode::on_enter_tree();

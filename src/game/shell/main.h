@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/lan_mode.h"
+#include "game/lan/lan_mode.h"
+#include "game/modes/mode_host.h"
 #include "platform/random/rng.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/spatial_node.h"
@@ -33,7 +34,7 @@ class ZemroSpawner;
 /// controller of the session is handed this root at construction and reaches the others
 /// through its fields. It also spawns ragdolls for everybody, picks crowd spots, runs the
 /// session keys and restarts the session.
-class Main : public SpatialNode {
+class Main : public SpatialNode, public ModeHost {
  public:
   // Gear dice of a geared ragdoll.
   static constexpr float VEST_CHANCE = 0.35f;
@@ -131,7 +132,7 @@ class Main : public SpatialNode {
   ActiveRagdoll* spawn_npc(const glm::vec3& pos, float yaw, bool geared = false,
                            const nlohmann::json& kit = nlohmann::json(), bool pumpkin = false);
   /// A pumpkin-headed katana fighter that hunts the player, logged as rising from a grave.
-  ActiveRagdoll* spawn_pumpkin(const glm::vec3& pos, float yaw);
+  ActiveRagdoll* spawn_pumpkin(const glm::vec3& pos, float yaw) override;
   /// Up to `n` standing spots for a crowd: the shuffled spawn points (high spots after the
   /// eighth), then rings around them.
   std::vector<glm::vec3> start_spots(int n);
@@ -157,6 +158,15 @@ class Main : public SpatialNode {
   Rng _look_rng;
 
   void unhandled_input(InputEvent& event) override;
+
+  // What the screens and the modes ask of the session.
+  void show_hud(bool shown) override;
+  void capture_pointer(bool captured) override;
+  Player* host_player() const override { return player; }
+  Workbench* host_workbench() const override { return workbench; }
+  Level* host_level() const override { return level; }
+  void show_night_score(const std::string& score) override;
+  void end_lan_mode() override { lan_mode = LanMode::SOLO; }
 
  protected:
   void on_enter_tree() override;

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
 #include "game/modes/blade_zemro.h"
 #include "game/modes/kit_panel.h"
+#include "game/modes/level.h"
 #include "game/modes/pumpkin_zemro.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
-#include "game/shell/level.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
 #include "game/weapons/guns.h"
 #include "platform/math/math_util.h"

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/core/game_settings.h"
+#include "game/core/sfx.h"
+#include "game/core/view_paths.h"
 #include "game/health/blood.h"
 #include "game/lan/lan_menu.h"
 #include "game/lan/lan_session.h"
@@ -15,11 +18,9 @@
 #include "game/modes/sandbox_setup.h"
 #include "game/player/arm_presets.h"
 #include "game/player/arms_bench.h"
-#include "game/shell/game_settings.h"
+#include "game/player/workbench.h"
 #include "game/shell/main.h"
 #include "game/shell/settings_menu.h"
-#include "game/shell/sfx.h"
-#include "game/weapons/workbench.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_stream.h"
 #include "platform/input/input_event.h"
@@ -156,7 +157,7 @@ void Menu::_on_start(bool battle, LanMode lan, bool spooky) {
   Main::halloween = spooky;
   Main::custom_map = nullptr;
   _rules = false;
-  _fade_music_out([this] { _leave_for(MAIN_SCENE); });
+  _fade_music_out([this] { _leave_for(ViewPaths::MAIN); });
 }
 
 // The mode handlers refuse a late start themselves: a second start during the fade must not
@@ -192,7 +193,7 @@ void Menu::_open_map_editor() {
   _starting = true;
   creative_on_return = true;
   _rules = false;
-  _fade_music_out([this] { _leave_for(EDITOR_SCENE); });
+  _fade_music_out([this] { _leave_for(ViewPaths::MAP_EDITOR); });
 }
 
 void Menu::_quit() {

@@ -3,7 +3,8 @@
 #include <glm/glm.hpp>
 #include <string>
 
-#include "game/shell/lan_mode.h"
+#include "game/core/layers.h"
+#include "game/lan/lan_mode.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/node.h"
 #include "platform/scene/signal.h"
@@ -42,8 +43,6 @@ class Workbench;
 /// (crawl done, stalled, too long, or the crawler dead or fainted) happens behind that cover.
 class Menu : public Node {
  public:
-  static constexpr const char* MAIN_SCENE = "scenes/main";
-  static constexpr const char* EDITOR_SCENE = "scenes/map_editor";
   /// The privacy policy that ships with the game, beside the executable; opened unless the
   /// build names a web address instead (`privacy_url`).
   static constexpr const char* PRIVACY_PAGE = "assets/privacy_policy.html";
@@ -139,8 +138,8 @@ class Menu : public Node {
   static constexpr glm::vec4 THEME_NAME_DAY{1, 1, 1, 0.5f};
   /// Interface layers: the cover right over the 3D picture, the menu over it; the benches
   /// and tool screens have layers of their own above.
-  static constexpr int COVER_LAYER = 1;
-  static constexpr int INTERFACE_LAYER = 2;
+  static constexpr int COVER_LAYER = Layers::C_MENU_COVER;
+  static constexpr int INTERFACE_LAYER = Layers::C_MENU;
   static constexpr const char* CANCEL_ACTION = "ui_cancel";
 
   // Texts.

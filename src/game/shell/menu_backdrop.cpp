@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/calibers.h"
+#include "game/core/sfx.h"
 #include "game/health/blood.h"
 #include "game/player/player.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
 #include "game/shell/menu.h"
-#include "game/shell/sfx.h"
-#include "game/weapons/calibers.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"

@@ -2,16 +2,17 @@
 // theme plate, and the moves between them.
 #include <array>
 
+#include "game/core/game_settings.h"
+#include "game/core/ui_style.h"
 #include "game/lan/lan_menu.h"
 #include "game/modes/battle_setup.h"
 #include "game/modes/halloween_setup.h"
 #include "game/modes/sandbox_setup.h"
 #include "game/player/arms_bench.h"
-#include "game/shell/game_settings.h"
+#include "game/player/workbench.h"
+#include "game/shell/main.h"
 #include "game/shell/menu.h"
 #include "game/shell/settings_menu.h"
-#include "game/shell/ui_style.h"
-#include "game/weapons/workbench.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"

@@ -4,22 +4,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/core/game_settings.h"
+#include "game/core/ui_style.h"
+#include "game/core/view_paths.h"
 #include "game/health/blood.h"
 #include "game/lan/lan_controller.h"
 #include "game/modes/battle.h"
 #include "game/modes/map_editor.h"
 #include "game/modes/zemro_spawner.h"
 #include "game/player/arms_bench.h"
+#include "game/player/arsenal.h"
 #include "game/player/player.h"
-#include "game/shell/game_settings.h"
+#include "game/player/workbench.h"
 #include "game/shell/game_views.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
 #include "game/shell/settings_menu.h"
-#include "game/shell/ui_style.h"
 #include "game/touch/touch_layout_editor.h"
-#include "game/weapons/arsenal.h"
-#include "game/weapons/workbench.h"
 #include "platform/input/input_event.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
@@ -65,9 +66,9 @@ void PauseMenu::_build() {
   _column->set_mouse_filter(MouseFilter::IGNORE);
   centre_left(_column, COLUMN_LEFT);
   const UiStyle::Heading heading = UiStyle::heading(_column, _lan ? LAN_TITLE : TITLE,
-                                                   _lan      ? LAN_SUBTITLE
-                                                   : _battle ? BATTLE_SUBTITLE
-                                                             : SUBTITLE);
+                                                    _lan      ? LAN_SUBTITLE
+                                                    : _battle ? BATTLE_SUBTITLE
+                                                              : SUBTITLE);
   _title = heading.title;
   _subtitle = heading.subtitle;
 
@@ -155,12 +156,12 @@ void PauseMenu::_unpause() {
 void PauseMenu::to_main_menu() {
   _unpause();
   if (_lan && _main->lan) _main->lan->leave();
-  _leave_for(GameViews::MENU);
+  _leave_for(ViewPaths::MENU);
 }
 
 void PauseMenu::to_editor() {
   _unpause();
-  _leave_for(MAP_EDITOR_VIEW);
+  _leave_for(ViewPaths::MAP_EDITOR);
 }
 
 void PauseMenu::_leave_for(const std::string& view) {

@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <string>
 
+#include "game/core/layers.h"
 #include "platform/ui/canvas_layer.h"
 
 class ArmsBench;
@@ -23,14 +24,13 @@ class VBoxContainer;
 class PauseMenu : public CanvasLayer {
  public:
   /// Above the HUD, below the tool screens and editors.
-  static constexpr int LAYER = 10;
+  static constexpr int LAYER = Layers::C_PAUSE;
   static constexpr glm::vec4 TINT{0, 0, 0, 0.72f};
   /// The column's distance from the left edge.
   static constexpr float COLUMN_LEFT = 96;
   /// A respawn wait above this (s) means the wait is not known: the button shows no number.
   static constexpr float RESPAWN_UNKNOWN_S = 900;
   static constexpr const char* CANCEL_ACTION = "ui_cancel";
-  static constexpr const char* MAP_EDITOR_VIEW = "scenes/map_editor";
 
   static constexpr const char* TITLE = "PAUSED";
   static constexpr const char* LAN_TITLE = "MENU";

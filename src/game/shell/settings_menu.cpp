@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "game/shell/game_settings.h"
-#include "game/shell/sfx.h"
-#include "game/shell/ui_style.h"
+#include "game/core/game_settings.h"
+#include "game/core/sfx.h"
+#include "game/core/ui_style.h"
 #include "platform/audio/audio_player.h"
 #include "platform/system/system.h"
 #include "platform/ui/button.h"

@@ -1,7 +1,7 @@
 // Building the settings panel: its rows, top to bottom.
-#include "game/shell/game_settings.h"
+#include "game/core/game_settings.h"
+#include "game/core/ui_style.h"
 #include "game/shell/settings_menu.h"
-#include "game/shell/ui_style.h"
 #include "platform/ui/button.h"
 #include "platform/ui/h_slider.h"
 #include "platform/ui/hbox_container.h"

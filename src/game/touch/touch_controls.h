@@ -1,16 +1,16 @@
 #pragma once
 #include "platform/ui/control.h"
 
-class Main;
+class ModeHost;
 
 /// Stand-in for the on-screen controls of first-person play on phones: an empty full-screen
 /// layer under the HUD.
 class TouchControls : public Control {
  public:
-  explicit TouchControls(Main* main);
+  explicit TouchControls(ModeHost* host);
 
-  Main* main() const { return main_; }
+  ModeHost* host() const { return host_; }
 
  private:
-  Main* main_;
+  ModeHost* host_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 #include <string>
 
-#include "game/shell/screen_panel.h"
+#include "game/core/layers.h"
+#include "game/core/screen_panel.h"
 
 class Scene;
 
@@ -9,7 +10,7 @@ class Scene;
 /// running while paused and raises `closed` when it closes.
 class TouchLayoutEditor : public ScreenPanel {
  public:
-  static constexpr int LAYER = 60;
+  static constexpr int LAYER = Layers::C_TOUCH_EDITOR;
 
   explicit TouchLayoutEditor(std::string screen);
 

@@ -5,7 +5,7 @@
 
 #include "platform/scene/handle.h"
 
-class ActiveRagdoll;
+class RagdollPhysiology;
 class PhysicsBody;
 class RagdollPhysiology;
 class RigidBody;
@@ -38,7 +38,7 @@ struct BlastReport {
   };
   /// A ragdoll told of the blast; `threat` is the thrower's eye for a witness, else INF.
   struct Heard {
-    Handle<ActiveRagdoll> ragdoll;
+    Handle<RagdollPhysiology> ragdoll;
     glm::vec3 threat{0.0f};
   };
 

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <memory>
 
-#include "game/body/gear_new.h"
+#include "game/body/block_gear.h"
+#include "game/core/layers.h"
+#include "game/core/sfx.h"
 #include "game/health/blood.h"
-#include "game/shell/sfx.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t L_WORLD = 1;
+constexpr uint32_t L_WORLD = Layers::WORLD;
 
 }  // namespace
 
@@ -43,7 +44,7 @@ void C4::_setup() {
   set_contact_monitor(true);
   set_max_contacts_reported(MAX_CONTACTS);
   make_child<CollisionShape>(std::make_shared<BoxShape>(SIZE));
-  make_child<MeshInstance3D>("Model", GearNew::mesh("c4"));
+  make_child<MeshInstance3D>("Model", BlockGear::mesh("c4"));
 
   static const std::shared_ptr<Mesh> cube = PrimitiveMesh::make(
       PrimitiveMesh::box(glm::vec3(LED_CUBE)), Material::unshaded(glm::vec4(LED_COLOR, 1.0f)));

@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/calibers.h"
+#include "game/core/game.h"
+#include "game/core/layers.h"
+#include "game/core/sfx.h"
 #include "game/health/blood.h"
 #include "game/health/gib.h"
-#include "game/player/player.h"
-#include "game/shell/game.h"
-#include "game/shell/sfx.h"
-#include "game/weapons/calibers.h"
+#include "game/health/ragdoll_physiology.h"
+#include "game/weapons/shake_target.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
@@ -28,9 +29,9 @@
 
 namespace {
 
-constexpr uint32_t L_WORLD = 1;
-constexpr uint32_t L_PARTS_PROPS = 4 | 8;
-constexpr uint32_t L_FRAGMENTS = 1 | 4 | 8;
+constexpr uint32_t L_WORLD = Layers::WORLD;
+constexpr uint32_t L_PARTS_PROPS = Layers::RAGDOLL | Layers::PROPS;
+constexpr uint32_t L_FRAGMENTS = Layers::WORLD | Layers::RAGDOLL | Layers::PROPS;
 const glm::vec3 UP{0.0f, 1.0f, 0.0f};
 
 // The ragdoll a body belongs to (a part or a loose piece of it), or null.
@@ -125,8 +126,8 @@ void Grenade::_record_throw_witnesses() {
   if (!thrower || thrower_pos == glm::vec3(0.0f) || !physics_world() || !scene()) return;
   PhysicsWorld& space = *physics_world();
   for (Node* n : scene()->nodes_in_group("npc")) {
-    auto* r = dynamic_cast<ActiveRagdoll*>(n);
-    if (!r || r->is_dead() || !r->conscious || !r->ai_enabled) continue;
+    auto* r = dynamic_cast<RagdollPhysiology*>(n);
+    if (!r || r->is_dead() || !r->conscious || !r->_mind_on()) continue;
     const RigidBody* chest = r->parts[RagdollBody::CHEST];
     if (!chest || !clear_line(space, r->head_position(), thrower_pos)) continue;
     glm::vec3 fwd = -chest->global_transform().basis.z();
@@ -140,9 +141,9 @@ void Grenade::_record_throw_witnesses() {
   }
 }
 
-bool Grenade::_is_witness(const ActiveRagdoll* r) const {
+bool Grenade::_is_witness(const RagdollPhysiology* r) const {
   return std::any_of(_throw_witnesses.begin(), _throw_witnesses.end(),
-                     [r](const Handle<ActiveRagdoll>& w) { return w.get() == r; });
+                     [r](const Handle<RagdollPhysiology>& w) { return w.get() == r; });
 }
 
 // ---------------------------------------------------------------- the explosion
@@ -166,8 +167,8 @@ void Grenade::_blast(const glm::vec3& c) {
   // 5. The view of every player shakes.
   if (s)
     for (Node* n : s->nodes_in_group("player"))
-      if (auto* p = dynamic_cast<Player*>(n)) {
-        const float d = glm::distance(p->global_position(), c);
+      if (auto* p = dynamic_cast<ShakeTarget*>(n); p && dynamic_cast<SpatialNode*>(n)) {
+        const float d = glm::distance(static_cast<SpatialNode*>(n)->global_position(), c);
         p->add_shake(std::clamp(SHAKE_FULL - d / SHAKE_FALL, 0.0f, SHAKE_MAX));
       }
   // 6., 7.
@@ -178,11 +179,11 @@ void Grenade::_blast(const glm::vec3& c) {
   if (s) {
     const bool thrower_alive = static_cast<bool>(thrower);
     // Held by handle: what a ragdoll does on hearing it may change the group or free a body.
-    std::vector<Handle<ActiveRagdoll>> npcs;
+    std::vector<Handle<RagdollPhysiology>> npcs;
     for (Node* n : s->nodes_in_group("npc"))
-      if (auto* r = dynamic_cast<ActiveRagdoll*>(n)) npcs.emplace_back(r);
-    for (const Handle<ActiveRagdoll>& h : npcs) {
-      ActiveRagdoll* r = h.get();
+      if (auto* r = dynamic_cast<RagdollPhysiology*>(n)) npcs.emplace_back(r);
+    for (const Handle<RagdollPhysiology>& h : npcs) {
+      RagdollPhysiology* r = h.get();
       if (!r) continue;
       const glm::vec3 threat = thrower_alive && _is_witness(r) ? thrower_pos : RagdollBody::UNSET;
       r->heard_shot(c, LOUDNESS, threat);

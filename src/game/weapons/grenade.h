@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "game/core/layers.h"
 #include "game/weapons/blast_report.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/signal.h"
 
-class ActiveRagdoll;
+class RagdollPhysiology;
 class Image;
 class SpatialNode;
 
@@ -27,8 +28,8 @@ class Grenade : public RigidBody {
 
   // The body.
   static constexpr float MASS = 0.45f;  ///< kg
-  static constexpr uint32_t LAYER = 8;
-  static constexpr uint32_t MASK = 1 | 4 | 8;
+  static constexpr uint32_t LAYER = Layers::PROPS;
+  static constexpr uint32_t MASK = Layers::WORLD | Layers::RAGDOLL | Layers::PROPS;
   static constexpr float BOUNCE = 0.35f;
   static constexpr float FRICTION = 0.8f;
   static constexpr float BALL_R = 0.045f;  ///< m, the collision sphere and the look
@@ -111,7 +112,7 @@ class Grenade : public RigidBody {
   Handle<SpatialNode> thrower;
   /// The thrower's eye; the zero vector stands for no position.
   glm::vec3 thrower_pos{0.0f};
-  std::vector<Handle<ActiveRagdoll>> _throw_witnesses;
+  std::vector<Handle<RagdollPhysiology>> _throw_witnesses;
 
   /// Who threw it and from where (`pos` zero: the thrower's position raised by 1.5 m); then the
   /// ragdolls that saw the throw are recorded. Call it after the grenade is in the world.
@@ -151,7 +152,7 @@ class Grenade : public RigidBody {
   void _push_and_blast(const glm::vec3& c);
   void _fragments(const glm::vec3& c);
   void _fx(const glm::vec3& c);
-  bool _is_witness(const ActiveRagdoll* r) const;
+  bool _is_witness(const RagdollPhysiology* r) const;
 
   bool _set_up = false;
   static std::shared_ptr<Image> _smoke_tex;

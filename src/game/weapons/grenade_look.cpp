@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "game/shell/game.h"
+#include "game/core/game.h"
 #include "game/weapons/grenade.h"
 #include "platform/random/rng.h"
 #include "platform/render/image.h"

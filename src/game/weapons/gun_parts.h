@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/weapons/gun_build.h"
+#include "game/core/gun_build.h"
 #include "game/weapons/gun_slot_record.h"
 
 /// The catalogue of gun parts (36 over the six guns) and its rules: which slots each gun has,

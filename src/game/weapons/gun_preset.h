@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "game/weapons/gun_build.h"
+#include "game/core/gun_build.h"
 
 /// One named gun build of the workbench's store.
 struct GunPreset {

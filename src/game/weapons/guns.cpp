@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <set>
 
-#include "game/weapons/calibers.h"
+#include "game/core/calibers.h"
 #include "game/weapons/gun_parts.h"
 
 // clang-format off

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "game/weapons/gun_build.h"
+#include "game/core/gun_build.h"
+#include "game/core/weapon_record.h"
 #include "game/weapons/gun_layout.h"
 #include "game/weapons/gun_part_record.h"
 #include "game/weapons/look_block.h"
 #include "game/weapons/trace_result.h"
-#include "game/weapons/weapon_record.h"
 #include "platform/math/aabb.h"
 
 class Material;

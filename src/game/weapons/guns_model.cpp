@@ -1,7 +1,7 @@
 // Gun models: the node tree built from a gun's layout and look, and its frame boxes.
 #include <array>
 
-#include "game/body/gear.h"
+#include "game/core/block_mesh.h"
 #include "game/weapons/guns.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
@@ -76,7 +76,7 @@ std::shared_ptr<Mesh> Guns::_block_mesh(const LookBlock& b) {
   const MeshKey key{b.size.x, b.size.y, b.size.z, b.bevel, b.lo.x, b.lo.y, b.hi.x, b.hi.y};
   auto it = _block_meshes.find(key);
   if (it == _block_meshes.end())
-    it = _block_meshes.emplace(key, Gear::block(b.size, b.bevel, b.lo, b.hi)).first;
+    it = _block_meshes.emplace(key, BlockMesh::block(b.size, b.bevel, b.lo, b.hi)).first;
   return it->second;
 }
 

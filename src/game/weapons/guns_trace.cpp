@@ -6,13 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "game/body/ragdoll_body.h"
+#include "game/core/calibers.h"
+#include "game/core/game.h"
+#include "game/core/sfx.h"
 #include "game/health/blood.h"
 #include "game/health/gib.h"
 #include "game/health/ragdoll_physiology.h"
-#include "game/shell/game.h"
-#include "game/shell/sfx.h"
 #include "game/weapons/bullet_target.h"
-#include "game/weapons/calibers.h"
 #include "game/weapons/guns.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_query.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <tuple>
 
-#include "game/body/gear.h"
+#include "game/core/block_mesh.h"
 #include "platform/math/math_util.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -291,7 +291,7 @@ std::shared_ptr<Mesh> KatanaModel::_build(const std::vector<Piece>& all,
   auto mesh = std::make_shared<Mesh>();
   for (const bool steel : {true, false}) {
     SurfaceArrays s;
-    std::map<BlockKey, std::vector<Gear::BlockVertex>> blocks;  // each distinct block built once
+    std::map<BlockKey, std::vector<BlockMesh::BlockVertex>> blocks;  // each distinct block built once
     for (const Piece& p : all) {
       const ColorRow* row = color(p.color);
       if (!row || row->steel != steel) continue;
@@ -299,15 +299,15 @@ std::shared_ptr<Mesh> KatanaModel::_build(const std::vector<Piece>& all,
       auto it = blocks.find(key);
       if (it == blocks.end())
         it = blocks
-                 .emplace(key, plain ? Gear::plain_block_triangles(p.size, p.lo, p.hi)
-                                     : Gear::block_triangles(p.size, p.bevel, p.lo, p.hi))
+                 .emplace(key, plain ? BlockMesh::plain_block_triangles(p.size, p.lo, p.hi)
+                                     : BlockMesh::block_triangles(p.size, p.bevel, p.lo, p.hi))
                  .first;
       // Normals go through the inverse transpose, which keeps them square to sheared faces.
       const glm::mat3 normal_m = glm::transpose(glm::inverse(p.transform.basis.m));
       const glm::vec4 rgba(row->rgb / 255.0f, 1.0f);
       const uint32_t base = uint32_t(s.positions.size());
       for (size_t i = 0; i < it->second.size(); ++i) {
-        const Gear::BlockVertex& v = it->second[i];
+        const BlockMesh::BlockVertex& v = it->second[i];
         s.positions.push_back(p.transform.xform(v.pos));
         s.normals.push_back(safe_normalized(normal_m * v.normal, v.normal));
         s.colors.push_back(rgba);

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "game/core/game.h"
 #include "game/health/blood.h"
-#include "game/shell/game.h"
 #include "game/weapons/katana_model.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"

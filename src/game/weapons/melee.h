@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/core/layers.h"
 #include "game/weapons/melee_wielder.h"
 #include "platform/math/transform3d.h"
 #include "platform/random/rng.h"
@@ -74,7 +75,7 @@ class Melee {
   static constexpr int SAMPLES = 9;
   static constexpr int SUBSTEPS = 3;
   /// Layers the blade rays see: world, player capsule, ragdoll parts, props.
-  static constexpr uint32_t MASK = 1 | 2 | 4 | 8;
+  static constexpr uint32_t MASK = Layers::WORLD | Layers::PLAYER | Layers::RAGDOLL | Layers::PROPS;
   static constexpr float HITSTOP = 0.06f;      ///< s the swing clock stands still after a cut of flesh
   static constexpr float HELD_LAG = 0.12f;     ///< s added to the cut window of a held katana
   static constexpr float BUMP = 4.0f;          ///< impulse per kg given to a loose body

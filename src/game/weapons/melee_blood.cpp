@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "game/core/game.h"
 #include "game/health/blood.h"
-#include "game/shell/game.h"
 #include "game/weapons/katana_model.h"
 #include "game/weapons/melee.h"
 #include "platform/physics/rigid_body.h"

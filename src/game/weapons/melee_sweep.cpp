@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
+#include "game/core/sfx.h"
 #include "game/health/blood.h"
 #include "game/health/gib.h"
 #include "game/health/ragdoll_physiology.h"
-#include "game/shell/game.h"
-#include "game/shell/sfx.h"
 #include "game/weapons/blade_target.h"
 #include "game/weapons/katana_model.h"
 #include "game/weapons/melee.h"
@@ -134,7 +133,7 @@ bool Melee::_strike(const RayHit& hit, const glm::vec3& dir, const glm::vec3& pl
     const float across = -glm::dot(dir, cam_x);
     const float s = across > 0.0f ? 1.0f : across < 0.0f ? -1.0f : 0.0f;
     f.recoil += glm::vec2(0.006f, 0.01f * s);
-    f.last_target = dynamic_cast<ActiveRagdoll*>(owner);
+    f.last_target = owner;
     f.last_target_t = 0.0f;
     f.hit_confirmed.emit(owner->is_dead());
     return false;

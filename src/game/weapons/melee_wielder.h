@@ -7,7 +7,7 @@
 #include "platform/scene/handle.h"
 #include "platform/scene/signal.h"
 
-class ActiveRagdoll;
+class RagdollPhysiology;
 class PhysicsBody;
 class SpatialNode;
 
@@ -23,7 +23,7 @@ class MeleeWielder {
     SpatialNode* cam;
     /// The view kick (pitch, yaw) that a cut adds to.
     glm::vec2& recoil;
-    Handle<ActiveRagdoll>& last_target;
+    Handle<RagdollPhysiology>& last_target;
     float& last_target_t;
     /// Raised on every cut of a ragdoll: whether it is dead after the cut.
     Signal<bool>& hit_confirmed;

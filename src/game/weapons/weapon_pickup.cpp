@@ -5,8 +5,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "game/core/game.h"
 #include "game/health/blood.h"
-#include "game/shell/game.h"
 #include "game/weapons/guns.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"

@@ -1,8 +1,9 @@
 #pragma once
 #include <vector>
 
-#include "game/weapons/gun_build.h"
-#include "game/weapons/weapon_record.h"
+#include "game/core/gun_build.h"
+#include "game/core/layers.h"
+#include "game/core/weapon_record.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/handle.h"
 
@@ -14,13 +15,13 @@ class SpatialNode;
 /// layout and switches between a loose and a held collision set-up. Joins the group "weapon".
 class WeaponPickup : public RigidBody {
  public:
-  static constexpr uint32_t LAYER = 8;
-  static constexpr uint32_t MASK = 1 | 2 | 4 | 8;
+  static constexpr uint32_t LAYER = Layers::PROPS;
+  static constexpr uint32_t MASK = Layers::WORLD | Layers::PLAYER | Layers::RAGDOLL | Layers::PROPS;
   static constexpr float FRICTION = 0.8f;
   static constexpr float BOUNCE = 0.05f;
   /// The collision layer of anything held in hands; no mask of the game holds it.
-  static constexpr uint32_t HELD_LAYER = 16;
-  static constexpr uint32_t HELD_MASK = 1;
+  static constexpr uint32_t HELD_LAYER = Layers::HELD_GUN;
+  static constexpr uint32_t HELD_MASK = Layers::WORLD;
   static constexpr float HELD_FRICTION = 0.3f;
   static constexpr glm::vec3 FLASH_COLOR{1.0f, 0.75f, 0.4f};
   static constexpr float FLASH_RANGE = 5.0f;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
 #include "game/health/blood.h"
-#include "game/shell/game.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/character_body.h"

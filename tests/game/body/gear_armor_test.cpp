@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/body/gear.h"
-#include "game/weapons/calibers.h"
+#include "game/core/calibers.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "game/body/gear.h"
 #include "game/body/ragdoll_body.h"
+#include "game/core/block_mesh.h"
 #include "platform/render/gltf_loader.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -43,7 +44,7 @@ TEST(GearModels, ModelVestIsFittedToTheBodyTurnedToItsFrontAndCutAtTheSeam) {
     EXPECT_LT(std::min({down[k].y, down[k + 1].y, down[k + 2].y}), Gear::VEST_SEAM + Gear::VEST_OVERLAP);
 
   // Every triangle of the model is in a half; those across the seam are in both.
-  const auto model = Gear::hard_edges(*Gear::first_mesh(GltfLoader::load(Gear::VEST_SCENE)), 50.0f);
+  const auto model = BlockMesh::hard_edges(*Gear::first_mesh(GltfLoader::load(Gear::VEST_SCENE)), 50.0f);
   EXPECT_GT(triangles(chest) + triangles(abdomen), triangles(*model));
   EXPECT_LT(triangles(chest), triangles(*model));
   EXPECT_LT(triangles(abdomen), triangles(*model));

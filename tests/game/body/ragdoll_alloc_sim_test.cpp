@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "game/body/active_ragdoll.h"
-#include "game/shell/game.h"
+#include "game/core/game.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"

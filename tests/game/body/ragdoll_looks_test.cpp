@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "game/body/active_ragdoll.h"
+#include "game/body/block_gear.h"
 #include "game/body/gear.h"
-#include "game/body/gear_new.h"
 #include "game/body/pumpkin_head.h"
-#include "game/shell/game.h"
+#include "game/core/game.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
@@ -78,13 +78,13 @@ TEST(RagdollLooks, WornGearSitsOnItsParts) {
   auto* a = scene.root()->add_child(std::move(dressed));
   auto worn = [&](const ActiveRagdoll& b, int part, const char* name) { return look_of(b, part, name); };
   ASSERT_NE(worn(*a, B::CHEST, "Vest"), nullptr);
-  EXPECT_EQ(worn(*a, B::CHEST, "Vest")->mesh(), GearNew::mesh("vest_chest"));
-  EXPECT_EQ(worn(*a, B::ABDOMEN, "Vest")->mesh(), GearNew::mesh("vest_abdomen"));
+  EXPECT_EQ(worn(*a, B::CHEST, "Vest")->mesh(), BlockGear::mesh("vest_chest"));
+  EXPECT_EQ(worn(*a, B::ABDOMEN, "Vest")->mesh(), BlockGear::mesh("vest_abdomen"));
   ASSERT_NE(worn(*a, B::HEAD, "Helmet"), nullptr);
-  EXPECT_EQ(worn(*a, B::HEAD, "Helmet")->position(), GearNew::HELMET_AT);
-  EXPECT_EQ(worn(*a, B::PELVIS, "Belt")->mesh(), GearNew::mesh("belt_light"));
-  EXPECT_EQ(worn(*a, B::CHEST, "Backpack")->mesh(), GearNew::mesh("backpack_new"));
-  EXPECT_EQ(worn(*a, B::CHEST, "Backpack")->position(), GearNew::backpack_at("new"));
+  EXPECT_EQ(worn(*a, B::HEAD, "Helmet")->position(), BlockGear::HELMET_AT);
+  EXPECT_EQ(worn(*a, B::PELVIS, "Belt")->mesh(), BlockGear::mesh("belt_light"));
+  EXPECT_EQ(worn(*a, B::CHEST, "Backpack")->mesh(), BlockGear::mesh("backpack_new"));
+  EXPECT_EQ(worn(*a, B::CHEST, "Backpack")->position(), BlockGear::backpack_at("new"));
   for (int shin : {B::R_SHIN, B::L_SHIN}) ASSERT_NE(worn(*a, shin, "KneePad"), nullptr);
   const MeshInstance3D* elbow = worn(*a, B::L_FOREARM, "ElbowPad");
   ASSERT_NE(elbow, nullptr);
@@ -100,7 +100,7 @@ TEST(RagdollLooks, WornGearSitsOnItsParts) {
   auto pack_only = std::make_unique<ActiveRagdoll>();
   pack_only->backpack = true;
   auto* b = scene.root()->add_child(std::move(pack_only));
-  EXPECT_EQ(worn(*b, B::CHEST, "Backpack")->position(), GearNew::backpack_at(""));
+  EXPECT_EQ(worn(*b, B::CHEST, "Backpack")->position(), BlockGear::backpack_at(""));
   EXPECT_EQ(worn(*b, B::CHEST, "Vest"), nullptr);
   EXPECT_EQ(worn(*b, B::PELVIS, "Belt"), nullptr);
 }
@@ -133,7 +133,7 @@ TEST(RagdollLooks, ModelVestAndHelmetAndPumpkinHeadAreWornOnTheirParts) {
   ASSERT_NE(helmet, nullptr);
   EXPECT_EQ(helmet->mesh(), Gear::helmet().mesh);
   EXPECT_EQ(helmet->transform(), Gear::helmet().local);
-  EXPECT_EQ(look_of(*a, B::CHEST, "Backpack")->position(), GearNew::backpack_at("old"));
+  EXPECT_EQ(look_of(*a, B::CHEST, "Backpack")->position(), BlockGear::backpack_at("old"));
   EXPECT_EQ(look_of(*a, B::PELVIS, "Belt"), nullptr);
 
   const MeshInstance3D* pumpkin = look_of(*a, B::HEAD, "Pumpkin");

@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "game/body/active_ragdoll.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/physics/joint_6dof.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"

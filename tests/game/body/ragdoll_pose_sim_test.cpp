@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/joint_6dof.h"

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "game/body/active_ragdoll.h"
-#include "game/shell/game.h"
+#include "game/core/game.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/math/basis.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"

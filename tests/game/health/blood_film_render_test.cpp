@@ -8,10 +8,10 @@
 #include <set>
 #include <vector>
 
+#include "game/core/game.h"
 #include "game/health/blood.h"
 #include "game/health/blood_film.h"
-#include "game/shell/game.h"
-#include "game/shell/level.h"
+#include "game/modes/level.h"
 #include "platform/math/basis.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"

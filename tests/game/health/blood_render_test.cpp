@@ -2,8 +2,8 @@
 // on the layers they belong to, and the newest lies on top.
 #include <cstdlib>
 
+#include "game/core/game_settings.h"
 #include "game/health/blood.h"
-#include "game/shell/game_settings.h"
 #include "platform/render/instanced_mesh.h"
 #include "platform/render/projected_decal.h"
 #include "platform/render/render_fixture.h"

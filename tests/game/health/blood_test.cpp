@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/game.h"
+#include "game/core/game.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
 #include "game/health/gib.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/static_body.h"

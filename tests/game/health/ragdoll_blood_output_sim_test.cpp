@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
 #include "game/health/blood.h"
 #include "game/health/blood_film.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/calibers.h"
+#include "game/core/game.h"
 #include "game/health/anatomy.h"
 #include "game/health/gib.h"
-#include "game/shell/game.h"
-#include "game/weapons/calibers.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/joint_6dof.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/game.h"
+#include "game/core/game.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"

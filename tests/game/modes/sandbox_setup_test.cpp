@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/game.h"
+#include "game/core/game.h"
 #include "platform/storage/config_file.h"
 #include "platform/storage/user_data.h"
 #include "platform/ui/button.h"

@@ -477,7 +477,7 @@ TEST(PlayerBody, AFighterTakenOverAndReleasedKeepsItsRounds) {
   EXPECT_FALSE(f->head_hidden());
   EXPECT_TRUE(f->is_in_group("npc"));
   EXPECT_EQ(rifle->ammo, 13);
-  EXPECT_EQ(rifle->reserve, 30 * (Battle::BATTLE_AMMO - 1));
+  EXPECT_EQ(rifle->reserve, 30 * (ActiveRagdoll::BATTLE_AMMO - 1));
 
   auto plain = std::make_unique<ActiveRagdoll>();
   plain->set_position({-3, 0, -2});

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/calibers.h"
 #include "game/health/blood.h"
 #include "game/health/ragdoll_physiology.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/c4.h"
-#include "game/weapons/calibers.h"
 #include "game/weapons/grenade.h"
 #include "game/weapons/guns.h"
 #include "player_fixture.h"

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
 #include "game/player/player_body.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
 #include "game/shell/input_actions.h"
 #include "platform/input/input.h"
 #include "platform/physics/box_shape.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/physics/rigid_body.h"
 #include "player_fixture.h"
 

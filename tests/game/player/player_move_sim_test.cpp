@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "game/weapons/calibers.h"
+#include "game/core/calibers.h"
 #include "platform/physics/rigid_body.h"
 #include "player_fixture.h"
 

@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/calibers.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
-#include "game/weapons/calibers.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/color_rect.h"

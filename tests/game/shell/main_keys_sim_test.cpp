@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "game/ai/ai_debug.h"
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
+#include "game/core/sfx.h"
 #include "game/health/blood.h"
 #include "game/lan/lan_controller.h"
+#include "game/modes/level.h"
 #include "game/modes/zemro_spawner.h"
+#include "game/player/arsenal.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
+#include "game/player/workbench.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/game_views.h"
 #include "game/shell/hud.h"
-#include "game/shell/level.h"
 #include "game/shell/main.h"
-#include "game/shell/sfx.h"
-#include "game/weapons/arsenal.h"
 #include "game/weapons/melee.h"
-#include "game/weapons/workbench.h"
 #include "platform/input/input.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
@@ -45,7 +45,7 @@ struct KeySession {
     Sfx::install(scene);
     GameViews::register_all(scene);
     Game::get().logged.connect(&scene, [this](const std::string& line) { log.push_back(line); });
-    scene.change_view(GameViews::MAIN);
+    scene.change_view(ViewPaths::MAIN);
     scene.step();
     main = dynamic_cast<Main*>(scene.current_view());
   }

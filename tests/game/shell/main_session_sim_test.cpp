@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
+#include "game/core/hall_acoustics.h"
+#include "game/core/sfx.h"
 #include "game/health/blood.h"
 #include "game/lan/lan_client.h"
 #include "game/lan/lan_session.h"
 #include "game/modes/battle.h"
 #include "game/modes/blade_zemro.h"
 #include "game/modes/cemetery.h"
+#include "game/modes/level.h"
 #include "game/modes/pumpkin_zemro.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/game_views.h"
-#include "game/shell/hall_acoustics.h"
-#include "game/shell/level.h"
 #include "game/shell/main.h"
-#include "game/shell/sfx.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_stream.h"
 #include "platform/random/rng.h"
@@ -53,7 +53,7 @@ struct SessionScene {
     Main::halloween = false;
   }
   Main* open() {
-    scene.change_view(GameViews::MAIN);
+    scene.change_view(ViewPaths::MAIN);
     scene.step();
     return main();
   }
@@ -160,7 +160,7 @@ TEST(MainSession, TheDayRoomToneLoopsOnTheEffectsBusThroughThePause) {
 TEST(MainSession, ThePlayersCameraIsShownAndHeardFromAfterARestartToo) {
   SessionScene s;
   // Coming from the menu, whose backdrop has a camera of its own.
-  s.scene.change_view(GameViews::MENU);
+  s.scene.change_view(ViewPaths::MENU);
   s.scene.step_many(3);
   Main* m = s.open();
   for (int round = 0; round < 2; ++round) {

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/core/sfx.h"
+#include "game/core/ui_style.h"
 #include "game/health/anatomy.h"
 #include "game/health/blood.h"
 #include "game/lan/lan_menu.h"
@@ -21,17 +24,14 @@
 #include "game/modes/sandbox_setup.h"
 #include "game/player/arms_bench.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
+#include "game/player/workbench.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/game_views.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
 #include "game/shell/menu.h"
 #include "game/shell/pause_menu.h"
 #include "game/shell/settings_menu.h"
-#include "game/shell/sfx.h"
-#include "game/shell/ui_style.h"
-#include "game/weapons/workbench.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_server.h"
 #include "platform/input/input_event.h"
@@ -107,7 +107,7 @@ struct MenuTest : ::testing::Test {
 
   /// Opens the menu view as the program does at start and runs its first frame.
   Menu* open() {
-    scene->change_view(GameViews::MENU);
+    scene->change_view(ViewPaths::MENU);
     scene->step();  // the view is built at the end of this frame
     scene->step();
     return menu();
@@ -199,7 +199,7 @@ TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop)
 // Building the menu can take a long frame on a software renderer; the music's rise is timed
 // from the first frame shown, so that frame's time does not jump it ahead.
 TEST_F(MenuTest, TheMusicRiseStartsAtTheFirstShownFrame) {
-  scene->change_view(GameViews::MENU);
+  scene->change_view(ViewPaths::MENU);
   scene->iterate(1.0 / 60.0);  // the view is built at the end of this frame
   Menu* m = menu();
   ASSERT_NE(m, nullptr);
@@ -364,7 +364,7 @@ TEST_F(MenuTest, SandboxStartWritesItsSetupAndOpensOneSessionAfterTheMusicFade) 
   seconds(Menu::MUSIC_OUT);
   auto* session = dynamic_cast<Main*>(scene->current_view());
   ASSERT_NE(session, nullptr);
-  EXPECT_EQ(scene->current_view_path(), GameViews::MAIN);
+  EXPECT_EQ(scene->current_view_path(), ViewPaths::MAIN);
   EXPECT_EQ(scene->group_size("npc"), 2u) << "the chosen count";
   EXPECT_NE(session->pause_menu, nullptr);
   EXPECT_FALSE(sfx_muted()) << "leaving the menu unmutes the effects";
@@ -469,7 +469,7 @@ TEST_F(MenuTest, MapEditorRoundTripReturnsToTheCreativeColumn) {
   seconds(Menu::MUSIC_OUT + 0.1);
   auto* editor = dynamic_cast<MapEditor*>(scene->current_view());
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(scene->current_view_path(), GameViews::MAP_EDITOR);
+  EXPECT_EQ(scene->current_view_path(), ViewPaths::MAP_EDITOR);
 
   editor->exit_to_menu();
   scene->step();
@@ -614,7 +614,7 @@ TEST_F(MenuTest, ACrawlThatStallsFaintsOrRunsLongRestartsBehindTheCover) {
     EXPECT_LT(glm::distance(next->center(), Menu::LANE_START), 1.5f);
     EXPECT_EQ(scene->group_size("npc"), 1u) << "the old crawler is gone";
     EXPECT_FALSE(sfx_muted()) << "a restart does not mute the effects again";
-    scene->change_view(GameViews::MENU);  // the next case builds a new menu
+    scene->change_view(ViewPaths::MENU);  // the next case builds a new menu
     scene->step();
   }
 }

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
 #include "game/lan/lan_controller.h"
 #include "game/modes/battle.h"
 #include "game/modes/map_editor.h"
 #include "game/modes/zemro_spawner.h"
 #include "game/player/arms_bench.h"
+#include "game/player/arsenal.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
+#include "game/player/workbench.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
 #include "game/shell/settings_menu.h"
-#include "game/weapons/arsenal.h"
-#include "game/weapons/workbench.h"
 #include "platform/input/input_event.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
@@ -69,8 +69,8 @@ TEST_F(SessionPause, EscapeOpensTheMenuWithItsTextsAndFocusAndClosesItAgain) {
   ASSERT_TRUE(paused_menu());
   EXPECT_EQ(menu->title_label()->text(), "PAUSED");
   EXPECT_EQ(menu->subtitle_label()->text(), "T E S T   O N   H O L D");
-  EXPECT_EQ(shown_buttons(*menu),
-            (std::vector<std::string>{"RESUME", "SETTINGS", "PLAY AS: ZEMRO", "RESTART", "MAIN MENU", "QUIT"}));
+  EXPECT_EQ(shown_buttons(*menu), (std::vector<std::string>{"RESUME", "SETTINGS", "PLAY AS: ZEMRO", "RESTART",
+                                                            "MAIN MENU", "QUIT"}));
   EXPECT_EQ(UiRoot::of(scene).focused(), menu->button("RESUME"));
   EXPECT_FALSE(main->hud->is_visible());
   EXPECT_TRUE(main->player->inputs_blocked);
@@ -198,7 +198,8 @@ TEST_F(KindPause, BattleOffersLetHimGoOnlyWhilePlayingAFighter) {
   menu->pause();
   EXPECT_TRUE(scene.is_paused());
   EXPECT_TRUE(battle.paused);
-  EXPECT_EQ(shown_buttons(*menu), (std::vector<std::string>{"RESUME", "SETTINGS", "RESTART", "MAIN MENU", "QUIT"}));
+  EXPECT_EQ(shown_buttons(*menu),
+            (std::vector<std::string>{"RESUME", "SETTINGS", "RESTART", "MAIN MENU", "QUIT"}));
   menu->resume();
   EXPECT_FALSE(battle.paused);
   battle.playing = true;

@@ -5,12 +5,12 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
-#include "game/shell/game.h"
+#include "game/core/game.h"
+#include "game/core/sfx.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/game_views.h"
 #include "game/shell/main.h"
 #include "game/shell/pause_menu.h"
-#include "game/shell/sfx.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 
@@ -19,7 +19,7 @@ TEST(SessionPause, StandingRagdollsHoldStillThroughFiveSecondsOfPause) {
   Game::install(scene);
   Sfx::install(scene);
   GameViews::register_all(scene);
-  scene.change_view(GameViews::MAIN);
+  scene.change_view(ViewPaths::MAIN);
   scene.step();
   auto* main = dynamic_cast<Main*>(scene.current_view());
   ASSERT_NE(main, nullptr);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/game.h"
-#include "game/shell/game_settings.h"
-#include "game/shell/sfx.h"
-#include "game/shell/ui_style.h"
+#include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/core/sfx.h"
+#include "game/core/ui_style.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_server.h"
 #include "platform/input/input_event.h"

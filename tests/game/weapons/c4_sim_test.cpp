@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "explosives_arena.h"
-#include "game/shell/level.h"
+#include "game/modes/level.h"
 
 namespace {
 

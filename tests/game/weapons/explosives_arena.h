@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
 #include "game/health/blood.h"
-#include "game/shell/game.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/c4.h"
 #include "game/weapons/grenade.h"
 #include "platform/physics/box_shape.h"

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/calibers.h"
+#include "game/core/game.h"
 #include "game/health/blood.h"
 #include "game/health/gib.h"
 #include "game/player/player.h"
-#include "game/shell/game.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/bullet_target.h"
-#include "game/weapons/calibers.h"
 #include "game/weapons/guns.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"

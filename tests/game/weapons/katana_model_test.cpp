@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "game/body/gear.h"
+#include "game/core/block_mesh.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 
@@ -31,15 +32,16 @@ TEST(KatanaModel, PiecesSplitIntoSteelThenWrapSurfaces) {
   const std::shared_ptr<Mesh> mesh = KatanaModel::mesh();
   EXPECT_EQ(KatanaModel::mesh(), mesh);  // built once
   ASSERT_EQ(mesh->surface_count(), 2);
-  const int per_block = int(Gear::BLOCK_TRIANGLES) * 3;
+  const int per_block = int(BlockMesh::BLOCK_TRIANGLES) * 3;
   EXPECT_EQ(mesh->surface(0).arrays.positions.size(), size_t(108 * per_block));
   EXPECT_EQ(mesh->surface(1).arrays.positions.size(), size_t(49 * per_block));
   // Its stand-in: the same two surfaces of plain blocks, for where the bevels do not show.
   ASSERT_TRUE(mesh->coarse());
   ASSERT_EQ(mesh->coarse()->surface_count(), 2);
   EXPECT_EQ(mesh->coarse()->surface(0).arrays.positions.size(),
-            size_t(108 * Gear::PLAIN_BLOCK_TRIANGLES * 3));
-  EXPECT_EQ(mesh->coarse()->surface(1).arrays.positions.size(), size_t(49 * Gear::PLAIN_BLOCK_TRIANGLES * 3));
+            size_t(108 * BlockMesh::PLAIN_BLOCK_TRIANGLES * 3));
+  EXPECT_EQ(mesh->coarse()->surface(1).arrays.positions.size(),
+            size_t(49 * BlockMesh::PLAIN_BLOCK_TRIANGLES * 3));
   EXPECT_GT(mesh->coarse_detail(), 0.0f);
   EXPECT_LT(mesh->coarse_detail(), 0.002f);
   // Each surface carries only its own palette's colours, as sRGB vertex colours.

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "game/body/active_ragdoll.h"
+#include "game/core/game.h"
 #include "game/health/blood.h"
-#include "game/shell/game.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/katana_model.h"
 #include "game/weapons/melee.h"
 #include "platform/physics/box_shape.h"
@@ -38,7 +38,7 @@ struct Wielder : SpatialNode, MeleeWielder {
   SpatialNode* cam = nullptr;
   std::unique_ptr<Melee> melee;
   glm::vec2 recoil{0.0f};
-  Handle<ActiveRagdoll> last_target;
+  Handle<RagdollPhysiology> last_target;
   float last_target_t = 99.0f;
   Signal<bool> hit_confirmed;
   std::vector<float> shakes;

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/game.h"
 #include "game/health/blood.h"
-#include "game/shell/game.h"
 #include "game/weapons/katana_model.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
@@ -30,7 +30,7 @@ constexpr float TICK = 1.0f / 120.0f;
 struct FakeWielder : MeleeWielder {
   SpatialNode cam{"Cam"};
   glm::vec2 recoil{0.0f};
-  Handle<ActiveRagdoll> last_target;
+  Handle<RagdollPhysiology> last_target;
   float last_target_t = 99.0f;
   Signal<bool> hit_confirmed;
   struct Sound {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/shell/game.h"
-#include "game/weapons/calibers.h"
+#include "game/core/calibers.h"
+#include "game/core/game.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/math/math_util.h"

@@ -1,0 +1,23 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <string>
+
+#include "game/player/player_host.h"
+
+class ActiveRagdoll;
+class Level;
+
+/// What a game mode (the battle, the night, a LAN match) needs of the session it runs in: its
+/// arena, its player, the HUD's mode lines and the spawning of ragdolls. The session root
+/// implements it, so the modes never reach the root itself.
+class ModeHost : public PlayerHost {
+ public:
+  /// The session's arena, null before it is built.
+  virtual Level* host_level() const = 0;
+  /// Switches the HUD to the night mode's look with the score line `score`.
+  virtual void show_night_score(const std::string& score) = 0;
+  /// A pumpkin-headed katana fighter that hunts the player, logged as rising from a grave.
+  virtual ActiveRagdoll* spawn_pumpkin(const glm::vec3& pos, float yaw) = 0;
+  /// Ends the LAN mode the session was opened in, so that a restart plays alone.
+  virtual void end_lan_mode() = 0;
+};
