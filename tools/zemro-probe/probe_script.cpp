@@ -46,6 +46,7 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
     r.fail("field \"view\" must be \"session\" or \"menu\", got \"" + view + "\"");
   out.menu_view = view == "menu";
   r.flag("gpu", out.gpu, false);
+  r.flag("phone", out.phone, false);
   ProbePlayer::read_settings(r, out.player);
   const nlohmann::json* steps = r.raw("steps");
   if (steps && !steps->is_array()) r.fail("field \"steps\" must be a list, got " + StepReader::shown(*steps));

@@ -33,6 +33,8 @@ class ProbeScript {
   bool menu_view = false;
   /// Runs the session with an off-screen GL context, so that GPU compute (the blood film) runs.
   bool gpu = false;
+  /// Builds as on a phone (`GameSettings::phone` set before the session builds).
+  bool phone = false;
   /// The player's keys: "play_as", "fov", "mouse_sens", "fps".
   ProbePlayer::Settings player;
   std::vector<ProbeSteps::Step> steps;

@@ -35,6 +35,7 @@ ProbeSession::~ProbeSession() {
 std::string ProbeSession::build() {
   if (script_.blood) GameSettings::set_blood(*script_.blood);
   if (script_.gore) GameSettings::set_gore(*script_.gore);
+  if (script_.phone) GameSettings::phone = true;
   if (script_.gpu) {
     gpu_ = std::make_unique<ProbeGpu>();
     if (const std::string err = gpu_->open(); !err.empty()) return "no GPU context: " + err;

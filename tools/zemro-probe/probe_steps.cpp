@@ -64,6 +64,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbePlayer::Click>("click"),
       row<ProbePlayer::Pointer>("pointer"),
       row<KatanaInfo>("katana_info"),
+      row<Props>("props"),
       row<Wielder>("wielder"),
       row<Swing>("swing"),
       row<Throw>("throw"),

@@ -347,6 +347,14 @@ class ProbeSteps {
     static std::string read(const nlohmann::json& v, ReadContext& cx, KatanaInfo& out);
     void run(ProbeSession& s) const;
   };
+  /// {"props": {"mesh": name}}: prints a night prop's mesh: its surfaces (finish and
+  /// triangles), its box, a hash of its vertex data and whether an earlier request got the
+  /// same object.
+  struct Props {
+    std::string mesh;
+    static std::string read(const nlohmann::json& v, ReadContext& cx, Props& out);
+    void run(ProbeSession& s) const;
+  };
   /// {"arsenal": "open" | "close" | "read" | {"select": i} | {"select_melee": i}
   /// | {"modify": i}}: drives the session's weapon chooser and prints its tiles and the
   /// player's weapon in hand.
@@ -475,7 +483,7 @@ class ProbeSteps {
                    MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Chart,
                    TimeScale, Box, Gun, Fire, Tear, Pour, Film, ProbePlayer::PlacePlayer, ProbePlayer::Look,
                    ProbePlayer::Hold, ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click,
-                   ProbePlayer::Pointer, KatanaInfo, Wielder, Swing, Throw, Plant, Joints, ArsenalStep,
+                   ProbePlayer::Pointer, KatanaInfo, Props, Wielder, Swing, Throw, Plant, Joints, ArsenalStep,
                    ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones, ProbePlayerBody::Possess,
                    ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView>;
 

@@ -2,7 +2,7 @@
 // in its own materials (so it does not fade with x-ray). Gear adds no mass and no collider.
 
 #include "game/body/block_gear.h"
-#include "game/body/pumpkin_head.h"
+#include "game/body/halloween_props.h"
 #include "game/body/ragdoll_body.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
@@ -50,7 +50,8 @@ void RagdollBody::_dress() {
     _wear(CHEST, "Backpack", BlockGear::mesh(mesh), Transform3D(BlockGear::backpack_at(fit)));
   }
   if (pumpkin) {
-    MeshInstance3D* head = _wear(HEAD, "Pumpkin", PumpkinHead::mesh(), Transform3D(PumpkinHead::ON_HEAD));
+    MeshInstance3D* head =
+        _wear(HEAD, "Pumpkin", HalloweenProps::mesh("pumpkin"), Transform3D(HalloweenProps::PUMPKIN_ON_HEAD));
     if (head) {
       auto* light = head->make_child<OmniLight3D>("PumpkinLight");
       light->set_position(Gear::PUMPKIN_LIGHT_AT);

@@ -2,7 +2,7 @@
 
 #include "game/body/block_gear.h"
 #include "game/body/gear.h"
-#include "game/body/pumpkin_head.h"
+#include "game/body/halloween_props.h"
 #include "game/core/game.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "platform/physics/rigid_body.h"
@@ -138,8 +138,8 @@ TEST(RagdollLooks, ModelVestAndHelmetAndPumpkinHeadAreWornOnTheirParts) {
 
   const MeshInstance3D* pumpkin = look_of(*a, B::HEAD, "Pumpkin");
   ASSERT_NE(pumpkin, nullptr);
-  EXPECT_EQ(pumpkin->mesh(), PumpkinHead::mesh());
-  EXPECT_EQ(pumpkin->position(), PumpkinHead::ON_HEAD);
+  EXPECT_EQ(pumpkin->mesh(), HalloweenProps::mesh("pumpkin"));
+  EXPECT_EQ(pumpkin->position(), HalloweenProps::PUMPKIN_ON_HEAD);
   const auto* light = dynamic_cast<const OmniLight3D*>(pumpkin->find_child("PumpkinLight"));
   ASSERT_NE(light, nullptr);
   EXPECT_EQ(light->position(), glm::vec3(0, 0, -0.12f));
