@@ -28,5 +28,5 @@ class Layers {
   static constexpr int C_ARSENAL = 14;       ///< the arsenal, below the workbench
   static constexpr int C_WORKBENCH = 16;     ///< above the arsenal, below the pause menu's screens
   static constexpr int C_SCREEN = 20;        ///< the full-screen tool screens
-  static constexpr int C_TOUCH_EDITOR = 60;  ///< the touch layout editor, over everything
+  static constexpr int C_TOUCH_EDITOR = 30;  ///< the touch layout editor, over the pause menu and the screens
 };

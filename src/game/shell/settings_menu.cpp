@@ -8,6 +8,7 @@
 #include "game/core/game_settings.h"
 #include "game/core/sfx.h"
 #include "game/core/ui_style.h"
+#include "game/touch/touch_layout_editor.h"
 #include "platform/audio/audio_player.h"
 #include "platform/system/system.h"
 #include "platform/ui/button.h"
@@ -67,6 +68,11 @@ void SettingsMenu::close() {
   hide();
   closed.emit();
 }
+
+SettingsMenu::TouchEditorOpener SettingsMenu::open_touch_editor = [](Scene& scene,
+                                                                     const std::string& screen) {
+  return &TouchLayoutEditor::open_on(scene, screen)->closed;
+};
 
 bool SettingsMenu::handle_cancel() {
   if (!is_visible()) return false;

@@ -74,9 +74,9 @@ class SettingsMenu : public VBoxContainer {
   static constexpr const char* SAVE_FAILED_TEXT = "SETTINGS COULD NOT BE SAVED";
 
   /// Opens the touch layout editor on a touch screen over everything and hands back its
-  /// `closed` signal. Set by the touch controls; unset, the panel comes straight back.
+  /// `closed` signal; it opens the touch layout editor. Unset, the panel comes straight back.
   using TouchEditorOpener = std::function<Signal<>*(Scene& scene, const std::string& screen)>;
-  static inline TouchEditorOpener open_touch_editor;
+  static TouchEditorOpener open_touch_editor;
 
   /// Built hidden.
   SettingsMenu();

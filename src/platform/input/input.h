@@ -47,6 +47,15 @@ class Input {
   }
   /// No window reports the hold any more (it closed).
   void forget_pointer_report() { has_hold_report_ = false; }
+  /// Whether the phone's back request quits the program: it does unless a layer that answers
+  /// the request itself (the touch controls, the touch layout editor) has turned the quit off.
+  bool back_quits() const { return back_holds_ == 0; }
+  /// A layer that answers the back request turns the quit off while it lives; the quit comes
+  /// back only when the last of them lets go.
+  void hold_back_quit() { ++back_holds_; }
+  void release_back_quit() {
+    if (back_holds_ > 0) --back_holds_;
+  }
   /// Pointer position in window pixels.
   glm::vec2 pointer_position() const { return pointer_; }
   /// Pointer motion summed over the events of this frame (window pixels; works while captured).
@@ -70,6 +79,7 @@ class Input {
   glm::vec2 frame_motion_{0.0f};
   glm::vec2 frame_wheel_{0.0f};
   bool shift_ = false, ctrl_ = false, alt_ = false;
+  int back_holds_ = 0;
   bool pointer_captured_ = false;
   bool pointer_held_ = false;
   bool has_hold_report_ = false;

@@ -81,6 +81,12 @@ void Window::poll(std::vector<InputEvent>& events) {
 }
 
 void Window::pump_input(Input& input, Scene* scene) {
+  // While a layer answers the phone's back request, the system's back button is trapped and
+  // arrives as a key instead of closing the program.
+  if (window_ && input.back_quits() != back_quits_) {
+    back_quits_ = input.back_quits();
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, back_quits_ ? "0" : "1");
+  }
   if (window_ && input.is_pointer_captured() != captured_) {
     captured_ = input.is_pointer_captured();
     SDL_SetRelativeMouseMode(captured_ ? SDL_TRUE : SDL_FALSE);

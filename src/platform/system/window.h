@@ -95,4 +95,5 @@ class Window {
   bool hold_reported_ = false;    // the process-wide input state was told about `held_`
   std::vector<int64_t> fingers_;  // slot = finger index, -1 when free
   std::vector<InputEvent> pending_;
+  bool back_quits_ = true;
 };
