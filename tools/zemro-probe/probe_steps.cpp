@@ -76,6 +76,9 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbePlayerBody::Possess>("possess"),
       row<ProbePlayerBody::ReleaseBody>("release_body"),
       row<ProbePlayerBody::ArmsView>("arms_view"),
+      row<ProbeCover::CoverBox>("cover"),
+      row<ProbeCover::Query>("query"),
+      row<ProbeCover::Queries>("queries"),
   };
   return kinds;
 }

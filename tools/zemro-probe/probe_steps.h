@@ -9,6 +9,7 @@
 
 #include "game/core/calibers.h"
 #include "game/core/gun_build.h"
+#include "probe_cover.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
 #include "probe_player_combat.h"
@@ -485,7 +486,8 @@ class ProbeSteps {
                    ProbePlayer::Hold, ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click,
                    ProbePlayer::Pointer, KatanaInfo, Props, Wielder, Swing, Throw, Plant, Joints, ArsenalStep,
                    ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones, ProbePlayerBody::Possess,
-                   ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView>;
+                   ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView, ProbeCover::CoverBox,
+                   ProbeCover::Query, ProbeCover::Queries>;
 
   struct Step;
 

@@ -28,8 +28,6 @@
 #include "platform/render/primitive_mesh.h"
 #include "platform/scene/world3d.h"
 
-Handle<NavMap> Level::wide_map;
-
 namespace {
 // Box meshes are shared by every look of the same size.
 std::shared_ptr<Mesh> box_mesh(const glm::vec3& size) {
@@ -255,7 +253,7 @@ void Level::_build_navmesh() {
   NavBakeSettings wide = walk;
   wide.agent_radius = NAV_WIDE_RADIUS;
   if (World3D* w = world3d()) w->service<NavService>().map().bake(geo, walk);
-  wide_map_owned_ = std::make_unique<NavMap>();
+  if (!wide_map_owned_) wide_map_owned_ = std::make_unique<NavMap>();
   wide_map_owned_->bake(geo, wide);
   wide_map = Handle<NavMap>(wide_map_owned_.get());
 }

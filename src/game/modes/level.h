@@ -33,9 +33,6 @@ class Level : public SpatialNode, public Arena {
   static constexpr uint32_t L_PROPS = Layers::PROPS;
   static constexpr uint32_t PROP_MASK = Layers::WORLD | Layers::PLAYER | Layers::RAGDOLL | Layers::PROPS;
 
-  /// The wide navigation map (agent radius 1 m) of the arena now in the tree, or gone.
-  static Handle<NavMap> wide_map;
-
   Level();
   ~Level() override;
 
@@ -50,6 +47,9 @@ class Level : public SpatialNode, public Arena {
   /// The default capture point of the battle.
   virtual glm::vec3 battle_point() const { return BATTLE_POINT; }
   std::vector<std::shared_ptr<Material>> film_materials() const override;
+  /// Bakes both navigation maps again from the arena's static colliders as they stand now
+  /// (after boxes were added or removed); the maps keep their handles and their counters rise.
+  void bake_navigation() { _build_navmesh(); }
 
   // Builders.
   /// A static box on layer 1 with mask 0: a box collider and, when drawn, a box look.

@@ -165,7 +165,6 @@ class ActiveRagdoll : public RagdollArming {
   bool _dead_settled = false;  ///< the corpse is settled
   bool _crawl_want = true;
   float _crawl_check_t = 0.0f;
-  glm::vec3 _crawl_dest = UNSET;
   int physics_lod = 0;
   /// False for a body in a player's hands.
   bool lod_enabled = true;
