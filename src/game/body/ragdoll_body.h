@@ -159,7 +159,7 @@ class RagdollBody : public SpatialNode {
   struct BuildData {
     std::array<BodyRow, PART_COUNT> rows;
     std::array<int, PART_COUNT> parent;  // -1 for the pelvis
-    /// Motor torque limit of each part's joint (N m): 9.8 * moment * 3 + 4, the moment being the
+    /// Motor torque limit of each part's joint (N m): gravity * moment * 3 + 4, the moment being the
     /// mass times the distance to the joint anchor summed over the part and all parts below it.
     std::array<float, PART_COUNT> max_torque;
     std::array<float, PART_COUNT> part_r;           // contact radius (m)

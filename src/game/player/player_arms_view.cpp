@@ -16,15 +16,11 @@
 #include "platform/render/omni_light_3d.h"
 #include "platform/scene/scene.h"
 
-namespace {
-constexpr float PI = 3.14159265358979f;
-}
-
 glm::vec3 PlayerArms::reload_curves(float done) {
   done = std::clamp(done, 0.0f, 1.0f);
   const float m = smoothstep(0.02f, 0.2f, done) * (1.0f - smoothstep(0.72f, 0.92f, done));
   const float t = smoothstep(0.22f, 0.42f, done) - smoothstep(0.48f, 0.68f, done);
-  return {m, t, std::sin(done * PI)};
+  return {m, t, std::sin(done * kPi)};
 }
 
 float PlayerArms::swing_angle(float d) {
@@ -79,7 +75,7 @@ void PlayerArms::view(float delta, float rdelta) {
   const WeaponRecord& w = p.weapon();
   SpatialNode* model = weapon_models[size_t(p.current)];
   // 4. The pump or bolt cycle rises and falls once.
-  const float k = p.cycle > 0.0f ? std::sin((1.0f - p.cycle) * PI) : 0.0f;
+  const float k = p.cycle > 0.0f ? std::sin((1.0f - p.cycle) * kPi) : 0.0f;
   if (model) {
     const auto base_of = [](const SpatialNode* n) {
       const auto* b = n->has_meta("base") ? std::get_if<glm::vec3>(&n->get_meta("base")) : nullptr;

@@ -6,7 +6,6 @@
 const char* const GlShaderSources::FRAME = R"GLSL(
 #define MAX_CASCADES 4
 #define MAX_LOCAL_SHADOWS 12
-#define PI 3.14159265358979
 layout(std140) uniform Frame {
   mat4 u_view;
   mat4 u_projection;
