@@ -343,6 +343,9 @@ class RagdollBody : public SpatialNode {
   static constexpr float STAND_HEIGHT = 0.95f, HEIGHT_K = 70.0f, HEIGHT_D = 16.0f, HEIGHT_ACC_MAX = 28.0f;
   /// The limp weight above which a body no longer runs.
   static constexpr float RUN_LIMP_MAX = 0.2f;
+  /// Wanted speeds (m/s): below STILL_V a body stands still, below TURN_V it turns on the spot
+  /// (its hips leading its feet) instead of walking round.
+  static constexpr float STILL_V = 0.1f, TURN_V = 0.25f;
   static constexpr float HIP_LEAD = 16.0f * kPi / 180.0f;
   static constexpr float TURN_STEP = 14.0f * kPi / 180.0f;
   static constexpr float TURN_SQUARE = 5.0f * kPi / 180.0f;

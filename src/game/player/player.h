@@ -58,6 +58,9 @@ class Player : public CharacterBody,
   static constexpr float REGEN_DELAY = 5.0f;  ///< s
   static constexpr float REGEN_RATE = 8.0f;   ///< per s
   static constexpr float RESPAWN_T = 3.0f;    ///< s
+  /// s; a clock this close to 0 has run out. Summed float ticks miss a time that is a whole
+  /// number of ticks by a few microseconds, which would cost a whole tick more.
+  static constexpr float TIME_EPS = 1e-4f;
   /// Arena, ragdoll parts and props.
   static constexpr uint32_t MASK_SHOOT = Layers::WORLD | Layers::RAGDOLL | Layers::PROPS;
   /// rad per pixel of pointer motion at the setting 1.

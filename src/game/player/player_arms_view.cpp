@@ -38,7 +38,7 @@ void PlayerArms::check_wall() {
   if (!world) return;
   // 2. The gun's place in camera space, and 0.3 m beyond its muzzle.
   const WeaponRecord& w = p.weapon();
-  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(AIM_Z)};
+  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z)};
   const glm::vec3 place = glm::mix(_hip, aimed, p.ads);
   const SpatialNode* mz = muzzles[size_t(p.current)];
   const float muzzle_z = mz && mz != weapon_models[size_t(p.current)] ? mz->position().z : 0.0f;
@@ -89,10 +89,10 @@ void PlayerArms::view(float delta, float rdelta) {
     }
   }
   // 5., 6. Hold: the hip and the aimed point (the gun's record holds the hip turn in radians).
-  const glm::vec3 hip = w.hip.value_or(HIP);
+  const glm::vec3 hip = w.hip.value_or(WeaponRecord::DEFAULT_HIP);
   const glm::vec3 hip_turn{0.0f, w.hip_turn.value_or(0.0f), 0.0f};
   _hip = hip;
-  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(AIM_Z)};
+  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z)};
   glm::vec3 pos = glm::mix(hip, aimed, p.ads);
   // 7. Bob, sway, kick.
   pos += glm::vec3(std::sin(bob_t) * 0.012f, -std::abs(std::cos(bob_t)) * 0.012f, 0.0f) *

@@ -120,7 +120,7 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
   EXPECT_EQ(g->collision_layer(), WeaponPickup::HELD_LAYER);
   const glm::vec3 in_eye =
       Transform3D(Basis::from_euler({0, r.p->yaw, 0}), b->eye_point()).xform_inv(g->global_position());
-  const glm::vec3 hip = Guns::weapon(PISTOL).hip.value_or(PlayerBody::HIP);
+  const glm::vec3 hip = Guns::weapon(PISTOL).hip.value_or(WeaponRecord::DEFAULT_HIP);
   EXPECT_LT(glm::distance(in_eye, hip), 0.01f);
   EXPECT_LT(angle_between(g->barrel(), r.p->view_forward()), 0.05f);
   // The own bodies the player's rays leave out.
