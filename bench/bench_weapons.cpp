@@ -10,6 +10,7 @@
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/grenade.h"
 #include "game/weapons/guns.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"
@@ -100,7 +101,7 @@ static void BM_GrenadeBlast(benchmark::State& state) {
       if (ActiveRagdoll* b = h.get()) b->free_later();
     bodies.clear();
     for (int i = 0; i < n; ++i) {
-      const float a = 6.2831853f * float(i) / float(n);
+      const float a = kTau * float(i) / float(n);
       const float d = 4.0f + 2.0f * float(i % 3) / 2.0f;
       auto r = std::make_unique<ActiveRagdoll>();
       r->set_position(at + glm::vec3(std::cos(a) * d, -Grenade::BALL_R, std::sin(a) * d));
