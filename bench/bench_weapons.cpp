@@ -6,8 +6,10 @@
 
 #include "game/core/calibers.h"
 #include "game/core/game.h"
+#include "game/core/layers.h"
 #include "game/modes/level.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/weapons/ballistics.h"
 #include "game/weapons/grenade.h"
 #include "game/weapons/guns.h"
 #include "platform/math/math_util.h"
@@ -68,7 +70,9 @@ static void BM_BulletTrace(benchmark::State& state) {
           glm::normalize(glm::vec3(rng.randf_range(-0.02f, 0.02f), rng.randf_range(-0.02f, 0.02f), 1.0f));
       exclude.clear();
       benchmark::DoNotOptimize(
-          Guns::trace(space, {0, 1.3f, -5}, dir, Calibers::BUCK, exclude, 1 | 2 | 4 | 8).pos);
+          Ballistics::trace(space, {0, 1.3f, -5}, dir, Calibers::BUCK, exclude,
+                            Layers::WORLD | Layers::PLAYER | Layers::RAGDOLL | Layers::PROPS)
+              .pos);
     }
   }
 }

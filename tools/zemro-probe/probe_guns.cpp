@@ -10,6 +10,7 @@
 #include "game/player/player.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
+#include "game/weapons/ballistics.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/math/math_util.h"
@@ -278,8 +279,9 @@ void ProbeSteps::Fire::run(ProbeSession& s) const {
       d = glm::normalize(b + gx * rng.randfn() * spread_rad + gy * rng.randfn() * spread_rad);
     std::vector<const PhysicsBody*> excl = own;
     std::vector<TraceResult::Step> log;
-    const TraceResult res = Guns::trace(space, from, d, *w.cal, excl, player ? Player::MASK : NPC_MASK, &log);
-    Guns::tracer(s.main(), from, res.pos);
+    const TraceResult res =
+        Ballistics::trace(space, from, d, *w.cal, excl, player ? Player::MASK : NPC_MASK, &log);
+    Ballistics::tracer(s.main(), from, res.pos);
 
     ProbeOutput::Record steps = ProbeOutput::Record::array();
     for (const TraceResult::Step& e : log) {
