@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game/core/game.h"
+#include "game/core/layers.h"
 #include "game/modes/level.h"
 #include "game/player/player.h"
 #include "game/ragdoll/active_ragdoll.h"
@@ -29,7 +30,8 @@
 
 namespace {
 
-constexpr uint32_t NPC_MASK = 1 | 2 | 4 | 8;
+// What a ragdoll's rounds meet: the player's capsule too.
+constexpr uint32_t NPC_MASK = Layers::WORLD | Layers::PLAYER | Layers::RAGDOLL | Layers::PROPS;
 constexpr float MAX_MASS_KG = 100000.0f;
 constexpr float MAX_SIZE_M = 1000.0f;
 
