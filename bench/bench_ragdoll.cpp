@@ -54,7 +54,7 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
   scene.root()->add_child(std::make_unique<Level>());
   auto* cam = scene.root()->make_child<Camera3D>("Camera");
   cam->set_position({1.8f, 9.0f, 12.0f});
-  cam->set_rotation({-1.5707963f, 0.0f, 0.0f});  // straight down on the crowd, all within 14 m
+  cam->set_rotation({-kHalfPi, 0.0f, 0.0f});  // straight down on the crowd, all within 14 m
   cam->make_current();
   const int count = int(state.range(0));
   const int columns = 10;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/math/math_util.h"
+#include "platform/physics/physics_world.h"
 #include "platform/random/rng.h"
 #include "platform/render/gl_render_target.h"
 #include "platform/render/gl_renderer.h"
@@ -81,7 +82,7 @@ struct Drops {
     for (int i = 0; i < mesh->instance_count(); ++i) {
       glm::vec3& v = velocity[size_t(i)];
       glm::vec3& p = position[size_t(i)];
-      v = (v + glm::vec3(0, -9.8f, 0) * kFrameS) * (1.0f - 0.6f * kFrameS);
+      v = (v + glm::vec3(0, -PhysicsWorld::GRAVITY, 0) * kFrameS) * (1.0f - 0.6f * kFrameS);
       p += v * kFrameS;
       if (p.y < 0.0f) respawn(i);
       const float speed = glm::length(v);

@@ -6,10 +6,13 @@
 
 #include "game/core/calibers.h"
 #include "game/core/game.h"
+#include "game/core/layers.h"
 #include "game/modes/level.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/weapons/ballistics.h"
 #include "game/weapons/grenade.h"
 #include "game/weapons/guns.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"
@@ -67,7 +70,9 @@ static void BM_BulletTrace(benchmark::State& state) {
           glm::normalize(glm::vec3(rng.randf_range(-0.02f, 0.02f), rng.randf_range(-0.02f, 0.02f), 1.0f));
       exclude.clear();
       benchmark::DoNotOptimize(
-          Guns::trace(space, {0, 1.3f, -5}, dir, Calibers::BUCK, exclude, 1 | 2 | 4 | 8).pos);
+          Ballistics::trace(space, {0, 1.3f, -5}, dir, Calibers::BUCK, exclude,
+                            Layers::WORLD | Layers::PLAYER | Layers::RAGDOLL | Layers::PROPS)
+              .pos);
     }
   }
 }
@@ -100,7 +105,7 @@ static void BM_GrenadeBlast(benchmark::State& state) {
       if (ActiveRagdoll* b = h.get()) b->free_later();
     bodies.clear();
     for (int i = 0; i < n; ++i) {
-      const float a = 6.2831853f * float(i) / float(n);
+      const float a = kTau * float(i) / float(n);
       const float d = 4.0f + 2.0f * float(i % 3) / 2.0f;
       auto r = std::make_unique<ActiveRagdoll>();
       r->set_position(at + glm::vec3(std::cos(a) * d, -Grenade::BALL_R, std::sin(a) * d));

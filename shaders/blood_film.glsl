@@ -1,6 +1,10 @@
 // The blood film on an arena's floor. The compute part advances the liquid: a height field of
 // depths (mm, channel 0 of the film state) over the terrain, moved between neighbouring cells
 // through virtual pipes whose outflows live in the flux image (x-, x+, y-, y+ in mm/s).
+//
+// The numbers the film's C++ side shares with it come as defines put before this text: WALL,
+// ML_TO_MM, MAX_SPILL, MAX_SLOTS, MAX_STAINS, STAIN_G (texels a side of a face's square in a
+// stain tile), STAIN_SLOTS_X (tiles along an atlas row) and WET_TILES.
 #ifdef COMPUTE_STAGE
 layout(local_size_x = 8, local_size_y = 8) in;
 
@@ -37,12 +41,7 @@ struct Flags { uint stained; float dip[6]; uint pad; };
 layout(std430, binding = 10) buffer Stained { Flags flags[]; };
 layout(rgba32f, binding = 11) uniform image2D next_stains;
 
-const float WALL = 1000.0;
 const float LEDGE = 0.1;  // a drop of this much (m) to a neighbour is a ledge the blood spills over
-const int MAX_SPILL = 256;
-const int MAX_SLOTS = 256;
-const int MAX_STAINS = 1024;
-const float ML_TO_MM = 0.4;
 const float MICRO = 1e6;     // load counters per ml
 const float PICK = 4.0;      // share of the film under a sliding part it takes up, per second
 const float LAY = 6.0;       // share of its load a sliding part lays down, per second
@@ -54,9 +53,10 @@ const float HOLDS = 0.3;     // mm of liquid a face's area holds when fully stai
 const ivec2 WAYS[4] = ivec2[4](ivec2(-1, 0), ivec2(1, 0), ivec2(0, -1), ivec2(0, 1));
 
 // The second pass marks the columns and rows of tiles holding liquid or outflow in the spill
-// header's spare words, which the CPU reads back to learn where the film is wet (32 tiles a side).
+// header's spare words, which the CPU reads back to learn where the film is wet (WET_TILES tiles
+// a side).
 void mark_wet(ivec2 p) {
-  int tile = (n + 31) / 32;
+  int tile = (n + WET_TILES - 1) / WET_TILES;
   atomicOr(spill_pad[0], 1u << uint(p.x / tile));
   atomicOr(spill_pad[1], 1u << uint(p.y / tile));
 }
@@ -167,9 +167,9 @@ void carry(int i) {
   loads[i].laid = 0u;
 }
 
-// A point of face `f` of a box: texel (u, v) of the face's 6 x 6 square, in the box's frame.
+// A point of face `f` of a box: texel (u, v) of the face's square, in the box's frame.
 vec3 face_point(int f, vec2 uv, vec3 h) {
-  vec2 t = (uv + 0.5) / 3.0 - 1.0;  // -1..1 across the face
+  vec2 t = (uv + 0.5) / (0.5 * float(STAIN_G)) - 1.0;  // -1..1 across the face
   if (f < 2) return vec3(t.x * h.x, f == 0 ? h.y : -h.y, t.y * h.z);
   if (f < 4) return vec3(f == 2 ? h.x : -h.x, t.x * h.y, t.y * h.z);
   return vec3(t.x * h.x, t.y * h.y, f == 4 ? h.z : -h.z);
@@ -197,16 +197,16 @@ void soak() {
   int k = int(gl_WorkGroupID.z);
   if (k >= count) return;
   ivec2 t = ivec2(gl_GlobalInvocationID.xy);
-  if (t.x >= 18 || t.y >= 12) return;
+  if (t.x >= 3 * STAIN_G || t.y >= 2 * STAIN_G) return;
   Soaker s = soakers[k];
   int signed_slot = int(s.half_slot.w);
   int slot = abs(signed_slot) - 1;
   if (slot < 0 || slot >= MAX_STAINS) return;
   vec3 h = max(s.half_slot.xyz, vec3(0.0));
   float step_dt = clamp(safe(s.step.x), 0.0, 0.5);
-  int f = t.x / 6 + 3 * (t.y / 6);
-  ivec2 uv = t % 6;
-  ivec2 texel = ivec2((slot % 32) * 18, (slot / 32) * 12) + t;
+  int f = t.x / STAIN_G + 3 * (t.y / STAIN_G);
+  ivec2 uv = t % STAIN_G;
+  ivec2 texel = ivec2((slot % STAIN_SLOTS_X) * 3 * STAIN_G, (slot / STAIN_SLOTS_X) * 2 * STAIN_G) + t;
   vec4 old = signed_slot < 0 ? vec4(0.0) : imageLoad(stains, texel);
   ivec2 c;
   float wet = wetness(to_world(s, face_point(f, vec2(uv), h)), c);
@@ -215,7 +215,7 @@ void soak() {
   if (gain > 0.0) {
     // The liquid the texel's share of the face takes up leaves the film cell under it.
     vec2 side = f < 2 ? h.xz : (f < 4 ? h.yz : h.xy);
-    float area = 4.0 * side.x * side.y / 36.0;
+    float area = 4.0 * side.x * side.y / float(STAIN_G * STAIN_G);
     float take = gain * area * HOLDS / (cell * cell);
     vec4 state = imageLoad(film, c);
     imageStore(film, c, vec4(max(safe(state.r) - take, 0.0), state.gba));
@@ -224,9 +224,9 @@ void soak() {
   imageStore(stains, texel, vec4(min(amount + max(gain, 0.0), 1.0), old.gba));
   if (uv == ivec2(0)) {
     float dip = 0.0;
-    for (int v = 0; v < 6; ++v)
-      for (int u = 0; u < 6; ++u) dip += wetness(to_world(s, face_point(f, vec2(u, v), h)), c);
-    flags[slot].dip[f] = dip / 36.0;
+    for (int v = 0; v < STAIN_G; ++v)
+      for (int u = 0; u < STAIN_G; ++u) dip += wetness(to_world(s, face_point(f, vec2(u, v), h)), c);
+    flags[slot].dip[f] = dip / float(STAIN_G * STAIN_G);
   }
 }
 

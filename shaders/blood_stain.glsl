@@ -1,7 +1,8 @@
 // Blood soaked into a body part, drawn as an overlay over the part's own meshes: the stain
-// amount of the atlas texel under each point of the part's block box, one 6 x 6 square per face.
+// amount of the atlas texel under each point of the part's block box, one square of STAIN_G x
+// STAIN_G texels per face (STAIN_G comes from the film's C++ side as a define).
 uniform sampler2D stains;
-uniform vec2 slot;       // corner texel of the part's 18 x 12 tile
+uniform vec2 slot;       // corner texel of the part's tile: 3 x 2 face squares
 uniform mat4 to_box;     // from the mesh's own frame into the box's frame
 uniform vec3 half_size;  // the box's half extents
 uniform int hidden;      // x-ray is on: the stains give way to the organs
@@ -31,8 +32,8 @@ void surface(inout Surface s) {
     face = q.z > 0.0 ? 4 : 5;
     uv = q.xy;
   }
-  ivec2 t = clamp(ivec2(floor((uv * 0.5 + 0.5) * 6.0)), ivec2(0), ivec2(5));
-  ivec2 texel = ivec2(slot) + ivec2((face % 3) * 6, (face / 3) * 6) + t;
+  ivec2 t = clamp(ivec2(floor((uv * 0.5 + 0.5) * float(STAIN_G))), ivec2(0), ivec2(STAIN_G - 1));
+  ivec2 texel = ivec2(slot) + ivec2((face % 3) * STAIN_G, (face / 3) * STAIN_G) + t;
   float amount = max(texelFetch(stains, texel, 0).r, 0.0);
 #ifdef FRAGMENT_STAGE
   if (amount <= 0.02) discard;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <glm/gtc/constants.hpp>
 
 #include "biquad.h"
 #include "loop.h"
@@ -13,8 +14,8 @@
 
 namespace {
 constexpr double R = Sound::RATE;
-constexpr double TAU = 6.283185307179586;
-constexpr double PI = 3.141592653589793;
+constexpr double TAU = glm::two_pi<double>();
+constexpr double PI = glm::pi<double>();
 
 // The eight chords, lowest note first (MIDI numbers): Dm, Bbmaj7, Gm7, Asus4, Dm7, Fmaj7/C,
 // Gm(add9), A, which leans back into the Dm at the top of the loop.

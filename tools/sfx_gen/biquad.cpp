@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 namespace {
-constexpr double TAU = 6.283185307179586;
+constexpr double TAU = glm::two_pi<double>();
 
 // Keeps a cut-off safely inside (0, Nyquist) so a swept filter never blows up.
 double clamp_freq(double rate_hz, double f) {

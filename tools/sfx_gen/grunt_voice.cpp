@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 #include <vector>
 
 #include "biquad.h"
@@ -12,7 +13,7 @@
 
 namespace {
 constexpr double R = Sound::RATE;
-constexpr double PI = 3.141592653589793;
+constexpr double PI = glm::pi<double>();
 
 // A formant: a two-pole resonator with unit gain at 0 Hz, so a cascade keeps the natural
 // balance of the formants' peaks.

@@ -1,6 +1,7 @@
 #include "gun_shot.h"
 
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 #include <vector>
 
 #include "biquad.h"
@@ -11,7 +12,7 @@
 
 namespace {
 constexpr double R = Sound::RATE;
-constexpr double TAU = 6.283185307179586;
+constexpr double TAU = glm::two_pi<double>();
 }  // namespace
 
 Sound GunShot::pistol(int take) {

@@ -1,6 +1,7 @@
 #include "impact.h"
 
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 #include "biquad.h"
 #include "layer.h"
@@ -10,7 +11,7 @@
 
 namespace {
 constexpr double R = Sound::RATE;
-constexpr double TAU = 6.283185307179586;
+constexpr double TAU = glm::two_pi<double>();
 }  // namespace
 
 std::vector<double> Impact::knock(Noise& rng, size_t n, double res_a_hz, double res_b_hz, double decay_s) {
@@ -110,7 +111,7 @@ Sound Impact::katana_wall(int take) {
   for (size_t i = 0; i < n; ++i) {
     const double t = i / R - 0.004;
     if (t < 0 || t > scrape_len + 0.05) continue;
-    const double env = std::sin(3.141592653589793 * std::min(1.0, t / scrape_len));
+    const double env = std::sin(glm::pi<double>() * std::min(1.0, t / scrape_len));
     const double rough = 0.4 + std::abs(am_lp.process(rng.white())) * 8.0;
     scrape[i] = bp.process(rng.white()) * env * rough;
   }

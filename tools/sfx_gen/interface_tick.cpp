@@ -1,6 +1,7 @@
 #include "interface_tick.h"
 
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 #include <vector>
 
 #include "biquad.h"
@@ -8,7 +9,7 @@
 
 Sound InterfaceTick::hover() {
   constexpr double R = Sound::RATE;
-  constexpr double TAU = 6.283185307179586;
+  constexpr double TAU = glm::two_pi<double>();
   Noise rng(Noise::of_name("menu_hover"));
   const size_t n = size_t(0.07 * R);
   std::vector<double> out(n);
@@ -16,7 +17,7 @@ Sound InterfaceTick::hover() {
   click_bp.band_pass(R, 5000, 1.5);
   for (size_t i = 0; i < n; ++i) {
     const double t = i / R;
-    const double attack = t < 0.0012 ? 0.5 - 0.5 * std::cos(3.141592653589793 * t / 0.0012) : 1.0;
+    const double attack = t < 0.0012 ? 0.5 - 0.5 * std::cos(glm::pi<double>() * t / 0.0012) : 1.0;
     const double tone =
         (std::sin(TAU * 1650 * t) + 0.25 * std::sin(TAU * 3300 * t + 0.3)) * attack * std::exp(-t / 0.011);
     const double click = click_bp.process(rng.white()) * std::exp(-t / 0.0004);

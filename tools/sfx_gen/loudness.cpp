@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 #include <vector>
 
 #include "sound.h"
 
 namespace {
-constexpr double PI = 3.141592653589793;
+constexpr double PI = glm::pi<double>();
 
 // One second-order section in direct form I, coefficients normalised by a0.
 struct Section {

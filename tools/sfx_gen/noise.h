@@ -1,6 +1,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <glm/gtc/constants.hpp>
 
 /// The generator's own seeded source of randomness (PCG32), so that an asset comes out
 /// bit-identical on every compiler and standard library.
@@ -28,7 +29,7 @@ class Noise {
   /// Normal draw with mean 0 and deviation 1 (Box-Muller, one value per call).
   double normal() {
     const double u = 1.0 - unit();
-    return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * unit());
+    return std::sqrt(-2.0 * std::log(u)) * std::cos(glm::two_pi<double>() * unit());
   }
 
   /// Mixes two numbers into one well-spread seed (SplitMix64 finaliser).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 #include "layer.h"
 #include "noise.h"
@@ -27,7 +28,7 @@ void hadamard8(double* v) {
 
 RoomReverb::RoomReverb(double rate_hz, const Params& p) : early_gain_(p.early_gain) {
   Noise rng(p.seed);
-  damp_a_ = 1.0 - std::exp(-6.283185307179586 * p.damp_hz / rate_hz);
+  damp_a_ = 1.0 - std::exp(-glm::two_pi<double>() * p.damp_hz / rate_hz);
   const double scale = p.size * rate_hz / 44100.0;
   for (int i = 0; i < LINES; ++i) {
     const int len = std::max(16, int(BASE_DELAYS[i] * scale * rng.range(0.93, 1.07)));

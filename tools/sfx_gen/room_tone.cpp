@@ -1,6 +1,7 @@
 #include "room_tone.h"
 
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 #include <vector>
 
 #include "biquad.h"
@@ -10,7 +11,7 @@
 
 namespace {
 constexpr double R = Sound::RATE;
-constexpr double TAU = 6.283185307179586;
+constexpr double TAU = glm::two_pi<double>();
 constexpr double LENGTH_S = 12.0;
 
 double unit_rms(std::vector<double>& v) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 /// A fast sine by table and linear interpolation (error below -120 dB), for the long sounds
 /// where millions of std::sin calls would make the build wait.
@@ -23,7 +24,7 @@ class SineTable {
   struct Table {
     std::array<double, SIZE + 1> v;
     Table() {
-      for (int i = 0; i <= SIZE; ++i) v[size_t(i)] = std::sin(6.283185307179586 * i / SIZE);
+      for (int i = 0; i <= SIZE; ++i) v[size_t(i)] = std::sin(glm::two_pi<double>() * i / SIZE);
     }
   };
 };

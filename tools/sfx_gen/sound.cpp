@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 #include "loudness.h"
 
@@ -61,7 +62,7 @@ void Sound::trim_lead_in(double lead_s) {
 void Sound::fade_in(double seconds) {
   const size_t n = std::min(frames(), size_t(seconds * rate_hz));
   for (size_t f = 0; f < n; ++f) {
-    const double g = 0.5 - 0.5 * std::cos(3.141592653589793 * double(f) / double(n));
+    const double g = 0.5 - 0.5 * std::cos(glm::pi<double>() * double(f) / double(n));
     for (int c = 0; c < channels; ++c) samples[f * size_t(channels) + size_t(c)] *= g;
   }
 }
@@ -71,7 +72,7 @@ void Sound::fade_out(double seconds) {
   const size_t n = std::min(total, size_t(seconds * rate_hz));
   for (size_t k = 0; k < n; ++k) {
     const size_t f = total - 1 - k;  // k frames before the end
-    const double g = 0.5 - 0.5 * std::cos(3.141592653589793 * double(k) / double(n));
+    const double g = 0.5 - 0.5 * std::cos(glm::pi<double>() * double(k) / double(n));
     for (int c = 0; c < channels; ++c) samples[f * size_t(channels) + size_t(c)] *= g;
   }
 }

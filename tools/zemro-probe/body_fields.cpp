@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "step_reader.h"
 
 namespace {
-constexpr float ANY = std::numeric_limits<float>::infinity();
+constexpr float ANY = StepReader::ANY;
 using K = BodyFields::Kind;
 using F = BodyFields::Field;
 

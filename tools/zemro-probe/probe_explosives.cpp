@@ -25,7 +25,7 @@ namespace {
 
 // The player's plant: the ray's reach and what it sees, and the throw when it meets nothing.
 constexpr float PLANT_REACH = 2.5f;  // m
-constexpr uint32_t PLANT_MASK = 1 | 4 | 8;
+constexpr uint32_t PLANT_MASK = Player::MASK_SHOOT;
 constexpr float PLANT_AHEAD = 0.5f;  // m ahead of the eye the thrown charge starts
 constexpr float PLANT_DROP = 0.1f;   // m below it
 constexpr float PLANT_SPEED = 9.0f;  // m/s along the view

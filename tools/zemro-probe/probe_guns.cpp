@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "game/core/game.h"
+#include "game/core/layers.h"
 #include "game/modes/level.h"
 #include "game/player/player.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
+#include "game/weapons/ballistics.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/math/math_util.h"
@@ -28,7 +30,8 @@
 
 namespace {
 
-constexpr uint32_t NPC_MASK = 1 | 2 | 4 | 8;
+// What a ragdoll's rounds meet: the player's capsule too.
+constexpr uint32_t NPC_MASK = Layers::WORLD | Layers::PLAYER | Layers::RAGDOLL | Layers::PROPS;
 constexpr float MAX_MASS_KG = 100000.0f;
 constexpr float MAX_SIZE_M = 1000.0f;
 
@@ -278,8 +281,9 @@ void ProbeSteps::Fire::run(ProbeSession& s) const {
       d = glm::normalize(b + gx * rng.randfn() * spread_rad + gy * rng.randfn() * spread_rad);
     std::vector<const PhysicsBody*> excl = own;
     std::vector<TraceResult::Step> log;
-    const TraceResult res = Guns::trace(space, from, d, *w.cal, excl, player ? Player::MASK : NPC_MASK, &log);
-    Guns::tracer(s.main(), from, res.pos);
+    const TraceResult res =
+        Ballistics::trace(space, from, d, *w.cal, excl, player ? Player::MASK : NPC_MASK, &log);
+    Ballistics::tracer(s.main(), from, res.pos);
 
     ProbeOutput::Record steps = ProbeOutput::Record::array();
     for (const TraceResult::Step& e : log) {

@@ -433,8 +433,8 @@ class ProbeSteps {
   /// A build as an object of texts or a list of [slot, id] pairs (which keeps their order).
   static bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out);
 
-  /// {"box": {"as", "pos", "size", "yaw": 0, "mass": 0}}: static structure (layer 1) at mass 0,
-  /// else a loose prop of that mass (layer 8).
+  /// {"box": {"as", "pos", "size", "yaw": 0, "mass": 0}}: static structure (the world layer) at
+  /// mass 0, else a loose prop of that mass (the props layer).
   struct Box {
     std::string as;
     glm::vec3 pos{0.0f};
@@ -472,7 +472,7 @@ class ProbeSteps {
     std::string at_who;  ///< aims at a named object's origin (or its part) instead of `at`
     bool at_ragdoll = false;
     int at_part = -1;
-    bool player = false;  ///< the player's mask (1 | 4 | 8) instead of a ragdoll's (1 | 2 | 4 | 8)
+    bool player = false;  ///< the player's mask instead of a ragdoll's (which meets the player too)
     float spread = 0.0f;  ///< times the record's spread
     std::vector<std::string> exclude;
     std::vector<std::string> exclude_ragdolls;  ///< those of `exclude` that are ragdolls

@@ -159,7 +159,7 @@ class RagdollBody : public SpatialNode {
   struct BuildData {
     std::array<BodyRow, PART_COUNT> rows;
     std::array<int, PART_COUNT> parent;  // -1 for the pelvis
-    /// Motor torque limit of each part's joint (N m): 9.8 * moment * 3 + 4, the moment being the
+    /// Motor torque limit of each part's joint (N m): gravity * moment * 3 + 4, the moment being the
     /// mass times the distance to the joint anchor summed over the part and all parts below it.
     std::array<float, PART_COUNT> max_torque;
     std::array<float, PART_COUNT> part_r;           // contact radius (m)
@@ -343,6 +343,9 @@ class RagdollBody : public SpatialNode {
   static constexpr float STAND_HEIGHT = 0.95f, HEIGHT_K = 70.0f, HEIGHT_D = 16.0f, HEIGHT_ACC_MAX = 28.0f;
   /// The limp weight above which a body no longer runs.
   static constexpr float RUN_LIMP_MAX = 0.2f;
+  /// Wanted speeds (m/s): below STILL_V a body stands still, below TURN_V it turns on the spot
+  /// (its hips leading its feet) instead of walking round.
+  static constexpr float STILL_V = 0.1f, TURN_V = 0.25f;
   static constexpr float HIP_LEAD = 16.0f * kPi / 180.0f;
   static constexpr float TURN_STEP = 14.0f * kPi / 180.0f;
   static constexpr float TURN_SQUARE = 5.0f * kPi / 180.0f;

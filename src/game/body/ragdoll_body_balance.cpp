@@ -102,7 +102,7 @@ void RagdollBody::_read_limp(float dt) {
 
 void RagdollBody::_edge_brake(const BalanceFrame& f) {
   // A body that wants to stand still (below STILL_V m/s) must not drift off a ledge LOOK m ahead.
-  constexpr float STILL_V = 0.1f, DRIFT_V = 0.05f, LOOK = 0.45f, BRAKE = 6.0f;
+  constexpr float DRIFT_V = 0.05f, LOOK = 0.45f, BRAKE = 6.0f;
   if (f.speed >= STILL_V) return;
   const float ahead = glm::dot(f.vh, f.fwd);
   if (ahead > DRIFT_V && _is_edge_drop(f.p, f.fwd, LOOK).edge)
@@ -112,7 +112,7 @@ void RagdollBody::_edge_brake(const BalanceFrame& f) {
 void RagdollBody::_stance_and_turn(BalanceFrame& f) {
   // The hips lead the feet by a little, the chest by a little more, below TURN_V m/s; a lead of
   // the shoulder never twists the torso past TWIST_MAX rad.
-  constexpr float TURN_V = 0.25f, TWIST_MAX = 0.95f, SQUARE_GAP2 = 0.001f;
+  constexpr float TWIST_MAX = 0.95f, SQUARE_GAP2 = 0.001f;
   glm::vec3 stance = horizontal(_feet.r.target - _feet.l.target);
   if (glm::dot(stance, stance) <= SQUARE_GAP2) stance = f.right;
   const float stance_yaw = yaw_of(glm::cross(UP, stance));

@@ -7,6 +7,7 @@
 
 #include "game/body/ragdoll_body.h"
 #include "platform/math/math_util.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 
 namespace {
@@ -166,8 +167,8 @@ void RagdollBody::_getup_hold(int part, float height, float pitch, float share, 
 
   // Lift toward the goal height above the ground.
   const float h = s.pos.y - _ground_y;
-  const float a =
-      clampf(9.8f * lift.lift_g + lift.lift_k * (height - h) - 10.0f * s.vel.y, 0.0f, lift.lift_max);
+  const float a = clampf(PhysicsWorld::GRAVITY * lift.lift_g + lift.lift_k * (height - h) - 10.0f * s.vel.y,
+                         0.0f, lift.lift_max);
   const glm::vec3 f = UP * (a * total_mass * share);
   if (!routed) {
     body->apply_central_force(f);

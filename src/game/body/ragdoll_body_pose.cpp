@@ -83,8 +83,8 @@ void RagdollBody::_compose_targets(float dt) {
 }
 
 void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
-  // Below this speed (m/s) and these weights a body counts as still, unhurried and hands free.
-  constexpr float STILL_V = 0.1f, FREE_W = 0.1f;
+  // Below STILL_V and these weights a body counts as still, unhurried and hands free.
+  constexpr float FREE_W = 0.1f;
   // The trunk pitches into the speed (full at LEAN_FULL_V m/s) and banks against sideways motion.
   constexpr float LEAN_PITCH = 0.07f, LEAN_FULL_V = 2.5f, LEAN_BANK_K = 0.045f, LEAN_BANK_MAX = 0.06f;
   // Shock shakes the arms hardest; an alarmed coward and a frightened body tremble too.

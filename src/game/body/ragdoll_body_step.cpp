@@ -73,8 +73,8 @@ void RagdollBody::_pick_step(StepFrame& f) {
 void RagdollBody::_pick_turn_step(StepFrame& f) {
   // Turning on the spot: below TURN_V m/s of wanted speed and SETTLED_V m/s of drift, with both
   // feet down. A crouching body that stands still keeps its feet.
-  constexpr float TURN_V = 0.25f, SETTLED_V = 0.45f;
-  constexpr float CROUCHED = 0.15f, STILL_V = 0.1f, CROUCH_DRIFT_V = 0.6f;
+  constexpr float SETTLED_V = 0.45f;
+  constexpr float CROUCHED = 0.15f, CROUCH_DRIFT_V = 0.6f;
   f.none_stepping = !_feet.r.stepping && !_feet.l.stepping;
   if (f.speed >= TURN_V) {
     _turning = false;

@@ -40,6 +40,10 @@ struct WeaponRecord {
   std::string key;          ///< the cache key; not empty marks a fitted gun
 
   static constexpr float DEFAULT_SCOPE_FOV = 12.0f;
+  /// The sight distance before the eye (m) and the place at the hip (view space) of a record
+  /// without "aim_z" or "hip".
+  static constexpr float DEFAULT_AIM_Z = -0.25f;
+  static constexpr glm::vec3 DEFAULT_HIP{0.18f, -0.17f, -0.285f};
 
   float handling_factor() const { return handling.value_or(1.0f); }
   float loudness() const { return loud.value_or(1.0f); }

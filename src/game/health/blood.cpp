@@ -8,6 +8,7 @@
 #include "game/health/blood_film.h"
 #include "game/health/blood_node.h"
 #include "platform/math/math_util.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/instanced_mesh.h"
 #include "platform/render/material.h"
@@ -233,8 +234,9 @@ void Blood::mist(const glm::vec3& pos, const glm::vec3& dir, int amount, float s
 void Blood::sparks(const glm::vec3& pos, const glm::vec3& normal) {
   _announce("sparks", {vec_arg(pos), vec_arg(normal)});
   const glm::vec3 n = safe_normalized(normal, glm::vec3(0.0f, 1.0f, 0.0f));
-  _add_burst(pos, 10, 1.0f, 0.3f, 0.02f, _spark_material, n, 45.0f, 2.0f, 7.0f, glm::vec3(0.0f, -9.8f, 0.0f),
-             0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, glm::vec4(1.0f), glm::vec4(1.0f));
+  _add_burst(pos, 10, 1.0f, 0.3f, 0.02f, _spark_material, n, 45.0f, 2.0f, 7.0f,
+             glm::vec3(0.0f, -PhysicsWorld::GRAVITY, 0.0f), 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+             glm::vec4(1.0f), glm::vec4(1.0f));
   _add_burst(pos, 8, 1.0f, 0.6f, 0.08f, _mist_material, n, 30.0f, 0.3f, 1.5f, glm::vec3(0.0f, -0.5f, 0.0f),
              2.0f, 2.0f, 1.0f, 2.5f, 1.0f, 1.0f, glm::vec4(0.6f, 0.58f, 0.55f, 0.5f),
              glm::vec4(0.6f, 0.58f, 0.55f, 0.0f));

@@ -69,7 +69,7 @@ Basis Blood::_decal_basis(const glm::vec3& normal, const glm::vec3& tangent) {
   glm::vec3 x = tangent - y * glm::dot(tangent, y);
   if (glm::length(x) < 0.01f) {
     const Basis b = _basis_from_y(y);
-    const float roll = _rng.randf_range(0.0f, 2.0f * float(M_PI));
+    const float roll = _rng.randf_range(0.0f, kTau);
     x = Basis::from_axis_angle(y, roll).xform(b.x());
   }
   x = glm::normalize(x);

@@ -15,7 +15,7 @@
 #include "platform/render/render_world.h"
 
 namespace {
-constexpr glm::vec3 GRAVITY{0.0f, -9.8f, 0.0f};
+constexpr glm::vec3 GRAVITY{0.0f, -PhysicsWorld::GRAVITY, 0.0f};
 constexpr float AIR_DRAG = 0.6f;      // share of the velocity lost per second
 constexpr float MAX_STRETCH = 0.35f;  // m
 constexpr float STILL_SPEED = 0.03f;  // m/s: slower drops are drawn upright
@@ -128,6 +128,6 @@ void Blood::_drop_into_film(const glm::vec3& point, const glm::vec3& normal, flo
   if (!f || !GameSettings::bleeds_out() || normal.y < 0.7f) return;
   if (dynamic_cast<RigidBody*>(collider)) return;
   const float r = size * 0.5f;
-  const float ml = DROP_ML * (4.0f / 3.0f) * float(M_PI) * r * r * r * 1.0e6f;
+  const float ml = DROP_ML * (4.0f / 3.0f) * kPi * r * r * r * 1.0e6f;
   f->pour(point, ml, BloodFilm::CELL * clampf(1.0f + 0.3f * glm::length(vel), 1.0f, 3.0f));
 }

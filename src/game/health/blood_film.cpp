@@ -43,12 +43,9 @@ struct FilmPush {
 static_assert(sizeof(FilmPush) == 48);
 
 constexpr size_t ITEM_BYTES = 16;
-constexpr size_t CONTACT_BYTES = 48;
 constexpr size_t LOAD_BYTES = 16;
 constexpr size_t SPILL_HEADER = 16;
 constexpr size_t SPILL_BYTES = 16;
-constexpr size_t SOAKER_BYTES = 80;
-constexpr size_t FLAGS_BYTES = 32;
 constexpr int ATLAS_W = BloodFilm::STAIN_SLOTS_X * 3 * BloodFilm::STAIN_G;
 constexpr int ATLAS_H = (BloodFilm::MAX_STAINS / BloodFilm::STAIN_SLOTS_X) * 2 * BloodFilm::STAIN_G;
 
@@ -69,6 +66,18 @@ enum Binding {
 
 uint32_t group_count(int count, int size) {
   return uint32_t((count + size - 1) / size);
+}
+
+// The film's numbers that its programs share, given to them as defines.
+std::vector<Shader::Define> shader_defines() {
+  return {Shader::define("WALL", BloodFilm::WALL),
+          Shader::define("ML_TO_MM", BloodFilm::ML_TO_MM),
+          Shader::define("MAX_SPILL", BloodFilm::MAX_SPILL),
+          Shader::define("MAX_SLOTS", BloodFilm::MAX_SLOTS),
+          Shader::define("MAX_STAINS", BloodFilm::MAX_STAINS),
+          Shader::define("STAIN_G", BloodFilm::STAIN_G),
+          Shader::define("STAIN_SLOTS_X", BloodFilm::STAIN_SLOTS_X),
+          Shader::define("WET_TILES", BloodFilm::WET_TILES)};
 }
 
 // Steps whose additions are kept for replaying a late read of the wet tiles.
@@ -242,7 +251,7 @@ void BloodFilm::_lay_tilted(const glm::mat4& to_world, const glm::vec3& half) {
 void BloodFilm::_init_gpu() {
   ComputeDevice* device = _device();
   std::string err;
-  gpu_.program = device->load_program("shaders/blood_film", &err);
+  gpu_.program = device->load_program("shaders/blood_film", shader_defines(), &err);
   if (!gpu_.program) {
     std::fprintf(stderr, "blood film: %s\n", err.c_str());
     _free_gpu();
@@ -255,11 +264,11 @@ void BloodFilm::_init_gpu() {
   device->upload_image(gpu_.terrain, std::span(reinterpret_cast<const uint8_t*>(terrain_.data()),
                                                terrain_.size() * sizeof(float)));
   gpu_.items = device->create_buffer(MAX_ITEMS * ITEM_BYTES);
-  gpu_.contacts = device->create_buffer(MAX_CONTACTS * CONTACT_BYTES);
+  gpu_.contacts = device->create_buffer(MAX_CONTACTS * CONTACT_FLOATS * sizeof(float));
   gpu_.loads = device->create_buffer(MAX_SLOTS * LOAD_BYTES);
   gpu_.spill = device->create_buffer(SPILL_HEADER + MAX_SPILL * SPILL_BYTES);
   gpu_.atlas = device->create_image(ATLAS_W, ATLAS_H, StorageFormat::RGBA32F);
-  gpu_.soakers = device->create_buffer(MAX_SOAKERS * SOAKER_BYTES);
+  gpu_.soakers = device->create_buffer(MAX_SOAKERS * SOAKER_FLOATS * sizeof(float));
   gpu_.stained = device->create_buffer(MAX_STAINS * FLAGS_BYTES);
   gpu_.next_atlas = device->create_image(ATLAS_W, ATLAS_H, StorageFormat::RGBA32F);
   _gpu_up();
@@ -277,10 +286,10 @@ void BloodFilm::_gpu_up() {
   surface_ = Material::lit({0.3f, 0.01f, 0.02f, 1.0f}, 0.2f);
   surface_->transparency = Transparency::ALPHA;
   surface_->render_priority = 1;
-  surface_->shader = Shader::load("shaders/blood_film", &err);
+  surface_->shader = Shader::load("shaders/blood_film", shader_defines(), &err);
   if (!surface_->shader) std::fprintf(stderr, "blood film: %s\n", err.c_str());
   stain_texture_ = std::shared_ptr<Image>(device->image_texture(gpu_.atlas));
-  stain_shader_ = Shader::load("shaders/blood_stain", &err);
+  stain_shader_ = Shader::load("shaders/blood_stain", shader_defines(), &err);
   if (!stain_shader_) std::fprintf(stderr, "blood film: %s\n", err.c_str());
   stains_.assign(size_t(MAX_STAINS), Stain{});
   dipped_.assign(size_t(MAX_STAINS) * 6, 0.0f);
@@ -380,7 +389,7 @@ bool BloodFilm::smear(ObjectId body, const glm::vec3& a, const glm::vec3& b, flo
     return false;
   if (!_ensure()) return false;
   if (std::hypot(vel.x, vel.z) < SLIDING) return false;
-  if (contacts_.size() >= size_t(MAX_CONTACTS) * 12) return false;
+  if (contacts_.size() >= size_t(MAX_CONTACTS) * CONTACT_FLOATS) return false;
   const glm::vec3 mid = (a + b) * 0.5f;
   const float ground = ground_at(mid);
   if (ground >= WALL) return false;
@@ -468,7 +477,7 @@ void BloodFilm::tick(double dt) {
     dt_dry = dry_time_;
     dry_time_ = 0.0f;
   }
-  for (size_t k = 0; k + 12 <= contacts_.size(); k += 12) {
+  for (size_t k = 0; k + CONTACT_FLOATS <= contacts_.size(); k += CONTACT_FLOATS) {
     const float* c = &contacts_[k];
     const float r = std::max(c[6], 0.75f) + 1.5f;
     added.add({int(std::floor(std::min(c[0], c[2]) - r)), int(std::floor(std::min(c[1], c[3]) - r)),
@@ -506,7 +515,7 @@ void BloodFilm::_step(const std::vector<float>& items, const std::vector<float>&
 
   for (int slot : fresh) device->zero_buffer(gpu_.loads, size_t(slot) * LOAD_BYTES, LOAD_BYTES);
   for (int slot : fresh_stains) device->zero_buffer(gpu_.stained, size_t(slot) * FLAGS_BYTES, FLAGS_BYTES);
-  const int n_soakers = int(soakers.size() / 20);
+  const int n_soakers = int(soakers.size() / SOAKER_FLOATS);
   if (n_soakers > 0)
     device->upload_buffer(
         gpu_.soakers, 0,
@@ -538,9 +547,9 @@ void BloodFilm::_step(const std::vector<float>& items, const std::vector<float>&
     return FilmPush{mode, n_, n_count, step_dt, FLOW, DAMP, STICK, DRY, CELL, 0, origin_.x, origin_.y};
   };
   if (count > 0) list_.dispatch(push(0, count, dt), group_count(count, 64));
-  const int n_contacts = int(contacts.size() / 12);
+  const int n_contacts = int(contacts.size() / CONTACT_FLOATS);
   for (int k = 0; k < n_contacts; ++k) {
-    const float* c = &contacts[size_t(k) * 12];
+    const float* c = &contacts[size_t(k) * CONTACT_FLOATS];
     // The segment's box widened by the radius (at least the 0.75 cells a smear always wets) and
     // 1.5 cells on each side.
     const float r = std::max(c[6], 0.75f);
@@ -556,14 +565,16 @@ void BloodFilm::_step(const std::vector<float>& items, const std::vector<float>&
     pass.mode = 2;
     list_.dispatch(pass, gx, gy);
   }
-  if (n_soakers > 0) list_.dispatch(push(5, n_soakers, dt), 3, 2, uint32_t(n_soakers));
+  if (n_soakers > 0)
+    list_.dispatch(push(5, n_soakers, dt), group_count(3 * STAIN_G, 8), group_count(2 * STAIN_G, 8),
+                   uint32_t(n_soakers));
   // Drying covers the atlas rows up to the last owned slot's: the tiles of free slots are never
   // shown, and a new owner's first soak starts its tile afresh.
   const int rows = _stain_rows();
   if (dt_dry > 0.0f && rows > 0) {
     const uint32_t gy = group_count(rows * 2 * STAIN_G, 8);
-    list_.dispatch(push(6, 0, dt_dry), 72, gy);
-    list_.dispatch(push(7, 0, dt_dry), 72, gy);
+    list_.dispatch(push(6, 0, dt_dry), group_count(ATLAS_W, 8), gy);
+    list_.dispatch(push(7, 0, dt_dry), group_count(ATLAS_W, 8), gy);
   }
   if (!list_.dispatches().empty()) device->submit(list_);
   wet_ = flow;
@@ -596,7 +607,7 @@ void BloodFilm::_step(const std::vector<float>& items, const std::vector<float>&
 // and what they added: a tighter bound than the one kept step by step.
 void BloodFilm::_learn_wet(uint32_t columns, uint32_t rows, uint64_t step) {
   if (step < known_from_ || step > steps_) return;
-  const int tile = (n_ + 31) / 32;
+  const int tile = (n_ + WET_TILES - 1) / WET_TILES;
   Region wet;
   if (columns != 0 && rows != 0) {
     wet = {std::countr_zero(columns) * tile, std::countr_zero(rows) * tile,

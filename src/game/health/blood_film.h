@@ -48,10 +48,12 @@ class BloodFilm : public SpatialNode {
   static constexpr float TOUCHING = 0.05f;  ///< how far above the floor a smear may be (m)
   static constexpr int MAX_SPILL = 256;     ///< spill records per read-back
   static constexpr int SPILL_EVERY = 4;     ///< steps between spill read-backs
+  /// Tiles a side of the wet-region masks the spill read-back brings (one bit of a word each).
+  static constexpr int WET_TILES = 32;
   static constexpr std::array<glm::ivec2, 4> WAYS = {glm::ivec2(-1, 0), glm::ivec2(1, 0), glm::ivec2(0, -1),
                                                      glm::ivec2(0, 1)};
-  static constexpr int STAIN_G = 6;
-  static constexpr int STAIN_SLOTS_X = 32;
+  static constexpr int STAIN_G = 6;         ///< texels a side of one face's square in a stain tile
+  static constexpr int STAIN_SLOTS_X = 32;  ///< stain tiles along a row of the atlas
   static constexpr int MAX_STAINS = 1024;
   static constexpr int MAX_SOAKERS = 512;
   static constexpr int STAINED_EVERY = 16;
@@ -127,6 +129,11 @@ class BloodFilm : public SpatialNode {
                atlas = 0, soakers = 0, stained = 0, next_atlas = 0;
   };
 
+  // Sizes of the records the GPU buffers hold, as the compute program lays them out.
+  static constexpr size_t CONTACT_FLOATS = 12;  // a smear contact
+  static constexpr size_t SOAKER_FLOATS = 20;   // a soaking part's box
+  static constexpr size_t FLAGS_BYTES = 32;     // a stain slot's flags: stained, six dips, pad
+
   // A rectangle of cells, inclusive; empty when x0 > x1.
   struct Region {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
@@ -174,7 +181,7 @@ class BloodFilm : public SpatialNode {
   std::vector<float> terrain_;
   std::unordered_map<int, float> pending_;
   std::vector<int> pending_order_;  // cells in the order they were first poured into
-  std::vector<float> contacts_;     // this tick's FilmContact records, 12 floats each
+  std::vector<float> contacts_;     // this tick's FilmContact records, CONTACT_FLOATS each
   std::unordered_map<ObjectId, int> smear_slots_;
   std::vector<ObjectId> slot_order_;  // bodies in the order they were given smear slots
   std::vector<int> fresh_slots_;      // smear slots given out this tick
@@ -183,7 +190,7 @@ class BloodFilm : public SpatialNode {
   std::vector<Stain> stains_;                      // MAX_STAINS once live
   std::unordered_map<ObjectId, int> stain_slots_;  // part to its stain slot
   std::vector<int> fresh_stains_;                  // stain slots given out this tick
-  std::vector<float> soakers_;                     // this tick's FilmSoaker records, 20 floats each
+  std::vector<float> soakers_;                     // this tick's FilmSoaker records, SOAKER_FLOATS each
   std::vector<float> dipped_;                      // 6 per stain slot
   std::shared_ptr<Shader> stain_shader_;
   std::shared_ptr<Image> stain_texture_;

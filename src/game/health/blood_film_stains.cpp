@@ -14,9 +14,6 @@
 #include "platform/render/shader.h"
 
 namespace {
-constexpr size_t FLAGS_BYTES = 32;
-constexpr size_t SOAKER_FLOATS = 20;
-
 bool finite(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }

@@ -24,7 +24,7 @@ struct Noise {
     return h;
   }
   static float grad(int x, int y, uint32_t s, float dx, float dy) {
-    const float a = float(hash(x, y, s) & 0xffffu) * (6.2831853f / 65536.0f);
+    const float a = float(hash(x, y, s) & 0xffffu) * (kTau / 65536.0f);
     return std::cos(a) * dx + std::sin(a) * dy;
   }
   static float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
@@ -100,7 +100,7 @@ std::shared_ptr<Image> Blood::_make_splat(bool streak) {
   const glm::vec2 c(fr / 2.0f);
   std::vector<Disc> discs;
   auto U = [this](float a, float b) { return _rng.randf_range(a, b); };
-  auto angle = [&] { return U(0.0f, 2.0f * float(M_PI)); };
+  auto angle = [&] { return U(0.0f, kTau); };
   if (!streak) {
     discs.push_back({c, fr * U(0.17f, 0.22f)});
     for (int i = 0; i < 5; ++i) {
@@ -263,7 +263,7 @@ std::shared_ptr<Image> Blood::_make_sole(bool left) {
       const float off = std::abs(u - mid) / std::max(half, 0.001f);
       float value = 0.0f;
       if (off <= 1.0f && v <= 0.99f) {
-        const float rib = 0.5f + 0.5f * std::cos(v * 2.0f * float(M_PI) * 11.0f + (u - 0.5f) * 2.0f);
+        const float rib = 0.5f + 0.5f * std::cos(v * kTau * 11.0f + (u - 0.5f) * 2.0f);
         const float groove = lerpf(0.72f, 1.0f, smoothstep(0.15f, 0.4f, rib));
         const float a = (v - 0.25f) / 0.2f, b = (v - 0.86f) / 0.12f;
         const float weight = std::max(std::exp(-a * a), std::exp(-b * b)) * 0.6f + 0.4f;

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr float TWO_PI = 6.28318530718f;
 // A wobble whose envelope falls below this is over.
 constexpr float WOBBLE_END = 0.003f;
 // The bone rod: its side (m), and how much longer than the chunk's largest extent it is.
@@ -101,8 +100,8 @@ void Gib::setup(const glm::vec3& size, const std::shared_ptr<Material>& skin,
                            rng.randf_range(-0.2f, 0.2f) * size.z);
     Basis turn;
     if (!(size.y > size.x && size.y > size.z)) {
-      turn = size.x > size.z ? Basis::from_axis_angle({0, 0, 1}, TWO_PI / 4.0f)
-                             : Basis::from_axis_angle({1, 0, 0}, TWO_PI / 4.0f);
+      turn = size.x > size.z ? Basis::from_axis_angle({0, 0, 1}, kHalfPi)
+                             : Basis::from_axis_angle({1, 0, 0}, kHalfPi);
     }
     _block({ROD_SIDE, b * ROD_LENGTH, ROD_SIDE}, bone, Transform3D(turn, offset));
   }
@@ -244,7 +243,7 @@ void Gib::tick(double dt) {
     if (envelope < WOBBLE_END) {
       _wob_amp = 0.0f;
     } else {
-      s = envelope * std::cos(TWO_PI * WOBBLE_HZ * _wob_t);
+      s = envelope * std::cos(kTau * WOBBLE_HZ * _wob_t);
     }
     _apply_wobble(s);
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/health/ragdoll_physiology.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_instance_3d.h"
 
@@ -34,7 +35,7 @@ void RagdollPhysiology::_jiggle_tick(float delta) {
     rec->t += delta;
     const float envelope = rec->amp * std::exp(-JIGGLE_DAMP * rec->t);
     const bool done = envelope < JIGGLE_DONE || _blown[part];
-    const float s = done ? 0.0f : envelope * std::cos(2.0f * float(M_PI) * JIGGLE_HZ * rec->t);
+    const float s = done ? 0.0f : envelope * std::cos(kTau * JIGGLE_HZ * rec->t);
     const float w = JIGGLE_BULGE * s;
     const glm::vec3& a = rec->axis;
     const glm::mat3 squash = glm::mat3(1.0f + w) - (s + w) * glm::outerProduct(a, a);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/math/math_util.h"
+
 CustomLevel::CustomLevel(nlohmann::json map, bool editing) : map_(std::move(map)), editing_(editing) {
   merge_looks = !editing_;
 }
@@ -32,7 +34,7 @@ void CustomLevel::_build_geometry() {
 void CustomLevel::_fill_spawn_points() {
   const float r = half_size() * 0.5f;
   for (int i = 0; i < 8; ++i) {
-    const float a = float(i) * 0.785398f;
+    const float a = float(i) * (kTau / 8.0f);
     spawn_points.push_back({r * std::cos(a), 0.02f, r * std::sin(a)});
   }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/core/arena.h"
 #include "game/modes/level.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
@@ -16,6 +17,9 @@ const WeaponPoint kHallWeapons[] = {
     {{-10.0f, 0, -10.5f}, 3, 0.9f}, {{11.0f, 0, -9.0f}, 3, -2.4f}, {{-1.8f, 0, 0.9f}, 4, 0.5f},
     {{4.7f, 0, -6.0f}, 4, -1.6f},
 };
+// Where the wall labels stand: just off the inner faces of the 0.5 m walls.
+constexpr float ON_WALL = Arena::HALF - 0.26f;
+
 const glm::vec3 kHallSpawns[] = {{-6, 0, 6}, {4, 0, 8},   {-2, 0, -4}, {6, 0, -6},   {-12, 0, 2},
                                  {1, 0, 12}, {-8, 0, -8}, {16, 0, 10}, {-16, 0, 12}, {9, 0, 13}};
 
@@ -79,18 +83,21 @@ void Level::_build_hall_floor() {
 }
 
 void Level::_build_hall_walls() {
-  box({46, 7, 0.5f}, {0, 3.5f, -23}, _wall_mat);
-  box({46, 7, 0.5f}, {0, 3.5f, 23}, _wall_mat);
-  box({0.5f, 7, 46}, {-23, 3.5f, 0}, _wall_mat);
-  box({0.5f, 7, 46}, {23, 3.5f, 0}, _wall_mat);
-  for (const glm::vec2 c : {glm::vec2(-22.7f, -22.7f), glm::vec2(-22.7f, 22.7f), glm::vec2(22.7f, -22.7f),
-                            glm::vec2(22.7f, 22.7f)})
-    box({0.6f, 7, 0.6f}, {c.x, 3.5f, c.y}, _dark_mat);
+  // 0.5 m walls centred on the hall's edges and 0.6 m pillars in its corners.
+  constexpr float H = HALF, TALL = WALL_H, MID = 0.5f * WALL_H;
+  constexpr float CORNER = H - 0.3f;
+  box({2 * H, TALL, 0.5f}, {0, MID, -H}, _wall_mat);
+  box({2 * H, TALL, 0.5f}, {0, MID, H}, _wall_mat);
+  box({0.5f, TALL, 2 * H}, {-H, MID, 0}, _wall_mat);
+  box({0.5f, TALL, 2 * H}, {H, MID, 0}, _wall_mat);
+  for (const glm::vec2 c : {glm::vec2(-CORNER, -CORNER), glm::vec2(-CORNER, CORNER),
+                            glm::vec2(CORNER, -CORNER), glm::vec2(CORNER, CORNER)})
+    box({0.6f, TALL, 0.6f}, {c.x, MID, c.y}, _dark_mat);
   for (const glm::vec2 c : {glm::vec2(-2, -12), glm::vec2(4, -12), glm::vec2(-6, 12), glm::vec2(18, -3)})
-    box({0.7f, 7, 0.7f}, {c.x, 3.5f, c.y}, _dark_mat);
-  label("ZEMRO SANDBOX", {0, 5.6f, 22.74f}, kPi, 1.6f);
-  label("ACTIVE RAGDOLL", {0, 4.9f, 22.74f}, kPi, 1.0f);
-  label("ZEMRO SANDBOX", {-22.74f, 5.4f, 4}, kHalfPi, 1.0f);
+    box({0.7f, TALL, 0.7f}, {c.x, MID, c.y}, _dark_mat);
+  label("ZEMRO SANDBOX", {0, 5.6f, ON_WALL}, kPi, 1.6f);
+  label("ACTIVE RAGDOLL", {0, 4.9f, ON_WALL}, kPi, 1.0f);
+  label("ZEMRO SANDBOX", {-ON_WALL, 5.4f, 4}, kHalfPi, 1.0f);
 }
 
 void Level::_build_hall_drop_blocks() {
@@ -104,7 +111,7 @@ void Level::_build_hall_drop_blocks() {
     drop_points.push_back({{x, h + 0.05f, -15.6f}, {0, 0, 1}});
   }
   ramp({-2.35f, 0, -9}, {-2.35f, 3, -16.5f}, 1.3f);
-  label("DROP TEST", {-11, 5.0f, -22.74f}, 0.0f, 1.4f);
+  label("DROP TEST", {-11, 5.0f, -ON_WALL}, 0.0f, 1.4f);
 }
 
 void Level::_build_hall_tower() {

@@ -18,6 +18,7 @@
 #include "game/weapons/bullet_target.h"
 #include "game/weapons/melee_wielder.h"
 #include "game/weapons/shake_target.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/character_body.h"
 #include "platform/physics/physics_query.h"
 #include "platform/random/rng.h"
@@ -57,11 +58,14 @@ class Player : public CharacterBody,
   static constexpr float REGEN_DELAY = 5.0f;  ///< s
   static constexpr float REGEN_RATE = 8.0f;   ///< per s
   static constexpr float RESPAWN_T = 3.0f;    ///< s
+  /// s; a clock this close to 0 has run out. Summed float ticks miss a time that is a whole
+  /// number of ticks by a few microseconds, which would cost a whole tick more.
+  static constexpr float TIME_EPS = 1e-4f;
   /// Arena, ragdoll parts and props.
   static constexpr uint32_t MASK_SHOOT = Layers::WORLD | Layers::RAGDOLL | Layers::PROPS;
   /// rad per pixel of pointer motion at the setting 1.
   static constexpr float MOUSE_SENS = 0.0022f;
-  static constexpr float AIM_SNAP = 10.0f * 0.0174532925f;  ///< rad
+  static constexpr float AIM_SNAP = glm::radians(10.0f);  ///< rad
   static constexpr std::array<const char*, 6> SCOPE_HIDDEN{"l_upperarm", "l_forearm", "l_hand",
                                                            "r_upperarm", "r_forearm", "r_hand"};
   static constexpr float SHOVE_TAKE = 0.6f;
@@ -108,7 +112,7 @@ class Player : public CharacterBody,
   /// Looking never takes the pitch past this (rad).
   static constexpr float PITCH_LIMIT = 1.5f;
   /// The pitch never passes this, not even by the climb of shots, so the view cannot flip.
-  static constexpr float PITCH_MAX = 1.5707963f - 0.02f;
+  static constexpr float PITCH_MAX = kHalfPi - 0.02f;
   static constexpr int GUN_COUNT = 6;
 
   /// The player's six gun builds by gun index, one array for the whole run: the store loads

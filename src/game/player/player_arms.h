@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "game/core/layers.h"
+#include "game/core/weapon_record.h"
 #include "platform/scene/handle.h"
 
 class MeshInstance3D;
@@ -22,10 +23,6 @@ class WeaponPickup;
 /// object owned by the controller and called only by it; it owns the nodes it makes.
 class PlayerArms {
  public:
-  /// Gun position at the hip in camera space when the record has no "hip" (m).
-  static constexpr glm::vec3 HIP{0.18f, -0.17f, -0.285f};
-  /// Sight distance before the eye when the record has no "aim_z" (m).
-  static constexpr float AIM_Z = -0.25f;
   static constexpr float WALK = 4.5f;    ///< m/s
   static constexpr float SPRINT = 7.5f;  ///< m/s
   static constexpr float CROUCH = 2.4f;  ///< m/s
@@ -148,7 +145,7 @@ class PlayerArms {
   bool _wall_up = false;
   std::shared_ptr<SphereShape> _wall_q;
   /// The hip position the view used last.
-  glm::vec3 _hip = HIP;
+  glm::vec3 _hip = WeaponRecord::DEFAULT_HIP;
   /// What is carried, or none.
   Handle<RigidBody> grabbed;
   /// The grab point in the carried body's own space.

@@ -16,15 +16,11 @@
 #include "platform/render/omni_light_3d.h"
 #include "platform/scene/scene.h"
 
-namespace {
-constexpr float PI = 3.14159265358979f;
-}
-
 glm::vec3 PlayerArms::reload_curves(float done) {
   done = std::clamp(done, 0.0f, 1.0f);
   const float m = smoothstep(0.02f, 0.2f, done) * (1.0f - smoothstep(0.72f, 0.92f, done));
   const float t = smoothstep(0.22f, 0.42f, done) - smoothstep(0.48f, 0.68f, done);
-  return {m, t, std::sin(done * PI)};
+  return {m, t, std::sin(done * kPi)};
 }
 
 float PlayerArms::swing_angle(float d) {
@@ -42,7 +38,7 @@ void PlayerArms::check_wall() {
   if (!world) return;
   // 2. The gun's place in camera space, and 0.3 m beyond its muzzle.
   const WeaponRecord& w = p.weapon();
-  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(AIM_Z)};
+  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z)};
   const glm::vec3 place = glm::mix(_hip, aimed, p.ads);
   const SpatialNode* mz = muzzles[size_t(p.current)];
   const float muzzle_z = mz && mz != weapon_models[size_t(p.current)] ? mz->position().z : 0.0f;
@@ -79,7 +75,7 @@ void PlayerArms::view(float delta, float rdelta) {
   const WeaponRecord& w = p.weapon();
   SpatialNode* model = weapon_models[size_t(p.current)];
   // 4. The pump or bolt cycle rises and falls once.
-  const float k = p.cycle > 0.0f ? std::sin((1.0f - p.cycle) * PI) : 0.0f;
+  const float k = p.cycle > 0.0f ? std::sin((1.0f - p.cycle) * kPi) : 0.0f;
   if (model) {
     const auto base_of = [](const SpatialNode* n) {
       const auto* b = n->has_meta("base") ? std::get_if<glm::vec3>(&n->get_meta("base")) : nullptr;
@@ -93,10 +89,10 @@ void PlayerArms::view(float delta, float rdelta) {
     }
   }
   // 5., 6. Hold: the hip and the aimed point (the gun's record holds the hip turn in radians).
-  const glm::vec3 hip = w.hip.value_or(HIP);
+  const glm::vec3 hip = w.hip.value_or(WeaponRecord::DEFAULT_HIP);
   const glm::vec3 hip_turn{0.0f, w.hip_turn.value_or(0.0f), 0.0f};
   _hip = hip;
-  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(AIM_Z)};
+  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z)};
   glm::vec3 pos = glm::mix(hip, aimed, p.ads);
   // 7. Bob, sway, kick.
   pos += glm::vec3(std::sin(bob_t) * 0.012f, -std::abs(std::cos(bob_t)) * 0.012f, 0.0f) *

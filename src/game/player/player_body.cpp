@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/weapon_record.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_world.h"
@@ -86,7 +87,7 @@ glm::vec3 PlayerBody::eye_point() const {
 }
 
 glm::vec3 PlayerBody::sight_eye(const WeaponRecord& w) {
-  return {0.0f, -w.aim_y, -w.aim_z.value_or(AIM_Z) * SIGHT_BACK};
+  return {0.0f, -w.aim_y, -w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z) * SIGHT_BACK};
 }
 
 Transform3D PlayerBody::_eye_frame() const {
@@ -235,8 +236,8 @@ Transform3D PlayerBody::hold_transform() {
   const Transform3D eye = _eye_frame();
   if (!g) return eye;
   const WeaponRecord& w = g->weapon();
-  const glm::vec3 hip = w.hip.value_or(HIP);
-  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(AIM_Z)};
+  const glm::vec3 hip = w.hip.value_or(WeaponRecord::DEFAULT_HIP);
+  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z)};
   const glm::vec3 at = eye.xform(glm::mix(hip, aimed, std::clamp(ads, 0.0f, 1.0f)));
   const std::optional<glm::vec3> target = _gun_target();
   const glm::vec3 dir = target ? *target - at : -eye.basis.z();

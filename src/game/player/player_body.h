@@ -43,10 +43,6 @@ class PlayerBody : public ActiveRagdoll {
   static constexpr float GRIP_MAX = 700.0f;
   /// The arms' strength while the hands are pulled to their grip points.
   static constexpr float GRIP_ARM = 0.05f;
-  /// The gun's place in the eye's frame at the hip, when its record has no "hip".
-  static constexpr glm::vec3 HIP{0.18f, -0.17f, -0.285f};
-  /// m along the view when aimed, when the record has no "aim_z".
-  static constexpr float AIM_Z = -0.25f;
   /// The sight eye lies this share of "aim_z" behind the gun's origin.
   static constexpr float SIGHT_BACK = 0.79f;
   /// s the lying aim must be held, or rad the barrel must be within, for the lying aim to be on.

@@ -24,8 +24,6 @@ constexpr float SHAKE_BASE = 0.25f;
 constexpr float SHAKE_PER = 80.0f;  // damage per unit of shake
 constexpr float KNOCK_PER = 30.0f;  // damage that doubles the view knock
 constexpr float PUSH_K = 0.08f;     // of the round's impulse pushes the capsule (m/s per N s)
-// s; the summed float ticks of a whole number of seconds may pass it by a few microseconds.
-constexpr float TIME_EPS = 1e-4f;
 
 bool finite(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);

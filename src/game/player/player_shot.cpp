@@ -10,7 +10,7 @@
 #include "game/player/player_arms.h"
 #include "game/player/player_body.h"
 #include "game/ragdoll/active_ragdoll.h"
-#include "game/weapons/guns.h"
+#include "game/weapons/ballistics.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_world.h"
@@ -125,10 +125,10 @@ void Player::_fire(const WeaponRecord& w) {
     const float b = _rng.randfn(0.0f, 1.0f);
     const glm::vec3 dir = glm::normalize(-aim.z() + aim.x() * (a * spread) + aim.y() * (b * spread));
     Pellet pellet;
-    pellet.end = origin + dir * Guns::TRACE_RANGE;
+    pellet.end = origin + dir * Ballistics::TRACE_RANGE;
     if (world && w.cal) {
       std::vector<const PhysicsBody*> exclude = own_rids();
-      const TraceResult res = Guns::trace(*world, origin, dir, *w.cal, exclude, MASK_SHOOT);
+      const TraceResult res = Ballistics::trace(*world, origin, dir, *w.cal, exclude, MASK_SHOOT);
       pellet.end = res.pos;
       if (auto* hit = dynamic_cast<ActiveRagdoll*>(res.ragdoll.get())) {
         any_hit = true;
@@ -141,7 +141,7 @@ void Player::_fire(const WeaponRecord& w) {
     }
     game.record_danger(pellet.end, IMPACT_RADIUS, IMPACT_INTENSITY, IMPACT_LIFE, "bullet_impact");
     const std::optional<glm::vec3> from = view ? view->muzzle() : std::nullopt;
-    Guns::tracer(parent(), from.value_or(origin), pellet.end);
+    Ballistics::tracer(parent(), from.value_or(origin), pellet.end);
     for (const Handle<ActiveRagdoll>& h : npcs) {
       ActiveRagdoll* r = h.get();
       if (!r || h == pellet.ragdoll) continue;

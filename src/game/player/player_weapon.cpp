@@ -17,14 +17,10 @@ constexpr float DRY_CD = 0.25f;       // s after the click of an empty magazine
 constexpr float CYCLE_MIN = 0.2f;     // s, the shortest cycle
 constexpr float CYCLE_LESS = 0.15f;   // s the cycle is shorter than the rate
 constexpr float CYCLE_SOUND = 0.75f;  // the cycle value that sounds the action
-// s; a clock this close to 0 has run out. Summing float ticks leaves a few microseconds of a
-// time that is a whole number of ticks, which would cost a whole tick more.
-constexpr float TIME_EPS = 1e-4f;
-
 // The clock after `delta` s, 0 once it has run out.
 float run_down(float clock, float delta) {
   const float left = clock - delta;
-  return left <= TIME_EPS ? 0.0f : left;
+  return left <= Player::TIME_EPS ? 0.0f : left;
 }
 
 // A gun index from the workbench, the chooser, the kit panel or a LAN peer that is not one of

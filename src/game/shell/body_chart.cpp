@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/ragdoll/active_ragdoll.h"
+#include "platform/math/math_util.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/canvas.h"
 
@@ -58,7 +59,7 @@ void rounded_rect(glm::vec2 size, float r, std::vector<glm::vec2>& out) {
   for (int c = 0; c < 4; ++c) {
     for (int i = 0; i <= SEGMENTS; ++i) {
       // Screen angles: y grows downward, so the corners run clockwise from the top right.
-      const float a = float(M_PI) * (-0.5f + 0.5f * float(c) + 0.5f * float(i) / SEGMENTS);
+      const float a = kPi * (-0.5f + 0.5f * float(c) + 0.5f * float(i) / SEGMENTS);
       out.push_back(corners[c] + r * glm::vec2(std::cos(a), std::sin(a)));
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/math/math_util.h"
 #include "platform/ui/canvas.h"
 
 HudCrosshair::HudCrosshair() : Control("Crosshair") {
@@ -35,9 +36,8 @@ void HudCrosshair::_draw_crosshair(Canvas& canvas, glm::vec2 c) const {
 void HudCrosshair::_draw_hit_marker(Canvas& canvas, glm::vec2 c) const {
   glm::vec4 color = hit_killed ? KILL_COLOR : HIT_COLOR;
   color.w *= std::fmin(hit_alpha, 1.0f);
-  constexpr float QUARTER = 1.5707963f;
   for (int i = 0; i < 4; ++i) {
-    const float a = 0.7853982f + QUARTER * float(i);  // 45, 135, 225, 315 degrees
+    const float a = 0.25f * kPi + kHalfPi * float(i);  // 45, 135, 225, 315 degrees
     const glm::vec2 dir{std::cos(a), std::sin(a)};
     canvas.line(c + dir * STROKE_FROM, c + dir * (STROKE_FROM + STROKE.x), color, STROKE.y);
   }

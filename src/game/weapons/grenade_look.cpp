@@ -6,6 +6,7 @@
 
 #include "game/core/game.h"
 #include "game/weapons/grenade.h"
+#include "platform/math/math_util.h"
 #include "platform/random/rng.h"
 #include "platform/render/image.h"
 #include "platform/render/material.h"
@@ -28,7 +29,7 @@ float gradient_noise(float x, float y, uint32_t seed) {
     h ^= h >> 15;
     h *= 0x85ebca6bu;
     h ^= h >> 13;
-    const float a = float(h & 0xffffu) * (6.2831853f / 65536.0f);
+    const float a = float(h & 0xffffu) * (kTau / 65536.0f);
     return std::cos(a) * dx + std::sin(a) * dy;
   };
   auto fade = [](float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); };

@@ -75,7 +75,7 @@ using BlockKey = std::tuple<float, float, float, float, float, float, float, flo
 
 float KatanaModel::yc(float z) {
   if (z >= 0.0f) return 0.0f;
-  return -0.00154f * z * z - 0.12819f * z * z * z;
+  return -CURVE_Z2 * z * z - CURVE_Z3 * z * z * z;
 }
 
 float KatanaModel::w_blade_at(float z) {

@@ -42,6 +42,9 @@ class KatanaModel {
   static constexpr std::array<float, 2> BLADE{-0.03f, -0.68f};
   /// Blade thickness across x (m).
   static constexpr float BLADE_T = 0.01858f;
+  /// The blade's curve ahead of the guard (z < 0): its centre line lies at
+  /// -CURVE_Z2 z^2 - CURVE_Z3 z^3 (m, see `yc`).
+  static constexpr float CURVE_Z2 = 0.00154f, CURVE_Z3 = 0.12819f;
 
   static constexpr std::array<ColorRow, 24> COLORS{{
       {"blade_tip", {232, 236, 248}, true},        {"blade_yokote", {190, 194, 206}, true},

@@ -133,7 +133,12 @@ std::shared_ptr<Material> Melee::show_blood_on(SpatialNode* model, std::shared_p
     mat = Material::lit({1.0f, 1.0f, 1.0f, 0.0f});
     mat->transparency = Transparency::ALPHA;
     std::string err;
-    mat->shader = Shader::load("shaders/katana_blood", &err);
+    // The program's bins and the blade's curve are the C++ side's own.
+    mat->shader = Shader::load(
+        "shaders/katana_blood",
+        {Shader::define("BLOOD_BINS", BLOOD_BINS), Shader::define("CURVE_Z2", KatanaModel::CURVE_Z2),
+         Shader::define("CURVE_Z3", KatanaModel::CURVE_Z3)},
+        &err);
     if (!mat->shader) std::fprintf(stderr, "katana blood: %s\n", err.c_str());
     mat->set_uniform("z_from", BLOOD_Z[0]);
     mat->set_uniform("z_to", BLOOD_Z[1]);

@@ -72,7 +72,7 @@ class CharacterBody : public PhysicsBody {
 
   glm::vec3 velocity_{0.0f};
   glm::vec3 up_{0.0f, 1.0f, 0.0f};
-  float floor_max_angle_ = 0.785398f;  // 45 degrees
+  float floor_max_angle_ = glm::radians(45.0f);
   float floor_snap_length_ = 0.1f;
   int max_slides_ = 4;
   bool floor_stop_on_slope_ = true;

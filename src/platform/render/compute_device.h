@@ -5,12 +5,13 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/render/compute_list.h"
+#include "platform/render/shader.h"
 
 class GpuImage;
 class Object;
-class Shader;
 
 /// Texel layouts of storage images.
 enum class StorageFormat { RGBA32F, R32F };
@@ -43,6 +44,9 @@ class ComputeDevice {
   /// inside `#ifdef COMPUTE_STAGE`). 0 with `error` set when the file is missing or does not
   /// build.
   ComputeRid load_program(const std::string& path, std::string* error = nullptr);
+  /// The same, with `defines` put before the file's text (see `Shader::load`).
+  ComputeRid load_program(const std::string& path, const std::vector<Shader::Define>& defines,
+                          std::string* error = nullptr);
   /// Builds a compute program from `source` (compile and link errors go to `error` and the
   /// shader's `error()`); 0 when it does not build.
   virtual ComputeRid build_program(const Shader& source, std::string* error = nullptr) = 0;

@@ -63,7 +63,7 @@ void main() {
   // A 4x4 pattern of rotations, which the 4x4 blur averages out exactly.
   int k = (p.x & 3) + (p.y & 3) * 4;
   const float order[16] = float[](0., 8., 2., 10., 12., 4., 14., 6., 3., 11., 1., 9., 15., 7., 13., 5.);
-  float rot = order[k] / 16.0 * 6.2831853;
+  float rot = order[k] / 16.0 * (2.0 * PI);
   float px_per_m = u_unproject.w * 0.5 / (u_unproject.y * -c.z);
   float depth_bias = 0.002 * -c.z;
   float ao = 1.0;

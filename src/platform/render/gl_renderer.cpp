@@ -102,7 +102,11 @@ GlRenderer::~GlRenderer() {
 std::string GlRenderer::init(FeatureLevel requested) {
   if (epoxy_gl_version() < 33) return "the OpenGL context is older than 3.3";
   features_ = GlFeatures::detect(requested);
-  header_ = std::string("#version 330 core\n");
+  // Every program gets pi and the frame block's array sizes from the C++ side's constants.
+  header_ = std::string("#version 330 core\n") +
+            Shader::define_lines({Shader::define("PI", kPi),
+                                  Shader::define("MAX_CASCADES", GlFrameUniforms::MAX_CASCADES),
+                                  Shader::define("MAX_LOCAL_SHADOWS", GlFrameUniforms::MAX_LOCAL_SHADOWS)});
   const std::string common = header_ + GlShaderSources::FRAME;
   std::string err =
       shadow_program_.build(header_, GlShaderSources::SHADOW_VERTEX, GlShaderSources::SHADOW_FRAGMENT);

@@ -2,11 +2,8 @@
 
 #include <string_view>
 
-// Limits below must match GlFrameUniforms.
+// MAX_CASCADES and MAX_LOCAL_SHADOWS are GlFrameUniforms' own, defined in every program's header.
 const char* const GlShaderSources::FRAME = R"GLSL(
-#define MAX_CASCADES 4
-#define MAX_LOCAL_SHADOWS 12
-#define PI 3.14159265358979
 layout(std140) uniform Frame {
   mat4 u_view;
   mat4 u_projection;

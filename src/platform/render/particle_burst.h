@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/math/aabb.h"
+#include "platform/physics/physics_world.h"
 #include "platform/scene/signal.h"
 #include "platform/scene/spatial_node.h"
 
@@ -55,7 +56,8 @@ class ParticleBurst : public SpatialNode {
   float spread = 45.0f;
   float speed_min = 1.0f;  ///< initial speed range (m/s)
   float speed_max = 1.0f;
-  glm::vec3 gravity{0.0f, -9.8f, 0.0f};  ///< m/s per second
+  /// m/s per second; the physics world's own by default.
+  glm::vec3 gravity{0.0f, -PhysicsWorld::GRAVITY, 0.0f};
   /// Speed lost every second (m/s), drawn per particle; the speed never falls below 0.
   float damping_min = 0.0f;
   float damping_max = 0.0f;

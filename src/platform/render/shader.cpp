@@ -1,5 +1,6 @@
 #include "platform/render/shader.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -24,14 +25,57 @@ bool read_file(const std::string& file, std::string& out) {
   out = ss.str();
   return true;
 }
+
+// `text` with `lines` put before it, after its `#version` line when it starts with one, and a
+// `#line` that gives the file's next line its own number again.
+std::string with_lines_before(const std::string& text, const std::string& lines) {
+  if (lines.empty()) return text;
+  size_t at = 0;
+  int next_line = 1;
+  if (text.rfind("#version", 0) == 0) {
+    const size_t eol = text.find('\n');
+    at = eol == std::string::npos ? text.size() : eol + 1;
+    next_line = 2;
+  }
+  std::string head = text.substr(0, at);
+  if (!head.empty() && head.back() != '\n') head += '\n';
+  return head + lines + "#line " + std::to_string(next_line) + "\n" + text.substr(at);
+}
 }  // namespace
+
+Shader::Define Shader::define(std::string name, int value) {
+  return {std::move(name), std::to_string(value)};
+}
+
+Shader::Define Shader::define(std::string name, float value) {
+  // The shortest text that reads back as the same float; GLSL needs a point or an exponent to
+  // read it as a float at all.
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  std::string text(buf, ec == std::errc() ? end : buf);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return {std::move(name), std::move(text)};
+}
+
+std::string Shader::define_lines(const std::vector<Define>& defines) {
+  std::string lines;
+  for (const Define& d : defines) lines += "#define " + d.name + " " + d.value + "\n";
+  return lines;
+}
 
 void Shader::set_search_root(const std::string& dir) {
   search_root() = dir;
 }
 
 std::shared_ptr<Shader> Shader::load(const std::string& path, std::string* error) {
-  auto it = cache().find(path);
+  return load(path, {}, error);
+}
+
+std::shared_ptr<Shader> Shader::load(const std::string& path, const std::vector<Define>& defines,
+                                     std::string* error) {
+  const std::string lines = define_lines(defines);
+  const std::string key = lines.empty() ? path : path + "\n" + lines;
+  auto it = cache().find(key);
   if (it != cache().end()) return it->second;
   const std::string file = path + ".glsl";
   // Beside the executable, then one folder up (test and benchmark programs live in subfolders
@@ -41,8 +85,8 @@ std::shared_ptr<Shader> Shader::load(const std::string& path, std::string* error
   for (const std::string& root : roots) {
     if (root.empty()) continue;
     if (read_file(root + "/" + file, text)) {
-      auto s = from_source(std::move(text), path);
-      cache()[path] = s;
+      auto s = from_source(with_lines_before(text, lines), path);
+      cache()[key] = s;
       return s;
     }
   }

@@ -190,7 +190,7 @@ TEST(GearNewPieces, C4ReadOutGlowsAndNothingElseDoes) {
 
 // The piece's linear part is rotation times shear, the rotation about Y after X after Z.
 TEST(GearNewPieces, PieceTransformIsRotationTimesShear) {
-  const float q = 1.57079633f;
+  const float q = kHalfPi;
   struct Case {
     glm::vec3 rotation;
     glm::vec2 shear;
@@ -305,7 +305,7 @@ TEST(GearNewMeshes, EqualBlocksAreBuiltOnce) {
 // its faces even when the block is sheared.
 TEST(GearNewMeshes, MergedBlocksFollowTheirPieces) {
   const Pieces pieces = {
-      BlockGear::_piece({0.2f, 0.4f, 0.6f}, {1, 0, 0}, "gray", {0, 1.5707963f, 0}),
+      BlockGear::_piece({0.2f, 0.4f, 0.6f}, {1, 0, 0}, "gray", {0, kHalfPi, 0}),
       BlockGear::_piece({0.1f, 0.1f, 0.1f}, {0, 0, 0}, "olive", {0.2f, 0, 0}, {1, 1}, {0.8f, 0.8f},
                         {0.3f, -0.5f}, 0.01f, "x"),
   };

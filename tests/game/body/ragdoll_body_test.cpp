@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "platform/math/math_util.h"
+
 namespace {
 
 using B = RagdollBody;
@@ -160,7 +162,7 @@ TEST(RagdollBodyQueries, QuatToVecTakesTheShorterWay) {
   expect_vec(B::_quat_to_vec(q), axis * 0.7f, 1e-5f, "plain");
   expect_vec(B::_quat_to_vec(-q), axis * 0.7f, 1e-5f, "negated");
   const glm::quat far = glm::angleAxis(5.0f, axis);  // the short way is 2 pi - 5 the other way round
-  expect_vec(B::_quat_to_vec(far), -axis * (2.0f * 3.14159265f - 5.0f), 1e-4f, "long way");
+  expect_vec(B::_quat_to_vec(far), -axis * (kTau - 5.0f), 1e-4f, "long way");
   expect_vec(B::_quat_to_vec(glm::quat(1, 1e-7f, 0, 0)), glm::vec3(0.0f), 0.0f, "tiny");
 }
 
@@ -321,7 +323,7 @@ TEST(RagdollPose, LookTargetsOnlyWhatTheBodyMayLookAt) {
   }
   b._glance_t = 1.0f;
   b._glance_at = {2, 1.66f, -2};  // 45 degrees to the right: negative yaw
-  EXPECT_NEAR(b._look_target().x, -0.785398f, 1e-4f);
+  EXPECT_NEAR(b._look_target().x, -0.25f * kPi, 1e-4f);
   b._glance_at = {-5, 1.66f, -0.5f};  // far round to the left: clamped
   EXPECT_NEAR(b._look_target().x, 1.1f, 1e-6f);
 }

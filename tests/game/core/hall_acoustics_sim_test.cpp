@@ -89,7 +89,7 @@ const glm::vec3 FOUR_FROM_NORTH{0, 1.7f, -18.75f};
 const glm::vec3 ONE_FROM_NORTH{0, 1.7f, -21.75f};
 
 float angle_deg(const glm::vec3& a, const glm::vec3& b) {
-  return std::acos(glm::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)) * 57.29578f;
+  return glm::degrees(std::acos(glm::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)));
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <glm/gtc/constants.hpp>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -95,7 +96,7 @@ struct Loudest {
   size_t at;
 };
 Loudest loudest_window(const Wav& w, double window_s) {
-  constexpr double PI = 3.141592653589793;
+  constexpr double PI = glm::pi<double>();
   struct Section {
     double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     double run(double x) {

@@ -14,6 +14,7 @@
 #include "game/ragdoll/active_ragdoll.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
 #include "platform/render/camera_3d.h"
@@ -226,7 +227,7 @@ TEST_F(BloodTest, ARemovedDropsSlotIsTakenByTheLastDropWhichMovesInTheSameTick) 
   scene.step();
   ASSERT_EQ(blood.drop_count(), 3);
   const float dt = float(Scene::TICK);
-  const float vy = -9.8f * dt * (1.0f - 0.6f * dt);
+  const float vy = -PhysicsWorld::GRAVITY * dt * (1.0f - 0.6f * dt);
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(blood.drop_velocity(i).y, vy, 1e-5f) << i;
     EXPECT_LT(blood.drop_position(i).y, 10.0f + 0.03f) << i;

@@ -13,6 +13,7 @@
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "game/weapons/weapon_pickup.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/rigid_body.h"
 #include "player_fixture.h"
@@ -73,7 +74,7 @@ TEST(PlayerBody, WalksTheWayTheViewLooksAtTheSpeedOfItsGait) {
                         {"crouch", "crouch", PlayerBody::CROUCH_V}};
   for (const Case& c : cases) {
     BodyRoom r;
-    r.p->set_look(1.5707963f, 0.0f);  // looking along -x
+    r.p->set_look(kHalfPi, 0.0f);  // looking along -x
     if (c.held) PlayerRoom::hold(c.held);
     PlayerRoom::hold("move_forward");
     r.run(1.5);
@@ -120,7 +121,7 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
   EXPECT_EQ(g->collision_layer(), WeaponPickup::HELD_LAYER);
   const glm::vec3 in_eye =
       Transform3D(Basis::from_euler({0, r.p->yaw, 0}), b->eye_point()).xform_inv(g->global_position());
-  const glm::vec3 hip = Guns::weapon(PISTOL).hip.value_or(PlayerBody::HIP);
+  const glm::vec3 hip = Guns::weapon(PISTOL).hip.value_or(WeaponRecord::DEFAULT_HIP);
   EXPECT_LT(glm::distance(in_eye, hip), 0.01f);
   EXPECT_LT(angle_between(g->barrel(), r.p->view_forward()), 0.05f);
   // The own bodies the player's rays leave out.
@@ -204,7 +205,7 @@ TEST(PlayerBody, TheShotSnapsToThePointLookedAtWithinTenDegreesOfTheBarrel) {
     EXPECT_NEAR(looked->z, -9.8f, 0.05f);
     // The barrel turned off the point, as the body's hands would after a knock.
     Transform3D t = g->global_transform();
-    t.basis = Basis::from_axis_angle({0, 1, 0}, off_deg * 0.0174532925f) * t.basis;
+    t.basis = Basis::from_axis_angle({0, 1, 0}, glm::radians(off_deg)) * t.basis;
     g->set_global_transform(t);
     const glm::vec3 muzzle = g->muzzle(), barrel = g->barrel();
     r.tap("fire");

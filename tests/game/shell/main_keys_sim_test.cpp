@@ -24,6 +24,7 @@
 #include "game/shell/main.h"
 #include "game/weapons/melee.h"
 #include "platform/input/input.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr float DEG = 0.01745329252f;
+constexpr float DEG = glm::radians(1.0f);
 
 struct KeySession {
   Scene scene;
@@ -199,7 +200,7 @@ TEST(MainKeys, QuickSpawnLookingStraightDownUsesTheBodyYaw) {
   KeySession s;
   Player* p = s.main->player;
   p->set_look(0.7f, 0.0f);
-  p->cam->set_rotation({-1.5707964f, 0.0f, 0.0f});  // exactly down, past the look limit
+  p->cam->set_rotation({-kHalfPi, 0.0f, 0.0f});  // exactly down, past the look limit
   s.key(Key::N, true);
   const glm::vec3 at = s.npcs().back()->global_position();
   ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));

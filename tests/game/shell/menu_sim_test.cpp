@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <glm/gtc/constants.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,7 +207,7 @@ TEST_F(MenuTest, TheMusicRiseStartsAtTheFirstShownFrame) {
   scene->iterate(2.5);  // the long first frame
   EXPECT_NEAR(m->music()->volume_db(), Menu::MUSIC_LOW_DB, 1e-3);
   scene->iterate(0.2);
-  const double rise = 34.0 * std::sin(0.2 / Menu::MUSIC_IN * 3.141592653589793 / 2);
+  const double rise = 34.0 * std::sin(0.2 / Menu::MUSIC_IN * glm::pi<double>() / 2);
   EXPECT_NEAR(m->music()->volume_db(), Menu::MUSIC_LOW_DB + rise, 0.05) << "0.2 s into the rise";
 }
 

@@ -9,6 +9,7 @@
 
 #include "explosives_arena.h"
 #include "game/player/player.h"
+#include "platform/math/math_util.h"
 #include "platform/render/image.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
@@ -199,10 +200,9 @@ TEST(GrenadeSim, WitnessesOfTheThrow) {
     int kind;   // 0 plain, 1 alert, 2 dead, 3 mind off, 4 unconscious, 5 behind a wall
     bool witness;
   };
-  const float PI = 3.14159265f;
   const std::vector<Case> cases{
-      {"facing", 0.0f, 8.0f, 0, true},       {"turned away", PI, 8.0f, 0, false},
-      {"near", PI, 3.0f, 0, true},           {"alert", PI, 8.0f, 1, true},
+      {"facing", 0.0f, 8.0f, 0, true},       {"turned away", kPi, 8.0f, 0, false},
+      {"near", kPi, 3.0f, 0, true},          {"alert", kPi, 8.0f, 1, true},
       {"dead", 0.0f, 8.0f, 2, false},        {"mind off", 0.0f, 8.0f, 3, false},
       {"unconscious", 0.0f, 8.0f, 4, false}, {"behind a wall", 0.0f, 8.0f, 5, false},
   };

@@ -9,6 +9,7 @@
 
 #include "game/core/calibers.h"
 #include "game/core/game.h"
+#include "game/weapons/ballistics.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/math/math_util.h"
@@ -136,8 +137,8 @@ TEST(WeaponPickupSim, BulletsPassAHeldGunAndStopInALooseOne) {
     r.scene.step();
     std::vector<const PhysicsBody*> exclude;
     std::vector<TraceResult::Step> log;
-    Guns::trace(r.scene.root()->world3d()->service<PhysicsWorld>(), {0, 1, 0}, {0, 0, 1}, Calibers::RIFLE,
-                exclude, 1 | 2 | 4 | 8, &log);
+    Ballistics::trace(r.scene.root()->world3d()->service<PhysicsWorld>(), {0, 1, 0}, {0, 0, 1},
+                      Calibers::RIFLE, exclude, 1 | 2 | 4 | 8, &log);
     if (held) {
       EXPECT_TRUE(log.empty());
     } else {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <glm/gtc/constants.hpp>
 #include <string>
 
 #include "audio_test_kit.h"
@@ -14,7 +15,7 @@
 using namespace audio_test;
 
 namespace {
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = glm::pi<double>();
 
 class AudioFadeTest : public OfflineAudio {
  protected:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <glm/gtc/constants.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@
 namespace audio_test {
 
 constexpr int kRate = 48000;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = glm::two_pi<double>();
 
 /// A constant mono stream: the simplest signal whose level reads straight off the output.
 inline std::shared_ptr<AudioStream> dc_stream(float level, double seconds, int rate = kRate,

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/math/math_util.h"
+
 namespace {
 // Signed volume of a closed mesh (positive when its triangles turn one way seen from outside),
 // and whether every vertex normal is unit length and points away from `inside(p)`.
@@ -51,12 +53,12 @@ TEST(PrimitiveMesh, SphereAndCapsuleAreClosedAndTurnLikeTheBox) {
   EXPECT_TRUE(low_shape.normals_out);
 
   const Shape fine = measure(PrimitiveMesh::sphere(0.5f, 64, 32), centre);
-  EXPECT_NEAR(fine.volume * sign, 4.0f / 3.0f * 3.14159265f * 0.125f, 0.01f);
+  EXPECT_NEAR(fine.volume * sign, 4.0f / 3.0f * kPi * 0.125f, 0.01f);
   EXPECT_TRUE(fine.normals_out);
 
   const SurfaceArrays capsule = PrimitiveMesh::capsule(0.25f, 1.5f, 48);
   const Shape cap = measure(capsule, capsule_axis);
-  const float expected = 3.14159265f * 0.0625f * 1.0f + 4.0f / 3.0f * 3.14159265f * 0.015625f;
+  const float expected = kPi * 0.0625f * 1.0f + 4.0f / 3.0f * kPi * 0.015625f;
   EXPECT_NEAR(cap.volume * sign, expected, 0.01f);
   EXPECT_TRUE(cap.normals_out);
   float top = -1, bottom = 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/constants.hpp>
 #include <string>
 #include <vector>
 
@@ -183,7 +184,7 @@ TEST(SceneTree, TweenChainsParallelStepsAndEases) {
   t->tween_callback([&] { order.push_back("done"); });
   scene.step_many(30);  // 0.25 s
   EXPECT_NEAR(x, 0.5, 0.02);
-  EXPECT_NEAR(y, 1.0 - std::cos(0.5 * 3.14159265 / 2), 0.02);
+  EXPECT_NEAR(y, 1.0 - std::cos(0.5 * glm::pi<double>() / 2), 0.02);
   EXPECT_TRUE(order.empty());
   scene.step_many(31);
   EXPECT_EQ(order, std::vector<std::string>{"done"});

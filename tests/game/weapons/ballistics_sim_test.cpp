@@ -15,8 +15,8 @@
 #include "game/health/gib.h"
 #include "game/player/player.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/weapons/ballistics.h"
 #include "game/weapons/bullet_target.h"
-#include "game/weapons/guns.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"
@@ -86,7 +86,7 @@ struct Hall {
   TraceResult fire(const glm::vec3& from, const glm::vec3& dir, std::vector<TraceResult::Step>& log,
                    const CaliberRecord& cal = Calibers::RIFLE) {
     std::vector<const PhysicsBody*> exclude;
-    return Guns::trace(space(), from, glm::normalize(dir), cal, exclude, NPC_MASK, &log);
+    return Ballistics::trace(space(), from, glm::normalize(dir), cal, exclude, NPC_MASK, &log);
   }
   size_t count(const std::string& kind) const {
     size_t n = 0;
@@ -101,7 +101,7 @@ struct Hall {
   }
 };
 
-TEST(GunsTraceSim, ThroughArmAndChestTheRoundWeakensAndEndsAtTheLastEntry) {
+TEST(BallisticsSim, ThroughArmAndChestTheRoundWeakensAndEndsAtTheLastEntry) {
   Hall h;
   // From the right side at the upper arm's height: arm, chest, the other arm, then nothing.
   const glm::vec3 arm = h.at(R::R_UPPERARM);
@@ -125,7 +125,7 @@ TEST(GunsTraceSim, ThroughArmAndChestTheRoundWeakensAndEndsAtTheLastEntry) {
   EXPECT_LT(glm::length(r.pos - log.back().point), 1e-4f);
 }
 
-TEST(GunsTraceSim, WhatEachKindOfObjectReceives) {
+TEST(BallisticsSim, WhatEachKindOfObjectReceives) {
   struct Case {
     const char* name;
     int target;  // 0: miss, 1: wall, 2: crate, 3: player stand-in
@@ -183,7 +183,7 @@ TEST(GunsTraceSim, WhatEachKindOfObjectReceives) {
   }
 }
 
-TEST(GunsTraceSim, ThePlayersCapsuleTakesTheRoundsWorkingDamage) {
+TEST(BallisticsSim, ThePlayersCapsuleTakesTheRoundsWorkingDamage) {
   Hall h;
   auto p = std::make_unique<Player>();
   p->arms_view = true;  // the capsule takes hits only as "ARMS"
@@ -197,7 +197,7 @@ TEST(GunsTraceSim, ThePlayersCapsuleTakesTheRoundsWorkingDamage) {
   EXPECT_NEAR(before - player->health, 38.0f, 1e-4f);
 }
 
-TEST(GunsTraceSim, SpatterOnlyOnAWallCloseBehindAPiercedBody) {
+TEST(BallisticsSim, SpatterOnlyOnAWallCloseBehindAPiercedBody) {
   for (float behind : {3.0f, 6.5f}) {
     SCOPED_TRACE(behind);
     Hall h;
@@ -221,7 +221,7 @@ TEST(GunsTraceSim, SpatterOnlyOnAWallCloseBehindAPiercedBody) {
   }
 }
 
-TEST(GunsTraceSim, KilledOnlyFromAliveToDead) {
+TEST(BallisticsSim, KilledOnlyFromAliveToDead) {
   Hall h;
   const glm::vec3 head = h.at(R::HEAD);
   std::vector<TraceResult::Step> log;
@@ -235,7 +235,7 @@ TEST(GunsTraceSim, KilledOnlyFromAliveToDead) {
   EXPECT_FALSE(again.killed);
 }
 
-TEST(GunsTraceSim, FiveGibsInARowStopTheRoundAtTheFifth) {
+TEST(BallisticsSim, FiveGibsInARowStopTheRoundAtTheFifth) {
   Hall h;
   Rng rng{7};
   auto skin = Material::lit({0.8f, 0.6f, 0.5f, 1.0f});
@@ -262,27 +262,27 @@ TEST(GunsTraceSim, FiveGibsInARowStopTheRoundAtTheFifth) {
   EXPECT_NEAR(glm::length(gibs[5]->linear_velocity()), 0.0f, 1e-4f);
 }
 
-TEST(GunsTraceSim, BadInputCastsNothing) {
+TEST(BallisticsSim, BadInputCastsNothing) {
   Hall h;
   const float inf = std::numeric_limits<float>::infinity();
   for (const auto& [from, dir] : std::vector<std::pair<glm::vec3, glm::vec3>>{
            {{0, 1, -5}, {0, 0, 0}}, {{0, 1, -5}, {0, std::nanf(""), 1}}, {{inf, 1, -5}, {0, 0, 1}}}) {
     std::vector<const PhysicsBody*> exclude;
     std::vector<TraceResult::Step> log;
-    const TraceResult r = Guns::trace(h.space(), from, dir, Calibers::RIFLE, exclude, NPC_MASK, &log);
+    const TraceResult r = Ballistics::trace(h.space(), from, dir, Calibers::RIFLE, exclude, NPC_MASK, &log);
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(r.ragdoll);
   }
 }
 
-TEST(GunsTraceSim, TracerDrawsAFadingStreakForPathsFromHalfAMetre) {
+TEST(BallisticsSim, TracerDrawsAFadingStreakForPathsFromHalfAMetre) {
   Hall h;
   Node* parent = h.scene.root();
-  EXPECT_EQ(Guns::tracer(parent, {0, 1, 0}, {0, 1, 0.4f}), nullptr);
-  EXPECT_EQ(Guns::tracer(parent, {0, 1, 0}, {0, std::nanf(""), 2}), nullptr);
+  EXPECT_EQ(Ballistics::tracer(parent, {0, 1, 0}, {0, 1, 0.4f}), nullptr);
+  EXPECT_EQ(Ballistics::tracer(parent, {0, 1, 0}, {0, std::nanf(""), 2}), nullptr);
   EXPECT_EQ(h.count("tracer"), 0u);
 
-  auto* streak = dynamic_cast<MeshInstance3D*>(Guns::tracer(parent, {0, 1, 0}, {0, 1, 0.5f}));
+  auto* streak = dynamic_cast<MeshInstance3D*>(Ballistics::tracer(parent, {0, 1, 0}, {0, 1, 0.5f}));
   ASSERT_NE(streak, nullptr);
   ASSERT_EQ(h.count("tracer"), 1u);
   EXPECT_EQ(h.fx.back().second, nlohmann::json::array({{0, 1, 0}, {0, 1, 0.5f}}));

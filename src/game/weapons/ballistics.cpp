@@ -1,4 +1,4 @@
-// The bullet ray and its tracer.
+#include "game/weapons/ballistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,6 @@
 #include "game/health/gib.h"
 #include "game/health/ragdoll_physiology.h"
 #include "game/weapons/bullet_target.h"
-#include "game/weapons/guns.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_query.h"
 #include "platform/physics/physics_world.h"
@@ -62,9 +61,9 @@ const char* TraceResult::what_name(What w) {
   return "body";
 }
 
-TraceResult Guns::trace(PhysicsWorld& space, const glm::vec3& origin, const glm::vec3& dir_in,
-                        const CaliberRecord& caliber, std::vector<const PhysicsBody*>& exclude, uint32_t mask,
-                        std::vector<TraceResult::Step>* log) {
+TraceResult Ballistics::trace(PhysicsWorld& space, const glm::vec3& origin, const glm::vec3& dir_in,
+                              const CaliberRecord& caliber, std::vector<const PhysicsBody*>& exclude,
+                              uint32_t mask, std::vector<TraceResult::Step>* log) {
   TraceResult result;
   result.pos = origin;
   const float dir_len = glm::length(dir_in);
@@ -165,7 +164,7 @@ TraceResult Guns::trace(PhysicsWorld& space, const glm::vec3& origin, const glm:
   return result;
 }
 
-Node* Guns::tracer(Node* parent, const glm::vec3& a, const glm::vec3& b) {
+Node* Ballistics::tracer(Node* parent, const glm::vec3& a, const glm::vec3& b) {
   if (!parent || !is_finite(a) || !is_finite(b)) return nullptr;
   const glm::vec3 path = b - a;
   const float length = glm::length(path);
