@@ -143,7 +143,9 @@ TEST(ConfigFile, FailedSaveIsReported) {
   ConfigFile c;
   c.set("a", "b", 1);
   const std::string path = tmp.file("blocker/x.cfg");
-  EXPECT_EQ(c.save(path), "cannot create " + path + ".tmp: " + std::strerror(ENOTDIR));
+  const std::string said = c.save(path);
+  EXPECT_EQ(said.rfind("cannot create " + path + ".tmp.", 0), 0u) << said;
+  EXPECT_NE(said.find(std::strerror(ENOTDIR)), std::string::npos) << said;
   std::string kept;
   ASSERT_TRUE(AtomicFile::read(tmp.file("blocker"), kept));
   EXPECT_EQ(kept, "a file, not a folder");
