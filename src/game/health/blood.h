@@ -52,6 +52,10 @@ class Blood {
   static constexpr std::array<float, 4> FOOT_LEVELS{1.0f, 0.7f, 0.45f, 0.25f};
   static constexpr float DROP_LIFE_S = 4.0f;
   static constexpr float MERGE_CELL = 0.09f;  ///< side of a splat-merging cell (m)
+  /// m from the origin on each axis to which a position is clamped before it becomes a cell or
+  /// bin index: far beyond any arena (the largest is some tens of metres across), well inside
+  /// what the cells' 21-bit keys and the bins' integers hold.
+  static constexpr float WORLD_HALF = 50000.0f;
   static constexpr glm::vec3 DROP_COLOR{0.42f, 0.0f, 0.02f};
 
   // What a peer's replayed effect may ask for at most (local effects stay well inside).

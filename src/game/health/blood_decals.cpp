@@ -37,12 +37,20 @@ uint64_t pack2(int x, int z) {
   return (uint64_t(uint32_t(x)) << 32) | uint64_t(uint32_t(z));
 }
 
+// A coordinate within the world's bounds (a NaN at the low one), so that it can become an
+// index: a decal on a prop flung far away, or a peer's replayed effect, cannot overflow one.
+float in_world(float v) {
+  if (!(v >= -Blood::WORLD_HALF)) return -Blood::WORLD_HALF;
+  return std::min(v, Blood::WORLD_HALF);
+}
+
 uint64_t cell_of(const glm::vec3& p) {
-  return pack3(glm::ivec3(glm::floor(p / Blood::MERGE_CELL)));
+  const glm::vec3 q(in_world(p.x), in_world(p.y), in_world(p.z));
+  return pack3(glm::ivec3(glm::floor(q / Blood::MERGE_CELL)));
 }
 
 int bin_of(float v) {
-  return int(std::floor(v / Blood::FLOOR_BIN));
+  return int(std::floor(in_world(v) / Blood::FLOOR_BIN));
 }
 
 bool live(const ProjectedDecal* d) {
@@ -418,8 +426,16 @@ void Blood::wipe(const glm::vec3& a, const glm::vec3& b, float r) {
   if (!f || _floor.empty()) return;
   const float low = std::min(a.y, b.y) - r;
   const float reach = r + 0.25f;
-  const int x0 = bin_of(std::min(a.x, b.x) - reach), x1 = bin_of(std::max(a.x, b.x) + reach);
-  const int z0 = bin_of(std::min(a.z, b.z) - reach), z1 = bin_of(std::max(a.z, b.z) + reach);
+  // Only the bins over the film's floor: a smear whose ends lie far apart (a replayed one, a
+  // part flung out of the arena) visits no more bins than the arena has.
+  const glm::vec2 lo = f->origin(), hi = lo + glm::vec2(float(f->n()) * BloodFilm::CELL);
+  const float xa = std::max(std::min(a.x, b.x) - reach, lo.x),
+              xb = std::min(std::max(a.x, b.x) + reach, hi.x);
+  const float za = std::max(std::min(a.z, b.z) - reach, lo.y),
+              zb = std::min(std::max(a.z, b.z) + reach, hi.y);
+  if (!(xa <= xb) || !(za <= zb)) return;  // off the floor, or not a number
+  const int x0 = bin_of(xa), x1 = bin_of(xb);
+  const int z0 = bin_of(za), z1 = bin_of(zb);
   for (int x = x0; x <= x1; ++x) {
     for (int z = z0; z <= z1; ++z) {
       auto it = _floor.find(pack2(x, z));
