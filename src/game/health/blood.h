@@ -234,6 +234,8 @@ class Blood {
   Basis _print_basis(const glm::vec3& normal, const glm::vec3& dir) const;
   static float _flat_dist(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b);
   void _fade_and_free(ProjectedDecal& decal, double seconds);
+  /// Wipes the floor decals of one bin that the segment a-b of radius r passes at height `low`.
+  void _wipe_bin(uint64_t bin, const glm::vec3& a, const glm::vec3& b, float r, float low, BloodFilm& film);
   /// Forgets everything that belonged to another scene.
   void _forget_scene();
 
