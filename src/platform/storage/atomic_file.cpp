@@ -87,7 +87,8 @@ class Temp {
         if (errno == EEXIST) continue;
         return "cannot create " + name + ": " + why(errno);
       }
-      // Someone clearing stale files holds this name already: it goes, and so does this try.
+      // Another process clearing stale files holds this one already and is about to remove
+      // it: the next name is tried.
       if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
         continue;
