@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (optimised, with assertions) and runs every test.
 # ZEMRO_SANITIZE=1 builds and runs them under AddressSanitizer and UndefinedBehaviorSanitizer
-# instead (use its own BUILD_DIR); any memory fault or undefined behaviour fails the run.
+# (with float-to-integer overflow checks) instead (use its own BUILD_DIR); any memory fault or
+# undefined behaviour fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -11,7 +12,9 @@ BUILD=${BUILD_DIR:-build-test}
 CONFIG=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 RETRY=()
 if [ -n "${ZEMRO_SANITIZE:-}" ]; then
-  SAN="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  # GCC's "undefined" leaves out float-cast-overflow: a float too large for the integer it is
+  # converted to (a far position turned into a cell index) has to be asked for by name.
+  SAN="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
   CONFIG+=(-DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" -DCMAKE_EXE_LINKER_FLAGS="$SAN"
     -DCMAKE_SHARED_LINKER_FLAGS="$SAN" -DZEMRO_BENCH=OFF)
   # The build runs its own generators too, so these hold for the build and the tests.

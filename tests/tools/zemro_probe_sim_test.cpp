@@ -1,5 +1,6 @@
 // Runs the built zemro-probe on small scripts and reads what it prints.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,19 @@ ProbeRun run_probe(const std::string& script, const std::string& args = "") {
   std::ofstream(path) << script;
   const std::string cmd = std::string("'") + probe_path() + "' " + args + " '" + path + "' > '" +
                           dir.file("out") + "' 2> '" + dir.file("err") + "'";
+  const int status = std::system(cmd.c_str());
+  ProbeRun r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = lines_of(dir.file("out"));
+  r.err = lines_of(dir.file("err"));
+  return r;
+}
+
+// Runs the probe on a path as it stands (a device, a FIFO, a folder).
+ProbeRun run_probe_on(const std::string& path) {
+  TempDir dir;
+  const std::string cmd = std::string("'") + probe_path() + "' '" + path + "' > '" + dir.file("out") +
+                          "' 2> '" + dir.file("err") + "'";
   const int status = std::system(cmd.c_str());
   ProbeRun r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -138,7 +152,7 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
       {"unknown blood level", R"({"blood": "ULTRA", "steps": []})",
        "script: field \"blood\" must be one of \"LOW\", \"MEDIUM\", \"HIGH\""},
       {"negative wound", kHead + R"({"wound": {"who": "a", "part": "chest", "rate": -2}}]})",
-       "step 2: wound: field \"rate\" must be at least 0"},
+       "step 2: wound: field \"rate\" must be between 0"},
       {"organs of nobody", kHead + R"({"organs": {"who": "z"}}]})",
        "step 2: organs: no earlier step spawned \"z\""},
       {"shot of an unknown calibre",
@@ -203,6 +217,90 @@ TEST_F(ZemroProbe, EachKindOfBadScriptExitsTwoNamingTheStep) {
     const ProbeRun r = run_probe(c.script);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.out.empty()) << "a bad script must run nothing, got: " << r.out.front();
+    ASSERT_EQ(r.err.size(), 1u);
+    EXPECT_EQ(r.err[0].rfind("zemro-probe: " + c.message, 0), 0u) << r.err[0];
+  }
+}
+
+// What the probe refuses before it runs anything: scripts that are not files or too large to
+// be one, more bodies than the game holds unless the script raises the limit (and no further
+// than its stated most), and values past their bounds that would run away or wrap around.
+TEST_F(ZemroProbe, CraftedScriptsAndValuesPastTheirBoundsAreRefused) {
+  TempDir dir(false);
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  std::ofstream(dir.file("huge.json")) << R"({"steps": [)" << std::string(17 << 20, ' ') << "]}";
+  std::string spawns;
+  for (int i = 1; i <= 40; ++i)
+    spawns +=
+        R"({"spawn": {"as": "b)" + std::to_string(i) + R"(", "pos": [)" + std::to_string(i) + ", 0, 0]}}, ";
+  struct Case {
+    const char* what;
+    std::string script;  // the script's text, or a path to run as it stands when it starts with "/"
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a device", "/dev/zero", "cannot read the script \"/dev/zero\": not a regular file"},
+      {"a FIFO", dir.file("fifo"), "cannot read the script \"" + dir.file("fifo") + "\": not a regular file"},
+      {"a folder", dir.path(), "cannot read the script \"" + dir.path() + "\": not a regular file"},
+      {"a script over 16 MiB", dir.file("huge.json"),
+       "cannot read the script \"" + dir.file("huge.json") + "\": larger than 16777216 bytes"},
+      {"a 41st body", kHead + spawns + R"({"wait": 1}]})",
+       "step 41: spawn: a body past the script's limit of 40"},
+      {"a limit of 2 bodies", R"({"max_bodies": 2, )" + kHead.substr(1) + spawns + "{\"wait\": 1}]}",
+       "step 3: spawn: a body past the script's limit of 2"},
+      {"a raised limit lets the 41st through",
+       R"({"max_bodies": 50, )" + kHead.substr(1) + spawns + "{\"wait\": -1}]}",
+       "step 42: wait: must be at least 0 s"},
+      {"a limit past the most", R"({"max_bodies": 201, "steps": []})",
+       "script: field \"max_bodies\" must be between 0 and 200"},
+      {"more specimens than the limit", R"({"specimens": 41, "steps": []})",
+       "script: field \"specimens\" must be between 0 and 40"},
+      {"a wound of 3e38 ml/s", kHead + R"({"wound": {"who": "a", "part": "chest", "rate": 3e38}}]})",
+       "step 2: wound: field \"rate\" must be between 0 and 5000"},
+      {"a bleed multiplier of 3e38",
+       kHead + R"({"set": {"who": "a", "field": "bleed_mult", "value": 3e38}}]})",
+       "step 2: set: \"bleed_mult\" must be between 0 and 100"},
+      {"a pain multiplier of 1000", kHead + R"({"set": {"who": "a", "field": "pain_mult", "value": 1000}}]})",
+       "step 2: set: \"pain_mult\" must be between 0 and 100"},
+      {"a tissue multiplier of 1e10",
+       kHead + R"({"set": {"who": "a", "field": "tissue_mult", "value": 1e10}}]})",
+       "step 2: set: \"tissue_mult\" must be between 0 and 100"},
+      {"bench tab 99", kHead + R"({"bench": {"tab": 99}}]})", "step 2: bench: tab: must be between 0 and 5"},
+      {"a wheel of a million notches", kHead + R"({"bench": {"wheel": 1000000}}]})",
+       "step 2: bench: wheel: must be between -100 and 100"},
+      {"a drag of 1e30 px", kHead + R"({"bench": {"drag": [1e30, 0]}}]})",
+       "step 2: bench: drag: each of [dx, dy] must lie within 10000 px"},
+      {"a pick of an unknown slot", kHead + R"({"bench": {"pick": {"slot": "tail", "id": ""}}}]})",
+       "step 2: bench: pick: no gun has a slot \"tail\""},
+      {"a pick of an unknown part", kHead + R"({"bench": {"pick": {"slot": "mag", "id": "drum"}}}]})",
+       "step 2: bench: pick: no gun has a part \"drum\" in its slot \"mag\""},
+      {"arsenal select 99", kHead + R"({"arsenal": {"select": 99}}]})",
+       "step 2: arsenal: select: must be between 0 and 5"},
+      {"arsenal modify -1", kHead + R"({"arsenal": {"modify": -1}}]})",
+       "step 2: arsenal: modify: must be between 0 and 5"},
+      {"arsenal select 2^32 + 1", kHead + R"({"arsenal": {"select": 4294967297}}]})",
+       "step 2: arsenal: select: must be between 0 and 5"},
+      {"gun 2^32", kHead + R"({"gun_info": {"gun": 4294967296}}]})",
+       "step 2: gun_info: field \"gun\" must be a gun index 0 to 5"},
+      {"a gun with an unknown part",
+       kHead + R"({"gun": {"as": "g", "gun": "Rifle", "build": {"mag": "drum"}, "pos": [0, 0, 1]}}]})",
+       "step 2: gun: field \"build\": Rifle: no mag/drum"},
+      {"a fire with an unknown slot",
+       kHead + R"({"fire": {"gun": 0, "build": {"tail": ""}, "from": [0, 1, 5], "dir": [0, 0, -1]}}]})",
+       "step 2: fire: field \"build\": Pistol: no tail/"},
+      {"a build of more entries than slots",
+       kHead +
+           R"({"gun_info": {"gun": 0, "build": {"a": "", "b": "", "c": "", "d": "", "e": "", "f": ""}}}]})",
+       "step 2: gun_info: field \"build\" has 6 entries; a gun has at most 5 slots"},
+      {"a pour 1e30 m away", kHead + R"({"pour": {"at": [1e30, 0, 0], "ml": 5}}]})",
+       "step 2: pour: field \"at\" must lie within 10000 of 0"},
+  };
+  Watchdog guard("crafted probe scripts", std::chrono::seconds(300));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProbeRun r = c.script.front() == '/' ? run_probe_on(c.script) : run_probe(c.script);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.out.empty()) << "a refused script must run nothing, got: " << r.out.front();
     ASSERT_EQ(r.err.size(), 1u);
     EXPECT_EQ(r.err[0].rfind("zemro-probe: " + c.message, 0), 0u) << r.err[0];
   }
@@ -448,7 +546,7 @@ TEST_F(ZemroProbe, BenchStepsWorkTheScreenAndApply) {
   const ProbeRun r = run_probe(
       R"({"arena": "flat", "specimens": 0, "steps": [{"bench": {"open": 1}}, {"bench": {"card": "mag"}},)"
       R"( {"bench": {"popup": "ext"}}, {"bench": {"drag": [100, 50]}}, {"bench": {"wheel": 2}},)"
-      R"( {"bench": {"key": "Enter"}}, {"bench": {"open": 2}}, {"bench": {"tab": 9}}, {"bench": {"card": "mag"}},)"
+      R"( {"bench": {"key": "Enter"}}, {"bench": {"open": 2}}, {"bench": {"tab": 5}}, {"bench": {"card": "mag"}},)"
       R"( {"bench": {"key": "Escape"}}]})");
   ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
   std::vector<nlohmann::json> benches;
@@ -479,7 +577,7 @@ TEST_F(ZemroProbe, BenchStepsWorkTheScreenAndApply) {
   EXPECT_TRUE(benches[5]["hud"].get<bool>());
   EXPECT_EQ(benches[5]["builds"]["Rifle"], nlohmann::json::parse(R"({"mag": "ext"})"));
   EXPECT_NE(std::find(logs.begin(), logs.end(), "Workbench: rifle (45 rds)"), logs.end());
-  EXPECT_EQ(benches[7]["tab"], 5);  // clamped
+  EXPECT_EQ(benches[7]["tab"], 5);
   EXPECT_EQ(benches[7]["title"], "M4A1");
   EXPECT_FALSE(benches[8]["popup"].empty());
   // In play the pause menu takes Escape and cancels the workbench, pop-up and all.

@@ -7,6 +7,9 @@
 
 namespace {
 constexpr float ANY = StepReader::ANY;
+// The largest multiplier of bleeding, pain or tissue strength (1 is the body as it comes): far
+// above any tuning, and a wound's rate times it stays a finite number.
+constexpr float MAX_MULT = 100.0f;
 using K = BodyFields::Kind;
 using F = BodyFields::Field;
 
@@ -78,9 +81,9 @@ const std::vector<BodyFields::Field>& BodyFields::table() {
       number("adrenaline", &ActiveRagdoll::adrenaline, 0.0f, 1.0f),
       number("lung_func", &ActiveRagdoll::lung_func, 0.0f, 1.0f),
       flag("heart_ok", &ActiveRagdoll::heart_ok),
-      number("bleed_mult", &ActiveRagdoll::bleed_mult, 0.0f, ANY),
-      number("pain_mult", &ActiveRagdoll::pain_mult, 0.0f, ANY),
-      number("tissue_mult", &ActiveRagdoll::tissue_mult, 0.0f, ANY),
+      number("bleed_mult", &ActiveRagdoll::bleed_mult, 0.0f, MAX_MULT),
+      number("pain_mult", &ActiveRagdoll::pain_mult, 0.0f, MAX_MULT),
+      number("tissue_mult", &ActiveRagdoll::tissue_mult, 0.0f, MAX_MULT),
       number("shred_at", &ActiveRagdoll::shred_at, 0.0f, RagdollPhysiology::SHRED_AT),
       number("max_health", &ActiveRagdoll::max_health, 0.0f, ANY),
   };

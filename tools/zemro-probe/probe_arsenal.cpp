@@ -28,6 +28,10 @@ std::string ProbeSteps::ArsenalStep::read(const nlohmann::json& v, ReadContext&,
     if (key == "select" || key == "select_melee" || key == "modify") {
       if (!value.is_number_integer()) return key + ": takes a whole number, got " + StepReader::shown(value);
       out.op = key == "select" ? Op::SELECT : key == "select_melee" ? Op::SELECT_MELEE : Op::MODIFY;
+      // A gun tile of the six, or one of the melee tiles.
+      const int most = (out.op == Op::SELECT_MELEE ? Arsenal::MELEE_COUNT : Guns::COUNT) - 1;
+      if (!StepReader::whole_within(value, 0, most))
+        return key + ": must be between 0 and " + std::to_string(most) + ", got " + StepReader::shown(value);
       out.index = value.get<int>();
       return "";
     }

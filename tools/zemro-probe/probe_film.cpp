@@ -40,11 +40,18 @@ std::vector<float> read_now(ProbeSession& s, BloodFilm& film) {
   }
   return got->value_or(std::vector<float>());
 }
+
+// The film's cell along one axis under a coordinate, or -1 off the grid: checked as a float
+// before it becomes an index.
+int cell_along(float v, float origin, int n) {
+  const float c = std::floor((v - origin) / BloodFilm::CELL);
+  return c >= 0.0f && c < float(n) ? int(c) : -1;
+}
 }  // namespace
 
 std::string ProbeSteps::Pour::read(const nlohmann::json& v, ReadContext&, Pour& out) {
   StepReader r(v);
-  r.vec3("at", out.at);
+  r.vec3("at", out.at, true, MAX_COORD_M);
   r.number("ml", out.ml, true, -100000.0f, 100000.0f);
   r.number("radius", out.radius, false, 0.0f, 10.0f);
   return r.finish();
@@ -57,7 +64,7 @@ void ProbeSteps::Pour::run(ProbeSession& s) const {
 
 std::string ProbeSteps::Film::read(const nlohmann::json& v, ReadContext&, Film& out) {
   StepReader r(v);
-  r.vec3("at", out.at);
+  r.vec3("at", out.at, true, MAX_COORD_M);
   return r.finish();
 }
 
@@ -75,9 +82,9 @@ void ProbeSteps::Film::run(ProbeSession& s) const {
   rec["ground"] = ProbeOutput::value(film->ground_at(at));
   const std::vector<float> depth = film->soaking() ? read_now(s, *film) : std::vector<float>();
   if (depth.size() == size_t(film->n()) * size_t(film->n()) && film->n() > 0) {
-    const int x = int(std::floor((at.x - film->origin().x) / BloodFilm::CELL));
-    const int y = int(std::floor((at.z - film->origin().y) / BloodFilm::CELL));
-    const bool on_grid = x >= 0 && y >= 0 && x < film->n() && y < film->n();
+    const int x = cell_along(at.x, film->origin().x, film->n());
+    const int y = cell_along(at.z, film->origin().y, film->n());
+    const bool on_grid = x >= 0 && y >= 0;
     rec["depth_mm"] =
         on_grid ? ProbeOutput::Record(ProbeOutput::value(depth[size_t(y) * size_t(film->n()) + size_t(x)]))
                 : ProbeOutput::Record(nullptr);

@@ -22,7 +22,8 @@ size_t meshes_under(const Node* n) {
 
 bool ProbeSteps::read_gun(StepReader& r, const nlohmann::json& v, const char* key, int& out) {
   out = -1;
-  if (v.is_number_integer()) {
+  // A whole number is taken as it stands, never narrowed: 4294967296 is no gun, not gun 0.
+  if (StepReader::whole_within(v, 0, Guns::COUNT - 1)) {
     out = v.get<int>();
   } else if (v.is_string()) {
     for (int i = 0; i < Guns::COUNT; ++i)
@@ -35,6 +36,12 @@ bool ProbeSteps::read_gun(StepReader& r, const nlohmann::json& v, const char* ke
 }
 
 bool ProbeSteps::read_build(StepReader& r, const nlohmann::json& v, GunBuild& out) {
+  // No gun has more slots than there are kinds of slot; a larger build is refused before it
+  // is read.
+  constexpr size_t MOST = GunParts::SLOT_ORDER.size();
+  if ((v.is_object() || v.is_array()) && v.size() > MOST)
+    return r.fail("field \"build\" has " + std::to_string(v.size()) + " entries; a gun has at most " +
+                  std::to_string(MOST) + " slots");
   if (v.is_object()) {
     for (const auto& [slot, id] : v.items()) {
       if (!id.is_string())
@@ -54,6 +61,13 @@ bool ProbeSteps::read_build(StepReader& r, const nlohmann::json& v, GunBuild& ou
   }
   return r.fail("field \"build\" must be an object or a list of [slot, id] pairs, got " +
                 StepReader::shown(v));
+}
+
+bool ProbeSteps::read_fitted_build(StepReader& r, const nlohmann::json& v, int gun, GunBuild& out) {
+  if (!read_build(r, v, out) || gun < 0) return false;
+  // A build from outside goes through the one check of the catalogue.
+  const std::string problem = Guns::check(gun, out);
+  return problem.empty() || r.fail("field \"build\": " + problem);
 }
 
 std::string ProbeSteps::GunInfo::read(const nlohmann::json& v, ReadContext&, GunInfo& out) {

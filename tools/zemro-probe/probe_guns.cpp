@@ -155,7 +155,7 @@ std::string ProbeSteps::Gun::read(const nlohmann::json& v, ReadContext& cx, Gun&
   StepReader r(v);
   read_as(r, cx, out.as);
   if (const nlohmann::json* gun = r.raw("gun")) read_gun(r, *gun, "gun", out.gun);
-  if (const nlohmann::json* build = r.raw("build", false)) read_build(r, *build, out.build);
+  if (const nlohmann::json* build = r.raw("build", false)) read_fitted_build(r, *build, out.gun, out.build);
   if (r.has("held_by") && r.text("held_by", out.held_by) && !cx.names.count(out.held_by))
     r.fail("no earlier step spawned \"" + out.held_by + "\"");
   r.vec3("pos", out.pos, out.held_by.empty(), MAX_COORD_M);
@@ -194,7 +194,7 @@ void ProbeSteps::Gun::run(ProbeSession& s) const {
 std::string ProbeSteps::Fire::read(const nlohmann::json& v, ReadContext& cx, Fire& out) {
   StepReader r(v);
   if (const nlohmann::json* gun = r.raw("gun")) read_gun(r, *gun, "gun", out.gun);
-  if (const nlohmann::json* build = r.raw("build", false)) read_build(r, *build, out.build);
+  if (const nlohmann::json* build = r.raw("build", false)) read_fitted_build(r, *build, out.gun, out.build);
   r.vec3("from", out.from, true, MAX_COORD_M);
   out.has_dir = r.has("dir");
   if (out.has_dir == r.has("at")) {

@@ -2,6 +2,7 @@
 #include "probe_player_body.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ namespace {
 
 int kit_gun(const nlohmann::json& kit) {
   const auto it = kit.is_object() ? kit.find("weapon") : kit.end();
-  return it != kit.end() && it->is_number_integer() ? it->get<int>() : -1;
+  return it != kit.end() && StepReader::whole_within(*it, 0, INT_MAX) ? it->get<int>() : -1;
 }
 
 }  // namespace

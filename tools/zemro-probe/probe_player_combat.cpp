@@ -103,7 +103,7 @@ std::string ProbePlayerCombat::SetPlayer::parse(const nlohmann::json& v, SetPlay
   out.value = *value;
   const std::string& f = out.field;
   auto whole_in = [&](const nlohmann::json& x, int lo, int hi) {
-    return x.is_number_integer() && x.get<int64_t>() >= lo && x.get<int64_t>() <= hi;
+    return StepReader::whole_within(x, lo, hi);
   };
   bool good = true;
   if (f == "health") {

@@ -36,8 +36,12 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   r.whole("seed", out.seed, false);
   if (r.text("arena", out.arena, false) && out.arena != "hall" && out.arena != "flat")
     r.fail("field \"arena\" must be \"hall\" or \"flat\", got \"" + out.arena + "\"");
+  int64_t max_bodies = ProbeSteps::DEFAULT_MAX_BODIES;
+  r.whole("max_bodies", max_bodies, false, 0, ProbeSteps::MAX_BODIES_LIMIT);
+  out.max_bodies = int(max_bodies);
   int64_t specimens = 0;
-  if (r.has("specimens") && r.whole("specimens", specimens, true, 0, 1000)) out.specimens = int(specimens);
+  if (r.has("specimens") && r.whole("specimens", specimens, true, 0, max_bodies))
+    out.specimens = int(specimens);
   read_level(r, "blood", GameSettings::BLOOD_NAMES, out.blood);
   read_level(r, "gore", GameSettings::GORE_NAMES, out.gore);
   r.flag("net_fx", out.net_fx, false);
@@ -54,6 +58,7 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   if (!problem.empty()) return "script: " + problem;
 
   ProbeSteps::ReadContext cx;
+  cx.max_bodies = out.max_bodies;
   if (out.menu_view) cx.names.insert(ProbeSession::CRAWLER);
   if (!out.menu_view) cx.names.insert(ProbePlayerBody::NAME);
   out.steps.clear();

@@ -8,7 +8,8 @@
 
 /// A probe script as read: the seed, the arena, how the session spawns, and the steps in order.
 ///
-///   {"seed": 5, "arena": "hall" | "flat", "specimens": 0, "blood": "LOW" | "MEDIUM" | "HIGH",
+///   {"seed": 5, "arena": "hall" | "flat", "specimens": 0, "max_bodies": 40, "blood": "LOW" | "MEDIUM" |
+///   "HIGH",
 ///    "gore": "LIMBS" | "FULL", "net_fx": false, "gpu": false, "view": "session" | "menu",
 ///    "steps": [ {"kind": {...}}, ... ]}
 class ProbeScript {
@@ -22,6 +23,9 @@ class ProbeScript {
   /// Absent: the session spawns as a sandbox session does; 0: only the steps spawn; n: the
   /// session's default spawning places up to n on its spawn points (and the arena's high spots).
   std::optional<int> specimens;
+  /// The most bodies the spawn steps may make (and "specimens" may ask for): the sandbox's own
+  /// cap unless the script sets "max_bodies", up to `ProbeSteps::MAX_BODIES_LIMIT`.
+  int max_bodies = ProbeSteps::DEFAULT_MAX_BODIES;
   /// The blood and gore levels (indices of the settings' names) set before the session builds;
   /// absent: as the settings stand.
   std::optional<int> blood;

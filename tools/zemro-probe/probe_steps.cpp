@@ -122,6 +122,10 @@ std::string ProbeSteps::Spawn::read(const nlohmann::json& v, ReadContext& cx, Sp
       r.fail("an earlier step spawned \"" + out.as + "\" already");
     }
   }
+  if (r.ok() && cx.bodies >= cx.max_bodies)
+    r.fail("a body past the script's limit of " + std::to_string(cx.max_bodies) +
+           " (the field \"max_bodies\" of the script raises it, up to " + std::to_string(MAX_BODIES_LIMIT) +
+           ")");
   r.vec3("pos", out.pos, true, MAX_COORD_M);
   r.number("yaw", out.yaw, false);
   r.flag("geared", out.geared, false);
@@ -133,7 +137,10 @@ std::string ProbeSteps::Spawn::read(const nlohmann::json& v, ReadContext& cx, Sp
       r.fail("field \"kit\" must be an object, got " + StepReader::shown(*kit));
   }
   std::string problem = r.finish();
-  if (problem.empty()) cx.names.insert(out.as);
+  if (problem.empty()) {
+    cx.names.insert(out.as);
+    ++cx.bodies;
+  }
   return problem;
 }
 
@@ -231,7 +238,7 @@ std::string ProbeSteps::Wound::read(const nlohmann::json& v, ReadContext& cx, Wo
     out.part = RagdollBody::part_index(part);
     if (out.part < 0) r.fail("no part is named \"" + part + "\"");
   }
-  r.number("rate", out.rate, true, 0.0f);
+  r.number("rate", out.rate, true, 0.0f, MAX_WOUND_RATE);
   r.flag("arterial", out.arterial, false);
   r.vec3("at", out.at, false);
   r.vec3("normal", out.normal, false);

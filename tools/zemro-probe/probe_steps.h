@@ -9,6 +9,8 @@
 
 #include "game/core/calibers.h"
 #include "game/core/gun_build.h"
+#include "game/health/ragdoll_physiology.h"
+#include "game/modes/sandbox_setup.h"
 #include "probe_cover.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
@@ -30,11 +32,23 @@ class ProbeSteps {
   static constexpr float MAX_IMPULSE = 10000.0f;
   /// How far from the origin a spawn or a goal may lie on each axis (m).
   static constexpr float MAX_COORD_M = 10000.0f;
+  /// The bodies a script may spawn unless it says otherwise: the most a sandbox session holds.
+  static constexpr int DEFAULT_MAX_BODIES = SandboxSetup::MAX_COUNT;
+  /// The most a script may raise that to with "max_bodies": every body costs some hundred KiB
+  /// and its share of every tick, and ten thousand ran for hours in gigabytes.
+  static constexpr int MAX_BODIES_LIMIT = 200;
+  /// The largest wound rate a step may open (ml/s): the whole blood of a body in one second.
+  static constexpr float MAX_WOUND_RATE = RagdollPhysiology::BLOOD_MAX;
+  /// The most wheel notches and drag pixels one bench step may give.
+  static constexpr int MAX_WHEEL_NOTCHES = 100;
+  static constexpr float MAX_DRAG_PX = 10000.0f;
 
   /// What the readers know of the steps before the one they read.
   struct ReadContext {
     std::set<std::string> names;    ///< every body an earlier step spawned
     std::set<std::string> objects;  ///< every box and gun an earlier step made, and "player" once placed
+    int bodies = 0;                 ///< bodies the spawn steps so far make
+    int max_bodies = DEFAULT_MAX_BODIES;
   };
 
   /// {"spawn": {"as": name, "pos": [x, y, z], "yaw": rad = 0, "geared": bool = false,
@@ -430,8 +444,12 @@ class ProbeSteps {
   static const CaliberRecord* caliber(std::string_view name);
   /// A gun given by index or by name; -1 and a recorded problem for anything else.
   static bool read_gun(StepReader& r, const nlohmann::json& v, const char* key, int& out);
-  /// A build as an object of texts or a list of [slot, id] pairs (which keeps their order).
+  /// A build as an object of texts or a list of [slot, id] pairs (which keeps their order), of
+  /// no more entries than a gun has slots.
   static bool read_build(StepReader& r, const nlohmann::json& v, GunBuild& out);
+  /// A build as `read_build` takes it that also suits the gun (`Guns::check`): no unknown slot
+  /// or part, no parts that exclude each other. Checked only once the gun is known (`gun` >= 0).
+  static bool read_fitted_build(StepReader& r, const nlohmann::json& v, int gun, GunBuild& out);
 
   /// {"box": {"as", "pos", "size", "yaw": 0, "mass": 0}}: static structure (the world layer) at
   /// mass 0, else a loose prop of that mass (the props layer).

@@ -1,5 +1,8 @@
 // The store and bench steps: the workbench's store of builds and presets, and the column of
 // the session's workbench.
+#include <algorithm>
+#include <cmath>
+
 #include "game/player/player.h"
 #include "game/player/slot_card.h"
 #include "game/player/workbench.h"
@@ -74,6 +77,27 @@ void tap(Scene* scene, Key k) {
   }
 }
 
+// A slot id of any gun's slot table.
+bool known_slot(const std::string& slot) {
+  return std::find(GunParts::SLOT_ORDER.begin(), GunParts::SLOT_ORDER.end(), slot) !=
+         GunParts::SLOT_ORDER.end();
+}
+
+std::string slot_names() {
+  std::string out;
+  for (std::string_view s : GunParts::SLOT_ORDER) out += (out.empty() ? "" : ", ") + std::string(s);
+  return out;
+}
+
+// "" (the stock part) or the id of a part that some gun holds in that slot.
+bool known_part(const std::string& slot, const std::string& id) {
+  if (id.empty()) return true;
+  for (int i = 0; i < Guns::COUNT; ++i)
+    if (const GunSlotRecord* s = GunParts::slot(Guns::WEAPONS[size_t(i)].name, slot); s && s->part(id))
+      return true;
+  return false;
+}
+
 InputEvent pointer(InputEventType type, int button = 0, bool pressed = false) {
   InputEvent e;
   e.type = type;
@@ -105,13 +129,8 @@ std::string ProbeSteps::Store::read(const nlohmann::json& v, ReadContext&, Store
   if (const nlohmann::json* g = r.raw("gun")) read_gun(r, *g, "gun", gun);
   if (gun >= 0) out.gun = Guns::WEAPONS[size_t(gun)].name;
   r.text("name", out.name);
-  if (out.op == Op::SAVE_PRESET) {
-    // A build from outside goes through the one check of the catalogue.
-    if (const nlohmann::json* b = r.raw("build", false); b && read_build(r, *b, out.build) && gun >= 0) {
-      const std::string problem = Guns::check(gun, out.build);
-      if (!problem.empty()) r.fail("field \"build\": " + problem);
-    }
-  }
+  if (out.op == Op::SAVE_PRESET)
+    if (const nlohmann::json* b = r.raw("build", false)) read_fitted_build(r, *b, gun, out.build);
   const std::string problem = r.finish();
   return problem.empty() ? "" : key + ": " + problem;
 }
@@ -167,16 +186,25 @@ std::string ProbeSteps::Bench::read(const nlohmann::json& v, ReadContext&, Bench
     out.op = Op::OPEN;
     return read_gun(r, *value, "open", out.gun) ? "" : r.finish();
   }
-  const auto whole = [&](Op op) -> std::string {
+  const auto whole = [&](Op op, int lo, int hi) -> std::string {
     if (!value->is_number_integer()) return key + ": takes a whole number, got " + StepReader::shown(*value);
+    if (!StepReader::whole_within(*value, lo, hi))
+      return key + ": must be between " + std::to_string(lo) + " and " + std::to_string(hi) + ", got " +
+             StepReader::shown(*value);
     out.op = op;
     out.gun = value->get<int>();
     return "";
   };
-  if (value && key == "tab") return whole(Op::TAB);
-  if (value && key == "wheel") return whole(Op::WHEEL);
-  if (value && key == "card") return text_value(Op::CARD);
-  if (value && key == "card_right") return text_value(Op::CARD_RIGHT);
+  // A slot some gun has; which gun's tab is open is known only when the step runs.
+  const auto slot_value = [&](Op op) -> std::string {
+    const std::string problem = text_value(op);
+    if (!problem.empty() || known_slot(out.text)) return problem;
+    return key + ": no gun has a slot \"" + out.text + "\" (slots: " + slot_names() + ")";
+  };
+  if (value && key == "tab") return whole(Op::TAB, 0, Guns::COUNT - 1);
+  if (value && key == "wheel") return whole(Op::WHEEL, -MAX_WHEEL_NOTCHES, MAX_WHEEL_NOTCHES);
+  if (value && key == "card") return slot_value(Op::CARD);
+  if (value && key == "card_right") return slot_value(Op::CARD_RIGHT);
   if (value && key == "popup") return text_value(Op::POPUP);
   if (value && key == "key") {
     Key k = Key::UNKNOWN;
@@ -188,6 +216,10 @@ std::string ProbeSteps::Bench::read(const nlohmann::json& v, ReadContext&, Bench
   if (value && key == "drag") {
     if (!value->is_array() || value->size() != 2 || !(*value)[0].is_number() || !(*value)[1].is_number())
       return "drag: takes [dx, dy], got " + StepReader::shown(*value);
+    for (const nlohmann::json& d : *value)
+      if (!(std::fabs(d.get<double>()) <= double(MAX_DRAG_PX)))
+        return "drag: each of [dx, dy] must lie within " + std::to_string(int(MAX_DRAG_PX)) + " px, got " +
+               StepReader::shown(*value);
     out.op = Op::DRAG;
     out.dx = (*value)[0].get<float>();
     out.dy = (*value)[1].get<float>();
@@ -199,8 +231,10 @@ std::string ProbeSteps::Bench::read(const nlohmann::json& v, ReadContext&, Bench
   if (value && key == "pick") {
     out.op = Op::PICK;
     StepReader r(*value);
-    r.text("slot", out.slot);
-    r.text("id", out.text);
+    if (r.text("slot", out.slot) && !known_slot(out.slot))
+      r.fail("no gun has a slot \"" + out.slot + "\" (slots: " + slot_names() + ")");
+    if (r.text("id", out.text) && !known_part(out.slot, out.text))
+      r.fail("no gun has a part \"" + out.text + "\" in its slot \"" + out.slot + "\"");
     const std::string problem = r.finish();
     return problem.empty() ? "" : "pick: " + problem;
   }

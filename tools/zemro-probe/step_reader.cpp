@@ -157,3 +157,11 @@ std::string StepReader::shown(const nlohmann::json& v) {
   if (s.size() > 40) s = s.substr(0, 37) + "...";
   return s;
 }
+
+bool StepReader::whole_within(const nlohmann::json& v, int64_t lo, int64_t hi) {
+  if (!v.is_number_integer()) return false;
+  if (v.is_number_unsigned())
+    return hi >= 0 && v.get<uint64_t>() <= uint64_t(hi) && int64_t(v.get<uint64_t>()) >= lo;
+  const int64_t x = v.get<int64_t>();
+  return x >= lo && x <= hi;
+}

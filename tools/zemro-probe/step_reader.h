@@ -40,6 +40,9 @@ class StepReader {
 
   /// A value as the script wrote it, for messages.
   static std::string shown(const nlohmann::json& v);
+  /// Whether a bare value is a whole number within [lo, hi], taken as written: a number past
+  /// the range of the integer it is read into never wraps into range (4294967297 is not 1).
+  static bool whole_within(const nlohmann::json& v, int64_t lo, int64_t hi);
 
  private:
   /// The field, or null (with the problem recorded when it is required and missing).

@@ -7,12 +7,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 
+#include "platform/storage/atomic_file.h"
 #include "platform/system/system.h"
 #include "probe_output.h"
 #include "probe_script.h"
@@ -21,6 +20,9 @@
 namespace {
 constexpr int EXIT_BAD_SCRIPT = 2;
 constexpr const char* USAGE = "usage: zemro-probe [--seed N] SCRIPT.json";
+// The largest script read: far above a script of thousands of steps (a few hundred KiB), far
+// below what would exhaust the memory of a machine before the parse refused it.
+constexpr size_t MAX_SCRIPT_BYTES = size_t(16) << 20;
 
 struct Options {
   std::string script_path;
@@ -47,14 +49,6 @@ std::string read_options(int argc, char** argv, Options& out) {
   return "";
 }
 
-bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return bool(in) || in.eof();
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,9 +57,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zemro-probe: %s (%s)\n", problem.c_str(), USAGE);
     return EXIT_BAD_SCRIPT;
   }
+  // The game's own reader: regular files only (a FIFO would block, a device never end) and
+  // no larger than the limit.
   std::string text;
-  if (!read_file(options.script_path, text)) {
-    std::fprintf(stderr, "zemro-probe: cannot read the script \"%s\"\n", options.script_path.c_str());
+  if (const std::string why = AtomicFile::read_at_most(options.script_path, MAX_SCRIPT_BYTES, text);
+      !why.empty()) {
+    std::fprintf(stderr, "zemro-probe: cannot read the script \"%s\": %s\n", options.script_path.c_str(),
+                 why.c_str());
     return EXIT_BAD_SCRIPT;
   }
   ProbeScript script;

@@ -456,7 +456,7 @@ glm::ivec2 GameSettings::render_size_for(glm::ivec2 view, float scale) {
 int GameSettings::renderer_in_file(const std::string& file) {
   std::string text;
   ConfigFile cfg;
-  if (!AtomicFile::read(file, text)) return RENDERER_FULL;
+  if (!AtomicFile::read_at_most(file, ConfigFile::MAX_FILE_BYTES, text).empty()) return RENDERER_FULL;
   cfg.parse(text);  // a damaged line elsewhere does not lose the choice
   return cfg.get_string(kRendererSection, kRendererKey, "") == kRendererCompatibility ? RENDERER_OPENGL
                                                                                       : RENDERER_FULL;

@@ -4,18 +4,21 @@
 
 namespace {
 const std::string kEmpty;
+}  // namespace
 
 template <class Json>
-std::optional<GunBuild> read(const Json& v) {
-  if (!v.is_object()) return std::nullopt;
+std::optional<GunBuild> GunBuild::read(const Json& v, size_t max_entries) {
+  if (!v.is_object() || v.size() > max_entries) return std::nullopt;
   GunBuild b;
+  b.entries_.reserve(v.size());
+  // The keys of an object are distinct: each one is a new entry, and appending it costs no
+  // search through the entries before it.
   for (auto it = v.begin(); it != v.end(); ++it) {
     if (!it.value().is_string()) return std::nullopt;
-    b.set(it.key(), it.value().template get_ref<const std::string&>());
+    b.entries_.emplace_back(it.key(), it.value().template get_ref<const std::string&>());
   }
   return b;
 }
-}  // namespace
 
 GunBuild::GunBuild(std::initializer_list<Entry> entries) {
   for (const Entry& e : entries) set(e.first, e.second);
@@ -58,10 +61,10 @@ nlohmann::ordered_json GunBuild::to_json() const {
   return out;
 }
 
-std::optional<GunBuild> GunBuild::from_json(const nlohmann::json& v) {
-  return read(v);
+std::optional<GunBuild> GunBuild::from_json(const nlohmann::json& v, size_t max_entries) {
+  return read(v, max_entries);
 }
 
-std::optional<GunBuild> GunBuild::from_json(const nlohmann::ordered_json& v) {
-  return read(v);
+std::optional<GunBuild> GunBuild::from_json(const nlohmann::ordered_json& v, size_t max_entries) {
+  return read(v, max_entries);
 }

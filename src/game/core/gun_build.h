@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -36,10 +37,14 @@ class GunBuild {
 
   /// An object of texts in entry order.
   nlohmann::ordered_json to_json() const;
-  /// A build from an object whose every value is a text; none for anything else.
-  static std::optional<GunBuild> from_json(const nlohmann::json& v);
-  static std::optional<GunBuild> from_json(const nlohmann::ordered_json& v);
+  /// A build from an object whose every value is a text; none for anything else, and none for
+  /// an object of more than `max_entries` keys (a stored build larger than its gun's slots).
+  static std::optional<GunBuild> from_json(const nlohmann::json& v, size_t max_entries = SIZE_MAX);
+  static std::optional<GunBuild> from_json(const nlohmann::ordered_json& v, size_t max_entries = SIZE_MAX);
 
  private:
+  template <class Json>
+  static std::optional<GunBuild> read(const Json& v, size_t max_entries);
+
   std::vector<Entry> entries_;
 };

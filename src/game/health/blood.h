@@ -53,6 +53,10 @@ class Blood {
   static constexpr std::array<float, 4> FOOT_LEVELS{1.0f, 0.7f, 0.45f, 0.25f};
   static constexpr float DROP_LIFE_S = 4.0f;
   static constexpr float MERGE_CELL = 0.09f;  ///< side of a splat-merging cell (m)
+  /// m from the origin on each axis to which a position is clamped before it becomes a cell or
+  /// bin index: far beyond any arena (the largest is some tens of metres across), well inside
+  /// what the cells' 21-bit keys and the bins' integers hold.
+  static constexpr float WORLD_HALF = 50000.0f;
   static constexpr glm::vec3 DROP_COLOR{0.42f, 0.0f, 0.02f};
 
   // What a peer's replayed effect may ask for at most (local effects stay well inside).
@@ -231,6 +235,8 @@ class Blood {
   Basis _print_basis(const glm::vec3& normal, const glm::vec3& dir) const;
   static float _flat_dist(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b);
   void _fade_and_free(ProjectedDecal& decal, double seconds);
+  /// Wipes the floor decals of one bin that the segment a-b of radius r passes at height `low`.
+  void _wipe_bin(uint64_t bin, const glm::vec3& a, const glm::vec3& b, float r, float low, BloodFilm& film);
   /// Forgets everything that belonged to another scene.
   void _forget_scene();
 

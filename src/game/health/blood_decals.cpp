@@ -38,12 +38,20 @@ uint64_t pack2(int x, int z) {
   return (uint64_t(uint32_t(x)) << 32) | uint64_t(uint32_t(z));
 }
 
+// A coordinate within the world's bounds (a NaN at the low one), so that it can become an
+// index: a decal on a prop flung far away, or a peer's replayed effect, cannot overflow one.
+float in_world(float v) {
+  if (!(v >= -Blood::WORLD_HALF)) return -Blood::WORLD_HALF;
+  return std::min(v, Blood::WORLD_HALF);
+}
+
 uint64_t cell_of(const glm::vec3& p) {
-  return pack3(glm::ivec3(glm::floor(p / Blood::MERGE_CELL)));
+  const glm::vec3 q(in_world(p.x), in_world(p.y), in_world(p.z));
+  return pack3(glm::ivec3(glm::floor(q / Blood::MERGE_CELL)));
 }
 
 int bin_of(float v) {
-  return int(std::floor(v / Blood::FLOOR_BIN));
+  return int(std::floor(in_world(v) / Blood::FLOOR_BIN));
 }
 
 bool live(const ProjectedDecal* d) {
@@ -417,33 +425,47 @@ void Blood::_fade_and_free(ProjectedDecal& d, double seconds) {
 void Blood::wipe(const glm::vec3& a, const glm::vec3& b, float r) {
   BloodFilm* f = film.get();
   if (!f || _floor.empty()) return;
+  if (!std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z + r)) return;
   const float low = std::min(a.y, b.y) - r;
   const float reach = r + 0.25f;
   const int x0 = bin_of(std::min(a.x, b.x) - reach), x1 = bin_of(std::max(a.x, b.x) + reach);
   const int z0 = bin_of(std::min(a.z, b.z) - reach), z1 = bin_of(std::max(a.z, b.z) + reach);
-  for (int x = x0; x <= x1; ++x) {
-    for (int z = z0; z <= z1; ++z) {
-      auto it = _floor.find(pack2(x, z));
-      if (it == _floor.end()) continue;
-      std::vector<Handle<ProjectedDecal>>& list = it->second;
-      for (size_t i = list.size(); i-- > 0;) {
-        ProjectedDecal* d = list[i].get();
-        if (!live(d)) {
-          list.erase(list.begin() + long(i));
-          continue;
-        }
-        const glm::vec3 p = d->global_position();
-        const float width = d->size.x;
-        if (std::abs(p.y - low) > 0.15f || _flat_dist(p, a, b) > r + 0.3f * width) continue;
-        list.erase(list.begin() + long(i));
-        f->pour(p, DECAL_ML * width * width * d->modulate.w, 0.35f * width);
-        _release_cell(*d);
-        d->remove_meta("cell");
-        _fade_and_free(*d, WIPE_FADE_S);
-      }
-      if (list.empty()) _floor.erase(it);
+  // A segment spanning more bins than hold decals (a replayed smear whose ends lie kilometres
+  // apart) visits the bins that hold decals instead of every bin between its ends.
+  std::vector<uint64_t> bins;
+  if ((int64_t(x1) - x0 + 1) * (int64_t(z1) - z0 + 1) <= int64_t(_floor.size())) {
+    for (int x = x0; x <= x1; ++x)
+      for (int z = z0; z <= z1; ++z) bins.push_back(pack2(x, z));
+  } else {
+    for (const auto& [bin, list] : _floor) {
+      const int x = int(int32_t(uint32_t(bin >> 32))), z = int(int32_t(uint32_t(bin)));
+      if (x >= x0 && x <= x1 && z >= z0 && z <= z1) bins.push_back(bin);
     }
   }
+  for (const uint64_t bin : bins) _wipe_bin(bin, a, b, r, low, *f);
+}
+
+void Blood::_wipe_bin(uint64_t bin, const glm::vec3& a, const glm::vec3& b, float r, float low,
+                      BloodFilm& f) {
+  auto it = _floor.find(bin);
+  if (it == _floor.end()) return;
+  std::vector<Handle<ProjectedDecal>>& list = it->second;
+  for (size_t i = list.size(); i-- > 0;) {
+    ProjectedDecal* d = list[i].get();
+    if (!live(d)) {
+      list.erase(list.begin() + long(i));
+      continue;
+    }
+    const glm::vec3 p = d->global_position();
+    const float width = d->size.x;
+    if (std::abs(p.y - low) > 0.15f || _flat_dist(p, a, b) > r + 0.3f * width) continue;
+    list.erase(list.begin() + long(i));
+    f.pour(p, DECAL_ML * width * width * d->modulate.w, 0.35f * width);
+    _release_cell(*d);
+    d->remove_meta("cell");
+    _fade_and_free(*d, WIPE_FADE_S);
+  }
+  if (list.empty()) _floor.erase(it);
 }
 
 bool Blood::_is_on_living_ragdoll(const ProjectedDecal& decal) {

@@ -64,6 +64,14 @@ enum Binding {
   B_NEXT_ATLAS
 };
 
+// A coordinate in cells held to just past the grid's edges before it becomes an index (a NaN
+// at the low edge): a contact or a spill whose position lies far off the floor, such as a
+// replayed smear with ends kilometres apart, cannot overflow the conversion.
+float on_grid(float cells, int n) {
+  if (!(cells >= -1.0f)) return -1.0f;
+  return std::min(cells, float(n) + 1.0f);
+}
+
 uint32_t group_count(int count, int size) {
   return uint32_t((count + size - 1) / size);
 }
@@ -336,8 +344,8 @@ void BloodFilm::_free_gpu() {
 
 float BloodFilm::ground_at(const glm::vec3& pos) const {
   if (n_ == 0 || !std::isfinite(pos.x) || !std::isfinite(pos.z)) return WALL;
-  const int cx = int(std::floor((pos.x - origin_.x) / CELL));
-  const int cy = int(std::floor((pos.z - origin_.y) / CELL));
+  const int cx = int(std::floor(on_grid((pos.x - origin_.x) / CELL, n_)));
+  const int cy = int(std::floor(on_grid((pos.z - origin_.y) / CELL, n_)));
   if (cx < 0 || cy < 0 || cx >= n_ || cy >= n_) return WALL;
   return terrain_[size_t(cy) * size_t(n_) + size_t(cx)];
 }
@@ -347,8 +355,8 @@ bool BloodFilm::pour(const glm::vec3& pos, float ml, float radius) {
       !std::isfinite(radius))
     return false;
   if (!_ensure()) return false;
-  const int cx = int(std::floor((pos.x - origin_.x) / CELL));
-  const int cy = int(std::floor((pos.z - origin_.y) / CELL));
+  const int cx = int(std::floor(on_grid((pos.x - origin_.x) / CELL, n_)));
+  const int cy = int(std::floor(on_grid((pos.z - origin_.y) / CELL, n_)));
   if (cx < 0 || cy < 0 || cx >= n_ || cy >= n_) return false;
   const float ground = terrain_[size_t(cy) * size_t(n_) + size_t(cx)];
   if (ground >= WALL || std::abs(pos.y - ground) > ON_SURFACE) return false;
@@ -480,8 +488,10 @@ void BloodFilm::tick(double dt) {
   for (size_t k = 0; k + CONTACT_FLOATS <= contacts_.size(); k += CONTACT_FLOATS) {
     const float* c = &contacts_[k];
     const float r = std::max(c[6], 0.75f) + 1.5f;
-    added.add({int(std::floor(std::min(c[0], c[2]) - r)), int(std::floor(std::min(c[1], c[3]) - r)),
-               int(std::ceil(std::max(c[0], c[2]) + r)), int(std::ceil(std::max(c[1], c[3]) + r))});
+    added.add({int(std::floor(on_grid(std::min(c[0], c[2]) - r, n_))),
+               int(std::floor(on_grid(std::min(c[1], c[3]) - r, n_))),
+               int(std::ceil(on_grid(std::max(c[0], c[2]) + r, n_))),
+               int(std::ceil(on_grid(std::max(c[1], c[3]) + r, n_)))});
   }
   std::vector<float> contacts = std::move(contacts_);
   std::vector<int> fresh = std::move(fresh_slots_);
@@ -639,12 +649,13 @@ void BloodFilm::_spilled(std::span<const uint8_t> bytes, float dt, uint64_t step
     float rec[4];
     std::memcpy(rec, bytes.data() + SPILL_HEADER + i * SPILL_BYTES, sizeof(rec));
     if (!std::isfinite(rec[0]) || !std::isfinite(rec[1]) || !std::isfinite(rec[2])) continue;
+    if (!(rec[3] >= 0.0f && rec[3] < 4.0f)) continue;  // one of the four ways
     const int way_index = int(rec[3]);
-    if (way_index < 0 || way_index > 3) continue;
     const float ml = rec[2] * dt / ML_TO_MM;
     if (rng.randf() >= ml / 0.3f) continue;
     const glm::vec2 way(WAYS[size_t(way_index)]);
-    const int cx = std::clamp(int(rec[0]), 0, n_ - 1), cy = std::clamp(int(rec[1]), 0, n_ - 1);
+    const int cx = std::clamp(int(on_grid(rec[0], n_)), 0, n_ - 1);
+    const int cy = std::clamp(int(on_grid(rec[1], n_)), 0, n_ - 1);
     const float along = rng.randf_range(-0.5f, 0.5f) * CELL;
     glm::vec3 at(origin_.x + (rec[0] + 0.5f + 0.55f * way.x) * CELL, 0.0f,
                  origin_.y + (rec[1] + 0.5f + 0.55f * way.y) * CELL);

@@ -19,9 +19,14 @@ void KitPanel::dress(ActiveRagdoll* r, const nlohmann::json& kit) {
   r->helmet = flag(kit, "helmet");
   r->vest_new = flag(kit, "vest_new");
   r->helmet_new = flag(kit, "helmet_new");
+  // Clamped as the number it is: narrowed to an int first, 4294967297 would read as 1.
   const auto belt = kit.find("belt");
-  r->belt =
-      belt != kit.end() && belt->is_number_integer() ? Belt(std::clamp(belt->get<int>(), 0, 2)) : Belt::NONE;
+  if (belt == kit.end() || !belt->is_number_integer()) {
+    r->belt = Belt::NONE;
+  } else {
+    r->belt = Belt(belt->is_number_unsigned() ? int(std::min<uint64_t>(belt->get<uint64_t>(), 2))
+                                              : int(std::clamp<int64_t>(belt->get<int64_t>(), 0, 2)));
+  }
   r->backpack = flag(kit, "backpack");
   r->pads = flag(kit, "pads");
 }

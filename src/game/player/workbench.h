@@ -184,8 +184,10 @@ class Workbench : public PlayerScreen {
 
   /// "workbench.cfg" in the user data folder.
   static std::string path();
-  /// Reads the player's six builds and the presets, once per run; invalid entries are dropped
-  /// one by one. A file that cannot be parsed is kept aside as "workbench.cfg.bad".
+  /// Reads the player's six builds and the presets, once per run; invalid entries, builds
+  /// with more entries than their gun's slots and presets past `PRESET_MAX` of a gun are
+  /// dropped one by one. A damaged file is kept aside as "workbench.cfg.bad" and what could
+  /// be read of it loads as the store.
   static void load_saved();
   /// Writes the six builds and every preset; whether the file was written.
   static bool save();

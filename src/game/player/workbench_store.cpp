@@ -1,6 +1,7 @@
 // The workbench's class-level store: the player's six builds and the named presets, kept in
 // "workbench.cfg" in the user data folder.
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "game/player/player.h"
@@ -16,10 +17,12 @@ std::vector<GunPreset> Workbench::presets;
 namespace {
 using Json = ConfigFile::Json;
 
-// A stored build, when it is a map of texts that suits the gun.
+// A stored build, when it is a map of texts that suits the gun. A map with more entries than
+// the gun has slots is refused before any of it is read.
 std::optional<GunBuild> valid_build(int gun, const Json& v) {
-  std::optional<GunBuild> b = GunBuild::from_json(v);
-  if (!b || !GunParts::problems(Guns::WEAPONS[size_t(gun)].name, *b).empty()) return std::nullopt;
+  const std::string& wname = Guns::WEAPONS[size_t(gun)].name;
+  std::optional<GunBuild> b = GunBuild::from_json(v, GunParts::slots(wname).size());
+  if (!b || !GunParts::problems(wname, *b).empty()) return std::nullopt;
   return b;
 }
 
@@ -39,6 +42,40 @@ GunPreset* find(std::string_view wname, std::string_view name) {
     if (p.gun == wname && p.name == name) return &p;
   return nullptr;
 }
+
+void load_builds(const ConfigFile& cfg) {
+  for (int i = 0; i < Guns::COUNT; ++i) {
+    const Json* v = cfg.get("builds", Guns::WEAPONS[size_t(i)].name);
+    if (!v) {
+      Player::builds[size_t(i)] = GunBuild();
+    } else if (const std::optional<GunBuild> b = valid_build(i, *v)) {
+      Player::builds[size_t(i)] = *b;
+    }
+  }
+}
+
+void load_presets(const ConfigFile& cfg) {
+  Workbench::presets.clear();
+  const Json* list = cfg.get("presets", "list");
+  if (!list || !list->is_array()) return;
+  // Presets of a gun past its limit are dropped like any invalid element, so a crafted list
+  // cannot fill the panel; with at most PRESET_MAX per gun kept, the search for an earlier
+  // preset of the same name stays short however long the list is.
+  std::array<int, Guns::COUNT> kept{};
+  for (const Json& e : *list) {
+    if (!e.is_object()) continue;
+    const auto gun = e.find("gun"), name = e.find("name"), build = e.find("build");
+    if (gun == e.end() || name == e.end() || build == e.end() || !gun->is_string() || !name->is_string())
+      continue;
+    const int index = index_of(gun->get<std::string>());
+    if (index < 0 || kept[size_t(index)] >= Workbench::PRESET_MAX) continue;
+    const std::optional<GunBuild> b = valid_build(index, *build);
+    const std::string& n = name->get_ref<const std::string&>();
+    if (!b || Workbench::clean_name(n) != n || taken(n) || find(gun->get<std::string>(), n)) continue;
+    Workbench::presets.push_back({gun->get<std::string>(), n, *b});
+    ++kept[size_t(index)];
+  }
+}
 }  // namespace
 
 std::string Workbench::path() {
@@ -48,35 +85,15 @@ std::string Workbench::path() {
 void Workbench::load_saved() {
   if (_loaded) return;
   _loaded = true;
-  // A file that cannot be parsed is kept aside by the config file, so the next write cannot
-  // destroy it; the run then starts as if there were none.
   std::error_code ec;
   if (!std::filesystem::exists(path(), ec)) return;
+  // A damaged file is kept aside by the config file and what could be read of it stands in
+  // its place: that part loads as a sound file would, so the next save keeps it. A file of
+  // which nothing could be read leaves the builds as they are.
   ConfigFile cfg;
-  if (!cfg.load(path())) return;
-  for (int i = 0; i < Guns::COUNT; ++i) {
-    const Json* v = cfg.get("builds", Guns::WEAPONS[size_t(i)].name);
-    if (!v) {
-      Player::builds[size_t(i)] = GunBuild();
-    } else if (const std::optional<GunBuild> b = valid_build(i, *v)) {
-      Player::builds[size_t(i)] = *b;
-    }
-  }
-  presets.clear();
-  const Json* list = cfg.get("presets", "list");
-  if (!list || !list->is_array()) return;
-  for (const Json& e : *list) {
-    if (!e.is_object()) continue;
-    const auto gun = e.find("gun"), name = e.find("name"), build = e.find("build");
-    if (gun == e.end() || name == e.end() || build == e.end() || !gun->is_string() || !name->is_string())
-      continue;
-    const int index = index_of(gun->get<std::string>());
-    if (index < 0) continue;
-    const std::optional<GunBuild> b = valid_build(index, *build);
-    const std::string& n = name->get_ref<const std::string&>();
-    if (!b || clean_name(n) != n || taken(n) || find(gun->get<std::string>(), n)) continue;
-    presets.push_back({gun->get<std::string>(), n, *b});
-  }
+  if (!cfg.load(path()) && cfg.sections().empty()) return;
+  load_builds(cfg);
+  load_presets(cfg);
 }
 
 bool Workbench::save() {

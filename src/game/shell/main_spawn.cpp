@@ -1,6 +1,7 @@
 // The session root's spawning: one ragdoll, the pumpkins of the night, crowd spots and the
 // sandbox start.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -23,11 +24,20 @@
 namespace {
 constexpr float TAU = kTau;
 
+// A whole number of 0 or more as it stands, or -1: one past the range of an int is no index,
+// and never wraps into one (4294967297 is not 1).
+int index_value(const nlohmann::json& v) {
+  if (!v.is_number_integer()) return -1;
+  if (v.is_number_unsigned()) return v.get<uint64_t>() <= uint64_t(INT_MAX) ? int(v.get<uint64_t>()) : -1;
+  const int64_t x = v.get<int64_t>();
+  return x >= 0 && x <= INT_MAX ? int(x) : -1;
+}
+
 // An index field of a kit; absent or not a whole number reads as none.
 int kit_index(const nlohmann::json& kit, const char* key) {
   if (!kit.is_object()) return -1;
   const auto it = kit.find(key);
-  return it != kit.end() && it->is_number_integer() ? it->get<int>() : -1;
+  return it != kit.end() ? index_value(*it) : -1;
 }
 
 // Fisher-Yates over the global generator, as the shuffles of the session use it.
@@ -43,7 +53,7 @@ void apply_personality(ActiveRagdoll* r, const nlohmann::json& kit) {
   const auto p = kit.find("personality");
   if (p == kit.end()) return;
   if (p->is_number_integer()) {
-    const int i = p->get<int>();
+    const int i = index_value(*p);
     if (i >= 0 && i <= 2) r->set_personality(RagdollBody::Personality(i));
   } else if (p->is_string()) {
     for (int i = 0; i <= 2; ++i)
@@ -173,8 +183,7 @@ void Main::_sandbox_spawn() {
     const nlohmann::json kit =
         kit_it != sandbox_setup.end() && kit_it->is_object() ? *kit_it : nlohmann::json();
     const auto count_it = sandbox_setup.find("count");
-    const int count =
-        count_it != sandbox_setup.end() && count_it->is_number_integer() ? count_it->get<int>() : 0;
+    const int count = count_it != sandbox_setup.end() ? std::max(index_value(*count_it), 0) : 0;
     const bool geared = !is_filled(kit);
     for (const glm::vec3& p : start_spots(count))
       spawn_npc(p, p.y < 0.5f ? _rng.randf_range(0.0f, TAU) : 0.0f, geared, kit);

@@ -134,6 +134,9 @@ class Menu : public Node {
   static constexpr float PLATE_PADDING = 8;
   static constexpr float THEME_BUTTON_SIZE = 22;
   static constexpr glm::vec2 THEME_BUTTON{200, 46};
+  /// The notice of settings files found damaged, one line each, over the top of the columns.
+  static constexpr float NOTICE_SIZE = 15;
+  static constexpr float NOTICE_TOP = 36;  ///< px from the top edge
   static constexpr float THEME_NAME_SIZE = 13;
   static constexpr glm::vec4 THEME_NAME_DAY{1, 1, 1, 0.5f};
   /// Interface layers: the cover right over the 3D picture, the menu over it; the benches
@@ -169,6 +172,9 @@ class Menu : public Node {
   static constexpr const char* FOOT_NIGHT = "SOMETHING CRAWLS AMONG THE GRAVES";
   static constexpr const char* FOOT_DAY = "SPECIMEN UNDER OBSERVATION";
   static constexpr const char* THEME = "THEME";
+  /// A damaged settings file, kept aside or left in place: the file's and the copy's names.
+  static constexpr const char* FILE_KEPT = "%s WAS DAMAGED: KEPT AS %s";
+  static constexpr const char* FILE_LEFT = "%s IS DAMAGED: LEFT AS IT IS";
 
   // Class-level: survives a reload of the menu view.
   /// Music position (s) to resume at after a theme switch, or -1 for none.
@@ -227,6 +233,10 @@ class Menu : public Node {
   Label* subtitle_label() const { return _subtitle; }
   Label* foot_line() const { return _foot; }
   Label* theme_name() const { return _theme_name; }
+  /// The damaged-file notice: one line per file reported since the last menu; null when none was.
+  Label* notice() const { return _notice; }
+  /// The notice's line for one damaged file ("SETTINGS.CFG WAS DAMAGED: KEPT AS SETTINGS.CFG.BAD").
+  static std::string notice_line(const std::string& path, const std::string& kept_as);
   Control* band() const { return _band; }
   ColorRect* cover() const { return _cover; }
   AudioPlayer* music() const { return _music; }
@@ -269,6 +279,8 @@ class Menu : public Node {
   void _add_line(VBoxContainer* column, const std::string& text);
   void _build_band();
   void _build_theme_plate();
+  /// The notice of the files reported damaged since the last menu, when there are any.
+  void _build_notice();
   void _build_panels();
   void _place_left(Control* control);
 
@@ -338,6 +350,7 @@ class Menu : public Node {
   Label* _subtitle = nullptr;
   Label* _foot = nullptr;
   Label* _theme_name = nullptr;
+  Label* _notice = nullptr;
   Button* _start_test = nullptr;
   Button* _lan_button = nullptr;
   Button* _creative_button = nullptr;

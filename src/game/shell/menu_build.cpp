@@ -1,6 +1,8 @@
 // The main menu's interface: the band, the three columns, the panels, the foot line and the
 // theme plate, and the moves between them.
 #include <array>
+#include <cstdio>
+#include <filesystem>
 
 #include "game/core/game_settings.h"
 #include "game/core/ui_style.h"
@@ -14,6 +16,7 @@
 #include "game/shell/menu.h"
 #include "game/shell/settings_menu.h"
 #include "platform/scene/scene.h"
+#include "platform/storage/damaged_files.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_layer.h"
@@ -28,6 +31,14 @@ Button* find_button(const Node* node, const std::string& text) {
     if (Button* b = find_button(c.get(), text)) return b;
   }
   return nullptr;
+}
+
+// A file's own name in the menu's capitals.
+std::string shown_name(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return name;
 }
 }  // namespace
 
@@ -80,6 +91,34 @@ void Menu::_build_interface() {
   _foot->set_grow_direction(Control::Grow::END, Control::Grow::BEGIN);
 
   _build_theme_plate();
+  _build_notice();
+}
+
+std::string Menu::notice_line(const std::string& path, const std::string& kept_as) {
+  const std::string file = shown_name(path);
+  char line[512];
+  if (kept_as.empty()) {
+    std::snprintf(line, sizeof line, FILE_LEFT, file.c_str());
+  } else {
+    std::snprintf(line, sizeof line, FILE_KEPT, file.c_str(), shown_name(kept_as).c_str());
+  }
+  return line;
+}
+
+void Menu::_build_notice() {
+  std::string text;
+  for (const DamagedFiles::Report& r : DamagedFiles::take())
+    text += (text.empty() ? "" : "\n") + notice_line(r.path, r.kept_as);
+  if (text.empty()) return;
+  _notice = _ui->add_child(UiStyle::label(text, NOTICE_SIZE, UiStyle::ACCENT));
+  _notice->set_name("DamagedFiles");
+  _notice->set_anchor(Control::SIDE_LEFT, 0);
+  _notice->set_anchor(Control::SIDE_RIGHT, 0);
+  _notice->set_anchor(Control::SIDE_TOP, 0);
+  _notice->set_anchor(Control::SIDE_BOTTOM, 0);
+  _notice->set_offsets(COLUMN_LEFT, NOTICE_TOP, COLUMN_LEFT, NOTICE_TOP);
+  _notice->set_grow_direction(Control::Grow::END, Control::Grow::END);
+  _notice->set_mouse_filter(MouseFilter::IGNORE);
 }
 
 VBoxContainer* Menu::_column(const std::string& name, const std::string& title, const std::string& subtitle,

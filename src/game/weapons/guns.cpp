@@ -55,6 +55,12 @@ bool in_slot_order(std::string_view slot) {
 
 std::string Guns::check(int base, const GunBuild& build) {
   if (!is_valid(base)) return "no gun of index " + std::to_string(base);
+  // More entries than slots cannot all be right; listing each one's fault would only make a
+  // crafted build of a million entries cost a million messages.
+  const std::string& name = WEAPONS[size_t(base)].name;
+  const size_t slots = GunParts::slots(name).size();
+  if (build.size() > slots)
+    return name + ": " + std::to_string(build.size()) + " entries for " + std::to_string(slots) + " slots";
   std::string out;
   for (const std::string& p : GunParts::problems(WEAPONS[size_t(base)].name, build))
     out += (out.empty() ? "" : "; ") + p;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/storage/atomic_file.h"
+#include "platform/storage/damaged_files.h"
 #include "platform/storage/json_file.h"
 
 namespace {
@@ -25,25 +26,35 @@ bool plain_name(const std::string& s) {
 }
 }  // namespace
 
-bool ConfigFile::load(const std::string& path) {
-  data_.clear();
+bool ConfigFile::load(const std::string& path, size_t max_bytes) {
+  clear();
   skipped_ = 0;
+  damage_.clear();
+  kept_as_.clear();
+  AtomicFile::remove_stale_temps(path);
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return true;
   std::string text;
-  if (!AtomicFile::read(path, text)) {
-    AtomicFile::keep_as_bad(path);
-    return false;
+  const std::string unread = AtomicFile::read_at_most(path, max_bytes, text);
+  if (unread.empty() && parse(text)) return true;
+  if (!unread.empty()) {
+    damage_ = unread;
+  } else {
+    damage_ = std::to_string(skipped_) + (skipped_ == 1 ? " line" : " lines") + " could not be read";
   }
-  if (parse(text)) return true;
-  // The file as it was stays for the player to look at; what could be read takes its place,
-  // so the next start reads the same values even if nothing is saved before then.
-  if (!AtomicFile::keep_as_bad(path).empty()) save(path);
+  set_aside(path);
   return false;
 }
 
+void ConfigFile::set_aside(const std::string& path) {
+  // What could be read takes the file's place, so the next start reads the same values even
+  // if nothing is saved before then; the file as it was stays for the player to look at.
+  const std::string error = AtomicFile::replace_damaged(path, to_text(), kept_as_);
+  DamagedFiles::report({path, damage_, kept_as_, error});
+}
+
 bool ConfigFile::parse(const std::string& text) {
-  data_.clear();
+  clear();
   skipped_ = 0;
   std::string section;
   bool section_ok = false;
@@ -81,11 +92,11 @@ bool ConfigFile::parse_line(const std::string& line, std::string& section, bool&
 
 std::string ConfigFile::to_text() const {
   std::string out;
-  for (const auto& [section, keys] : data_) {
+  for (const Section& s : data_) {
     if (!out.empty()) out += "\n";
-    out += "[" + section + "]\n";
+    out += "[" + s.name + "]\n";
     // nlohmann writes numbers locale-free; non-finite numbers would turn into null.
-    for (const auto& [key, value] : keys) out += key + "=" + value.dump() + "\n";
+    for (const auto& [key, value] : s.keys) out += key + "=" + value.dump() + "\n";
   }
   return out;
 }
@@ -95,27 +106,27 @@ std::string ConfigFile::save(const std::string& path) const {
 }
 
 void ConfigFile::set(const std::string& section, const std::string& key, Json value) {
-  for (auto& [name, keys] : data_) {
-    if (name != section) continue;
-    for (auto& [k, v] : keys) {
-      if (k == key) {
-        v = std::move(value);
-        return;
-      }
-    }
-    keys.emplace_back(key, std::move(value));
-    return;
+  const auto [at, new_section] = places_.try_emplace(section, data_.size());
+  if (new_section) data_.push_back({section, {}, {}});
+  Section& s = data_[at->second];
+  const auto [place, new_key] = s.places.try_emplace(key, s.keys.size());
+  if (new_key) {
+    s.keys.emplace_back(key, std::move(value));
+  } else {
+    s.keys[place->second].second = std::move(value);
   }
-  data_.push_back({section, {{key, std::move(value)}}});
+}
+
+const ConfigFile::Section* ConfigFile::find(const std::string& section) const {
+  const auto it = places_.find(section);
+  return it == places_.end() ? nullptr : &data_[it->second];
 }
 
 const ConfigFile::Json* ConfigFile::get(const std::string& section, const std::string& key) const {
-  for (const auto& [name, keys] : data_) {
-    if (name != section) continue;
-    for (const auto& [k, v] : keys)
-      if (k == key) return &v;
-  }
-  return nullptr;
+  const Section* s = find(section);
+  if (!s) return nullptr;
+  const auto it = s->places.find(key);
+  return it == s->places.end() ? nullptr : &s->keys[it->second].second;
 }
 
 bool ConfigFile::has(const std::string& section, const std::string& key) const {
@@ -163,18 +174,26 @@ std::optional<ConfigFile::Json> ConfigFile::get_object(const std::string& s, con
 
 std::vector<std::string> ConfigFile::sections() const {
   std::vector<std::string> out;
-  for (const auto& [name, keys] : data_) out.push_back(name);
+  for (const Section& s : data_) out.push_back(s.name);
   return out;
 }
 
 std::vector<std::string> ConfigFile::keys(const std::string& section) const {
   std::vector<std::string> out;
-  for (const auto& [name, keys] : data_)
-    if (name == section)
-      for (const auto& [k, v] : keys) out.push_back(k);
+  if (const Section* s = find(section))
+    for (const auto& [k, v] : s->keys) out.push_back(k);
   return out;
 }
 
 void ConfigFile::erase_section(const std::string& section) {
-  std::erase_if(data_, [&](const auto& e) { return e.first == section; });
+  const auto it = places_.find(section);
+  if (it == places_.end()) return;
+  data_.erase(data_.begin() + std::ptrdiff_t(it->second));
+  places_.clear();
+  for (size_t i = 0; i < data_.size(); ++i) places_.emplace(data_[i].name, i);
+}
+
+void ConfigFile::clear() {
+  data_.clear();
+  places_.clear();
 }

@@ -1,34 +1,48 @@
 #include "platform/storage/json_file.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/storage/atomic_file.h"
 
 namespace {
+using Json = JsonFile::Json;
+// The entries of an ordered object as the vector they are: appending to it directly skips the
+// linear search for an equal key that each insertion through the map would make, and that
+// search made a single object of 80,000 keys take seconds.
+using Entries = std::vector<std::pair<const std::string, Json>>;
 
-// A first pass over the text that builds nothing: it stops at the first array or object
+// Builds the document in one pass while checking it: it stops at the first array or object
 // nested deeper than the limit, at the first number that overflowed to infinity and at the
-// first syntax error. The library's event parser keeps its own state on the heap, so this
-// pass is safe on any depth; only the tree built afterwards is walked recursively.
-class Screen : public nlohmann::json_sax<JsonFile::Json> {
+// first syntax error. The library's event parser keeps its own state on the heap, so nothing
+// here recurses however deep the text goes. An object's keys are indexed while it is built, so
+// a repeated key replaces the earlier value in its place (as the library's own parse does) in
+// constant time.
+class Builder : public nlohmann::json_sax<Json> {
  public:
   std::string error;
+  Json root;
 
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool null() override { return add(Json(nullptr)); }
+  bool boolean(bool v) override { return add(Json(v)); }
+  bool number_integer(number_integer_t v) override { return add(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return add(Json(v)); }
   bool number_float(number_float_t v, const string_t& text) override {
-    if (std::isfinite(v)) return true;
+    if (std::isfinite(v)) return add(Json(v));
     error = "number out of range: " + text;
     return false;
   }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return enter(); }
-  bool key(string_t&) override { return true; }
+  bool string(string_t& v) override { return add(Json(std::move(v))); }
+  bool binary(binary_t& v) override { return add(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) override { return enter(Json::object()); }
+  bool key(string_t& k) override {
+    open_.back().key = std::move(k);
+    return true;
+  }
   bool end_object() override { return leave(); }
-  bool start_array(std::size_t) override { return enter(); }
+  bool start_array(std::size_t) override { return enter(Json::array()); }
   bool end_array() override { return leave(); }
   bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception& e) override {
     if (e.id == 406) {  // the library's own "number overflow"
@@ -44,15 +58,50 @@ class Screen : public nlohmann::json_sax<JsonFile::Json> {
   }
 
  private:
-  int depth_ = 0;
+  // An array or object being filled. Its address stays valid while it is open: its parent
+  // gains nothing until it is closed.
+  struct Open {
+    Json* value;
+    std::string key;                                 // the key of the next member (objects)
+    std::unordered_map<std::string, size_t> places;  // key -> place among the members
+  };
+  std::vector<Open> open_;
 
-  bool enter() {
-    if (++depth_ <= JsonFile::MAX_DEPTH) return true;
-    error = "nested deeper than " + std::to_string(JsonFile::MAX_DEPTH) + " levels";
-    return false;
+  // Puts a value where the text has it; the place it took.
+  Json* place(Json&& v) {
+    if (open_.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    Open& o = open_.back();
+    if (o.value->is_array()) {
+      o.value->get_ref<Json::array_t&>().push_back(std::move(v));
+      return &o.value->get_ref<Json::array_t&>().back();
+    }
+    auto& members = static_cast<Entries&>(o.value->get_ref<Json::object_t&>());
+    const auto [it, fresh] = o.places.try_emplace(o.key, members.size());
+    if (!fresh) {
+      members[it->second].second = std::move(v);
+      return &members[it->second].second;
+    }
+    members.emplace_back(std::move(o.key), std::move(v));
+    return &members.back().second;
+  }
+  bool add(Json&& v) {
+    place(std::move(v));
+    return true;
+  }
+  bool enter(Json&& container) {
+    if (open_.size() >= size_t(JsonFile::MAX_DEPTH)) {
+      error = "nested deeper than " + std::to_string(JsonFile::MAX_DEPTH) + " levels";
+      return false;
+    }
+    Json* at = place(std::move(container));
+    open_.push_back({at, {}, {}});
+    return true;
   }
   bool leave() {
-    --depth_;
+    open_.pop_back();
     return true;
   }
 };
@@ -69,18 +118,13 @@ std::optional<JsonFile::Json> JsonFile::read(const std::string& path, std::strin
 }
 
 std::optional<JsonFile::Json> JsonFile::parse(const std::string& text, std::string* error) {
-  Screen screen;
-  if (!Json::sax_parse(text, &screen)) {
-    if (error) *error = screen.error.empty() ? "not valid JSON" : screen.error;
-    return std::nullopt;
-  }
-  Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    if (error) *error = "not valid JSON";
+  Builder builder;
+  if (!Json::sax_parse(text, &builder)) {
+    if (error) *error = builder.error.empty() ? "not valid JSON" : builder.error;
     return std::nullopt;
   }
   if (error) error->clear();
-  return doc;
+  return std::move(builder.root);
 }
 
 std::string JsonFile::write(const std::string& path, const Json& doc, int indent) {

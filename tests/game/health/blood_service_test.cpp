@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "platform/render/particle_burst.h"
 #include "platform/render/projected_decal.h"
 #include "platform/scene/scene.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -415,6 +417,24 @@ TEST_F(BloodTest, ASmearWipesTheFloorSplatsItPassesIntoTheFilm) {
   // A second pass finds nothing more to wipe.
   blood.wipe(glm::vec3(-0.1f, 0.05f, 0), glm::vec3(0.7f, 0.05f, 0), 0.05f);
   EXPECT_EQ(film->pours.size(), 3u);
+}
+
+// Positions far outside any arena become cell and bin indices within the world's bounds, and a
+// smear whose ends lie four million kilometres apart visits only the bins that hold decals: it
+// wipes the splat it passes and is done at once.
+TEST_F(BloodTest, FarPositionsAndFarApartSmearEndsStayWithinTheWorld) {
+  FakeFilm* film = add_film();
+  Watchdog guard("a smear with far-apart ends", std::chrono::seconds(60));
+  for (const glm::vec3& far :
+       {glm::vec3(1e30f, 0, 1e30f), glm::vec3(-1e30f, 0, 1e30f), glm::vec3(3e9f, 0, -3e9f)})
+    blood.splat(far, UP, 0.1f);
+  blood.splat(glm::vec3(0.0f), UP, 0.1f);
+  ASSERT_EQ(live_decals().size(), 4u);
+  blood.wipe(glm::vec3(-2e12f, 0.05f, 0.0f), glm::vec3(2e12f, 0.05f, 0.0f), 0.05f);
+  ASSERT_EQ(film->pours.size(), 1u);
+  EXPECT_EQ(film->pours[0].pos, glm::vec3(0.0f));
+  blood.wipe(glm::vec3(NAN, 0.05f, 0.0f), glm::vec3(0.0f), 0.05f);
+  EXPECT_EQ(film->pours.size(), 1u) << "a segment that is not a number wipes nothing";
 }
 
 TEST_F(BloodTest, BurstsAreFreedAfterTheirLifetime) {

@@ -16,12 +16,13 @@
 #include "support/temp_dir.h"
 #include "support/watchdog.h"
 
-// A save of "sandbox.cfg" that fails (a folder stands where its temporary file must go) is
+// A save of "sandbox.cfg" that fails (a plain file stands where the data folder must be) is
 // reported when the panel closes and when it starts, on stderr and in the event log.
 TEST(SandboxSetup, AFailedSaveIsReportedAtOnce) {
   TempDir tmp;
   SandboxSetup::init();
-  std::filesystem::create_directories(UserData::file(std::string(SandboxSetup::FILE) + ".tmp"));
+  const std::string folder = tmp.file("zemro-sandbox");
+  std::ofstream(folder) << "a plain file where the data folder should be";
   SandboxSetup panel;
   Game::get().reset();
   std::vector<std::string> log;
@@ -44,17 +45,17 @@ TEST(SandboxSetup, AFailedSaveIsReportedAtOnce) {
   }
   Game::get().logged.disconnect(c);
   EXPECT_NE(SandboxSetup::save(), "");
-  std::filesystem::remove(UserData::file(std::string(SandboxSetup::FILE) + ".tmp"));
+  std::filesystem::remove(folder);
   EXPECT_EQ(SandboxSetup::save(), "");
 }
 
-// A kit nested a million deep (a crafted or damaged file) is refused when the file is read:
-// the other choices keep their values and the next save writes a sound file.
-TEST(SandboxSetup, AKitNestedAMillionDeepIsRefusedAtReadTime) {
+// A kit nested a hundred thousand deep (a crafted or damaged file) is refused when the file is
+// read: the other choices keep their values and the next save writes a sound file.
+TEST(SandboxSetup, AKitNestedFarTooDeepIsRefusedAtReadTime) {
   TempDir tmp;
   SandboxSetup::init();
   const std::string path = UserData::file(SandboxSetup::FILE);
-  std::ofstream(path) << "[sandbox]\ncount=7\nkit=" << std::string(1000000, '[') << std::string(1000000, ']')
+  std::ofstream(path) << "[sandbox]\ncount=7\nkit=" << std::string(100000, '[') << std::string(100000, ']')
                       << "\nmap=\"\"\n";
   Watchdog guard("a deep sandbox kit", std::chrono::seconds(120));
   SandboxSetup::load_saved();

@@ -1,6 +1,7 @@
 // The workbench's store: names, presets, and the file that carries them between runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "game/player/workbench.h"
 #include "platform/storage/config_file.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 namespace {
 constexpr int RIFLE = 1, SHOTGUN = 2;
@@ -144,6 +146,52 @@ TEST_F(WorkbenchStore, AFileThatCannotBeParsedIsKeptAside) {
   std::stringstream text;
   text << bad.rdbuf();
   EXPECT_EQ(text.str(), "[builds]\nthis is not a config line\n");
+}
+
+// One line that cannot be read costs that line only: the rest of the store loads, and the next
+// save writes it back with the new preset, while the damaged file is kept as it was.
+TEST_F(WorkbenchStore, ABadLineKeepsTheOtherPresetsAndBuildsThroughASave) {
+  const std::string damaged = R"([builds]
+Rifle={"mag": "ext"}
+Sniper={"sight": 
+[presets]
+list=[{"gun": "Rifle", "name": "LONG", "build": {"mag": "ext"}}, {"gun": "Pistol", "name": "DOT", "build": {"sight": "dot"}}]
+)";
+  write(damaged);
+  Workbench::load_saved();
+  EXPECT_EQ(Player::builds[RIFLE], (GunBuild{{"mag", "ext"}}));
+  ASSERT_EQ(Workbench::presets.size(), 2u);
+  ASSERT_EQ(Workbench::save_preset("Rifle", "short", {}), "");
+
+  reset();
+  Workbench::load_saved();
+  EXPECT_EQ(Player::builds[RIFLE], (GunBuild{{"mag", "ext"}}));
+  EXPECT_EQ(names("Rifle"), (std::vector<std::string>{"LONG", "SHORT"}));
+  EXPECT_EQ(names("Pistol"), (std::vector<std::string>{"DOT"}));
+  std::ifstream bad(Workbench::path() + ".bad");
+  std::stringstream text;
+  text << bad.rdbuf();
+  EXPECT_EQ(text.str(), damaged);
+}
+
+// A crafted store cannot hold the menu: a build of more entries than its gun has slots is
+// refused before it is read, and presets past a gun's limit are dropped (the limit a save
+// keeps), while the other guns' presets still load.
+TEST_F(WorkbenchStore, OversizedBuildsAndPresetListsAreCutAtLoad) {
+  Player::builds[RIFLE] = {{"mag", "ext"}};
+  std::string wide = "{";
+  for (int i = 0; i < 30000; ++i) wide += (i ? ",\"s" : "\"s") + std::to_string(i) + "\":\"\"";
+  wide += "}";
+  std::string list = "[";
+  for (int i = 0; i < 10000; ++i)
+    list += R"({"gun": "Pistol", "name": "P)" + std::to_string(i) + R"(", "build": {}}, )";
+  list += R"({"gun": "M4A1", "name": "LAST", "build": {}}])";
+  Watchdog guard("an oversized workbench store", std::chrono::seconds(120));
+  write("[builds]\nRifle=" + wide + "\n[presets]\nlist=" + list + "\n");
+  Workbench::load_saved();
+  EXPECT_EQ(Player::builds[RIFLE], (GunBuild{{"mag", "ext"}})) << "an invalid stored build leaves the gun's";
+  EXPECT_EQ(names("Pistol"), (std::vector<std::string>{"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7"}));
+  EXPECT_EQ(names("M4A1"), std::vector<std::string>{"LAST"});
 }
 
 // A write that fails is said so, and the change stands for the run.

@@ -219,6 +219,11 @@ TEST(MainSession, KitsGearAndBadIndices) {
   ActiveRagdoll* plain = m->spawn_npc(at + glm::vec3(4, 0, 0), 0, false, {{"weapon", 6}, {"melee", 1}});
   EXPECT_EQ(dynamic_cast<BladeZemro*>(plain), nullptr);
   EXPECT_FALSE(plain->gun);
+  // Nor do indices past an int, which narrowed would wrap to the Rifle and the katana.
+  ActiveRagdoll* wrapped =
+      m->spawn_npc(at + glm::vec3(5, 0, 0), 0, false, {{"weapon", 4294967297ull}, {"melee", 4294967296ull}});
+  EXPECT_EQ(dynamic_cast<BladeZemro*>(wrapped), nullptr);
+  EXPECT_FALSE(wrapped->gun);
   // Ungeared spawning draws nothing from the gear dice and wears nothing.
   const Rng gear = m->_gear_rng, look = m->_look_rng;
   ActiveRagdoll* bare = m->spawn_npc(at + glm::vec3(6, 0, 0), 0);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <glm/gtc/constants.hpp>
 #include <memory>
@@ -40,6 +41,7 @@
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/storage/config_file.h"
+#include "platform/storage/damaged_files.h"
 #include "platform/storage/json_file.h"
 #include "platform/storage/user_data.h"
 #include "platform/system/system.h"
@@ -633,5 +635,38 @@ TEST_F(MenuTest, ACrawlerFreedByAnythingElseLeavesTheBackdropStandingStill) {
   EXPECT_EQ(log.events.size(), events);
   EXPECT_EQ(m->cam->global_position(), cam);
   EXPECT_EQ(m->cover()->rect_color().w, 0.0f);
+}
+
+// With the settings, the workbench store and the sandbox setup all garbage, the game starts on
+// their defaults and says so: one line on stderr per file and one notice line per file in the
+// menu. The menu after it has nothing more to say.
+TEST_F(MenuTest, EachDamagedFileIsSaidOnStderrAndOnceInTheNextMenu) {
+  Workbench::_loaded = false;
+  Workbench::presets.clear();
+  const char* files[] = {"settings.cfg", "workbench.cfg", "sandbox.cfg"};
+  for (const char* name : files) std::ofstream(UserData::file(name)) << "\x01\x02 garbage\n\xff\n";
+  DamagedFiles::take();
+  ::testing::internal::CaptureStderr();
+  Menu* m = open();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  for (const char* name : files) {
+    const std::string line = std::string(name) + " is damaged (2 lines could not be read): kept as ";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::exists(UserData::file(name) + ".bad")) << name;
+  }
+  EXPECT_EQ(SandboxSetup::count, SandboxSetup::DEFAULT_COUNT);
+  ASSERT_NE(m->notice(), nullptr);
+  EXPECT_TRUE(m->notice()->is_visible());
+  EXPECT_EQ(m->notice()->text(),
+            "SETTINGS.CFG WAS DAMAGED: KEPT AS SETTINGS.CFG.BAD\n"
+            "WORKBENCH.CFG WAS DAMAGED: KEPT AS WORKBENCH.CFG.BAD\n"
+            "SANDBOX.CFG WAS DAMAGED: KEPT AS SANDBOX.CFG.BAD");
+
+  scene->change_view(ViewPaths::MENU);
+  scene->step();
+  scene->step();
+  ASSERT_NE(menu(), nullptr);
+  EXPECT_EQ(menu()->notice(), nullptr);
+  Workbench::_loaded = false;
 }
 }  // namespace

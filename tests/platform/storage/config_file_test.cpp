@@ -1,14 +1,19 @@
 #include "platform/storage/config_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/storage/atomic_file.h"
+#include "platform/storage/damaged_files.h"
 #include "platform/storage/json_file.h"
 #include "platform/storage/user_data.h"
 #include "support/temp_dir.h"
@@ -136,6 +141,101 @@ TEST(ConfigFile, KeptCopiesNeverOverwriteEachOther) {
   EXPECT_FALSE(std::filesystem::exists(tmp.file("cut.cfg.bad")));
 }
 
+// Whatever is damaged, the file is kept aside under the next free ".bad" name, what could be
+// read stands in its place, and one line on stderr and one report for the menu say so.
+TEST(ConfigFile, EveryDamagedFileIsKeptAsideAndReported) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    const char* why;  // the start of the report's reason
+    bool master_kept;
+  };
+  const std::string lines = "[audio]\nmaster=70\n";
+  const Case cases[] = {
+      {"two bad lines", [&](const std::string& p) { write_text(p, lines + "fov=wide\n[menu\n"); },
+       "2 lines could not be read", true},
+      {"one byte over the limit",
+       [&](const std::string& p) {
+         write_text(p, lines + "; " + std::string(ConfigFile::MAX_FILE_BYTES - lines.size() - 2, 'x') + "\n");
+       },
+       "larger than 1048576 bytes", false},
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "not a regular file",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    const std::string path = tmp.file("settings.cfg");
+    c.make(path);
+    DamagedFiles::take();
+    ::testing::internal::CaptureStderr();
+    ConfigFile cfg;
+    EXPECT_FALSE(cfg.load(path));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cfg.has("audio", "master"), c.master_kept);
+    EXPECT_EQ(cfg.damage().rfind(c.why, 0), 0u) << cfg.damage();
+    EXPECT_EQ(cfg.kept_as(), path + ".bad");
+    const std::vector<DamagedFiles::Report> reports = DamagedFiles::take();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].path, path);
+    EXPECT_EQ(reports[0].kept_as, path + ".bad");
+    EXPECT_EQ(said, DamagedFiles::line(reports[0]) + "\n");
+    // The damaged file as it was, and in its place a sound file of what was read.
+    EXPECT_TRUE(std::filesystem::exists(path + ".bad"));
+    ConfigFile again;
+    EXPECT_TRUE(again.load(path));
+    EXPECT_EQ(again.to_text(), cfg.to_text());
+    EXPECT_TRUE(DamagedFiles::take().empty());
+  }
+}
+
+// On a full disk (here a file-size limit) what could be read cannot be written: the damaged
+// file stays under its own name, nothing is kept aside, and the load still gives what it read.
+// Once there is room again the next load keeps it aside as usual.
+TEST(ConfigFile, ADamagedFileOnAFullDiskStaysUnderItsName) {
+  TempDir tmp;
+  const std::string path = tmp.file("workbench.cfg");
+  const std::string damaged = "[builds]\nRifle={\"mag\": \"ext\"}\nnot a line\n[presets]\nlist=[]\n";
+  write_text(path, damaged);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 8;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(9);
+    DamagedFiles::take();
+    ConfigFile cfg;
+    const bool loaded = cfg.load(path);
+    const std::vector<DamagedFiles::Report> r = DamagedFiles::take();
+    if (loaded || !cfg.has("builds", "Rifle") || !cfg.has("presets", "list")) _exit(1);
+    if (r.size() != 1 || !r[0].kept_as.empty() || r[0].error.find(std::strerror(EFBIG)) == std::string::npos)
+      _exit(2);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string now;
+  ASSERT_TRUE(AtomicFile::read(path, now));
+  EXPECT_EQ(now, damaged);
+  EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(tmp.path()), std::filesystem::directory_iterator()),
+      1);
+
+  ConfigFile cfg;
+  EXPECT_FALSE(cfg.load(path));
+  std::string aside;
+  ASSERT_TRUE(AtomicFile::read(path + ".bad", aside));
+  EXPECT_EQ(aside, damaged);
+  ConfigFile again;
+  EXPECT_TRUE(again.load(path));
+  EXPECT_TRUE(again.has("builds", "Rifle"));
+  DamagedFiles::take();
+}
+
 TEST(ConfigFile, FailedSaveIsReported) {
   // A regular file where the folder should be: no write can succeed, not even as root.
   TempDir tmp;
@@ -143,7 +243,9 @@ TEST(ConfigFile, FailedSaveIsReported) {
   ConfigFile c;
   c.set("a", "b", 1);
   const std::string path = tmp.file("blocker/x.cfg");
-  EXPECT_EQ(c.save(path), "cannot create " + path + ".tmp: " + std::strerror(ENOTDIR));
+  const std::string said = c.save(path);
+  EXPECT_EQ(said.rfind("cannot create " + path + ".tmp.", 0), 0u) << said;
+  EXPECT_NE(said.find(std::strerror(ENOTDIR)), std::string::npos) << said;
   std::string kept;
   ASSERT_TRUE(AtomicFile::read(tmp.file("blocker"), kept));
   EXPECT_EQ(kept, "a file, not a folder");

@@ -52,3 +52,23 @@ TEST(JsonFile, NestingDeeperThanTheLimitAndNumbersPastADoubleAreRefused) {
     EXPECT_EQ(why.rfind(c.reason, 0), 0u) << why;
   }
 }
+
+// An object keeps its keys in the order written, however many there are, and a key written
+// twice keeps its first place with its last value, as the library's own parse has it.
+TEST(JsonFile, ObjectsKeepTheirOrderAndARepeatedKeyItsFirstPlace) {
+  std::string wide = "{";
+  for (int i = 0; i < 50000; ++i)
+    wide += (i ? ",\"k" : "\"k") + std::to_string(49999 - i) + "\":" + std::to_string(i);
+  wide += "}";
+  Watchdog guard("a wide JSON object", std::chrono::seconds(120));
+  const auto doc = JsonFile::parse(wide);
+  ASSERT_TRUE(doc.has_value());
+  ASSERT_EQ(doc->size(), 50000u);
+  EXPECT_EQ(doc->begin().key(), "k49999");
+  EXPECT_EQ((*doc)["k0"], 49999);
+
+  const auto twice = JsonFile::parse(R"({"a": 1, "b": {"x": [1, {"y": 2}]}, "a": [3], "c": null})");
+  ASSERT_TRUE(twice.has_value());
+  EXPECT_EQ(twice->dump(), R"({"a":[3],"b":{"x":[1,{"y":2}]},"c":null})");
+  EXPECT_EQ(*twice, JsonFile::Json::parse(R"({"a": 1, "b": {"x": [1, {"y": 2}]}, "a": [3], "c": null})"));
+}
