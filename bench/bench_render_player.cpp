@@ -147,7 +147,7 @@ void BM_PlayerFrame(benchmark::State& state) {
   }
   Player* p = s.main->player;
   if (scripted && kind >= 2) {
-    p->equip(5);  // the M4A1; an empty magazine clicks and reloads by itself
+    p->equip(Gun::M4A1);  // an empty magazine clicks and reloads by itself
     Input::get().actions().press("fire");
   }
   // K = 0 and 5 first play the script untimed to record the view it gives, then park the player.

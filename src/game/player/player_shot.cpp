@@ -57,7 +57,7 @@ void Player::_fire(const WeaponRecord& w) {
   // 2.
   cooldown = w.rate;
   --ammo[size_t(current)];
-  if (w.action == "pump" || w.action == "bolt") cycle = 1.0f;
+  if (w.action == WeaponRecord::Action::PUMP || w.action == WeaponRecord::Action::BOLT) cycle = 1.0f;
   hud_changed.emit();
   // 3.
   _sound(w.sound, SHOT_DB, 1.0f);

@@ -23,12 +23,6 @@ std::optional<GunBuild> valid_build(int gun, const Json& v) {
   return b;
 }
 
-int index_of(const std::string& name) {
-  for (int i = 0; i < Guns::COUNT; ++i)
-    if (Guns::WEAPONS[size_t(i)].name == name) return i;
-  return -1;
-}
-
 bool taken(std::string_view name) {
   return std::find(Workbench::NAME_TAKEN.begin(), Workbench::NAME_TAKEN.end(), name) !=
          Workbench::NAME_TAKEN.end();
@@ -70,9 +64,9 @@ void Workbench::load_saved() {
     const auto gun = e.find("gun"), name = e.find("name"), build = e.find("build");
     if (gun == e.end() || name == e.end() || build == e.end() || !gun->is_string() || !name->is_string())
       continue;
-    const int index = index_of(gun->get<std::string>());
-    if (index < 0) continue;
-    const std::optional<GunBuild> b = valid_build(index, *build);
+    const std::optional<Gun::Id> index = Gun::parse(gun->get_ref<const std::string&>());
+    if (!index) continue;
+    const std::optional<GunBuild> b = valid_build(*index, *build);
     const std::string& n = name->get_ref<const std::string&>();
     if (!b || clean_name(n) != n || taken(n) || find(gun->get<std::string>(), n)) continue;
     presets.push_back({gun->get<std::string>(), n, *b});

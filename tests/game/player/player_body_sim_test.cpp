@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2;
+using enum Gun::Id;
 using R = RagdollBody;
 
 // A player in its body on the wide floor, with the event log, its shots and the damage it took.
@@ -257,7 +257,6 @@ TEST(PlayerBody, FullyAimedTheCameraSitsOnTheSightEye) {
 // Through a scope the held gun and the arms are hidden from the own eye, and shown again when
 // the aim is let go.
 TEST(PlayerBody, AScopeHidesTheGunAndTheArmsFromTheOwnEye) {
-  constexpr int SNIPER = 3;
   BodyRoom r;
   r.p->equip(SNIPER);
   r.scene.step();

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2;
+using enum Gun::Id;
 constexpr int CHEST = 2;
 
 // A player room with the event log, the shots reported and standing ragdolls of the group "npc".

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int PISTOL = 0, RIFLE = 1;
+using enum Gun::Id;
 using nlohmann::json;
 
 // The click that captures the pointer does not fire, an automatic gun stays silent while it is

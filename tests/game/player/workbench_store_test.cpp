@@ -11,7 +11,7 @@
 #include "support/temp_dir.h"
 
 namespace {
-constexpr int RIFLE = 1, SHOTGUN = 2;
+using enum Gun::Id;
 
 class WorkbenchStore : public ::testing::Test {
  protected:

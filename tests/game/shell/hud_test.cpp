@@ -223,7 +223,8 @@ TEST_F(HudSession, CounterAndWeaponPanelFollowThePlayer) {
   player->ammo[size_t(player->current)] = 5;
   player->reloading = 0.4f;
   scene.step();
-  EXPECT_EQ(hud->weapon_name_label()->text(), upper(w.name) + "  ·  " + upper(w.action));
+  EXPECT_EQ(hud->weapon_name_label()->text(),
+            upper(w.name) + "  ·  " + upper(std::string(WeaponRecord::name_of(w.action))));
   EXPECT_EQ(hud->weapon_count_label()->text(), "05 / " + std::to_string(w.mag));
   EXPECT_EQ(hud->weapon_detail_label()->text(),
             w.cal->name + "  ·  RELOADING" + Hud::throwables_text(player->grenades, player->c4s));
