@@ -21,7 +21,7 @@ void RagdollPhysiology::_die(int part) {
   std::snprintf(seconds, sizeof seconds, " (%ds)", int(_age));
   Game& game = Game::get();
   game.log_event(tag() + " died - " + death_cause + seconds);
-  game.record_danger(center(), 6.5f, 1.0f, 32.0f, "fatality");
+  game.record_danger(center(), 6.5f, 1.0f, 32.0f, DangerZone::Type::FATALITY);
   if (anatomy) anatomy->clear_paths();
   _on_died();
 

@@ -230,7 +230,7 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
     EXPECT_EQ(log[0], b->tag() + " died - " + c.cause + " (0s)");
     const std::vector<DangerZone>& zones = Game::get().danger_zones;
     ASSERT_FALSE(zones.empty());
-    EXPECT_EQ(zones.back().type, "fatality");
+    EXPECT_EQ(zones.back().type, DangerZone::Type::FATALITY);
     EXPECT_FLOAT_EQ(zones.back().radius, 6.5f);
 
     // Death is final: a second death changes and logs nothing.
