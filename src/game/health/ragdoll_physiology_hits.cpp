@@ -217,7 +217,7 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
     if (_pending_instant) {
       _die(HEAD);
     } else if (health <= 0.0f) {
-      death_cause = "TRAUMA";
+      death_cause = DeathCause::TRAUMA;
       _die(part);
     } else {
       if (part == CHEST || part == ABDOMEN || part == PELVIS || part == R_THIGH || part == L_THIGH)
@@ -236,11 +236,11 @@ std::pair<float, bool> RagdollPhysiology::_organ_hit(Anatomy::Organ& o, const Ca
   Game& game = Game::get();
   switch (o.kind) {
     case K::BRAIN:
-      death_cause = "HEADSHOT";
+      death_cause = DeathCause::HEADSHOT;
       _pending_instant = true;
       return {0.0f, false};
     case K::BRAINSTEM:
-      death_cause = "BRAINSTEM";
+      death_cause = DeathCause::BRAINSTEM;
       _pending_instant = true;
       return {0.0f, false};
     case K::HEART:
@@ -314,7 +314,7 @@ void RagdollPhysiology::_react_to_stopped_hit(int part, const glm::vec3& point, 
   if (is_dead()) return;
   _on_hit_seen(point, dir);
   if (health <= 0.0f) {
-    death_cause = "TRAUMA";
+    death_cause = DeathCause::TRAUMA;
     _die(part);
   } else if (state == State::STAND && stun > STAGGER_STUN) {
     _enter(State::STAGGER);
@@ -485,7 +485,7 @@ void RagdollPhysiology::blast(const glm::vec3& origin, float k, float tear) {
   limb_strength.fill(0.05f);
   if (state == State::STAND || state == State::STAGGER || state == State::GETUP) _fall();
   if (health <= 0.0f) {
-    death_cause = "BLAST";
+    death_cause = DeathCause::BLAST;
     _die(-1);
   }
 }

@@ -325,7 +325,7 @@ TEST(PlayerBody, DeathLeavesACorpseAndTheRespawnANewBody) {
   r.tap("fire");
   Handle<PlayerBody> first(r.body());
   Handle<WeaponPickup> gun(first->gun.get());
-  first->death_cause = "TRAUMA";
+  first->death_cause = RagdollPhysiology::DeathCause::TRAUMA;
   first->_die();
   r.scene.step();
   r.scene.step();
@@ -482,7 +482,7 @@ TEST(PlayerBody, AFighterTakenOverAndReleasedKeepsItsRounds) {
   plain->set_position({-3, 0, -2});
   ActiveRagdoll* other = r.scene.root()->add_child(std::move(plain));
   r.run(0.1);
-  f->death_cause = "TRAUMA";
+  f->death_cause = RagdollPhysiology::DeathCause::TRAUMA;
   f->_die();
   for (ActiveRagdoll* refused :
        {other, static_cast<ActiveRagdoll*>(f), static_cast<ActiveRagdoll*>(nullptr)}) {
