@@ -325,9 +325,9 @@ class RagdollPhysiology : public RagdollBody {
   /// A round or blade on a loose piece: a push, a wound mark, a little spray and a sound.
   void _bit_hit(RigidBody* body, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& dir,
                 float impulse);
-  /// The katana meets armour at `zone` ("helmet" or a vest zone).
+  /// The katana meets armour at `zone` (the helmet or a vest zone).
   void _blade_stopped(RigidBody* body, int part, const glm::vec3& point, const glm::vec3& normal,
-                      const glm::vec3& dir, std::string_view zone);
+                      const glm::vec3& dir, Gear::Zone zone);
 
   /// Whether dead bodies and their wounds keep bleeding (the blood level "HIGH").
   static bool bleeds_out();

@@ -92,9 +92,8 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
     const glm::vec3 local = xf.xform_inv(point);
     const glm::vec3 local_n = xf.basis.xform_inv(normal);
     const std::string_view pname = PART_NAMES[size_t(part)];
-    const std::string_view zone =
-        Gear::hit_zone(pname, local, local_n, Gear::part_center(pname), {vest, helmet});
-    if (!zone.empty()) {
+    const Gear::Zone zone = Gear::hit_zone(pname, local, local_n, Gear::part_center(pname), {vest, helmet});
+    if (zone != Gear::Zone::NONE) {
       Gear::ArmorVerdict verdict = Gear::armor(zone, cal, plates);
       if (verdict.stopped) {
         const float dmg = cal.damage * dmg_mult[part] * Gear::BLUNT;
@@ -296,7 +295,7 @@ void RagdollPhysiology::_break_bone(const Anatomy::Organ& bone) {
 // ---------------------------------------------------------------- the katana
 
 void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec3& point,
-                                       const glm::vec3& normal, const glm::vec3& dir, std::string_view zone) {
+                                       const glm::vec3& normal, const glm::vec3& dir, Gear::Zone zone) {
   body->apply_impulse(dir * BLADE.impulse, point - body->global_position());
   const float p = _pain();
   const float dmg = BLADE.damage * dmg_mult[part] * Gear::BLUNT;
@@ -306,7 +305,8 @@ void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec
   _rush(0.33f);
   Blood::get().sparks(point, normal);
   Sfx::get().play_at("clang", point, -2.0f, 1.15f);
-  Game::get().log_event(tag() + ": katana stopped by the " + (zone == "helmet" ? "helmet" : "plate carrier"));
+  Game::get().log_event(tag() + ": katana stopped by the " +
+                        (zone == Gear::Zone::HELMET ? "helmet" : "plate carrier"));
   _react_to_stopped_hit(part, point, dir);
 }
 
@@ -366,9 +366,9 @@ bool RagdollPhysiology::blade_hit(RigidBody* body, const glm::vec3& point, const
   if (_attached(part) && (vest || helmet)) {
     const Transform3D xf = body->global_transform();
     const std::string_view pname = PART_NAMES[size_t(part)];
-    const std::string_view zone = Gear::hit_zone(pname, xf.xform_inv(point), xf.basis.xform_inv(normal),
-                                                 Gear::part_center(pname), {vest, helmet});
-    if (!zone.empty()) {
+    const Gear::Zone zone = Gear::hit_zone(pname, xf.xform_inv(point), xf.basis.xform_inv(normal),
+                                           Gear::part_center(pname), {vest, helmet});
+    if (zone != Gear::Zone::NONE) {
       _blade_stopped(body, part, point, normal, dir, zone);
       return false;
     }
