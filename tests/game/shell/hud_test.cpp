@@ -149,7 +149,7 @@ TEST(HudTexts, TelemetryLines) {
       {"fear", 100.0},
       {"gun", "Pistol 9+24"},
   };
-  EXPECT_EQ(Hud::telemetry_text(full),
+  EXPECT_EQ(Hud::telemetry_text(full, true),
             "HUMANOID TELEMETRY\n"
             "#07 [COWARD]  /  DEAD\n"
             "BLOOD  42%   SHOCK  88%   EFFORT   3%   FEAR 100%\n"
@@ -165,7 +165,7 @@ TEST(HudTexts, TelemetryLines) {
   const nlohmann::json replica = {{"id", 3},      {"state", "WALKING"}, {"blood", 100}, {"oxygen", 100},
                                   {"shock", 0},   {"effort", 20},       {"bleed", 0},   {"legs", {100, 100}},
                                   {"wounds", {}}, {"last_hit", {}},     {"cause", ""},  {"paralyzed", false}};
-  EXPECT_EQ(Hud::telemetry_text(replica),
+  EXPECT_EQ(Hud::telemetry_text(replica, false),
             "HUMANOID TELEMETRY\n"
             "#03 [ZEMRO]  /  WALKING\n"
             "BLOOD 100%   SHOCK   0%   EFFORT  20%   FEAR   0%\n"
