@@ -4,12 +4,14 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/lan/lan_mode.h"
 #include "game/modes/mode_host.h"
 #include "platform/random/rng.h"
+#include "game/modes/sandbox_setup_record.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/spatial_node.h"
 
@@ -81,8 +83,8 @@ class Main : public SpatialNode, public ModeHost {
 
   // The mode, chosen before the view opens; kept for the whole run, so a restart repeats it.
   inline static bool battle_mode = false;
-  /// `SandboxSetupRecord` {"count", "kit"}; empty (null) means the default spawning.
-  inline static nlohmann::json sandbox_setup;
+  /// The sandbox start; none means the default spawning.
+  inline static std::optional<SandboxSetupRecord> sandbox_setup;
   inline static LanMode lan_mode = LanMode::SOLO;
   inline static bool halloween = false;
   /// The menu backdrop is the night cemetery.
