@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
-CustomLevel::CustomLevel(nlohmann::json map, bool editing) : map_(std::move(map)), editing_(editing) {
+CustomLevel::CustomLevel(MapRecord map, bool editing) : map_(std::move(map)), editing_(editing) {
   merge_looks = !editing_;
 }
 
 float CustomLevel::half_size() const {
-  int size = 0;
-  if (map_.is_object() && map_.contains("size") && map_["size"].is_number_integer())
-    size = std::clamp(map_["size"].get<int>(), 0, 2);
-  return HALF_SIZES[size];
+  return HALF_SIZES[size_t(map_.size)];
 }
 
 void CustomLevel::_build_geometry() {

@@ -94,7 +94,7 @@ struct MenuTest : ::testing::Test {
     Main::lan_mode = LanMode::SOLO;
     Main::halloween = false;
     Main::menu_night = false;
-    Main::custom_map = nullptr;
+    Main::custom_map = std::nullopt;
     Menu::_music_at = -1;
     Menu::creative_on_return = false;
     Menu::quit_program = nullptr;
@@ -139,7 +139,7 @@ struct MenuTest : ::testing::Test {
 TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop) {
   Main::lan_mode = LanMode::HOST;
   Main::halloween = true;
-  Main::custom_map = {{"name", "OLD"}};
+  Main::custom_map = MapRecord{.name = "OLD"};
   MapEditor::testing = true;
   LanSession::get_or_create(*scene).game = {{"mode", "pvp"}};
   ConfigFile settings;
@@ -153,7 +153,7 @@ TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop)
   ASSERT_NE(m, nullptr) << "the menu view is a Menu";
   EXPECT_EQ(Main::lan_mode, LanMode::SOLO);
   EXPECT_FALSE(Main::halloween);
-  EXPECT_TRUE(Main::custom_map.is_null());
+  EXPECT_FALSE(Main::custom_map.has_value());
   EXPECT_FALSE(MapEditor::testing);
   EXPECT_TRUE(LanSession::find(*scene)->game.empty()) << "the LAN session was left";
   EXPECT_EQ(SandboxSetup::count, 3) << "the sandbox setup was read";
@@ -347,7 +347,7 @@ TEST_F(MenuTest, SandboxStartWritesItsSetupAndOpensOneSessionAfterTheMusicFade) 
   EXPECT_EQ(Main::sandbox_setup->to_json(),
             (nlohmann::json{{"count", 2}, {"kit", nlohmann::json::object()}}));
   EXPECT_FALSE(Main::battle_mode);
-  EXPECT_TRUE(Main::custom_map.is_null()) << "the default map id plays the hall";
+  EXPECT_FALSE(Main::custom_map.has_value()) << "the default map id plays the hall";
   EXPECT_FALSE(m->rules_running());
   // Further starts during the fade change nothing.
   m->sandbox_setup()->start_button()->pressed.emit();
@@ -425,9 +425,9 @@ TEST_F(MenuTest, EachStartWritesItsModeFields) {
     EXPECT_EQ(Main::battle_mode, c.battle) << c.name;
     EXPECT_EQ(Main::lan_mode, c.lan) << c.name;
     EXPECT_EQ(Main::halloween, c.halloween) << c.name;
-    EXPECT_EQ(Main::custom_map.is_object(), c.custom_map) << c.name;
+    EXPECT_EQ(Main::custom_map.has_value(), c.custom_map) << c.name;
     if (c.custom_map) {
-      EXPECT_EQ(Main::custom_map["name"], "YARD") << c.name;
+      EXPECT_EQ(Main::custom_map->name, "YARD") << c.name;
     }
     if (std::string(c.name) != "sandbox on a map") {
       EXPECT_EQ(Main::sandbox_setup.value_or(SandboxSetupRecord{}).count, UNTOUCHED) << c.name;
