@@ -81,7 +81,7 @@ struct Session {
     GameSettings::play_as = in_body ? 0 : GameSettings::PLAY_AS_ARMS;
     renderer->set_render_scale(1.0f, GlRenderer::Upscaler::BILINEAR);
     GameViews::register_all(*scene);
-    Main::sandbox_setup = nlohmann::json{{"count", specimens}, {"kit", nullptr}};
+    Main::sandbox_setup = SandboxSetupRecord{.count = specimens};
     UiRoot& ui_root = UiRoot::of(*scene);
     scene->draw_hook = [this, &ui_root](double fraction) {
       RenderWorld* world = scene->world().find_service<RenderWorld>();
@@ -111,7 +111,7 @@ struct Session {
     Input::get().actions().release_all();
     GameSettings::hooks = {};
     GameSettings::init();
-    Main::sandbox_setup = nullptr;
+    Main::sandbox_setup = std::nullopt;
     scene.reset();
     target.reset();
     renderer.reset();
@@ -147,7 +147,7 @@ void BM_PlayerFrame(benchmark::State& state) {
   }
   Player* p = s.main->player;
   if (scripted && kind >= 2) {
-    p->equip(5);  // the M4A1; an empty magazine clicks and reloads by itself
+    p->equip(Gun::M4A1);  // an empty magazine clicks and reloads by itself
     Input::get().actions().press("fire");
   }
   // K = 0 and 5 first play the script untimed to record the view it gives, then park the player.

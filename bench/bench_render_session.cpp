@@ -117,7 +117,7 @@ struct Session {
     apply_video(*renderer, *scene, video);
     if (configure) configure(*renderer);
     GameViews::register_all(*scene);
-    Main::sandbox_setup = nlohmann::json{{"count", specimens}, {"kit", nullptr}};
+    Main::sandbox_setup = SandboxSetupRecord{.count = specimens};
     UiRoot& ui_root = UiRoot::of(*scene);
     scene->interface_input = [&ui_root](InputEvent& event) { ui_root.handle_event(event); };
     scene->draw_hook = [this, &ui_root](double fraction) {
@@ -153,7 +153,7 @@ struct Session {
   ~Session() {
     GameSettings::hooks = {};
     GameSettings::init();
-    Main::sandbox_setup = nullptr;
+    Main::sandbox_setup = std::nullopt;
     scene.reset();
     target.reset();
     renderer.reset();

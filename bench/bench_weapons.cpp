@@ -25,8 +25,8 @@
 // One `weapon` of a fitted build already in the cache: the key loop and one lookup.
 static void BM_WeaponRecord(benchmark::State& state) {
   const GunBuild build{{"mag", "ext"}, {"barrel", "short"}, {"muzzle", "supp"}};
-  Guns::weapon(1, build);
-  for (auto _ : state) benchmark::DoNotOptimize(&Guns::weapon(1, build));
+  Guns::weapon(Gun::RIFLE, build);
+  for (auto _ : state) benchmark::DoNotOptimize(&Guns::weapon(Gun::RIFLE, build));
 }
 BENCHMARK(BM_WeaponRecord);
 

@@ -26,8 +26,7 @@ bool ProbeSteps::read_gun(StepReader& r, const nlohmann::json& v, const char* ke
   if (StepReader::whole_within(v, 0, Guns::COUNT - 1)) {
     out = v.get<int>();
   } else if (v.is_string()) {
-    for (int i = 0; i < Guns::COUNT; ++i)
-      if (Guns::WEAPONS[size_t(i)].name == v.get<std::string>()) out = i;
+    if (const std::optional<::Gun::Id> gun = ::Gun::parse(v.get<std::string>())) out = *gun;
   }
   if (Guns::is_valid(out)) return true;
   out = -1;

@@ -166,7 +166,7 @@ std::string ProbePlayerCombat::Zones::parse(const nlohmann::json& v, Zones&) {
 void ProbePlayerCombat::Zones::run(ProbeSession& s) const {
   Record list = Record::array();
   for (const DangerZone& z : Game::get().danger_zones)
-    list.push_back({{"type", z.type},
+    list.push_back({{"type", DangerZone::name_of(z.type)},
                     {"pos", ProbeOutput::vec(z.pos)},
                     {"radius", ProbeOutput::value(z.radius)},
                     {"intensity", ProbeOutput::value(z.intensity)},

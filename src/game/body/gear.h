@@ -22,6 +22,9 @@ class Gear {
   // that passes, and how plates wear. Points are in metres: vest points in the body's build frame
   // (feet at y = 0, facing -Z, right at +X), helmet points in the head's frame.
 
+  /// Where a hit meets the worn armour: the helmet, a plate of the vest (front or back), the
+  /// vest's soft armour, or no worn layer at all.
+  enum class Zone { NONE, HELMET, FRONT, BACK, SOFT };
   /// Condition of a body's two plates, 1 new, 0 broken; it only falls.
   struct Plates {
     float front = 1.0f;
@@ -60,9 +63,8 @@ class Gear {
   static constexpr float SOFT_HI = 1.33f;
   /// A normal leaning further than this into an axis counts as facing along it.
   static constexpr float FACING = 0.7f;
-  static constexpr std::array<std::string_view, 3> HELMET_STOPS = {"9mm", "12ga", "shrapnel"};
-  static constexpr std::array<std::string_view, 3> PLATE_STOPS = {"9mm", "12ga", "shrapnel"};
-  static constexpr std::array<std::string_view, 3> SOFT_STOPS = {"9mm", "12ga", "shrapnel"};
+  /// Calibre names that every layer stops, the helmet, the plates and the soft armour alike.
+  static constexpr std::array<std::string_view, 3> STOPS = {"9mm", "12ga", "shrapnel"};
   /// Share of a stopped round's or blade's damage that still reaches the body.
   static constexpr float BLUNT = 0.12f;
   //                                             damage impulse pen   spray organ
@@ -80,21 +82,20 @@ class Gear {
   /// Plate wear of a calibre the crack table does not name.
   static constexpr float PLATE_CRACK_OTHER = 0.1f;
 
-  /// The vest zone a hit on `part` meets: "front" or "back" (a plate), "soft", or "" (none).
+  /// The vest zone a hit on `part` meets: FRONT or BACK (a plate), SOFT, or NONE.
   /// `point` is in the build frame (the part-frame hit point plus the part's rest centre),
   /// `normal` in the part's frame.
-  static std::string_view vest_zone(std::string_view part, const glm::vec3& point, const glm::vec3& normal);
+  static Zone vest_zone(std::string_view part, const glm::vec3& point, const glm::vec3& normal);
   /// Whether the helmet covers a point in the head's frame.
   static bool helmet_covers(const glm::vec3& point);
-  /// The verdict of the layer at `zone` ("helmet", "front", "back" or "soft") on a round; a hit
-  /// on a plate that is not yet broken wears it down first, whether or not it stops the round.
-  static ArmorVerdict armor(std::string_view zone, const CaliberRecord& cal, Plates& plates);
-  /// The armour zone of a hit on a wearer, "" when no worn layer covers it: the vest is asked
+  /// The verdict of the layer at `zone` (any but NONE) on a round; a hit on a plate that is not
+  /// yet broken wears it down first, whether or not it stops the round.
+  static ArmorVerdict armor(Zone zone, const CaliberRecord& cal, Plates& plates);
+  /// The armour zone of a hit on a wearer, NONE when no worn layer covers it: the vest is asked
   /// only when worn, and a helmet that covers a head hit takes precedence. `local_point` and
   /// `local_normal` are in the part's frame, `rest_center` is the part's centre in the build frame.
-  static std::string_view hit_zone(std::string_view part, const glm::vec3& local_point,
-                                   const glm::vec3& local_normal, const glm::vec3& rest_center,
-                                   const Worn& worn);
+  static Zone hit_zone(std::string_view part, const glm::vec3& local_point, const glm::vec3& local_normal,
+                       const glm::vec3& rest_center, const Worn& worn);
   /// `armor` at the hit's zone, or nothing when the hit meets no worn layer.
   static std::optional<ArmorVerdict> armor_hit(std::string_view part, const glm::vec3& local_point,
                                                const glm::vec3& local_normal, const glm::vec3& rest_center,

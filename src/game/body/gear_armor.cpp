@@ -5,9 +5,8 @@
 
 namespace {
 
-template <size_t N>
-bool names(const std::array<std::string_view, N>& list, std::string_view cname) {
-  return std::find(list.begin(), list.end(), cname) != list.end();
+bool stopped(std::string_view cname) {
+  return std::find(Gear::STOPS.begin(), Gear::STOPS.end(), cname) != Gear::STOPS.end();
 }
 
 // The layer's verdict once it is known which stop list and pass table apply.
@@ -22,16 +21,16 @@ Gear::ArmorVerdict layer_verdict(std::string_view by, bool stops, const CaliberR
 
 }  // namespace
 
-std::string_view Gear::vest_zone(std::string_view part, const glm::vec3& point, const glm::vec3& normal) {
+Gear::Zone Gear::vest_zone(std::string_view part, const glm::vec3& point, const glm::vec3& normal) {
   const bool abdomen = part == "abdomen";
-  if (!abdomen && part != "chest") return "";
+  if (!abdomen && part != "chest") return Zone::NONE;
   // A hit from above or below grazes the carrier's edge rather than meeting a layer.
-  if (std::abs(normal.y) > FACING) return "";
+  if (std::abs(normal.y) > FACING) return Zone::NONE;
   const bool on_plate = std::abs(normal.z) > FACING && std::abs(point.x) <= PLATE_HALF_W &&
                         point.y >= PLATE_LO && point.y <= PLATE_HI;
-  if (on_plate) return normal.z < 0.0f ? "front" : "back";  // the body faces -Z
-  if (abdomen || point.y <= SOFT_HI) return "soft";
-  return "";
+  if (on_plate) return normal.z < 0.0f ? Zone::FRONT : Zone::BACK;  // the body faces -Z
+  if (abdomen || point.y <= SOFT_HI) return Zone::SOFT;
+  return Zone::NONE;
 }
 
 bool Gear::helmet_covers(const glm::vec3& point) {
@@ -39,33 +38,31 @@ bool Gear::helmet_covers(const glm::vec3& point) {
   return point.y > (face_opening ? HELMET_BRIM : HELMET_LO);
 }
 
-Gear::ArmorVerdict Gear::armor(std::string_view zone, const CaliberRecord& cal, Plates& plates) {
+Gear::ArmorVerdict Gear::armor(Zone zone, const CaliberRecord& cal, Plates& plates) {
   const std::string_view cname = cal.name;
-  if (zone == "helmet") return layer_verdict("helmet", names(HELMET_STOPS, cname), cal, HELMET_PASS);
-  float* plate = zone == "front" ? &plates.front : zone == "back" ? &plates.back : nullptr;
+  if (zone == Zone::HELMET) return layer_verdict("helmet", stopped(cname), cal, HELMET_PASS);
+  float* plate = zone == Zone::FRONT ? &plates.front : zone == Zone::BACK ? &plates.back : nullptr;
   if (plate && *plate > 0.0f) {
     *plate = std::max(*plate - plate_crack(cname), 0.0f);
-    return layer_verdict(zone == "front" ? "front plate" : "back plate", names(PLATE_STOPS, cname), cal,
-                         PLATE_PASS);
+    return layer_verdict(zone == Zone::FRONT ? "front plate" : "back plate", stopped(cname), cal, PLATE_PASS);
   }
   // The soft zone, and a plate zone whose plate is broken: the carrier's soft armour.
-  return layer_verdict("soft armour", names(SOFT_STOPS, cname), cal, SOFT_PASS);
+  return layer_verdict("soft armour", stopped(cname), cal, SOFT_PASS);
 }
 
-std::string_view Gear::hit_zone(std::string_view part, const glm::vec3& local_point,
-                                const glm::vec3& local_normal, const glm::vec3& rest_center,
-                                const Worn& worn) {
-  if (worn.helmet && part == "head" && helmet_covers(local_point)) return "helmet";
+Gear::Zone Gear::hit_zone(std::string_view part, const glm::vec3& local_point, const glm::vec3& local_normal,
+                          const glm::vec3& rest_center, const Worn& worn) {
+  if (worn.helmet && part == "head" && helmet_covers(local_point)) return Zone::HELMET;
   if (worn.vest) return vest_zone(part, local_point + rest_center, local_normal);
-  return "";
+  return Zone::NONE;
 }
 
 std::optional<Gear::ArmorVerdict> Gear::armor_hit(std::string_view part, const glm::vec3& local_point,
                                                   const glm::vec3& local_normal, const glm::vec3& rest_center,
                                                   const Worn& worn, const CaliberRecord& cal,
                                                   Plates& plates) {
-  const std::string_view zone = hit_zone(part, local_point, local_normal, rest_center, worn);
-  if (zone.empty()) return std::nullopt;
+  const Zone zone = hit_zone(part, local_point, local_normal, rest_center, worn);
+  if (zone == Zone::NONE) return std::nullopt;
   return armor(zone, cal, plates);
 }
 

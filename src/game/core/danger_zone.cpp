@@ -7,6 +7,6 @@ float DangerZone::time_factor() const {
 }
 
 nlohmann::json DangerZone::to_json() const {
-  return {{"pos", {pos.x, pos.y, pos.z}}, {"radius", radius}, {"intensity", intensity}, {"life", life},
-          {"max_life", max_life},         {"type", type}};
+  return {{"pos", {pos.x, pos.y, pos.z}}, {"radius", radius},     {"intensity", intensity}, {"life", life},
+          {"max_life", max_life},         {"type", name_of(type)}};
 }

@@ -85,7 +85,7 @@ void Game::net_fx(const std::string& kind, const nlohmann::json& args) {
 }
 
 void Game::record_danger(const glm::vec3& pos, float radius, float intensity, float duration,
-                         const std::string& type) {
+                         DangerZone::Type type) {
   for (DangerZone& z : danger_zones) {
     if (z.type != type || glm::distance(z.pos, pos) >= MERGE_DISTANCE) continue;
     z.pos += 0.4f * (pos - z.pos);
@@ -102,7 +102,7 @@ void Game::record_danger(const glm::vec3& pos, float radius, float intensity, fl
   z.life = duration;
   z.max_life = duration;
   z.type = type;
-  danger_zones.push_back(std::move(z));
+  danger_zones.push_back(z);
 }
 
 float Game::get_danger_at(const glm::vec3& pos) const {

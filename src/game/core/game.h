@@ -65,7 +65,7 @@ class Game : public Node {
   // Danger zones.
   std::vector<DangerZone> danger_zones;
   void record_danger(const glm::vec3& pos, float radius = 5.0f, float intensity = 1.0f,
-                     float duration = 20.0f, const std::string& type = "general");
+                     float duration = 20.0f, DangerZone::Type type = DangerZone::Type::GENERAL);
   /// Summed danger at a point (vertical offsets count half).
   float get_danger_at(const glm::vec3& pos) const;
   bool is_point_dangerous(const glm::vec3& pos, float threshold = 0.2f) const;

@@ -21,7 +21,7 @@ nlohmann::ordered_json WeaponRecord::to_json() const {
   o["name"] = name;
   o["cal"] = cal ? cal->name : "";
   o["rate"] = shown(rate);
-  o["action"] = action;
+  o["action"] = name_of(action);
   o["mag"] = mag;
   o["pellets"] = pellets;
   o["spread"] = shown(spread);

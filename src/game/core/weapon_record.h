@@ -1,20 +1,34 @@
 #pragma once
+#include <array>
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/core/calibers.h"
+#include "game/core/enum_names.h"
+#include "game/core/gun.h"
 #include "game/core/gun_build.h"
 
 /// One gun as fitted. Only `weapon` of `Guns` hands these out, and every reader shares them:
 /// the catalogue row itself for a gun as it comes, the cached assembly for a fitted one. Keys
 /// left optional stay absent until a part sets them; read them through the accessors below.
 struct WeaponRecord {
-  std::string name;                    ///< "Pistol" ... : the key of slots, builds and holds
+  /// How the trigger is read and what follows a shot: "auto" fires while fire is held, the
+  /// others once per press; "pump" and "bolt" cycle after each shot.
+  enum class Action { AUTO, SEMI, PUMP, BOLT };
+  static constexpr std::array<std::string_view, 4> ACTION_NAMES{"auto", "semi", "pump", "bolt"};
+  static constexpr std::string_view name_of(Action a) { return enum_name(ACTION_NAMES, a); }
+  static constexpr std::optional<Action> parse_action(std::string_view text) {
+    return enum_parse<Action>(ACTION_NAMES, text);
+  }
+
+  Gun::Id id = Gun::PISTOL;            ///< the catalogue gun this is, or is fitted from
+  std::string name;                    ///< `Gun::name_of(id)`: the key of slots, builds and holds
   const CaliberRecord* cal = nullptr;  ///< a shared constant of `Calibers`
   float rate = 0.0f;                   ///< s between two shots at least
-  std::string action;                  ///< "auto", "semi", "pump" or "bolt"
+  Action action = Action::SEMI;        ///< how the trigger is read
   int mag = 0;                         ///< magazine capacity (the shotgun's tube)
   int pellets = 1;                     ///< bullet rays per shot
   float spread = 0.0f;                 ///< rad, standard deviation on each cross axis
@@ -48,7 +62,7 @@ struct WeaponRecord {
   float handling_factor() const { return handling.value_or(1.0f); }
   float loudness() const { return loud.value_or(1.0f); }
   /// The shooter's shoulder takes a share of the kick; the Pistol never counts as shouldered.
-  bool shouldered() const { return name != "Pistol" && shoulder.value_or(true); }
+  bool shouldered() const { return id != Gun::PISTOL && shoulder.value_or(true); }
   bool scoped() const { return scope.value_or(false); }
   float scope_fov_deg() const { return scope_fov.value_or(DEFAULT_SCOPE_FOV); }
   bool fitted() const { return !key.empty(); }

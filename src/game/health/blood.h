@@ -5,10 +5,13 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "game/core/enum_names.h"
 #include "game/core/layers.h"
 #include "platform/math/basis.h"
 #include "platform/physics/physics_query.h"
@@ -31,8 +34,8 @@ class SpatialNode;
 /// drops moved every physics tick, lays projected decals (splats, streaks, runs, pools, puddles,
 /// wound marks, hand and foot prints, bullet holes, blast scorches), fires short particle bursts,
 /// forwards floor blood into the current arena's film and wipes floor decals into it. What other
-/// peers must see is announced through `net_fx` of `Game` in sixteen kinds, whose argument order
-/// peers rely on; a client replays them through `replay`.
+/// peers must see is announced through `net_fx` of `Game` as one of the sixteen `Effect`s, whose
+/// argument order peers rely on; a client replays them through `replay`.
 ///
 /// It outlives views and scenes: its drop mesh, decal root and bursts hang under a node of the
 /// current scene's root, made anew when another scene becomes the main one.
@@ -149,10 +152,39 @@ class Blood {
   /// parts of living bodies stay.
   void clear(bool keep_living = true);
 
+  /// The sixteen effects announced to peers, each under its name in `EFFECT_NAMES`.
+  enum class Effect {
+    SPRAY,
+    POUR,
+    SMEAR,
+    SPLAT,
+    POOL,
+    PUDDLE,
+    DSIZE,
+    DLEN,
+    WOUND,
+    RUN,
+    HAND,
+    FOOT,
+    HOLE,
+    SCORCH,
+    MIST,
+    SPARKS
+  };
+  static constexpr std::array<std::string_view, 16> EFFECT_NAMES{
+      "spray", "pour", "smear", "splat", "pool", "puddle", "dsize", "dlen",
+      "wound", "run",  "hand",  "foot",  "hole", "scorch", "mist",  "sparks"};
+  static constexpr std::string_view name_of(Effect e) { return enum_name(EFFECT_NAMES, e); }
+  static constexpr std::optional<Effect> parse_effect(std::string_view text) {
+    return enum_parse<Effect>(EFFECT_NAMES, text);
+  }
+
   /// Replays an effect a host announced, with the host's arguments. Effects whose numbers are
   /// not finite or whose object no longer resolves are dropped (false); amounts and sizes are
   /// bounded. The host's decal ids map to this side's decals for "dsize" and "dlen".
-  bool replay(const std::string& kind, const nlohmann::json& args);
+  bool replay(Effect effect, const nlohmann::json& args);
+  /// The same for an effect named as it arrived; a name outside `EFFECT_NAMES` is dropped.
+  bool replay(std::string_view kind, const nlohmann::json& args);
 
   /// Restarts the service's generator from `seed` (reproducible runs).
   void reseed(uint64_t seed) { _rng.set_seed(seed); }
@@ -211,7 +243,7 @@ class Blood {
   Blood();
 
   // Announcing.
-  static void _announce(const char* kind, nlohmann::json args);
+  static void _announce(Effect effect, nlohmann::json args);
 
   // Drops.
   void _drop_into_film(const glm::vec3& point, const glm::vec3& normal, float size, const glm::vec3& vel,

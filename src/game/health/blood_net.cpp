@@ -69,111 +69,147 @@ float size_bound(float s) {
 }
 }  // namespace
 
-bool Blood::replay(const std::string& kind, const nlohmann::json& args) {
+bool Blood::replay(std::string_view kind, const nlohmann::json& args) {
+  const std::optional<Effect> effect = parse_effect(kind);
+  return effect && replay(*effect, args);
+}
+
+bool Blood::replay(Effect effect, const nlohmann::json& args) {
   Args a(args);
   if (!a.ok()) return false;
-  if (kind == "spray") {
-    const glm::vec3 origin = a.vec(0), dir = a.vec(1);
-    const int64_t count = a.integer(2);
-    const float speed = a.num(3), spread = a.num(4), size = a.num(5);
-    const bool real = a.flag(6);
-    const float jitter = a.num(7);
-    if (!a.ok()) return false;
-    spray(origin, dir, int(std::clamp<int64_t>(count, 0, MAX_DROPS)), speed, spread, size_bound(size), real,
-          jitter);
-  } else if (kind == "pour") {
-    const glm::vec3 pos = a.vec(0);
-    const float ml = a.num(1), radius = a.num(2);
-    if (!a.ok()) return false;
-    pour(pos, std::min(ml, REPLAY_POUR_MAX_ML), size_bound(radius));
-  } else if (kind == "smear") {
-    auto* body = dynamic_cast<RigidBody*>(a.object(0, true));
-    const glm::vec3 p = a.vec(1), e = a.vec(2);
-    const float r = a.num(3);
-    const glm::vec3 vel = a.vec(4);
-    const float feed = a.num(5), dt = a.num(6);
-    if (!a.ok() || !body) return false;
-    smear(body, p, e, size_bound(r), vel, std::clamp(feed, 0.0f, REPLAY_POUR_MAX_ML),
-          std::clamp(dt, 0.0f, REPLAY_DT_MAX));
-  } else if (kind == "splat") {
-    const glm::vec3 pos = a.vec(0), normal = a.vec(1);
-    const float size = a.num(2);
-    const glm::vec3 dir = a.vec(3);
-    Object* collider = a.object(4, false);
-    if (!a.ok()) return false;
-    splat(pos, normal, size_bound(size), dir, collider);
-  } else if (kind == "pool") {
-    const glm::vec3 pos = a.vec(0), normal = a.vec(1);
-    const float size = a.num(2), time = a.num(3);
-    if (!a.ok()) return false;
-    pool(pos, normal, size_bound(size), std::max(time, 0.0f));
-  } else if (kind == "puddle") {
-    const glm::vec3 pos = a.vec(0), normal = a.vec(1);
-    const float size = a.num(2);
-    const int64_t id = a.integer(3);
-    if (!a.ok()) return false;
-    if (auto* d = dynamic_cast<ProjectedDecal*>(puddle(pos, normal, size_bound(size)))) _peer_decals[id] = d;
-  } else if (kind == "dsize" || kind == "dlen") {
-    const int64_t id = a.integer(0);
-    const float v = a.num(1);
-    if (!a.ok()) return false;
-    auto it = _peer_decals.find(id);
-    ProjectedDecal* d = it == _peer_decals.end() ? nullptr : it->second.get();
-    if (!d) return false;
-    if (kind == "dsize")
-      grow_puddle(d, size_bound(v));
-    else
-      set_run_length(d, size_bound(v));
-  } else if (kind == "wound") {
-    auto* body = dynamic_cast<RigidBody*>(a.object(0, true));
-    const glm::vec3 pos = a.vec(1), normal = a.vec(2);
-    const float size = a.num(3);
-    if (!a.ok() || !body) return false;
-    wound(body, pos, normal, size_bound(size));
-  } else if (kind == "run") {
-    Object* parent = a.object(0, true);
-    const glm::vec3 pos = a.vec(1), normal = a.vec(2), down = a.vec(3);
-    const float width = a.num(4);
-    const int64_t id = a.integer(5);
-    if (!a.ok()) return false;
-    if (auto* d = dynamic_cast<ProjectedDecal*>(run(parent, pos, normal, down, size_bound(width), 2)))
-      _peer_decals[id] = d;
-  } else if (kind == "hand") {
-    const glm::vec3 pos = a.vec(0), normal = a.vec(1), up = a.vec(2);
-    const bool left = a.flag(3);
-    const float alpha = a.num(4);
-    Object* collider = a.object(5, false);
-    if (!a.ok()) return false;
-    hand_print(pos, normal, up, left, std::clamp(alpha, 0.0f, 1.0f), collider);
-  } else if (kind == "foot") {
-    const glm::vec3 pos = a.vec(0), normal = a.vec(1), forward = a.vec(2);
-    const bool left = a.flag(3);
-    const float wet = a.num(4);
-    if (!a.ok()) return false;
-    foot_print(pos, normal, forward, left, wet);
-  } else if (kind == "hole") {
-    const glm::vec3 pos = a.vec(0), normal = a.vec(1);
-    Object* collider = a.object(2, false);
-    if (!a.ok()) return false;
-    bullet_hole(pos, normal, collider);
-  } else if (kind == "scorch") {
-    const glm::vec3 pos = a.vec(0), normal = a.vec(1);
-    const float size = a.num(2);
-    Object* collider = a.object(3, false);
-    if (!a.ok()) return false;
-    scorch(pos, normal, size_bound(size), collider);
-  } else if (kind == "mist") {
-    const glm::vec3 pos = a.vec(0), dir = a.vec(1);
-    const int64_t amount = a.integer(2);
-    const float speed = a.num(3);
-    if (!a.ok()) return false;
-    mist(pos, dir, int(std::clamp<int64_t>(amount, 0, REPLAY_MIST_MAX)), speed);
-  } else if (kind == "sparks") {
-    const glm::vec3 pos = a.vec(0), normal = a.vec(1);
-    if (!a.ok()) return false;
-    sparks(pos, normal);
-  } else {
-    return false;
+  switch (effect) {
+    case Effect::SPRAY: {
+      const glm::vec3 origin = a.vec(0), dir = a.vec(1);
+      const int64_t count = a.integer(2);
+      const float speed = a.num(3), spread = a.num(4), size = a.num(5);
+      const bool real = a.flag(6);
+      const float jitter = a.num(7);
+      if (!a.ok()) return false;
+      spray(origin, dir, int(std::clamp<int64_t>(count, 0, MAX_DROPS)), speed, spread, size_bound(size), real,
+            jitter);
+      break;
+    }
+    case Effect::POUR: {
+      const glm::vec3 pos = a.vec(0);
+      const float ml = a.num(1), radius = a.num(2);
+      if (!a.ok()) return false;
+      pour(pos, std::min(ml, REPLAY_POUR_MAX_ML), size_bound(radius));
+      break;
+    }
+    case Effect::SMEAR: {
+      auto* body = dynamic_cast<RigidBody*>(a.object(0, true));
+      const glm::vec3 p = a.vec(1), e = a.vec(2);
+      const float r = a.num(3);
+      const glm::vec3 vel = a.vec(4);
+      const float feed = a.num(5), dt = a.num(6);
+      if (!a.ok() || !body) return false;
+      smear(body, p, e, size_bound(r), vel, std::clamp(feed, 0.0f, REPLAY_POUR_MAX_ML),
+            std::clamp(dt, 0.0f, REPLAY_DT_MAX));
+      break;
+    }
+    case Effect::SPLAT: {
+      const glm::vec3 pos = a.vec(0), normal = a.vec(1);
+      const float size = a.num(2);
+      const glm::vec3 dir = a.vec(3);
+      Object* collider = a.object(4, false);
+      if (!a.ok()) return false;
+      splat(pos, normal, size_bound(size), dir, collider);
+      break;
+    }
+    case Effect::POOL: {
+      const glm::vec3 pos = a.vec(0), normal = a.vec(1);
+      const float size = a.num(2), time = a.num(3);
+      if (!a.ok()) return false;
+      pool(pos, normal, size_bound(size), std::max(time, 0.0f));
+      break;
+    }
+    case Effect::PUDDLE: {
+      const glm::vec3 pos = a.vec(0), normal = a.vec(1);
+      const float size = a.num(2);
+      const int64_t id = a.integer(3);
+      if (!a.ok()) return false;
+      if (auto* d = dynamic_cast<ProjectedDecal*>(puddle(pos, normal, size_bound(size))))
+        _peer_decals[id] = d;
+      break;
+    }
+    case Effect::DSIZE:
+    case Effect::DLEN: {
+      const int64_t id = a.integer(0);
+      const float v = a.num(1);
+      if (!a.ok()) return false;
+      auto it = _peer_decals.find(id);
+      ProjectedDecal* d = it == _peer_decals.end() ? nullptr : it->second.get();
+      if (!d) return false;
+      if (effect == Effect::DSIZE)
+        grow_puddle(d, size_bound(v));
+      else
+        set_run_length(d, size_bound(v));
+      break;
+    }
+    case Effect::WOUND: {
+      auto* body = dynamic_cast<RigidBody*>(a.object(0, true));
+      const glm::vec3 pos = a.vec(1), normal = a.vec(2);
+      const float size = a.num(3);
+      if (!a.ok() || !body) return false;
+      wound(body, pos, normal, size_bound(size));
+      break;
+    }
+    case Effect::RUN: {
+      Object* parent = a.object(0, true);
+      const glm::vec3 pos = a.vec(1), normal = a.vec(2), down = a.vec(3);
+      const float width = a.num(4);
+      const int64_t id = a.integer(5);
+      if (!a.ok()) return false;
+      if (auto* d = dynamic_cast<ProjectedDecal*>(run(parent, pos, normal, down, size_bound(width), 2)))
+        _peer_decals[id] = d;
+      break;
+    }
+    case Effect::HAND: {
+      const glm::vec3 pos = a.vec(0), normal = a.vec(1), up = a.vec(2);
+      const bool left = a.flag(3);
+      const float alpha = a.num(4);
+      Object* collider = a.object(5, false);
+      if (!a.ok()) return false;
+      hand_print(pos, normal, up, left, std::clamp(alpha, 0.0f, 1.0f), collider);
+      break;
+    }
+    case Effect::FOOT: {
+      const glm::vec3 pos = a.vec(0), normal = a.vec(1), forward = a.vec(2);
+      const bool left = a.flag(3);
+      const float wet = a.num(4);
+      if (!a.ok()) return false;
+      foot_print(pos, normal, forward, left, wet);
+      break;
+    }
+    case Effect::HOLE: {
+      const glm::vec3 pos = a.vec(0), normal = a.vec(1);
+      Object* collider = a.object(2, false);
+      if (!a.ok()) return false;
+      bullet_hole(pos, normal, collider);
+      break;
+    }
+    case Effect::SCORCH: {
+      const glm::vec3 pos = a.vec(0), normal = a.vec(1);
+      const float size = a.num(2);
+      Object* collider = a.object(3, false);
+      if (!a.ok()) return false;
+      scorch(pos, normal, size_bound(size), collider);
+      break;
+    }
+    case Effect::MIST: {
+      const glm::vec3 pos = a.vec(0), dir = a.vec(1);
+      const int64_t amount = a.integer(2);
+      const float speed = a.num(3);
+      if (!a.ok()) return false;
+      mist(pos, dir, int(std::clamp<int64_t>(amount, 0, REPLAY_MIST_MAX)), speed);
+      break;
+    }
+    case Effect::SPARKS: {
+      const glm::vec3 pos = a.vec(0), normal = a.vec(1);
+      if (!a.ok()) return false;
+      sparks(pos, normal);
+      break;
+    }
   }
   // Entries of decals freed since are dropped now and then, so a long session stays small.
   if (_peer_decals.size() > 4096) std::erase_if(_peer_decals, [](const auto& e) { return !e.second; });

@@ -10,6 +10,7 @@
 
 #include "game/body/ragdoll_body.h"
 #include "game/core/calibers.h"
+#include "game/core/enum_names.h"
 #include "game/health/anatomy.h"
 #include "game/health/slicer.h"
 
@@ -86,6 +87,29 @@ class RagdollPhysiology : public RagdollBody {
   static constexpr float ARTERY_BLEED_OTHER = 40.0f;
   /// The bleeding of a cut artery with that organ id (ml/s).
   static float artery_bleed(std::string_view id);
+  /// Why a body died, as the log and the telemetry name it; NONE ("") while alive.
+  enum class DeathCause {
+    NONE,
+    HEADSHOT,
+    BRAINSTEM,
+    TRAUMA,
+    CARDIAC_ARREST,
+    ASPHYXIA,
+    HYPOXIA,
+    BLOOD_LOSS,
+    BLAST,
+    DECAPITATION,
+    BISECTED,
+    BLOWN_APART,
+    OUT_OF_ACTION,
+  };
+  static constexpr std::array<std::string_view, 13> DEATH_CAUSE_NAMES{
+      "",           "HEADSHOT", "BRAINSTEM",    "TRAUMA",   "CARDIAC ARREST", "ASPHYXIA",     "HYPOXIA",
+      "BLOOD LOSS", "BLAST",    "DECAPITATION", "BISECTED", "BLOWN APART",    "OUT OF ACTION"};
+  static constexpr std::string_view name_of(DeathCause c) { return enum_name(DEATH_CAUSE_NAMES, c); }
+  static constexpr std::optional<DeathCause> parse_death_cause(std::string_view text) {
+    return enum_parse<DeathCause>(DEATH_CAUSE_NAMES, text);
+  }
   /// Worn-gear meshes that come off a part blown apart.
   static constexpr std::array<const char*, 7> GEAR_NAMES = {"Helmet",  "Vest",     "Backpack", "Belt",
                                                             "KneePad", "ElbowPad", "Pumpkin"};
@@ -226,7 +250,7 @@ class RagdollPhysiology : public RagdollBody {
   void _hang(int part);
   /// Detaches a part with everything below it; `cause` names the death if this kills, `quiet`
   /// spares the log line and the gut spill.
-  void _sever(int part, const std::string& cause = "", bool quiet = false,
+  void _sever(int part, DeathCause cause = DeathCause::NONE, bool quiet = false,
               const std::optional<CutRecord>& cut = std::nullopt);
   /// Adds a velocity to a part and every part below it.
   void _carry(int part, const glm::vec3& kick);
@@ -301,9 +325,9 @@ class RagdollPhysiology : public RagdollBody {
   /// A round or blade on a loose piece: a push, a wound mark, a little spray and a sound.
   void _bit_hit(RigidBody* body, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& dir,
                 float impulse);
-  /// The katana meets armour at `zone` ("helmet" or a vest zone).
+  /// The katana meets armour at `zone` (the helmet or a vest zone).
   void _blade_stopped(RigidBody* body, int part, const glm::vec3& point, const glm::vec3& normal,
-                      const glm::vec3& dir, std::string_view zone);
+                      const glm::vec3& dir, Gear::Zone zone);
 
   /// Whether dead bodies and their wounds keep bleeding (the blood level "HIGH").
   static bool bleeds_out();
@@ -446,7 +470,9 @@ class RagdollPhysiology : public RagdollBody {
   float pulse = 0.0f;         ///< 0..1 heart-beat wave
   float _pulse_phase = 0.0f;  ///< heart cycles so far
   float adrenaline = 0.0f;    ///< 0..1
-  std::string death_cause;
+  /// Written before `_die`, which keeps it (NONE becomes TRAUMA); other layers (the battle
+  /// mode) may write it first.
+  DeathCause death_cause = DeathCause::NONE;
   /// Labels of the organs the last round crossed, or the part's label when it crossed none.
   std::vector<std::string> last_hit;
   std::array<float, PART_COUNT> part_dmg{};

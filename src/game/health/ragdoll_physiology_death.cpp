@@ -10,18 +10,19 @@
 void RagdollPhysiology::_die(int part) {
   if (is_dead()) return;
   health = std::min(health, 0.0f);
-  const bool instant = part == HEAD || _pending_instant || (death_cause == "TRAUMA" && _rng.randf() < 0.5f);
+  const bool instant =
+      part == HEAD || _pending_instant || (death_cause == DeathCause::TRAUMA && _rng.randf() < 0.5f);
   _instant_death = instant;
   _enter(State::DEAD);
   _flinch = 0.0f;
   conscious = false;
-  if (death_cause.empty()) death_cause = "TRAUMA";
+  if (death_cause == DeathCause::NONE) death_cause = DeathCause::TRAUMA;
 
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, " (%ds)", int(_age));
   Game& game = Game::get();
-  game.log_event(tag() + " died - " + death_cause + seconds);
-  game.record_danger(center(), 6.5f, 1.0f, 32.0f, "fatality");
+  game.log_event(tag() + " died - " + std::string(name_of(death_cause)) + seconds);
+  game.record_danger(center(), 6.5f, 1.0f, 32.0f, DangerZone::Type::FATALITY);
   if (anatomy) anatomy->clear_paths();
   _on_died();
 

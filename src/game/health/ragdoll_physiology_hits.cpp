@@ -92,9 +92,8 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
     const glm::vec3 local = xf.xform_inv(point);
     const glm::vec3 local_n = xf.basis.xform_inv(normal);
     const std::string_view pname = PART_NAMES[size_t(part)];
-    const std::string_view zone =
-        Gear::hit_zone(pname, local, local_n, Gear::part_center(pname), {vest, helmet});
-    if (!zone.empty()) {
+    const Gear::Zone zone = Gear::hit_zone(pname, local, local_n, Gear::part_center(pname), {vest, helmet});
+    if (zone != Gear::Zone::NONE) {
       Gear::ArmorVerdict verdict = Gear::armor(zone, cal, plates);
       if (verdict.stopped) {
         const float dmg = cal.damage * dmg_mult[part] * Gear::BLUNT;
@@ -217,7 +216,7 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
     if (_pending_instant) {
       _die(HEAD);
     } else if (health <= 0.0f) {
-      death_cause = "TRAUMA";
+      death_cause = DeathCause::TRAUMA;
       _die(part);
     } else {
       if (part == CHEST || part == ABDOMEN || part == PELVIS || part == R_THIGH || part == L_THIGH)
@@ -236,11 +235,11 @@ std::pair<float, bool> RagdollPhysiology::_organ_hit(Anatomy::Organ& o, const Ca
   Game& game = Game::get();
   switch (o.kind) {
     case K::BRAIN:
-      death_cause = "HEADSHOT";
+      death_cause = DeathCause::HEADSHOT;
       _pending_instant = true;
       return {0.0f, false};
     case K::BRAINSTEM:
-      death_cause = "BRAINSTEM";
+      death_cause = DeathCause::BRAINSTEM;
       _pending_instant = true;
       return {0.0f, false};
     case K::HEART:
@@ -296,7 +295,7 @@ void RagdollPhysiology::_break_bone(const Anatomy::Organ& bone) {
 // ---------------------------------------------------------------- the katana
 
 void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec3& point,
-                                       const glm::vec3& normal, const glm::vec3& dir, std::string_view zone) {
+                                       const glm::vec3& normal, const glm::vec3& dir, Gear::Zone zone) {
   body->apply_impulse(dir * BLADE.impulse, point - body->global_position());
   const float p = _pain();
   const float dmg = BLADE.damage * dmg_mult[part] * Gear::BLUNT;
@@ -306,7 +305,8 @@ void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec
   _rush(0.33f);
   Blood::get().sparks(point, normal);
   Sfx::get().play_at("clang", point, -2.0f, 1.15f);
-  Game::get().log_event(tag() + ": katana stopped by the " + (zone == "helmet" ? "helmet" : "plate carrier"));
+  Game::get().log_event(tag() + ": katana stopped by the " +
+                        (zone == Gear::Zone::HELMET ? "helmet" : "plate carrier"));
   _react_to_stopped_hit(part, point, dir);
 }
 
@@ -314,7 +314,7 @@ void RagdollPhysiology::_react_to_stopped_hit(int part, const glm::vec3& point, 
   if (is_dead()) return;
   _on_hit_seen(point, dir);
   if (health <= 0.0f) {
-    death_cause = "TRAUMA";
+    death_cause = DeathCause::TRAUMA;
     _die(part);
   } else if (state == State::STAND && stun > STAGGER_STUN) {
     _enter(State::STAGGER);
@@ -366,9 +366,9 @@ bool RagdollPhysiology::blade_hit(RigidBody* body, const glm::vec3& point, const
   if (_attached(part) && (vest || helmet)) {
     const Transform3D xf = body->global_transform();
     const std::string_view pname = PART_NAMES[size_t(part)];
-    const std::string_view zone = Gear::hit_zone(pname, xf.xform_inv(point), xf.basis.xform_inv(normal),
-                                                 Gear::part_center(pname), {vest, helmet});
-    if (!zone.empty()) {
+    const Gear::Zone zone = Gear::hit_zone(pname, xf.xform_inv(point), xf.basis.xform_inv(normal),
+                                           Gear::part_center(pname), {vest, helmet});
+    if (zone != Gear::Zone::NONE) {
       _blade_stopped(body, part, point, normal, dir, zone);
       return false;
     }
@@ -485,7 +485,7 @@ void RagdollPhysiology::blast(const glm::vec3& origin, float k, float tear) {
   limb_strength.fill(0.05f);
   if (state == State::STAND || state == State::STAGGER || state == State::GETUP) _fall();
   if (health <= 0.0f) {
-    death_cause = "BLAST";
+    death_cause = DeathCause::BLAST;
     _die(-1);
   }
 }

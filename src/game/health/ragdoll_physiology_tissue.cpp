@@ -117,8 +117,7 @@ void RagdollPhysiology::_hang(int part) {
   if (_attached(part)) Game::get().log_event(tag() + ": " + PART_LABELS[size_t(part)] + " hanging by tissue");
 }
 
-void RagdollPhysiology::_sever(int part, const std::string& cause, bool quiet,
-                               const std::optional<CutRecord>& cut) {
+void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std::optional<CutRecord>& cut) {
   RigidBody* body = parts[part];
   if (!body || _cut[part] || part == PELVIS) return;
   // 1.
@@ -221,7 +220,9 @@ void RagdollPhysiology::_sever(int part, const std::string& cause, bool quiet,
   // 13.
   if (is_dead()) return;
   if (trunk_or_head(part)) {
-    death_cause = !cause.empty() ? cause : part == HEAD ? "DECAPITATION" : "BISECTED";
+    death_cause = cause != DeathCause::NONE ? cause
+                  : part == HEAD            ? DeathCause::DECAPITATION
+                                            : DeathCause::BISECTED;
     _die(HEAD);
     return;
   }
@@ -316,7 +317,7 @@ bool RagdollPhysiology::_slice_off(int part, const glm::vec3& plane_point, const
   j->set_angular_limits(glm::vec3(-STUMP_SWING), glm::vec3(STUMP_SWING));
   // 6.
   const bool was_attached = _attached(part);
-  _sever(part, "", false, CutRecord{c, out});
+  _sever(part, DeathCause::NONE, false, CutRecord{c, out});
   // 7.
   if (was_attached) {
     const TissueRow& row = tissue_row(part);
@@ -383,10 +384,10 @@ void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kic
   const glm::vec3 lv = body->linear_velocity(), av = body->angular_velocity();
   _blown[part] = true;
   // 2.
-  if (!_cut[part]) _sever(part, "BLOWN APART", true);
+  if (!_cut[part]) _sever(part, DeathCause::BLOWN_APART, true);
   const auto& parent = build_data().parent;
   for (int i = 0; i < PART_COUNT; ++i)
-    if (parent[size_t(i)] == part && !_cut[i]) _sever(i, "", true);
+    if (parent[size_t(i)] == part && !_cut[i]) _sever(i, DeathCause::NONE, true);
   // 3.
   std::erase_if(_wounds, [body](const std::shared_ptr<WoundRecord>& w) { return w->body.get() == body; });
   _piece_blood[part] = -1.0f;

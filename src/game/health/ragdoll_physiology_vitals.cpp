@@ -116,13 +116,15 @@ void RagdollPhysiology::_physiology(float delta) {
   if (_pending_instant) {
     _die(HEAD);
   } else if (health <= 0.0f) {
-    death_cause = "TRAUMA";
+    death_cause = DeathCause::TRAUMA;
     _die();
   } else if (oxygen <= 0.5f) {
-    death_cause = !heart_ok ? "CARDIAC ARREST" : lung_func < 0.5f ? "ASPHYXIA" : "HYPOXIA";
+    death_cause = !heart_ok          ? DeathCause::CARDIAC_ARREST
+                  : lung_func < 0.5f ? DeathCause::ASPHYXIA
+                                     : DeathCause::HYPOXIA;
     _die();
   } else if (ratio < 0.3f) {
-    death_cause = "BLOOD LOSS";
+    death_cause = DeathCause::BLOOD_LOSS;
     _die();
   }
 }

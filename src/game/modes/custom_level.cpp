@@ -1,22 +1,15 @@
 #include "game/modes/custom_level.h"
 
-#include <algorithm>
-
 #include "platform/math/math_util.h"
 
-CustomLevel::CustomLevel(nlohmann::json map, bool editing) : map_(std::move(map)), editing_(editing) {
+#include <algorithm>
+
+CustomLevel::CustomLevel(MapRecord map, bool editing) : map_(std::move(map)), editing_(editing) {
   merge_looks = !editing_;
 }
 
 float CustomLevel::half_size() const {
-  int size = 0;
-  // Clamped as the number it is: narrowed to an int first, 4294967297 would read as 1.
-  if (map_.is_object() && map_.contains("size") && map_["size"].is_number_integer()) {
-    const nlohmann::json& v = map_["size"];
-    size = v.is_number_unsigned() ? int(std::min<uint64_t>(v.get<uint64_t>(), 2))
-                                  : int(std::clamp<int64_t>(v.get<int64_t>(), 0, 2));
-  }
-  return HALF_SIZES[size];
+  return HALF_SIZES[size_t(map_.size)];
 }
 
 void CustomLevel::_build_geometry() {

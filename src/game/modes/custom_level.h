@@ -1,7 +1,6 @@
 #pragma once
-#include <nlohmann/json.hpp>
-
 #include "game/modes/level.h"
+#include "game/modes/map_record.h"
 
 /// An arena built from a `MapRecord`: the map's floor and walls by its size class, with spawn
 /// points on the floor. Stand-in: the map's pieces, markers and world guns are not built.
@@ -9,8 +8,7 @@ class CustomLevel : public Level {
  public:
   static constexpr float HALF_SIZES[] = {15.0f, 23.0f, 28.0f};
 
-  /// `map` is cleaned by its reader; a record without a valid size is a small blank map.
-  explicit CustomLevel(nlohmann::json map, bool editing = false);
+  explicit CustomLevel(MapRecord map, bool editing = false);
 
   float half_size() const override;
   /// The open floor spot nearest the centre.
@@ -18,13 +16,13 @@ class CustomLevel : public Level {
   /// Platform tops; a blank map has none.
   std::vector<glm::vec3> high_spots() const override { return {}; }
 
-  const nlohmann::json& map() const { return map_; }
+  const MapRecord& map() const { return map_; }
 
  protected:
   void _build_geometry() override;
   void _fill_spawn_points() override;
 
  private:
-  nlohmann::json map_;
+  MapRecord map_;
   bool editing_;
 };

@@ -1,6 +1,8 @@
 #pragma once
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+
+#include "game/modes/map_record.h"
 
 /// Stand-in for the store of the maps the game knows: it loads a user's map by id from the
 /// folder "maps".
@@ -9,7 +11,7 @@ class MapStore {
   static constexpr const char* DIR = "maps";
   static constexpr const char* BUILTIN_PREFIX = "builtin:";
 
-  /// The map of an id, or empty (null) for "" (the default hall), a built-in id, a file
-  /// outside the maps folder, a missing file or one that is not a JSON object.
-  static nlohmann::json load_map(const std::string& id);
+  /// The map of an id, or none for "" (the default hall), a built-in id, a file outside the
+  /// maps folder, a missing file or one that does not hold a map record.
+  static std::optional<MapRecord> load_map(const std::string& id);
 };

@@ -32,6 +32,6 @@ void SandboxSetup::init() {
   _loaded = false;
 }
 
-nlohmann::json SandboxSetup::settings() const {
-  return {{"count", count}, {"kit", nlohmann::json::object()}};
+SandboxSetupRecord SandboxSetup::settings() const {
+  return {.count = count};
 }

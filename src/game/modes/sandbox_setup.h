@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "game/modes/sandbox_setup_record.h"
 #include "game/modes/setup_panel.h"
 
 /// The SANDBOX panel of the main menu: how many ragdolls stand in the hall and on which map. It
@@ -28,9 +29,8 @@ class SandboxSetup : public SetupPanel {
   /// Back to the start of a run: defaults, nothing read yet (tests).
   static void init();
 
-  /// The `SandboxSetupRecord` of the current choices: {"count", "kit"}, the kit empty for
-  /// random ragdolls.
-  nlohmann::json settings() const;
+  /// The record of the current choices, the kit empty for random ragdolls.
+  SandboxSetupRecord settings() const;
 
  protected:
   std::string _save() override { return save(); }

@@ -141,7 +141,7 @@ void Arsenal::_show() {
     _rebuild_melee(i);
   }
   const std::string held = melee >= 0 ? std::string(Melee::WEAPONS[size_t(melee)].name)
-                                      : Guns::WEAPONS[size_t(Guns::is_valid(gun) ? gun : 0)].name;
+                                      : Guns::WEAPONS[size_t(Guns::is_valid(gun) ? gun : Gun::PISTOL)].name;
   if (_title) _title->set_text("IN HAND: " + TextCase::upper(held));
   _sway();
 }
@@ -257,7 +257,7 @@ std::string Arsenal::line_of(int gun) {
   const WeaponRecord& w = Guns::WEAPONS[size_t(gun)];
   char text[96];
   std::snprintf(text, sizeof text, "%s · %s · %d RDS", TextCase::upper(w.cal ? w.cal->name : "").c_str(),
-                TextCase::upper(w.action).c_str(), w.mag);
+                TextCase::upper(std::string(WeaponRecord::name_of(w.action))).c_str(), w.mag);
   return text;
 }
 

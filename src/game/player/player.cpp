@@ -75,10 +75,7 @@ void Player::_build() {
 // ---- pointer capture -------------------------------------------------------------------------
 
 bool Player::is_mouse_captured() const {
-  if (is_remote()) {
-    const auto it = net_in.find("menu");
-    return !(it != net_in.end() && it->is_boolean() && it->get<bool>());
-  }
+  if (is_remote()) return !net_in.menu;
   if (GameSettings::phone) return _mouse_captured;
   // Headless, the input state has no system hold to report and follows the capture asked for.
   return _mouse_captured && Input::get().is_pointer_held();

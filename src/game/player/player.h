@@ -14,6 +14,7 @@
 #include "game/core/layers.h"
 #include "game/core/weapon_record.h"
 #include "game/player/hidden_look.h"
+#include "game/player/remote_input.h"
 #include "game/weapons/blade_target.h"
 #include "game/weapons/bullet_target.h"
 #include "game/weapons/melee_wielder.h"
@@ -362,8 +363,8 @@ class Player : public CharacterBody,
   int net_peer = 0;
   /// This is a LAN client's own view.
   bool net_view = false;
-  /// The remote input record: "mv", "yaw", "pitch", "held", "taps", "menu".
-  nlohmann::json net_in = nlohmann::json::object();
+  /// The remote's latest input, read from its record where the record arrived.
+  RemoteInput net_in;
   /// Eye position from the host's snapshots (`net_view` only).
   glm::vec3 net_eye{0.0f};
   /// The puppet that shows the LAN client's own body, or none.

@@ -102,7 +102,7 @@ void PlayerArms::view(float delta, float rdelta) {
   // 8. The reload: the dip, the left hand on the magazine, the magazine out and back.
   glm::vec3 curves{0.0f};
   if (p.reloading > 0.0f) {
-    if (w.action == "pump")
+    if (w.action == WeaponRecord::Action::PUMP)
       curves = {0.0f, 0.0f, 0.35f};
     else if (w.reload > 0.0f)
       curves = reload_curves(1.0f - p.reloading / w.reload);

@@ -14,19 +14,10 @@ namespace {
 // The presses acted on as events (local) or taps (remote), in the order they are tried.
 constexpr std::array<const char*, 6> PRESS_ACTIONS{"reload", "grenade", "c4", "kick", "weapon_1", "weapon_2"};
 
-bool finite_number(const nlohmann::json& v) {
-  return v.is_number() && std::isfinite(v.get<double>());
-}
-
 }  // namespace
 
 bool Player::_held(const std::string& action) const {
-  if (is_remote()) {
-    const auto held = net_in.find("held");
-    if (held == net_in.end() || !held->is_object()) return false;
-    const auto it = held->find(action);
-    return it != held->end() && it->is_boolean() && it->get<bool>();
-  }
+  if (is_remote()) return net_in.held.contains(action);
   return !inputs_blocked && Input::get().actions().is_pressed(action);
 }
 
@@ -36,19 +27,11 @@ bool Player::_tapped(const std::string& action) const {
 }
 
 glm::vec2 Player::_move_input() const {
-  glm::vec2 v{0.0f};
-  if (is_remote()) {
-    const auto mv = net_in.find("mv");
-    if (mv == net_in.end() || !mv->is_array() || mv->size() != 2 || !finite_number((*mv)[0]) ||
-        !finite_number((*mv)[1]))
-      return v;
-    v = {float((*mv)[0].get<double>()), float((*mv)[1].get<double>())};
-  } else {
-    if (inputs_blocked) return v;
-    const ActionMap& a = Input::get().actions();
-    v = {a.strength("move_right") - a.strength("move_left"),
-         a.strength("move_back") - a.strength("move_forward")};
-  }
+  if (is_remote()) return net_in.move;
+  if (inputs_blocked) return glm::vec2(0.0f);
+  const ActionMap& a = Input::get().actions();
+  const glm::vec2 v{a.strength("move_right") - a.strength("move_left"),
+                    a.strength("move_back") - a.strength("move_forward")};
   const float len = glm::length(v);
   if (!std::isfinite(len)) return glm::vec2(0.0f);
   return len > 1.0f ? v / len : v;
@@ -99,24 +82,16 @@ void Player::_act_on_press(const std::string& action) {
 }
 
 void Player::_remote_tick() {
-  const auto y = net_in.find("yaw");
-  if (y != net_in.end() && finite_number(*y)) yaw = float(y->get<double>());
-  const auto p = net_in.find("pitch");
-  if (p != net_in.end() && finite_number(*p))
-    pitch = std::clamp(float(p->get<double>()), -PITCH_LIMIT, PITCH_LIMIT);
+  if (net_in.yaw) yaw = *net_in.yaw;
+  if (net_in.pitch) pitch = *net_in.pitch;
 
   // Counters run on the remote; a tap is a counter that moved. The first one seen only primes
   // the action, and a counter that moved by several since the last record is one tap.
   _taps.clear();
-  const auto taps = net_in.find("taps");
-  if (taps != net_in.end() && taps->is_object()) {
-    for (const auto& [action, counter] : taps->items()) {
-      if (!counter.is_number_integer()) continue;
-      const int64_t n = counter.get<int64_t>();
-      const auto seen = _taps_seen.find(action);
-      if (seen != _taps_seen.end() && seen->second != n) _taps.insert(action);
-      _taps_seen[action] = n;
-    }
+  for (const auto& [action, n] : net_in.taps) {
+    const auto seen = _taps_seen.find(action);
+    if (seen != _taps_seen.end() && seen->second != n) _taps.insert(action);
+    _taps_seen[action] = n;
   }
   if (dead) return;
   for (const char* action : PRESS_ACTIONS)

@@ -63,7 +63,7 @@ void Player::_view_update(float delta, float rdelta) {
   // 1. Aiming weight.
   const bool arms_free = !view || (!view->grabbed && view->wall < 0.5f);
   const bool wanted = !melee_on && !dead && (!body || _body_gun()) && is_mouse_captured() && _held("aim") &&
-                      (reloading <= 0.0f || w.action == "pump") && arms_free;
+                      (reloading <= 0.0f || w.action == WeaponRecord::Action::PUMP) && arms_free;
   const float rate = (w.scoped() ? ADS_RATE_SCOPED : ADS_RATE) * w.handling_factor();
   ads = move_toward(ads, wanted ? 1.0f : 0.0f, rdelta * rate);
 

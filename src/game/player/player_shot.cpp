@@ -57,7 +57,7 @@ void Player::_fire(const WeaponRecord& w) {
   // 2.
   cooldown = w.rate;
   --ammo[size_t(current)];
-  if (w.action == "pump" || w.action == "bolt") cycle = 1.0f;
+  if (w.action == WeaponRecord::Action::PUMP || w.action == WeaponRecord::Action::BOLT) cycle = 1.0f;
   hud_changed.emit();
   // 3.
   _sound(w.sound, SHOT_DB, 1.0f);
@@ -102,7 +102,7 @@ void Player::_fire(const WeaponRecord& w) {
   }
   // 5.
   Game& game = Game::get();
-  game.record_danger(origin, ORIGIN_RADIUS, ORIGIN_INTENSITY, ORIGIN_LIFE, "gunfire_origin");
+  game.record_danger(origin, ORIGIN_RADIUS, ORIGIN_INTENSITY, ORIGIN_LIFE, DangerZone::Type::GUNFIRE_ORIGIN);
   // 6. Held by handle: what a ragdoll does on hearing may change the group or free a body.
   std::vector<Handle<ActiveRagdoll>> npcs;
   if (Scene* s = scene())
@@ -139,7 +139,8 @@ void Player::_fire(const WeaponRecord& w) {
         last_target_t = 0.0f;
       }
     }
-    game.record_danger(pellet.end, IMPACT_RADIUS, IMPACT_INTENSITY, IMPACT_LIFE, "bullet_impact");
+    game.record_danger(pellet.end, IMPACT_RADIUS, IMPACT_INTENSITY, IMPACT_LIFE,
+                       DangerZone::Type::BULLET_IMPACT);
     const std::optional<glm::vec3> from = view ? view->muzzle() : std::nullopt;
     Ballistics::tracer(parent(), from.value_or(origin), pellet.end);
     for (const Handle<ActiveRagdoll>& h : npcs) {

@@ -138,7 +138,7 @@ void Player::_weapon_step(float delta) {
   cooldown = run_down(cooldown, delta);
   const WeaponRecord& w = weapon();
   int& rounds = ammo[size_t(current)];
-  const bool pump = w.action == "pump";
+  const bool pump = w.action == WeaponRecord::Action::PUMP;
   // 3. A pump gun takes one shell per "reload" seconds and goes on while the tube has room.
   if (reloading > 0.0f) {
     reloading = run_down(reloading, delta);
@@ -163,7 +163,7 @@ void Player::_weapon_step(float delta) {
   }
   // 5.
   const bool fire_held = _held("fire");
-  bool pulled = w.action == "auto" ? fire_held : _tapped("fire");
+  bool pulled = w.action == WeaponRecord::Action::AUTO ? fire_held : _tapped("fire");
   // 6. The click that captured the pointer never fires, nor does holding it on. A click
   // shorter than a tick is still latched as a tap in the tick that sees it let go, so that
   // tick holds fire back too.

@@ -76,10 +76,7 @@ std::string parts_text(const std::string& gun, const GunBuild& build) {
 }  // namespace
 
 std::vector<Workbench::StatRow> Workbench::stat_rows(const WeaponRecord& w) {
-  int index = w.base.value_or(0);
-  for (int i = 0; i < Guns::COUNT; ++i)
-    if (Guns::WEAPONS[size_t(i)].name == w.name) index = i;
-  const WeaponRecord& s = Guns::WEAPONS[size_t(index)];
+  const WeaponRecord& s = Guns::WEAPONS[size_t(w.id)];
   const double handling = w.handling_factor() * 100.0, noise = w.loudness() * 100.0;
   std::vector<StatRow> rows{
       numeric("SPREAD", format("%.2f MRAD", w.spread * 1000.0), w.spread * 1000.0, s.spread * 1000.0, false),

@@ -26,12 +26,6 @@ std::optional<GunBuild> valid_build(int gun, const Json& v) {
   return b;
 }
 
-int index_of(const std::string& name) {
-  for (int i = 0; i < Guns::COUNT; ++i)
-    if (Guns::WEAPONS[size_t(i)].name == name) return i;
-  return -1;
-}
-
 bool taken(std::string_view name) {
   return std::find(Workbench::NAME_TAKEN.begin(), Workbench::NAME_TAKEN.end(), name) !=
          Workbench::NAME_TAKEN.end();
@@ -67,8 +61,10 @@ void load_presets(const ConfigFile& cfg) {
     const auto gun = e.find("gun"), name = e.find("name"), build = e.find("build");
     if (gun == e.end() || name == e.end() || build == e.end() || !gun->is_string() || !name->is_string())
       continue;
-    const int index = index_of(gun->get<std::string>());
-    if (index < 0 || kept[size_t(index)] >= Workbench::PRESET_MAX) continue;
+    const std::optional<Gun::Id> parsed = Gun::parse(gun->get_ref<const std::string&>());
+    if (!parsed) continue;
+    const int index = *parsed;
+    if (kept[size_t(index)] >= Workbench::PRESET_MAX) continue;
     const std::optional<GunBuild> b = valid_build(index, *build);
     const std::string& n = name->get_ref<const std::string&>();
     if (!b || Workbench::clean_name(n) != n || taken(n) || find(gun->get<std::string>(), n)) continue;

@@ -67,6 +67,6 @@ nlohmann::json ActiveRagdoll::telemetry() const {
       {"legs", {leg(Side::L), leg(Side::R)}},
       {"wounds", wounds},
       {"paralyzed", paralyzed},
-      {"cause", death_cause},
+      {"cause", name_of(death_cause)},
   };
 }

@@ -255,7 +255,8 @@ void Hud::_update_weapon_panel() {
     return;
   }
   const WeaponRecord& w = p->weapon();
-  _weapon_name->set_text(TextCase::upper(w.name) + "  ·  " + TextCase::upper(w.action));
+  _weapon_name->set_text(TextCase::upper(w.name) + "  ·  " +
+                         TextCase::upper(std::string(WeaponRecord::name_of(w.action))));
   const int rounds = p->current >= 0 && p->current < int(p->ammo.size()) ? p->ammo[size_t(p->current)] : 0;
   std::snprintf(buf, sizeof buf, "%02d / %d", rounds, w.mag);
   _weapon_count->set_text(buf);

@@ -198,8 +198,9 @@ class Hud : public CanvasLayer {
   static std::string status_text(const std::string& subtitle, int fps, bool xray);
   static std::string counter_text(int living);
   static std::string time_text(double scale);
-  /// The telemetry panel's lines for a `TelemetryRecord` (absent values read as 0 or none).
-  static std::string telemetry_text(const nlohmann::json& record);
+  /// The telemetry panel's lines for a `TelemetryRecord` (absent values read as 0 or none); a
+  /// `dead` body's ends with its cause of death.
+  static std::string telemetry_text(const nlohmann::json& record, bool dead);
   /// "  ·  FRAG %s  ·  C4 %s", a negative count (unlimited) shown as "∞".
   static std::string throwables_text(int grenades, int c4s);
   /// The key help lines joined, with the grab key worded for "ARMS" when `arms`.

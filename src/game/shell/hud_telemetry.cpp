@@ -49,7 +49,7 @@ void Hud::_update_focus(double real_dt) {
     _telemetry_panel->hide();
     return;
   }
-  _telemetry->set_text(telemetry_text(f->telemetry()));
+  _telemetry->set_text(telemetry_text(f->telemetry(), f->is_dead()));
   _telemetry_panel->show();
 }
 
@@ -70,7 +70,7 @@ ActiveRagdoll* Hud::_looked_at() const {
   return hit.body->meta_object<ActiveRagdoll>("ragdoll");
 }
 
-std::string Hud::telemetry_text(const nlohmann::json& rec) {
+std::string Hud::telemetry_text(const nlohmann::json& rec, bool dead) {
   char buf[200];
   std::string out = "HUMANOID TELEMETRY";
   auto line = [&out](const std::string& l) { out += '\n' + l; };
@@ -108,6 +108,6 @@ std::string Hud::telemetry_text(const nlohmann::json& rec) {
     std::snprintf(buf, sizeof buf, "  +%d more", int(wounds.size() - shown));
     line(buf);
   }
-  if (state == "DEAD") line("CAUSE OF DEATH: " + text(rec, "cause"));
+  if (dead) line("CAUSE OF DEATH: " + text(rec, "cause"));
   return out;
 }

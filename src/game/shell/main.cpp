@@ -145,14 +145,14 @@ bool Main::_decide_night() const {
   return halloween;
 }
 
-nlohmann::json Main::_decide_map() const {
-  if (!pause_enabled || spooky) return nullptr;
+std::optional<MapRecord> Main::_decide_map() const {
+  if (!pause_enabled || spooky) return std::nullopt;
   if (lan_mode == LanMode::SOLO) return custom_map;
   const LanSession* s = scene() ? LanSession::find(*scene()) : nullptr;
-  if (!s || !s->game.is_object()) return nullptr;
+  if (!s || !s->game.is_object()) return std::nullopt;
   const auto map = s->game.find("map");
   // A map from a peer that is not a record counts as none.
-  return map != s->game.end() && map->is_object() ? *map : nlohmann::json();
+  return map != s->game.end() ? MapRecord::from_json(*map) : std::nullopt;
 }
 
 void Main::_build_day_environment() {
@@ -186,12 +186,12 @@ void Main::_build_day_environment() {
   sun->shadow_max_distance = 60.0f;
 }
 
-void Main::_build_arena(const nlohmann::json& map) {
+void Main::_build_arena(const std::optional<MapRecord>& map) {
   std::unique_ptr<Level> arena;
   if (spooky) {
     arena = std::make_unique<Cemetery>();
-  } else if (is_filled(map)) {
-    arena = std::make_unique<CustomLevel>(map, false);
+  } else if (map) {
+    arena = std::make_unique<CustomLevel>(*map, false);
   } else if (hall_override) {
     arena = hall_override();
   } else {

@@ -4,11 +4,14 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/lan/lan_mode.h"
+#include "game/modes/map_record.h"
 #include "game/modes/mode_host.h"
+#include "game/modes/sandbox_setup_record.h"
 #include "platform/random/rng.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/spatial_node.h"
@@ -81,14 +84,14 @@ class Main : public SpatialNode, public ModeHost {
 
   // The mode, chosen before the view opens; kept for the whole run, so a restart repeats it.
   inline static bool battle_mode = false;
-  /// `SandboxSetupRecord` {"count", "kit"}; empty (null) means the default spawning.
-  inline static nlohmann::json sandbox_setup;
+  /// The sandbox start; none means the default spawning.
+  inline static std::optional<SandboxSetupRecord> sandbox_setup;
   inline static LanMode lan_mode = LanMode::SOLO;
   inline static bool halloween = false;
   /// The menu backdrop is the night cemetery.
   inline static bool menu_night = false;
-  /// `MapRecord`; empty (null) means the default hall.
-  inline static nlohmann::json custom_map;
+  /// The map to play; none means the default hall.
+  inline static std::optional<MapRecord> custom_map;
   /// When set, builds the arena that stands in for the default hall (developer tools that
   /// measure on arenas of their own).
   inline static std::function<std::unique_ptr<Level>()> hall_override;
@@ -175,9 +178,9 @@ class Main : public SpatialNode, public ModeHost {
  private:
   void _seed();
   bool _decide_night() const;
-  nlohmann::json _decide_map() const;
+  std::optional<MapRecord> _decide_map() const;
   void _build_day_environment();
-  void _build_arena(const nlohmann::json& map);
+  void _build_arena(const std::optional<MapRecord>& map);
   void _build_player();
   void _mount_torch();
   void _start_room_tone();

@@ -172,20 +172,16 @@ std::vector<glm::vec3> Main::start_spots(int n) {
 }
 
 void Main::_sandbox_spawn() {
-  if (!is_filled(sandbox_setup) || !pause_enabled) {
+  if (!sandbox_setup || !pause_enabled) {
     std::vector<glm::vec3> points = level->spawn_points;
     shuffle(points);
     const size_t count = std::min(size_t(std::max(initial_specimens, 0)), points.size());
     for (size_t i = 0; i < count; ++i) spawn_npc(points[i], _rng.randf_range(0.0f, TAU), true);
     for (const glm::vec3& h : level->high_spots()) spawn_npc(h, 0.0f, true);
   } else {
-    const auto kit_it = sandbox_setup.find("kit");
-    const nlohmann::json kit =
-        kit_it != sandbox_setup.end() && kit_it->is_object() ? *kit_it : nlohmann::json();
-    const auto count_it = sandbox_setup.find("count");
-    const int count = count_it != sandbox_setup.end() ? std::max(index_value(*count_it), 0) : 0;
+    const nlohmann::json& kit = sandbox_setup->kit;
     const bool geared = !is_filled(kit);
-    for (const glm::vec3& p : start_spots(count))
+    for (const glm::vec3& p : start_spots(sandbox_setup->count))
       spawn_npc(p, p.y < 0.5f ? _rng.randf_range(0.0f, TAU) : 0.0f, geared, kit);
   }
   char line[64];

@@ -57,7 +57,7 @@ void Menu::on_enter_tree() {
   _built = true;
   Main::lan_mode = LanMode::SOLO;
   Main::halloween = false;
-  Main::custom_map = nullptr;
+  Main::custom_map = std::nullopt;
   MapEditor::testing = false;
   if (LanSession* lan = LanSession::find(*scene())) lan->leave();
   GameSettings::load_and_apply();
@@ -155,7 +155,7 @@ void Menu::_on_start(bool battle, LanMode lan, bool spooky) {
   Main::battle_mode = battle;
   Main::lan_mode = lan;
   Main::halloween = spooky;
-  Main::custom_map = nullptr;
+  Main::custom_map = std::nullopt;
   _rules = false;
   _fade_music_out([this] { _leave_for(ViewPaths::MAIN); });
 }

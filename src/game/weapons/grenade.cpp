@@ -174,7 +174,7 @@ void Grenade::_blast(const glm::vec3& c) {
   // 6., 7.
   Sfx::get().play_at("boom", c, BOOM_DB);
   Game& game = Game::get();
-  game.record_danger(c, DANGER_RADIUS, DANGER_INTENSITY, DANGER_LIFE, "explosion");
+  game.record_danger(c, DANGER_RADIUS, DANGER_INTENSITY, DANGER_LIFE, DangerZone::Type::EXPLOSION);
   // 8. Every ragdoll hears it; those who saw the throw know where the thrower stood.
   if (s) {
     const bool thrower_alive = static_cast<bool>(thrower);

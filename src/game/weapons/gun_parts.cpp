@@ -1,6 +1,7 @@
 #include "game/weapons/gun_parts.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 bool contains(const std::vector<std::string>& ids, std::string_view id) {
@@ -20,16 +21,14 @@ std::string clashing(std::string_view gun, std::string_view slot, std::string_vi
 }
 }  // namespace
 
-const std::vector<std::pair<std::string, GunSlotTable>> GunParts::SLOTS{
-    {"Pistol", _pistol()}, {"Rifle", _rifle()}, {"Shotgun", _shotgun()},
-    {"Sniper", _sniper()}, {"AK-74", _ak74()},  {"M4A1", _m4a1()},
+const std::array<GunSlotTable, Gun::COUNT> GunParts::SLOTS{
+    _pistol(), _rifle(), _shotgun(), _sniper(), _ak74(), _m4a1(),
 };
 
 const GunSlotTable& GunParts::slots(std::string_view wname) {
   static const GunSlotTable kNone;
-  for (const auto& [name, table] : SLOTS)
-    if (name == wname) return table;
-  return kNone;
+  const std::optional<Gun::Id> gun = Gun::parse(wname);
+  return gun ? SLOTS[size_t(*gun)] : kNone;
 }
 
 const GunSlotRecord* GunParts::slot(std::string_view wname, std::string_view slot) {

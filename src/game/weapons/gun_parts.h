@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/gun.h"
 #include "game/core/gun_build.h"
 #include "game/weapons/gun_slot_record.h"
 
@@ -20,8 +21,8 @@ class GunParts {
                                                         "reload", "handling", "loud"};
   /// Record values that parts add to.
   static constexpr std::array<std::string_view, 2> ADD{"mass", "mag"};
-  /// Gun name to its slots, each gun's slots in slot order.
-  static const std::vector<std::pair<std::string, GunSlotTable>> SLOTS;
+  /// Each gun's slots in slot order, by gun index.
+  static const std::array<GunSlotTable, Gun::COUNT> SLOTS;
 
   /// The gun's slot table, empty for a name without slots.
   static const GunSlotTable& slots(std::string_view wname);

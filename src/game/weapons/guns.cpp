@@ -9,33 +9,44 @@
 #include "game/core/calibers.h"
 #include "game/weapons/gun_parts.h"
 
+namespace {
+constexpr auto AUTO = WeaponRecord::Action::AUTO, SEMI = WeaponRecord::Action::SEMI,
+               PUMP = WeaponRecord::Action::PUMP, BOLT = WeaponRecord::Action::BOLT;
+
+// The rows in gun index order, each named by its gun.
+std::array<WeaponRecord, Guns::COUNT> named(std::array<WeaponRecord, Guns::COUNT> rows) {
+  for (WeaponRecord& r : rows) r.name = Gun::name_of(r.id);
+  return rows;
+}
+}  // namespace
+
 // clang-format off
-const std::array<WeaponRecord, Guns::COUNT> Guns::WEAPONS{{
-    {.name = "Pistol", .cal = &Calibers::NINE_MM, .rate = 0.13f, .action = "semi", .mag = 12, .pellets = 1,
+const std::array<WeaponRecord, Guns::COUNT> Guns::WEAPONS = named({{
+    {.id = Gun::PISTOL, .cal = &Calibers::NINE_MM, .rate = 0.13f, .action = SEMI, .mag = 12, .pellets = 1,
      .spread = 0.004f, .recoil = 0.035f, .reload = 1.2f, .sound = "pistol",
      .aim_y = -0.036f, .aim_z = -0.5f, .hip = glm::vec3(0.08f, -0.13f, -0.5f),
      .grip = {0, -0.1f, 0}, .support = {-0.04f, -0.09f, -0.04f}, .mass = 1.0f, .kick = 3.0f},
-    {.name = "Rifle", .cal = &Calibers::RIFLE, .rate = 0.09f, .action = "auto", .mag = 30, .pellets = 1,
+    {.id = Gun::RIFLE, .cal = &Calibers::RIFLE, .rate = 0.09f, .action = AUTO, .mag = 30, .pellets = 1,
      .spread = 0.007f, .recoil = 0.022f, .reload = 1.8f, .sound = "rifle",
      .aim_y = -0.105f,
      .grip = {0, -0.11f, -0.08f}, .support = {0, -0.06f, -0.33f}, .mass = 3.6f, .kick = 6.0f},
-    {.name = "Shotgun", .cal = &Calibers::BUCK, .rate = 0.85f, .action = "pump", .mag = 6, .pellets = 9,
+    {.id = Gun::SHOTGUN, .cal = &Calibers::BUCK, .rate = 0.85f, .action = PUMP, .mag = 6, .pellets = 9,
      .spread = 0.055f, .recoil = 0.09f, .reload = 0.45f, .sound = "shotgun",
      .aim_y = -0.11f,
      .grip = {0, -0.08f, 0.02f}, .support = {0, -0.08f, -0.4f}, .mass = 3.4f, .kick = 12.0f},
-    {.name = "Sniper", .cal = &Calibers::RIFLE, .rate = 1.25f, .action = "bolt", .mag = 5, .pellets = 1,
+    {.id = Gun::SNIPER, .cal = &Calibers::RIFLE, .rate = 1.25f, .action = BOLT, .mag = 5, .pellets = 1,
      .spread = 0.0004f, .recoil = 0.07f, .reload = 2.4f, .sound = "sniper",
      .aim_y = -0.15f, .scope = true,
      .grip = {0, -0.1f, 0.05f}, .support = {0, -0.05f, -0.32f}, .mass = 5.0f, .kick = 9.0f},
-    {.name = "AK-74", .cal = &Calibers::FIVE_FOUR_FIVE, .rate = 0.092f, .action = "auto", .mag = 30, .pellets = 1,
+    {.id = Gun::AK74, .cal = &Calibers::FIVE_FOUR_FIVE, .rate = 0.092f, .action = AUTO, .mag = 30, .pellets = 1,
      .spread = 0.006f, .recoil = 0.017f, .reload = 1.9f, .sound = "rifle",
      .aim_y = -0.064f, .hip = glm::vec3(0.16f, -0.13f, -0.265f), .hip_turn = 0.12f,
      .grip = {0, -0.106f, -0.08f}, .support = {0, -0.012f, -0.373f}, .mass = 3.3f, .kick = 4.5f},
-    {.name = "M4A1", .cal = &Calibers::FIVE_FIVE_SIX, .rate = 0.075f, .action = "auto", .mag = 30, .pellets = 1,
+    {.id = Gun::M4A1, .cal = &Calibers::FIVE_FIVE_SIX, .rate = 0.075f, .action = AUTO, .mag = 30, .pellets = 1,
      .spread = 0.005f, .recoil = 0.015f, .reload = 1.8f, .sound = "rifle",
      .aim_y = -0.092f, .hip_turn = -0.12f,
      .grip = {0, -0.131f, -0.08f}, .support = {0, -0.004f, -0.315f}, .mass = 3.1f, .kick = 4.0f},
-}};
+}});
 // clang-format on
 
 std::unordered_map<std::string, std::unique_ptr<Guns::Built>> Guns::_built;
@@ -81,7 +92,7 @@ std::string Guns::key_of(int base, const GunBuild& build, GunBuild* fitted) {
 const WeaponRecord& Guns::weapon(int base, const GunBuild& build) {
   if (!is_valid(base)) {
     _report("Guns: no gun of index " + std::to_string(base) + "; the Pistol stands in");
-    return WEAPONS[0];
+    return WEAPONS[Gun::PISTOL];
   }
   const WeaponRecord& row = WEAPONS[size_t(base)];
   bool any = false;

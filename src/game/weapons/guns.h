@@ -26,8 +26,8 @@ class SpatialNode;
 /// Class-level constants, caches and functions only; never instanced.
 class Guns {
  public:
-  static constexpr int COUNT = 6;
-  /// The six catalogue rows; the position is the gun index.
+  static constexpr int COUNT = Gun::COUNT;
+  /// The six catalogue rows; the position is the gun index, `Gun::Id`.
   static const std::array<WeaponRecord, COUNT> WEAPONS;
 
   /// One box of a model's frame or collision: [size, centre].
@@ -63,8 +63,8 @@ class Guns {
   static std::vector<std::pair<std::string, glm::vec3>> slot_points(const WeaponRecord& w);
   /// The record's layout: the cached assembly's for a fitted record, else a fresh stock layout.
   static GunLayout layout(const WeaponRecord& w);
-  /// A fresh layout of a gun as it comes (an empty one for a name outside the catalogue).
-  static GunLayout stock_layout(std::string_view wname);
+  /// A fresh layout of a gun as it comes (an empty one for an id outside the catalogue).
+  static GunLayout stock_layout(Gun::Id id);
 
   /// Assembles a fitted gun; `fitted` holds slot to non-empty id in slot order.
   static Built _assemble(int base, const GunBuild& fitted, const std::string& key);
@@ -76,7 +76,7 @@ class Guns {
   /// Height of a sight part's sight line above its attach point.
   static float _eye(const GunPartRecord& part);
   /// The gun's own detailed look (empty for the four box guns), made once per name.
-  static const std::vector<LookBlock>& _look(std::string_view wname);
+  static const std::vector<LookBlock>& _look(Gun::Id id);
   static LookBlock _block(const glm::vec3& size, const glm::vec3& at, std::string material, float tilt = 0.0f,
                           float top = 1.0f, float shear = 0.0f, std::string slot = "");
 

@@ -144,13 +144,13 @@ Guns::Built Guns::_assemble(int base, const GunBuild& fitted, const std::string&
   w.key = key;
   // 2.
   const GunSlotTable& slots = GunParts::slots(w.name);
-  GunLayout layout = stock_layout(w.name);
+  GunLayout layout = stock_layout(w.id);
   const auto places = _slot_places(w.name, fitted);
   // 3, 4. The stock parts of fitted slots go.
   std::vector<LayoutBox> kept;
   for (LayoutBox& b : layout.parts)
     if (b.slot.empty() || fitted.get(b.slot).empty()) kept.push_back(std::move(b));
-  const std::vector<LookBlock>& own_look = _look(w.name);
+  const std::vector<LookBlock>& own_look = _look(w.id);
   const bool has_look = !own_look.empty();
   std::vector<LookBlock> look;
   for (const LookBlock& b : own_look)
@@ -193,7 +193,7 @@ Guns::Built Guns::_assemble(int base, const GunBuild& fitted, const std::string&
 GunLayout Guns::layout(const WeaponRecord& w) {
   if (w.fitted())
     if (const auto it = _built.find(w.key); it != _built.end()) return it->second->layout;
-  return stock_layout(w.name);
+  return stock_layout(w.id);
 }
 
 std::vector<std::pair<std::string, glm::vec3>> Guns::slot_points(const WeaponRecord& w) {

@@ -8,90 +8,103 @@ constexpr const char* F = "";  // a fixed box
 }  // namespace
 
 // clang-format off
-GunLayout Guns::stock_layout(std::string_view wname) {
+GunLayout Guns::stock_layout(Gun::Id id) {
   GunLayout l;
-  if (wname == "Pistol") {
-    l.muzzle_z = -0.21f;
-    l.trigger = {0, -0.035f, -0.055f};
-    l.parts = {
-        {{0.035f, 0.045f, 0.2f}, {0, 0, -0.1f}, "metal", F, ""},
-        {{0.03f, 0.1f, 0.045f}, {0, -0.065f, -0.02f}, "metal", F, ""},
-        {{0.037f, 0.01f, 0.06f}, {0, -0.018f, -0.15f}, "orange", F, ""},
-        {{0.01f, 0.014f, 0.01f}, {0, 0.029f, -0.19f}, "metal", F, "sight"},
-        {{0.026f, 0.012f, 0.01f}, {0, 0.028f, -0.01f}, "metal", F, "sight"},
-    };
-    l.hands = {{{0, -0.068f, -0.02f}, "two", F}};
-  } else if (wname == "Rifle") {
-    l.muzzle_z = -0.62f;
-    l.parts = {
-        {{0.05f, 0.07f, 0.38f}, {0, 0, -0.12f}, "metal", F, ""},
-        {{0.025f, 0.025f, 0.32f}, {0, 0.01f, -0.45f}, "metal", F, "barrel"},
-        {{0.035f, 0.12f, 0.05f}, {0, -0.08f, -0.15f}, "metal", F, "mag"},
-        {{0.04f, 0.08f, 0.2f}, {0, -0.02f, 0.15f}, "metal", F, "stock"},
-        {{0.052f, 0.02f, 0.18f}, {0, -0.04f, -0.3f}, "orange", F, ""},
-        {{0.03f, 0.03f, 0.1f}, {0, 0.055f, -0.12f}, "metal", F, "sight"},
-    };
-    l.hands = {{{0, -0.078f, -0.06f}, "grip", F}, {{0, -0.05f, -0.33f}, "under", F}};
-  } else if (wname == "Shotgun") {
-    l.muzzle_z = -0.68f;
-    l.trigger = {0, -0.045f, -0.01f};
-    l.moving = {{"Pump", {0, -0.035f, -0.4f}}};
-    l.parts = {
-        {{0.055f, 0.07f, 0.3f}, {0, 0, -0.08f}, "metal", F, ""},
-        {{0.035f, 0.035f, 0.45f}, {0, 0.015f, -0.45f}, "metal", F, "barrel"},
-        {{0.05f, 0.045f, 0.2f}, {0, 0, 0}, "orange", "Pump", ""},
-        {{0.045f, 0.09f, 0.22f}, {0, -0.03f, 0.17f}, "metal", F, "stock"},
-    };
-    l.hands = {{{0, -0.075f, 0.03f}, "grip", F}, {{0, -0.0225f, 0}, "under", "Pump"}};
-  } else if (wname == "Sniper") {
-    l.muzzle_z = -0.9f;
-    l.trigger = {0, -0.045f, 0.02f};
-    l.moving = {{"Bolt", {0.04f, 0.02f, 0}}};
-    l.parts = {
-        {{0.05f, 0.07f, 0.42f}, {0, 0, -0.1f}, "metal", F, ""},
-        {{0.022f, 0.022f, 0.6f}, {0, 0.01f, -0.6f}, "metal", F, "barrel"},
-        {{0.045f, 0.1f, 0.3f}, {0, -0.03f, 0.24f}, "metal", F, "stock"},
-        {{0.047f, 0.03f, 0.12f}, {0, -0.03f, 0.3f}, "orange", F, "stock"},
-        {{0.045f, 0.045f, 0.32f}, {0, 0.075f, -0.1f}, "metal", F, "sight"},
-        {{0.06f, 0.06f, 0.04f}, {0, 0.075f, -0.27f}, "metal", F, "sight"},
-        {{0.05f, 0.05f, 0.005f}, {0, 0.075f, -0.293f}, "glass", F, "sight"},
-        {{0.04f, 0.012f, 0.012f}, {0, 0, 0}, "metal", "Bolt", ""},
-    };
-    l.hands = {{{0, -0.085f, 0.02f}, "grip", F}, {{0, -0.035f, -0.27f}, "under", F}};
-  } else if (wname == "AK-74") {
-    // Never drawn (the look is), but they collide, frame and give slot points.
-    l.muzzle_z = -0.7626f;
-    l.trigger = {0, -0.0407f, -0.1114f};
-    l.parts = {
-        {{0.045f, 0.0909f, 0.4528f}, {0, 0.0189f, -0.4649f}, "metal", F, ""},
-        {{0.03f, 0.0283f, 0.0764f}, {0, 0.0055f, -0.7244f}, "metal", F, "muzzle"},
-        {{0.045f, 0.082f, 0.2326f}, {0, 0.0145f, -0.1431f}, "metal", F, ""},
-        {{0.045f, 0.1476f, 0.0984f}, {0, -0.0944f, -0.2057f}, "metal", F, "mag"},
-        {{0.045f, 0.0954f, 0.0581f}, {0, -0.0742f, -0.0589f}, "metal", F, ""},
-        {{0.045f, 0.088f, 0.2072f}, {0, -0.0124f, 0.0768f}, "metal", F, "stock"},
-    };
-    l.hands = {{{0, -0.082f, -0.06f}, "grip", F}, {{0, 0, -0.323f}, "under", F}};
-  } else if (wname == "M4A1") {
-    l.muzzle_z = -0.6391f;
-    l.trigger = {0, -0.06f, -0.112f};
-    l.parts = {
-        {{0.045f, 0.0276f, 0.0605f}, {0, 0.01f, -0.6088f}, "metal", F, "muzzle"},
-        {{0.045f, 0.0973f, 0.1946f}, {0, 0.0435f, -0.4813f}, "metal", F, ""},
-        {{0.045f, 0.0789f, 0.3635f}, {0, 0.0087f, -0.2023f}, "metal", F, ""},
-        {{0.045f, 0.0527f, 0.2094f}, {0, 0.0744f, -0.1413f}, "metal", F, "sight"},
-        {{0.045f, 0.0519f, 0.1762f}, {0, -0.0567f, -0.1448f}, "metal", F, ""},
-        {{0.045f, 0.1308f, 0.096f}, {0, -0.1323f, -0.202f}, "metal", F, "mag"},
-        {{0.045f, 0.1071f, 0.0776f}, {0, -0.1021f, -0.0561f}, "metal", F, ""},
-        {{0.045f, 0.1426f, 0.2235f}, {0, -0.0317f, 0.0892f}, "metal", F, "stock"},
-    };
-    l.hands = {{{0, -0.1065f, -0.06f}, "grip", F}, {{0, 0.008f, -0.315f}, "under", F}};
+  switch (id) {
+    case Gun::PISTOL: {
+      l.muzzle_z = -0.21f;
+      l.trigger = {0, -0.035f, -0.055f};
+      l.parts = {
+          {{0.035f, 0.045f, 0.2f}, {0, 0, -0.1f}, "metal", F, ""},
+          {{0.03f, 0.1f, 0.045f}, {0, -0.065f, -0.02f}, "metal", F, ""},
+          {{0.037f, 0.01f, 0.06f}, {0, -0.018f, -0.15f}, "orange", F, ""},
+          {{0.01f, 0.014f, 0.01f}, {0, 0.029f, -0.19f}, "metal", F, "sight"},
+          {{0.026f, 0.012f, 0.01f}, {0, 0.028f, -0.01f}, "metal", F, "sight"},
+      };
+      l.hands = {{{0, -0.068f, -0.02f}, "two", F}};
+      break;
+    }
+    case Gun::RIFLE: {
+      l.muzzle_z = -0.62f;
+      l.parts = {
+          {{0.05f, 0.07f, 0.38f}, {0, 0, -0.12f}, "metal", F, ""},
+          {{0.025f, 0.025f, 0.32f}, {0, 0.01f, -0.45f}, "metal", F, "barrel"},
+          {{0.035f, 0.12f, 0.05f}, {0, -0.08f, -0.15f}, "metal", F, "mag"},
+          {{0.04f, 0.08f, 0.2f}, {0, -0.02f, 0.15f}, "metal", F, "stock"},
+          {{0.052f, 0.02f, 0.18f}, {0, -0.04f, -0.3f}, "orange", F, ""},
+          {{0.03f, 0.03f, 0.1f}, {0, 0.055f, -0.12f}, "metal", F, "sight"},
+      };
+      l.hands = {{{0, -0.078f, -0.06f}, "grip", F}, {{0, -0.05f, -0.33f}, "under", F}};
+      break;
+    }
+    case Gun::SHOTGUN: {
+      l.muzzle_z = -0.68f;
+      l.trigger = {0, -0.045f, -0.01f};
+      l.moving = {{"Pump", {0, -0.035f, -0.4f}}};
+      l.parts = {
+          {{0.055f, 0.07f, 0.3f}, {0, 0, -0.08f}, "metal", F, ""},
+          {{0.035f, 0.035f, 0.45f}, {0, 0.015f, -0.45f}, "metal", F, "barrel"},
+          {{0.05f, 0.045f, 0.2f}, {0, 0, 0}, "orange", "Pump", ""},
+          {{0.045f, 0.09f, 0.22f}, {0, -0.03f, 0.17f}, "metal", F, "stock"},
+      };
+      l.hands = {{{0, -0.075f, 0.03f}, "grip", F}, {{0, -0.0225f, 0}, "under", "Pump"}};
+      break;
+    }
+    case Gun::SNIPER: {
+      l.muzzle_z = -0.9f;
+      l.trigger = {0, -0.045f, 0.02f};
+      l.moving = {{"Bolt", {0.04f, 0.02f, 0}}};
+      l.parts = {
+          {{0.05f, 0.07f, 0.42f}, {0, 0, -0.1f}, "metal", F, ""},
+          {{0.022f, 0.022f, 0.6f}, {0, 0.01f, -0.6f}, "metal", F, "barrel"},
+          {{0.045f, 0.1f, 0.3f}, {0, -0.03f, 0.24f}, "metal", F, "stock"},
+          {{0.047f, 0.03f, 0.12f}, {0, -0.03f, 0.3f}, "orange", F, "stock"},
+          {{0.045f, 0.045f, 0.32f}, {0, 0.075f, -0.1f}, "metal", F, "sight"},
+          {{0.06f, 0.06f, 0.04f}, {0, 0.075f, -0.27f}, "metal", F, "sight"},
+          {{0.05f, 0.05f, 0.005f}, {0, 0.075f, -0.293f}, "glass", F, "sight"},
+          {{0.04f, 0.012f, 0.012f}, {0, 0, 0}, "metal", "Bolt", ""},
+      };
+      l.hands = {{{0, -0.085f, 0.02f}, "grip", F}, {{0, -0.035f, -0.27f}, "under", F}};
+      break;
+    }
+    case Gun::AK74: {
+      // Never drawn (the look is), but they collide, frame and give slot points.
+      l.muzzle_z = -0.7626f;
+      l.trigger = {0, -0.0407f, -0.1114f};
+      l.parts = {
+          {{0.045f, 0.0909f, 0.4528f}, {0, 0.0189f, -0.4649f}, "metal", F, ""},
+          {{0.03f, 0.0283f, 0.0764f}, {0, 0.0055f, -0.7244f}, "metal", F, "muzzle"},
+          {{0.045f, 0.082f, 0.2326f}, {0, 0.0145f, -0.1431f}, "metal", F, ""},
+          {{0.045f, 0.1476f, 0.0984f}, {0, -0.0944f, -0.2057f}, "metal", F, "mag"},
+          {{0.045f, 0.0954f, 0.0581f}, {0, -0.0742f, -0.0589f}, "metal", F, ""},
+          {{0.045f, 0.088f, 0.2072f}, {0, -0.0124f, 0.0768f}, "metal", F, "stock"},
+      };
+      l.hands = {{{0, -0.082f, -0.06f}, "grip", F}, {{0, 0, -0.323f}, "under", F}};
+      break;
+    }
+    case Gun::M4A1: {
+      l.muzzle_z = -0.6391f;
+      l.trigger = {0, -0.06f, -0.112f};
+      l.parts = {
+          {{0.045f, 0.0276f, 0.0605f}, {0, 0.01f, -0.6088f}, "metal", F, "muzzle"},
+          {{0.045f, 0.0973f, 0.1946f}, {0, 0.0435f, -0.4813f}, "metal", F, ""},
+          {{0.045f, 0.0789f, 0.3635f}, {0, 0.0087f, -0.2023f}, "metal", F, ""},
+          {{0.045f, 0.0527f, 0.2094f}, {0, 0.0744f, -0.1413f}, "metal", F, "sight"},
+          {{0.045f, 0.0519f, 0.1762f}, {0, -0.0567f, -0.1448f}, "metal", F, ""},
+          {{0.045f, 0.1308f, 0.096f}, {0, -0.1323f, -0.202f}, "metal", F, "mag"},
+          {{0.045f, 0.1071f, 0.0776f}, {0, -0.1021f, -0.0561f}, "metal", F, ""},
+          {{0.045f, 0.1426f, 0.2235f}, {0, -0.0317f, 0.0892f}, "metal", F, "stock"},
+      };
+      l.hands = {{{0, -0.1065f, -0.06f}, "grip", F}, {{0, 0.008f, -0.315f}, "under", F}};
+      break;
+    }
   }
   return l;
 }
 
-const std::vector<LookBlock>& Guns::_look(std::string_view wname) {
+const std::vector<LookBlock>& Guns::_look(Gun::Id id) {
   static const std::vector<LookBlock> kNone;
-  if (wname == "AK-74") {
+  if (id == Gun::AK74) {
     static const std::vector<LookBlock> ak = [] {
       std::vector<LookBlock> v = {
           _block({0.026f, 0.0283f, 0.0075f}, {0, 0.0055f, -0.7589f}, "steel", 0, 1, 0, "muzzle"),
@@ -129,7 +142,7 @@ const std::vector<LookBlock>& Guns::_look(std::string_view wname) {
     }();
     return ak;
   }
-  if (wname == "M4A1") {
+  if (id == Gun::M4A1) {
     static const std::vector<LookBlock> m4 = [] {
       std::vector<LookBlock> v = {
           _block({0.02f, 0.023f, 0.0381f}, {0, 0.0097f, -0.62f}, "gray", 0, 1, 0, "muzzle"),

@@ -112,7 +112,7 @@ std::unique_ptr<SpatialNode> Guns::build_model(const WeaponRecord& w, bool with_
     if (!slot.empty()) mi->set_meta("slot", slot);
   };
   // 5. The look, when the gun has one; its blocks replace the boxes.
-  const std::vector<LookBlock>& blocks = l.look ? *l.look : _look(w.name);
+  const std::vector<LookBlock>& blocks = l.look ? *l.look : _look(w.id);
   if (!blocks.empty()) {
     auto* model = root->make_child<SpatialNode>("Model");
     for (const LookBlock& b : blocks) {

@@ -180,7 +180,7 @@ void Melee::_bounce_off(const glm::vec3& point, const glm::vec3& normal, const g
   if (wall) {
     Blood::get().sparks(point, normal);
     Sfx::get().play_at("katana_wall", point, -4.0f, _rng.randf_range(0.95f, 1.05f));
-    Game::get().record_danger(point, 2.0f, 0.2f, 4.0f, "bullet_impact");
+    Game::get().record_danger(point, 2.0f, 0.2f, 4.0f, DangerZone::Type::BULLET_IMPACT);
   }
   // 2.
   player.add_shake(0.35f);

@@ -79,8 +79,9 @@ TEST(PartConditionsSim, EachCauseSetsTheConditionOfItsPartOnly) {
          b->_add_wound(R::CHEST, b->parts[R::CHEST], {0, 0, -0.1f}, {0, 0, -1}, 60.0f, false);
        },
        R::CHEST, 0.15f, 1e-6f},
-      {"a severed hand", 280, [](ActiveRagdoll* b) { b->_sever(R::R_HAND, "", true); }, R::R_HAND, -1.0f,
-       0.0f},
+      {"a severed hand", 280,
+       [](ActiveRagdoll* b) { b->_sever(R::R_HAND, RagdollPhysiology::DeathCause::NONE, true); }, R::R_HAND,
+       -1.0f, 0.0f},
       {"half the chest's hit points taken", 280, [](ActiveRagdoll* b) { b->part_dmg[R::CHEST] = 55.0f; },
        R::CHEST, 0.5f, 1e-6f},
       {"the same damage on a body of 560", 560, [](ActiveRagdoll* b) { b->part_dmg[R::CHEST] = 55.0f; },

@@ -17,23 +17,23 @@ struct GameTest : ::testing::Test {
 TEST_F(GameTest, ZonesMergeBySameTypeWithinTwoMetres) {
   struct Case {
     glm::vec3 second;
-    const char* type;
+    DangerZone::Type type;
     size_t zones;
   };
   const Case cases[] = {
-      {{1.9f, 0, 0}, "bullet_impact", 1},
-      {{2.0f, 0, 0}, "bullet_impact", 2},
-      {{0, 0, 0}, "gunfire_origin", 2},
+      {{1.9f, 0, 0}, DangerZone::Type::BULLET_IMPACT, 1},
+      {{2.0f, 0, 0}, DangerZone::Type::BULLET_IMPACT, 2},
+      {{0, 0, 0}, DangerZone::Type::GUNFIRE_ORIGIN, 2},
   };
   for (const Case& c : cases) {
     game.reset();
-    game.record_danger({0, 0, 0}, 4.5f, 0.6f, 16.0f, "bullet_impact");
+    game.record_danger({0, 0, 0}, 4.5f, 0.6f, 16.0f, DangerZone::Type::BULLET_IMPACT);
     game.record_danger(c.second, 4.5f, 0.6f, 16.0f, c.type);
-    EXPECT_EQ(game.danger_zones.size(), c.zones) << c.second.x << " " << c.type;
+    EXPECT_EQ(game.danger_zones.size(), c.zones) << c.second.x << " " << DangerZone::name_of(c.type);
   }
   game.reset();
-  game.record_danger({0, 0, 0}, 4.5f, 0.6f, 16.0f, "bullet_impact");
-  game.record_danger({1, 0, 0}, 2.0f, 0.2f, 4.0f, "bullet_impact");  // a katana bounce
+  game.record_danger({0, 0, 0}, 4.5f, 0.6f, 16.0f, DangerZone::Type::BULLET_IMPACT);
+  game.record_danger({1, 0, 0}, 2.0f, 0.2f, 4.0f, DangerZone::Type::BULLET_IMPACT);  // a katana bounce
   ASSERT_EQ(game.danger_zones.size(), 1u);
   EXPECT_NEAR(game.danger_zones[0].pos.x, 0.4f, 1e-6);
   EXPECT_FLOAT_EQ(game.danger_zones[0].life, 16.0f);  // never shortened
@@ -41,10 +41,28 @@ TEST_F(GameTest, ZonesMergeBySameTypeWithinTwoMetres) {
   EXPECT_FLOAT_EQ(game.danger_zones[0].intensity, 0.7f);
 }
 
+// The zone types read back from the texts the probe prints and the minds are told.
+TEST(DangerZone, TypesReadBackFromTheirTexts) {
+  using T = DangerZone::Type;
+  const std::pair<T, const char*> types[] = {{T::GENERAL, "general"},
+                                             {T::EXPLOSION, "explosion"},
+                                             {T::BULLET_IMPACT, "bullet_impact"},
+                                             {T::GUNFIRE_ORIGIN, "gunfire_origin"},
+                                             {T::FATALITY, "fatality"}};
+  for (const auto& [type, text] : types) {
+    EXPECT_EQ(DangerZone::name_of(type), text);
+    EXPECT_EQ(DangerZone::parse_type(text), type) << text;
+  }
+  EXPECT_FALSE(DangerZone::parse_type("Explosion"));
+  DangerZone z;
+  z.type = T::FATALITY;
+  EXPECT_EQ(z.to_json()["type"], "fatality");
+}
+
 TEST_F(GameTest, ExplosionsStackToTheCap) {
   const float expected[] = {1.4f, 2.1f, 2.5f};
   for (float e : expected) {
-    game.record_danger({3, 0, 3}, 8.5f, 1.4f, 28.0f, "explosion");
+    game.record_danger({3, 0, 3}, 8.5f, 1.4f, 28.0f, DangerZone::Type::EXPLOSION);
     EXPECT_NEAR(game.danger_zones[0].intensity, e, 1e-5);
   }
 }

@@ -25,6 +25,7 @@
 namespace {
 
 using R = RagdollBody;
+using Cause = RagdollPhysiology::DeathCause;
 using S = RagdollBody::State;
 
 struct Floor {
@@ -126,7 +127,7 @@ TEST(RagdollHitsSim, SingleRoundsThroughTheChestAndHead) {
     }
     if (c.health == -1) {
       EXPECT_TRUE(b->is_dead()) << "a brain shot kills within the hit";
-      EXPECT_EQ(b->death_cause, "HEADSHOT");
+      EXPECT_EQ(b->death_cause, Cause::HEADSHOT);
     } else if (c.health > 0) {
       EXPECT_NEAR(b->health, c.health, 1e-3f);
     }
@@ -310,11 +311,11 @@ TEST(RagdollHitsSim, BadHitsChangeNothing) {
 TEST(RagdollHitsSim, AHeadShotOnTheDeadRewritesTheCause) {
   Floor f;
   ActiveRagdoll* b = f.spawn();
-  b->death_cause = "BLOOD LOSS";
+  b->death_cause = Cause::BLOOD_LOSS;
   b->_die();
   f.step(0.05);
   shoot(b, R::HEAD, {0, 0.025f, 0}, FORWARD_SHOT, Calibers::NINE_MM);
-  EXPECT_EQ(b->death_cause, "HEADSHOT");
+  EXPECT_EQ(b->death_cause, Cause::HEADSHOT);
   EXPECT_GE(f.find(": BRAIN (9mm)"), 0);
 }
 

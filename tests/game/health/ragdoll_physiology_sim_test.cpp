@@ -25,6 +25,7 @@ namespace {
 
 using S = RagdollBody::State;
 using R = RagdollBody;
+using Cause = RagdollPhysiology::DeathCause;
 constexpr double TICK = Scene::TICK;
 
 // A body whose friend presses every wound while `pressed` is set.
@@ -139,7 +140,7 @@ TEST(RagdollPhysiologySim, TimelinesToUnconsciousnessAndDeath) {
     }
     EXPECT_NEAR(out_at, c.out_at, 0.015) << c.what;
     EXPECT_NEAR(dead_at, c.dead_at, 0.015) << c.what;
-    EXPECT_EQ(b->death_cause, c.cause) << c.what;
+    EXPECT_EQ(RagdollPhysiology::name_of(b->death_cause), c.cause) << c.what;
   }
 }
 
@@ -153,7 +154,7 @@ TEST(RagdollPhysiologySim, HalfTheBloodGoneKnocksOutThatTick) {
   EXPECT_FALSE(b->is_dead());
   b->blood = 1490.0f;
   f.scene.step();
-  EXPECT_EQ(b->death_cause, "BLOOD LOSS");
+  EXPECT_EQ(b->death_cause, Cause::BLOOD_LOSS);
 }
 
 TEST(RagdollPhysiologySim, ACorpseBleedsByTheBloodLevel) {
@@ -162,7 +163,7 @@ TEST(RagdollPhysiologySim, ACorpseBleedsByTheBloodLevel) {
     PressedBody* b = f.spawn();
     f.scene.step_many(30);
     auto w = arm_wound(b, 20.0f, false);
-    b->death_cause = "OUT OF ACTION";
+    b->death_cause = Cause::OUT_OF_ACTION;
     b->_die();
     f.scene.step_many(120);
     const float lost = RagdollPhysiology::BLOOD_MAX - b->blood;
@@ -205,6 +206,31 @@ TEST(RagdollPhysiologySim, ASeveredPieceBleedsFromItsOwnStore) {
   }
 }
 
+// The causes as the log and the telemetry show them, each read back to its cause.
+TEST(RagdollPhysiology, DeathCausesReadBackFromTheirTexts) {
+  const std::pair<Cause, const char*> causes[] = {
+      {Cause::NONE, ""},
+      {Cause::HEADSHOT, "HEADSHOT"},
+      {Cause::BRAINSTEM, "BRAINSTEM"},
+      {Cause::TRAUMA, "TRAUMA"},
+      {Cause::CARDIAC_ARREST, "CARDIAC ARREST"},
+      {Cause::ASPHYXIA, "ASPHYXIA"},
+      {Cause::HYPOXIA, "HYPOXIA"},
+      {Cause::BLOOD_LOSS, "BLOOD LOSS"},
+      {Cause::BLAST, "BLAST"},
+      {Cause::DECAPITATION, "DECAPITATION"},
+      {Cause::BISECTED, "BISECTED"},
+      {Cause::BLOWN_APART, "BLOWN APART"},
+      {Cause::OUT_OF_ACTION, "OUT OF ACTION"},
+  };
+  ASSERT_EQ(std::size(causes), RagdollPhysiology::DEATH_CAUSE_NAMES.size());
+  for (const auto& [cause, text] : causes) {
+    EXPECT_EQ(RagdollPhysiology::name_of(cause), text);
+    EXPECT_EQ(RagdollPhysiology::parse_death_cause(text), cause) << text;
+  }
+  EXPECT_FALSE(RagdollPhysiology::parse_death_cause("BLOOD_LOSS"));
+}
+
 TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
   struct Case {
     const char* cause;
@@ -220,7 +246,8 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
     f.scene.step_many(30);
     std::vector<std::string> log;
     Game::get().logged.connect(b, [&](const std::string& text) { log.push_back(text); });
-    b->death_cause = c.cause;
+    ASSERT_TRUE(RagdollPhysiology::parse_death_cause(c.cause)) << c.cause;
+    b->death_cause = *RagdollPhysiology::parse_death_cause(c.cause);
     b->_die(c.part);
     EXPECT_EQ(b->state, S::DEAD) << c.cause;
     EXPECT_EQ(b->_instant_death, c.instant) << c.cause;
@@ -230,11 +257,11 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
     EXPECT_EQ(log[0], b->tag() + " died - " + c.cause + " (0s)");
     const std::vector<DangerZone>& zones = Game::get().danger_zones;
     ASSERT_FALSE(zones.empty());
-    EXPECT_EQ(zones.back().type, "fatality");
+    EXPECT_EQ(zones.back().type, DangerZone::Type::FATALITY);
     EXPECT_FLOAT_EQ(zones.back().radius, 6.5f);
 
     // Death is final: a second death changes and logs nothing.
-    b->death_cause = "TRAUMA";
+    b->death_cause = Cause::TRAUMA;
     b->strength = 0.42f;
     b->_die(R::HEAD);
     EXPECT_EQ(b->_instant_death, c.instant);
@@ -249,7 +276,7 @@ TEST(RagdollPhysiologySim, AboutHalfOfOtherTraumaDeathsAreInstant) {
   for (int i = 0; i < 200; ++i) {
     RagdollPhysiology body;
     Game::get().randomize_rng(body._rng);
-    body.death_cause = "TRAUMA";
+    body.death_cause = Cause::TRAUMA;
     body._die();
     instant += body._instant_death;
   }

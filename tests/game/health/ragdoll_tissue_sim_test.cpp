@@ -26,6 +26,7 @@
 namespace {
 
 using R = RagdollBody;
+using Cause = RagdollPhysiology::DeathCause;
 
 struct Floor {
   Scene scene;
@@ -140,14 +141,14 @@ TEST(RagdollTissueSim, HeadAndWaistSeverKill) {
     b->_tear(R::HEAD, 200.0f, glm::vec3(NAN));
     EXPECT_TRUE(f.has("HEAD severed"));
     EXPECT_TRUE(b->is_dead()) << "decapitation kills within the call";
-    EXPECT_EQ(b->death_cause, "DECAPITATION");
+    EXPECT_EQ(b->death_cause, Cause::DECAPITATION);
   }
   {
     Floor f;
     ActiveRagdoll* b = f.spawn();
     b->_tear(R::ABDOMEN, 500.0f, glm::vec3(NAN));
     EXPECT_TRUE(f.has("torn in two at the waist"));
-    EXPECT_EQ(b->death_cause, "BISECTED");
+    EXPECT_EQ(b->death_cause, Cause::BISECTED);
     ASSERT_EQ(b->_gut_links.size(), 4u);
     const float belly_y = b->parts[R::ABDOMEN]->global_position().y;
     EXPECT_LT(b->_gut_links[0]->global_position().y, belly_y) << "the gut hangs out of the belly's bottom";
@@ -252,7 +253,7 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
       EXPECT_FALSE(b->_cut[R::R_FOOT]);
     }
     if (c.part == R::CHEST || c.part == R::HEAD) {
-      EXPECT_EQ(b->death_cause, "BLOWN APART");
+      EXPECT_EQ(b->death_cause, Cause::BLOWN_APART);
     }
     f.step(1.0);
     EXPECT_TRUE(body->is_frozen());
@@ -268,7 +269,7 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
   b->blast(b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -0.3f), 1.0f, 3.0f);
   EXPECT_TRUE(b->_blown[R::CHEST]);
   EXPECT_TRUE(f.has("blown to pieces"));
-  EXPECT_EQ(b->death_cause, "BLOWN APART");
+  EXPECT_EQ(b->death_cause, Cause::BLOWN_APART);
   f.step(1.0);
   for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
 }
@@ -327,7 +328,7 @@ TEST(RagdollTissueSim, APelvisCutAcrossTearsTheBodyInTwoOnlyWithFullGore) {
     const bool full = gore != 0;
     EXPECT_EQ(b->_cut[R::ABDOMEN], full);
     EXPECT_EQ(f.has("torn in two at the waist"), full);
-    EXPECT_EQ(b->death_cause, full ? "BISECTED" : "");
+    EXPECT_EQ(b->death_cause, full ? Cause::BISECTED : Cause::NONE);
     EXPECT_EQ(b->_gut_links.size(), full ? 4u : 0u);
     for (const auto& g : b->_gut_links)
       EXPECT_LT(g->global_position().y, b->parts[R::ABDOMEN]->global_position().y);

@@ -24,8 +24,8 @@ TEST(MapStore, AMapNestedAMillionDeepLoadsAsNoMap) {
   Watchdog guard("a deep map file", std::chrono::seconds(120));
   const std::string deep = UserData::file(MapStore::DIR, "deep.json");
   std::ofstream(deep) << "{\"blocks\": " << arrays(1000000) << "}";
-  EXPECT_TRUE(MapStore::load_map(deep).is_null());
+  EXPECT_FALSE(MapStore::load_map(deep).has_value());
   const std::string fine = UserData::file(MapStore::DIR, "fine.json");
   std::ofstream(fine) << "{\"blocks\": " << arrays(10) << "}";
-  EXPECT_TRUE(MapStore::load_map(fine).is_object());
+  EXPECT_TRUE(MapStore::load_map(fine).has_value());
 }

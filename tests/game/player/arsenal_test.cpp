@@ -28,7 +28,8 @@
 #include "workbench_fixture.h"
 
 namespace {
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2, LAST = Guns::COUNT - 1;
+using enum Gun::Id;
+constexpr Gun::Id LAST = Gun::Id(Guns::COUNT - 1);
 
 // Tab as the platform delivers it: named by the bound actions, routed through the scene.
 void tab(Scene& scene) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2;
+using enum Gun::Id;
 constexpr double FRAME = 1.0 / 60.0;
 
 RigidBody* crate(PlayerRoom& r, const glm::vec3& at, float mass, float size = 0.4f) {
@@ -164,7 +164,7 @@ TEST(PlayerArms, ScopedTheModelAndArmsHideAndAShotShowsOnlyTheLight) {
   PlayerRoom r(true);
   Player& p = *r.p;
   PlayerArms& a = *p.view;
-  p.equip(3);  // the sniper
+  p.equip(SNIPER);
   frames(r, 1.0);
   PlayerRoom::hold("aim");
   frames(r, 1.0);
@@ -317,7 +317,7 @@ TEST(PlayerArms, ASwapDropsTheGunInHandAheadOfTheEyeWithItsRounds) {
 
 TEST(PlayerArms, AGunSwappedAtAWallStaysOnThePlayersSide) {
   // A pistol fits before the eye; a sniper rifle reaches into the wall even there.
-  for (int gun : {PISTOL, 3}) {
+  for (int gun : {PISTOL, SNIPER}) {
     WallRoom r(0.32f, gun);
     WeaponPickup* g = world_gun(r, SHOTGUN, {1.0f, 1.0f, 0.5f});
     frames(r, 0.02);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2;
+using enum Gun::Id;
 using R = RagdollBody;
 
 // A player in its body on the wide floor, with the event log, its shots and the damage it took.
@@ -258,7 +258,6 @@ TEST(PlayerBody, FullyAimedTheCameraSitsOnTheSightEye) {
 // Through a scope the held gun and the arms are hidden from the own eye, and shown again when
 // the aim is let go.
 TEST(PlayerBody, AScopeHidesTheGunAndTheArmsFromTheOwnEye) {
-  constexpr int SNIPER = 3;
   BodyRoom r;
   r.p->equip(SNIPER);
   r.scene.step();
@@ -327,7 +326,7 @@ TEST(PlayerBody, DeathLeavesACorpseAndTheRespawnANewBody) {
   r.tap("fire");
   Handle<PlayerBody> first(r.body());
   Handle<WeaponPickup> gun(first->gun.get());
-  first->death_cause = "TRAUMA";
+  first->death_cause = RagdollPhysiology::DeathCause::TRAUMA;
   first->_die();
   r.scene.step();
   r.scene.step();
@@ -484,7 +483,7 @@ TEST(PlayerBody, AFighterTakenOverAndReleasedKeepsItsRounds) {
   plain->set_position({-3, 0, -2});
   ActiveRagdoll* other = r.scene.root()->add_child(std::move(plain));
   r.run(0.1);
-  f->death_cause = "TRAUMA";
+  f->death_cause = RagdollPhysiology::DeathCause::TRAUMA;
   f->_die();
   for (ActiveRagdoll* refused :
        {other, static_cast<ActiveRagdoll*>(f), static_cast<ActiveRagdoll*>(nullptr)}) {

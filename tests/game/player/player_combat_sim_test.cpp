@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2;
+using enum Gun::Id;
 constexpr int CHEST = 2;
 
 // A player room with the event log, the shots reported and standing ragdolls of the group "npc".
@@ -58,7 +58,7 @@ struct Arena : PlayerRoom {
   }
   // A point on the capsule this far below the eye.
   glm::vec3 below_eye(float dy) const { return p->cam->global_position() - glm::vec3(0, dy, 0.3f); }
-  int zones(const std::string& type) const {
+  int zones(DangerZone::Type type) const {
     int n = 0;
     for (const DangerZone& z : Game::get().danger_zones) n += z.type == type;
     return n;
@@ -85,8 +85,8 @@ TEST(PlayerShot, APistolShotAtAChest) {
   EXPECT_LT(glm::distance(s.pellets[0].end, target->parts[CHEST]->global_position()), 0.6f);
   EXPECT_EQ(a.confirmed, std::vector<bool>{false});
   EXPECT_TRUE(p.last_target == target);
-  EXPECT_EQ(a.zones("gunfire_origin"), 1);
-  EXPECT_EQ(a.zones("bullet_impact"), 1);
+  EXPECT_EQ(a.zones(DangerZone::Type::GUNFIRE_ORIGIN), 1);
+  EXPECT_EQ(a.zones(DangerZone::Type::BULLET_IMPACT), 1);
   for (ActiveRagdoll* r : {target, beside, far_off}) {
     ASSERT_EQ(r->heard_shots.size(), 1u);
     EXPECT_EQ(r->heard_shots[0].loud, 1.0f);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int PISTOL = 0, RIFLE = 1;
+using enum Gun::Id;
 using nlohmann::json;
 
 // The click that captures the pointer does not fire, an automatic gun stays silent while it is
@@ -114,14 +114,14 @@ TEST(PlayerInput, ARemoteFiresOncePerCounterChange) {
   const int counters[] = {5, 6, 6, 9};
   const int shots[] = {0, 1, 1, 2};
   for (int i = 0; i < 4; ++i) {
-    p.net_in = {{"taps", {{"fire", counters[i]}}}};
+    p.net_in = RemoteInput::from_json({{"taps", {{"fire", counters[i]}}}});
     r.scene.step();
     r.run(0.5);  // past the Pistol's rate
     EXPECT_EQ(r.shots, shots[i]) << "record " << counters[i];
   }
-  p.net_in["menu"] = true;
+  p.net_in = RemoteInput::from_json({{"taps", {{"fire", 9}}}, {"menu", true}});
   EXPECT_FALSE(p.is_mouse_captured());
-  p.net_in["menu"] = false;
+  p.net_in = RemoteInput::from_json({{"taps", {{"fire", 9}}}, {"menu", false}});
   EXPECT_TRUE(p.is_mouse_captured());
 }
 
@@ -130,7 +130,7 @@ TEST(PlayerInput, ARemoteFiresOncePerCounterChange) {
 TEST(PlayerInput, ARemoteRecordWithBadEntriesChangesNothing) {
   PlayerRoom r(false, 2);
   Player& p = *r.p;
-  p.net_in = {{"yaw", 0.5}, {"pitch", 0.2}, {"taps", {{"fire", 1}}}};
+  p.net_in = RemoteInput::from_json({{"yaw", 0.5}, {"pitch", 0.2}, {"taps", {{"fire", 1}}}});
   r.scene.step();
   ASSERT_FLOAT_EQ(p.yaw, 0.5f);
   const glm::vec3 at = p.global_position();
@@ -143,7 +143,7 @@ TEST(PlayerInput, ARemoteRecordWithBadEntriesChangesNothing) {
       {{"taps", json::array({1, 2})}, {"menu", "yes"}},
   };
   for (const json& rec : bad) {
-    p.net_in = rec;
+    p.net_in = RemoteInput::from_json(rec);
     r.run(0.2);
     EXPECT_FLOAT_EQ(p.yaw, 0.5f) << rec.dump();
     EXPECT_FLOAT_EQ(p.pitch, 0.2f) << rec.dump();
@@ -151,7 +151,7 @@ TEST(PlayerInput, ARemoteRecordWithBadEntriesChangesNothing) {
     EXPECT_EQ(p.ads, 0.0f) << rec.dump();
     EXPECT_EQ(r.shots, 0) << rec.dump();
   }
-  p.net_in = {{"mv", {0, -2}}, {"held", {{"aim", true}}}, {"pitch", 2.0}};
+  p.net_in = RemoteInput::from_json({{"mv", {0, -2}}, {"held", {{"aim", true}}}, {"pitch", 2.0}});
   r.run(2.0);
   EXPECT_EQ(p.ads, 1.0f);
   EXPECT_FLOAT_EQ(p.pitch, 1.5f);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2, SNIPER = 3;
+using enum Gun::Id;
 
 // In the body embodiment the capsule takes no hits (its layer and mask are 0) and the eye sits
 // at the body's eye; as "ARMS" the capsule meets the arena, parts and props.

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2, SNIPER = 3;
+using enum Gun::Id;
 
 // A player room that notes the tick of every shot and every own sound.
 struct Range : PlayerRoom {

@@ -17,7 +17,7 @@
 #include "workbench_fixture.h"
 
 namespace {
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2, SNIPER = 3;
+using enum Gun::Id;
 using Tone = Workbench::StatTone;
 
 struct Shown {

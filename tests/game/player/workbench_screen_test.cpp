@@ -33,7 +33,7 @@
 #include "workbench_fixture.h"
 
 namespace {
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2;
+using enum Gun::Id;
 
 InputEvent key(Key k, bool echo = false) {
   InputEvent e;

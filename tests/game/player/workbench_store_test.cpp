@@ -13,7 +13,7 @@
 #include "support/watchdog.h"
 
 namespace {
-constexpr int RIFLE = 1, SHOTGUN = 2;
+using enum Gun::Id;
 
 class WorkbenchStore : public ::testing::Test {
  protected:

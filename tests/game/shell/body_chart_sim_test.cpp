@@ -77,7 +77,7 @@ TEST(BodyChartSim, SizeColoursAndOutlines) {
 TEST(BodyChartSim, ALostPartIsAGhostAtOnce) {
   ChartFloor f;
   EXPECT_FALSE(f.chart->look(R::R_HAND).ghost);
-  f.body->_sever(R::R_HAND, "", true);
+  f.body->_sever(R::R_HAND, RagdollPhysiology::DeathCause::NONE, true);
   f.scene.step();
   EXPECT_EQ(f.chart->shown(R::R_HAND), -1.0f) << "no fade toward a lost part";
   EXPECT_TRUE(f.chart->look(R::R_HAND).ghost);

@@ -149,7 +149,7 @@ TEST(HudTexts, TelemetryLines) {
       {"fear", 100.0},
       {"gun", "Pistol 9+24"},
   };
-  EXPECT_EQ(Hud::telemetry_text(full),
+  EXPECT_EQ(Hud::telemetry_text(full, true),
             "HUMANOID TELEMETRY\n"
             "#07 [COWARD]  /  DEAD\n"
             "BLOOD  42%   SHOCK  88%   EFFORT   3%   FEAR 100%\n"
@@ -165,7 +165,7 @@ TEST(HudTexts, TelemetryLines) {
   const nlohmann::json replica = {{"id", 3},      {"state", "WALKING"}, {"blood", 100}, {"oxygen", 100},
                                   {"shock", 0},   {"effort", 20},       {"bleed", 0},   {"legs", {100, 100}},
                                   {"wounds", {}}, {"last_hit", {}},     {"cause", ""},  {"paralyzed", false}};
-  EXPECT_EQ(Hud::telemetry_text(replica),
+  EXPECT_EQ(Hud::telemetry_text(replica, false),
             "HUMANOID TELEMETRY\n"
             "#03 [ZEMRO]  /  WALKING\n"
             "BLOOD 100%   SHOCK   0%   EFFORT  20%   FEAR   0%\n"
@@ -223,7 +223,8 @@ TEST_F(HudSession, CounterAndWeaponPanelFollowThePlayer) {
   player->ammo[size_t(player->current)] = 5;
   player->reloading = 0.4f;
   scene.step();
-  EXPECT_EQ(hud->weapon_name_label()->text(), upper(w.name) + "  ·  " + upper(w.action));
+  EXPECT_EQ(hud->weapon_name_label()->text(),
+            upper(w.name) + "  ·  " + upper(std::string(WeaponRecord::name_of(w.action))));
   EXPECT_EQ(hud->weapon_count_label()->text(), "05 / " + std::to_string(w.mag));
   EXPECT_EQ(hud->weapon_detail_label()->text(),
             w.cal->name + "  ·  RELOADING" + Hud::throwables_text(player->grenades, player->c4s));

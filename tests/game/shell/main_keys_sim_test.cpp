@@ -40,7 +40,7 @@ struct KeySession {
   Main* main = nullptr;
 
   explicit KeySession(nlohmann::json map = nullptr, LanMode lan = LanMode::SOLO) {
-    Main::custom_map = std::move(map);
+    Main::custom_map = MapRecord::from_json(map);
     Main::lan_mode = lan;
     Game::install(scene);
     Sfx::install(scene);
@@ -51,7 +51,7 @@ struct KeySession {
     main = dynamic_cast<Main*>(scene.current_view());
   }
   ~KeySession() {
-    Main::custom_map = nullptr;
+    Main::custom_map = std::nullopt;
     Main::lan_mode = LanMode::SOLO;
   }
 

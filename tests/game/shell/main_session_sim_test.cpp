@@ -48,7 +48,7 @@ struct SessionScene {
   }
   ~SessionScene() {
     Main::battle_mode = false;
-    Main::sandbox_setup = nullptr;
+    Main::sandbox_setup = std::nullopt;
     Main::lan_mode = LanMode::SOLO;
     Main::halloween = false;
   }
@@ -241,7 +241,8 @@ TEST(MainSession, KitsGearAndBadIndices) {
 
 TEST(MainSession, SandboxSetupSpawnsItsCountWithItsKit) {
   SessionScene s;
-  Main::sandbox_setup = {{"count", 12}, {"kit", {{"weapon", 0}, {"personality", 1}}}};
+  Main::sandbox_setup =
+      SandboxSetupRecord::from_json({{"count", 12}, {"kit", {{"weapon", 0}, {"personality", 1}}}});
   s.open();
   ASSERT_EQ(s.npcs().size(), 12u);
   EXPECT_EQ(s.log.back(), "Test session started - 12 specimens");

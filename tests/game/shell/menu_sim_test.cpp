@@ -93,11 +93,11 @@ struct MenuTest : ::testing::Test {
   void TearDown() override {
     scene.reset();
     Main::battle_mode = false;
-    Main::sandbox_setup = nullptr;
+    Main::sandbox_setup = std::nullopt;
     Main::lan_mode = LanMode::SOLO;
     Main::halloween = false;
     Main::menu_night = false;
-    Main::custom_map = nullptr;
+    Main::custom_map = std::nullopt;
     Menu::_music_at = -1;
     Menu::creative_on_return = false;
     Menu::quit_program = nullptr;
@@ -142,7 +142,7 @@ struct MenuTest : ::testing::Test {
 TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop) {
   Main::lan_mode = LanMode::HOST;
   Main::halloween = true;
-  Main::custom_map = {{"name", "OLD"}};
+  Main::custom_map = MapRecord{.name = "OLD"};
   MapEditor::testing = true;
   LanSession::get_or_create(*scene).game = {{"mode", "pvp"}};
   ConfigFile settings;
@@ -156,7 +156,7 @@ TEST_F(MenuTest, StartUpClearsTheModeLoadsTheRunAndBuildsAHiddenPassiveBackdrop)
   ASSERT_NE(m, nullptr) << "the menu view is a Menu";
   EXPECT_EQ(Main::lan_mode, LanMode::SOLO);
   EXPECT_FALSE(Main::halloween);
-  EXPECT_TRUE(Main::custom_map.is_null());
+  EXPECT_FALSE(Main::custom_map.has_value());
   EXPECT_FALSE(MapEditor::testing);
   EXPECT_TRUE(LanSession::find(*scene)->game.empty()) << "the LAN session was left";
   EXPECT_EQ(SandboxSetup::count, 3) << "the sandbox setup was read";
@@ -346,9 +346,11 @@ TEST_F(MenuTest, SandboxStartWritesItsSetupAndOpensOneSessionAfterTheMusicFade) 
   press("SANDBOX");
   const int clears = Blood::get().clears;
   m->sandbox_setup()->start_button()->pressed.emit();
-  EXPECT_EQ(Main::sandbox_setup, (nlohmann::json{{"count", 2}, {"kit", nlohmann::json::object()}}));
+  ASSERT_TRUE(Main::sandbox_setup.has_value());
+  EXPECT_EQ(Main::sandbox_setup->to_json(),
+            (nlohmann::json{{"count", 2}, {"kit", nlohmann::json::object()}}));
   EXPECT_FALSE(Main::battle_mode);
-  EXPECT_TRUE(Main::custom_map.is_null()) << "the default map id plays the hall";
+  EXPECT_FALSE(Main::custom_map.has_value()) << "the default map id plays the hall";
   EXPECT_FALSE(m->rules_running());
   // Further starts during the fade change nothing.
   m->sandbox_setup()->start_button()->pressed.emit();
@@ -417,20 +419,21 @@ TEST_F(MenuTest, EachStartWritesItsModeFields) {
       {"lan client", [](Menu* m) { m->lan_menu()->start_match.emit(LanMode::CLIENT); }, false,
        LanMode::CLIENT, false, false},
   };
+  constexpr int UNTOUCHED = -1;  // a count no start writes
   for (const Case& c : cases) {
-    Main::sandbox_setup = "untouched";
+    Main::sandbox_setup = SandboxSetupRecord{.count = UNTOUCHED};
     Menu* m = open();
     c.start(m);
     EXPECT_TRUE(m->starting()) << c.name;
     EXPECT_EQ(Main::battle_mode, c.battle) << c.name;
     EXPECT_EQ(Main::lan_mode, c.lan) << c.name;
     EXPECT_EQ(Main::halloween, c.halloween) << c.name;
-    EXPECT_EQ(Main::custom_map.is_object(), c.custom_map) << c.name;
+    EXPECT_EQ(Main::custom_map.has_value(), c.custom_map) << c.name;
     if (c.custom_map) {
-      EXPECT_EQ(Main::custom_map["name"], "YARD") << c.name;
+      EXPECT_EQ(Main::custom_map->name, "YARD") << c.name;
     }
     if (std::string(c.name) != "sandbox on a map") {
-      EXPECT_EQ(Main::sandbox_setup, "untouched") << c.name;
+      EXPECT_EQ(Main::sandbox_setup.value_or(SandboxSetupRecord{}).count, UNTOUCHED) << c.name;
     }
     SandboxSetup::map_id.clear();
     BattleSetup::map_id.clear();
@@ -446,7 +449,7 @@ TEST_F(MenuTest, ThemeSwitchSavesTheThemeAndKeepsTheMusicGoing) {
   ASSERT_TRUE(saved.load(UserData::file("settings.cfg")));
   EXPECT_EQ(saved.get_int("menu", "theme", -1), GameSettings::THEME_HALLOWEEN);
   m->sandbox_setup()->start.emit();
-  EXPECT_TRUE(Main::sandbox_setup.is_null()) << "a start after the switch is ignored";
+  EXPECT_FALSE(Main::sandbox_setup.has_value()) << "a start after the switch is ignored";
 
   seconds(Menu::FADE * 0.5);
   EXPECT_GT(m->cover()->rect_color().w, 0.2f) << "the backdrop fades to black";

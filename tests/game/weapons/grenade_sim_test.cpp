@@ -136,7 +136,7 @@ TEST(GrenadeSim, PushBlastFragmentsAndTheLog) {
   EXPECT_TRUE(boom);
   ASSERT_EQ(Game::get().danger_zones.size(), 1u);
   const DangerZone& z = Game::get().danger_zones[0];
-  EXPECT_EQ(z.type, "explosion");
+  EXPECT_EQ(z.type, DangerZone::Type::EXPLOSION);
   EXPECT_FLOAT_EQ(z.radius, 8.5f);
   EXPECT_FLOAT_EQ(z.intensity, 1.4f);
   for (const ActiveRagdoll* b : {open, hidden}) {

@@ -10,7 +10,7 @@
 #include "platform/scene/spatial_node.h"
 
 namespace {
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2, SNIPER = 3, AK = 4, M4 = 5;
+using enum Gun::Id;
 constexpr float kEps = 1e-4f;
 
 void expect_near(const glm::vec3& a, const glm::vec3& b, const std::string& what = "") {
@@ -39,7 +39,7 @@ std::string slot_of(const MeshInstance3D& mi) {
 }  // namespace
 
 TEST(GunModels, AkWithHandsCarriesItsMagazineAsOneGroup) {
-  const WeaponRecord& ak = Guns::weapon(AK);
+  const WeaponRecord& ak = Guns::weapon(AK74);
   const auto model = Guns::build_model(ak, true);
   const Node* mag = model->get_node("Mag");
   ASSERT_NE(mag, nullptr);
@@ -58,7 +58,7 @@ TEST(GunModels, AkWithHandsCarriesItsMagazineAsOneGroup) {
   EXPECT_EQ(meshes_under(plain->get_node("Model")), 27u);
   each_mesh(*plain, [](const MeshInstance3D& mi) { EXPECT_TRUE(mi.cast_shadow()); });
 
-  EXPECT_EQ(meshes_under(Guns::build_model(Guns::weapon(M4)).get()), 51u);
+  EXPECT_EQ(meshes_under(Guns::build_model(Guns::weapon(M4A1)).get()), 51u);
 }
 
 TEST(GunModels, HandMarkersAreListedOnTheRootAndRideTheirMovingPart) {
@@ -98,9 +98,9 @@ TEST(GunModels, SlotMetadataMarksEveryPartMeshAndNoBodyMesh) {
       {PISTOL, {}, 2},
       {PISTOL, {{"sight", "dot"}}, 5},
       {RIFLE, {{"stock", "fold"}}, 6},
-      {AK, {}, 4 + 2 + 3},
-      {AK, {{"sight", "kobra"}, {"mag", "rpk"}}, 4 + 2 + 11 + 9},
-      {M4, {{"muzzle", "comp"}}, 7 + 5 + 4 + 1},
+      {AK74, {}, 4 + 2 + 3},
+      {AK74, {{"sight", "kobra"}, {"mag", "rpk"}}, 4 + 2 + 11 + 9},
+      {M4A1, {{"muzzle", "comp"}}, 7 + 5 + 4 + 1},
   };
   for (const Case& c : cases) {
     const WeaponRecord& w = Guns::weapon(c.gun, c.build);
@@ -124,9 +124,9 @@ TEST(GunModels, TheRedDotIsDrawnUnlitButNeverFramed) {
 }
 
 TEST(GunModels, ModelsShareBlockMeshesButNotMaterials) {
-  const auto a = Guns::build_model(Guns::weapon(AK));
+  const auto a = Guns::build_model(Guns::weapon(AK74));
   const size_t made = Guns::block_mesh_count();
-  const auto b = Guns::build_model(Guns::weapon(AK));
+  const auto b = Guns::build_model(Guns::weapon(AK74));
   EXPECT_EQ(Guns::block_mesh_count(), made);
   const auto* ma = a->get_node("Model");
   const auto* mb = b->get_node("Model");

@@ -10,7 +10,7 @@
 #include "game/weapons/guns.h"
 
 namespace {
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2, SNIPER = 3, AK = 4, M4 = 5;
+using enum Gun::Id;
 constexpr float kEps = 1e-4f;
 
 void expect_near(const glm::vec3& a, const glm::vec3& b, const std::string& what) {
@@ -62,8 +62,8 @@ TEST(GunParts, MuzzlesFollowBarrelsAndDevices) {
       {PISTOL, {{"muzzle", "supp"}}, -0.36f},
       {RIFLE, {{"barrel", "short"}}, -0.5f},
       {RIFLE, {{"barrel", "long"}, {"muzzle", "supp"}}, -0.95f},
-      {AK, {{"muzzle", "pbs"}}, -0.8862f},
-      {M4, {{"muzzle", "comp"}}, -0.6336f},
+      {AK74, {{"muzzle", "pbs"}}, -0.8862f},
+      {M4A1, {{"muzzle", "comp"}}, -0.6336f},
   };
   for (const Case& c : cases) {
     const WeaponRecord& w = Guns::weapon(c.gun, c.build);
@@ -78,7 +78,7 @@ TEST(GunParts, FittedPartsReplaceTheStockBoxesOfTheirSlot) {
   const GunLayout bare = Guns::layout(Guns::weapon(RIFLE, {{"stock", "none"}}));
   EXPECT_TRUE(std::none_of(bare.parts.begin(), bare.parts.end(),
                            [](const LayoutBox& b) { return b.slot == "stock"; }));
-  EXPECT_EQ(bare.parts.size(), Guns::stock_layout("Rifle").parts.size() - 1);
+  EXPECT_EQ(bare.parts.size(), Guns::stock_layout(RIFLE).parts.size() - 1);
 
   const GunLayout ext = Guns::layout(Guns::weapon(RIFLE, {{"mag", "ext"}}));
   std::vector<LayoutBox> mags;
@@ -153,7 +153,7 @@ TEST(GunParts, ClashAndPartNames) {
 }
 
 TEST(GunParts, SlotPointsAreTheCentresOfTheirBoxesOrTheAttachPoint) {
-  const auto ak = Guns::slot_points(Guns::weapon(AK));
+  const auto ak = Guns::slot_points(Guns::weapon(AK74));
   expect_near(point_of(ak, "sight"), {0, 0.062f, -0.16f}, "AK-74 iron sight (no tagged box)");
   expect_near(point_of(ak, "mag"), {0, -0.0944f, -0.2057f}, "AK-74 magazine box");
   // The Sniper's three scope boxes share one bounding box; its stock boxes name a slot it

@@ -6,7 +6,7 @@
 #include "game/weapons/gun_parts.h"
 
 namespace {
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2, SNIPER = 3, AK = 4, M4 = 5;
+using enum Gun::Id;
 constexpr float kEps = 1e-5f;
 }  // namespace
 
@@ -25,6 +25,25 @@ TEST(Guns, RowsKeepTheirOptionalKeysAbsentAndReadTheirDefaults) {
     EXPECT_EQ(w.shouldered(), w.name != "Pistol") << w.name;
     EXPECT_FALSE(w.fitted());
   }
+}
+
+// Each row sits at its gun's index under the name builds and saves key it by, and its action
+// reads back from the text the record is written with.
+TEST(Guns, RowsSitAtTheirIdsUnderTheirNamesWithTheirActions) {
+  const std::pair<const char*, const char*> rows[] = {{"Pistol", "semi"},  {"Rifle", "auto"},
+                                                      {"Shotgun", "pump"}, {"Sniper", "bolt"},
+                                                      {"AK-74", "auto"},   {"M4A1", "auto"}};
+  for (int i = 0; i < Guns::COUNT; ++i) {
+    const auto& [name, action] = rows[i];
+    const WeaponRecord& w = Guns::WEAPONS[size_t(i)];
+    EXPECT_EQ(w.id, i) << name;
+    EXPECT_EQ(w.name, name);
+    EXPECT_EQ(Gun::parse(name), Gun::Id(i)) << name;
+    EXPECT_EQ(w.to_json()["action"], action) << name;
+    EXPECT_EQ(WeaponRecord::parse_action(action), w.action) << name;
+  }
+  EXPECT_FALSE(Gun::parse("pistol"));
+  EXPECT_FALSE(WeaponRecord::parse_action("Auto"));
 }
 
 TEST(Guns, UnfittedBuildsGiveTheRowItself) {
@@ -70,14 +89,14 @@ TEST(Guns, PartsChangeTheRecord) {
   EXPECT_NEAR(dot.handling_factor(), 1.15f, kEps);
   EXPECT_NEAR(dot.aim_y, -0.058f, kEps);
 
-  const WeaponRecord& pso = Guns::weapon(AK, {{"sight", "pso"}});
+  const WeaponRecord& pso = Guns::weapon(AK74, {{"sight", "pso"}});
   EXPECT_TRUE(pso.scoped());
   EXPECT_FLOAT_EQ(pso.scope_fov_deg(), 22.0f);
   // What parts never change stays the row's.
-  EXPECT_EQ(pso.hip, Guns::WEAPONS[AK].hip);
-  EXPECT_EQ(pso.hip_turn, Guns::WEAPONS[AK].hip_turn);
-  EXPECT_EQ(pso.grip, Guns::WEAPONS[AK].grip);
-  EXPECT_FLOAT_EQ(pso.rate, Guns::WEAPONS[AK].rate);
+  EXPECT_EQ(pso.hip, Guns::WEAPONS[AK74].hip);
+  EXPECT_EQ(pso.hip_turn, Guns::WEAPONS[AK74].hip_turn);
+  EXPECT_EQ(pso.grip, Guns::WEAPONS[AK74].grip);
+  EXPECT_FLOAT_EQ(pso.rate, Guns::WEAPONS[AK74].rate);
 }
 
 TEST(Guns, SightPartsAimOverTheirSightLine) {
@@ -87,9 +106,9 @@ TEST(Guns, SightPartsAimOverTheirSightLine) {
     float aim_y;
   };
   const Case cases[] = {
-      {PISTOL, "dot", -0.0425f}, {RIFLE, "dot", -0.058f}, {RIFLE, "scope", -0.076f},
-      {SNIPER, "dot", -0.058f},  {AK, "kobra", -0.094f},  {AK, "pso", -0.092f},
-      {M4, "m68", -0.092f},      {M4, "eotech", -0.092f}, {M4, "acog", -0.0831f},
+      {PISTOL, "dot", -0.0425f}, {RIFLE, "dot", -0.058f},   {RIFLE, "scope", -0.076f},
+      {SNIPER, "dot", -0.058f},  {AK74, "kobra", -0.094f},  {AK74, "pso", -0.092f},
+      {M4A1, "m68", -0.092f},    {M4A1, "eotech", -0.092f}, {M4A1, "acog", -0.0831f},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(Guns::weapon(c.gun, {{"sight", c.id}}).aim_y, c.aim_y, kEps) << c.gun << " " << c.id;

@@ -224,7 +224,7 @@ TEST(MeleeSim, AWallStopsTheBladeAndTheRecoilSwallowsPresses) {
     EXPECT_EQ(h.w->shakes, std::vector<float>{0.35f});
     EXPECT_EQ(h.count("sparks"), 1);
     ASSERT_EQ(Game::get().danger_zones.size(), 1u);
-    EXPECT_EQ(Game::get().danger_zones[0].type, "bullet_impact");
+    EXPECT_EQ(Game::get().danger_zones[0].type, DangerZone::Type::BULLET_IMPACT);
     EXPECT_FLOAT_EQ(Game::get().danger_zones[0].radius, 2.0f);
     // The recoil starts thrown back 6 cm from the swing's pose and blends to the rest in 0.45 s.
     EXPECT_NEAR(glm::length(m.pose().origin - Melee::pose_at(kind, m.t).origin), Melee::BOUNCE_BACK, 1e-4f);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int PISTOL = 0, RIFLE = 1, SHOTGUN = 2;
+using enum Gun::Id;
 
 struct Range {
   Scene scene;
