@@ -15,6 +15,7 @@
 #include "probe_player.h"
 #include "probe_player_body.h"
 #include "probe_player_combat.h"
+#include "probe_touch.h"
 
 class ProbeSession;
 class StepReader;
@@ -504,8 +505,9 @@ class ProbeSteps {
                    ProbePlayer::Hold, ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click,
                    ProbePlayer::Pointer, KatanaInfo, Props, Wielder, Swing, Throw, Plant, Joints, ArsenalStep,
                    ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones, ProbePlayerBody::Possess,
-                   ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView, ProbeCover::CoverBox,
-                   ProbeCover::Query, ProbeCover::Queries>;
+                   ProbeTouch::Touch, ProbeTouch::TouchDrag, ProbeTouch::TouchEditor,
+                   ProbeTouch::TouchLayoutStep, ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView,
+                   ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries>;
 
   struct Step;
 

@@ -324,6 +324,10 @@ void TouchLayoutEditor::_place_panel() {
 
 void TouchLayoutEditor::frame_update(double dt) {
   (void)dt;
+  relayout();
+}
+
+void TouchLayoutEditor::relayout() {
   if (!canvas_) return;
   // Items come once the canvas has a width, and again for every new size (a turned phone).
   if (canvas_->size().x > 0.0f && canvas_->size() != canvas_size_) {

@@ -71,6 +71,9 @@ class TouchLayoutEditor : public CanvasLayer {
   float panel_alpha() const;
   /// The texts the panel shows now, top to bottom (the visible labels and buttons).
   std::vector<std::string> texts() const;
+  /// Takes the canvas's size as it stands now (items again for a new size) and places the
+  /// panel; the editor does this every frame.
+  void relayout();
   /// The panel's button showing `text`, or null.
   Button* button(const std::string& text) const;
 

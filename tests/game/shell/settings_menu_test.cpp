@@ -47,10 +47,11 @@ struct SettingsMenuTest : ::testing::Test {
     sfx = std::make_unique<Sfx>();
     ASSERT_EQ(&Sfx::get(), sfx.get());
     ui.set_window_size(view);
+    saved_opener = SettingsMenu::open_touch_editor;
     panel = make_panel();
   }
   void TearDown() override {
-    SettingsMenu::open_touch_editor = nullptr;
+    SettingsMenu::open_touch_editor = saved_opener;
     GS::hooks = {};
     GS::init();
     sfx.reset();
@@ -176,6 +177,7 @@ struct SettingsMenuTest : ::testing::Test {
   Scene scene;
   UiRoot& ui = UiRoot::of(scene);
   SettingsMenu* panel = nullptr;
+  SettingsMenu::TouchEditorOpener saved_opener;
   int64_t now = 100000;
 };
 }  // namespace
