@@ -134,7 +134,8 @@ Label* TouchLayoutEditor::_stepper(VBoxContainer* column, const std::string& nam
                                    std::function<void(int)> step) {
   auto* row = column->add_child(std::make_unique<HBoxContainer>(name));
   auto* label = row->add_child(UiStyle::label(name, ROW_SIZE));
-  label->set_custom_minimum_size({NAME_W, 0});
+  label->set_custom_minimum_size({NAME_W, BTN_H});
+  label->set_vertical_alignment(VAlign::CENTER);
   const glm::vec2 btn{BTN_H, BTN_H};
   row->add_child(UiStyle::button(
       "-",
@@ -144,8 +145,9 @@ Label* TouchLayoutEditor::_stepper(VBoxContainer* column, const std::string& nam
       },
       ROW_SIZE, btn));
   auto* value = row->add_child(UiStyle::label("", ROW_SIZE));
-  value->set_custom_minimum_size({VALUE_W, 0});
+  value->set_custom_minimum_size({VALUE_W, BTN_H});
   value->set_horizontal_alignment(HAlign::CENTER);
+  value->set_vertical_alignment(VAlign::CENTER);
   row->add_child(UiStyle::button(
       "+",
       [this, step] {
@@ -194,7 +196,9 @@ void TouchLayoutEditor::_build_options_view(VBoxContainer* column) {
     TouchLayout::set_global("opacity", _snap(TouchLayout::opacity() + 0.1 * d));
   });
   auto* row = options_view_->add_child(std::make_unique<HBoxContainer>("StickRow"));
-  row->add_child(UiStyle::label("STICK", ROW_SIZE))->set_custom_minimum_size({NAME_W, 0});
+  Label* stick_name = row->add_child(UiStyle::label("STICK", ROW_SIZE));
+  stick_name->set_custom_minimum_size({NAME_W, BTN_H});
+  stick_name->set_vertical_alignment(VAlign::CENTER);
   stick_ =
       row->add_child(UiStyle::button("FLOATING",
                                      [this] {
