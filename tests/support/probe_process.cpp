@@ -23,3 +23,18 @@ int ProbeProcess::run(const std::string& script, std::vector<nlohmann::json>& ou
   for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line, nullptr, false));
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+ProbeProcess::Result ProbeProcess::run_script(const std::string& script) {
+  TempDir dir;
+  std::ofstream(dir.file("s.json")) << script;
+  const std::string cmd =
+      "'" + path() + "' '" + dir.file("s.json") + "' > '" + dir.file("out") + "' 2> '" + dir.file("err") + "'";
+  const int status = std::system(cmd.c_str());
+  Result r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream out(dir.file("out"));
+  for (std::string line; std::getline(out, line);) r.out.push_back(nlohmann::json::parse(line, nullptr, false));
+  std::ifstream err(dir.file("err"));
+  std::getline(err, r.err, '\0');
+  return r;
+}

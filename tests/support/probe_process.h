@@ -11,4 +11,14 @@ class ProbeProcess {
   /// Runs `script` with seed 1 and appends each line of its stdout, parsed, to `out`. Returns
   /// the probe's exit code, -1 when it did not exit normally.
   static int run(const std::string& script, std::vector<nlohmann::json>& out);
+
+  /// What one run gave: the exit code (-1 when it did not exit normally), every line of stdout
+  /// parsed, and stderr as it was.
+  struct Result {
+    int code = -1;
+    std::vector<nlohmann::json> out;
+    std::string err;
+  };
+  /// Runs `script` with the seed it names itself (none on the command line).
+  static Result run_script(const std::string& script);
 };

@@ -11,35 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "support/probe_process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct ProbeOut {
-  int code = -1;
-  std::vector<nlohmann::json> out;
-  std::string err;
-};
-
-std::string probe_path() {
-  const char* build = std::getenv("ZEMRO_BUILD_DIR");
-  return std::string(build ? build : ".") + "/zemro-probe";
-}
+using ProbeOut = ProbeProcess::Result;
 
 ProbeOut probe(const std::string& script) {
-  TempDir dir;
-  std::ofstream(dir.file("s.json")) << script;
-  const std::string cmd = "'" + probe_path() + "' '" + dir.file("s.json") + "' > '" + dir.file("out") +
-                          "' 2> '" + dir.file("err") + "'";
-  const int status = std::system(cmd.c_str());
-  ProbeOut r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream out(dir.file("out"));
-  for (std::string line; std::getline(out, line);)
-    r.out.push_back(nlohmann::json::parse(line, nullptr, false));
-  std::ifstream err(dir.file("err"));
-  std::getline(err, r.err, '\0');
-  return r;
+  return ProbeProcess::run_script(script);
 }
 
 }  // namespace
@@ -47,7 +27,7 @@ ProbeOut probe(const std::string& script) {
 // A grenade rolled 3 m in front of a ragdoll that watched the thrower, and a C4 planted on the
 // floor beside it: the samples, then both blasts as the report prints them.
 TEST(ZemroProbeExplosives, ThrowPlantSampleAndBlastReports) {
-  ASSERT_TRUE(std::filesystem::exists(probe_path())) << "build the probe first";
+  ASSERT_TRUE(std::filesystem::exists(ProbeProcess::path())) << "build the probe first";
   const ProbeOut r = probe(R"({"seed": 3, "arena": "flat", "specimens": 0, "steps": [
     {"spawn": {"as": "a", "pos": [0, 0, -3]}},
     {"wait": 0.3},
