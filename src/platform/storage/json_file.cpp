@@ -83,6 +83,6 @@ std::optional<JsonFile::Json> JsonFile::parse(const std::string& text, std::stri
   return doc;
 }
 
-std::string JsonFile::write(const std::string& path, const Json& doc, int indent) {
-  return AtomicFile::write(path, doc.dump(indent, ' ', false, Json::error_handler_t::replace) + "\n");
+std::string JsonFile::write(const std::string& path, const Json& doc, int indent, char indent_char) {
+  return AtomicFile::write(path, doc.dump(indent, indent_char, false, Json::error_handler_t::replace) + "\n");
 }
