@@ -33,6 +33,14 @@
 #define ZEMRO_PRIVACY_URL ""
 #endif
 
+namespace {
+// The session root takes its map as the stored record; a map id that does not load plays the hall.
+nlohmann::json chosen_map(const std::string& id) {
+  const std::optional<MapRecord> map = MapStore::load_map(id);
+  return map ? nlohmann::json(map->to_json()) : nlohmann::json();
+}
+}  // namespace
+
 std::function<std::string(const std::string&)> Menu::open_local_page = System::open_local_file;
 std::function<std::string(const std::string&)> Menu::open_web_page = System::open_url;
 
@@ -166,13 +174,13 @@ void Menu::_start_sandbox() {
   if (_starting) return;
   Main::sandbox_setup = _sandbox->settings();
   _on_start(false, LanMode::SOLO, false);
-  Main::custom_map = MapStore::load_map(SandboxSetup::map_id);
+  Main::custom_map = chosen_map(SandboxSetup::map_id);
 }
 
 void Menu::_start_battle() {
   if (_starting) return;
   _on_start(true, LanMode::SOLO, false);
-  Main::custom_map = MapStore::load_map(BattleSetup::map_id);
+  Main::custom_map = chosen_map(BattleSetup::map_id);
 }
 
 void Menu::_next_theme() {
