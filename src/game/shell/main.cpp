@@ -16,6 +16,7 @@
 #include "game/modes/custom_level.h"
 #include "game/modes/halloween_mode.h"
 #include "game/modes/level.h"
+#include "game/modes/map_pieces.h"
 #include "game/modes/zemro_spawner.h"
 #include "game/player/arsenal.h"
 #include "game/player/player.h"
@@ -191,7 +192,7 @@ void Main::_build_arena(const nlohmann::json& map) {
   if (spooky) {
     arena = std::make_unique<Cemetery>();
   } else if (is_filled(map)) {
-    arena = std::make_unique<CustomLevel>(map, false);
+    arena = std::make_unique<CustomLevel>(MapPieces::clean(map), false);
   } else if (hall_override) {
     arena = hall_override();
   } else {
