@@ -4,6 +4,7 @@
 
 #include "game/core/game_settings.h"
 #include "platform/storage/json_file.h"
+#include "probe_maps.h"
 #include "probe_player_body.h"
 #include "probe_session.h"
 #include "step_reader.h"
@@ -36,6 +37,8 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   r.whole("seed", out.seed, false);
   if (r.text("arena", out.arena, false) && out.arena != "hall" && out.arena != "flat")
     r.fail("field \"arena\" must be \"hall\" or \"flat\", got \"" + out.arena + "\"");
+  if (r.has("arena") && r.has("map")) r.fail("fields \"arena\" and \"map\" exclude each other");
+  ProbeMaps::read_script_key(r, out.map);
   int64_t specimens = 0;
   if (r.has("specimens") && r.whole("specimens", specimens, true, 0, 1000)) out.specimens = int(specimens);
   read_level(r, "blood", GameSettings::BLOOD_NAMES, out.blood);
@@ -45,6 +48,7 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   if (r.text("view", view, false) && view != "session" && view != "menu")
     r.fail("field \"view\" must be \"session\" or \"menu\", got \"" + view + "\"");
   out.menu_view = view == "menu";
+  if (out.menu_view && out.map) r.fail("field \"map\" builds a play session, not the menu");
   r.flag("gpu", out.gpu, false);
   ProbePlayer::read_settings(r, out.player);
   const nlohmann::json* steps = r.raw("steps");

@@ -75,6 +75,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbePlayerBody::Possess>("possess"),
       row<ProbePlayerBody::ReleaseBody>("release_body"),
       row<ProbePlayerBody::ArmsView>("arms_view"),
+      row<ProbeMaps::Maps>("maps"),
+      row<ProbeMaps::LevelStep>("level"),
   };
   return kinds;
 }

@@ -9,6 +9,7 @@
 
 #include "game/core/calibers.h"
 #include "game/core/gun_build.h"
+#include "probe_maps.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
 #include "probe_player_combat.h"
@@ -477,7 +478,8 @@ class ProbeSteps {
                    ProbePlayer::Hold, ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click,
                    ProbePlayer::Pointer, KatanaInfo, Wielder, Swing, Throw, Plant, Joints, ArsenalStep,
                    ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones, ProbePlayerBody::Possess,
-                   ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView>;
+                   ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView, ProbeMaps::Maps,
+                   ProbeMaps::LevelStep>;
 
   struct Step;
 
