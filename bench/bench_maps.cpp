@@ -86,7 +86,8 @@ static void BM_MapList(benchmark::State& state) {
   state.counters["listed"] = double(listed);
   // Files read a second: the time a file is its inverse.
   state.SetItemsProcessed(int64_t(state.iterations()) * files);
-  std::filesystem::remove_all(MapStore::dir());
+  std::error_code ec;
+  std::filesystem::remove_all(temporary_user_data(), ec);
 }
 BENCHMARK(BM_MapList)->Arg(50)->Unit(benchmark::kMillisecond);
 
