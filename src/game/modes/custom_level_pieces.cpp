@@ -134,8 +134,8 @@ void CustomLevel::_build_door(const PieceRecord& piece) {
 
 void CustomLevel::_build_low(const PieceRecord& piece) {
   const glm::vec3 size = MapPieces::kind("low")->size;
-  // Cover at any height: it is built to be hidden behind.
-  _piece_box(piece, size, {0, size.y * 0.5f, 0}, _block_mat, true);
+  // Cover at any height in play: it is built to be hidden behind.
+  _piece_box(piece, size, {0, size.y * 0.5f, 0}, _block_mat, !editing_);
   const float hx = size.x * 0.5f, hz = size.z * 0.5f;
   for (const float z : {hz, -hz}) _piece_trim(piece, {-hx, size.y, z}, {hx, size.y, z}, EDGE_TRIM);
 }

@@ -229,7 +229,7 @@ TEST(CustomLevel, EditModeBuildsMarkersAndFreezesProps) {
   // Nothing of play: no guns, spots, cover, navigation, film; the battle point is unset.
   EXPECT_TRUE(edit.children<WeaponPickup>().empty());
   EXPECT_TRUE(l.spawn_points.empty() && l.weapon_points.empty() && l.drop_points.empty());
-  EXPECT_EQ(edit.scene.group_size("cover"), 1u) << "only the low wall, put there as it is built";
+  EXPECT_EQ(edit.scene.group_size("cover"), 0u) << "not even the low wall";
   EXPECT_EQ(l.find_child("BloodFilm"), nullptr);
   EXPECT_FALSE(edit.walk().has_mesh());
   EXPECT_FALSE(Level::wide_map);
