@@ -4,6 +4,7 @@
 
 #include "game/core/game_settings.h"
 #include "platform/storage/json_file.h"
+#include "probe_maps.h"
 #include "probe_player_body.h"
 #include "probe_session.h"
 #include "step_reader.h"
@@ -39,6 +40,8 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   int64_t max_bodies = ProbeSteps::DEFAULT_MAX_BODIES;
   r.whole("max_bodies", max_bodies, false, 0, ProbeSteps::MAX_BODIES_LIMIT);
   out.max_bodies = int(max_bodies);
+  if (r.has("arena") && r.has("map")) r.fail("fields \"arena\" and \"map\" exclude each other");
+  ProbeMaps::read_script_key(r, out.map);
   int64_t specimens = 0;
   if (r.has("specimens") && r.whole("specimens", specimens, true, 0, max_bodies))
     out.specimens = int(specimens);
@@ -49,6 +52,7 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   if (r.text("view", view, false) && view != "session" && view != "menu")
     r.fail("field \"view\" must be \"session\" or \"menu\", got \"" + view + "\"");
   out.menu_view = view == "menu";
+  if (out.menu_view && out.map) r.fail("field \"map\" builds a play session, not the menu");
   r.flag("gpu", out.gpu, false);
   r.flag("phone", out.phone, false);
   ProbePlayer::read_settings(r, out.player);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,8 +9,8 @@
 
 /// A probe script as read: the seed, the arena, how the session spawns, and the steps in order.
 ///
-///   {"seed": 5, "arena": "hall" | "flat", "specimens": 0, "max_bodies": 40, "blood": "LOW" | "MEDIUM" |
-///   "HIGH",
+///   {"seed": 5, "arena": "hall" | "flat" (or "map": an id or a record), "specimens": 0, "max_bodies": 40,
+///   "blood": "LOW" | "MEDIUM" | "HIGH",
 ///    "gore": "LIMBS" | "FULL", "net_fx": false, "gpu": false, "view": "session" | "menu",
 ///    "steps": [ {"kind": {...}}, ... ]}
 class ProbeScript {
@@ -20,6 +21,8 @@ class ProbeScript {
   int64_t seed = DEFAULT_SEED;
   /// "hall" (the default hall) or "flat" (a plain floor with nothing on it).
   std::string arena = "hall";
+  /// In place of "arena": a map id or an inline map record, built as a sandbox start builds it.
+  std::optional<nlohmann::json> map;
   /// Absent: the session spawns as a sandbox session does; 0: only the steps spawn; n: the
   /// session's default spawning places up to n on its spawn points (and the arena's high spots).
   std::optional<int> specimens;

@@ -13,7 +13,9 @@
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
+#include "game/modes/map_pieces.h"
 #include "probe_gpu.h"
+#include "probe_maps.h"
 #include "probe_player_body.h"
 #include "probe_steps.h"
 
@@ -46,6 +48,11 @@ std::string ProbeSession::build() {
   log_connection_ = Game::get().logged.connect([this](const std::string& text) { out_.log(time(), text); });
   if (script_.menu_view) return _build_menu();
 
+  if (script_.map) {
+    nlohmann::json record;
+    if (const std::string why = ProbeMaps::resolve(*script_.map, record); !why.empty()) return why;
+    Main::custom_map = MapPieces::clean(record);
+  }
   auto root = std::make_unique<Main>();
   // A sandbox session as the player gets it (the pause menu waits for a key nobody presses).
   root->pause_enabled = true;
@@ -53,6 +60,7 @@ std::string ProbeSession::build() {
   if (script_.arena == "flat") Main::hall_override = [] { return std::make_unique<FlatArena>(); };
   main_ = scene_->root()->add_child(std::move(root));
   Main::hall_override = nullptr;
+  Main::custom_map = std::nullopt;
   if (!main_->level) return "the session built no arena";
 
   // With "specimens" 0 only the steps spawn: the bodies the session placed on its own (the

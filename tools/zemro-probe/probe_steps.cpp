@@ -83,6 +83,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeCover::CoverBox>("cover"),
       row<ProbeCover::Query>("query"),
       row<ProbeCover::Queries>("queries"),
+      row<ProbeMaps::Maps>("maps"),
+      row<ProbeMaps::LevelStep>("level"),
   };
   return kinds;
 }

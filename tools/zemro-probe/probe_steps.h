@@ -12,6 +12,7 @@
 #include "game/health/ragdoll_physiology.h"
 #include "game/modes/sandbox_setup.h"
 #include "probe_cover.h"
+#include "probe_maps.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
 #include "probe_player_combat.h"
@@ -507,7 +508,8 @@ class ProbeSteps {
                    ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones, ProbePlayerBody::Possess,
                    ProbeTouch::Touch, ProbeTouch::TouchDrag, ProbeTouch::TouchEditor,
                    ProbeTouch::TouchLayoutStep, ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView,
-                   ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries>;
+                   ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries, ProbeMaps::Maps,
+                   ProbeMaps::LevelStep>;
 
   struct Step;
 

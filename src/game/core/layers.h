@@ -11,6 +11,7 @@ class Layers {
   static constexpr uint32_t RAGDOLL = 4;    ///< body parts
   static constexpr uint32_t PROPS = 8;      ///< loose props, world guns, grenades, gibs
   static constexpr uint32_t HELD_GUN = 16;  ///< a gun held in a hand: it meets only the arena
+  static constexpr uint32_t MARKER = 32;    ///< a map's markers while it is edited: only picked, never met
 
   // ---------------------------------------------------------------- render layers (bits)
   static constexpr uint32_t R_WORLD = 1;  ///< everything a camera shows by default; cut caps

@@ -1,37 +1,63 @@
 #include "game/modes/custom_level.h"
 
+#include "game/modes/map_pieces.h"
 #include "platform/math/math_util.h"
+#include "platform/scene/node.h"
 
-#include <algorithm>
+namespace {
+constexpr float FLOOR_THICK = 1.0f;  // m, its top at y = 0
+constexpr float WALL_THICK = 0.5f;   // m, centred on the lines x, z = +-h
+constexpr float POST_SIDE = 0.6f;    // m, the corner posts, standing just inside the walls
+constexpr float POST_INSET = 0.3f;
+// The two names on the walls: 1 cm off the inner faces, high over the play.
+constexpr float LABEL_INSET = 0.26f;
+constexpr float LABEL_H = 5.4f;
+constexpr float NAME_SIZE = 1.4f;
+constexpr float TITLE_SIZE = 1.0f;
+constexpr const char* TITLE = "ZEMRO SANDBOX";
+}  // namespace
 
-CustomLevel::CustomLevel(MapRecord map, bool editing) : map_(std::move(map)), editing_(editing) {
-  merge_looks = !editing_;
+CustomLevel::CustomLevel() : CustomLevel(MapPieces::blank()) {}
+
+CustomLevel::CustomLevel(const MapRecord& map, bool editing)
+    : map_(MapPieces::clean(map)), editing_(editing), half_(MapPieces::half_of(map_)) {
+  set_name("Level");
 }
 
-float CustomLevel::half_size() const {
-  return HALF_SIZES[size_t(map_.size)];
+std::vector<glm::vec3> CustomLevel::high_spots() const {
+  std::vector<glm::vec3> spots;
+  for (const PieceRecord& p : map_.pieces) {
+    if (spots.size() == HIGH_SPOTS) break;
+    if (p.t == "platform") spots.push_back(MapPieces::pos(p) + glm::vec3(0, HIGH_SPOT_RISE, 0));
+  }
+  return spots;
 }
 
 void CustomLevel::_build_geometry() {
-  const float h = half_size();
-  const float side = 2.0f * h;
-  box({side, 1, side}, {0, -0.5f, 0}, _floor_mat);
-  for (int i = 0; i < 4; ++i) {
-    const bool along_x = i < 2;
-    const float s = i % 2 ? 1.0f : -1.0f;
-    const glm::vec3 size = along_x ? glm::vec3(side + 1, WALL_H, 0.5f) : glm::vec3(0.5f, WALL_H, side + 1);
-    const glm::vec3 pos =
-        along_x ? glm::vec3(0, WALL_H * 0.5f, s * (h + 0.25f)) : glm::vec3(s * (h + 0.25f), WALL_H * 0.5f, 0);
-    box(size, pos, _wall_mat);
-  }
-  player_spawn = {0.0f, 0.1f, h - 3.0f};
-  weapon_points.clear();
+  if (shell) _build_shell();
+  for (const PieceRecord& piece : map_.pieces) pieces_nodes.push_back(build_piece(piece));
+  if (!editing_) _place_points();
 }
 
-void CustomLevel::_fill_spawn_points() {
-  const float r = half_size() * 0.5f;
-  for (int i = 0; i < 8; ++i) {
-    const float a = float(i) * (kTau / 8.0f);
-    spawn_points.push_back({r * std::cos(a), 0.02f, r * std::sin(a)});
-  }
+void CustomLevel::_build_shell() {
+  const float h = half_, side = 2.0f * h;
+  box({side, FLOOR_THICK, side}, {0, -FLOOR_THICK * 0.5f, 0}, _floor_mat);
+  const float mid = WALL_H * 0.5f;
+  box({side, WALL_H, WALL_THICK}, {0, mid, -h}, _wall_mat);
+  box({side, WALL_H, WALL_THICK}, {0, mid, h}, _wall_mat);
+  box({WALL_THICK, WALL_H, side}, {-h, mid, 0}, _wall_mat);
+  box({WALL_THICK, WALL_H, side}, {h, mid, 0}, _wall_mat);
+  const float c = h - POST_INSET;
+  for (const float x : {-c, c})
+    for (const float z : {-c, c}) box({POST_SIDE, WALL_H, POST_SIDE}, {x, mid, z}, _dark_mat);
+  label(map_.name, {0, LABEL_H, h - LABEL_INSET}, kPi, NAME_SIZE);
+  label(TITLE, {0, LABEL_H, -h + LABEL_INSET}, 0.0f, TITLE_SIZE);
+}
+
+std::vector<Handle<Node>> CustomLevel::build_piece(const PieceRecord& piece) {
+  const size_t first = child_count();
+  _build_kind(piece);
+  std::vector<Handle<Node>> nodes;
+  for (size_t i = first; i < child_count(); ++i) nodes.emplace_back(child(i));
+  return nodes;
 }

@@ -66,6 +66,7 @@ void Level::on_enter_tree() {
   Sfx::get().hall()->outdoors = false;
   _make_materials();
   _build_geometry();
+  if (!_for_play()) return;
   _build_weapons();
   _mark_cover();
   _build_navmesh();

@@ -82,6 +82,9 @@ class Level : public SpatialNode, public Arena {
   virtual void _build_geometry();
   /// The spawn points, filled after the blood film.
   virtual void _fill_spawn_points();
+  /// False for an arena built to be edited: the build stops after the geometry, with no guns,
+  /// cover, navigation, merged looks, blood film or spawn points.
+  virtual bool _for_play() const { return true; }
 
   RigidBody* _prop_box(const glm::vec3& size, const glm::vec3& pos, float mass,
                        const std::shared_ptr<Material>& mat);

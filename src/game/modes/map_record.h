@@ -1,16 +1,22 @@
 #pragma once
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
+#include <vector>
 
-/// A custom map as the game plays it: its name and the size class of its arena. A file or a
-/// peer gives it as the JSON object {"v": 1, "name", "size", "pieces"}.
+#include "game/modes/piece_record.h"
+
+/// A custom map as `MapPieces::clean` leaves it: a name, one of three arena sizes and the
+/// pieces in placing order (the order they are built in). Stored and sent as {"v", "name",
+/// "size", "pieces"}. Two records of equal content are equal, whatever source they came from.
 struct MapRecord {
-  std::string name = "MAP";
-  int size = 0;  ///< index into `CustomLevel::HALF_SIZES`, 0 to 2
+  static constexpr int VERSION = 1;
 
-  /// The map of a record; none for anything but a non-empty object, which means the default
-  /// hall. A name that is not a text reads as "MAP", a size that is not a whole number as 0,
-  /// and the size is clamped into range.
-  static std::optional<MapRecord> from_json(const nlohmann::json& record);
+  int v = VERSION;           ///< format version; always written as 1, never tested on reading
+  std::string name = "MAP";  ///< at most 24 characters (code points), case kept
+  int size = 1;              ///< index of `MapPieces::SIZES`, 0..2
+  std::vector<PieceRecord> pieces;
+
+  /// The record in its stored shape, keys in the order above.
+  nlohmann::ordered_json to_json() const;
+  bool operator==(const MapRecord&) const = default;
 };

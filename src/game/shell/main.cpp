@@ -16,6 +16,7 @@
 #include "game/modes/custom_level.h"
 #include "game/modes/halloween_mode.h"
 #include "game/modes/level.h"
+#include "game/modes/map_pieces.h"
 #include "game/modes/zemro_spawner.h"
 #include "game/player/arsenal.h"
 #include "game/player/player.h"
@@ -151,8 +152,9 @@ std::optional<MapRecord> Main::_decide_map() const {
   const LanSession* s = scene() ? LanSession::find(*scene()) : nullptr;
   if (!s || !s->game.is_object()) return std::nullopt;
   const auto map = s->game.find("map");
-  // A map from a peer that is not a record counts as none.
-  return map != s->game.end() ? MapRecord::from_json(*map) : std::nullopt;
+  // A map from a peer passes the sanitiser; one that is not a record counts as none.
+  if (map == s->game.end() || !map->is_object()) return std::nullopt;
+  return MapPieces::clean(*map);
 }
 
 void Main::_build_day_environment() {

@@ -154,6 +154,38 @@ SurfaceArrays PrimitiveMesh::sphere(float radius, int segments, int rings) {
   return revolve(lines, segments, 2.0f * radius);
 }
 
+SurfaceArrays PrimitiveMesh::frustum(float top_radius, float bottom_radius, float height, int segments) {
+  const bool radii_ok = std::isfinite(top_radius) && std::isfinite(bottom_radius) && top_radius >= 0.0f &&
+                        bottom_radius >= 0.0f && (top_radius > 0.0f || bottom_radius > 0.0f);
+  if (!radii_ok || !positive(height) || segments < 3) return {};
+  const float hy = height * 0.5f;
+  // The side's normal leans up by the slope; each rim is listed twice, once for its cap's flat
+  // normal and once for the side's.
+  const float tilt = std::atan2(height, bottom_radius - top_radius);
+  const std::vector<Latitude> lines = {
+      {hy, 0.0f, 0.0f},           {hy, 0.0f, top_radius},    {hy, tilt, top_radius},
+      {-hy, tilt, bottom_radius}, {-hy, kPi, bottom_radius}, {-hy, kPi, 0.0f},
+  };
+  return revolve(lines, segments, height);
+}
+
+SurfaceArrays PrimitiveMesh::torus(float inner_radius, float outer_radius, float height, int segments,
+                                   int tube_segments) {
+  if (!positive(inner_radius) || !positive(outer_radius) || !positive(height) ||
+      inner_radius >= outer_radius || segments < 3 || tube_segments < 3)
+    return {};
+  const float ring = 0.5f * (inner_radius + outer_radius);
+  const float a = 0.5f * (outer_radius - inner_radius), b = 0.5f * height;  // the ellipse's half axes
+  // Around the tube from its top, outward first, back to the top.
+  std::vector<Latitude> lines;
+  for (int j = 0; j <= tube_segments; ++j) {
+    const float psi = kHalfPi - kTau * float(j) / float(tube_segments);
+    const float c = std::cos(psi), s = std::sin(psi);
+    lines.push_back({b * s, std::atan2(b * c, a * s), ring + a * c});
+  }
+  return revolve(lines, segments, height);
+}
+
 SurfaceArrays PrimitiveMesh::capsule(float radius, float height, int segments) {
   if (!positive(radius) || !positive(height) || segments < 3) return {};
   const float half_cylinder = std::max(height * 0.5f - radius, 0.0f);

@@ -127,6 +127,6 @@ std::optional<JsonFile::Json> JsonFile::parse(const std::string& text, std::stri
   return std::move(builder.root);
 }
 
-std::string JsonFile::write(const std::string& path, const Json& doc, int indent) {
-  return AtomicFile::write(path, doc.dump(indent, ' ', false, Json::error_handler_t::replace) + "\n");
+std::string JsonFile::write(const std::string& path, const Json& doc, int indent, char indent_char) {
+  return AtomicFile::write(path, doc.dump(indent, indent_char, false, Json::error_handler_t::replace) + "\n");
 }

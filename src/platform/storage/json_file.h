@@ -22,6 +22,7 @@ class JsonFile {
   /// Parses text without throwing; nothing on malformed input, nesting deeper than `MAX_DEPTH`
   /// or a number beyond the range of a double, with the reason in `error`.
   static std::optional<Json> parse(const std::string& text, std::string* error = nullptr);
-  /// Writes atomically (pretty-printed with `indent` >= 0, compact with -1); "" on success.
-  static std::string write(const std::string& path, const Json& doc, int indent = 1);
+  /// Writes atomically (pretty-printed with `indent` >= 0 copies of `indent_char` per level,
+  /// compact with -1); "" on success.
+  static std::string write(const std::string& path, const Json& doc, int indent = 1, char indent_char = ' ');
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/modes/map_pieces.h"
 #include "game/ai/ai_debug.h"
 #include "game/core/game.h"
 #include "game/core/sfx.h"
@@ -40,7 +41,7 @@ struct KeySession {
   Main* main = nullptr;
 
   explicit KeySession(nlohmann::json map = nullptr, LanMode lan = LanMode::SOLO) {
-    Main::custom_map = MapRecord::from_json(map);
+    Main::custom_map = map.is_object() && !map.empty() ? std::optional<MapRecord>(MapPieces::clean(map)) : std::nullopt;
     Main::lan_mode = lan;
     Game::install(scene);
     Sfx::install(scene);

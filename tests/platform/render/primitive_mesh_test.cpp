@@ -67,6 +67,46 @@ TEST(PrimitiveMesh, SphereAndCapsuleAreClosedAndTurnLikeTheBox) {
   EXPECT_FLOAT_EQ(bottom, -0.75f);
 }
 
+namespace {
+// The nearest point of the ring circle of radius 0.5 in the XZ plane.
+glm::vec3 ring_circle(const glm::vec3& p) {
+  const glm::vec2 flat(p.x, p.z);
+  const glm::vec2 c = glm::length(flat) > 0.0f ? glm::normalize(flat) * 0.5f : glm::vec2(0.5f, 0.0f);
+  return {c.x, 0.0f, c.y};
+}
+}  // namespace
+
+TEST(PrimitiveMesh, FrustumAndTorusAreClosedAndTurnLikeTheBox) {
+  const float sign = measure(PrimitiveMesh::box({1, 1, 1}), centre).volume > 0 ? 1.0f : -1.0f;
+  constexpr float pi = 3.14159265f;
+  // A post narrowing upward, a cone, and a cylinder standing on its wide end.
+  struct Case {
+    float top, bottom;
+  };
+  for (const Case c : {Case{0.12f, 0.35f}, Case{0.0f, 0.3f}, Case{0.3f, 0.0f}}) {
+    const SurfaceArrays f = PrimitiveMesh::frustum(c.top, c.bottom, 1.0f, 96);
+    const Shape shape = measure(f, centre);
+    const float expected = pi / 3.0f * (c.top * c.top + c.top * c.bottom + c.bottom * c.bottom);
+    EXPECT_NEAR(shape.volume * sign, expected, 0.002f) << c.top << " " << c.bottom;
+    EXPECT_TRUE(shape.normals_out) << c.top << " " << c.bottom;
+  }
+  // A flat ring: outer radius 0.54, inner 0.46, 0.024 high.
+  const SurfaceArrays t = PrimitiveMesh::torus(0.46f, 0.54f, 0.024f, 96, 16);
+  const Shape ring = measure(t, ring_circle);
+  // The tube's 16-sided cross-section holds 2.5 % less than its ellipse.
+  const float ellipse_ring = 2.0f * pi * 0.5f * pi * 0.04f * 0.012f;
+  EXPECT_NEAR(ring.volume * sign, ellipse_ring * 0.9745f, ellipse_ring * 0.002f);
+  EXPECT_TRUE(ring.normals_out);
+  float top = -1, outer = 0, inner = 1;
+  for (const glm::vec3& p : t.positions) {
+    const float r = glm::length(glm::vec2(p.x, p.z));
+    top = std::max(top, p.y), outer = std::max(outer, r), inner = std::min(inner, r);
+  }
+  EXPECT_NEAR(top, 0.012f, 1e-6f);
+  EXPECT_NEAR(outer, 0.54f, 1e-5f);
+  EXPECT_NEAR(inner, 0.46f, 1e-5f);
+}
+
 TEST(PrimitiveMesh, RoundSolidsRefuseSizesAndCountsTheyCannotBuild) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -84,6 +124,14 @@ TEST(PrimitiveMesh, RoundSolidsRefuseSizesAndCountsTheyCannotBuild) {
       {"capsule height 0", PrimitiveMesh::capsule(0.2f, 0.0f, 8)},
       {"capsule height nan", PrimitiveMesh::capsule(0.2f, nan, 8)},
       {"capsule 2 segments", PrimitiveMesh::capsule(0.2f, 1.0f, 2)},
+      {"frustum both radii 0", PrimitiveMesh::frustum(0.0f, 0.0f, 1.0f, 8)},
+      {"frustum radius negative", PrimitiveMesh::frustum(-0.1f, 0.3f, 1.0f, 8)},
+      {"frustum height nan", PrimitiveMesh::frustum(0.1f, 0.3f, nan, 8)},
+      {"frustum 2 segments", PrimitiveMesh::frustum(0.1f, 0.3f, 1.0f, 2)},
+      {"torus inner at outer", PrimitiveMesh::torus(0.5f, 0.5f, 0.1f, 8, 8)},
+      {"torus height 0", PrimitiveMesh::torus(0.4f, 0.5f, 0.0f, 8, 8)},
+      {"torus radius infinite", PrimitiveMesh::torus(0.4f, inf, 0.1f, 8, 8)},
+      {"torus 2 tube segments", PrimitiveMesh::torus(0.4f, 0.5f, 0.1f, 8, 2)},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(c.arrays.positions.empty()) << c.what;
