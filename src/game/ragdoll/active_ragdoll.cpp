@@ -30,7 +30,7 @@ void ActiveRagdoll::_construct() {
   Game& game = Game::get();
   game.randomize_rng(_rng);
   health = max_health;
-  facing = rotation().y;
+  set_facing(rotation().y);
   specimen_id = game.new_specimen_id();
   if (random_personality) set_personality(Personality(_rng.randi_range(0, 2)));
   // Start phases, so that bodies spawned together do not think and choose in step.
@@ -185,7 +185,7 @@ void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
     case State::STAND: {
       balance = move_toward(balance, 1.0f, 2.0f * delta);
       strength = move_toward(strength, 1.0f, 1.0f * delta);
-      if (_alert > 0.0f && !_has_goal) _turn_to_threat(delta);
+      if (_alert > 0.0f && !steering()._has_goal) _turn_to_threat(delta);
       const Change c = state_change(_state_check(m));
       if (c == Change::FALL)
         _fall();

@@ -101,7 +101,7 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_check() {
   }
   c.distance = d;
   c.players = players;
-  c.has_goal = _has_goal;
+  c.has_goal = steering()._has_goal;
   c.crouch_w = _crouch_w;
   c.alert = _alert;
   c.fear = fear;
