@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -441,7 +442,12 @@ class RagdollBody : public SpatialNode {
   bool _attached(int part) const;
   /// As attached, and none of them hangs by tissue.
   bool _usable(int part) const;
-  static const char* _tissue_kind(int part) { return TISSUE_NAMES[size_t(TISSUE_OF[size_t(part)])]; }
+  static const char* _tissue_kind(int part) {
+    assert(valid_part(part));
+    return TISSUE_NAMES[size_t(TISSUE_OF[size_t(part)])];
+  }
+  /// Whether an index names one of the sixteen parts (-1, "none", does not).
+  static constexpr bool valid_part(int part) { return part >= 0 && part < PART_COUNT; }
   /// Part index of a name, -1 for none.
   static int part_index(std::string_view name);
   RigidBody* part(std::string_view name) const;

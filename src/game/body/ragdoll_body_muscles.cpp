@@ -2,6 +2,7 @@
 // from the joint motors; the strength of a limb only caps their torque.
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "game/body/ragdoll_body.h"
@@ -35,6 +36,8 @@ void RagdollBody::_muscle_table() {
   };
   for (int i = 0; i < PART_COUNT; ++i) {
     if (!joints[i]) continue;
+    // A severed part loses its joint before it is marked cut, so no servo drives a loose piece.
+    assert(parts[i] && parts[b.parent[i]] && !_cut[i] && "a joint in place holds an attached part");
     MuscleJoint& m = _mj[_mj_count++];
     m.part = i;
     m.joint = joints[i];

@@ -118,6 +118,7 @@ void RagdollPhysiology::_hang(int part) {
 }
 
 void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std::optional<CutRecord>& cut) {
+  assert(valid_part(part));
   RigidBody* body = parts[part];
   if (!body || _cut[part] || part == PELVIS) return;
   // 1.
