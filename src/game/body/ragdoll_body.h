@@ -413,6 +413,12 @@ class RagdollBody : public SpatialNode {
   /// Turn to keep a heading (yaw, rad).
   void set_facing(float yaw) { facing = yaw; }
 
+  // ---------------------------------------------------------------- the wound clutch
+  /// The hand pressed on a wound, if any; the body alone starts one.
+  const WoundClutch& clutch() const { return _clutch; }
+  /// Takes the hand off the wound (a death, a fall, a severed limb).
+  void release_clutch() { _clutch.clear(); }
+
   // ---------------------------------------------------------------- construction and looks
   /// Builds parts, looks, worn gear, joints, torque limits and collision exceptions; once, when
   /// the ragdoll enters the scene, after the identity, look and gear fields are set.
@@ -781,7 +787,6 @@ class RagdollBody : public SpatialNode {
   std::array<bool, PART_COUNT> _cut{};
   std::array<bool, PART_COUNT> _hanging{};
   std::vector<std::shared_ptr<WoundRecord>> _wounds;
-  WoundClutch _clutch;
   float _wet = 0.0f;  ///< blood soaked into the body (0..1)
   BySide<float> _bloody_hand;
   BySide<float> _print_t;
@@ -954,6 +959,8 @@ class RagdollBody : public SpatialNode {
   Personality personality_ = Personality::CURIOUS;
   /// The walk asked for (see `Steering` for who writes it).
   Steering _steering;
+  /// The hand on a wound: started and held by the clutch step, ended there or by `release_clutch`.
+  WoundClutch _clutch;
 
   friend class RagdollInspector;
 };

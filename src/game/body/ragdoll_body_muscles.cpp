@@ -59,7 +59,7 @@ void RagdollBody::_muscles(float dt) {
   if (_mj_count != joint_count()) _muscle_table();
   const float tone = lerpf(0.2f, 1.0f, vital);
 
-  const int clutch_hand = _clutch.active() ? _clutch.hand : -1;
+  const int clutch_hand = _clutch.active() ? _clutch.hand() : -1;
   const int clutch_forearm = clutch_hand >= 0 ? clutch_hand - 2 : -1;  // hands follow their forearms by two
   const int gun_upperarm = !_soft_shoulder ? -1 : *_soft_shoulder == Side::L ? L_UPPERARM : R_UPPERARM;
   const int gun_forearm = gun_upperarm >= 0 ? gun_upperarm + 2 : -1;

@@ -256,7 +256,7 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
     strength = move_toward(strength, 0.05f, 2.0f * delta);
     _crawling = false;
     _base_pose = &POSE_NEUTRAL;
-    _clutch.clear();
+    release_clutch();
   } else if (_sit_fire) {
     strength = move_toward(strength, 0.9f * (1.0f - 0.4f * shock), 1.0f * delta);
     _crawling = false;
@@ -306,7 +306,7 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
   if (state_change(c) == Change::GETUP) {
     _enter(State::GETUP);
     _crawling = false;
-    _clutch.clear();
+    release_clutch();
     _next_getup(GetupPhase::ROLL);
   }
 }

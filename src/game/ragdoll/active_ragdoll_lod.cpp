@@ -81,7 +81,7 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_flags() const {
   c.stun = stun;
   c.shoving = _shoving_t > 0.0f;
   c.drag_w = _drag_w;
-  c.clutch = _clutch.active();
+  c.clutch = clutch().active();
   c.mode = mode;
   c.physics_lod = physics_lod;
   return c;

@@ -9,4 +9,6 @@ class RagdollInspector {
   /// The walk asked of a body, to write as it stands (a script may drop the goal and keep the
   /// waypoints, which no intent call does).
   static Steering& steering(RagdollBody& body) { return body._steering; }
+  /// The hand on a wound, to press one without the body choosing it.
+  static WoundClutch& clutch(RagdollBody& body) { return body._clutch; }
 };

@@ -413,10 +413,10 @@ TEST(BalanceSim, APressedWoundIsClutchedByTheNearerFreeHand) {
     const glm::vec3 local(left ? -wound.local.x : wound.local.x, wound.local.y, wound.local.z);
     b->_start_clutch(part, part->global_transform().xform(local));
     const int hand = left ? RagdollBody::L_HAND : RagdollBody::R_HAND;
-    ASSERT_EQ(b->_clutch.hand, hand) << "seed " << seed;
+    ASSERT_EQ(b->clutch().hand(), hand) << "seed " << seed;
     int ticks = 0;
     std::vector<float> dist;
-    while (b->_clutch.active() && ticks < 8 * 120) {
+    while (b->clutch().active() && ticks < 8 * 120) {
       w.scene.step();
       ++ticks;
       dist.push_back(glm::distance(b->parts[hand]->global_position(), part->global_transform().xform(local)));
@@ -447,11 +447,11 @@ TEST(BalanceSim, AWoundNearABusyHandGoesToTheOtherHand) {
   w.scene.step_many(60);
   RigidBody* abdomen = b->parts[RagdollBody::ABDOMEN];
   b->_start_clutch(abdomen, abdomen->global_transform().xform(glm::vec3(-0.1f, 0, -0.085f)));
-  EXPECT_EQ(b->_clutch.hand, RagdollBody::R_HAND);
+  EXPECT_EQ(b->clutch().hand(), RagdollBody::R_HAND);
   b->limb_cap[RagdollBody::R_HAND] = 0.4f;
-  b->_clutch.clear();
+  b->release_clutch();
   b->_start_clutch(abdomen, abdomen->global_transform().xform(glm::vec3(-0.1f, 0, -0.085f)));
-  EXPECT_FALSE(b->_clutch.active());
+  EXPECT_FALSE(b->clutch().active());
 }
 
 TEST(BalanceSim, ALightBlowStaggersAndTheBodyCatchesItself) {
@@ -725,14 +725,14 @@ TEST(BalanceSim, ADyingBodyKeepsItsHandOnTheWoundWhileStrengthLasts) {
     bool keeps;
   };
   for (const Case c : {Case{false, 0.5f, true}, Case{false, 0.1f, false}, Case{true, 0.5f, false}}) {
-    b->_clutch.clear();
+    b->release_clutch();
     b->_start_clutch(abdomen, at);
-    ASSERT_TRUE(b->_clutch.active());
+    ASSERT_TRUE(b->clutch().active());
     b->state = S::DEAD;
     b->_instant_death = c.instant;
     b->strength = c.strength;
     b->_update_clutch(DT);
-    EXPECT_EQ(b->_clutch.active(), c.keeps) << c.instant << " " << c.strength;
+    EXPECT_EQ(b->clutch().active(), c.keeps) << c.instant << " " << c.strength;
   }
 }
 
