@@ -14,7 +14,8 @@ constexpr float MAX_MULT = 100.0f;
 using K = BodyFields::Kind;
 using F = BodyFields::Field;
 
-// A public field of the body, as the table reaches every field: a function of the body.
+// The table reaches every field through a function of the body: `member` for a field the body
+// shows, `steering` for the walk it keeps to itself, reached through the inspector.
 template <auto M>
 auto& member(ActiveRagdoll& b) {
   return b.*M;
