@@ -89,11 +89,9 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
       // The hit chest keeps wobbling: a fresh kick before each wobble dies out.
       if (wounded && !w.body->_jiggles[RagdollBody::CHEST])
         w.body->_jiggle(RagdollBody::CHEST, {0, 0, 1}, 0.1f);
-      if (w.body->_has_goal) continue;
+      if (w.body->steering()._has_goal) continue;
       w.leg ^= 1;
-      w.body->_goal = w.ends[w.leg];
-      w.body->_has_goal = true;
-      w.body->_goal_speed = RagdollBody::WALK_SPEED;
+      w.body->set_goal(w.ends[w.leg], RagdollBody::WALK_SPEED);
     }
   };
   steer();

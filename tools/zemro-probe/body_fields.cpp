@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "step_reader.h"
 
 namespace {
@@ -13,17 +14,28 @@ constexpr float MAX_MULT = 100.0f;
 using K = BodyFields::Kind;
 using F = BodyFields::Field;
 
-F number(const char* name, float ActiveRagdoll::*m, float lo, float hi) {
+// The table reaches every field through a function of the body: `member` for a field the body
+// shows, `steering` for the walk it keeps to itself, reached through the inspector.
+template <auto M>
+auto& member(ActiveRagdoll& b) {
+  return b.*M;
+}
+template <auto M>
+auto& steering(ActiveRagdoll& b) {
+  return RagdollInspector::steering(b).*M;
+}
+
+F number(const char* name, float& (*m)(ActiveRagdoll&), float lo, float hi) {
   F f{name, K::NUMBER, lo, hi};
   f.number = m;
   return f;
 }
-F flag(const char* name, bool ActiveRagdoll::*m) {
+F flag(const char* name, bool& (*m)(ActiveRagdoll&)) {
   F f{name, K::FLAG};
   f.flag = m;
   return f;
 }
-F sides(const char* name, BySide<float> ActiveRagdoll::*m, float lo, float hi) {
+F sides(const char* name, BySide<float>& (*m)(ActiveRagdoll&), float lo, float hi) {
   F f{name, K::SIDES, lo, hi};
   f.sides = m;
   return f;
@@ -52,40 +64,40 @@ bool in_range(const nlohmann::json& v, float lo, float hi) {
 const std::vector<BodyFields::Field>& BodyFields::table() {
   static const std::vector<Field> fields = {
       // Steering.
-      number("_goal_speed", &ActiveRagdoll::_goal_speed, 0.0f, ANY),
-      number("_goal_stop", &ActiveRagdoll::_goal_stop, 0.0f, ANY),
-      flag("_has_goal", &ActiveRagdoll::_has_goal),
-      flag("walk_enabled", &ActiveRagdoll::walk_enabled),
-      number("facing", &ActiveRagdoll::facing, -ANY, ANY),
-      number("_crouch_w", &ActiveRagdoll::_crouch_w, 0.0f, 1.0f),
-      number("_hands_w", &ActiveRagdoll::_hands_w, 0.0f, 1.0f),
-      number("_lean", &ActiveRagdoll::_lean, -1.0f, 1.0f),
-      number("_drag_w", &ActiveRagdoll::_drag_w, 0.0f, 1.0f),
-      number("_alert", &ActiveRagdoll::_alert, 0.0f, ANY),
-      number("_settle_t", &ActiveRagdoll::_settle_t, 0.0f, ANY),
-      number("fear", &ActiveRagdoll::fear, 0.0f, 1.0f),
+      number("_goal_speed", &steering<&Steering::_goal_speed>, 0.0f, ANY),
+      number("_goal_stop", &steering<&Steering::_goal_stop>, 0.0f, ANY),
+      flag("_has_goal", &steering<&Steering::_has_goal>),
+      flag("walk_enabled", &member<&ActiveRagdoll::walk_enabled>),
+      number("facing", &member<&ActiveRagdoll::facing>, -ANY, ANY),
+      number("_crouch_w", &member<&ActiveRagdoll::_crouch_w>, 0.0f, 1.0f),
+      number("_hands_w", &member<&ActiveRagdoll::_hands_w>, 0.0f, 1.0f),
+      number("_lean", &member<&ActiveRagdoll::_lean>, -1.0f, 1.0f),
+      number("_drag_w", &member<&ActiveRagdoll::_drag_w>, 0.0f, 1.0f),
+      number("_alert", &member<&ActiveRagdoll::_alert>, 0.0f, ANY),
+      number("_settle_t", &member<&ActiveRagdoll::_settle_t>, 0.0f, ANY),
+      number("fear", &member<&ActiveRagdoll::fear>, 0.0f, 1.0f),
       // Body and health.
-      number("health", &ActiveRagdoll::health, 0.0f, ANY),
-      number("vital", &ActiveRagdoll::vital, 0.0f, 1.0f),
-      number("shock", &ActiveRagdoll::shock, 0.0f, 1.0f),
-      number("stun", &ActiveRagdoll::stun, 0.0f, ANY),
-      number("strength", &ActiveRagdoll::strength, 0.0f, 1.0f),
-      number("balance", &ActiveRagdoll::balance, 0.0f, 1.0f),
-      sides("leg_hp", &ActiveRagdoll::leg_hp, 0.0f, 1.0f),
-      sides("_sole_wet", &ActiveRagdoll::_sole_wet, 0.0f, 1.0f),
-      sides("_bloody_hand", &ActiveRagdoll::_bloody_hand, 0.0f, ANY),
-      flag("paralyzed", &ActiveRagdoll::paralyzed),
-      flag("conscious", &ActiveRagdoll::conscious),
-      number("blood", &ActiveRagdoll::blood, 0.0f, RagdollPhysiology::BLOOD_MAX),
-      number("oxygen", &ActiveRagdoll::oxygen, 0.0f, 100.0f),
-      number("adrenaline", &ActiveRagdoll::adrenaline, 0.0f, 1.0f),
-      number("lung_func", &ActiveRagdoll::lung_func, 0.0f, 1.0f),
-      flag("heart_ok", &ActiveRagdoll::heart_ok),
-      number("bleed_mult", &ActiveRagdoll::bleed_mult, 0.0f, MAX_MULT),
-      number("pain_mult", &ActiveRagdoll::pain_mult, 0.0f, MAX_MULT),
-      number("tissue_mult", &ActiveRagdoll::tissue_mult, 0.0f, MAX_MULT),
-      number("shred_at", &ActiveRagdoll::shred_at, 0.0f, RagdollPhysiology::SHRED_AT),
-      number("max_health", &ActiveRagdoll::max_health, 0.0f, ANY),
+      number("health", &member<&ActiveRagdoll::health>, 0.0f, ANY),
+      number("vital", &member<&ActiveRagdoll::vital>, 0.0f, 1.0f),
+      number("shock", &member<&ActiveRagdoll::shock>, 0.0f, 1.0f),
+      number("stun", &member<&ActiveRagdoll::stun>, 0.0f, ANY),
+      number("strength", &member<&ActiveRagdoll::strength>, 0.0f, 1.0f),
+      number("balance", &member<&ActiveRagdoll::balance>, 0.0f, 1.0f),
+      sides("leg_hp", &member<&ActiveRagdoll::leg_hp>, 0.0f, 1.0f),
+      sides("_sole_wet", &member<&ActiveRagdoll::_sole_wet>, 0.0f, 1.0f),
+      sides("_bloody_hand", &member<&ActiveRagdoll::_bloody_hand>, 0.0f, ANY),
+      flag("paralyzed", &member<&ActiveRagdoll::paralyzed>),
+      flag("conscious", &member<&ActiveRagdoll::conscious>),
+      number("blood", &member<&ActiveRagdoll::blood>, 0.0f, RagdollPhysiology::BLOOD_MAX),
+      number("oxygen", &member<&ActiveRagdoll::oxygen>, 0.0f, 100.0f),
+      number("adrenaline", &member<&ActiveRagdoll::adrenaline>, 0.0f, 1.0f),
+      number("lung_func", &member<&ActiveRagdoll::lung_func>, 0.0f, 1.0f),
+      flag("heart_ok", &member<&ActiveRagdoll::heart_ok>),
+      number("bleed_mult", &member<&ActiveRagdoll::bleed_mult>, 0.0f, MAX_MULT),
+      number("pain_mult", &member<&ActiveRagdoll::pain_mult>, 0.0f, MAX_MULT),
+      number("tissue_mult", &member<&ActiveRagdoll::tissue_mult>, 0.0f, MAX_MULT),
+      number("shred_at", &member<&ActiveRagdoll::shred_at>, 0.0f, RagdollPhysiology::SHRED_AT),
+      number("max_health", &member<&ActiveRagdoll::max_health>, 0.0f, ANY),
   };
   return fields;
 }
@@ -128,13 +140,13 @@ std::string BodyFields::check(const Field& field, const nlohmann::json& value) {
 void BodyFields::write(ActiveRagdoll& body, const Field& field, const nlohmann::json& value) {
   switch (field.kind) {
     case Kind::NUMBER:
-      body.*field.number = value.get<float>();
+      field.number(body) = value.get<float>();
       break;
     case Kind::FLAG:
-      body.*field.flag = value.get<bool>();
+      field.flag(body) = value.get<bool>();
       break;
     case Kind::SIDES:
-      for (const auto& [side, v] : value.items()) (body.*field.sides)[*side_from(side)] = v.get<float>();
+      for (const auto& [side, v] : value.items()) field.sides(body)[*side_from(side)] = v.get<float>();
       break;
   }
 }

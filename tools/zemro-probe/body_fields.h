@@ -8,6 +8,7 @@
 
 /// The fixed list of a ragdoll's steering and health fields that a script may write, each with
 /// its kind and the range its value must lie in (nothing is clamped: a value outside is an error).
+/// A field the body keeps to itself is reached through `RagdollInspector`.
 class BodyFields {
  public:
   enum class Kind { NUMBER, FLAG, SIDES };
@@ -17,9 +18,9 @@ class BodyFields {
     Kind kind;
     float lo = 0.0f;
     float hi = 1.0f;
-    float ActiveRagdoll::*number = nullptr;
-    bool ActiveRagdoll::*flag = nullptr;
-    BySide<float> ActiveRagdoll::*sides = nullptr;  ///< a value per side {"r": ..., "l": ...}
+    float& (*number)(ActiveRagdoll&) = nullptr;
+    bool& (*flag)(ActiveRagdoll&) = nullptr;
+    BySide<float>& (*sides)(ActiveRagdoll&) = nullptr;  ///< a value per side {"r": ..., "l": ...}
   };
 
   static const std::vector<Field>& table();

@@ -110,11 +110,13 @@ Record ask(ProbeSession& s, ActiveRagdoll& b, const ProbeCover::Query& q) {
       return number(b._nav_dist(from, q.to));
     case Kind::WALK_SPOT:
       return point(b._walk_spot(q.spot));
-    case Kind::ROUTE:
+    case Kind::ROUTE: {
       b._route_to(q.to, q.wide);
-      return {{"goal", b._has_goal ? point(b._goal) : Record(nullptr)},
-              {"path", points(b._path)},
-              {"has_goal", b._has_goal}};
+      const Steering& st = b.steering();
+      return {{"goal", st._has_goal ? point(st._goal) : Record(nullptr)},
+              {"path", points(st._path)},
+              {"has_goal", st._has_goal}};
+    }
     case Kind::NEXT:
       return point(b._body_next(from, q.to, q.ahead));
     case Kind::TAKEN:

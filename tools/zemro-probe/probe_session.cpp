@@ -205,7 +205,7 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   }
   r["facing"] = ProbeOutput::value(body.facing);
   r["speed"] = ProbeOutput::value(pelvis ? glm::length(horizontal(pelvis->linear_velocity())) : 0.0f);
-  r["goal"] = body._has_goal;
+  r["goal"] = body.steering()._has_goal;
   r["stuck"] = ProbeOutput::value(body._stuck_t);
   // The world height of the lowest part's centre: a part driven through the floor reads far
   // below it.

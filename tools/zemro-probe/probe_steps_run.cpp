@@ -24,10 +24,7 @@ void ProbeSteps::Sample::run(ProbeSession& s) const {
 void ProbeSteps::Goal::run(ProbeSession& s) const {
   ActiveRagdoll* b = s.body(who);
   if (!b) return;
-  b->_goal = pos;
-  b->_has_goal = true;
-  b->_goal_speed = speed;
-  b->_goal_stop = stop;
+  b->set_goal(pos, speed, stop);
 }
 
 void ProbeSteps::Wait::run(ProbeSession& s) const {
@@ -55,7 +52,7 @@ void ProbeSteps::Set::run(ProbeSession& s) const {
 void ProbeSteps::Face::run(ProbeSession& s) const {
   ActiveRagdoll* b = s.body(who);
   if (!b) return;
-  b->facing = yaw;
+  b->set_facing(yaw);
 }
 
 void ProbeSteps::Wound::run(ProbeSession& s) const {

@@ -251,8 +251,7 @@ bool RagdollCover::_spot_taken(const glm::vec3& spot) const {
 bool RagdollCover::_claims(const RagdollBody& other, const glm::vec3& spot, bool standing) const {
   auto near = [&](const glm::vec3& p) { return is_finite(p) && _flat_dist(p, spot) <= SPOT_CLAIM; };
   if (standing) {
-    if (on_feet(other.state) && other._has_goal &&
-        near(other._path.empty() ? other._goal : other._path.back()))
+    if (on_feet(other.state) && other.steering()._has_goal && near(other.steering().destination()))
       return true;
     const auto* mind = dynamic_cast<const RagdollCover*>(&other);
     if (other.state == State::DOWN && mind && near(mind->_crawl_dest)) return true;

@@ -161,7 +161,7 @@ class RagdollCover : public RagdollSenses {
   float _nav_dist(const glm::vec3& from, const glm::vec3& to);
   /// The world map's point on this body's level nearest to `p`, or unset.
   glm::vec3 _walk_spot(const glm::vec3& p) const;
-  /// Routes the body to `to`: fills `_path` and `_goal` and sets `_has_goal`; the last bit off
+  /// Routes the body to `to` through the steering's waypoints; the last bit off
   /// the mesh is walked straight when it is short, and everything straight without navigation.
   void _route_to(const glm::vec3& to, bool wide = false);
   /// The first bend of the wide map's route from `from` to `to` more than `ahead` away, at the

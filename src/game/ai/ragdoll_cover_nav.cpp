@@ -95,8 +95,7 @@ glm::vec3 RagdollCover::_walk_spot(const glm::vec3& p) const {
 }
 
 void RagdollCover::_route_to(const glm::vec3& to, bool wide) {
-  _path.clear();
-  _has_goal = false;
+  clear_goal();
   if (!is_finite(to)) return;
   const glm::vec3 here = _here();
   _nav_path(here, to, _nav_scratch, wide);
@@ -105,16 +104,12 @@ void RagdollCover::_route_to(const glm::vec3& to, bool wide) {
   const size_t n = _nav_scratch.size();
   for (size_t i = 1; i < n; ++i) {
     if (i + 1 < n && _flat_dist(_nav_scratch[i], pelvis) <= ROUTE_PASSED) continue;
-    _path.push_back(_nav_scratch[i]);
+    add_waypoint(_nav_scratch[i]);
   }
   // The last bit off the mesh is walked straight when it is short, and everything without
   // navigation.
-  const float off = _path.empty() ? INF : _flat_dist(_path.back(), to);
-  if (off > PATH_REACH && (off < ROUTE_OFF_MESH || !_nav_ready(_world_map()))) _path.push_back(to);
-  if (_path.empty()) return;
-  _goal = _path.front();
-  _path.erase(_path.begin());
-  _has_goal = true;
+  const float off = steering()._has_goal ? _flat_dist(steering().destination(), to) : INF;
+  if (off > PATH_REACH && (off < ROUTE_OFF_MESH || !_nav_ready(_world_map()))) add_waypoint(to);
 }
 
 glm::vec3 RagdollCover::_body_next(const glm::vec3& from, const glm::vec3& to, float ahead) {

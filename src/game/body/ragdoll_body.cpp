@@ -123,6 +123,7 @@ const RagdollBody::BuildData& RagdollBody::build_data() {
 }
 
 std::pair<glm::vec3, glm::vec3> RagdollBody::joint_limits(int part) {
+  assert(valid_part(part));
   const BodyRow& r = build_data().rows[size_t(part)];
   return {-r.hi, -r.lo};
 }
@@ -184,6 +185,7 @@ bool RagdollBody::_legs_ok() const {
 }
 
 bool RagdollBody::_attached(int p) const {
+  assert(valid_part(p));
   const BuildData& b = build_data();
   for (; p >= 0; p = b.parent[p])
     if (_cut[p]) return false;
@@ -191,6 +193,7 @@ bool RagdollBody::_attached(int p) const {
 }
 
 bool RagdollBody::_usable(int p) const {
+  assert(valid_part(p));
   const BuildData& b = build_data();
   for (; p >= 0; p = b.parent[p])
     if (_cut[p] || _hanging[p]) return false;

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -18,6 +19,7 @@
 #include "game/body/gear.h"
 #include "game/body/getup_tune.h"
 #include "game/body/pose_table.h"
+#include "game/body/steering.h"
 #include "game/body/wound_clutch.h"
 #include "game/body/wound_record.h"
 #include "game/core/layers.h"
@@ -391,6 +393,32 @@ class RagdollBody : public SpatialNode {
   RagdollBody();
   ~RagdollBody() override;
 
+  // ---------------------------------------------------------------- steering intent
+  /// What the body is asked to walk to; read it here, change it through the calls below.
+  const Steering& steering() const { return _steering; }
+  /// Walk to a point at the pace already asked for.
+  void set_goal(const glm::vec3& at);
+  /// Walk to a point at `speed` (m/s), keeping the stop radius already asked for.
+  void set_goal(const glm::vec3& at, float speed);
+  /// Walk to a point at `speed` (m/s), stopping within `stop` (m) of it.
+  void set_goal(const glm::vec3& at, float speed, float stop);
+  /// Adds a point at the end of the walk: the goal when there is none, else the next waypoint.
+  void add_waypoint(const glm::vec3& at);
+  /// Stop walking: no goal, no waypoints.
+  void clear_goal();
+  /// Face a point while walking (strafe); `Steering::NONE` to face the way.
+  void set_face_to(const glm::vec3& at) { _steering._face_to = at; }
+  /// Side-step to a point while standing; `Steering::NONE` for none.
+  void set_side_to(const glm::vec3& at) { _steering._side_to = at; }
+  /// Turn to keep a heading (yaw, rad).
+  void set_facing(float yaw) { facing = yaw; }
+
+  // ---------------------------------------------------------------- the wound clutch
+  /// The hand pressed on a wound, if any; the body alone starts one.
+  const WoundClutch& clutch() const { return _clutch; }
+  /// Takes the hand off the wound (a death, a fall, a severed limb).
+  void release_clutch() { _clutch.clear(); }
+
   // ---------------------------------------------------------------- construction and looks
   /// Builds parts, looks, worn gear, joints, torque limits and collision exceptions; once, when
   /// the ragdoll enters the scene, after the identity, look and gear fields are set.
@@ -420,7 +448,12 @@ class RagdollBody : public SpatialNode {
   bool _attached(int part) const;
   /// As attached, and none of them hangs by tissue.
   bool _usable(int part) const;
-  static const char* _tissue_kind(int part) { return TISSUE_NAMES[size_t(TISSUE_OF[size_t(part)])]; }
+  static const char* _tissue_kind(int part) {
+    assert(valid_part(part));
+    return TISSUE_NAMES[size_t(TISSUE_OF[size_t(part)])];
+  }
+  /// Whether an index names one of the sixteen parts (-1, "none", does not).
+  static constexpr bool valid_part(int part) { return part >= 0 && part < PART_COUNT; }
   /// Part index of a name, -1 for none.
   static int part_index(std::string_view name);
   RigidBody* part(std::string_view name) const;
@@ -754,18 +787,13 @@ class RagdollBody : public SpatialNode {
   std::array<bool, PART_COUNT> _cut{};
   std::array<bool, PART_COUNT> _hanging{};
   std::vector<std::shared_ptr<WoundRecord>> _wounds;
-  WoundClutch _clutch;
   float _wet = 0.0f;  ///< blood soaked into the body (0..1)
   BySide<float> _bloody_hand;
   BySide<float> _print_t;
   BySide<glm::vec3> _print_at{UNSET, UNSET};
 
-  // Steering (written by the behaviour layers and the player's body).
-  glm::vec3 _goal{0.0f};
-  bool _has_goal = false;
-  float _goal_speed = 0.9f;
-  float _goal_stop = 0.5f;
-  std::vector<glm::vec3> _path;
+  // Steering: the walk the behaviour layers and the player's body ask for is `_steering`
+  // (private, see `Steering`); what follows is theirs to write for now.
   float _stuck_t = 0.0f;
   float _stuck_gain = 0.0f;  ///< m made toward the goal since `_stuck_t` last went back to 0
   // The side a wall is followed on (+1 along hit normal x up, -1 the other way, 0 none chosen),
@@ -773,7 +801,7 @@ class RagdollBody : public SpatialNode {
   float _slide_side = 0.0f;
   ObjectId _slide_wall;
   float _slide_clear_t = 0.0f;
-  glm::vec3 _hold_at = UNSET, _side_to = UNSET, _face_to = UNSET;
+  glm::vec3 _hold_at = UNSET;
   /// The side to lean out of cover (-1, 0, +1 to the right) and the lean's smoothed weight.
   float _lean = 0.0f, _lean_w = 0.0f;
   float _crouch_w = 0.0f;  ///< crouch weight 0..1
@@ -929,4 +957,10 @@ class RagdollBody : public SpatialNode {
   ComposeFrame _cf;
 
   Personality personality_ = Personality::CURIOUS;
+  /// The walk asked for (see `Steering` for who writes it).
+  Steering _steering;
+  /// The hand on a wound: started and held by the clutch step, ended there or by `release_clutch`.
+  WoundClutch _clutch;
+
+  friend class RagdollInspector;
 };

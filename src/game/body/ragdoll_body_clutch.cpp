@@ -10,8 +10,7 @@
 
 namespace {
 
-// Where a clutching arm's elbow goes, in the chest's frame of a right arm: out, down and back.
-const glm::vec3 CLUTCH_ELBOW_POLE(0.7f, -0.3f, 0.65f);
+constexpr const WoundClutch::Tuning& CLUTCH = WoundClutch::TUNING;
 
 int part_of_body(const RagdollBody& self, const RigidBody* body) {
   for (int i = 0; i < RagdollBody::PART_COUNT; ++i)
@@ -51,19 +50,17 @@ void RagdollBody::_start_clutch(RigidBody* body, const glm::vec3& point) {
     side = opposite(side);
     if (!free(side)) return;
   }
-  _clutch.hand = hand_of(side);
-  _clutch.body = body;
-  _clutch.local = body->global_transform().xform_inv(point);
-  _clutch.time = _rng.randf_range(2.5f, 5.0f);
+  _clutch.start(hand_of(side), body, body->global_transform().xform_inv(point),
+                _rng.randf_range(CLUTCH.hold_min_s, CLUTCH.hold_max_s));
 }
 
 void RagdollBody::_update_clutch(float dt) {
   if (!_clutch.active()) return;
-  _clutch.time -= dt;
-  RigidBody* wounded = _clutch.body.get();
+  _clutch.count_down(dt);
+  RigidBody* wounded = _clutch.body().get();
   const int part = wounded ? part_of_body(*this, wounded) : -1;
-  const int hand = _clutch.hand;
-  const bool ends = _clutch.time <= 0.0f || (state == State::DEAD && _instant_death) || strength < 0.12f ||
+  const int hand = _clutch.hand();
+  const bool ends = _clutch.time() <= 0.0f || (state == State::DEAD && _instant_death) || strength < 0.12f ||
                     state == State::FALLING || (!conscious && state != State::DEAD) || !parts[hand] ||
                     !_usable(hand) || part < 0 || !_attached(part);
   if (ends) {
@@ -72,20 +69,21 @@ void RagdollBody::_update_clutch(float dt) {
   }
   const glm::vec3 goal = _clutch_goal();
   const PartState& h = _ps[hand];
-  glm::vec3 f = ((goal - h.pos) * 120.0f - (h.vel - wounded->linear_velocity()) * 18.0f) * 2.5f;
+  glm::vec3 f = ((goal - h.pos) * CLUTCH.pull_k - (h.vel - wounded->linear_velocity()) * CLUTCH.pull_d) *
+                CLUTCH.pull_mass;
   const float len = glm::length(f);
-  if (len > 160.0f) f *= 160.0f / len;
+  if (len > CLUTCH.pull_max) f *= CLUTCH.pull_max / len;
   parts[hand]->apply_central_force(f);
   wounded->apply_central_force(-f);
   _bloody_hand[hand == L_HAND ? Side::L : Side::R] = BLOODY_HAND_T;
 }
 
 glm::vec3 RagdollBody::_clutch_goal() const {
-  const RigidBody* wounded = _clutch.body.get();
+  const RigidBody* wounded = _clutch.body().get();
   if (!wounded) return glm::vec3(0.0f);
   const Transform3D xf = wounded->global_transform();
-  const glm::vec3 at = xf.xform(_clutch.local);
-  return at + safe_normalized(at - xf.origin, glm::vec3(0.0f)) * 0.06f;  // the palm on the skin
+  const glm::vec3 at = xf.xform(_clutch.local());
+  return at + safe_normalized(at - xf.origin, glm::vec3(0.0f)) * CLUTCH.palm_out;
 }
 
 // The pull on the hand alone cannot bring it to the wound: a shoulder holding its standing pose
@@ -95,10 +93,10 @@ glm::vec3 RagdollBody::_clutch_goal() const {
 // way from the shoulder to the wound, and the full-strength shoulder holds it there while the
 // slack forearm and hand follow the pull.
 glm::vec3 RagdollBody::_clutch_reach(int part, const glm::vec3& e) const {
-  const int hand = _clutch.hand;
+  const int hand = _clutch.hand();
   const int upper = hand - 4,
             fore = hand - 2;  // hands follow their forearms, forearms their upper arms, by two
-  if ((part != upper && part != fore) || !_clutch.body.get() || !parts[CHEST]) return e;
+  if ((part != upper && part != fore) || !_clutch.body().get() || !parts[CHEST]) return e;
   const BuildData& b = build_data();
   const float side =
       hand == L_HAND ? -1.0f : 1.0f;  // worked on as the right arm, mirrored back by the composer
@@ -115,7 +113,7 @@ glm::vec3 RagdollBody::_clutch_reach(int part, const glm::vec3& e) const {
   const glm::vec3 n = safe_normalized(to, glm::vec3(0, -1, 0));
   const float along = (upper_len * upper_len - fore_len * fore_len + dist * dist) / (2.0f * dist);
   const float out = std::sqrt(std::max(upper_len * upper_len - along * along, 0.0f));
-  const glm::vec3& pole = CLUTCH_ELBOW_POLE;
+  const glm::vec3& pole = CLUTCH.elbow_pole;
   const glm::vec3 bend = safe_normalized(pole - n * glm::dot(pole, n), glm::vec3(1, 0, 0));
   const glm::vec3 elbow = shoulder + n * along + bend * out;
 

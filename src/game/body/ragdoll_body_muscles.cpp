@@ -2,6 +2,7 @@
 // from the joint motors; the strength of a limb only caps their torque.
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "game/body/ragdoll_body.h"
@@ -35,6 +36,8 @@ void RagdollBody::_muscle_table() {
   };
   for (int i = 0; i < PART_COUNT; ++i) {
     if (!joints[i]) continue;
+    // A severed part loses its joint before it is marked cut, so no servo drives a loose piece.
+    assert(parts[i] && parts[b.parent[i]] && !_cut[i] && "a joint in place holds an attached part");
     MuscleJoint& m = _mj[_mj_count++];
     m.part = i;
     m.joint = joints[i];
@@ -56,7 +59,7 @@ void RagdollBody::_muscles(float dt) {
   if (_mj_count != joint_count()) _muscle_table();
   const float tone = lerpf(0.2f, 1.0f, vital);
 
-  const int clutch_hand = _clutch.active() ? _clutch.hand : -1;
+  const int clutch_hand = _clutch.active() ? _clutch.hand() : -1;
   const int clutch_forearm = clutch_hand >= 0 ? clutch_hand - 2 : -1;  // hands follow their forearms by two
   const int gun_upperarm = !_soft_shoulder ? -1 : *_soft_shoulder == Side::L ? L_UPPERARM : R_UPPERARM;
   const int gun_forearm = gun_upperarm >= 0 ? gun_upperarm + 2 : -1;

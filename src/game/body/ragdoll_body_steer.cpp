@@ -33,9 +33,9 @@ void RagdollBody::_steer(float dt) {
   f.vh = horizontal(_ps[PELVIS].vel);
   const glm::vec3 prev = _v_des;
   _v_des = glm::vec3(0.0f);
-  f.follow = _steer_follow();                                                          // 1
-  if (_has_goal && state == State::STAND && _may_walk()) _steer_to_goal(f, prev, dt);  // 2
-  if (!_has_goal) {
+  f.follow = _steer_follow();                                                                    // 1
+  if (_steering._has_goal && state == State::STAND && _may_walk()) _steer_to_goal(f, prev, dt);  // 2
+  if (!_steering._has_goal) {
     _slide_side = 0.0f;  // the next goal picks its own side round a wall
     _stuck_gain = 0.0f;
   }
@@ -48,10 +48,10 @@ bool RagdollBody::_steer_follow() {
   const SpatialNode* target = walk_target.get();
   const bool follow = walk_enabled && target;
   if (follow) {
-    if (_path.empty()) _goal = target->global_position();
-    _goal_speed = FOLLOW_SPEED;
-    _goal_stop = FOLLOW_STOP;
-    _has_goal = true;
+    if (_steering._path.empty()) _steering._goal = target->global_position();
+    _steering._goal_speed = FOLLOW_SPEED;
+    _steering._goal_stop = FOLLOW_STOP;
+    _steering._has_goal = true;
   }
   return follow;
 }
@@ -59,8 +59,9 @@ bool RagdollBody::_steer_follow() {
 void RagdollBody::_steer_to_goal(SteerFrame& f, const glm::vec3& prev, float dt) {
   // Arriving at a goal the body stands a moment (s) before its stop may read as a stagger.
   constexpr float ARRIVE_SETTLE = 0.8f;
-  const float stop = _path.empty() ? _goal_stop : std::min(_goal_stop, WAYPOINT_STOP);
-  f.to = horizontal(_goal - f.p);
+  const float stop =
+      _steering._path.empty() ? _steering._goal_stop : std::min(_steering._goal_stop, WAYPOINT_STOP);
+  f.to = horizontal(_steering._goal - f.p);
   f.dist = glm::length(f.to);
   if (f.dist > stop) {
     f.stop = stop;
@@ -75,13 +76,13 @@ void RagdollBody::_steer_to_goal(SteerFrame& f, const glm::vec3& prev, float dt)
     _steer_off_drops(f);
     _face_the_way(f, dt);
     _watch_progress(f, dt);
-  } else if (!_path.empty()) {
-    _goal = _path.front();
-    _path.erase(_path.begin());
+  } else if (!_steering._path.empty()) {
+    _steering._goal = _steering._path.front();
+    _steering._path.erase(_steering._path.begin());
     _v_des = prev;
   } else {
-    _has_goal = false;
-    _hold_at = _goal;
+    _steering._has_goal = false;
+    _hold_at = _steering._goal;
     _settle_t = ARRIVE_SETTLE;
   }
 }
@@ -90,10 +91,10 @@ void RagdollBody::_walk_speed(SteerFrame& f) const {
   // A limp, a flinch and a crouch slow the walk by these shares; the last stretch of a path
   // eases off so the body stops in place (never below CREEP m/s).
   constexpr float LIMP_SLOW = 0.45f, CROUCH_SLOW = 0.6f, CREEP = 0.3f;
-  float speed =
-      _goal_speed * (1.0f - LIMP_SLOW * _limp_amt) * (1.0f - _fw) * (1.0f - CROUCH_SLOW * _crouch_w);
-  if (is_set(_face_to)) speed = std::min(speed, STRAFE_V);
-  if (_path.empty())
+  float speed = _steering._goal_speed * (1.0f - LIMP_SLOW * _limp_amt) * (1.0f - _fw) *
+                (1.0f - CROUCH_SLOW * _crouch_w);
+  if (is_set(_steering._face_to)) speed = std::min(speed, STRAFE_V);
+  if (_steering._path.empty())
     speed = std::min(speed, std::max(std::sqrt(2.0f * STOP_DECEL * (f.dist - f.stop)), CREEP));
   f.speed = speed;
 }
@@ -127,7 +128,7 @@ void RagdollBody::_round_danger(SteerFrame& f) {
   constexpr float RAMP = 1.5f, DETOUR_FROM = 0.05f;
   if (!_steers_round_danger()) return;
   const glm::vec3 detour =
-      Game::get().danger_detour(f.p, _goal) * clampf((f.dist - f.stop) / RAMP, 0.0f, 1.0f);
+      Game::get().danger_detour(f.p, _steering._goal) * clampf((f.dist - f.stop) / RAMP, 0.0f, 1.0f);
   const float k = glm::length(detour);
   if (k <= DETOUR_FROM) return;
   const glm::vec3 vd = safe_normalized(_v_des, f.dir);
@@ -157,8 +158,7 @@ void RagdollBody::_steer_off_drops(const SteerFrame& f) {
     _v_des = (glm::dot(left, f.to) > glm::dot(rightd, f.to) ? left : rightd) * vlen;
   } else {
     _v_des = glm::vec3(0.0f);
-    _has_goal = false;
-    _path.clear();
+    clear_goal();
     _stuck_t = 0.0f;
     _settle_t = STOP_SETTLE;
     const float on = glm::dot(f.vh, vd);
@@ -171,10 +171,10 @@ void RagdollBody::_face_the_way(const SteerFrame& f, float dt) {
   // Turn rates (1/s of the remaining angle): a hurrying body turns faster.
   constexpr float HURRY_V = 1.5f, HURRY_TURN = 3.0f, WALK_TURN = 2.0f;
   glm::vec3 face = f.face;
-  if (is_set(_face_to)) face = horizontal(_face_to - f.p);
+  if (is_set(_steering._face_to)) face = horizontal(_steering._face_to - f.p);
   if (!_dragging() && glm::length(face) > 1e-4f)
     facing = lerp_angle(facing, std::atan2(-face.x, -face.z),
-                        clampf(dt * (_goal_speed > HURRY_V ? HURRY_TURN : WALK_TURN), 0.0f, 1.0f));
+                        clampf(dt * (_steering._goal_speed > HURRY_V ? HURRY_TURN : WALK_TURN), 0.0f, 1.0f));
 }
 
 void RagdollBody::_watch_progress(const SteerFrame& f, float dt) {
@@ -190,8 +190,7 @@ void RagdollBody::_watch_progress(const SteerFrame& f, float dt) {
   }
   _stuck_t += dt;
   if (_stuck_t > GIVE_UP_T && !f.follow) {
-    _has_goal = false;
-    _path.clear();
+    clear_goal();
     _stuck_t = 0.0f;
     _settle_t = STOP_SETTLE;  // it may still be sliding along the wall: stopping is not a stagger
   }
@@ -200,10 +199,10 @@ void RagdollBody::_watch_progress(const SteerFrame& f, float dt) {
 void RagdollBody::_steer_standing(const SteerFrame& f) {
   // Side-steps, and a crouching body creeps back (at most CREEP_V m/s) to where it stopped.
   constexpr float CROUCHED = 0.5f, CREEP_V = 0.4f;
-  if (_has_goal || state != State::STAND) {
+  if (_steering._has_goal || state != State::STAND) {
     _hold_at = UNSET;
-  } else if (is_set(_side_to) && _may_walk()) {
-    const glm::vec3 off = horizontal(_side_to - f.p);
+  } else if (is_set(_steering._side_to) && _may_walk()) {
+    const glm::vec3 off = horizontal(_steering._side_to - f.p);
     const float d = glm::length(off);
     if (d > SIDE_STEP_SLACK) _v_des = off / d * std::min(d * SIDE_STEP_K, SIDE_STEP_V);
   } else if (is_set(_hold_at) && _crouch_w > CROUCHED && _may_walk()) {
@@ -298,4 +297,32 @@ glm::vec3 RagdollBody::_ground_point(const glm::vec3& q) {
   }
   if (hit.normal.y > 0.3f) _ground_normal = hit.normal;
   return hit.position;
+}
+
+void RagdollBody::set_goal(const glm::vec3& at) {
+  _steering._goal = at;
+  _steering._has_goal = true;
+}
+
+void RagdollBody::set_goal(const glm::vec3& at, float speed) {
+  set_goal(at);
+  _steering._goal_speed = speed;
+}
+
+void RagdollBody::set_goal(const glm::vec3& at, float speed, float stop) {
+  set_goal(at, speed);
+  _steering._goal_stop = stop;
+}
+
+void RagdollBody::add_waypoint(const glm::vec3& at) {
+  if (_steering._has_goal) {
+    _steering._path.push_back(at);
+  } else {
+    set_goal(at);
+  }
+}
+
+void RagdollBody::clear_goal() {
+  _steering._has_goal = false;
+  _steering._path.clear();
 }

@@ -27,7 +27,7 @@ void RagdollPhysiology::_die(int part) {
   _on_died();
 
   if (instant) {
-    _clutch.clear();
+    release_clutch();
     _base_pose = &POSE_NEUTRAL;
     strength = std::min(strength, 0.3f);
     _twitch(1.0f);

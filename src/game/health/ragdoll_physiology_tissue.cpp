@@ -118,6 +118,7 @@ void RagdollPhysiology::_hang(int part) {
 }
 
 void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std::optional<CutRecord>& cut) {
+  assert(valid_part(part));
   RigidBody* body = parts[part];
   if (!body || _cut[part] || part == PELVIS) return;
   // 1.
@@ -213,9 +214,10 @@ void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std
   }
   // 12.
   if (is_leg(part)) leg_hp[side_of_part(part)] = 0.0f;
-  if (_clutch.active() && ((_clutch.hand >= 0 && in_piece[_clutch.hand]) ||
-                           (_part_of(_clutch.body.get()) >= 0 && in_piece[_part_of(_clutch.body.get())])))
-    _clutch.clear();
+  if (clutch().active() &&
+      ((clutch().hand() >= 0 && in_piece[clutch().hand()]) ||
+       (_part_of(clutch().body().get()) >= 0 && in_piece[_part_of(clutch().body().get())])))
+    release_clutch();
   _on_severed(part, piece);
   // 13.
   if (is_dead()) return;

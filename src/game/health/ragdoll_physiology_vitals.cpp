@@ -2,6 +2,7 @@
 // coughing and the death checks.
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "game/core/game.h"
@@ -79,6 +80,9 @@ void RagdollPhysiology::_physiology(float delta) {
     w.rate = std::max(w.rate * (1.0f - dt * (w.arterial ? DECAY_ARTERIAL : DECAY_OTHER)), 0.0f);
   }
   blood = std::max(blood - total * dt, 0.0f);
+  // A body only loses blood. A wound whose rate is not a number still turns it into NaN, which
+  // this lets through: it is to be refused where wounds are made, not here.
+  assert(!(blood < 0.0f || blood > BLOOD_MAX) && "blood outside 0..BLOOD_MAX");
   const float ratio = blood / BLOOD_MAX;
 
   adrenaline = std::max(adrenaline - dt / ADRENALINE_FADE, 0.0f);

@@ -37,8 +37,8 @@ std::shared_ptr<WoundRecord> RagdollPhysiology::_add_wound(int part, RigidBody* 
 }
 
 bool RagdollPhysiology::_clutched(const WoundRecord& w) const {
-  return _clutch.active() && _clutch.body == w.body && w.body.get() &&
-         glm::distance(_clutch.local, w.local) <= CLUTCH_COVERS;
+  return clutch().active() && clutch().body() == w.body && w.body.get() &&
+         glm::distance(clutch().local(), w.local) <= CLUTCH_COVERS;
 }
 
 bool RagdollPhysiology::_clutchable(int part) {
@@ -51,7 +51,7 @@ void RagdollPhysiology::_clutch_wound(const WoundRecord& w) {
 }
 
 void RagdollPhysiology::_hold_wound() {
-  if (_clutch.active() || _hands_w > 0.1f) return;
+  if (clutch().active() || _hands_w > 0.1f) return;
   const WoundRecord* best = nullptr;
   for (const std::shared_ptr<WoundRecord>& w : _wounds) {
     if (w->detached || !w->body.get() || w->rate < 1.0f || !_clutchable(w->part)) continue;
@@ -61,7 +61,7 @@ void RagdollPhysiology::_hold_wound() {
 }
 
 void RagdollPhysiology::_down_clutch(float delta) {
-  if (_clutch.active() || _crawling || _wounds.empty()) return;
+  if (clutch().active() || _crawling || _wounds.empty()) return;
   if (_rng.randf() > 0.6f * delta) return;
   const int pick = int(_rng.randi_range(0, int64_t(_wounds.size()) - 1));
   const WoundRecord& w = *_wounds[size_t(pick)];

@@ -45,7 +45,7 @@ void PlayerBody::on_enter_tree() {
   const bool first = !_built;
   ActiveRagdoll::on_enter_tree();
   if (!first) return;
-  if (driven) facing = view_yaw;
+  if (driven) set_facing(view_yaw);
   if (own_view && driven) _hide_head();
 }
 
@@ -67,8 +67,7 @@ void PlayerBody::take_over(bool on) {
   _aim_held_t = 0.0f;
   if (on) {
     mode = Mode::WANDER;
-    _has_goal = false;
-    _path.clear();
+    clear_goal();
     walk_target = {};
     view_yaw = facing;
     view_pitch = 0.0f;
@@ -143,7 +142,7 @@ void PlayerBody::_drive(float dt) {
   const float crouch_to = !driven || !crouch ? 0.0f : glm::length(move) > 0.01f ? CROUCH_WALK : 1.0f;
   _crouch_w = move_toward(_crouch_w, crouch_to, CROUCH_RATE * dt);
   if (!driven) return;
-  facing = view_yaw;
+  set_facing(view_yaw);
   const glm::vec3 fwd(-std::sin(view_yaw), 0.0f, -std::cos(view_yaw));
   const glm::vec3 right(std::cos(view_yaw), 0.0f, -std::sin(view_yaw));
   glm::vec2 m = move;

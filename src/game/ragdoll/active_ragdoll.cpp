@@ -30,7 +30,7 @@ void ActiveRagdoll::_construct() {
   Game& game = Game::get();
   game.randomize_rng(_rng);
   health = max_health;
-  facing = rotation().y;
+  set_facing(rotation().y);
   specimen_id = game.new_specimen_id();
   if (random_personality) set_personality(Personality(_rng.randi_range(0, 2)));
   // Start phases, so that bodies spawned together do not think and choose in step.
@@ -185,7 +185,7 @@ void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
     case State::STAND: {
       balance = move_toward(balance, 1.0f, 2.0f * delta);
       strength = move_toward(strength, 1.0f, 1.0f * delta);
-      if (_alert > 0.0f && !_has_goal) _turn_to_threat(delta);
+      if (_alert > 0.0f && !steering()._has_goal) _turn_to_threat(delta);
       const Change c = state_change(_state_check(m));
       if (c == Change::FALL)
         _fall();
@@ -256,7 +256,7 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
     strength = move_toward(strength, 0.05f, 2.0f * delta);
     _crawling = false;
     _base_pose = &POSE_NEUTRAL;
-    _clutch.clear();
+    release_clutch();
   } else if (_sit_fire) {
     strength = move_toward(strength, 0.9f * (1.0f - 0.4f * shock), 1.0f * delta);
     _crawling = false;
@@ -306,7 +306,7 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
   if (state_change(c) == Change::GETUP) {
     _enter(State::GETUP);
     _crawling = false;
-    _clutch.clear();
+    release_clutch();
     _next_getup(GetupPhase::ROLL);
   }
 }

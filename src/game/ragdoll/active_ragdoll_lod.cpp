@@ -81,7 +81,7 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_flags() const {
   c.stun = stun;
   c.shoving = _shoving_t > 0.0f;
   c.drag_w = _drag_w;
-  c.clutch = _clutch.active();
+  c.clutch = clutch().active();
   c.mode = mode;
   c.physics_lod = physics_lod;
   return c;
@@ -101,7 +101,7 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_check() {
   }
   c.distance = d;
   c.players = players;
-  c.has_goal = _has_goal;
+  c.has_goal = steering()._has_goal;
   c.crouch_w = _crouch_w;
   c.alert = _alert;
   c.fear = fear;

@@ -2,6 +2,10 @@
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
+#include <cassert>
+#include <cmath>
+
+#include "platform/math/math_util.h"
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/velocity_servo_constraint.h"
 
@@ -34,11 +38,13 @@ void Joint6DOF::set_motor_enabled(int axis, bool on) {
 }
 
 void Joint6DOF::set_motor_target_velocity(const glm::vec3& target) {
+  assert(is_finite(target) && "a non-finite motor target would drive both bodies to non-finite velocities");
   target_ = target;
   if (motor_) motor_->set_target(to_bt(target_));
 }
 
 void Joint6DOF::set_motor_target_velocity(int axis, float target) {
+  assert(axis >= 0 && axis < 3 && std::isfinite(target));
   target_[axis] = target;
   if (motor_) motor_->set_target(to_bt(target_));
 }

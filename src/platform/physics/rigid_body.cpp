@@ -3,8 +3,10 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
+#include "platform/math/math_util.h"
 #include "platform/physics/bullet_convert.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"
@@ -158,6 +160,7 @@ glm::vec3 RigidBody::linear_velocity() const {
 }
 
 void RigidBody::set_linear_velocity(const glm::vec3& v) {
+  assert(is_finite(v) && "a non-finite velocity would spread through the solver to every touching body");
   btRigidBody* b = bt_body();
   const glm::vec3 w = from_bt(b->getAngularVelocity());
   b->setLinearVelocity(to_bt(v + glm::cross(w, global_transform().basis.xform(center_offset()))));
@@ -169,6 +172,7 @@ glm::vec3 RigidBody::angular_velocity() const {
 }
 
 void RigidBody::set_angular_velocity(const glm::vec3& w) {
+  assert(is_finite(w) && "a non-finite velocity would spread through the solver to every touching body");
   bt_body()->setAngularVelocity(to_bt(w));
   wake();
 }
@@ -178,18 +182,21 @@ glm::vec3 RigidBody::offset_from_com(const glm::vec3& at) const {
 }
 
 void RigidBody::apply_impulse(const glm::vec3& impulse, const glm::vec3& at) {
+  assert(is_finite(impulse) && "an impulse is a change of velocity: it must be finite");
   if (frozen_) return;
   bt_body()->applyImpulse(to_bt(impulse), to_bt(offset_from_com(at)));
   wake();
 }
 
 void RigidBody::apply_central_impulse(const glm::vec3& impulse) {
+  assert(is_finite(impulse) && "an impulse is a change of velocity: it must be finite");
   if (frozen_) return;
   bt_body()->applyCentralImpulse(to_bt(impulse));
   wake();
 }
 
 void RigidBody::apply_torque_impulse(const glm::vec3& impulse) {
+  assert(is_finite(impulse) && "an impulse is a change of velocity: it must be finite");
   if (frozen_) return;
   bt_body()->applyTorqueImpulse(to_bt(impulse));
   wake();

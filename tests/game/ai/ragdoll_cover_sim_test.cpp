@@ -86,7 +86,7 @@ float flat(const glm::vec3& a, const glm::vec3& b) {
 
 // The body's last waypoint: the end of its path, or its goal when the path is used up.
 glm::vec3 route_end(const RagdollBody& b) {
-  return b._path.empty() ? b._goal : b._path.back();
+  return b.steering().destination();
 }
 
 }  // namespace
@@ -278,9 +278,8 @@ TEST(RagdollCoverSim, SpotClaims) {
     me->state = c.my_state;
     me->_aid = c.aiding_the_dead ? dead : nullptr;
     walker->state = c.walker_down ? State::DOWN : State::STAND;
-    walker->_has_goal = c.walker_heads_there;
-    walker->_goal = dest;
-    walker->_path.clear();
+    walker->clear_goal();
+    if (c.walker_heads_there) walker->set_goal(dest);
     walker->_crawl_dest = c.walker_down ? dest : RagdollBody::UNSET;
     EXPECT_EQ(me->_spot_taken(c.spot), c.taken);
   }
@@ -326,12 +325,12 @@ TEST(RagdollCoverSim, RoutesAndPathsNearTheEdgeOfTheMesh) {
 
   const glm::vec3 near_off(edge.x + 1.0f, 0, 0);
   me->_route_to(near_off);
-  ASSERT_TRUE(me->_has_goal);
+  ASSERT_TRUE(me->steering()._has_goal);
   EXPECT_EQ(route_end(*me), near_off);
 
   const glm::vec3 far_off(edge.x + 1.5f, 0, 0);
   me->_route_to(far_off);
-  ASSERT_TRUE(me->_has_goal);
+  ASSERT_TRUE(me->steering()._has_goal);
   EXPECT_NEAR(flat(route_end(*me), edge), 0.0f, 0.05f);
 
   EXPECT_EQ(me->_nav_dist(here, near_off), INF);
@@ -370,9 +369,9 @@ TEST(RagdollCoverSim, WithoutNavigationEverythingGoesStraight) {
   me->_nav_path({0, 0, 0}, target, path);
   EXPECT_TRUE(path.empty());
   me->_route_to(target);
-  EXPECT_TRUE(me->_has_goal);
-  EXPECT_EQ(me->_goal, target);
-  EXPECT_TRUE(me->_path.empty());
+  EXPECT_TRUE(me->steering()._has_goal);
+  EXPECT_EQ(me->steering()._goal, target);
+  EXPECT_TRUE(me->steering()._path.empty());
   EXPECT_EQ(me->_body_next(me->_ps[RagdollBody::PELVIS].pos, target), target);
   EXPECT_FALSE(RagdollBody::is_set(me->_flee_spot({0, 1.5f, 5})));
   EXPECT_FALSE(RagdollBody::is_set(me->_walk_spot(target)));
@@ -399,8 +398,8 @@ TEST(RagdollCoverSim, NoPointGivesNothing) {
     me->_nav_path(bad, {0, 0, 5}, path);
     EXPECT_TRUE(path.empty());
     me->_route_to(bad);
-    EXPECT_FALSE(me->_has_goal);
-    EXPECT_TRUE(me->_path.empty());
+    EXPECT_FALSE(me->steering()._has_goal);
+    EXPECT_TRUE(me->steering()._path.empty());
     EXPECT_FALSE(me->_hidden_at(good, bad, q));
     EXPECT_FALSE(me->_hidden_at(bad, {0, 0, -1.05f}, q));
     EXPECT_FALSE(me->_fire_line_at(bad, {0, 0, -1.55f}, q));

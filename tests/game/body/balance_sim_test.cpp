@@ -127,7 +127,7 @@ struct StepLog {
   bool walking = true;  // repeats count only on the way (a body that stops may square its feet)
   bool was_r = false, was_l = false;
   void tick(const RagdollBody* b) {
-    walking = b->_has_goal;
+    walking = b->steering()._has_goal;
     see(Side::R, b->_feet.r, was_r);
     see(Side::L, b->_feet.l, was_l);
   }
@@ -212,10 +212,7 @@ TEST(BalanceSim, WalksToAGoalAndStopsShortOfIt) {
     const int seed = run.seed;
     const float yaw = run.yaw;
     const glm::vec3 goal = pelvis(b) + ahead(yaw) * 5.0f;
-    b->_goal = goal;
-    b->_has_goal = true;
-    b->_goal_speed = 0.9f;
-    b->_goal_stop = 0.5f;
+    b->set_goal(goal, 0.9f, 0.5f);
     StepLog log;
     bool fell = false;
     int arrived = -1;
@@ -224,7 +221,7 @@ TEST(BalanceSim, WalksToAGoalAndStopsShortOfIt) {
       w.scene.step();
       log.tick(b);
       fell = fell || b->state != S::STAND;
-      if (arrived < 0 && !b->_has_goal) {
+      if (arrived < 0 && !b->steering()._has_goal) {
         arrived = t;
         arrival_short = flat_dist(pelvis(b), goal);
       }
@@ -254,9 +251,7 @@ TEST(BalanceSim, RunsFifteenMetresAndArrivesStanding) {
     const int seed = run.seed;
     const float yaw = run.yaw;
     const glm::vec3 goal = pelvis(b) + ahead(yaw) * 15.0f;
-    b->_goal = goal;
-    b->_has_goal = true;
-    b->_goal_speed = RagdollBody::RUN_SPEED;
+    b->set_goal(goal, RagdollBody::RUN_SPEED);
     bool fell = false, ran = false;
     int arrived = -1;
     StepLog log;
@@ -265,7 +260,7 @@ TEST(BalanceSim, RunsFifteenMetresAndArrivesStanding) {
       log.tick(b);
       fell = fell || b->state != S::STAND;
       ran = ran || b->_running;
-      if (!b->_has_goal) arrived = t;
+      if (!b->steering()._has_goal) arrived = t;
     }
     w.scene.step_many(240);
     fell = fell || b->state != S::STAND;
@@ -314,8 +309,7 @@ TEST(BalanceSim, SlidesAlongAWallItWalksInto) {
   each_seed(
       [&](SeedRun& run) {
         ActiveRagdoll* b = run.b;
-        b->_goal = {-1.5f, 0, -4.0f};
-        b->_has_goal = true;
+        b->set_goal({-1.5f, 0, -4.0f});
         const bool fell = !stays_standing(run.w, b, 8 * 120);
         const glm::vec3 p = pelvis(b);
         along.add(-p.x, !fell && p.x < -0.6f && p.z > -1.5f);
@@ -332,8 +326,7 @@ TEST(BalanceSim, StopsAtADropInsteadOfWalkingOff) {
   each_seed(
       [&](SeedRun& run) {
         ActiveRagdoll* b = run.b;
-        b->_goal = {0, 0, -5.0f};
-        b->_has_goal = true;
+        b->set_goal({0, 0, -5.0f});
         const bool fell = !stays_standing(run.w, b, 8 * 120);
         const float edge_gap = pelvis(b).z - (-2.5f);
         gap.add(edge_gap, !fell && edge_gap > 0.0f && pelvis(b).y > 1.5f);
@@ -420,10 +413,10 @@ TEST(BalanceSim, APressedWoundIsClutchedByTheNearerFreeHand) {
     const glm::vec3 local(left ? -wound.local.x : wound.local.x, wound.local.y, wound.local.z);
     b->_start_clutch(part, part->global_transform().xform(local));
     const int hand = left ? RagdollBody::L_HAND : RagdollBody::R_HAND;
-    ASSERT_EQ(b->_clutch.hand, hand) << "seed " << seed;
+    ASSERT_EQ(b->clutch().hand(), hand) << "seed " << seed;
     int ticks = 0;
     std::vector<float> dist;
-    while (b->_clutch.active() && ticks < 8 * 120) {
+    while (b->clutch().active() && ticks < 8 * 120) {
       w.scene.step();
       ++ticks;
       dist.push_back(glm::distance(b->parts[hand]->global_position(), part->global_transform().xform(local)));
@@ -454,11 +447,11 @@ TEST(BalanceSim, AWoundNearABusyHandGoesToTheOtherHand) {
   w.scene.step_many(60);
   RigidBody* abdomen = b->parts[RagdollBody::ABDOMEN];
   b->_start_clutch(abdomen, abdomen->global_transform().xform(glm::vec3(-0.1f, 0, -0.085f)));
-  EXPECT_EQ(b->_clutch.hand, RagdollBody::R_HAND);
+  EXPECT_EQ(b->clutch().hand(), RagdollBody::R_HAND);
   b->limb_cap[RagdollBody::R_HAND] = 0.4f;
-  b->_clutch.clear();
+  b->release_clutch();
   b->_start_clutch(abdomen, abdomen->global_transform().xform(glm::vec3(-0.1f, 0, -0.085f)));
-  EXPECT_FALSE(b->_clutch.active());
+  EXPECT_FALSE(b->clutch().active());
 }
 
 TEST(BalanceSim, ALightBlowStaggersAndTheBodyCatchesItself) {
@@ -503,9 +496,8 @@ TEST(BalanceSim, TwoBodiesWalkingAtEachOtherStepAsideAndPass) {
     b->add_to_group("npc");
     settle(w, a, seed);
     settle(w, b, seed + 100);
-    a->_goal = b0 + ahead(yaw) * 0.5f;
-    b->_goal = a0 - ahead(yaw) * 0.5f;
-    a->_has_goal = b->_has_goal = true;
+    a->set_goal(b0 + ahead(yaw) * 0.5f);
+    b->set_goal(a0 - ahead(yaw) * 0.5f);
     bool fell = false;
     float closest = 99.0f;
     const glm::vec3 r(std::cos(yaw), 0.0f, -std::sin(yaw));  // a's right
@@ -535,8 +527,7 @@ TEST(BalanceSim, ALimpingBodyWalksToItsGoal) {
     const float yaw = run.yaw;
     b->leg_hp = {0.3f, 1.0f};
     const glm::vec3 goal = pelvis(b) + ahead(yaw) * 5.0f;
-    b->_goal = goal;
-    b->_has_goal = true;
+    b->set_goal(goal);
     bool fell = false, bad_slow = true;
     int arrived = -1;
     for (int t = 0; t < 16 * 120 && arrived < 0; ++t) {
@@ -547,7 +538,7 @@ TEST(BalanceSim, ALimpingBodyWalksToItsGoal) {
         if (f.stepping && f.t < 0.05f && !f.turn)
           bad_slow = bad_slow && f.dur == (side == Side::R ? 0.34f : 0.17f);
       }
-      if (!b->_has_goal) arrived = t;
+      if (!b->steering()._has_goal) arrived = t;
     }
     EXPECT_EQ(b->_limp_side, Side::R);
     const float secs = arrived < 0 ? 99.0f : arrived / 120.0f;
@@ -563,11 +554,9 @@ TEST(BalanceSim, SlowWalkersGetGoing) {
         [&](SeedRun& run) {
           ActiveRagdoll* b = run.b;
           const glm::vec3 goal = pelvis(b) + ahead(run.yaw) * 3.0f;
-          b->_goal = goal;
-          b->_has_goal = true;
-          b->_goal_speed = speed;
+          b->set_goal(goal, speed);
           bool fell = false;
-          for (int t = 0; t < 14 * 120 && b->_has_goal; ++t) {
+          for (int t = 0; t < 14 * 120 && b->steering()._has_goal; ++t) {
             run.w.scene.step();
             fell = fell || b->state != S::STAND;
           }
@@ -736,14 +725,14 @@ TEST(BalanceSim, ADyingBodyKeepsItsHandOnTheWoundWhileStrengthLasts) {
     bool keeps;
   };
   for (const Case c : {Case{false, 0.5f, true}, Case{false, 0.1f, false}, Case{true, 0.5f, false}}) {
-    b->_clutch.clear();
+    b->release_clutch();
     b->_start_clutch(abdomen, at);
-    ASSERT_TRUE(b->_clutch.active());
+    ASSERT_TRUE(b->clutch().active());
     b->state = S::DEAD;
     b->_instant_death = c.instant;
     b->strength = c.strength;
     b->_update_clutch(DT);
-    EXPECT_EQ(b->_clutch.active(), c.keeps) << c.instant << " " << c.strength;
+    EXPECT_EQ(b->clutch().active(), c.keeps) << c.instant << " " << c.strength;
   }
 }
 
@@ -873,7 +862,7 @@ TEST(BalanceSim, ASideStepReachesItsPointAndSettles) {
     settle(w, b, seed);
     const glm::vec3 r(std::cos(yaw), 0.0f, -std::sin(yaw));
     const glm::vec3 to = pelvis(b) + r * (seed % 2 ? 0.6f : -0.6f);
-    b->_side_to = to;
+    b->set_side_to(to);
     StepLog log;
     int late_steps = 0;
     for (int t = 0; t < 6 * 120; ++t) {
@@ -904,16 +893,13 @@ TEST(BalanceSim, BothSolesLiftAlikeAtAWalk) {
       [&](SeedRun& run) {
         World& w = run.w;
         ActiveRagdoll* b = run.b;
-        b->_goal = pelvis(b) + ahead(run.yaw) * 8.0f;
-        b->_has_goal = true;
-        b->_goal_speed = 0.9f;
-        b->_goal_stop = 0.5f;
+        b->set_goal(pelvis(b) + ahead(run.yaw) * 8.0f, 0.9f, 0.5f);
         BySide<float> peak{0.0f, 0.0f}, sum{0.0f, 0.0f};
         BySide<int> steps{0, 0};
         BySide<bool> was{false, false};
         int started = 0;
         bool fell = false;
-        for (int t = 0; t < 14 * 120 && b->_has_goal; ++t) {
+        for (int t = 0; t < 14 * 120 && b->steering()._has_goal; ++t) {
           w.scene.step();
           fell = fell || b->state != S::STAND;
           for (Side side : SIDES) {
@@ -924,7 +910,7 @@ TEST(BalanceSim, BothSolesLiftAlikeAtAWalk) {
             }
             if (stepping) peak[side] = std::max(peak[side], sole(b, side));
             // The steps that set off and the one that stops are left out.
-            if (!stepping && was[side] && started > 2 && b->_has_goal) {
+            if (!stepping && was[side] && started > 2 && b->steering()._has_goal) {
               sum[side] += peak[side];
               ++steps[side];
             }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/joint_6dof.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
@@ -68,7 +69,7 @@ TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
        },
        {{B::L_SHIN, 1.0f}}},
       {"clutching right hand",
-       [](B& b) { b._clutch.hand = B::R_HAND; },
+       [](B& b) { RagdollInspector::clutch(b).start(B::R_HAND, {}, glm::vec3(0.0f), 0.0f); },
        {{B::R_HAND, 0.2f}, {B::R_FOREARM, 0.2f}, {B::R_UPPERARM, 1.0f}, {B::L_HAND, 1.0f}}},
       {"relaxed left hand, listed twice",
        [](B& b) {

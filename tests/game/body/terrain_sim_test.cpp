@@ -74,10 +74,7 @@ float flat_dist(const glm::vec3& a, const glm::vec3& b) {
   return glm::length(horizontal(a - b));
 }
 void send(RagdollBody* b, const glm::vec3& goal, float speed) {
-  b->_goal = goal;
-  b->_has_goal = true;
-  b->_goal_speed = speed;
-  b->_goal_stop = 0.5f;
+  b->set_goal(goal, speed, 0.5f);
 }
 // Yaw that faces along a horizontal direction (0 faces -Z).
 float yaw_to(const glm::vec3& d) {
@@ -125,11 +122,11 @@ TEST(TerrainSim, WalkersAndRunnersGoUpAndDownTheRampStanding) {
         send(b, to, speed);
         bool stood = true;
         int t = 0;
-        for (; t < 20 * TICKS && b->_has_goal; ++t) {
+        for (; t < 20 * TICKS && b->steering()._has_goal; ++t) {
           a.scene.step();
           stood = stood && b->state == S::STAND;
         }
-        const bool there = !b->_has_goal && flat_dist(pelvis(b), to) < 1.0f;
+        const bool there = !b->steering()._has_goal && flat_dist(pelvis(b), to) < 1.0f;
         std::printf("[figures] ramp %s at %.1f m/s, seed %d: %s in %.2f s, %s\n", up ? "up" : "down", speed,
                     seed, there ? "arrived" : "did not arrive", t / float(TICKS),
                     stood ? "standing" : "fell");
@@ -152,11 +149,11 @@ TEST(TerrainSim, ABodyGetsRoundAPillarAndGivesUpAtAWall) {
       send(b, goal, 0.9f);
       int t = 0;
       bool stood = true;
-      for (; t < 40 * TICKS && b->_has_goal; ++t) {
+      for (; t < 40 * TICKS && b->steering()._has_goal; ++t) {
         a.scene.step();
         stood = stood && b->state == S::STAND;
       }
-      const bool there = !b->_has_goal && flat_dist(pelvis(b), goal) < 1.0f;
+      const bool there = !b->steering()._has_goal && flat_dist(pelvis(b), goal) < 1.0f;
       std::printf("[figures] pillar, goal %.1f m off the line, seed %d: %s in %.2f s\n", off, seed,
                   there ? "arrived" : "did not arrive", t / float(TICKS));
       EXPECT_TRUE(there && stood) << "offset " << off << " seed " << seed;
@@ -170,13 +167,13 @@ TEST(TerrainSim, ABodyGetsRoundAPillarAndGivesUpAtAWall) {
       send(b, {-12 + off, 0, WALL_Z - 5.0f}, 0.9f);
       int t = 0;
       bool stood = true;
-      for (; t < 20 * TICKS && b->_has_goal; ++t) {
+      for (; t < 20 * TICKS && b->steering()._has_goal; ++t) {
         a.scene.step();
         stood = stood && b->state == S::STAND;
       }
       std::printf("[figures] wall, goal %.1f m off, seed %d: %s after %.2f s\n", off, seed,
-                  b->_has_goal ? "still held" : "dropped", t / float(TICKS));
-      EXPECT_FALSE(b->_has_goal) << "offset " << off << " seed " << seed;
+                  b->steering()._has_goal ? "still held" : "dropped", t / float(TICKS));
+      EXPECT_FALSE(b->steering()._has_goal) << "offset " << off << " seed " << seed;
       EXPECT_LE(t, 10 * TICKS);
       EXPECT_TRUE(stood);
     }

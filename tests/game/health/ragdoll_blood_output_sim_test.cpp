@@ -383,9 +383,7 @@ TEST(RagdollBloodOutputSim, AWetFootWalkingOutOfAPoolPrintsFainterAndFainter) {
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(120);
   EXPECT_NEAR(b->_sole_wet[Side::R], 1.0f, 0.001f) << "soaked standing in the pool";
-  b->_goal = {30.0f, 0.0f, 0.0f};
-  b->_has_goal = true;
-  b->_goal_speed = 1.4f;  // a brisk walk lifts both soles clear of the floor
+  b->set_goal({30.0f, 0.0f, 0.0f}, 1.4f);  // a brisk walk lifts both soles clear of the floor
   f.scene.step_many(120 * 25);
   ASSERT_EQ(b->state, S::STAND);
   const auto all = prints(f);

@@ -13,6 +13,7 @@
 #include "game/core/game_settings.h"
 #include "game/health/anatomy.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"
@@ -100,10 +101,9 @@ TEST(RagdollPhysiologySim, ClutchFriendAndStoppedHeartShareTheFlow) {
     auto w = b->_add_wound(R::CHEST, b->parts[R::CHEST], at, {0, 0, -1}, 120.0f, false);
     ASSERT_TRUE(w);
     if (c.clutched) {
-      b->_clutch.hand = R::R_HAND;
-      b->_clutch.body = b->parts[R::CHEST];
-      b->_clutch.local = at + glm::vec3(0.1f, 0.0f, 0.0f);  // a hand 0.1 m off still covers it
-      b->_clutch.time = 100.0f;
+      // A hand 0.1 m off still covers it.
+      RagdollInspector::clutch(*b).start(R::R_HAND, b->parts[R::CHEST], at + glm::vec3(0.1f, 0.0f, 0.0f),
+                                         100.0f);
     }
     b->pressed = c.pressed;
     b->heart_ok = c.heart;
@@ -305,17 +305,17 @@ TEST(RagdollPhysiologySim, AStandingBodyHoldsOnlyItsWorstTorsoOrThighWound) {
   f.scene.step_many(30);
   for (const Case& c : cases) {
     b->_wounds.clear();
-    b->_clutch.clear();
+    b->release_clutch();
     b->_add_wound(c.part, b->parts[size_t(c.part)], {0, 0, -0.05f}, {0, 0, -1}, c.rate, false);
     b->_hold_wound();
-    EXPECT_EQ(b->_clutch.active(), c.held) << c.what;
+    EXPECT_EQ(b->clutch().active(), c.held) << c.what;
   }
   b->_wounds.clear();
-  b->_clutch.clear();
+  b->release_clutch();
   b->_add_wound(R::ABDOMEN, b->parts[R::ABDOMEN], {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
   b->_add_wound(R::R_THIGH, b->parts[R::R_THIGH], {0, 0, -0.06f}, {0, 0, -1}, 8.0f, false);
   b->_hold_wound();
-  EXPECT_EQ(b->_clutch.body.get(), b->parts[R::R_THIGH]);
+  EXPECT_EQ(b->clutch().body().get(), b->parts[R::R_THIGH]);
 }
 
 // About 0.6 times a second a lying body's hand goes to a wound on its torso or thighs.
@@ -327,8 +327,8 @@ TEST(RagdollPhysiologySim, ALyingBodyNowAndThenClutchesATorsoWound) {
     int n = 0;
     for (int t = 0; t < 100 * 120; ++t) {
       b->_down_clutch(float(TICK));
-      if (b->_clutch.active()) ++n;
-      b->_clutch.clear();
+      if (b->clutch().active()) ++n;
+      b->release_clutch();
     }
     return n;
   };

@@ -6,6 +6,7 @@
 
 #include "game/core/game.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/joint_6dof.h"
@@ -200,7 +201,7 @@ TEST(ActiveRagdollSim, BusyBodiesOutOfViewAreReduced) {
   cam->make_current();
   ActiveRagdoll* ahead = s.spawn({0, 0, -8}, 0.0f, true);
   ActiveRagdoll* behind = s.spawn({0, 0, 8}, 0.0f, true);
-  ahead->_has_goal = behind->_has_goal = true;
+  RagdollInspector::steering(*ahead)._has_goal = RagdollInspector::steering(*behind)._has_goal = true;
   s.run(1.0);
   EXPECT_EQ(ahead->physics_lod, 0);
   EXPECT_EQ(behind->physics_lod, 1);
