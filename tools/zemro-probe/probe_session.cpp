@@ -14,6 +14,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 #include "probe_gpu.h"
+#include "probe_lan.h"
 #include "probe_player_body.h"
 #include "probe_steps.h"
 
@@ -29,6 +30,7 @@ ProbeSession::~ProbeSession() {
   if (log_connection_) Game::get().logged.disconnect(log_connection_);
   if (script_.net_fx) Game::get().net_hook = nullptr;
   named_.clear();
+  lan_.reset();
   scene_.reset();
 }
 
@@ -45,7 +47,14 @@ std::string ProbeSession::build() {
   Game::install(*scene_);
   log_connection_ = Game::get().logged.connect([this](const std::string& text) { out_.log(time(), text); });
   if (script_.menu_view) return _build_menu();
+  if (script_.lan) {
+    lan_ = std::make_unique<ProbeLan>(*script_.lan);
+    return lan_->build(*this);
+  }
+  return build_root();
+}
 
+std::string ProbeSession::build_root() {
   auto root = std::make_unique<Main>();
   // A sandbox session as the player gets it (the pause menu waits for a key nobody presses).
   root->pause_enabled = true;
@@ -82,6 +91,11 @@ void ProbeSession::every(double every, std::function<void()> fn) {
 void ProbeSession::run() {
   for (const ProbeSteps::Step& step : script_.steps) {
     step_index_ = step.index;
+    if (!main_ && !ProbeLan::runs_without_root(step.kind)) {
+      std::fprintf(stderr, "zemro-probe: step %d: %s: no session root yet at t = %.4f s; step skipped\n",
+                   step.index, step.kind.c_str(), time());
+      continue;
+    }
     ProbeSteps::run(*this, step);
   }
   step_index_ = -1;
@@ -118,6 +132,7 @@ void ProbeSession::wait(double seconds) {
   clock_ += seconds;
   const uint64_t until = uint64_t(std::llround(clock_ * Scene::TICKS_PER_SECOND));
   while (scene_->ticks_done() < until) {
+    if (lan_) lan_->before_tick(*this);
     ProbePlayer::before_frame(*this);
     if (script_.player.fps) {
       scene_->iterate(1.0 / *script_.player.fps);

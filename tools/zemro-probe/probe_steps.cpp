@@ -79,6 +79,13 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeCover::CoverBox>("cover"),
       row<ProbeCover::Query>("query"),
       row<ProbeCover::Queries>("queries"),
+      row<ProbeLan::Status>("lan_status"),
+      row<ProbeLan::Listen>("lan_listen"),
+      row<ProbeLan::Leave>("lan_leave"),
+      row<ProbeLan::Peer>("peer"),
+      row<ProbeLan::PeerSend>("peer_send"),
+      row<ProbeLan::PeerRaw>("peer_raw"),
+      row<ProbeLan::PeerLog>("peer_log"),
   };
   return kinds;
 }

@@ -12,6 +12,7 @@
 #include "game/health/ragdoll_physiology.h"
 #include "game/modes/sandbox_setup.h"
 #include "probe_cover.h"
+#include "probe_lan.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
 #include "probe_player_combat.h"
@@ -47,6 +48,7 @@ class ProbeSteps {
   struct ReadContext {
     std::set<std::string> names;    ///< every body an earlier step spawned
     std::set<std::string> objects;  ///< every box and gun an earlier step made, and "player" once placed
+    std::set<std::string> peers;    ///< every wire peer an earlier step made
     int bodies = 0;                 ///< bodies the spawn steps so far make
     int max_bodies = DEFAULT_MAX_BODIES;
   };
@@ -505,7 +507,8 @@ class ProbeSteps {
                    ProbePlayer::Pointer, KatanaInfo, Props, Wielder, Swing, Throw, Plant, Joints, ArsenalStep,
                    ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones, ProbePlayerBody::Possess,
                    ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView, ProbeCover::CoverBox,
-                   ProbeCover::Query, ProbeCover::Queries>;
+                   ProbeCover::Query, ProbeCover::Queries, ProbeLan::Status, ProbeLan::Listen,
+                   ProbeLan::Leave, ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerLog>;
 
   struct Step;
 
