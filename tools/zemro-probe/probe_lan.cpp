@@ -349,3 +349,14 @@ void ProbeLan::PeerLog::run(ProbeSession& s) const {
   p->log_all = all;
   p->logged.insert(calls.begin(), calls.end());
 }
+
+std::string ProbeLan::PeerClose::parse(const Json& v, const std::set<std::string>& peers, PeerClose& out) {
+  StepReader r(v);
+  known_peer(r, peers, out.as);
+  return r.finish();
+}
+
+void ProbeLan::PeerClose::run(ProbeSession& s) const {
+  ProbeLan* lan = s.lan();
+  if (NamedPeer* p = lan ? lan->_peer(as) : nullptr) p->wire->close();
+}

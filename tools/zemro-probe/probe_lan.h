@@ -128,6 +128,16 @@ class ProbeLan {
     static std::string parse(const nlohmann::json& v, const std::set<std::string>& peers, PeerRaw& out);
     void run(ProbeSession& s) const;
   };
+  /// {"peer_close": {"as"}}: the peer leaves politely (the host hears of it at once).
+  struct PeerClose {
+    std::string as;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, PeerClose& out) {
+      return parse(v, cx.peers, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& peers, PeerClose& out);
+    void run(ProbeSession& s) const;
+  };
   /// {"peer_log": {"as", "calls": [names] | "all"}}: from now on each of those calls that
   /// reaches the peer is printed as it arrives (its connection events, welcome and refusal
   /// always are).

@@ -85,6 +85,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeLan::Peer>("peer"),
       row<ProbeLan::PeerSend>("peer_send"),
       row<ProbeLan::PeerRaw>("peer_raw"),
+      row<ProbeLan::PeerClose>("peer_close"),
       row<ProbeLan::PeerLog>("peer_log"),
   };
   return kinds;

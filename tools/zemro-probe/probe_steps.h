@@ -508,7 +508,8 @@ class ProbeSteps {
                    ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones, ProbePlayerBody::Possess,
                    ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView, ProbeCover::CoverBox,
                    ProbeCover::Query, ProbeCover::Queries, ProbeLan::Status, ProbeLan::Listen,
-                   ProbeLan::Leave, ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerLog>;
+                   ProbeLan::Leave, ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw,
+                   ProbeLan::PeerClose, ProbeLan::PeerLog>;
 
   struct Step;
 

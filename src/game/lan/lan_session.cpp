@@ -178,7 +178,7 @@ void LanSession::frame_update(double) {
   if (_hosting && _advert.is_open()) {
     // Real time: the adverts keep their rhythm in slow motion and while paused.
     _advert_countdown -= scene() ? scene()->real_frame_delta() : 0.0;
-    if (_advert_countdown <= 0.0) {
+    if (_advert_countdown <= COUNTDOWN_SLACK) {
       _advert_countdown = CALL_EVERY;
       _send_advert();
     }

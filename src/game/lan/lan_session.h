@@ -43,6 +43,9 @@ class LanSession : public Node {
   static constexpr uint16_t DISCOVERY_PORT = 47811;
   /// Seconds between two discovery datagrams.
   static constexpr double CALL_EVERY = 1.0;
+  /// What is left of the advert countdown that counts as run out (s): frame times of 1/120 s
+  /// add up to a whole second only within rounding, which would otherwise cost a frame.
+  static constexpr double COUNTDOWN_SLACK = 1e-9;
   /// Seconds a heard game stays listed after its last datagram.
   static constexpr double GAME_TTL = 3.5;
   /// The player limit (the host included) and the bot count of a hosted game.

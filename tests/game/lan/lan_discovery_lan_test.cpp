@@ -232,7 +232,7 @@ TEST_F(Advert, AHostAdvertisesNextFrameThenEverySecond) {
   ASSERT_EQ(heard.size(), 4u);
   EXPECT_NEAR(heard[0].first - start, Scene::TICK, 1e-9) << "the first goes out on the next frame";
   for (size_t i = 1; i < heard.size(); ++i)
-    EXPECT_NEAR(heard[i].first - heard[i - 1].first, LanSession::CALL_EVERY, Scene::TICK + 1e-9);
+    EXPECT_NEAR(heard[i].first - heard[i - 1].first, LanSession::CALL_EVERY, 1e-6) << "120 frames of 1/120 s";
   const Json& a = heard[0].second;
   EXPECT_EQ(a["v"], LanSession::VERSION);
   EXPECT_TRUE(std::regex_match(a["id"].get<std::string>(), std::regex("[0-9]+-[0-9]+")));
