@@ -7,6 +7,8 @@
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
 #include "game/core/sfx.h"
+#include "game/lan/lan_session.h"
+#include "game/lan/lan_text.h"
 #include "game/shell/game_views.h"
 #include "game/shell/input_actions.h"
 #include "game/shell/menu.h"
@@ -23,6 +25,24 @@
 #include "platform/ui/ui_root.h"
 
 namespace {
+/// Where a LAN host's adverts go, when the environment names it: addresses separated by commas.
+/// Unset, the adverts go where the LAN session sends them by default.
+constexpr const char* ADVERT_TO_VARIABLE = "ZEMRO_LAN_ADVERT_TO";
+
+void read_advert_to() {
+  if (!System::has_env(ADVERT_TO_VARIABLE)) return;
+  const std::string list = System::env(ADVERT_TO_VARIABLE);
+  LanSession::advert_to.clear();
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string address = LanText::trim(list.substr(start, comma - start));
+    if (!address.empty()) LanSession::advert_to.push_back(address);
+    start = comma + 1;
+  }
+}
+
 // The environment of the game's world, when it has one.
 Environment* shown_environment(Scene& scene) {
   RenderWorld* world = scene.world().find_service<RenderWorld>();
@@ -105,6 +125,7 @@ int main(int, char**) {
     InputActions::bind_interface();
     GameSettings::load_and_apply();
     GameViews::register_all(scene);
+    read_advert_to();
     // "QUIT" in either menu ends the loop below, so the window and sound close in order.
     bool quit = false;
     Menu::quit_program = PauseMenu::quit_program = [&quit] { quit = true; };

@@ -56,6 +56,13 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   r.flag("gpu", out.gpu, false);
   r.flag("phone", out.phone, false);
   ProbePlayer::read_settings(r, out.player);
+  if (const nlohmann::json* lan = r.raw("lan", false)) {
+    ProbeLan::Script s;
+    if (const std::string problem = ProbeLan::read_script(*lan, s); !problem.empty())
+      r.fail("lan: " + problem);
+    else
+      out.lan = s;
+  }
   const nlohmann::json* steps = r.raw("steps");
   if (steps && !steps->is_array()) r.fail("field \"steps\" must be a list, got " + StepReader::shown(*steps));
   const std::string problem = r.finish();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "probe_lan.h"
 #include "probe_steps.h"
 
 /// A probe script as read: the seed, the arena, how the session spawns, and the steps in order.
@@ -44,6 +45,8 @@ class ProbeScript {
   bool phone = false;
   /// The player's keys: "play_as", "fov", "mouse_sens", "fps".
   ProbePlayer::Settings player;
+  /// A LAN game hosted or joined on 127.0.0.1 ("lan"); the run keeps to wall-clock time.
+  std::optional<ProbeLan::Script> lan;
   std::vector<ProbeSteps::Step> steps;
 
   /// Reads a whole script; "" when it is sound, else one line naming the problem (and the

@@ -16,6 +16,7 @@
 #include "game/modes/map_pieces.h"
 #include "probe_gpu.h"
 #include "probe_maps.h"
+#include "probe_lan.h"
 #include "probe_player_body.h"
 #include "probe_steps.h"
 
@@ -31,6 +32,7 @@ ProbeSession::~ProbeSession() {
   if (log_connection_) Game::get().logged.disconnect(log_connection_);
   if (script_.net_fx) Game::get().net_hook = nullptr;
   named_.clear();
+  lan_.reset();
   scene_.reset();
 }
 
@@ -47,7 +49,14 @@ std::string ProbeSession::build() {
   Game::install(*scene_);
   log_connection_ = Game::get().logged.connect([this](const std::string& text) { out_.log(time(), text); });
   if (script_.menu_view) return _build_menu();
+  if (script_.lan) {
+    lan_ = std::make_unique<ProbeLan>(*script_.lan);
+    return lan_->build(*this);
+  }
+  return build_root();
+}
 
+std::string ProbeSession::build_root() {
   if (script_.map) {
     nlohmann::json record;
     if (const std::string why = ProbeMaps::resolve(*script_.map, record); !why.empty()) return why;
@@ -90,6 +99,11 @@ void ProbeSession::every(double every, std::function<void()> fn) {
 void ProbeSession::run() {
   for (const ProbeSteps::Step& step : script_.steps) {
     step_index_ = step.index;
+    if (!main_ && !ProbeLan::runs_without_root(step.kind)) {
+      std::fprintf(stderr, "zemro-probe: step %d: %s: no session root yet at t = %.4f s; step skipped\n",
+                   step.index, step.kind.c_str(), time());
+      continue;
+    }
     ProbeSteps::run(*this, step);
   }
   step_index_ = -1;
@@ -126,6 +140,7 @@ void ProbeSession::wait(double seconds) {
   clock_ += seconds;
   const uint64_t until = uint64_t(std::llround(clock_ * Scene::TICKS_PER_SECOND));
   while (scene_->ticks_done() < until) {
+    if (lan_) lan_->before_tick(*this);
     ProbePlayer::before_frame(*this);
     if (script_.player.fps) {
       scene_->iterate(1.0 / *script_.player.fps);

@@ -14,6 +14,7 @@
 
 class Main;
 class Menu;
+class ProbeLan;
 class ProbeGpu;
 class Scene;
 
@@ -33,6 +34,11 @@ class ProbeSession {
 
   /// Builds the session (the seed must already be in TEST_SEED); "" on success.
   std::string build();
+  /// Builds the play session's root; "" on success. A LAN script builds it when its game is
+  /// up: at once, after "match_after" or once welcomed.
+  std::string build_root();
+  /// The LAN side of a script with the key "lan", else null.
+  ProbeLan* lan() const { return lan_.get(); }
   /// Runs every step in order, then writes the end line.
   void run();
 
@@ -100,7 +106,8 @@ class ProbeSession {
   ProbeOutput& out_;
   std::unique_ptr<ProbeGpu> gpu_;  ///< the GL context of a "gpu" script; outlives the scene
   std::unique_ptr<Scene> scene_;
-  Main* main_ = nullptr;  ///< the session root, owned by the scene
+  std::unique_ptr<ProbeLan> lan_;  ///< its wire peers go before the scene
+  Main* main_ = nullptr;           ///< the session root, owned by the scene
   std::vector<std::pair<std::string, Handle<ActiveRagdoll>>> named_;
   std::vector<std::pair<std::string, Handle<Node>>> objects_;
   std::vector<Sampler> samplers_;

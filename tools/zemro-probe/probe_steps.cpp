@@ -85,6 +85,14 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeCover::Queries>("queries"),
       row<ProbeMaps::Maps>("maps"),
       row<ProbeMaps::LevelStep>("level"),
+      row<ProbeLan::Status>("lan_status"),
+      row<ProbeLan::Listen>("lan_listen"),
+      row<ProbeLan::Leave>("lan_leave"),
+      row<ProbeLan::Peer>("peer"),
+      row<ProbeLan::PeerSend>("peer_send"),
+      row<ProbeLan::PeerRaw>("peer_raw"),
+      row<ProbeLan::PeerClose>("peer_close"),
+      row<ProbeLan::PeerLog>("peer_log"),
   };
   return kinds;
 }

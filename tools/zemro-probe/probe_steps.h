@@ -13,6 +13,7 @@
 #include "game/modes/sandbox_setup.h"
 #include "probe_cover.h"
 #include "probe_maps.h"
+#include "probe_lan.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
 #include "probe_player_combat.h"
@@ -49,6 +50,7 @@ class ProbeSteps {
   struct ReadContext {
     std::set<std::string> names;    ///< every body an earlier step spawned
     std::set<std::string> objects;  ///< every box and gun an earlier step made, and "player" once placed
+    std::set<std::string> peers;    ///< every wire peer an earlier step made
     int bodies = 0;                 ///< bodies the spawn steps so far make
     int max_bodies = DEFAULT_MAX_BODIES;
   };
@@ -509,7 +511,8 @@ class ProbeSteps {
                    ProbeTouch::Touch, ProbeTouch::TouchDrag, ProbeTouch::TouchEditor,
                    ProbeTouch::TouchLayoutStep, ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView,
                    ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries, ProbeMaps::Maps,
-                   ProbeMaps::LevelStep>;
+                   ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave, ProbeLan::Peer,
+                   ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog>;
 
   struct Step;
 

@@ -9,3 +9,8 @@ void LanController::leave() {
   if (Scene* s = scene())
     if (LanSession* session = LanSession::find(*s)) session->leave();
 }
+
+LanSession* LanController::session() const {
+  Scene* s = scene();
+  return s ? &LanSession::get_or_create(*s) : nullptr;
+}

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "game/lan/lan_session.h"
 #include "game/modes/mode_host.h"
 #include "game/player/player.h"
 
@@ -14,4 +15,10 @@ float LanHost::respawn_wait() const {
 void LanHost::request_respawn() {
   Player* p = host() ? host()->host_player() : nullptr;
   if (p && p->dead && respawn_wait() <= 0.0f) p->respawn_now();
+}
+
+void LanHost::on_enter_tree() {
+  LanController::on_enter_tree();
+  // From now on hellos are answered: the match is up.
+  if (LanSession* s = session()) s->set_match_node(this);
 }

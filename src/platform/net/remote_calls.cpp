@@ -224,10 +224,15 @@ bool RemoteCalls::send(std::span<const int> peers, std::string_view name, const 
   const Slot* slot = sendable(name);
   if (!slot || !encode(name, args, scratch_)) return false;
   if (slot->call.max_bytes > 0 && scratch_.size() > slot->call.max_bytes) return false;
-  return transport_.send(peers, slot->call.channel, slot->call.transfer, scratch_);
+  if (!transport_.send(peers, slot->call.channel, slot->call.transfer, scratch_)) return false;
+  sent_calls_ += peers.size();
+  sent_bytes_ += peers.size() * scratch_.size();
+  return true;
 }
 
 void RemoteCalls::receive(int sender, std::span<const uint8_t> packet) {
+  ++received_calls_;
+  received_bytes_ += packet.size();
   try {
     arrive(sender, packet);
   } catch (...) {
@@ -320,6 +325,7 @@ nlohmann::ordered_json RemoteCalls::counters() const {
 void RemoteCalls::reset_counters() {
   rejected_.fill(0);
   delivered_ = 0;
+  sent_calls_ = sent_bytes_ = received_calls_ = received_bytes_ = 0;
 }
 
 void RemoteCalls::set_clock(std::function<int64_t()> now_usec) {

@@ -106,6 +106,12 @@ class RemoteCalls {
   uint64_t rejected(Reject reason) const { return rejected_[size_t(reason)]; }
   /// Calls that reached their handlers since the last reset.
   uint64_t delivered() const { return delivered_; }
+  /// Packets (and their bytes) that this side sent, and that arrived here whatever became of
+  /// them, since the last reset.
+  uint64_t sent_calls() const { return sent_calls_; }
+  uint64_t sent_bytes() const { return sent_bytes_; }
+  uint64_t received_calls() const { return received_calls_; }
+  uint64_t received_bytes() const { return received_bytes_; }
   /// The reason's name: "unknown", "direction", "sender", "malformed", "bad_args", "oversized",
   /// "rate".
   static const char* reason_name(Reject reason);
@@ -143,6 +149,7 @@ class RemoteCalls {
   std::function<int64_t()> clock_;
   std::array<uint64_t, REJECT_KINDS> rejected_{};
   uint64_t delivered_ = 0;
+  uint64_t sent_calls_ = 0, sent_bytes_ = 0, received_calls_ = 0, received_bytes_ = 0;
   std::vector<uint8_t> scratch_;
   std::array<Signal<>::Connection, 3> links_{};
 };

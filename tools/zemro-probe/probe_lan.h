@@ -1,0 +1,170 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/lan/lan_match_mode.h"
+#include "game/lan/lan_session.h"
+
+class ProbeSession;
+class WirePeer;
+
+/// LAN play in the probe: the script key "lan" hosts or joins a game on 127.0.0.1 before the
+/// session root is built, the run then keeps to wall-clock time (each tick waits for its
+/// moment), and scripted wire peers join the probe's host, send what they are told and print
+/// what comes back. The adverts go to 127.0.0.1 only, whatever the script says.
+class ProbeLan {
+ public:
+  /// The only address a LAN script may name: nothing leaves this machine.
+  static constexpr const char* LOOPBACK = "127.0.0.1";
+  /// The longest wait for a welcome and the latest match start a script may ask for (s).
+  static constexpr double MAX_WAIT_S = 600.0;
+
+  /// {"lan": {"role": "host" | "join", "port": 47810, "discovery_port": 47811, "name", "game",
+  /// "max_players", "bots", "mode", "map", "address": "127.0.0.1", "wait": 5, "match_after": 0}}
+  struct Script {
+    enum class Role { HOST, JOIN };
+    Role role = Role::HOST;
+    uint16_t port = LanSession::GAME_PORT;
+    /// 0: the listener takes a port of the system's choosing and the adverts go there.
+    uint16_t discovery_port = LanSession::DISCOVERY_PORT;
+    std::string name = LanSession::DEFAULT_NAME;
+    std::optional<std::string> game;  ///< absent: "%s'S GAME" of the name
+    int max_players = LanSession::DEFAULT_MAX_PLAYERS;
+    int bots = LanSession::DEFAULT_BOTS;
+    LanMatchMode mode = LanMatchMode::PVP;
+    std::string map;
+    std::string address = LOOPBACK;
+    double wait = 5.0;         ///< join: s to wait for the welcome
+    double match_after = 0.0;  ///< host: s from hosting to the session root
+  };
+  /// Reads the value of the key "lan"; "" when it is sound.
+  static std::string read_script(const nlohmann::json& v, Script& out);
+  /// Whether a step kind runs before (or without) a session root.
+  static bool runs_without_root(const std::string& kind);
+
+  explicit ProbeLan(const Script& script);
+  ~ProbeLan();
+
+  /// Hosts (building the root now or `match_after` later) or joins (waiting for the welcome,
+  /// then building the client's root); "" on success, else why the run cannot go on.
+  std::string build(ProbeSession& s);
+  /// Before every tick: waits for the tick's wall-clock time, builds a root that is due and
+  /// services the wire peers.
+  void before_tick(ProbeSession& s);
+
+  // ---- steps
+  /// {"lan_status": {"every": 0}}: prints {"t", "lan_status": {"state", "peers", "games",
+  /// "game" (its map by name), "last_error", "dropped", "traffic"}} now and every `every` s.
+  struct Status {
+    double every = 0.0;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context&, Status& out) {
+      return parse(v, out);
+    }
+    static std::string parse(const nlohmann::json& v, Status& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"lan_listen": {"on": true}}
+  struct Listen {
+    bool on = true;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context&, Listen& out) {
+      return parse(v, out);
+    }
+    static std::string parse(const nlohmann::json& v, Listen& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"lan_leave": {}}
+  struct Leave {
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context&, Leave&) {
+      return v.is_object() && v.empty() ? "" : "takes {}";
+    }
+    void run(ProbeSession& s) const;
+  };
+  /// {"peer": {"as", "name": "PEER", "version": the game's, "ready": false}}: a wire peer joins
+  /// the probe's host, says hello when connected and, with `ready`, is ready once welcomed.
+  struct Peer {
+    std::string as;
+    std::string name = "PEER";
+    std::string version = LanSession::VERSION;
+    bool ready = false;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, Peer& out) {
+      const std::string problem = parse(v, cx.peers, out);
+      if (problem.empty()) cx.peers.insert(out.as);
+      return problem;
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& peers, Peer& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"peer_send": {"as", "call", "args": []}}: any call of the table, whatever its direction.
+  struct PeerSend {
+    std::string as;
+    std::string call;
+    nlohmann::json args = nlohmann::json::array();
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, PeerSend& out) {
+      return parse(v, cx.peers, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& peers, PeerSend& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"peer_raw": {"as", "channel": 0, "reliable": true, "hex"}}: raw bytes on a channel.
+  struct PeerRaw {
+    std::string as;
+    int channel = 0;
+    bool reliable = true;
+    std::vector<uint8_t> bytes;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, PeerRaw& out) {
+      return parse(v, cx.peers, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& peers, PeerRaw& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"peer_close": {"as"}}: the peer leaves politely (the host hears of it at once).
+  struct PeerClose {
+    std::string as;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, PeerClose& out) {
+      return parse(v, cx.peers, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& peers, PeerClose& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"peer_log": {"as", "calls": [names] | "all"}}: from now on each of those calls that
+  /// reaches the peer is printed as it arrives (its connection events, welcome and refusal
+  /// always are).
+  struct PeerLog {
+    std::string as;
+    bool all = false;
+    std::vector<std::string> calls;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, PeerLog& out) {
+      return parse(v, cx.peers, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& peers, PeerLog& out);
+    void run(ProbeSession& s) const;
+  };
+
+ private:
+  struct NamedPeer;
+
+  void _watch(ProbeSession& s);
+  void _build_root(ProbeSession& s);
+  void _pace(const ProbeSession& s) const;
+  NamedPeer* _peer(const std::string& name);
+  nlohmann::ordered_json _status() const;
+
+  Script script_;
+  LanSession* session_ = nullptr;
+  std::vector<std::unique_ptr<NamedPeer>> peers_;
+  std::optional<double> root_at_;  ///< game time the host's root is due
+  int64_t wall_start_usec_ = 0;
+};
