@@ -506,8 +506,8 @@ class ProbeSteps {
                    ProbePlayer::Pointer, KatanaInfo, Props, Wielder, Swing, Throw, Plant, Joints, ArsenalStep,
                    ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones, ProbePlayerBody::Possess,
                    ProbeTouch::Touch, ProbeTouch::TouchDrag, ProbeTouch::TouchEditor,
-                   ProbeTouch::TouchLayoutStep, ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView,
-                   ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries>;
+                   ProbeTouch::TouchLayoutStep, ProbeTouch::Actions, ProbePlayerBody::ReleaseBody,
+                   ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries>;
 
   struct Step;
 
