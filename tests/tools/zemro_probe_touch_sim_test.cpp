@@ -36,3 +36,36 @@ TEST(ZemroProbeTouch, AFingerDragsAnItemInTheEditorAndTheStorePlacesIt) {
   EXPECT_EQ(ProbeProcess::run(R"({"steps": [{"touch": {"finger": 12, "at": [0, 0]}}]})", bad), 2);
   EXPECT_EQ(ProbeProcess::run(R"({"steps": [{"touch_layout": {"screen": "lan"}}]})", bad), 2);
 }
+
+TEST(ZemroProbeTouch, OnAPhoneTheControlsPlayAndActionsPrintWhatIsPressed) {
+  ASSERT_TRUE(std::filesystem::exists(ProbeProcess::path())) << "build zemro-probe first";
+  TempDir data;
+  // A JUMP touch within one frame of 30 fps (four physics updates) holds "jump" for exactly one
+  // of them; a full stick forward reads 1.
+  std::vector<nlohmann::json> out;
+  ASSERT_EQ(ProbeProcess::run(R"({"arena": "flat", "specimens": 0, "phone": true, "fps": 30, "steps": [
+      {"wait": 0.5},
+      {"actions": {"every": "tick"}},
+      {"touch": {"finger": 0, "at": [1515, 570]}},
+      {"touch": {"finger": 0, "at": [1515, 570], "up": true}},
+      {"touch": {"finger": 1, "at": [300, 600]}},
+      {"touch_drag": {"finger": 1, "to": [300, 400], "steps": 2}},
+      {"wait": 0.1}]})",
+                              out),
+            0);
+  int jump = 0, lines = 0;
+  nlohmann::json last;
+  for (const nlohmann::json& line : out) {
+    if (!line.contains("actions")) continue;
+    ++lines;
+    jump += line["actions"].contains("jump") ? 1 : 0;
+    last = line["actions"];
+  }
+  EXPECT_EQ(lines, 12);
+  EXPECT_EQ(jump, 1);
+  EXPECT_EQ(last, nlohmann::json::parse(R"({"move_forward": 1.0})"));
+
+  std::vector<nlohmann::json> bad;
+  EXPECT_EQ(ProbeProcess::run(R"({"steps": [{"actions": {"every": 0.001}}]})", bad), 2);
+  EXPECT_EQ(ProbeProcess::run(R"({"steps": [{"actions": {"every": "frame"}}]})", bad), 2);
+}

@@ -78,6 +78,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeTouch::TouchDrag>("touch_drag"),
       row<ProbeTouch::TouchEditor>("touch_editor"),
       row<ProbeTouch::TouchLayoutStep>("touch_layout"),
+      row<ProbeTouch::Actions>("actions"),
       row<ProbePlayerBody::ReleaseBody>("release_body"),
       row<ProbePlayerBody::ArmsView>("arms_view"),
       row<ProbeCover::CoverBox>("cover"),

@@ -12,8 +12,8 @@
 #include "game/health/ragdoll_physiology.h"
 #include "game/modes/sandbox_setup.h"
 #include "probe_cover.h"
-#include "probe_maps.h"
 #include "probe_lan.h"
+#include "probe_maps.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
 #include "probe_player_combat.h"
@@ -501,18 +501,17 @@ class ProbeSteps {
     static std::string read(const nlohmann::json& v, ReadContext& cx, Fire& out);
     void run(ProbeSession& s) const;
   };
-  using Args =
-      std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo, Store, Bench,
-                   MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Chart,
-                   TimeScale, Box, Gun, Fire, Tear, Pour, Film, ProbePlayer::PlacePlayer, ProbePlayer::Look,
-                   ProbePlayer::Hold, ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click,
-                   ProbePlayer::Pointer, KatanaInfo, Props, Wielder, Swing, Throw, Plant, Joints, ArsenalStep,
-                   ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones, ProbePlayerBody::Possess,
-                   ProbeTouch::Touch, ProbeTouch::TouchDrag, ProbeTouch::TouchEditor,
-                   ProbeTouch::TouchLayoutStep, ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView,
-                   ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries, ProbeMaps::Maps,
-                   ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave, ProbeLan::Peer,
-                   ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog>;
+  using Args = std::variant<
+      Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo, Store, Bench, MakeGib,
+      CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Chart, TimeScale, Box, Gun,
+      Fire, Tear, Pour, Film, ProbePlayer::PlacePlayer, ProbePlayer::Look, ProbePlayer::Hold,
+      ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click, ProbePlayer::Pointer, KatanaInfo, Props,
+      Wielder, Swing, Throw, Plant, Joints, ArsenalStep, ProbePlayerCombat::SetPlayer,
+      ProbePlayerCombat::Zones, ProbePlayerBody::Possess, ProbeTouch::Touch, ProbeTouch::TouchDrag,
+      ProbeTouch::TouchEditor, ProbeTouch::TouchLayoutStep, ProbeTouch::Actions, ProbePlayerBody::ReleaseBody,
+      ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
+      ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
+      ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog>;
 
   struct Step;
 

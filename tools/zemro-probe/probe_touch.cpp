@@ -58,6 +58,31 @@ ProbeOutput::Record spot_record(const TouchSpot& spot) {
 TouchLayoutEditor* editor_in(ProbeSession& s) {
   return dynamic_cast<TouchLayoutEditor*>(s.scene().root()->find_child("TouchLayoutEditor"));
 }
+
+// Every pressed action of the action map with its strength, by name.
+void report_actions(ProbeSession& s) {
+  const ActionMap& map = Input::get().actions();
+  ProbeOutput::Record r = ProbeOutput::Record::object();
+  for (const std::string& name : map.names())
+    if (map.is_pressed(name)) r[name] = ProbeOutput::value(map.strength(name));
+  s.out().report(s.time(), "actions", r);
+}
+
+// Reports the actions in every physics update, ticking first of the whole scene.
+class ActionsWatch : public Node {
+ public:
+  static constexpr const char* NAME = "ProbeActionsWatch";
+  explicit ActionsWatch(ProbeSession& s) : Node(NAME), s_(s) {
+    set_ticking(true);
+    set_process_mode(ProcessMode::ALWAYS);
+  }
+
+ protected:
+  void tick(double) override { report_actions(s_); }
+
+ private:
+  ProbeSession& s_;
+};
 }  // namespace
 
 std::string ProbeTouch::Touch::parse(const nlohmann::json& v, Touch& out) {
@@ -169,4 +194,27 @@ void ProbeTouch::TouchLayoutStep::run(ProbeSession& s) const {
   r["overrides"] = overrides;
   r["spots"] = spots;
   s.out().report(s.time(), "touch_layout", r);
+}
+
+std::string ProbeTouch::Actions::parse(const nlohmann::json& v, Actions& out) {
+  StepReader r(v);
+  const nlohmann::json* every = r.has("every") ? r.raw("every") : nullptr;
+  if (every && every->is_string() && every->get<std::string>() == "tick") {
+    out.every = -1.0;
+  } else if (r.number("every", out.every, false, 0.0) && out.every > 0.0 && out.every < Scene::TICK) {
+    r.fail("field \"every\" must be 0 (once), \"tick\" or at least one tick (1/120 s), got " +
+           StepReader::shown(v["every"]));
+  }
+  return r.finish();
+}
+
+void ProbeTouch::Actions::run(ProbeSession& s) const {
+  if (every >= 0.0) {
+    s.every(every, [&s] { report_actions(s); });
+    return;
+  }
+  Node* root = s.scene().root();
+  if (root->find_child(ActionsWatch::NAME)) return;
+  Node* w = root->add_child(std::make_unique<ActionsWatch>(s));
+  root->move_child(w, 0);
 }

@@ -59,4 +59,16 @@ class ProbeTouch {
     }
     void run(ProbeSession& s) const;
   };
+  /// {"actions": {"every": 0}}: prints every pressed action with its strength, now and then
+  /// every `every` seconds (0: once) for the rest of the run; "every": "tick" prints from inside
+  /// every physics update, before the session's nodes run, so as the player reads them.
+  struct Actions {
+    double every = 0.0;  ///< below 0: every physics update
+    static std::string parse(const nlohmann::json& v, Actions& out);
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context&, Actions& out) {
+      return parse(v, out);
+    }
+    void run(ProbeSession& s) const;
+  };
 };

@@ -20,4 +20,8 @@ class ModeHost : public PlayerHost {
   virtual ActiveRagdoll* spawn_pumpkin(const glm::vec3& pos, float yaw) = 0;
   /// Ends the LAN mode the session was opened in, so that a restart plays alone.
   virtual void end_lan_mode() = 0;
+  /// A LAN match runs in this session (its controller exists).
+  virtual bool in_lan_match() const = 0;
+  /// Slow motion is on.
+  virtual bool slow_motion() const = 0;
 };

@@ -170,6 +170,8 @@ class Main : public SpatialNode, public ModeHost {
   Level* host_level() const override { return level; }
   void show_night_score(const std::string& score) override;
   void end_lan_mode() override { lan_mode = LanMode::SOLO; }
+  bool in_lan_match() const override { return lan != nullptr; }
+  bool slow_motion() const override { return slowmo; }
 
  protected:
   void on_enter_tree() override;

@@ -73,6 +73,14 @@ void ActionMap::clear() {
   actions_.clear();
 }
 
+std::vector<std::string> ActionMap::names() const {
+  std::vector<std::string> out;
+  out.reserve(actions_.size());
+  for (const auto& [name, a] : actions_) out.push_back(name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 void ActionMap::apply(InputEvent& event) {
   const bool key = event.type == InputEventType::KEY;
   const bool button = event.type == InputEventType::MOUSE_BUTTON;

@@ -37,6 +37,8 @@ class ActionMap {
   bool has_mouse_button(const std::string& action, int button) const;
   /// Drops every action.
   void clear();
+  /// Every action's name, in alphabetical order.
+  std::vector<std::string> names() const;
 
   /// Fills `event.actions` with the actions the event presses or releases and updates their
   /// state. A release always matches the actions its key or button pressed, even when the

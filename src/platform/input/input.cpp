@@ -63,6 +63,32 @@ void Input::release_all() {
   actions_.release_all();
 }
 
+void Input::pulse(const std::string& action) {
+  pulses_.push_back(action);
+}
+
+void Input::feed_pulses(Scene* scene) {
+  if (pulses_.empty()) return;
+  feeding_.swap(pulses_);
+  for (const std::string& action : feeding_) {
+    for (const bool down : {true, false}) {
+      if (actions_.has_action(action)) {
+        if (down) {
+          actions_.press(action);
+        } else {
+          actions_.release(action);
+        }
+      }
+      InputEvent e;
+      e.type = InputEventType::KEY;
+      e.pressed = down;
+      e.actions.push_back(action);
+      if (scene) scene->route_input(e);
+    }
+  }
+  feeding_.clear();
+}
+
 bool Input::is_key_pressed(Key key) const {
   return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
 }

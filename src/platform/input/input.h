@@ -1,5 +1,6 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <string>
 #include <vector>
 
 #include "platform/input/action_map.h"
@@ -26,6 +27,17 @@ class Input {
   void record(InputEvent& event);
   /// Lets go of everything held (the window lost focus).
   void release_all();
+  /// Queues a pulse of `action`: a synthetic press and then a synthetic release, fed in at the
+  /// end of the frame now running, so that a reader of fresh presses (polled or by event) sees
+  /// exactly one press. On-screen buttons tap their actions this way.
+  void pulse(const std::string& action);
+  /// Feeds the queued pulses in the order they came: each press and then its release is set in
+  /// the action map (when the action exists) and routed through `scene` as a key event naming
+  /// the action. The scene calls it at the end of every frame; pulses queued while feeding wait
+  /// for the next frame.
+  void feed_pulses(Scene* scene);
+  /// Pulses queued and not yet fed.
+  const std::vector<std::string>& pending_pulses() const { return pulses_; }
 
   bool is_key_pressed(Key key) const;
   bool is_mouse_button_pressed(int button) const;
@@ -75,6 +87,8 @@ class Input {
   std::vector<Key> keys_;
   std::vector<int> buttons_;
   std::vector<Touch> touches_;
+  std::vector<std::string> pulses_;
+  std::vector<std::string> feeding_;  ///< the pulses being fed now (kept for its capacity)
   glm::vec2 pointer_{0.0f};
   glm::vec2 frame_motion_{0.0f};
   glm::vec2 frame_wheel_{0.0f};

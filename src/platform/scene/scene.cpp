@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/input/input.h"
 #include "platform/input/input_event.h"
 
 namespace {
@@ -110,6 +111,8 @@ void Scene::run_frame(double game_dt) {
   }
   advance_timers(game_dt, real_frame_delta_, false);
   advance_tweens(game_dt, real_frame_delta_, false);
+  // The frame's pulses (on-screen taps) come last, so what they start is flushed with it.
+  Input::get().feed_pulses(this);
   flush();
   if (view_change_pending_) apply_view_change();
 }

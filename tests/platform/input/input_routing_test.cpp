@@ -122,3 +122,36 @@ TEST(InputRouting, AHandlerMayFreeANodeStillToBeOffered) {
   scene.route_input(e);
   EXPECT_TRUE(g_log.empty());
 }
+
+TEST(InputRouting, APulseArrivesAtTheEndOfTheFrameAsOnePressThenARelease) {
+  Scene scene;
+  Input& in = Input::get();
+  in.actions().clear();
+  in.actions().add_action("c4");
+  // Notes the events it is offered and, in every tick, whether "c4" is a fresh press.
+  class Reader : public Node {
+   public:
+    std::vector<std::string> events;
+    std::vector<bool> fresh;
+    Reader() : Node("reader") {
+      set_input_handling(true);
+      set_ticking(true);
+    }
+    void input(InputEvent& e) override {
+      events.push_back((e.pressed ? "+" : "-") + (e.actions.empty() ? std::string("?") : e.actions[0]));
+    }
+    void tick(double) override { fresh.push_back(Input::get().actions().is_just_pressed("c4")); }
+  };
+  auto* r = scene.root()->make_child<Reader>();
+  in.pulse("c4");
+  in.pulse("unbound");
+  EXPECT_EQ(in.pending_pulses().size(), 2u);
+  scene.step();  // the tick runs before the frame's end: it has not seen the pulse yet
+  EXPECT_EQ(r->events, (std::vector<std::string>{"+c4", "-c4", "+unbound", "-unbound"}));
+  EXPECT_TRUE(in.pending_pulses().empty());
+  EXPECT_FALSE(in.actions().is_pressed("c4"));
+  EXPECT_FALSE(in.actions().has_action("unbound"));  // routed, but not made an action
+  scene.step_many(2);
+  EXPECT_EQ(r->fresh, (std::vector<bool>{false, true, false}));
+  in.actions().clear();
+}
