@@ -9,8 +9,8 @@
 
 #include "platform/math/math_util.h"
 #include "platform/random/rng.h"
-#include "platform/render/gl_render_target.h"
-#include "platform/render/gl_renderer.h"
+#include "platform/render/gl/gl_render_target.h"
+#include "platform/render/gl/gl_renderer.h"
 #include "platform/render/image.h"
 #include "platform/render/instanced_mesh.h"
 #include "platform/render/particle_burst.h"
