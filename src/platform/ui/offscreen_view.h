@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/render/offscreen_picture.h"
 #include "platform/ui/control.h"
 
 class Environment;
@@ -27,25 +28,21 @@ class OffscreenView : public Control {
   /// Background, ambient light and tone mapping of the view's world (may be shared).
   void set_environment(std::shared_ptr<Environment> env);
   /// Multisampling: 0 (off), 2, 4 or 8 samples, lowered by the renderer to what the driver has.
-  void set_msaa(int samples);
-  int msaa() const { return msaa_; }
+  void set_msaa(int samples) { picture_.set_msaa(samples); }
+  int msaa() const { return picture_.msaa(); }
   /// 3D resolution relative to the picture, 0.5 to 1 (scaled up bilinearly).
-  void set_render_scale(float scale);
-  float render_scale() const { return render_scale_; }
+  void set_render_scale(float scale) { picture_.set_render_scale(scale); }
+  float render_scale() const { return picture_.render_scale(); }
   /// Size of the picture in window pixels: the rectangle's size at the interface scale.
   glm::ivec2 pixel_size() const;
   /// The view's picture, which materials and texture rectangles may show as well.
-  const std::shared_ptr<GpuImage>& picture() const { return picture_; }
+  const std::shared_ptr<GpuImage>& picture() const { return picture_.image(); }
   /// Frames the renderer has drawn this view in.
-  uint64_t frames_drawn() const { return frames_drawn_; }
+  uint64_t frames_drawn() const { return picture_.frames_drawn(); }
 
   void draw(Canvas& canvas) override;
-  /// Used by the renderer after it drew the view's world.
-  void picture_drawn() { ++frames_drawn_; }
 
  private:
-  std::shared_ptr<GpuImage> picture_;
-  int msaa_ = 0;
-  float render_scale_ = 1.0f;
-  uint64_t frames_drawn_ = 0;
+  // What the renderer draws; kept current with the control's world and size when it is drawn.
+  OffscreenPicture picture_;
 };

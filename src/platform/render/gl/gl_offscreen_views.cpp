@@ -3,19 +3,19 @@
 #include <epoxy/gl.h>
 
 #include "platform/render/gpu_image.h"
-#include "platform/ui/offscreen_view.h"
+#include "platform/render/offscreen_picture.h"
 
 GlOffscreenViews::~GlOffscreenViews() {
   for (auto& [key, t] : views_)
     if (t->image) t->image->detach();
 }
 
-GlOffscreenViews::Targets& GlOffscreenViews::targets_for(const OffscreenView& view) {
-  std::unique_ptr<Targets>& t = views_[view.id().packed()];
+GlOffscreenViews::Targets& GlOffscreenViews::targets_for(const OffscreenPicture& view) {
+  std::unique_ptr<Targets>& t = views_[view.owner().packed()];
   if (!t) {
     t = std::make_unique<Targets>();
-    t->view = view.id();
-    t->image = view.picture();
+    t->owner = view.owner();
+    t->image = view.image();
   }
   return *t;
 }
@@ -28,7 +28,7 @@ void GlOffscreenViews::publish(Targets& t) {
 void GlOffscreenViews::collect_garbage(uint64_t oldest_frame) {
   for (auto it = views_.begin(); it != views_.end();) {
     Targets& t = *it->second;
-    if (Object::is_alive(t.view) && t.drawn_frame >= oldest_frame) {
+    if (Object::is_alive(t.owner) && t.drawn_frame >= oldest_frame) {
       ++it;
       continue;
     }

@@ -10,7 +10,7 @@
 
 class Camera3D;
 class GpuImage;
-class OffscreenView;
+class OffscreenPicture;
 
 /// The GPU side of the off-screen views: per view, the targets its frame is drawn through (the
 /// same kinds the renderer draws the window's frame through), the tone-mapped output and the
@@ -25,13 +25,13 @@ class GlOffscreenViews {
     GlRenderTarget display;
     GlRenderTarget picture;  // the tone-mapped frame with its rows from the top, as every image has them
     std::shared_ptr<GpuImage> image;
-    ObjectId view;
+    ObjectId owner;  // whoever holds the view: once it is gone, so are these
     uint64_t drawn_frame = 0;
   };
 
   /// A view whose scene is drawn this frame and whose tone mapping is still to come.
   struct Drawn {
-    OffscreenView* view = nullptr;
+    OffscreenPicture* view = nullptr;
     Targets* targets = nullptr;
     const Camera3D* camera = nullptr;
     glm::ivec2 size{0}, render_size{0};
@@ -48,7 +48,7 @@ class GlOffscreenViews {
   ~GlOffscreenViews();
 
   /// The targets of `view`, made on first use.
-  Targets& targets_for(const OffscreenView& view);
+  Targets& targets_for(const OffscreenPicture& view);
   /// Points the view's image at the picture just drawn.
   void publish(Targets& t);
   /// Lets go of the targets of views that are gone or were last drawn before `oldest_frame`.
@@ -61,5 +61,5 @@ class GlOffscreenViews {
   std::vector<Drawn> drawn;
 
  private:
-  std::unordered_map<uint64_t, std::unique_ptr<Targets>> views_;  // by the view's packed id
+  std::unordered_map<uint64_t, std::unique_ptr<Targets>> views_;  // by the packed id of the view's owner
 };

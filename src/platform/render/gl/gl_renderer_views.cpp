@@ -9,8 +9,8 @@
 #include "platform/render/gl/gl_offscreen_views.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gpu_image.h"
+#include "platform/render/offscreen_picture.h"
 #include "platform/render/render_world.h"
-#include "platform/ui/offscreen_view.h"
 
 bool GlRenderer::shows_offscreen_views(const DrawList2D& ui) {
   for (const DrawCommand2D& command : ui.commands) {
@@ -39,10 +39,10 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
   // Every view's scene first, then every tone mapping: a rasteriser that draws asynchronously
   // works on the scenes while the next ones are gathered, and the first tone mapping waits for
   // them once rather than each for its own.
-  std::vector<OffscreenView*> shown;
+  std::vector<OffscreenPicture*> shown;
   for (const DrawCommand2D& command : ui.commands) {
     const auto* image = dynamic_cast<const GpuImage*>(command.texture);
-    OffscreenView* view = image ? image->view() : nullptr;
+    OffscreenPicture* view = image ? image->view() : nullptr;
     if (!view) continue;
     const glm::ivec2 size = view->pixel_size();
     if (size.x < 1 || size.y < 1) continue;
@@ -77,7 +77,7 @@ void GlRenderer::draw_offscreen_views(const DrawList2D& ui, double fraction) {
   drawn.clear();
   view_pass_ = true;
   for (size_t i = 0; i < shown.size(); ++i) {
-    OffscreenView* view = shown[i];
+    OffscreenPicture* view = shown[i];
     const glm::ivec2 size = view->pixel_size();
     GlOffscreenViews::Targets& t = views_->targets_for(*view);
     set_msaa(view->msaa());
