@@ -19,6 +19,7 @@
 #include "game/shell/settings_menu.h"
 #include "game/weapons/arsenal.h"
 #include "game/weapons/workbench.h"
+#include "platform/input/input.h"
 #include "platform/input/input_event.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
@@ -34,7 +35,7 @@ void press(Scene& scene, const char* action, bool echo = false) {
   e.pressed = true;
   e.echo = echo;
   e.actions = {action};
-  scene.route_input(e);
+  Input::route(e, scene);
 }
 
 /// The texts of the column's buttons that are shown, top to bottom.
@@ -69,8 +70,8 @@ TEST_F(SessionPause, EscapeOpensTheMenuWithItsTextsAndFocusAndClosesItAgain) {
   ASSERT_TRUE(paused_menu());
   EXPECT_EQ(menu->title_label()->text(), "PAUSED");
   EXPECT_EQ(menu->subtitle_label()->text(), "T E S T   O N   H O L D");
-  EXPECT_EQ(shown_buttons(*menu),
-            (std::vector<std::string>{"RESUME", "SETTINGS", "PLAY AS: ZEMRO", "RESTART", "MAIN MENU", "QUIT"}));
+  EXPECT_EQ(shown_buttons(*menu), (std::vector<std::string>{"RESUME", "SETTINGS", "PLAY AS: ZEMRO", "RESTART",
+                                                            "MAIN MENU", "QUIT"}));
   EXPECT_EQ(UiRoot::of(scene).focused(), menu->button("RESUME"));
   EXPECT_FALSE(main->hud->is_visible());
   EXPECT_TRUE(main->player->inputs_blocked);
@@ -198,7 +199,8 @@ TEST_F(KindPause, BattleOffersLetHimGoOnlyWhilePlayingAFighter) {
   menu->pause();
   EXPECT_TRUE(scene.is_paused());
   EXPECT_TRUE(battle.paused);
-  EXPECT_EQ(shown_buttons(*menu), (std::vector<std::string>{"RESUME", "SETTINGS", "RESTART", "MAIN MENU", "QUIT"}));
+  EXPECT_EQ(shown_buttons(*menu),
+            (std::vector<std::string>{"RESUME", "SETTINGS", "RESTART", "MAIN MENU", "QUIT"}));
   menu->resume();
   EXPECT_FALSE(battle.paused);
   battle.playing = true;
