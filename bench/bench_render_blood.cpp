@@ -15,8 +15,8 @@
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
-#include "platform/render/gl_render_target.h"
-#include "platform/render/gl_renderer.h"
+#include "platform/render/gl/gl_render_target.h"
+#include "platform/render/gl/gl_renderer.h"
 #include "platform/scene/scene.h"
 #include "render_hall.h"
 

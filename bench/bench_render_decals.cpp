@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/render/gl_render_target.h"
-#include "platform/render/gl_renderer.h"
+#include "platform/render/gl/gl_render_target.h"
+#include "platform/render/gl/gl_renderer.h"
 #include "platform/render/projected_decal.h"
 #include "platform/scene/scene.h"
 #include "platform/system/window.h"

@@ -11,11 +11,11 @@
 
 #include "platform/render/compute_device.h"
 #include "platform/render/draw_list_2d.h"
-#include "platform/render/gl_render_target.h"
-#include "platform/render/gl_renderer.h"
-#include "platform/render/offscreen_view.h"
+#include "platform/render/gl/gl_render_target.h"
+#include "platform/render/gl/gl_renderer.h"
 #include "platform/render/shader.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/offscreen_view.h"
 #include "platform/ui/ui_root.h"
 #include "render_hall.h"
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/render/gl_render_target.h"
-#include "platform/render/gl_renderer.h"
+#include "platform/render/gl/gl_render_target.h"
+#include "platform/render/gl/gl_renderer.h"
 #include "platform/render/omni_light_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/system/window.h"

@@ -17,7 +17,7 @@
 #include "platform/render/directional_light_3d.h"
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/environment.h"
-#include "platform/render/gl_renderer.h"
+#include "platform/render/gl/gl_renderer.h"
 #include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
 #include "platform/system/system.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/render/gl_renderer.h"
+#include "platform/render/gl/gl_renderer.h"
 
 ProbeGpu::ProbeGpu() = default;
 

@@ -152,6 +152,8 @@ void TouchControls::on_enter_tree() {
   // would end the game under the player's thumb.
   if (!holding_back_) Input::get().hold_back_quit();
   holding_back_ = true;
+  // The taps pulsed during a frame are fed in at its end.
+  if (Scene* s = scene()) s->frame_end_hook = [s] { Input::get().feed_pulses(s); };
   was_paused_ = scene() && scene()->is_paused();
   was_shown_ = is_visible_in_tree();
   relayout();
@@ -162,6 +164,7 @@ void TouchControls::on_exit_tree() {
   _let_go(true);
   if (holding_back_) Input::get().release_back_quit();
   holding_back_ = false;
+  if (Scene* s = scene()) s->frame_end_hook = nullptr;
   Control::on_exit_tree();
 }
 

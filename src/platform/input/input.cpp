@@ -17,7 +17,26 @@ void Input::begin_frame() {
 
 void Input::dispatch(InputEvent& event, Scene* scene) {
   record(event);
-  if (scene) scene->route_input(event);
+  if (scene) route(event, *scene);
+}
+
+void Input::route(InputEvent& event, Scene& scene) {
+  const std::vector<Scene::ListEntry>& nodes = scene.input_nodes();
+  auto offer = [&](bool unhandled) {
+    // Handlers may free or add nodes; a stale entry is skipped by its id.
+    for (size_t i = nodes.size(); i-- > 0 && !event.handled;) {
+      const Scene::ListEntry e = nodes[i];
+      if (!scene.takes_input(e)) continue;
+      if (unhandled) {
+        e.node->unhandled_input(event);
+      } else {
+        e.node->input(event);
+      }
+    }
+  };
+  offer(false);
+  if (!event.handled && scene.interface_input) scene.interface_input(event);
+  if (!event.handled) offer(true);
 }
 
 void Input::record(InputEvent& event) {
@@ -83,7 +102,7 @@ void Input::feed_pulses(Scene* scene) {
       e.type = InputEventType::KEY;
       e.pressed = down;
       e.actions.push_back(action);
-      if (scene) scene->route_input(e);
+      if (scene) route(e, *scene);
     }
   }
   feeding_.clear();

@@ -23,6 +23,10 @@ class Input {
   void begin_frame();
   /// Records an event (fills its actions) and then routes it through `scene` when given.
   void dispatch(InputEvent& event, Scene* scene);
+  /// Offers an event to every input-handling node's `input` in reverse tree order, then to the
+  /// scene's interface stage, then to `unhandled_input` in reverse tree order, stopping once it
+  /// is handled.
+  static void route(InputEvent& event, Scene& scene);
   /// Records an event without routing it.
   void record(InputEvent& event);
   /// Lets go of everything held (the window lost focus).

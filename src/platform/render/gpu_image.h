@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/render/image.h"
 
-class OffscreenView;
+class OffscreenPicture;
 
 /// A picture that lives only on the GPU: a storage image of the compute device or the picture
 /// of an off-screen view. It is an `Image` without pixels in memory, so a material's texture, a
@@ -19,11 +19,11 @@ class GpuImage : public Image {
   void detach() { texture_ = 0; }
 
   /// The off-screen view whose picture this is, null for other images.
-  OffscreenView* view() const { return view_; }
-  /// Used by the view that owns it.
-  void set_view(OffscreenView* view) { view_ = view; }
+  OffscreenPicture* view() const { return view_; }
+  /// Used by the off-screen picture that owns it.
+  void set_view(OffscreenPicture* view) { view_ = view; }
 
  private:
   unsigned texture_ = 0;
-  OffscreenView* view_ = nullptr;
+  OffscreenPicture* view_ = nullptr;
 };

@@ -111,8 +111,8 @@ class Node : public Object {
   void free_later();
   bool is_queued_for_deletion() const { return queued_free_; }
 
-  /// Input hooks. The scene offers an event first to `input` in reverse tree order, then to
-  /// the interface, then to `unhandled_input`; a hook marks the event handled to stop it.
+  /// Input hooks. `Input::route` offers an event first to `input` in reverse tree order, then
+  /// to the interface, then to `unhandled_input`; a hook marks the event handled to stop it.
   virtual void input(InputEvent& event) { (void)event; }
   virtual void unhandled_input(InputEvent& event) { (void)event; }
 

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/input/input.h"
-#include "platform/input/input_event.h"
-
 namespace {
 Scene* g_main_scene = nullptr;
 const std::vector<Node*> kNoNodes;
@@ -85,7 +82,7 @@ void Scene::run_tick() {
   ++ticks_done_;
   in_tick_ = true;
   for (size_t i = 0; i < tick_list_.size(); ++i) {
-    const Entry e = tick_list_[i];
+    const ListEntry e = tick_list_[i];
     if (!Object::is_alive(e.id) || !e.node->ticking_ || e.node->scene_ != this) continue;
     if (!runs(e.mode, paused_)) continue;
     e.node->tick(TICK);
@@ -104,37 +101,29 @@ void Scene::run_frame(double game_dt) {
   if (lists_version_ != tree_version_) rebuild_lists();
   real_frame_delta_ = game_dt / std::max(time_scale_, 0.05);
   for (size_t i = 0; i < frame_list_.size(); ++i) {
-    const Entry e = frame_list_[i];
+    const ListEntry e = frame_list_[i];
     if (!Object::is_alive(e.id) || !e.node->frame_updating_ || e.node->scene_ != this) continue;
     if (!runs(e.mode, paused_)) continue;
     e.node->frame_update(game_dt);
   }
   advance_timers(game_dt, real_frame_delta_, false);
   advance_tweens(game_dt, real_frame_delta_, false);
-  // The frame's pulses (on-screen taps) come last, so what they start is flushed with it.
-  Input::get().feed_pulses(this);
+  // The frame's own last work (on-screen taps) comes before the flush, so what it starts is
+  // flushed with the frame.
+  if (frame_end_hook) frame_end_hook();
   flush();
   if (view_change_pending_) apply_view_change();
 }
 
-void Scene::route_input(InputEvent& event) {
+const std::vector<Scene::ListEntry>& Scene::input_nodes() {
   if (lists_version_ != tree_version_) rebuild_lists();
-  auto offer = [&](bool unhandled) {
-    // Handlers may free or add nodes; a stale entry is skipped by its id.
-    for (size_t i = input_list_.size(); i-- > 0 && !event.handled;) {
-      const Entry e = input_list_[i];
-      if (!Object::is_alive(e.id) || !e.node->input_handling_ || e.node->scene_ != this) continue;
-      if (!runs(e.mode, paused_)) continue;
-      if (unhandled) {
-        e.node->unhandled_input(event);
-      } else {
-        e.node->input(event);
-      }
-    }
-  };
-  offer(false);
-  if (!event.handled && interface_input) interface_input(event);
-  if (!event.handled) offer(true);
+  return input_list_;
+}
+
+bool Scene::takes_input(const ListEntry& e) const {
+  // The id first: a stale entry's node must not be touched.
+  if (!Object::is_alive(e.id) || !e.node->input_handling_ || e.node->scene_ != this) return false;
+  return runs(e.mode, paused_);
 }
 
 void Scene::rebuild_lists() {

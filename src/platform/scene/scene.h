@@ -58,14 +58,29 @@ class Scene : public Object {
   /// costs about the longer of the two rather than their sum; what is shown is one iteration
   /// behind the simulation.
   std::function<void()> present_hook;
+  /// Called at the end of every frame update, after the nodes' updates, timers and tweens and
+  /// before the frame's deferred frees (the on-screen controls feed their taps there).
+  std::function<void()> frame_end_hook;
   /// True while the nodes' ticks run (input reads "just pressed" per tick there, per frame elsewhere).
   bool in_tick() const { return in_tick_; }
 
   // Input.
-  /// Offers an event to every input-handling node's `input` in reverse tree order, then to the
-  /// interface, then to `unhandled_input` in reverse tree order, stopping once it is handled.
-  void route_input(InputEvent& event);
-  /// The interface stage of input routing, filled in by the interface toolkit.
+  /// A node in one of the scene's lists. Its id tells whether the node is still there when the
+  /// entry comes up, since the nodes run before it may have freed it.
+  struct ListEntry {
+    Node* node;
+    ObjectId id;
+    ProcessMode mode;  // resolved at rebuild; any mode change rebuilds the lists
+  };
+  /// The input-handling nodes in tree order, brought up to date with the tree; `Input::route`
+  /// offers events to them backwards. Handlers may free or add nodes while it does, so each
+  /// entry goes through `takes_input` when its turn comes.
+  const std::vector<ListEntry>& input_nodes();
+  /// Whether the node of `e` is still alive, handling input and in this scene, and runs in the
+  /// current pause state.
+  bool takes_input(const ListEntry& e) const;
+  /// The interface stage of input routing, between the nodes' `input` and `unhandled_input`,
+  /// filled in by the interface toolkit.
   std::function<void(InputEvent&)> interface_input;
 
   // Pause and time.
@@ -115,11 +130,6 @@ class Scene : public Object {
   uint64_t tree_version() const { return tree_version_; }
 
  private:
-  struct Entry {
-    Node* node;
-    ObjectId id;
-    ProcessMode mode;  // resolved at rebuild; any mode change rebuilds the lists
-  };
   struct Deferred {
     std::function<void()> fn;
     ObjectId receiver;
@@ -138,9 +148,9 @@ class Scene : public Object {
   std::unique_ptr<Node> root_;
   World3D world_;
   std::unordered_map<std::string, std::vector<Node*>> groups_;
-  std::vector<Entry> tick_list_;
-  std::vector<Entry> frame_list_;
-  std::vector<Entry> input_list_;  // tree order; routing walks it backwards
+  std::vector<ListEntry> tick_list_;
+  std::vector<ListEntry> frame_list_;
+  std::vector<ListEntry> input_list_;  // tree order; routing walks it backwards
   uint64_t tree_version_ = 1;
   uint64_t lists_version_ = 0;
 

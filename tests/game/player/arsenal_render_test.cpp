@@ -5,9 +5,9 @@
 
 #include "game/player/arsenal.h"
 #include "game/player/player.h"
-#include "platform/render/gl_render_target.h"
-#include "platform/render/offscreen_view.h"
+#include "platform/render/gl/gl_render_target.h"
 #include "platform/render/render_fixture.h"
+#include "platform/ui/offscreen_view.h"
 #include "platform/ui/ui_root.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "game/player/player.h"
 #include "game/player/slot_card.h"
 #include "game/player/workbench.h"
-#include "platform/render/offscreen_view.h"
 #include "platform/render/render_fixture.h"
 #include "platform/ui/control.h"
+#include "platform/ui/offscreen_view.h"
 #include "platform/ui/ui_root.h"
 
 class WorkbenchRender : public RenderFixture {

@@ -36,6 +36,7 @@
 #include "game/shell/settings_menu.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_server.h"
+#include "platform/input/input.h"
 #include "platform/input/input_event.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
@@ -128,7 +129,7 @@ struct MenuTest : ::testing::Test {
     e.type = InputEventType::KEY;
     e.pressed = true;
     e.actions = {"ui_cancel"};
-    scene->route_input(e);
+    Input::route(e, *scene);
     return e.handled;
   }
   Control* focused() const { return UiRoot::of(*scene).focused(); }

@@ -19,6 +19,7 @@
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
 #include "game/shell/settings_menu.h"
+#include "platform/input/input.h"
 #include "platform/input/input_event.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
@@ -34,7 +35,7 @@ void press(Scene& scene, const char* action, bool echo = false) {
   e.pressed = true;
   e.echo = echo;
   e.actions = {action};
-  scene.route_input(e);
+  Input::route(e, scene);
 }
 
 /// The texts of the column's buttons that are shown, top to bottom.

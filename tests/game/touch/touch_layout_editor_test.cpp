@@ -56,7 +56,7 @@ struct Editor : ::testing::Test {
     send(e);
   }
   void send(InputEvent& e) {
-    scene.route_input(e);
+    Input::route(e, scene);
     if (!e.handled) ui.handle_event(e);
   }
   void cancel() {

@@ -44,7 +44,7 @@ TEST(InputRouting, InputInReverseTreeOrderThenInterfaceThenUnhandled) {
   scene.interface_input = [](InputEvent&) { g_log.push_back("interface"); };
   g_log.clear();
   InputEvent e = click();
-  scene.route_input(e);
+  Input::route(e, scene);
   const std::vector<std::string> want = {"input d",     "input c",     "input b",
                                          "input a",     "interface",   "unhandled d",
                                          "unhandled c", "unhandled b", "unhandled a"};
@@ -73,7 +73,7 @@ TEST(InputRouting, HandledStopsTheEventAtEveryStage) {
     };
     g_log.clear();
     InputEvent e = click();
-    scene.route_input(e);
+    Input::route(e, scene);
     EXPECT_EQ(g_log, c.log) << c.stop_at;
     EXPECT_TRUE(e.handled);
   }
@@ -87,7 +87,7 @@ TEST(InputRouting, PausedAndSilentNodesAreSkipped) {
   scene.set_paused(true);
   g_log.clear();
   InputEvent e = click();
-  scene.route_input(e);
+  Input::route(e, scene);
   EXPECT_EQ(g_log, (std::vector<std::string>{"input runs", "unhandled runs"}));
 }
 
@@ -119,7 +119,7 @@ TEST(InputRouting, AHandlerMayFreeANodeStillToBeOffered) {
   f->victim = victim;
   g_log.clear();
   InputEvent e = click();
-  scene.route_input(e);
+  Input::route(e, scene);
   EXPECT_TRUE(g_log.empty());
 }
 
@@ -143,6 +143,8 @@ TEST(InputRouting, APulseArrivesAtTheEndOfTheFrameAsOnePressThenARelease) {
     void tick(double) override { fresh.push_back(Input::get().actions().is_just_pressed("c4")); }
   };
   auto* r = scene.root()->make_child<Reader>();
+  // Whoever pulses feeds the pulses at the end of each frame.
+  scene.frame_end_hook = [&scene] { Input::get().feed_pulses(&scene); };
   in.pulse("c4");
   in.pulse("unbound");
   EXPECT_EQ(in.pending_pulses().size(), 2u);

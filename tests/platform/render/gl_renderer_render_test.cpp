@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/math/math_util.h"
-#include "platform/render/gl_post_effect.h"
+#include "platform/render/gl/gl_post_effect.h"
 #include "platform/render/image.h"
 #include "platform/render/omni_light_3d.h"
 #include "platform/render/primitive_mesh.h"

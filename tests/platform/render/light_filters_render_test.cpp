@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/render/offscreen_view.h"
 #include "platform/render/render_fixture.h"
+#include "platform/ui/offscreen_view.h"
 #include "platform/ui/ui_root.h"
 
 TEST_F(RenderFixture, AFrameResolvedInItsToneMappingMatchesAResolvePassAlsoBesideViews) {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/render/gpu_image.h"
-#include "platform/render/offscreen_view.h"
 #include "platform/render/render_fixture.h"
 #include "platform/ui/control.h"
+#include "platform/ui/offscreen_view.h"
 #include "platform/ui/ui_root.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/render/gl_decal_clusters.h"
+#include "platform/render/gl/gl_decal_clusters.h"
 #include "platform/render/image.h"
 #include "platform/render/projected_decal.h"
 #include "platform/render/shader.h"

@@ -1,0 +1,106 @@
+#include "platform/render/gl/gl_glow.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "platform/render/environment.h"
+#include "platform/render/gl/gl_screen_pass.h"
+#include "platform/render/gl/gl_shader_sources.h"
+
+namespace {
+const char* const kBrightFragment = R"GLSL(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec4 u_glow;  // x threshold, y bloom, z largest luminance, w 1 / levels
+void main() {
+  vec3 c = texture(u_source, v_uv).rgb;  // the mean of the 2x2 block under it
+  float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
+  float above = max(l - u_glow.x, 0.0) / max(l, 1e-4);
+  vec3 g = c * (above + u_glow.y);
+  float gl = dot(g, vec3(0.2126, 0.7152, 0.0722));
+  if (gl > u_glow.z) g *= u_glow.z / gl;
+  o_color = vec4(g * u_glow.w, 1.0);
+}
+)GLSL";
+
+// Four bilinear taps around the centre: a 4x4 box of the finer level.
+const char* const kDownFragment = R"GLSL(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec2 u_texel;  // of the source
+void main() {
+  vec3 c = texture(u_source, v_uv + u_texel * vec2(-1.0, -1.0)).rgb;
+  c += texture(u_source, v_uv + u_texel * vec2(1.0, -1.0)).rgb;
+  c += texture(u_source, v_uv + u_texel * vec2(-1.0, 1.0)).rgb;
+  c += texture(u_source, v_uv + u_texel * vec2(1.0, 1.0)).rgb;
+  o_color = vec4(c * 0.25, 1.0);
+}
+)GLSL";
+
+// A 3x3 tent of the coarser level, added onto the finer one by blending.
+const char* const kUpFragment = R"GLSL(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec2 u_texel;  // of the source
+void main() {
+  vec3 c = texture(u_source, v_uv).rgb * 4.0;
+  c += (texture(u_source, v_uv + vec2(u_texel.x, 0.0)).rgb + texture(u_source, v_uv - vec2(u_texel.x, 0.0)).rgb +
+        texture(u_source, v_uv + vec2(0.0, u_texel.y)).rgb + texture(u_source, v_uv - vec2(0.0, u_texel.y)).rgb) * 2.0;
+  c += texture(u_source, v_uv + u_texel).rgb + texture(u_source, v_uv - u_texel).rgb +
+       texture(u_source, v_uv + vec2(u_texel.x, -u_texel.y)).rgb +
+       texture(u_source, v_uv + vec2(-u_texel.x, u_texel.y)).rgb;
+  o_color = vec4(c / 16.0, 1.0);
+}
+)GLSL";
+}  // namespace
+
+std::string GlGlow::init(const std::string& header) {
+  const char* vs = GlShaderSources::SCREEN_VERTEX;
+  std::string err = bright_program_.build(header, vs, kBrightFragment);
+  if (err.empty()) err = down_program_.build(header, vs, kDownFragment);
+  if (err.empty()) err = up_program_.build(header, vs, kUpFragment);
+  if (!err.empty()) return "glow: " + err;
+  bright_program_.bind_sampler("u_source", 0);
+  down_program_.bind_sampler("u_source", 0);
+  up_program_.bind_sampler("u_source", 0);
+  return "";
+}
+
+void GlGlow::compute(unsigned source, glm::ivec2 size, const Environment& env) {
+  glm::ivec2 s = size;
+  for (GlRenderTarget& level : levels_) {
+    s = glm::max(s / 2, glm::ivec2(1));
+    level.ensure(s, GlRenderTarget::Format::RGBA16F, false);
+  }
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+
+  bright_program_.use();
+  bright_program_.set("u_glow", glm::vec4(std::max(env.glow_threshold, 0.0f), std::max(env.glow_bloom, 0.0f),
+                                          MAX_LUMINANCE, 1.0f / float(LEVELS)));
+  GlScreenPass::bind_texture(0, source);
+  GlScreenPass::draw(levels_[0]);
+
+  down_program_.use();
+  for (int i = 1; i < LEVELS; ++i) {
+    down_program_.set("u_texel", 1.0f / glm::vec2(levels_[i - 1].size()));
+    GlScreenPass::bind_texture(0, levels_[i - 1].color_texture());
+    GlScreenPass::draw(levels_[i]);
+  }
+
+  up_program_.use();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  for (int i = LEVELS - 2; i >= 0; --i) {
+    up_program_.set("u_texel", 1.0f / glm::vec2(levels_[i + 1].size()));
+    GlScreenPass::bind_texture(0, levels_[i + 1].color_texture());
+    GlScreenPass::draw(levels_[i]);
+  }
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+}

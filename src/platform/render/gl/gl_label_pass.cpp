@@ -1,0 +1,267 @@
+#include "platform/render/gl/gl_label_pass.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "platform/math/basis.h"
+#include "platform/math/math_util.h"
+#include "platform/render/camera_3d.h"
+#include "platform/render/color_space.h"
+#include "platform/render/font.h"
+#include "platform/render/gl/gl_shader_sources.h"
+#include "platform/render/gl/gl_texture_cache.h"
+#include "platform/render/label_3d.h"
+#include "platform/render/render_world.h"
+
+namespace {
+// Feeds the scene's fragment program what it reads with a custom surface and vertex colours.
+const char* const LABEL_VERTEX = R"GLSL(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec2 a_uv;
+layout(location = 4) in vec2 a_flags;
+out vec3 v_world;
+out vec3 v_normal;
+out vec4 v_color;
+out vec2 v_uv;
+out vec2 v_uv2;
+out vec3 v_local;
+void main() {
+  v_world = a_position;
+  v_local = a_position;
+  v_normal = a_normal;
+  v_color = a_color;
+  v_uv = a_uv;
+  v_uv2 = a_flags;
+  gl_Position = u_view_projection * vec4(a_position, 1.0);
+}
+)GLSL";
+
+// The surface of a label: the glyph page's coverage scales the alpha.
+const char* const LABEL_SURFACE = R"GLSL(
+uniform sampler2D u_glyph_page;
+void surface(inout Surface s) {
+  // Derivatives first, while every fragment of the quad still runs.
+  vec2 footprint = fwidth(s.uv) * vec2(textureSize(u_glyph_page, 0));
+  vec2 dx = dFdx(s.uv) * 0.25, dy = dFdy(s.uv) * 0.25;
+  if (s.uv2.x > 0.5 && !gl_FrontFacing) discard;
+  float coverage;
+  if (max(footprint.x, footprint.y) > 1.5) {
+    // Far text covers several texels per pixel and the page has no mipmaps: four taps over
+    // the pixel keep thin strokes from flickering in and out.
+    coverage = 0.25 * (texture(u_glyph_page, s.uv + dx + dy).r + texture(u_glyph_page, s.uv + dx - dy).r +
+                       texture(u_glyph_page, s.uv - dx + dy).r + texture(u_glyph_page, s.uv - dx - dy).r);
+  } else {
+    coverage = texture(u_glyph_page, s.uv).r;
+  }
+  s.alpha *= coverage;
+  if (s.alpha < 1.0 / 255.0) discard;
+}
+)GLSL";
+
+std::string build(GlProgram& p, const std::string& header, bool shaded, unsigned frame_binding,
+                  glm::ivec3 shadow_units, glm::ivec4 light_units) {
+  // Text takes no decals.
+  std::string defines = "#define CUSTOM\n#define VERTEX_COLOR\n#define NO_DECALS\n";
+  if (!shaded) defines += "#define UNSHADED\n";
+  const std::string fragment = GlShaderSources::with_custom_source(
+      GlShaderSources::SCENE_FRAGMENT, std::string("#define FRAGMENT_STAGE\n") + LABEL_SURFACE + "\n");
+  const std::string err = p.build(header + defines + GlShaderSources::FRAME, LABEL_VERTEX, fragment);
+  if (!err.empty()) return err;
+  p.bind_block("Frame", frame_binding);
+  p.bind_sampler("u_glyph_page", GlLabelPass::PAGE_UNIT);
+  p.bind_sampler("u_albedo_texture", GlLabelPass::PAGE_UNIT);
+  p.bind_sampler("u_sun_shadow_map", shadow_units.x);
+  p.bind_sampler("u_sun_depth_map", shadow_units.y);
+  p.bind_sampler("u_local_shadow_map", shadow_units.z);
+  p.bind_sampler("u_ao_map", light_units.x);
+  p.bind_sampler("u_light_data", light_units.y);
+  p.bind_sampler("u_light_clusters", light_units.z);
+  p.bind_sampler("u_light_indices", light_units.w);
+  p.use();
+  p.set("u_albedo", glm::vec4(1.0f));
+  p.set("u_material", glm::vec4(GlLabelPass::ROUGHNESS, 0.0f, 0.0f, 0.0f));
+  p.set("u_emission", glm::vec3(0.0f));
+  p.set("u_uv_scale", glm::vec3(1.0f));
+  glUseProgram(0);
+  return "";
+}
+
+glm::vec4 linear(const glm::vec4& srgb) {
+  return {ColorSpace::to_linear(glm::vec3(srgb)), srgb.w};
+}
+}  // namespace
+
+GlLabelPass::GlLabelPass() = default;
+
+GlLabelPass::~GlLabelPass() {
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (ibo_) glDeleteBuffers(1, &ibo_);
+}
+
+std::string GlLabelPass::init(const std::string& header, unsigned frame_binding, glm::ivec3 shadow_units,
+                              glm::ivec4 light_units) {
+  std::string err = build(lit_, header, true, frame_binding, shadow_units, light_units);
+  if (!err.empty()) return "lit label program: " + err;
+  err = build(unshaded_, header, false, frame_binding, shadow_units, light_units);
+  if (!err.empty()) return "unshaded label program: " + err;
+
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glGenBuffers(1, &ibo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  const GLsizei stride = sizeof(Vertex);
+  auto attribute = [&](GLuint index, GLint size, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+  };
+  attribute(0, 3, offsetof(Vertex, position));
+  attribute(1, 3, offsetof(Vertex, normal));
+  attribute(2, 4, offsetof(Vertex, color));
+  attribute(3, 2, offsetof(Vertex, uv));
+  attribute(4, 2, offsetof(Vertex, flags));
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return "";
+}
+
+void GlLabelPass::gather(const RenderWorld& world, const Camera3D& camera, double fraction) {
+  items_.clear();
+  const Transform3D cam = camera.view_transform();
+  for (Label3D* label : world.labels()) {
+    if (label->text.empty() || !label->is_visible_in_tree() || (label->layers & camera.cull_mask) == 0)
+      continue;
+    if (label->quads().empty()) continue;
+    const Transform3D xf = label->interpolated_transform(fraction);
+    Item item;
+    item.label = label;
+    item.origin = xf.origin;
+    if (label->billboard) {
+      // Turned to face the camera, keeping the label's own scale.
+      const glm::vec3 scale = xf.basis.scale();
+      item.axis_x = cam.basis.x() * scale.x;
+      item.axis_y = cam.basis.y() * scale.y;
+      item.normal = cam.basis.z();
+    } else {
+      item.axis_x = xf.basis.x();
+      item.axis_y = xf.basis.y();
+      item.normal = safe_normalized(xf.basis.z(), {0, 0, 1});
+    }
+    item.depth = glm::length(item.origin - cam.origin);
+    items_.push_back(item);
+  }
+  // Over-everything labels last; back to front within each group, so nearer text blends over.
+  std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+    if (a.label->no_depth_test != b.label->no_depth_test) return b.label->no_depth_test;
+    return a.depth > b.depth;
+  });
+}
+
+void GlLabelPass::add_quad(const Item& item, const Image* page, glm::vec2 min, glm::vec2 max,
+                           glm::vec2 uv_min, glm::vec2 uv_max, const glm::vec4& color) {
+  const Label3D& l = *item.label;
+  Run* run = runs_.empty() ? nullptr : &runs_.back();
+  if (!run || run->page != page || run->shaded != l.shaded || run->on_top != l.no_depth_test) {
+    runs_.push_back({page, l.shaded, l.no_depth_test, uint32_t(vertices_.size() / 4), 0});
+    run = &runs_.back();
+  }
+  ++run->quad_count;
+  const glm::vec2 flags(l.double_sided ? 0.0f : 1.0f, 0.0f);
+  auto corner = [&](float x, float y, float u, float v) {
+    vertices_.push_back({item.origin + item.axis_x * x + item.axis_y * y, item.normal, color, {u, v}, flags});
+  };
+  // Clockwise seen from the front, as the renderer's front faces are.
+  corner(min.x, max.y, uv_min.x, uv_min.y);
+  corner(max.x, max.y, uv_max.x, uv_min.y);
+  corner(max.x, min.y, uv_max.x, uv_max.y);
+  corner(min.x, min.y, uv_min.x, uv_max.y);
+}
+
+void GlLabelPass::build_vertices() {
+  vertices_.clear();
+  runs_.clear();
+  for (const Item& item : items_) {
+    Label3D& l = *item.label;
+    const Font& font = *l.used_font();
+    const glm::vec4 fill = linear(l.modulate);
+    const glm::vec4 ring = linear(l.outline_modulate) * glm::vec4(1, 1, 1, l.modulate.w);
+    for (const Label3D::Quad& q : l.quads()) {
+      const glm::vec4& color = q.outline ? ring : fill;
+      if (color.w <= 0.0f) continue;
+      const Image* page = font.atlas().page(q.page);
+      if (page) add_quad(item, page, q.min, q.max, q.uv_min, q.uv_max, color);
+    }
+  }
+}
+
+void GlLabelPass::ensure_indices(size_t quads) {
+  if (quads <= index_quads_) return;
+  // Grown in steps, so a label that gains a letter does not rebuild it every frame.
+  index_quads_ = std::max(quads, index_quads_ * 2 + 64);
+  indices_.resize(index_quads_ * 6);
+  for (size_t q = 0; q < index_quads_; ++q) {
+    const uint32_t v = uint32_t(q * 4);
+    const uint32_t pattern[6] = {v, v + 1, v + 2, v, v + 2, v + 3};
+    std::copy(pattern, pattern + 6, indices_.begin() + ptrdiff_t(q * 6));
+  }
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)), indices_.data(),
+               GL_STATIC_DRAW);
+}
+
+void GlLabelPass::upload() {
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  const size_t bytes = vertices_.size() * sizeof(Vertex);
+  // A fresh store every frame: the driver need not wait for last frame's draws to finish.
+  vertex_capacity_ = std::max(vertex_capacity_, bytes);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertex_capacity_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), vertices_.data());
+  ensure_indices(vertices_.size() / 4);
+}
+
+int GlLabelPass::draw(const RenderWorld& world, const Camera3D& camera, double fraction,
+                      GlTextureCache& textures) {
+  gather(world, camera, fraction);
+  if (items_.empty()) return 0;
+  build_vertices();
+  if (runs_.empty()) return 0;
+  upload();
+
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LEQUAL);
+  glActiveTexture(GL_TEXTURE0 + PAGE_UNIT);
+  glBindSampler(PAGE_UNIT, 0);
+  const GlProgram* bound = nullptr;
+  int calls = 0;
+  for (const Run& run : runs_) {
+    const GlProgram* program = run.shaded ? &lit_ : &unshaded_;
+    if (program != bound) {
+      program->use();
+      bound = program;
+    }
+    if (run.on_top)
+      glDisable(GL_DEPTH_TEST);
+    else
+      glEnable(GL_DEPTH_TEST);
+    // Uploaded again when the font has rasterised new glyphs onto the page.
+    glBindTexture(GL_TEXTURE_2D, textures.texture(*run.page, false));
+    glDrawElements(GL_TRIANGLES, GLsizei(run.quad_count * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(size_t(run.first_quad) * 6 * sizeof(uint32_t)));
+    ++calls;
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_DEPTH_TEST);
+  return calls;
+}
