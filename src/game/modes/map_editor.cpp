@@ -25,6 +25,7 @@
 #include "platform/ui/hbox_container.h"
 #include "platform/ui/label.h"
 #include "platform/ui/line_edit.h"
+#include "platform/ui/margin_container.h"
 #include "platform/ui/panel_container.h"
 #include "platform/ui/scroll_container.h"
 #include "platform/ui/vbox_container.h"
@@ -46,9 +47,11 @@ constexpr float SUBTITLE_SIZE = 11.0f;
 constexpr float BIG_BUTTON_SIZE = 24.0f;
 constexpr glm::vec2 BIG_BUTTON{160.0f, 48.0f};
 constexpr float STATUS_SIZE = 15.0f;
+constexpr float STATUS_MIN_H = 40.0f;  // room for two wrapped lines, so the help never jumps
 constexpr float HELP_SIZE = 11.0f;
 constexpr glm::vec4 HELP_COLOR{1, 1, 1, 0.45f};
-constexpr float CHIP_W = 160.0f;  // px, one of the two piece columns
+constexpr float CHIP_W = 160.0f;         // px, one of the two piece columns
+constexpr float SIZE_CHIP_FONT = 13.0f;  // three size chips in one row of the panel
 constexpr float FIELD_H = 38.0f;
 constexpr glm::vec4 MARKER_BLUE{0.3f, 0.65f, 1.0f, 1.0f};
 constexpr glm::vec4 RED{0.9f, 0.2f, 0.15f, 1.0f};
@@ -158,15 +161,28 @@ void MapEditor::_build_panel() {
   auto* scroll = back->make_child<ScrollContainer>("Scroll");
   scroll->set_anchors_preset(Control::Preset::FULL_RECT);
   scroll->set_horizontal_enabled(false);
-  auto* pad = scroll->make_child<VBoxContainer>("Pages");
-  pad->set_h_size_flags(Control::SIZE_EXPAND_FILL);
-  pad->add_child(Control::spacer({0, PANEL_PAD}));
+  auto* margin = scroll->make_child<MarginContainer>("Margin");
+  margin->set_margins(PANEL_PAD);
+  margin->set_custom_minimum_size({PANEL_W, 0});
+  auto* pad = margin->make_child<VBoxContainer>("Pages");
   main_page_ = pad->make_child<VBoxContainer>("Main");
   maps_page_ = pad->make_child<VBoxContainer>("Maps");
   _build_main_page(main_page_);
   _build_maps_page(maps_page_);
   maps_page_->hide();
   _build_view_buttons();
+}
+
+std::unique_ptr<Button> MapEditor::_action_chip(const std::string& text, std::function<void()> act,
+                                                glm::vec4 color) {
+  auto chip = UiStyle::chip(text, nullptr, color);
+  Button* raw = chip.get();
+  // A chip that acts rather than chooses shows no pressed state afterwards.
+  raw->pressed.connect(raw, [raw, act] {
+    raw->set_pressed_no_signal(false);
+    act();
+  });
+  return chip;
 }
 
 void MapEditor::_build_main_page(VBoxContainer* col) {
@@ -177,7 +193,7 @@ void MapEditor::_build_main_page(VBoxContainer* col) {
   col->add_child(UiStyle::caption("NAME"));
   name_field_ = col->make_child<LineEdit>("Name");
   name_field_->set_max_length(MapPieces::NAME_CHARS);
-  name_field_->set_custom_minimum_size({PANEL_W - 2 * PANEL_PAD, FIELD_H});
+  name_field_->set_custom_minimum_size({0, FIELD_H});
   name_field_->set_font_override(UiStyle::font());
   name_field_->text_changed.connect(this, [this](const std::string&) { dirty_ = true; });
   name_field_->text_submitted.connect(this, [this](const std::string&) { name_field_->release_focus(); });
@@ -186,6 +202,7 @@ void MapEditor::_build_main_page(VBoxContainer* col) {
   auto* sizes = col->make_child<HBoxContainer>("Sizes");
   for (size_t i = 0; i < MapPieces::SIZES.size(); ++i)
     size_chips_.push_back(sizes->add_child(UiStyle::chip(size_text(i), [this, i] { set_size(int(i)); })));
+  for (Button* chip : size_chips_) chip->set_font_size_override(SIZE_CHIP_FONT);
 
   col->add_child(UiStyle::caption("PIECES  (1-9)"));
   auto* kinds = col->make_child<GridContainer>(2, "Pieces");
@@ -202,16 +219,16 @@ void MapEditor::_build_main_page(VBoxContainer* col) {
 
   col->add_child(UiStyle::caption("TOOLS"));
   auto* tools = col->make_child<HBoxContainer>("Tools");
-  tools->add_child(UiStyle::chip("TURN (R)", [this] { turn(); }));
+  tools->add_child(_action_chip("TURN (R)", [this] { turn(); }));
   erase_chip_ = tools->add_child(UiStyle::chip(
       "ERASE (X)", [this] { toggle_erase(); }, RED));
-  tools->add_child(UiStyle::chip("UNDO", [this] { undo(); }));
+  tools->add_child(_action_chip("UNDO", [this] { undo(); }));
 
   col->add_child(UiStyle::caption("FILE"));
   auto* file = col->make_child<HBoxContainer>("File");
-  file->add_child(UiStyle::chip("NEW", [this] { new_map(); }));
-  file->add_child(UiStyle::chip("SAVE", [this] { save(); }));
-  file->add_child(UiStyle::chip("MAPS", [this] { open_maps(); }));
+  file->add_child(_action_chip("NEW", [this] { new_map(); }));
+  file->add_child(_action_chip("SAVE", [this] { save(); }));
+  file->add_child(_action_chip("MAPS", [this] { open_maps(); }));
 
   auto* big = col->make_child<HBoxContainer>("Leave");
   big->add_child(UiStyle::button(
@@ -221,11 +238,10 @@ void MapEditor::_build_main_page(VBoxContainer* col) {
 
   status_label_ = col->add_child(UiStyle::label("", STATUS_SIZE));
   status_label_->set_autowrap(true);
-  status_label_->set_custom_minimum_size({PANEL_W - 2 * PANEL_PAD, 0});
+  status_label_->set_custom_minimum_size({0, STATUS_MIN_H});
   for (const char* line : HELP) {
     Label* help = col->add_child(UiStyle::label(line, HELP_SIZE, HELP_COLOR));
     help->set_autowrap(true);
-    help->set_custom_minimum_size({PANEL_W - 2 * PANEL_PAD, 0});
   }
 }
 
@@ -265,7 +281,7 @@ void MapEditor::_rebuild_list() {
   for (const MapEntry& e : MapStore::list()) {
     auto* row = list_->make_child<HBoxContainer>("Row");
     const std::string id = e.id;
-    row->add_child(UiStyle::chip(e.name + (e.builtin ? GAMES : ""), [this, id] { load(id); }));
+    row->add_child(_action_chip(e.name + (e.builtin ? GAMES : ""), [this, id] { load(id); }));
     if (e.builtin) continue;
     row->add_child(UiStyle::chip(
         armed_ == id ? SURE : DEL, [this, id] { press_delete(id); }, RED));

@@ -195,6 +195,8 @@ class MapEditor : public SpatialNode {
   void _build_main_page(VBoxContainer* column);
   void _build_maps_page(VBoxContainer* column);
   void _build_view_buttons();
+  std::unique_ptr<Button> _action_chip(const std::string& text, std::function<void()> act,
+                                       glm::vec4 color = {0.95f, 0.38f, 0.1f, 1.0f});
   void _rebuild_list();
   void _show_name_and_size();
   void _show_tools();
