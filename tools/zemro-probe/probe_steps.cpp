@@ -85,6 +85,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeCover::Queries>("queries"),
       row<ProbeMaps::Maps>("maps"),
       row<ProbeMaps::LevelStep>("level"),
+      row<ProbeEditor::EditorStep>("editor"),
+      row<ProbeEditor::PressStep>("press"),
   };
   return kinds;
 }

@@ -12,6 +12,7 @@
 #include "game/health/ragdoll_physiology.h"
 #include "game/modes/sandbox_setup.h"
 #include "probe_cover.h"
+#include "probe_editor.h"
 #include "probe_maps.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
@@ -509,7 +510,7 @@ class ProbeSteps {
                    ProbeTouch::Touch, ProbeTouch::TouchDrag, ProbeTouch::TouchEditor,
                    ProbeTouch::TouchLayoutStep, ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView,
                    ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries, ProbeMaps::Maps,
-                   ProbeMaps::LevelStep>;
+                   ProbeMaps::LevelStep, ProbeEditor::EditorStep, ProbeEditor::PressStep>;
 
   struct Step;
 
