@@ -114,7 +114,7 @@ void MapEditor::on_enter_tree() {
   map_ = draft ? *draft : MapPieces::blank();
   _build_environment();
   _build_panel();
-  _rebuild();
+  rebuild();
   frame_camera();
   select(selected_);
   _show_name_and_size();

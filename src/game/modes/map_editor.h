@@ -104,6 +104,8 @@ class MapEditor : public SpatialNode {
   /// Takes away the piece of that index of the record.
   void remove_piece(size_t index);
   void undo();
+  /// Frees the arena and builds it again from the map, which becomes the cleaned record.
+  void rebuild();
   void set_size(int size);
   void new_map();
   void save();
@@ -204,7 +206,6 @@ class MapEditor : public SpatialNode {
 
   // ---- editing (map_editor_edits.cpp)
   void _push_undo(UndoStep::Scope scope);
-  void _rebuild();
   void _build_ghost();
   void _take_name();
   void _remove_kind(const std::string& kind);

@@ -119,12 +119,12 @@ void MapEditor::undo() {
   if (step.scope != UndoStep::Scope::PIECES) map_.size = step.before.size;
   if (step.scope == UndoStep::Scope::WHOLE) map_.name = step.before.name;
   dirty_ = true;
-  _rebuild();
+  rebuild();
   if (step.scope != UndoStep::Scope::PIECES) _show_name_and_size();
   _say(UNDONE);
 }
 
-void MapEditor::_rebuild() {
+void MapEditor::rebuild() {
   if (CustomLevel* old = level_.get()) remove_child(old);
   auto level = std::make_unique<CustomLevel>(map_, true);
   level->set_name("Level");
@@ -141,7 +141,7 @@ void MapEditor::set_size(int size) {
   _push_undo(UndoStep::Scope::SIZE);
   const size_t before = map_.pieces.size();
   map_.size = size;
-  _rebuild();
+  rebuild();
   dirty_ = true;
   const int gone = int(before - map_.pieces.size());
   std::string text = MapPieces::SIZE_NAMES[size_t(size)];
@@ -153,7 +153,7 @@ void MapEditor::set_size(int size) {
 void MapEditor::new_map() {
   _push_undo(UndoStep::Scope::WHOLE);
   map_ = MapPieces::blank();
-  _rebuild();
+  rebuild();
   dirty_ = false;
   _say(NEW_DONE);
   _show_name_and_size();
@@ -188,7 +188,7 @@ void MapEditor::load(const std::string& id) {
   }
   _push_undo(UndoStep::Scope::WHOLE);
   map_ = *loaded;
-  _rebuild();
+  rebuild();
   dirty_ = false;
   frame_camera();
   close_maps();
