@@ -80,6 +80,8 @@ void MapEditor::_mouse_button(InputEvent& event) {
   Press& p = presses_[size_t(event.button)];
   if (event.pressed) {
     if (over_interface(event.position)) return;
+    // A press on the scene ends typing the name, so the pan keys work again.
+    if (_name_focused()) name_field_->release_focus();
     p = Press{event.position, false, true, false};
     event.set_handled();
     return;

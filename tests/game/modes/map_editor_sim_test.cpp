@@ -135,7 +135,12 @@ TEST_F(MapEditorTest, EntersOnABlankMapFramedAndReady) {
   EXPECT_TRUE(e->button("MEDIUM 46 M")->is_pressed());
   EXPECT_EQ(e->button("GUN: AK-74  >"), nullptr) << "the gun chip shows only for guns";
   e->select("gun");
-  EXPECT_NE(e->button("GUN: AK-74  >"), nullptr);
+  press("GUN: AK-74  >");
+  press("GUN: M4A1  >");
+  EXPECT_EQ(e->gun_kind(), 0) << "the guns go round";
+  EXPECT_NE(e->button("GUN: PISTOL  >"), nullptr);
+  e->place({1, 0, 1});
+  EXPECT_EQ(e->map().pieces.back().k, 0);
   for (const char* t :
        {"MAP EDITOR",    "NAME",   "SIZE",   "PIECES  (1-9)", "TOOLS",     "TURN (R)",     "ERASE (X)",
         "UNDO",          "FILE",   "NEW",    "SAVE",          "MAPS",      "TEST",         "BACK",
