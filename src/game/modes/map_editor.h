@@ -187,8 +187,6 @@ class MapEditor : public SpatialNode {
     glm::vec2 at{0.0f};
     bool drag = false;
     bool held = false;
-    /// Its release went by before the interface; unless the scene gets it, it is forgotten.
-    bool released_unseen = false;
   };
 
   // ---- building (map_editor.cpp)

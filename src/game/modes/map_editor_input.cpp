@@ -21,9 +21,10 @@ bool MapEditor::_name_focused() const {
 void MapEditor::frame_update(double dt) {
   (void)dt;
   if (leaving_) return;
-  // A release the interface took never reached the scene: the press is forgotten, unclicked.
-  for (Press& p : presses_)
-    if (p.held && p.released_unseen) p = Press{};
+  // A button that is up though the scene never got its release (the interface took it, or
+  // the window lost it) is forgotten, unclicked.
+  for (int b = LEFT; b <= RIGHT; ++b)
+    if (presses_[size_t(b)].held && !Input::get().is_mouse_button_pressed(b)) presses_[size_t(b)] = Press{};
   _key_pan(scene() ? scene()->real_frame_delta() : 0.0);
   _place_camera();
   _update_ghost();
@@ -50,10 +51,6 @@ void MapEditor::input(InputEvent& event) {
       event.type == InputEventType::MOUSE_WHEEL)
     pointer_ = event.position;
   if (event.type == InputEventType::MOUSE_MOTION) _mouse_motion(event);
-  // Marked now, cleared if the release reaches the scene after the interface.
-  if (event.type == InputEventType::MOUSE_BUTTON && !event.pressed && event.button >= LEFT &&
-      event.button <= RIGHT && presses_[size_t(event.button)].held)
-    presses_[size_t(event.button)].released_unseen = true;
 }
 
 void MapEditor::unhandled_input(InputEvent& event) {
@@ -82,7 +79,7 @@ void MapEditor::_mouse_button(InputEvent& event) {
     if (over_interface(event.position)) return;
     // A press on the scene ends typing the name, so the pan keys work again.
     if (_name_focused()) name_field_->release_focus();
-    p = Press{event.position, false, true, false};
+    p = Press{event.position, false, true};
     event.set_handled();
     return;
   }

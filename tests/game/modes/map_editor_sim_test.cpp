@@ -14,6 +14,7 @@
 #include "game/modes/map_editor.h"
 #include "game/modes/map_pieces.h"
 #include "game/modes/map_store.h"
+#include "platform/input/input.h"
 #include "platform/input/input_event.h"
 #include "platform/scene/scene.h"
 #include "platform/storage/user_data.h"
@@ -39,6 +40,7 @@ struct MapEditorTest : ::testing::Test {
     scene->interface_input = [this](InputEvent& e) { UiRoot::of(*scene).handle_event(e); };
   }
   void TearDown() override {
+    Input::get().release_all();
     scene.reset();
     MapEditor::draft.reset();
     MapEditor::testing = false;
@@ -60,14 +62,14 @@ struct MapEditorTest : ::testing::Test {
     e.button = button;
     e.pressed = pressed;
     e.position = at;
-    scene->route_input(e);
+    Input::get().dispatch(e, scene.get());
   }
   void move(glm::vec2 from, glm::vec2 to) {
     InputEvent e;
     e.type = InputEventType::MOUSE_MOTION;
     e.position = to;
     e.relative = to - from;
-    scene->route_input(e);
+    Input::get().dispatch(e, scene.get());
   }
   void key(Key k, bool ctrl = false) {
     for (bool down : {true, false}) {
@@ -405,6 +407,12 @@ TEST_F(MapEditorTest, ShortPressesClickAndLongerOnesPan) {
   mouse(3, true, at);
   mouse(3, false, at);
   EXPECT_EQ(e->status(), "A NEW MAP") << "nothing to take away";
+  // A press whose release never came is forgotten the next frame, and never clicks.
+  mouse(1, true, at);
+  Input::get().release_all();
+  step();
+  mouse(1, false, at);
+  EXPECT_TRUE(e->map().pieces.empty());
   // A press over the panel is no press.
   mouse(1, true, {100, 450});
   mouse(1, false, {100, 450});
