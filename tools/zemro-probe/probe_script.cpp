@@ -49,9 +49,11 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   read_level(r, "gore", GameSettings::GORE_NAMES, out.gore);
   r.flag("net_fx", out.net_fx, false);
   std::string view = "session";
-  if (r.text("view", view, false) && view != "session" && view != "menu")
-    r.fail("field \"view\" must be \"session\" or \"menu\", got \"" + view + "\"");
+  if (r.text("view", view, false) && view != "session" && view != "menu" && view != "editor")
+    r.fail("field \"view\" must be \"session\", \"menu\" or \"editor\", got \"" + view + "\"");
   out.menu_view = view == "menu";
+  out.editor_view = view == "editor";
+  if (out.editor_view && out.map) r.fail("field \"map\" builds a play session, not the editor");
   if (out.menu_view && out.map) r.fail("field \"map\" builds a play session, not the menu");
   r.flag("gpu", out.gpu, false);
   r.flag("phone", out.phone, false);
@@ -71,7 +73,7 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   ProbeSteps::ReadContext cx;
   cx.max_bodies = out.max_bodies;
   if (out.menu_view) cx.names.insert(ProbeSession::CRAWLER);
-  if (!out.menu_view) cx.names.insert(ProbePlayerBody::NAME);
+  if (!out.menu_view && !out.editor_view) cx.names.insert(ProbePlayerBody::NAME);
   out.steps.clear();
   for (size_t i = 0; i < steps->size(); ++i) {
     ProbeSteps::Step step;

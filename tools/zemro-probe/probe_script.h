@@ -39,6 +39,8 @@ class ProbeScript {
   /// The main menu with its backdrop instead of a play session: its crawler is known to the
   /// steps as "crawler" (whichever crawler is current), and every backdrop event is printed.
   bool menu_view = false;
+  /// The map editor headless at 1600 x 900 instead of a play session.
+  bool editor_view = false;
   /// Runs the session with an off-screen GL context, so that GPU compute (the blood film) runs.
   bool gpu = false;
   /// Builds as on a phone (`GameSettings::phone` set before the session builds).

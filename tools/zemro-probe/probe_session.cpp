@@ -15,6 +15,7 @@
 #include "platform/scene/scene.h"
 #include "game/modes/map_pieces.h"
 #include "probe_gpu.h"
+#include "probe_editor.h"
 #include "probe_maps.h"
 #include "probe_lan.h"
 #include "probe_player_body.h"
@@ -49,6 +50,7 @@ std::string ProbeSession::build() {
   Game::install(*scene_);
   log_connection_ = Game::get().logged.connect([this](const std::string& text) { out_.log(time(), text); });
   if (script_.menu_view) return _build_menu();
+  if (script_.editor_view) return ProbeEditor::open(*this);
   if (script_.lan) {
     lan_ = std::make_unique<ProbeLan>(*script_.lan);
     return lan_->build(*this);

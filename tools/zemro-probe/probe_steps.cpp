@@ -94,6 +94,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeLan::PeerRaw>("peer_raw"),
       row<ProbeLan::PeerClose>("peer_close"),
       row<ProbeLan::PeerLog>("peer_log"),
+      row<ProbeEditor::EditorStep>("editor"),
+      row<ProbeEditor::PressStep>("press"),
   };
   return kinds;
 }

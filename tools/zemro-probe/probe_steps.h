@@ -13,6 +13,7 @@
 #include "game/modes/sandbox_setup.h"
 #include "probe_cover.h"
 #include "probe_lan.h"
+#include "probe_editor.h"
 #include "probe_maps.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
@@ -511,7 +512,7 @@ class ProbeSteps {
       ProbeTouch::TouchEditor, ProbeTouch::TouchLayoutStep, ProbeTouch::Actions, ProbePlayerBody::ReleaseBody,
       ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
       ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
-      ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog>;
+      ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog, ProbeEditor::EditorStep, ProbeEditor::PressStep>;
 
   struct Step;
 

@@ -20,6 +20,7 @@
 #include "game/lan/lan_menu.h"
 #include "game/lan/lan_session.h"
 #include "game/modes/battle_setup.h"
+#include "game/modes/custom_level.h"
 #include "game/modes/halloween_setup.h"
 #include "game/modes/map_editor.h"
 #include "game/modes/map_store.h"
@@ -104,6 +105,7 @@ struct MenuTest : ::testing::Test {
     Menu::quit_program = nullptr;
     LanSession::last_error.clear();
     MapEditor::testing = false;
+    MapEditor::draft.reset();
     GameSettings::init();
     SandboxSetup::init();
     AudioServer::get().shutdown();
@@ -487,6 +489,45 @@ TEST_F(MenuTest, MapEditorRoundTripReturnsToTheCreativeColumn) {
   EXPECT_TRUE(back->creative_column()->is_visible());
   EXPECT_FALSE(back->main_column()->is_visible());
   EXPECT_EQ(focused(), back->button("MAP EDITOR"));
+}
+
+// TEST in the editor plays a sandbox game on its map whatever mode came before; the pause
+// menu's way back opens the editor on the same map.
+TEST_F(MenuTest, AnEditorTestPlaysItsMapAndComesBackToIt) {
+  Main::battle_mode = true;
+  Main::halloween = true;
+  Main::lan_mode = LanMode::HOST;
+  scene->change_view(ViewPaths::MAP_EDITOR);
+  scene->step();
+  scene->step();
+  auto* editor = dynamic_cast<MapEditor*>(scene->current_view());
+  ASSERT_NE(editor, nullptr);
+  editor->select("block");
+  editor->place({3, 0, 3});
+  const int clears = Blood::get().clears;
+  editor->test();
+  ASSERT_TRUE(Main::custom_map.has_value());
+  EXPECT_EQ(Main::custom_map->pieces.size(), 1u);
+  EXPECT_FALSE(Main::battle_mode);
+  EXPECT_FALSE(Main::halloween);
+  EXPECT_EQ(Main::lan_mode, LanMode::SOLO);
+  EXPECT_FALSE(Main::sandbox_setup.has_value());
+  EXPECT_GT(Blood::get().clears, clears);
+  scene->step();
+  scene->step();
+  auto* session = dynamic_cast<Main*>(scene->current_view());
+  ASSERT_NE(session, nullptr);
+  EXPECT_NE(dynamic_cast<CustomLevel*>(session->level), nullptr);
+  ASSERT_NE(session->pause_menu, nullptr);
+  EXPECT_TRUE(MapEditor::testing);
+  session->pause_menu->to_editor();
+  scene->step();
+  scene->step();
+  editor = dynamic_cast<MapEditor*>(scene->current_view());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(MapEditor::testing);
+  EXPECT_EQ(editor->map().pieces.size(), 1u);
+  EXPECT_FALSE(editor->dirty());
 }
 
 TEST_F(MenuTest, ALanErrorOpensTheLanPageWithIt) {
