@@ -8,12 +8,13 @@
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
 #include "game/modes/level.h"
+#include "game/modes/map_pieces.h"
 #include "game/player/player_body.h"
 #include "game/shell/main.h"
+#include "game/weapons/weapon_pickup.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
-#include "game/modes/map_pieces.h"
 #include "probe_gpu.h"
 #include "probe_maps.h"
 #include "probe_player_body.h"
@@ -216,6 +217,17 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   r["health"] = ProbeOutput::value(body.health);
   r["conscious"] = body.conscious;
   r["telemetry"] = body.telemetry();
+  // What the body wears and holds, as a kit sets it.
+  const WeaponPickup* held = body.gun.get();
+  r["kit"] = {{"vest", body.vest},
+              {"helmet", body.helmet},
+              {"vest_new", body.vest_new},
+              {"helmet_new", body.helmet_new},
+              {"belt", int(body.belt)},
+              {"backpack", body.backpack},
+              {"pads", body.pads},
+              {"personality", body.personality_name()},
+              {"gun", held ? nlohmann::json(held->weapon().name) : nlohmann::json(nullptr)}};
   ProbePlayerBody::add_body_sample(body, r);
   return r;
 }

@@ -85,6 +85,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeCover::Queries>("queries"),
       row<ProbeMaps::Maps>("maps"),
       row<ProbeMaps::LevelStep>("level"),
+      row<ProbeMenu::Press>("press"),
+      row<ProbeMenu::Ui>("ui"),
   };
   return kinds;
 }

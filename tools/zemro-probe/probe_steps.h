@@ -13,6 +13,7 @@
 #include "game/modes/sandbox_setup.h"
 #include "probe_cover.h"
 #include "probe_maps.h"
+#include "probe_menu.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
 #include "probe_player_combat.h"
@@ -509,7 +510,7 @@ class ProbeSteps {
                    ProbeTouch::Touch, ProbeTouch::TouchDrag, ProbeTouch::TouchEditor,
                    ProbeTouch::TouchLayoutStep, ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView,
                    ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries, ProbeMaps::Maps,
-                   ProbeMaps::LevelStep>;
+                   ProbeMaps::LevelStep, ProbeMenu::Press, ProbeMenu::Ui>;
 
   struct Step;
 

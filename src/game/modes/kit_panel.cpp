@@ -257,6 +257,7 @@ void KitPanel::show_parts() {
 
 void KitPanel::_note_parts() {
   const bool gun = Guns::is_valid(_weapon) && _melee < 0;
+  _note->set_visible(gun);  // an empty line would only push the gear down
   if (!gun) {
     _note->set_text("");
     return;

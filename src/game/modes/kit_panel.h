@@ -38,7 +38,7 @@ class KitPanel : public VBoxContainer {
   static constexpr glm::vec4 UNAVAILABLE_TEXT{1, 1, 1, 0.25f};
   /// Chips per line of the wrapping rows (PARTS, GEAR), so a row never runs past the panel.
   static constexpr int WRAP_COLUMNS = 4;
-  static constexpr float ROW_GAP = 6;
+  static constexpr float ROW_GAP = 3;
 
   /// `more` may hold "vest_new", "helmet_new", "belt", "backpack", "pads", "melee" (clamped to
   /// the melee catalogue; 0 or more drops the gun), "random_personality" and "any" (true offers

@@ -15,7 +15,7 @@ class SetupPanel : public VBoxContainer {
   static constexpr const char* START = "START";
   static constexpr const char* BACK = "BACK";
   /// Room between the rows of a panel.
-  static constexpr float ROW_GAP = 8;
+  static constexpr float ROW_GAP = 4;
   /// The small dim notes under the rows.
   static constexpr float NOTE_SIZE = 13;
   static constexpr glm::vec4 NOTE_COLOR{1, 1, 1, 0.5f};
