@@ -11,6 +11,7 @@
 #include "game/modes/map_pieces.h"
 #include "game/player/player_body.h"
 #include "game/shell/main.h"
+#include "game/shell/menu.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
@@ -133,6 +134,7 @@ void ProbeSession::wait(double seconds) {
     } else {
       scene_->step();
     }
+    _follow_view();
     _take_due_samples();
     const double now = time();
     for (Periodic& p : periodic_) {
@@ -255,6 +257,12 @@ std::string ProbeSession::_name_of(const ActiveRagdoll* body) const {
   for (const auto& [n, h] : named_)
     if (h.get() == body) return n;
   return "";
+}
+
+void ProbeSession::_follow_view() {
+  if (!menu_ || scene_->current_view() == menu_) return;
+  menu_ = nullptr;
+  main_ = dynamic_cast<Main*>(scene_->current_view());
 }
 
 void ProbeSession::_end() {
