@@ -149,6 +149,17 @@ TEST(MapRow, ADeletedMapShowsTheHallAndTheRowWraps) {
   EXPECT_EQ(row.button()->text(), "MINE   >");
   row.step();
   EXPECT_EQ(id, "") << "the last map wraps to the hall";
+
+  // A map deleted in the editor while the row was out of sight: it shows the hall again.
+  id = mine;
+  row.renew();
+  row.hide();
+  row.frame_update(0);
+  MapStore::delete_map(mine);
+  row.show();
+  EXPECT_EQ(row.button()->text(), "MINE   >");
+  row.frame_update(0);
+  EXPECT_EQ(row.button()->text(), "THE HALL   >");
 }
 
 TEST(BattleSetup, ModesLightOneChipAndAreWrittenAtOnce) {
