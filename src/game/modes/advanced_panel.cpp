@@ -20,7 +20,7 @@ const nlohmann::json AdvancedPanel::DEFAULTS = {{"health", double(ActiveRagdoll:
                                                 {"pain", 1.0},
                                                 {"ai", true}};
 
-const std::array<AdvancedPanel::RowSpec, 5> AdvancedPanel::ROWS{{
+const std::array<AdvancedPanel::RowPlan, 5> AdvancedPanel::ROWS{{
     {"health", "HEALTH", HEALTH, HEALTH_STEP, "TRAUMA HE TAKES (ORGANS AND BLOOD LOSS KILL ANYWAY)"},
     {"tissue", "LIMB TOUGHNESS", TISSUE, TISSUE_STEP, "LOWER: LIMBS AND HEAD TEAR OFF EASIER"},
     {"shred", "SHREDDING", SHRED, FINE_STEP,
@@ -43,7 +43,7 @@ AdvancedPanel::AdvancedPanel(const nlohmann::json& source, bool with_ai, bool wi
           it != source.end() && (fallback.is_boolean() ? it->is_boolean() : it->is_number()))
         _adv[key] = *it;
   for (size_t i = 0; i < ROWS.size(); ++i) {
-    const RowSpec& r = ROWS[i];
+    const RowPlan& r = ROWS[i];
     _adv[r.key] = std::clamp(_adv[r.key].get<double>(), r.range.lo, r.range.hi);
   }
   _column = add_child(std::make_unique<VBoxContainer>("Column"));
@@ -60,21 +60,21 @@ AdvancedPanel::AdvancedPanel(const nlohmann::json& source, bool with_ai, bool wi
 }
 
 void AdvancedPanel::_add_row(size_t i) {
-  const RowSpec& spec = ROWS[i];
-  auto* row = _column->add_child(std::make_unique<HBoxContainer>(spec.caption));
-  Label* caption = row->add_child(UiStyle::label(spec.caption, TEXT_SIZE, DIM));
+  const RowPlan& plan = ROWS[i];
+  auto* row = _column->add_child(std::make_unique<HBoxContainer>(plan.caption));
+  Label* caption = row->add_child(UiStyle::label(plan.caption, TEXT_SIZE, DIM));
   caption->set_custom_minimum_size({CAPTION_W, 0});
   caption->set_vertical_alignment(VAlign::CENTER);
-  const double lo = _position(i, spec.range.lo);
-  HSlider* s = row->add_child(UiStyle::slider(lo, _position(i, spec.range.hi), spec.step));
+  const double lo = _position(i, plan.range.lo);
+  HSlider* s = row->add_child(UiStyle::slider(lo, _position(i, plan.range.hi), plan.step));
   s->set_h_size_flags(SIZE_EXPAND_FILL);
   Label* value = row->add_child(UiStyle::label("", TEXT_SIZE));
   value->set_custom_minimum_size({VALUE_W, 0});
   value->set_horizontal_alignment(HAlign::RIGHT);
   value->set_vertical_alignment(VAlign::CENTER);
-  _column->add_child(UiStyle::label(spec.note, NOTE_SIZE, DIM));
+  _column->add_child(UiStyle::label(plan.note, NOTE_SIZE, DIM));
   _rows[i] = {s, value};
-  s->set_value_no_signal(_position(i, _adv[spec.key].get<double>()));
+  s->set_value_no_signal(_position(i, _adv[plan.key].get<double>()));
   s->value_changed.connect(this, [this, i](double p) { _on_slider(i, p); });
   _show(i);
 }

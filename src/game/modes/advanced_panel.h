@@ -67,14 +67,14 @@ class AdvancedPanel : public ScrollContainer {
 
  private:
   /// One slider row: its key, caption, range and note.
-  struct RowSpec {
+  struct RowPlan {
     const char* key;
     const char* caption;
     Range range;
     double step;
     const char* note;
   };
-  static const std::array<RowSpec, 5> ROWS;
+  static const std::array<RowPlan, 5> ROWS;
 
   struct Row {
     HSlider* slider;
