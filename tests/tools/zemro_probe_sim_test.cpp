@@ -906,6 +906,43 @@ TEST_F(ZemroProbe, TheMenuViewPrintsItsBackdropAndNamesItsCrawler) {
   EXPECT_GT(sample["health"].get<double>(), 900.0);
 }
 
+// The SANDBOX panel driven through the menu view: its read-out, then START leads into the
+// session, whose ragdolls all wear and hold the chosen kit.
+TEST_F(ZemroProbe, TheMenuViewDrivesTheSandboxPanelIntoASession) {
+  TempDir data;  // START writes sandbox.cfg
+  const ProbeRun r = run_probe(
+      R"({"view": "menu", "steps": [{"wait": 8}, {"press": {"text": "START TEST"}}, {"press": {"text": "SANDBOX"}},)"
+      R"( {"press": {"text": "CHOSEN - ALL ALIKE"}}, {"ui": {"slider": {"caption": "ZEMROS", "value": 3}}},)"
+      R"( {"press": {"text": "SHOTGUN"}}, {"press": {"text": "VEST"}}, {"ui": "read"},)"
+      R"( {"press": {"text": "START"}}, {"wait": 4}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  nlohmann::json ui, end;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.contains("ui")) ui = j["ui"];
+    if (j.contains("end")) end = j;
+  }
+  ASSERT_FALSE(ui.is_null());
+  EXPECT_EQ(ui["panel"], "SANDBOX");
+  ASSERT_EQ(ui["sliders"].size(), 1u);
+  EXPECT_EQ(ui["sliders"][0]["text"], "3");
+  std::vector<std::string> lit;
+  for (const auto& c : ui["chips"])
+    if (c["lit"].get<bool>()) lit.push_back(c["text"]);
+  EXPECT_EQ(lit, (std::vector<std::string>{"ZEMRO - HIS OWN BODY", "CHOSEN - ALL ALIKE", "CURIOUS", "SHOTGUN",
+                                           "AS IT COMES", "VEST"}));
+  EXPECT_EQ(ui["settings"]["count"], 3);
+  EXPECT_EQ(ui["settings"]["kit"]["weapon"], 2);
+  int bodies = 0;
+  for (const auto& [name, b] : end["bodies"].items()) {
+    if (b.is_null()) continue;  // the menu's crawler, gone with the menu
+    ++bodies;
+    EXPECT_EQ(b["kit"]["gun"], "Shotgun") << name;
+    EXPECT_TRUE(b["kit"]["vest"].get<bool>()) << name;
+    EXPECT_EQ(b["kit"]["personality"], "CURIOUS") << name;
+  }
+  EXPECT_EQ(bodies, 3);
+}
+
 TEST_F(ZemroProbe, FireStepsTraceEveryPelletThroughTheObjectsTheScriptMade) {
   // A body with a wall 3 m behind it, a 10 kg crate, a loose and a held gun, and the player
   // on its capsule.

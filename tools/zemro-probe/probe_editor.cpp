@@ -288,6 +288,7 @@ void ProbeEditor::PressStep::run(ProbeSession& s) const {
                  s.scene().current_view_path().c_str());
     std::exit(1);
   }
-  b->pressed.emit();
+  // As a click does: a toggle turns first, then the press is raised.
+  b->press();
   follow_view(s);
 }

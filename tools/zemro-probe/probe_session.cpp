@@ -8,12 +8,14 @@
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
 #include "game/modes/level.h"
+#include "game/modes/map_pieces.h"
 #include "game/player/player_body.h"
 #include "game/shell/main.h"
+#include "game/shell/menu.h"
+#include "game/weapons/weapon_pickup.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
-#include "game/modes/map_pieces.h"
 #include "probe_gpu.h"
 #include "probe_editor.h"
 #include "probe_maps.h"
@@ -149,6 +151,7 @@ void ProbeSession::wait(double seconds) {
     } else {
       scene_->step();
     }
+    _follow_view();
     _take_due_samples();
     const double now = time();
     for (Periodic& p : periodic_) {
@@ -233,6 +236,17 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   r["health"] = ProbeOutput::value(body.health);
   r["conscious"] = body.conscious;
   r["telemetry"] = body.telemetry();
+  // What the body wears and holds, as a kit sets it.
+  const WeaponPickup* held = body.gun.get();
+  r["kit"] = {{"vest", body.vest},
+              {"helmet", body.helmet},
+              {"vest_new", body.vest_new},
+              {"helmet_new", body.helmet_new},
+              {"belt", int(body.belt)},
+              {"backpack", body.backpack},
+              {"pads", body.pads},
+              {"personality", body.personality_name()},
+              {"gun", held ? nlohmann::json(held->weapon().name) : nlohmann::json(nullptr)}};
   ProbePlayerBody::add_body_sample(body, r);
   return r;
 }
@@ -260,6 +274,12 @@ std::string ProbeSession::_name_of(const ActiveRagdoll* body) const {
   for (const auto& [n, h] : named_)
     if (h.get() == body) return n;
   return "";
+}
+
+void ProbeSession::_follow_view() {
+  if (!menu_ || scene_->current_view() == menu_) return;
+  menu_ = nullptr;
+  main_ = dynamic_cast<Main*>(scene_->current_view());
 }
 
 void ProbeSession::_end() {

@@ -99,6 +99,8 @@ class ProbeSession {
   void _sample(const std::string& name);
   void _take_due_samples();
   void _end();
+  /// After a start from the menu view: the steps go on in the view it opened.
+  void _follow_view();
   /// The script name of a body, "" for one the steps did not spawn.
   std::string _name_of(const ActiveRagdoll* body) const;
 

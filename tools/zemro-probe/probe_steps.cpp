@@ -96,6 +96,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeLan::PeerLog>("peer_log"),
       row<ProbeEditor::EditorStep>("editor"),
       row<ProbeEditor::PressStep>("press"),
+      row<ProbeMenu::Ui>("ui"),
   };
   return kinds;
 }

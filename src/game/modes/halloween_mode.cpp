@@ -6,6 +6,34 @@
 #include "game/modes/level.h"
 #include "game/modes/mode_host.h"
 #include "platform/scene/scene.h"
+#include "platform/storage/config_file.h"
+#include "platform/storage/user_data.h"
+
+void HalloweenMode::load_saved() {
+  if (_loaded) return;
+  _loaded = true;
+  ConfigFile cfg;
+  cfg.load(UserData::file(FILE));  // a damaged file still gives what it could read
+  const auto* c = cfg.get(SECTION, "count");
+  if (!c || !c->is_number()) return;
+  // Clamped as the number it is, before any narrowing.
+  const double n =
+      c->is_number_integer() ? double(cfg.get_int(SECTION, "count", DEFAULT_COUNT)) : c->get<double>();
+  count = int(std::clamp(n, 1.0, double(MAX_COUNT)));
+}
+
+std::string HalloweenMode::save() {
+  const std::string path = UserData::file(FILE);
+  ConfigFile cfg;
+  cfg.load(path);
+  cfg.set(SECTION, "count", count);
+  return cfg.save(path);
+}
+
+void HalloweenMode::init() {
+  count = DEFAULT_COUNT;
+  _loaded = false;
+}
 
 void HalloweenMode::on_enter_tree() {
   Node::on_enter_tree();

@@ -10,13 +10,16 @@
 SetupPanel::SetupPanel(std::string name, std::string title, std::string subtitle)
     : VBoxContainer(std::move(name)), _title(std::move(title)) {
   set_mouse_filter(MouseFilter::IGNORE);
-  UiStyle::heading(this, _title, subtitle);
+  _heading = UiStyle::heading(this, _title, subtitle);
+  _rows = add_child(std::make_unique<VBoxContainer>("Rows"));
+  _rows->set_separation(ROW_GAP);
   _start = add_child(UiStyle::button(START, [this] { _on_start(); }));
   _back = add_child(UiStyle::button(BACK, [this] { close(); }));
   hide();
 }
 
 void SetupPanel::open() {
+  _on_open();
   show();
   UiStyle::focus_quietly(_start);
 }
@@ -35,6 +38,7 @@ bool SetupPanel::handle_cancel() {
 }
 
 void SetupPanel::_on_start() {
+  _before_start();
   _save_and_report();
   start.emit();
 }

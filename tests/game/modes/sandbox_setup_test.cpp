@@ -64,5 +64,6 @@ TEST(SandboxSetup, AKitNestedFarTooDeepIsRefusedAtReadTime) {
   EXPECT_EQ(SandboxSetup::save(), "");
   ConfigFile cfg;
   EXPECT_TRUE(cfg.load(path));
-  EXPECT_FALSE(cfg.has(SandboxSetup::SECTION, "kit"));
+  EXPECT_EQ(*cfg.get(SandboxSetup::SECTION, "kit"), nlohmann::json::object())
+      << "the refused kit is written as none";
 }

@@ -21,7 +21,9 @@
 #include "game/lan/lan_session.h"
 #include "game/modes/battle_setup.h"
 #include "game/modes/custom_level.h"
+#include "game/modes/halloween_mode.h"
 #include "game/modes/halloween_setup.h"
+#include "game/modes/kit_panel.h"
 #include "game/modes/map_editor.h"
 #include "game/modes/map_store.h"
 #include "game/modes/sandbox_setup.h"
@@ -35,6 +37,7 @@
 #include "game/shell/menu.h"
 #include "game/shell/pause_menu.h"
 #include "game/shell/settings_menu.h"
+#include "game/weapons/weapon_pickup.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_server.h"
 #include "platform/input/input.h"
@@ -49,6 +52,7 @@
 #include "platform/system/system.h"
 #include "platform/ui/button.h"
 #include "platform/ui/color_rect.h"
+#include "platform/ui/h_slider.h"
 #include "platform/ui/label.h"
 #include "platform/ui/ui_root.h"
 #include "platform/ui/vbox_container.h"
@@ -84,6 +88,8 @@ struct MenuTest : ::testing::Test {
     AudioServer::get().start_offline();
     GameSettings::init();
     SandboxSetup::init();
+    BattleSetup::init();
+    HalloweenMode::init();
     Sfx::asset_dir = build_dir() + "/assets";
     scene = std::make_unique<Scene>();
     Game::install(*scene);
@@ -108,6 +114,8 @@ struct MenuTest : ::testing::Test {
     MapEditor::draft.reset();
     GameSettings::init();
     SandboxSetup::init();
+    BattleSetup::init();
+    HalloweenMode::init();
     AudioServer::get().shutdown();
   }
 
@@ -340,6 +348,41 @@ TEST_F(MenuTest, ButtonsOpenTheirScreensAndCancelWalksBack) {
   Menu::quit_program = [&] { ++quits; };
   press("QUIT");
   EXPECT_EQ(quits, 1);
+}
+
+// A chosen kit set on the SANDBOX panel dresses and arms every ragdoll of the session, and the
+// menu shown again afterwards offers the same picks.
+TEST_F(MenuTest, AChosenKitReachesEveryRagdollAndIsOfferedAgain) {
+  Menu* m = open();
+  press("START TEST");
+  press("SANDBOX");
+  SandboxSetup* panel = m->sandbox_setup();
+  panel->loadout_chip(SandboxSetup::Loadout::CHOSEN)->press();
+  panel->count_slider()->set_value(5);
+  for (const char* chip : {"SHOTGUN", "VEST", "PADS"}) panel->kit_panel()->chip(chip)->press();
+  panel->start_button()->press();
+  seconds(Menu::MUSIC_OUT * 1.6);
+  ASSERT_NE(dynamic_cast<Main*>(scene->current_view()), nullptr);
+  const std::vector<Node*> npcs = scene->nodes_in_group("npc");
+  EXPECT_EQ(npcs.size(), 5u);
+  for (Node* n : npcs) {
+    auto* r = dynamic_cast<ActiveRagdoll*>(n);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(KitPanel::wears(r, {{"vest", true}, {"pads", true}})) << r->tag();
+    EXPECT_EQ(r->personality(), RagdollBody::Personality::CURIOUS) << r->tag();
+    ASSERT_NE(r->gun.get(), nullptr) << r->tag();
+    EXPECT_EQ(r->gun->weapon().name, "Shotgun") << r->tag();
+  }
+  dynamic_cast<Main*>(scene->current_view())->pause_menu->to_main_menu();
+  scene->step();
+  scene->step();
+  Menu* back = menu();
+  ASSERT_NE(back, nullptr);
+  KitPanel* kit = back->sandbox_setup()->kit_panel();
+  EXPECT_TRUE(kit->is_visible());
+  EXPECT_TRUE(kit->chip("SHOTGUN")->is_pressed());
+  EXPECT_TRUE(kit->chip("VEST")->is_pressed());
+  EXPECT_EQ(back->sandbox_setup()->count_text(), "5");
 }
 
 TEST_F(MenuTest, SandboxStartWritesItsSetupAndOpensOneSessionAfterTheMusicFade) {
