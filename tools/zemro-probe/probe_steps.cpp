@@ -79,6 +79,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeCover::CoverBox>("cover"),
       row<ProbeCover::Query>("query"),
       row<ProbeCover::Queries>("queries"),
+      row<ProbeArmPoses::ArmPoseStep>("arm_pose"),
+      row<ProbeArmPoses::ArmPresetsStep>("arm_presets"),
   };
   return kinds;
 }

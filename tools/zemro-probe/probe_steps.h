@@ -11,6 +11,7 @@
 #include "game/core/gun_build.h"
 #include "game/health/ragdoll_physiology.h"
 #include "game/modes/sandbox_setup.h"
+#include "probe_arm_poses.h"
 #include "probe_cover.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
@@ -505,7 +506,8 @@ class ProbeSteps {
                    ProbePlayer::Pointer, KatanaInfo, Props, Wielder, Swing, Throw, Plant, Joints, ArsenalStep,
                    ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones, ProbePlayerBody::Possess,
                    ProbePlayerBody::ReleaseBody, ProbePlayerBody::ArmsView, ProbeCover::CoverBox,
-                   ProbeCover::Query, ProbeCover::Queries>;
+                   ProbeCover::Query, ProbeCover::Queries, ProbeArmPoses::ArmPoseStep,
+                   ProbeArmPoses::ArmPresetsStep>;
 
   struct Step;
 
