@@ -12,12 +12,14 @@ std::string ProbeProcess::path() {
   return std::string(build ? build : ".") + "/zemro-probe";
 }
 
-int ProbeProcess::run(const std::string& script, std::vector<nlohmann::json>& out) {
-  TempDir dir;
+int ProbeProcess::run(const std::string& script, std::vector<nlohmann::json>& out,
+                      const std::string& user_data) {
+  TempDir dir(user_data.empty());
   const std::string file = dir.file("script.json");
   std::ofstream(file) << script;
-  const std::string cmd =
-      "'" + path() + "' --seed 1 '" + file + "' > '" + dir.file("out") + "' 2> '" + dir.file("err") + "'";
+  const std::string home = user_data.empty() ? "" : "XDG_DATA_HOME='" + user_data + "' ";
+  const std::string cmd = home + "'" + path() + "' --seed 1 '" + file + "' > '" + dir.file("out") + "' 2> '" +
+                          dir.file("err") + "'";
   const int status = std::system(cmd.c_str());
   std::ifstream in(dir.file("out"));
   for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line, nullptr, false));

@@ -9,8 +9,10 @@ class ProbeProcess {
   /// The probe in the build folder named by ZEMRO_BUILD_DIR (else the current one).
   static std::string path();
   /// Runs `script` with seed 1 and appends each line of its stdout, parsed, to `out`. Returns
-  /// the probe's exit code, -1 when it did not exit normally.
-  static int run(const std::string& script, std::vector<nlohmann::json>& out);
+  /// the probe's exit code, -1 when it did not exit normally. The probe's user data home is a
+  /// fresh folder, or `user_data` when given (so that runs can share one).
+  static int run(const std::string& script, std::vector<nlohmann::json>& out,
+                 const std::string& user_data = "");
 
   /// What one run gave: the exit code (-1 when it did not exit normally), every line of stdout
   /// parsed, and stderr as it was.

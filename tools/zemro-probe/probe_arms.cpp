@@ -10,6 +10,7 @@
 #include "game/weapons/weapon_pickup.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
+#include "probe_arm_poses.h"
 #include "probe_session.h"
 
 using Record = ProbeOutput::Record;
@@ -43,6 +44,7 @@ void ProbeArms::add_sample(const Player& p, Record& r) {
     arms["holder"] = h;
     arms["visible"] = p.holder->is_visible();
   }
+  ProbeArmPoses::add_arms_sample(p, arms);
   r["arms"] = arms;
 }
 

@@ -97,6 +97,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeEditor::EditorStep>("editor"),
       row<ProbeEditor::PressStep>("press"),
       row<ProbeMenu::Ui>("ui"),
+      row<ProbeArmPoses::ArmPoseStep>("arm_pose"),
+      row<ProbeArmPoses::ArmPresetsStep>("arm_presets"),
   };
   return kinds;
 }

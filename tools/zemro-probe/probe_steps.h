@@ -11,6 +11,7 @@
 #include "game/core/gun_build.h"
 #include "game/health/ragdoll_physiology.h"
 #include "game/modes/sandbox_setup.h"
+#include "probe_arm_poses.h"
 #include "probe_cover.h"
 #include "probe_lan.h"
 #include "probe_editor.h"
@@ -514,7 +515,7 @@ class ProbeSteps {
       ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
       ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
       ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog, ProbeEditor::EditorStep, ProbeEditor::PressStep,
-      ProbeMenu::Ui>;
+      ProbeMenu::Ui, ProbeArmPoses::ArmPoseStep, ProbeArmPoses::ArmPresetsStep>;
 
   struct Step;
 

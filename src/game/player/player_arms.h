@@ -6,6 +6,7 @@
 
 #include "game/core/layers.h"
 #include "game/core/weapon_record.h"
+#include "platform/math/transform3d.h"
 #include "platform/scene/handle.h"
 
 class MeshInstance3D;
@@ -14,6 +15,7 @@ class Player;
 class RigidBody;
 class SpatialNode;
 class SphereShape;
+struct ArmPose;
 class ViewArms;
 class WeaponPickup;
 
@@ -105,6 +107,11 @@ class PlayerArms {
   std::optional<glm::vec3> muzzle() const;
   /// The first-person view, every frame.
   void view(float delta, float rdelta);
+  /// The hand pose for the gun in hand: its active preset unless the arms calibrate, else its
+  /// built-in pose; null for neither. Sets `pose_from`.
+  const ArmPose* _hand_pose(const WeaponRecord& w, const glm::vec3& hip, const glm::vec3& hip_turn);
+  /// The eye offset of a pose at the hip, faded out by the aim: identity without one.
+  static Transform3D eye_offset(const ArmPose* pose, float ads);
   /// The view with the katana in hand: the swing model's pose, swayed and bobbed, with the
   /// hands on its hilt.
   void _katana_view(float delta, float rdelta);
@@ -146,6 +153,10 @@ class PlayerArms {
   std::shared_ptr<SphereShape> _wall_q;
   /// The hip position the view used last.
   glm::vec3 _hip = WeaponRecord::DEFAULT_HIP;
+  /// Where the hand pose of the last view came from: the gun's active preset, its built-in
+  /// pose, or none (the hands on the model's markers, or the katana).
+  enum class PoseSource { NONE, TABLE, PRESET };
+  PoseSource pose_from = PoseSource::NONE;
   /// What is carried, or none.
   Handle<RigidBody> grabbed;
   /// The grab point in the carried body's own space.

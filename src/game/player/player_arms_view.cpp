@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/player/arm_poses.h"
+#include "game/player/arm_presets.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
 #include "game/player/view_arms.h"
@@ -60,6 +62,25 @@ void PlayerArms::check_wall() {
   if (_wall_want > 0.0f && wall == 0.0f) _wall_up = r.normal.y > 0.6f;
 }
 
+const ArmPose* PlayerArms::_hand_pose(const WeaponRecord& w, const glm::vec3& hip,
+                                      const glm::vec3& hip_turn) {
+  const ArmPose* pose = arms ? arms->by_hand(w, hip, glm::degrees(hip_turn)) : ArmPoses::find(w.id);
+  pose_from = pose ? PoseSource::TABLE : PoseSource::NONE;
+  if (arms && arms->calibrate) return pose;
+  if (const ArmPose* own = ArmPresets::pose_for(w.name)) {
+    pose_from = PoseSource::PRESET;
+    return own;
+  }
+  return pose;
+}
+
+Transform3D PlayerArms::eye_offset(const ArmPose* pose, float ads) {
+  if (!pose || !pose->eye) return Transform3D();
+  const Transform3D e(Basis::from_euler(glm::radians(glm::vec3(pose->eye_rot.value_or(glm::dvec3(0.0))))),
+                      glm::vec3(*pose->eye));
+  return Transform3D().interpolate_with(e.inverse(), 1.0f - std::clamp(ads, 0.0f, 1.0f));
+}
+
 void PlayerArms::view(float delta, float rdelta) {
   if (!p.holder) return;
   // 1., 2.
@@ -88,11 +109,19 @@ void PlayerArms::view(float delta, float rdelta) {
       bolt->set_rotation({0.0f, 0.0f, -1.2f * k});
     }
   }
-  // 5., 6. Hold: the hip and the aimed point (the gun's record holds the hip turn in radians).
-  const glm::vec3 hip = w.hip.value_or(WeaponRecord::DEFAULT_HIP);
-  const glm::vec3 hip_turn{0.0f, w.hip_turn.value_or(0.0f), 0.0f};
+  // 5. Hold: the hip and its turn (radians) from the hand pose, else from the gun's record.
+  glm::vec3 hip = w.hip.value_or(WeaponRecord::DEFAULT_HIP);
+  glm::vec3 hip_turn{0.0f, w.hip_turn.value_or(0.0f), 0.0f};
+  const ArmPose* pose = _hand_pose(w, hip, hip_turn);
+  if (pose) {
+    hip = glm::vec3(pose->hip);
+    hip_turn = glm::radians(glm::vec3(pose->hip_rot));
+  }
   _hip = hip;
-  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z)};
+  // 6. Aimed, the gun's origin lies on the sight line at the pose's aimed distance.
+  const float aim_z =
+      pose && pose->aim ? float(pose->aim->gun.z) : w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z);
+  const glm::vec3 aimed{0.0f, w.aim_y, aim_z};
   glm::vec3 pos = glm::mix(hip, aimed, p.ads);
   // 7. Bob, sway, kick.
   pos += glm::vec3(std::sin(bob_t) * 0.012f, -std::abs(std::cos(bob_t)) * 0.012f, 0.0f) *
@@ -125,13 +154,15 @@ void PlayerArms::view(float delta, float rdelta) {
                                    -sway.x * 2.0f + wv * 0.25f,
                                    -sway.x * 3.0f + dip * 0.4f + k * 0.15f + wv * 0.3f) +
                          hip_turn * (1.0f - p.ads));
-  // 11. No hand pose gives an eye offset: the arms sit in the camera's frame.
+  // 11. A pose's eye moves the gun and the arms as seen from it, less as the aim goes in.
+  const Transform3D eye = eye_offset(pose, p.ads);
+  if (pose && pose->eye) p.holder->set_transform(eye * p.holder->transform());
   // 12. The arms on the model.
   if (arms) {
-    arms->set_transform(Transform3D());
+    arms->set_transform(eye);
     const bool on = p.holder->is_visible();
     arms->set_visible(on);
-    if (on) arms->pose(model, mag_k, rdelta, p.ads, w.name);
+    if (on) arms->pose(model, mag_k, rdelta, p.ads, w.name, pose);
   }
   // 13. The flash and its light at the muzzle; the light dies in 0.05 s.
   if (mz) {
@@ -146,6 +177,7 @@ void PlayerArms::view(float delta, float rdelta) {
 }
 
 void PlayerArms::_katana_view(float delta, float rdelta) {
+  pose_from = PoseSource::NONE;
   SpatialNode* model = p.melee ? p.melee->model.get() : nullptr;
   if (p.melee && p.melee_on) {
     // 1. The swing runs ahead of the last tick by the time since it, as the camera does.

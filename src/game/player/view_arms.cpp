@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "game/core/block_mesh.h"
+#include "game/core/weapon_record.h"
+#include "game/player/arm_poses.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
 
@@ -53,24 +55,24 @@ ViewArms::ViewArms() : SpatialNode("Arms") {
   }
 }
 
-void ViewArms::pose(const SpatialNode* model, float mag_k, float delta, float aim, const std::string& gun) {
-  // Contact fitting settles at once for the blocks; aim and gun name pick hand poses, which
-  // the blocks do not have.
+void ViewArms::pose(const SpatialNode* model, float mag_k, float delta, float aim, const std::string& gun,
+                    const ArmPose* p) {
+  // The blocks settle at once, and the gun's name picks nothing they could show.
   (void)delta;
-  (void)aim;
   (void)gun;
   for (int side = 0; side < 2; ++side) {
-    const SpatialNode* at = marker_of(model, side);
+    Transform3D hx;
+    bool laid = false;
+    if (model && p) {
+      hx = _by_pose(*model, *p, side, aim);
+      laid = true;
+    } else {
+      laid = _on_marker(model, side, hx);
+    }
     MeshInstance3D* hand = hands[size_t(side)];
-    hand->set_visible(at != nullptr);
-    forearms[size_t(side)]->set_visible(at != nullptr);
-    if (!at) continue;
-    const Transform3D local = global_transform().affine_inverse() * at->global_transform();
-    // On a gun the left hand wraps the grip from the left; on a hilt both close round it.
-    const auto* kind = std::get_if<std::string>(&at->get_meta("kind"));
-    const bool hilt = kind && kind->starts_with("hilt");
-    const glm::vec3 off = hilt ? glm::vec3(0.0f) : glm::vec3(side == 1 ? -0.02f : 0.0f, -0.01f, 0.0f);
-    Transform3D hx(local.basis.orthonormalized(), local.xform(off));
+    hand->set_visible(laid);
+    forearms[size_t(side)]->set_visible(laid);
+    if (!laid) continue;
     // Over a reload the left hand goes to the magazine and back.
     const auto* hold = side == 1 && model && mag_k > 0.0f
                            ? dynamic_cast<const SpatialNode*>(model->get_node("Mag/MagHold"))
@@ -80,6 +82,38 @@ void ViewArms::pose(const SpatialNode* model, float mag_k, float delta, float ai
     hand->set_transform(hx);
     _reach(side);
   }
+}
+
+const ArmPose* ViewArms::by_hand(const WeaponRecord& w, const glm::vec3& hip,
+                                 const glm::vec3& hip_rot_deg) const {
+  // The hip placement seeds a pose of its own only in calibration, which the blocks lack.
+  (void)hip;
+  (void)hip_rot_deg;
+  return ArmPoses::find(w.id);
+}
+
+Transform3D ViewArms::_by_pose(const SpatialNode& model, const ArmPose& p, int side, float aim) const {
+  const auto placed = [](const ArmPose::Hand& h) {
+    return Transform3D(Basis::from_euler(glm::radians(glm::vec3(h.rot))), glm::vec3(h.pos));
+  };
+  Transform3D t = placed(p.hands[size_t(side)]);
+  // Positions lerp and turns slerp toward the aimed stance.
+  if (p.aim && aim > 0.0f) t = t.interpolate_with(placed(p.aim->hands[size_t(side)]), std::min(aim, 1.0f));
+  const Transform3D local = global_transform().affine_inverse() * model.global_transform();
+  const Transform3D hx = local * t;
+  return Transform3D(hx.basis.orthonormalized(), hx.origin);
+}
+
+bool ViewArms::_on_marker(const SpatialNode* model, int side, Transform3D& out) const {
+  const SpatialNode* at = marker_of(model, side);
+  if (!at) return false;
+  const Transform3D local = global_transform().affine_inverse() * at->global_transform();
+  // On a gun the left hand wraps the grip from the left; on a hilt both close round it.
+  const auto* kind = std::get_if<std::string>(&at->get_meta("kind"));
+  const bool hilt = kind && kind->starts_with("hilt");
+  const glm::vec3 off = hilt ? glm::vec3(0.0f) : glm::vec3(side == 1 ? -0.02f : 0.0f, -0.01f, 0.0f);
+  out = Transform3D(local.basis.orthonormalized(), local.xform(off));
+  return true;
 }
 
 void ViewArms::_reach(int side) {

@@ -18,6 +18,7 @@
 #include "game/modes/level.h"
 #include "game/modes/map_pieces.h"
 #include "game/modes/zemro_spawner.h"
+#include "game/player/arm_presets.h"
 #include "game/player/arsenal.h"
 #include "game/player/player.h"
 #include "game/player/workbench.h"
@@ -204,6 +205,9 @@ void Main::_build_arena(const std::optional<MapRecord>& map) {
 }
 
 void Main::_build_player() {
+  // The hands hold each gun by the user's active pose from the first frame, whichever view
+  // opened the session.
+  ArmPresets::load_saved();
   auto p = std::make_unique<Player>();
   p->set_name("Player");
   p->arms_view = GameSettings::play_as == GameSettings::PLAY_AS_ARMS && lan_mode == LanMode::SOLO &&

@@ -428,6 +428,8 @@ TEST_F(WorkbenchSession, NoChangeOrCancelHandsNothingOverAndWritesNothing) {
 }
 
 TEST_F(WorkbenchSession, AnApplyWhoseWriteFailsSaysSoAfterItsOwnLine) {
+  // The session made the data folder when it read the arm presets.
+  std::filesystem::remove_all(temp.path() + "/zemro-sandbox");
   std::ofstream(temp.path() + "/zemro-sandbox") << "a plain file where the data folder should be";
   bench->open_on(PISTOL);
   bench->pick("sight", "dot");
