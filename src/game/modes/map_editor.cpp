@@ -9,6 +9,7 @@
 #include "game/core/layers.h"
 #include "game/core/ui_style.h"
 #include "game/modes/custom_level.h"
+#include "game/modes/day_sky.h"
 #include "game/modes/map_pieces.h"
 #include "game/modes/map_store.h"
 #include "platform/render/camera_3d.h"
@@ -33,8 +34,6 @@
 namespace {
 // Daylight: a light grey sky lighting the scene, filmic tones, the sun as in play.
 constexpr float AMBIENT_ENERGY = 0.7f;
-constexpr float GL_EXPOSURE = 0.55f;  // the compatibility renderer draws brighter
-const glm::vec3 SUN_ROTATION{glm::radians(-52.0f), glm::radians(-35.0f), 0.0f};
 constexpr float SUN_ENERGY = 0.9f;
 constexpr float SHADOW_DISTANCE = 120.0f;  // m, the whole of a large arena from far up
 // The preview: unshaded, see-through green.
@@ -121,22 +120,11 @@ void MapEditor::on_enter_tree() {
 }
 
 void MapEditor::_build_environment() {
-  auto env = std::make_shared<Environment>();
-  env->background = Environment::Background::SKY;
-  env->sky_top = {0.78f, 0.8f, 0.83f};
-  env->sky_horizon = {0.86f, 0.87f, 0.88f};
-  env->ground_horizon = {0.8f, 0.8f, 0.8f};
-  env->ground_bottom = {0.5f, 0.5f, 0.5f};
-  env->ambient_energy = AMBIENT_ENERGY;
-  env->tone_map = Environment::ToneMap::FILMIC;
-  env->exposure = GameSettings::running_renderer() == GameSettings::RENDERER_OPENGL ? GL_EXPOSURE : 1.0f;
-  env->ssao_enabled = false;
-  env->ssil_enabled = false;
-  env->fog_enabled = false;
+  std::shared_ptr<Environment> env = DaySky::environment(AMBIENT_ENERGY);
   world3d()->service<RenderWorld>().set_environment(env);
 
   auto* sun = make_child<DirectionalLight3D>("Sun");
-  sun->set_rotation(SUN_ROTATION);
+  sun->set_rotation(DaySky::SUN_ROTATION);
   sun->energy = SUN_ENERGY;
   sun->shadow_enabled = !GameSettings::phone;
   sun->shadow_max_distance = SHADOW_DISTANCE;

@@ -14,6 +14,7 @@
 #include "game/modes/battle.h"
 #include "game/modes/cemetery.h"
 #include "game/modes/custom_level.h"
+#include "game/modes/day_sky.h"
 #include "game/modes/halloween_mode.h"
 #include "game/modes/level.h"
 #include "game/modes/map_pieces.h"
@@ -159,15 +160,7 @@ std::optional<MapRecord> Main::_decide_map() const {
 }
 
 void Main::_build_day_environment() {
-  auto env = std::make_shared<Environment>();
-  env->background = Environment::Background::SKY;
-  env->sky_top = {0.78f, 0.8f, 0.83f};
-  env->sky_horizon = {0.86f, 0.87f, 0.88f};
-  env->ground_horizon = {0.8f, 0.8f, 0.8f};
-  env->ground_bottom = {0.5f, 0.5f, 0.5f};
-  env->ambient_energy = AMBIENT_ENERGY;
-  env->tone_map = Environment::ToneMap::FILMIC;
-  env->exposure = GameSettings::running_renderer() == GameSettings::RENDERER_OPENGL ? GL_EXPOSURE : 1.0f;
+  std::shared_ptr<Environment> env = DaySky::environment(AMBIENT_ENERGY);
   env->ssao_enabled = GameSettings::ssao;
   env->ssao_radius = SSAO_RADIUS;
   env->ssao_intensity = SSAO_INTENSITY;
@@ -180,7 +173,7 @@ void Main::_build_day_environment() {
   world3d()->service<RenderWorld>().set_environment(env);
 
   auto* sun = make_child<DirectionalLight3D>("Sun");
-  sun->set_rotation(SUN_ROTATION);
+  sun->set_rotation(DaySky::SUN_ROTATION);
   sun->energy = 0.9f;
   sun->color = {1.0f, 0.97f, 0.92f};
   sun->angular_size_deg = 1.5f;

@@ -69,16 +69,12 @@ class Main : public SpatialNode, public ModeHost {
   static constexpr float CROWD_FLOOR_TOLERANCE = 0.1f;
   // Day lighting.
   static constexpr float AMBIENT_ENERGY = 0.65f;
-  /// The compatibility renderer draws brighter; its exposure is lowered.
-  static constexpr float GL_EXPOSURE = 0.55f;
   static constexpr float SSAO_RADIUS = 1.0f;
   static constexpr float SSAO_INTENSITY = 2.0f;
   static constexpr float SSIL_RADIUS = 4.0f;
   static constexpr float SSIL_INTENSITY = 0.8f;
   inline static const glm::vec3 FOG_COLOR{0.85f, 0.86f, 0.88f};
   static constexpr float FOG_DENSITY = 0.004f;
-  /// The sun turned -52 degrees about X and -35 about Y.
-  inline static const glm::vec3 SUN_ROTATION{-0.907571f, -0.610865f, 0.0f};
   inline static const glm::vec3 TORCH_OFFSET{0.18f, -0.12f, 0.0f};
   inline static const glm::vec3 BATTLE_PARK{0.0f, -40.0f, 0.0f};
 
