@@ -161,6 +161,9 @@ std::shared_ptr<Image> Blood::_make_hole() {
       }
     }
   }
+  // A 7 cm hole is two or three pixels across at 10 m: averaged down, its black core would fade
+  // into the wall; kept at its peak it stays a dark dot.
+  img->mips_keep_peak = true;
   return img;
 }
 

@@ -1,23 +1,35 @@
 #include "platform/scene/tween.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/scene/node.h"
 
 namespace {
 constexpr double kPiD = 3.14159265358979323846;
+// A drawn-once tween is held at this share of its run until its first frame: half way through,
+// a linear fade still shows half its opacity or energy, whatever the frame rate.
+constexpr double FIRST_FRAME_SHARE = 0.5;
 
 // Each curve as an ease-in of t in [0, 1]; the other easings are built from it.
 double ease_in(double t, TransitionType trans) {
   switch (trans) {
-    case TransitionType::LINEAR: return t;
-    case TransitionType::SINE: return 1.0 - std::cos(t * kPiD * 0.5);
-    case TransitionType::QUAD: return t * t;
-    case TransitionType::CUBIC: return t * t * t;
-    case TransitionType::QUART: return t * t * t * t;
-    case TransitionType::QUINT: return t * t * t * t * t;
-    case TransitionType::EXPO: return t <= 0 ? 0.0 : std::pow(2.0, 10.0 * (t - 1.0));
-    case TransitionType::CIRC: return 1.0 - std::sqrt(std::max(0.0, 1.0 - t * t));
+    case TransitionType::LINEAR:
+      return t;
+    case TransitionType::SINE:
+      return 1.0 - std::cos(t * kPiD * 0.5);
+    case TransitionType::QUAD:
+      return t * t;
+    case TransitionType::CUBIC:
+      return t * t * t;
+    case TransitionType::QUART:
+      return t * t * t * t;
+    case TransitionType::QUINT:
+      return t * t * t * t * t;
+    case TransitionType::EXPO:
+      return t <= 0 ? 0.0 : std::pow(2.0, 10.0 * (t - 1.0));
+    case TransitionType::CIRC:
+      return 1.0 - std::sqrt(std::max(0.0, 1.0 - t * t));
     case TransitionType::BACK: {
       const double s = 1.70158;
       return t * t * ((s + 1.0) * t - s);
@@ -31,8 +43,10 @@ double Tween::ease(double t, TransitionType trans, EaseType e) {
   if (t <= 0) return 0.0;
   if (t >= 1) return 1.0;  // exact ends, whatever rounding the curve has
   switch (e) {
-    case EaseType::IN: return ease_in(t, trans);
-    case EaseType::OUT: return 1.0 - ease_in(1.0 - t, trans);
+    case EaseType::IN:
+      return ease_in(t, trans);
+    case EaseType::OUT:
+      return 1.0 - ease_in(1.0 - t, trans);
     case EaseType::IN_OUT:
       return t < 0.5 ? 0.5 * ease_in(2.0 * t, trans) : 1.0 - 0.5 * ease_in(2.0 - 2.0 * t, trans);
     case EaseType::OUT_IN:
@@ -55,28 +69,27 @@ Tween& Tween::add(std::function<void(double)> apply, double duration) {
 }
 
 Tween& Tween::tween_float(std::function<void(float)> set, float from, float to, double duration) {
-  return add([set = std::move(set), from, to](double k) { set(float(from + (to - from) * k)); },
-             duration);
+  return add([set = std::move(set), from, to](double k) { set(float(from + (to - from) * k)); }, duration);
 }
 
-Tween& Tween::tween_vec3(std::function<void(glm::vec3)> set, glm::vec3 from, glm::vec3 to,
-                         double duration) {
-  return add([set = std::move(set), from, to](double k) { set(from + (to - from) * float(k)); },
-             duration);
+Tween& Tween::tween_vec3(std::function<void(glm::vec3)> set, glm::vec3 from, glm::vec3 to, double duration) {
+  return add([set = std::move(set), from, to](double k) { set(from + (to - from) * float(k)); }, duration);
 }
 
-Tween& Tween::tween_vec4(std::function<void(glm::vec4)> set, glm::vec4 from, glm::vec4 to,
-                         double duration) {
-  return add([set = std::move(set), from, to](double k) { set(from + (to - from) * float(k)); },
-             duration);
+Tween& Tween::tween_vec4(std::function<void(glm::vec4)> set, glm::vec4 from, glm::vec4 to, double duration) {
+  return add([set = std::move(set), from, to](double k) { set(from + (to - from) * float(k)); }, duration);
 }
 
-Tween& Tween::tween_interval(double duration) { return add(nullptr, duration); }
+Tween& Tween::tween_interval(double duration) {
+  return add(nullptr, duration);
+}
 
 Tween& Tween::tween_callback(std::function<void()> fn) {
-  return add([fn = std::move(fn)](double k) {
-    if (k >= 1.0 && fn) fn();
-  }, 0.0);
+  return add(
+      [fn = std::move(fn)](double k) {
+        if (k >= 1.0 && fn) fn();
+      },
+      0.0);
 }
 
 Tween& Tween::set_trans(TransitionType t) {
@@ -121,13 +134,42 @@ Tween& Tween::set_in_tick(bool on) {
   return *this;
 }
 
+Tween& Tween::set_drawn_once(bool on) {
+  drawn_once_ = on;
+  return *this;
+}
+
 Tween& Tween::bind_node(const Node* node) {
   bound_ = node != nullptr;
   bound_node_ = Handle<Node>(node);
   return *this;
 }
 
-void Tween::kill() { killed_ = true; }
+void Tween::kill() {
+  killed_ = true;
+}
+
+double Tween::length() const {
+  double total = 0;
+  for (size_t i = 0; i < steps_.size();) {
+    double group = 0;
+    size_t end = i + 1;
+    while (end < steps_.size() && steps_[end].with_previous) ++end;
+    for (size_t j = i; j < end; ++j) group = std::max(group, steps_[j].delay + steps_[j].duration);
+    total += group;
+    i = end;
+  }
+  return total;
+}
+
+bool Tween::advance_drawn_once(double now) {
+  double age = std::max(0.0, now - made_at_);
+  if (frames_seen_ == 0) age = std::min(age, length() * FIRST_FRAME_SHARE);
+  ++frames_seen_;
+  const double dt = std::max(0.0, age - ran_);
+  ran_ += dt;
+  return advance(dt);
+}
 
 bool Tween::can_run(bool paused) const {
   if (bound_) {
