@@ -24,6 +24,7 @@
 #include "game/shell/sfx.h"
 #include "game/touch/touch_controls.h"
 #include "game/weapons/arsenal.h"
+#include "game/weapons/grenade.h"
 #include "game/weapons/workbench.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_stream.h"
@@ -63,6 +64,7 @@ void Main::on_enter_tree() {
   }
   if (auto* rw = world3d()->find_service<RenderWorld>()) _environment = rw->environment();
   _build_arena(_decide_map());
+  _prepare_looks();
   _build_player();
   hud = add_child(std::make_unique<Hud>(this));
   ai_debug = make_child<AiDebug>();
@@ -138,6 +140,13 @@ nlohmann::json Main::_decide_map() const {
   const auto map = s->game.find("map");
   // A map from a peer that is not a record counts as none.
   return map != s->game.end() && map->is_object() ? *map : nlohmann::json();
+}
+
+void Main::_prepare_looks() {
+  RenderWorld* rw = world3d()->find_service<RenderWorld>();
+  if (!rw) return;
+  Blood::get().prepare_looks(*rw);
+  Grenade::prepare_looks(*rw);
 }
 
 void Main::_build_day_environment() {
