@@ -1,11 +1,18 @@
 // Death.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "game/health/anatomy.h"
 #include "game/health/ragdoll_physiology.h"
 #include "game/shell/game.h"
+
+namespace {
+// The death line counts whole seconds alive: a life that ends within half a tick of a whole
+// second has lived it (the float tick length is not exactly 1/120 s).
+constexpr double AGE_SLACK_S = 0.5 / 120.0;
+}  // namespace
 
 void RagdollPhysiology::_die(int part) {
   if (is_dead()) return;
@@ -18,7 +25,7 @@ void RagdollPhysiology::_die(int part) {
   if (death_cause.empty()) death_cause = "TRAUMA";
 
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, " (%ds)", int(_age));
+  std::snprintf(seconds, sizeof seconds, " (%ds)", int(std::floor(_age + AGE_SLACK_S)));
   Game& game = Game::get();
   game.log_event(tag() + " died - " + death_cause + seconds);
   game.record_danger(center(), 6.5f, 1.0f, 32.0f, "fatality");
