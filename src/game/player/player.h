@@ -100,6 +100,9 @@ class Player : public CharacterBody,
   static constexpr float HEAD_ROOM = 0.18f;
   static constexpr float HEAD_Y = 1.62f;    ///< m, the eye pivot above the feet, standing
   static constexpr float CAM_NEAR = 0.03f;  ///< m
+  /// The widest window the near plane's reach is reckoned for (width / height): its corners lie
+  /// farthest from the eye, and what of the own body comes nearer than they may be cut open.
+  static constexpr float WIDEST_ASPECT = 21.0f / 9.0f;
   /// The render layer a body hides from its own eye (bit 12).
   static constexpr uint32_t HIDE_LAYER = 1u << 12;
   /// Looking never takes the pitch past this (rad).
@@ -404,6 +407,8 @@ class Player : public CharacterBody,
   /// Brings the camera onto the held gun's sight by the aim weight, and hides the gun and the
   /// arms from the own eye while scoped (player_sight.cpp).
   void _sight_camera();
+  /// The own body's parts that the eye is in or too near for the near plane are hidden from it.
+  void _clear_eye();
   // The driven body (player_body_drive.cpp).
   void _spawn_body();
   void _arm_body();

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
@@ -23,6 +24,10 @@ class PlayerBody : public ActiveRagdoll {
  public:
   /// The render layer a body hides from its own eye (bit 12).
   static constexpr uint32_t HIDE_LAYER = 1u << 12;
+  /// Off its feet (knocked flat, falling, getting up) the eye rests 13 to 14 cm from the own
+  /// chest, which then fills half the view as a few flat faces: nearer than this (m) a part is
+  /// hidden from the own eye. On its feet the chest comes no nearer than 9 cm, looking down.
+  static constexpr float DOWN_CLEARANCE = 0.16f;
   /// m of the eye's aim ray.
   static constexpr float AIM_FAR = 150.0f;
   /// The eye in the head part's frame.
@@ -119,6 +124,14 @@ class PlayerBody : public ActiveRagdoll {
   static void show_looks(std::vector<HiddenLook>& kept);
   /// Makes the own head visible to the own camera again.
   void show_head();
+  /// Hides from the own eye each part but the head (hidden already) that holds the eye at `eye`
+  /// or has a look nearer to it than `near_reach` (m: where the camera's near plane would cut
+  /// the look open and show its inside), or than `DOWN_CLEARANCE` while the body is off its
+  /// feet; shows again what it hid once the eye is clear. Called every frame with the camera as
+  /// it is drawn, `fraction` of a tick on.
+  void hide_parts_at_eye(const glm::vec3& eye, float near_reach, double fraction);
+  /// The part is hidden from the own eye for being at it.
+  bool part_at_eye(int part) const { return !_eye_looks[size_t(part)].empty(); }
   /// The own head is hidden from the own camera.
   bool head_hidden() const { return !_head_looks.empty(); }
 
@@ -148,6 +161,8 @@ class PlayerBody : public ActiveRagdoll {
   std::optional<glm::vec3> _eye_ray(float reach, uint32_t mask, PhysicsBody** met = nullptr) const;
 
   std::vector<HiddenLook> _head_looks;
+  /// Per part, its looks hidden for being at the eye.
+  std::array<std::vector<HiddenLook>, PART_COUNT> _eye_looks;
   bool _up_asked = false;
   float _aim_held_t = 0.0f;
   mutable std::vector<const PhysicsBody*> _exclude;

@@ -10,6 +10,7 @@
 #include "game/health/blood.h"
 #include "game/modes/battle.h"
 #include "game/modes/kit_panel.h"
+#include "game/weapons/c4.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "game/weapons/weapon_pickup.h"
@@ -128,6 +129,51 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
   EXPECT_NE(std::find(own.begin(), own.end(), g), own.end());
   EXPECT_NE(std::find(own.begin(), own.end(), b->parts[R::CHEST]), own.end());
   EXPECT_EQ(r.p->shown_body(), b);
+}
+
+// The own eye sees no part of its body from inside or from nearer than its near plane reaches,
+// and off its feet none from nearer than DOWN_CLEARANCE: knocked flat by a C4 5 m ahead, the
+// chest the eye then rests on is hidden from it (still casting its shadow); on its feet,
+// looking down, nothing is; and what was hidden comes back once the eye is clear.
+TEST(PlayerBody, ThePartsAtTheEyeAreHiddenFromItWhileTheBodyLies) {
+  BodyRoom r;
+  PlayerBody* b = r.body();
+  ASSERT_NE(b, nullptr);
+  auto hidden_parts = [b] {
+    int n = 0;
+    for (int i = 0; i < R::PART_COUNT; ++i) n += b->part_at_eye(i);
+    return n;
+  };
+  auto frames = [&r](int n) {
+    for (int i = 0; i < n; ++i) r.frame(1.0 / 20);
+  };
+  r.p->set_look(0.0f, -Player::PITCH_LIMIT);
+  frames(20);
+  EXPECT_EQ(hidden_parts(), 0) << "on its feet, looking down at itself";
+
+  r.p->set_look(0.0f, 0.0f);
+  auto charge = std::make_unique<C4>();
+  charge->set_position({0.3f, 0.05f, -5.0f});
+  C4* c4 = r.scene.root()->add_child(std::move(charge));
+  c4->stick({0.3f, 0.0f, -5.0f}, {0, 1, 0}, nullptr);
+  frames(int((C4::FUSE_STUCK + 2.0f) * 20));
+  ASSERT_EQ(b->state, R::State::DOWN) << "knocked flat";
+  EXPECT_TRUE(b->part_at_eye(R::CHEST));
+  int looks = 0;
+  for (const auto& c : b->parts[R::CHEST]->children())
+    if (auto* m = dynamic_cast<MeshInstance3D*>(c.get()); m && m->is_visible()) {
+      ++looks;
+      EXPECT_EQ(r.p->cam->cull_mask & m->layers(), 0u);
+      EXPECT_TRUE(m->cast_shadow());
+    }
+  EXPECT_GT(looks, 0);
+
+  // The eye well clear of the body: the chest's looks are back on their own layers.
+  b->hide_parts_at_eye(b->parts[R::PELVIS]->global_position() + glm::vec3(0, 3, 0), 0.07f, 1.0);
+  EXPECT_EQ(hidden_parts(), 0);
+  for (const auto& c : b->parts[R::CHEST]->children())
+    if (auto* m = dynamic_cast<MeshInstance3D*>(c.get()); m && m->is_visible())
+      EXPECT_NE(r.p->cam->cull_mask & m->layers(), 0u);
 }
 
 // A controller that cannot run its updates makes no body: disabled (as the battle parks it) it
