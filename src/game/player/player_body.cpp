@@ -149,7 +149,7 @@ void PlayerBody::_drive(float dt) {
   glm::vec2 m = move;
   const float len = glm::length(m);
   if (!(len > 1e-4f) || !std::isfinite(len)) {
-    _v_des = glm::vec3(0.0f);
+    _v_des = _hold_velocity();
     return;
   }
   if (len > 1.0f) m /= len;
@@ -157,6 +157,15 @@ void PlayerBody::_drive(float dt) {
   const float v = crouch ? CROUCH_V : (sprint && ahead ? SPRINT_V : WALK_V);
   const float along = ahead ? -m.y * v : -std::min(m.y * v, BACK_V);
   _v_des = fwd * along + right * (m.x * v);
+}
+
+glm::vec3 PlayerBody::_hold_velocity() const {
+  const RigidBody* pelvis = parts[PELVIS];
+  if (!hold_at || !pelvis) return glm::vec3(0.0f);
+  const glm::vec3 off = horizontal(*hold_at - pelvis->global_position());
+  const float d = glm::length(off);
+  if (!(d > HOLD_SLACK)) return glm::vec3(0.0f);
+  return off * std::min(HOLD_RATE, HOLD_V / d);
 }
 
 std::string PlayerBody::jump() {

@@ -39,6 +39,12 @@ class PlayerBody : public ActiveRagdoll {
   static constexpr float CROUCH_RATE = 4.0f;  ///< crouch weight per second
   /// The crouch weight while walking crouched: a full crouch keeps the feet planted.
   static constexpr float CROUCH_WALK = 0.5f;
+  /// Holding a spot: nearer than HOLD_SLACK (m) the body just stands; farther it walks back at
+  /// HOLD_RATE times its offset per second, at most HOLD_V (m/s). A katana swing throws the
+  /// standing body 3 to 15 cm off its feet's place (the blade's and arms' swing pushes back on it).
+  static constexpr float HOLD_SLACK = 0.02f;
+  static constexpr float HOLD_RATE = 3.0f;
+  static constexpr float HOLD_V = 0.6f;
   /// m of the eye ray that finds a world gun for the left hand.
   static constexpr float PICK_REACH = 2.2f;
   /// The hands' pull to their grip points: N/m, N s/m, N at most.
@@ -89,6 +95,9 @@ class PlayerBody : public ActiveRagdoll {
   Hands want_hand;
   /// World points the hands are pulled to: right, then left (empty: none).
   std::vector<glm::vec3> melee_grip;
+  /// While set and no walking is asked, the body steps back toward this spot (world; x and z
+  /// count): what its own swing throws it off by, it takes back.
+  std::optional<glm::vec3> hold_at;
   /// Aim while lying; raise the gun while lying.
   bool aim_down = false;
   bool raise_lying = false;
@@ -147,6 +156,8 @@ class PlayerBody : public ActiveRagdoll {
  private:
   void _hide_head();
   void _hold_fixed();
+  /// The walk back to `hold_at` (m/s, horizontal), zero within HOLD_SLACK or without a spot.
+  glm::vec3 _hold_velocity() const;
 
  public:
   /// Moves every part (and the held gun) by the same offset, keeping the pose.

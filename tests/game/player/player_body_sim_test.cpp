@@ -603,4 +603,37 @@ TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
   ASSERT_NE(r.body()->gun.get(), nullptr);
 }
 
+// The cut across (LMB) with the katana in the body's hands: nine of them into the air leave the
+// body where it stood (each throws it a few cm, and it steps back), and one at a helmeted body
+// facing it 1.2 m ahead cuts the body where the swing passes its chest instead of glancing off
+// the helmet, as the blade lagging its swing did.
+TEST(PlayerBody, ACutAcrossReachesTheChestAndLeavesTheWielderWhereItStood) {
+  BodyRoom r;
+  r.p->blade_slot = true;
+  r.p->take_slot(true);
+  r.run(2.0);
+  ASSERT_EQ(r.p->_katana_joints.size(), 2u);
+  const glm::vec3 stood = r.body()->parts[R::PELVIS]->global_position();
+  for (int i = 0; i < 9; ++i) {
+    r.tap("fire");
+    r.run(1.0);
+  }
+  const glm::vec3 after = r.body()->parts[R::PELVIS]->global_position();
+  EXPECT_LT(glm::length(horizontal(after - stood)), 0.06f) << "nine swings carried the body off";
+  EXPECT_EQ(r.body()->state, R::State::STAND);
+
+  auto made = std::make_unique<ActiveRagdoll>();
+  made->helmet = true;
+  made->set_position(horizontal(stood) + glm::vec3(0.0f, 0.0f, -1.2f));
+  made->set_rotation({0.0f, kPi, 0.0f});  // facing the wielder
+  ActiveRagdoll* target = r.scene.root()->add_child(std::move(made));
+  r.run(1.0);
+  r.log.clear();
+  r.tap("fire");
+  r.run(1.0);
+  for (const std::string& line : r.log)
+    EXPECT_EQ(line.find("katana stopped by the helmet"), std::string::npos);
+  EXPECT_TRUE(target->is_dead() || target->health < target->max_health) << "the cut reached the body";
+}
+
 }  // namespace
