@@ -68,6 +68,28 @@ TEST(ZemroProbePlayer, ShotsLinesSamplesZonesDeathAndRespawn) {
   EXPECT_EQ(killed, 1);
   EXPECT_EQ(back, 1);
 
+  // Placing the player takes the gun up as a choice does: a reload under way and an empty
+  // magazine stay with the gun put down.
+  std::vector<json> placed;
+  ASSERT_EQ(
+      ProbeProcess::run(
+          R"({"arena": "flat", "specimens": 0, "play_as": "arms", "steps": [)"
+          R"( {"place_player": {"pos": [0, 0, 0], "gun": "Pistol"}}, {"wait": 0.2},)"
+          R"( {"set_player": {"field": "ammo", "value": 0}}, {"tap": {"action": "reload"}}, {"wait": 0.1},)"
+          R"( {"sample": {"who": "player", "every": 0}},)"
+          R"( {"place_player": {"pos": [1, 0, 0], "gun": "Pistol"}}, {"wait": 0.05},)"
+          R"( {"sample": {"who": "player", "every": 0}}]})",
+          placed),
+      0);
+  std::vector<json> player_samples;
+  for (const json& j : placed)
+    if (j.value("who", "") == "player") player_samples.push_back(j);
+  ASSERT_EQ(player_samples.size(), 2u);
+  EXPECT_GT(player_samples[0]["reloading"].get<double>(), 0.0) << "the reload is under way";
+  EXPECT_EQ(player_samples[0]["ammo"][0], 0);
+  EXPECT_EQ(player_samples[1]["reloading"].get<double>(), 0.0);
+  EXPECT_EQ(player_samples[1]["ammo"][0], 12);
+
   // A field the step does not know, or a value that does not fit it, stops the script.
   for (const char* bad :
        {R"({"field": "armour", "value": 1})", R"({"field": "c4s", "value": -2})",

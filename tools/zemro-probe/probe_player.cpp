@@ -169,7 +169,8 @@ void ProbePlayer::PlacePlayer::run(ProbeSession& s) const {
   p->place_at(pos);
   p->spawn_point = pos;
   p->set_look(yaw, pitch);
-  p->current = gun;
+  // Through equip, as a player's choice would: no reload carries over and the magazine is full.
+  p->equip(gun);
   if (melee) p->equip_melee(0);
   s.name_object("player", p);
   ProbePlayerCombat::watch(s, *p);

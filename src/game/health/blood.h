@@ -26,6 +26,7 @@ class InstancedMesh;
 class Material;
 class Node;
 class ProjectedDecal;
+class RenderWorld;
 class RigidBody;
 class Scene;
 class SpatialNode;
@@ -210,6 +211,9 @@ class Blood {
   /// The foot-print level a wetness takes.
   static int foot_level(float wet);
   const Textures& textures() const { return _tex; }
+  /// Lists the decal images and the mist's texture with `world`, so that a renderer has them on
+  /// the GPU before the first blood shows (the session calls it as it builds).
+  void prepare_looks(RenderWorld& world) const;
   /// The node everything hangs under in the main scene (made on demand; null without a scene).
   SpatialNode* node();
   /// The parent of decals that belong to no rigid body (null without a scene).

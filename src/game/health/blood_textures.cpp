@@ -8,6 +8,7 @@
 #include "game/health/blood.h"
 #include "platform/math/math_util.h"
 #include "platform/render/image.h"
+#include "platform/render/render_world.h"
 
 namespace {
 // A smooth 2D gradient noise in -1..1: two octaves of lattice gradients with a quintic fade,
@@ -94,6 +95,19 @@ void Blood::_make_textures() {
   _tex.soft_dot = _make_soft_dot();
 }
 
+void Blood::prepare_looks(RenderWorld& world) const {
+  auto decal = [&world](const std::shared_ptr<Image>& image) { world.prepare_decal_image(image); };
+  for (const auto& t : _tex.round) decal(t);
+  for (const auto& t : _tex.streak) decal(t);
+  decal(_tex.hole);
+  decal(_tex.wound);
+  for (const auto& t : _tex.run) decal(t);
+  for (const auto& t : _tex.hand) decal(t);
+  for (const auto& side : _tex.foot)
+    for (const auto& t : side) decal(t);
+  world.prepare_texture(_tex.soft_dot);
+}
+
 std::shared_ptr<Image> Blood::_make_splat(bool streak) {
   const int res = 128;
   const float fr = float(res);
@@ -161,6 +175,9 @@ std::shared_ptr<Image> Blood::_make_hole() {
       }
     }
   }
+  // A 7 cm hole is two or three pixels across at 10 m: averaged down, its black core would fade
+  // into the wall; kept at its peak it stays a dark dot.
+  img->mips_keep_peak = true;
   return img;
 }
 

@@ -478,10 +478,11 @@ class RagdollPhysiology : public RagdollBody {
   std::array<float, PART_COUNT> part_dmg{};
   /// Tissue integrity per part, 1 = whole; -1 where the part has no entry.
   std::array<float, PART_COUNT> integrity;
-  float _age = 0.0f;  ///< s alive
+  /// s alive; summed in double, so whole ticks make whole seconds and a long life does not drift.
+  double _age = 0.0;
   /// A brain or brainstem hit asks for an instant death.
   bool _pending_instant = false;
-  float _armor_logged = -1.0f;  ///< body age of the last armour-stop log line
+  double _armor_logged = -1.0;  ///< body age of the last armour-stop log line
   float tissue_mult = 1.0f;
   float shred_at = SHRED_AT;
   float bleed_mult = 1.0f;
@@ -493,7 +494,7 @@ class RagdollPhysiology : public RagdollBody {
   uint64_t _blow_frame = ~uint64_t(0);  ///< physics frame of the last blow (none yet)
   float _blow_stun = 0.0f;              ///< the strongest blow of that frame
   int64_t _grunt_ms = -100000;
-  float _torso_sliced = -99.0f;  ///< body age of the last torso cut
+  double _torso_sliced = -99.0;  ///< body age of the last torso cut
   /// Parts blown apart (hidden and replaced by gibs).
   std::array<bool, PART_COUNT> _blown{};
   /// Wobbling parts.

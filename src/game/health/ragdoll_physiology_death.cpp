@@ -1,11 +1,18 @@
 // Death.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "game/core/game.h"
 #include "game/health/anatomy.h"
 #include "game/health/ragdoll_physiology.h"
+
+namespace {
+// The death line counts whole seconds alive: a life that ends within half a tick of a whole
+// second has lived it (the float tick length is not exactly 1/120 s).
+constexpr double AGE_SLACK_S = 0.5 / 120.0;
+}  // namespace
 
 void RagdollPhysiology::_die(int part) {
   if (is_dead()) return;
@@ -19,7 +26,7 @@ void RagdollPhysiology::_die(int part) {
   if (death_cause == DeathCause::NONE) death_cause = DeathCause::TRAUMA;
 
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, " (%ds)", int(_age));
+  std::snprintf(seconds, sizeof seconds, " (%ds)", int(std::floor(_age + AGE_SLACK_S)));
   Game& game = Game::get();
   game.log_event(tag() + " died - " + std::string(name_of(death_cause)) + seconds);
   game.record_danger(center(), 6.5f, 1.0f, 32.0f, DangerZone::Type::FATALITY);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,6 +98,9 @@ class Player : public CharacterBody,
   static constexpr float KATANA_TURN_T = 60.0f;
   static constexpr float KATANA_I = 0.1f;
   static constexpr float KATANA_I_ROLL = 0.0004f;
+  /// m: a standing body carried farther than this off its swing's spot (a shove, a blast) takes
+  /// its new place instead of walking back; a swing itself throws it 15 cm at most.
+  static constexpr float SWING_SPOT_LOST = 0.4f;
 
   // The capsule (the player's collision layer `L_PLAYER`; it meets the arena, parts and props).
   static constexpr uint32_t LAYER = Layers::PLAYER;
@@ -108,6 +112,9 @@ class Player : public CharacterBody,
   static constexpr float HEAD_ROOM = 0.18f;
   static constexpr float HEAD_Y = 1.62f;    ///< m, the eye pivot above the feet, standing
   static constexpr float CAM_NEAR = 0.03f;  ///< m
+  /// The widest window the near plane's reach is reckoned for (width / height): its corners lie
+  /// farthest from the eye, and what of the own body comes nearer than they may be cut open.
+  static constexpr float WIDEST_ASPECT = 21.0f / 9.0f;
   /// The render layer a body hides from its own eye (bit 12).
   static constexpr uint32_t HIDE_LAYER = Layers::R_OWN_EYE_HIDDEN;
   /// Looking never takes the pitch past this (rad).
@@ -352,6 +359,8 @@ class Player : public CharacterBody,
   Handle<RigidBody> katana;
   /// The two hand joints of the physical katana.
   std::vector<Handle<Joint>> _katana_joints;
+  /// Where the body stood when its current run of swings began (world), or none.
+  std::optional<glm::vec3> _held_spot;
   /// Start in the "ARMS" embodiment (set by the creator before entering the scene).
   bool arms_view = false;
   /// The "ARMS" embodiment while active.
@@ -412,6 +421,8 @@ class Player : public CharacterBody,
   /// Brings the camera onto the held gun's sight by the aim weight, and hides the gun and the
   /// arms from the own eye while scoped (player_sight.cpp).
   void _sight_camera();
+  /// The own body's parts that the eye is in or too near for the near plane are hidden from it.
+  void _clear_eye();
   // The driven body (player_body_drive.cpp).
   void _spawn_body();
   void _arm_body();
@@ -421,6 +432,10 @@ class Player : public CharacterBody,
   WeaponPickup* _body_gun() const;
   // The physical katana (player_body_katana.cpp).
   void _katana_tick(float delta);
+  /// The spot the body holds while it stands swinging the katana (see `hold_at`), or none.
+  std::optional<glm::vec3> _swing_spot(const PlayerBody& b);
+  /// How fast (rad/s, world) the wanted katana rotation `wanted` turns over the next `delta` s.
+  glm::vec3 _katana_turn_rate(const glm::quat& wanted, float delta) const;
   // Picking up a world gun with the body (player_pickup.cpp).
   void _take_pickup(WeaponPickup* g);
   // Movement and the eye (player_move.cpp).

@@ -14,6 +14,7 @@
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/render/omni_light_3d.h"
 #include "platform/render/primitive_mesh.h"
+#include "platform/scene/scene.h"
 
 namespace {
 // The first-person models and arms fill the bottom of the view right before the eye: drawn
@@ -107,6 +108,7 @@ void PlayerArms::fired() {
     flash->set_transform(Transform3D(Basis(glm::mat3(scale)), flash->position()));
   }
   if (flash_light) flash_light->energy = LIGHT_ENERGY;
+  if (const Scene* s = p.scene()) _flash_at = s->game_time();
 }
 
 void PlayerArms::threw() {

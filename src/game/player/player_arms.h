@@ -56,6 +56,9 @@ class PlayerArms {
   static constexpr float LIGHT_RANGE = 6.0f;
   static constexpr float LIGHT_ENERGY = 3.0f;
   static constexpr float LIGHT_FALL = 60.0f;
+  /// Share of the light's energy that the first frame after a shot keeps at least: the flash
+  /// lives 0.05 s, less than a frame at 20 frames a second, and must still be seen once.
+  static constexpr float FLASH_FIRST_FRAME = 0.5f;
   /// The wall cast: sphere radius (m), layers, reach beyond the muzzle (m), depth of a full
   /// block (m).
   static constexpr float WALL_RADIUS = 0.05f;
@@ -115,6 +118,8 @@ class PlayerArms {
   /// The view with the katana in hand: the swing model's pose, swayed and bobbed, with the
   /// hands on its hilt.
   void _katana_view(float delta, float rdelta);
+  /// The real time (s) the flash's light falls for in this frame of `rdelta` s.
+  float _flash_fall_time(float rdelta);
   /// The grab input: lets go of what is carried, or takes what the ray meets.
   void grab();
   void drop();
@@ -138,6 +143,8 @@ class PlayerArms {
   std::array<SpatialNode*, GUNS> muzzles{};
   MeshInstance3D* flash = nullptr;
   OmniLight3D* flash_light = nullptr;
+  /// Game time of the last shot whose flash no frame has shown yet (s), or -1.
+  double _flash_at = -1.0;
   /// Model kick 0..1 after a shot, a throw or a draw.
   float kick = 0.0f;
   /// Model sway from view turning.

@@ -171,9 +171,21 @@ void PlayerArms::view(float delta, float rdelta) {
     if (flash_light) flash_light->set_global_position(at);
   }
   if (flash_light) {
-    flash_light->energy = std::max(0.0f, flash_light->energy - LIGHT_FALL * rdelta);
+    flash_light->energy = std::max(0.0f, flash_light->energy - LIGHT_FALL * _flash_fall_time(rdelta));
     if (flash && flash_light->energy <= 0.0f) flash->set_visible(false);
   }
+}
+
+float PlayerArms::_flash_fall_time(float rdelta) {
+  if (_flash_at < 0.0) return rdelta;
+  // The first frame after a shot: the light has fallen for the real time since the shot's tick
+  // (not the whole frame before it), and keeps enough of itself to be seen.
+  const Scene* s = p.scene();
+  const double scale = s ? std::max(s->time_scale(), 0.05) : 1.0;
+  const float since = s ? float((s->game_time() - _flash_at) / scale) : rdelta;
+  _flash_at = -1.0;
+  const float most = LIGHT_ENERGY * (1.0f - FLASH_FIRST_FRAME) / LIGHT_FALL;
+  return std::clamp(std::min(since, rdelta), 0.0f, most);
 }
 
 void PlayerArms::_katana_view(float delta, float rdelta) {

@@ -8,6 +8,7 @@
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/scene.h"
 
 namespace {
@@ -148,7 +149,7 @@ void PlayerBody::_drive(float dt) {
   glm::vec2 m = move;
   const float len = glm::length(m);
   if (!(len > 1e-4f) || !std::isfinite(len)) {
-    _v_des = glm::vec3(0.0f);
+    _v_des = _hold_velocity();
     return;
   }
   if (len > 1.0f) m /= len;
@@ -156,6 +157,15 @@ void PlayerBody::_drive(float dt) {
   const float v = crouch ? CROUCH_V : (sprint && ahead ? SPRINT_V : WALK_V);
   const float along = ahead ? -m.y * v : -std::min(m.y * v, BACK_V);
   _v_des = fwd * along + right * (m.x * v);
+}
+
+glm::vec3 PlayerBody::_hold_velocity() const {
+  const RigidBody* pelvis = parts[PELVIS];
+  if (!hold_at || !pelvis) return glm::vec3(0.0f);
+  const glm::vec3 off = horizontal(*hold_at - pelvis->global_position());
+  const float d = glm::length(off);
+  if (!(d > HOLD_SLACK)) return glm::vec3(0.0f);
+  return off * std::min(HOLD_RATE, HOLD_V / d);
 }
 
 std::string PlayerBody::jump() {
@@ -284,7 +294,8 @@ void PlayerBody::hide_looks(Node* root, std::vector<HiddenLook>& kept) {
   if (auto* m = dynamic_cast<MeshInstance3D*>(root)) {
     const bool known =
         std::any_of(kept.begin(), kept.end(), [&](const HiddenLook& h) { return h.look == m; });
-    if (!known) {
+    // A look another list hides already is that list's to give back.
+    if (!known && m->layers() != HIDE_LAYER) {
       kept.push_back({Handle<MeshInstance3D>(m), m->layers(), m->cast_shadow()});
       // The shadow passes draw every caster whatever its layers, so a caster moved off the
       // camera's layers still casts its shadow.
@@ -302,6 +313,40 @@ void PlayerBody::show_looks(std::vector<HiddenLook>& kept) {
     }
   }
   kept.clear();
+}
+
+namespace {
+
+// How near (m) a look under `root`, as drawn `fraction` of a tick on, comes to `eye`; `reach`
+// when none comes nearer. Measured in the world, so a scaled look counts its true size.
+float nearest_look(const Node* root, const glm::vec3& eye, float reach, double fraction) {
+  float best = reach;
+  if (const auto* m = dynamic_cast<const MeshInstance3D*>(root); m && m->mesh() && m->is_visible()) {
+    const Transform3D xf = m->interpolated_transform(fraction);
+    const Aabb& box = m->mesh()->aabb();
+    const glm::vec3 local = xf.affine_inverse().xform(eye);
+    const glm::vec3 closest = glm::clamp(local, box.position, box.end());
+    best = std::min(best, glm::distance(xf.xform(closest), eye));
+  }
+  for (const auto& c : root->children()) best = std::min(best, nearest_look(c.get(), eye, best, fraction));
+  return best;
+}
+
+}  // namespace
+
+void PlayerBody::hide_parts_at_eye(const glm::vec3& eye, float near_reach, double fraction) {
+  const bool on_feet = state == State::STAND || state == State::STAGGER;
+  const float reach = on_feet ? near_reach : std::max(near_reach, DOWN_CLEARANCE);
+  for (int i = 0; i < PART_COUNT; ++i) {
+    if (i == HEAD) continue;
+    std::vector<HiddenLook>& kept = _eye_looks[size_t(i)];
+    RigidBody* part = parts[i];
+    if (part && nearest_look(part, eye, reach, fraction) < reach) {
+      hide_looks(part, kept);  // every frame: a look shown by another list since is taken too
+    } else if (!kept.empty()) {
+      show_looks(kept);
+    }
+  }
 }
 
 void PlayerBody::_hide_head() {

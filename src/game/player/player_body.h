@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
@@ -24,6 +25,10 @@ class PlayerBody : public ActiveRagdoll {
  public:
   /// The render layer a body hides from its own eye (bit 12).
   static constexpr uint32_t HIDE_LAYER = Layers::R_OWN_EYE_HIDDEN;
+  /// Off its feet (knocked flat, falling, getting up) the eye rests 13 to 14 cm from the own
+  /// chest, which then fills half the view as a few flat faces: nearer than this (m) a part is
+  /// hidden from the own eye. On its feet the chest comes no nearer than 9 cm, looking down.
+  static constexpr float DOWN_CLEARANCE = 0.16f;
   /// m of the eye's aim ray.
   static constexpr float AIM_FAR = 150.0f;
   /// The eye in the head part's frame.
@@ -35,6 +40,12 @@ class PlayerBody : public ActiveRagdoll {
   static constexpr float CROUCH_RATE = 4.0f;  ///< crouch weight per second
   /// The crouch weight while walking crouched: a full crouch keeps the feet planted.
   static constexpr float CROUCH_WALK = 0.5f;
+  /// Holding a spot: nearer than HOLD_SLACK (m) the body just stands; farther it walks back at
+  /// HOLD_RATE times its offset per second, at most HOLD_V (m/s). A katana swing throws the
+  /// standing body 3 to 15 cm off its feet's place (the blade's and arms' swing pushes back on it).
+  static constexpr float HOLD_SLACK = 0.02f;
+  static constexpr float HOLD_RATE = 3.0f;
+  static constexpr float HOLD_V = 0.6f;
   /// m of the eye ray that finds a world gun for the left hand.
   static constexpr float PICK_REACH = 2.2f;
   /// The hands' pull to their grip points: N/m, N s/m, N at most.
@@ -81,6 +92,9 @@ class PlayerBody : public ActiveRagdoll {
   Hands want_hand;
   /// World points the hands are pulled to: right, then left (empty: none).
   std::vector<glm::vec3> melee_grip;
+  /// While set and no walking is asked, the body steps back toward this spot (world; x and z
+  /// count): what its own swing throws it off by, it takes back.
+  std::optional<glm::vec3> hold_at;
   /// Aim while lying; raise the gun while lying.
   bool aim_down = false;
   bool raise_lying = false;
@@ -116,6 +130,14 @@ class PlayerBody : public ActiveRagdoll {
   static void show_looks(std::vector<HiddenLook>& kept);
   /// Makes the own head visible to the own camera again.
   void show_head();
+  /// Hides from the own eye each part but the head (hidden already) that holds the eye at `eye`
+  /// or has a look nearer to it than `near_reach` (m: where the camera's near plane would cut
+  /// the look open and show its inside), or than `DOWN_CLEARANCE` while the body is off its
+  /// feet; shows again what it hid once the eye is clear. Called every frame with the camera as
+  /// it is drawn, `fraction` of a tick on.
+  void hide_parts_at_eye(const glm::vec3& eye, float near_reach, double fraction);
+  /// The part is hidden from the own eye for being at it.
+  bool part_at_eye(int part) const { return !_eye_looks[size_t(part)].empty(); }
   /// The own head is hidden from the own camera.
   bool head_hidden() const { return !_head_looks.empty(); }
 
@@ -131,6 +153,8 @@ class PlayerBody : public ActiveRagdoll {
  private:
   void _hide_head();
   void _hold_fixed();
+  /// The walk back to `hold_at` (m/s, horizontal), zero within HOLD_SLACK or without a spot.
+  glm::vec3 _hold_velocity() const;
 
  public:
   /// Moves every part (and the held gun) by the same offset, keeping the pose.
@@ -145,6 +169,8 @@ class PlayerBody : public ActiveRagdoll {
   std::optional<glm::vec3> _eye_ray(float reach, uint32_t mask, PhysicsBody** met = nullptr) const;
 
   std::vector<HiddenLook> _head_looks;
+  /// Per part, its looks hidden for being at the eye.
+  std::array<std::vector<HiddenLook>, PART_COUNT> _eye_looks;
   bool _up_asked = false;
   float _aim_held_t = 0.0f;
   mutable std::vector<const PhysicsBody*> _exclude;

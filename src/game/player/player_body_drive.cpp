@@ -9,7 +9,9 @@
 #include "game/player/player_arms.h"
 #include "game/player/player_body.h"
 #include "game/weapons/guns.h"
+#include "game/weapons/melee.h"
 #include "game/weapons/weapon_pickup.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
 
@@ -108,6 +110,7 @@ void Player::_drive_body(float delta) {
   // 4.
   b->melee_grip.clear();
   _katana_tick(delta);
+  b->hold_at = _swing_spot(*b);
   const bool free_hands = live && !melee_on;
   b->want_hand.l = free_hands && _held("grab");
   b->want_hand.r = false;
@@ -153,4 +156,20 @@ void Player::_mirror_health() {
   _corpse = b;
   body = {};
   _die();
+}
+
+std::optional<glm::vec3> Player::_swing_spot(const PlayerBody& b) {
+  // Kept from the start of a swing while the body stands and no walking is asked, so that a run
+  // of swings does not carry the body off by what each throws it; walking, a fall or a push
+  // farther than a swing's throw lets the spot go.
+  const RigidBody* pelvis = b.parts[RagdollBody::PELVIS];
+  const bool standing = b.state == RagdollBody::State::STAND && glm::length(b.move) <= 1e-4f;
+  if (!pelvis || !standing || !melee_on || !melee) {
+    _held_spot.reset();
+    return std::nullopt;
+  }
+  const glm::vec3 at = pelvis->global_position();
+  if (_held_spot && glm::length(horizontal(at - *_held_spot)) > SWING_SPOT_LOST) _held_spot.reset();
+  if (!_held_spot && melee->busy()) _held_spot = at;
+  return _held_spot;
 }

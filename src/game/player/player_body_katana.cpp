@@ -73,7 +73,6 @@ void Player::_arm_katana(bool on) {
 }
 
 void Player::_katana_tick(float delta) {
-  (void)delta;
   RigidBody* k = katana.get();
   PlayerBody* b = body.get();
   if (!k || !b || !melee || !cam) return;
@@ -112,11 +111,15 @@ void Player::_katana_tick(float delta) {
   if (!dead && !b->is_dead())
     b->melee_grip = {w.xform({0.0f, 0.0f, Melee::HILT_HANDS[0]}),
                      w.xform({0.0f, 0.0f, Melee::HILT_HANDS[1]})};
-  // 3. A turning torque steers it toward the wanted rotation; the hands carry its place.
+  // 3. A turning torque steers it toward the wanted rotation; the hands carry its place. The
+  // damping works on the turn the swing itself makes: damped against standing still, the blade
+  // lagged a moving pose by TURN_D / TURN_K of a second, 100 degrees at a cut's pace, and met
+  // the head where the swing passes the chest.
   const Basis now = k->global_transform().basis.orthonormalized();
-  const glm::vec3 err =
-      RagdollBody::_quat_to_vec(w.basis.orthonormalized().quat() * glm::inverse(now.quat()));
-  const glm::vec3 acc = err * KATANA_TURN_K - k->angular_velocity() * KATANA_TURN_D;
+  const glm::quat wanted = w.basis.orthonormalized().quat();
+  const glm::vec3 err = RagdollBody::_quat_to_vec(wanted * glm::inverse(now.quat()));
+  const glm::vec3 acc =
+      err * KATANA_TURN_K + (_katana_turn_rate(wanted, delta) - k->angular_velocity()) * KATANA_TURN_D;
   const glm::vec3 axis = now.z();
   const glm::vec3 roll = axis * glm::dot(acc, axis);
   glm::vec3 torque = (acc - roll) * KATANA_I + roll * KATANA_I_ROLL;
@@ -125,4 +128,10 @@ void Player::_katana_tick(float delta) {
   if (!std::isfinite(len)) return;
   k->apply_torque(torque);
   if (right) right->apply_torque(-torque);
+}
+
+glm::vec3 Player::_katana_turn_rate(const glm::quat& wanted, float delta) const {
+  if (!(delta > 0.0f) || !melee || !cam) return glm::vec3(0.0f);
+  const Transform3D next = cam->global_transform().orthonormalized() * melee->pose(delta);
+  return RagdollBody::_quat_to_vec(next.basis.orthonormalized().quat() * glm::inverse(wanted)) / delta;
 }

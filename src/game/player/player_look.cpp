@@ -55,7 +55,18 @@ void Player::frame_update(double dt) {
   _view_update(float(dt), rdelta);
   _place_camera();
   _sight_camera();
+  _clear_eye();
   _katana_view(float(dt));
+}
+
+void Player::_clear_eye() {
+  PlayerBody* b = body.get();
+  if (!b || !cam || !b->own_view) return;
+  // The distance of the near plane's corners from the eye.
+  const float t = std::tan(deg_to_rad(cam->fov_deg) * 0.5f);
+  const float reach = cam->near * std::sqrt(1.0f + t * t * (1.0f + WIDEST_ASPECT * WIDEST_ASPECT));
+  const Scene* s = scene();
+  b->hide_parts_at_eye(cam->global_position(), reach, s ? s->interpolation_fraction() : 1.0);
 }
 
 void Player::_view_update(float delta, float rdelta) {

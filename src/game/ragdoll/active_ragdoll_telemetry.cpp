@@ -1,4 +1,5 @@
 // The body's readout for the telemetry panel and the tools.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -54,7 +55,8 @@ nlohmann::json ActiveRagdoll::telemetry() const {
     std::snprintf(line, sizeof line, "%s - %s BLEED", label, WoundRecord::severity_word(w->severity));
     wounds.push_back(line);
   }
-  auto leg = [&](Side side) { return paralyzed ? 0.0 : std::round(100.0 * leg_hp[side]); };
+  // A leg hit can drive leg_hp below 0; the readout says how much of a leg is left.
+  auto leg = [&](Side side) { return paralyzed ? 0.0 : 100.0 * std::clamp(double(leg_hp[side]), 0.0, 1.0); };
   return {
       {"id", specimen_id},
       {"personality", personality_name()},
@@ -62,10 +64,12 @@ nlohmann::json ActiveRagdoll::telemetry() const {
       {"blood", 100.0 * blood / BLOOD_MAX},
       {"oxygen", oxygen},
       {"shock", 100.0 * shock},
+      {"effort", 100.0 * strength},
       {"adrenaline", 100.0 * adrenaline},
       {"bleed", bleed},
       {"legs", {leg(Side::L), leg(Side::R)}},
       {"wounds", wounds},
+      {"last_hit", last_hit},
       {"paralyzed", paralyzed},
       {"cause", name_of(death_cause)},
   };

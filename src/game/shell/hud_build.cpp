@@ -109,10 +109,15 @@ void Hud::_build_centre_block() {
   _counter = _label(block, counter_text(0), COUNTER_SIZE, white(1));
   _notice = _label(block, "", LINE_SIZE, white(0.9f));
   for (Label*& l : _log_labels) l = _label(block, "", LINE_SIZE, white(0.92f));
-  // One line each, cut at the block's width: a long line never widens the block into its
-  // neighbours or pushes the lines below it.
+  // One line each, cut at the end with an ellipsis where it is wider than the block: a long
+  // line never widens the block into its neighbours or pushes the lines below it, and its
+  // start, which names the body, always shows.
   _notice->set_clip_text(true);
-  for (Label* l : _log_labels) l->set_clip_text(true);
+  _notice->set_ellipsis(true);
+  for (Label* l : _log_labels) {
+    l->set_clip_text(true);
+    l->set_ellipsis(true);
+  }
   _counter->set_horizontal_alignment(HAlign::CENTER);
   _notice->set_horizontal_alignment(HAlign::CENTER);
   for (Label* l : _log_labels) l->set_horizontal_alignment(HAlign::CENTER);

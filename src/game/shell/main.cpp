@@ -28,6 +28,7 @@
 #include "game/shell/input_actions.h"
 #include "game/shell/pause_menu.h"
 #include "game/touch/touch_controls.h"
+#include "game/weapons/grenade.h"
 #include "platform/audio/audio_player.h"
 #include "platform/audio/audio_stream.h"
 #include "platform/render/camera_3d.h"
@@ -81,6 +82,7 @@ void Main::on_enter_tree() {
   }
   if (auto* rw = world3d()->find_service<RenderWorld>()) _environment = rw->environment();
   _build_arena(_decide_map());
+  _prepare_looks();
   _build_player();
   hud = add_child(std::make_unique<Hud>(this));
   ai_debug = make_child<AiDebug>();
@@ -157,6 +159,13 @@ std::optional<MapRecord> Main::_decide_map() const {
   // A map from a peer passes the sanitiser; one that is not a record counts as none.
   if (map == s->game.end() || !map->is_object()) return std::nullopt;
   return MapPieces::clean(*map);
+}
+
+void Main::_prepare_looks() {
+  RenderWorld* rw = world3d()->find_service<RenderWorld>();
+  if (!rw) return;
+  Blood::get().prepare_looks(*rw);
+  Grenade::prepare_looks(*rw);
 }
 
 void Main::_build_day_environment() {

@@ -177,6 +177,9 @@ class Main : public SpatialNode, public ModeHost {
   void _seed();
   bool _decide_night() const;
   std::optional<MapRecord> _decide_map() const;
+  /// Hands the renderer what a shot or a blast first shows (the blood's images, the smoke), so
+  /// that none of it is uploaded in the frame where it first appears.
+  void _prepare_looks();
   void _build_day_environment();
   void _build_arena(const std::optional<MapRecord>& map);
   void _build_player();

@@ -186,7 +186,9 @@ Node* Ballistics::tracer(Node* parent, const glm::vec3& a, const glm::vec3& b) {
 
   Handle<MeshInstance3D> held(streak);
   if (Scene* scene = streak->scene()) {
+    // It lives less than a frame at 20 frames a second: drawn once all the same.
     Tween* t = scene->create_tween(streak);
+    t->set_drawn_once(true);
     t->tween_float([material](float alpha) { material->albedo.w = alpha; }, TRACER_COLOR.w, 0.0f,
                    TRACER_FADE);
     t->tween_callback([held] {

@@ -12,6 +12,7 @@
 
 class RagdollPhysiology;
 class Image;
+class RenderWorld;
 class SpatialNode;
 
 /// The thrown frag grenade: a small ball that bounces through the arena and explodes `FUSE`
@@ -125,6 +126,9 @@ class Grenade : public RigidBody {
   static void blast_look(Node* root, const glm::vec3& c);
   /// The smoke texture, built on first use and kept for the run.
   static std::shared_ptr<Image> get_smoke_texture();
+  /// Lists the smoke texture with `world`, so that a renderer has it on the GPU before the
+  /// first blast (the session calls it as it builds).
+  static void prepare_looks(RenderWorld& world);
   /// The smoke texture's alpha at a pixel.
   static float smoke_alpha(int x, int y);
 

@@ -14,6 +14,7 @@
 #include "platform/render/omni_light_3d.h"
 #include "platform/render/particle_burst.h"
 #include "platform/render/primitive_mesh.h"
+#include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/tween.h"
 
@@ -74,6 +75,10 @@ std::shared_ptr<Image> Grenade::get_smoke_texture() {
     }
   _smoke_tex = img;
   return _smoke_tex;
+}
+
+void Grenade::prepare_looks(RenderWorld& world) {
+  world.prepare_texture(get_smoke_texture());
 }
 
 void Grenade::blast_look(Node* root, const glm::vec3& c) {

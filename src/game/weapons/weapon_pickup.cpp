@@ -132,8 +132,9 @@ void WeaponPickup::flash() {
   }
   light->energy = FLASH_ENERGY;
   Handle<OmniLight3D> held(light);
+  // The fade is shorter than a frame at 20 frames a second: drawn once all the same.
   if (Scene* s = scene())
-    s->create_tween(light)->tween_float(
+    s->create_tween(light)->set_drawn_once(true).tween_float(
         [held](float e) {
           if (OmniLight3D* l = held.get()) l->energy = e;
         },

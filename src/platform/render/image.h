@@ -24,10 +24,14 @@ class Image : public Object {
   void resize(int width, int height);
   void mark_changed() { ++version_; }
   uint64_t version() const { return version_; }
-  bool mipmaps = true;   ///< build mipmaps and sample with trilinear filtering
-  bool filter = true;    ///< bilinear filtering (off: nearest)
-  bool repeat = false;   ///< wrap instead of clamping at the edges
+  bool mipmaps = true;       ///< build mipmaps and sample with trilinear filtering
+  bool filter = true;        ///< bilinear filtering (off: nearest)
+  bool repeat = false;       ///< wrap instead of clamping at the edges
   bool anisotropic = false;  ///< anisotropic filtering (surfaces seen at grazing angles stay sharp)
+  /// Decals only: each coarser mipmap level keeps the strongest opacity of the texels it covers
+  /// (its colour their opacity-weighted mean), so a small dark mark stays a dark dot as it
+  /// shrinks to a pixel instead of fading into the surface.
+  bool mips_keep_peak = false;
 
  protected:
   /// An image whose pixels live elsewhere (on the GPU): no memory is kept for them.

@@ -14,6 +14,20 @@ ComputeDevice* g_compute = nullptr;
 RenderWorld::RenderWorld() = default;
 RenderWorld::~RenderWorld() = default;
 
+namespace {
+void list_once(std::vector<std::shared_ptr<Image>>& list, std::shared_ptr<Image> image) {
+  if (image && std::find(list.begin(), list.end(), image) == list.end()) list.push_back(std::move(image));
+}
+}  // namespace
+
+void RenderWorld::prepare_texture(std::shared_ptr<Image> image) {
+  list_once(textures_to_prepare_, std::move(image));
+}
+
+void RenderWorld::prepare_decal_image(std::shared_ptr<Image> image) {
+  list_once(decals_to_prepare_, std::move(image));
+}
+
 ComputeDevice* RenderWorld::compute() const {
   return g_compute;
 }

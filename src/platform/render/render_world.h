@@ -7,6 +7,7 @@
 #include "platform/render/environment.h"
 #include "platform/scene/world3d.h"
 
+class Image;
 class InstancedMesh;
 class Label3D;
 class MeshInstance3D;
@@ -60,6 +61,16 @@ class RenderWorld : public WorldService {
   /// Null leaves the clear colour of the renderer and no ambient light.
   void set_environment(std::shared_ptr<Environment> env) { environment_ = std::move(env); }
 
+  /// Images a look will show later, to be on the GPU before it first appears: a renderer puts
+  /// them there in its next frame, since an upload in the frame where a look first shows (a
+  /// blast's smoke, the blood it throws) waits on a software rasteriser for the frame being
+  /// drawn. Surface textures (sRGB colour) and decal images; each stays listed, and kept, for the
+  /// world's life. Listing one twice lists it once.
+  void prepare_texture(std::shared_ptr<Image> image);
+  void prepare_decal_image(std::shared_ptr<Image> image);
+  const std::vector<std::shared_ptr<Image>>& textures_to_prepare() const { return textures_to_prepare_; }
+  const std::vector<std::shared_ptr<Image>>& decal_images_to_prepare() const { return decals_to_prepare_; }
+
   /// The GPU compute facility, null when there is none (the null backend, the 3.3 level, or
   /// compute switched off in the renderer): callers then take their fallback paths.
   ComputeDevice* compute() const;
@@ -98,4 +109,6 @@ class RenderWorld : public WorldService {
   bool still_ = false;
   uint64_t ticks_ = 0;
   std::shared_ptr<Environment> environment_;
+  std::vector<std::shared_ptr<Image>> textures_to_prepare_;
+  std::vector<std::shared_ptr<Image>> decals_to_prepare_;
 };

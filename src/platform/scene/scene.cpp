@@ -162,7 +162,11 @@ void Scene::advance_tweens(double game_dt, double real_dt, bool in_tick) {
     Tween* t = tweens_[i].get();
     if (t->in_tick() != in_tick || !t->is_running()) continue;
     if (!t->can_run(paused_)) continue;
-    t->advance(t->ignores_time_scale() ? real_dt : game_dt);
+    if (t->drawn_once() && !in_tick) {
+      t->advance_drawn_once(game_time());
+    } else {
+      t->advance(t->ignores_time_scale() ? real_dt : game_dt);
+    }
   }
   std::erase_if(tweens_, [](const std::unique_ptr<Tween>& t) { return !t->is_running(); });
 }
@@ -244,6 +248,7 @@ Handle<SceneTimer> Scene::after(double seconds, const Object* receiver, std::fun
 Tween* Scene::create_tween(const Node* bound_to) {
   tweens_.push_back(std::make_unique<Tween>());
   Tween* t = tweens_.back().get();
+  t->set_made_at(game_time());
   if (bound_to) t->bind_node(bound_to);
   return t;
 }

@@ -1,11 +1,15 @@
 #include "platform/scene/tween.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
 #include "platform/scene/node.h"
 
 namespace {
+// A drawn-once tween is held at this share of its run until its first frame: half way through,
+// a linear fade still shows half its opacity or energy, whatever the frame rate.
+constexpr double FIRST_FRAME_SHARE = 0.5;
 
 // Each curve as an ease-in of t in [0, 1]; the other easings are built from it.
 double ease_in(double t, TransitionType trans) {
@@ -130,6 +134,11 @@ Tween& Tween::set_in_tick(bool on) {
   return *this;
 }
 
+Tween& Tween::set_drawn_once(bool on) {
+  drawn_once_ = on;
+  return *this;
+}
+
 Tween& Tween::bind_node(const Node* node) {
   bound_ = node != nullptr;
   bound_node_ = Handle<Node>(node);
@@ -138,6 +147,28 @@ Tween& Tween::bind_node(const Node* node) {
 
 void Tween::kill() {
   killed_ = true;
+}
+
+double Tween::length() const {
+  double total = 0;
+  for (size_t i = 0; i < steps_.size();) {
+    double group = 0;
+    size_t end = i + 1;
+    while (end < steps_.size() && steps_[end].with_previous) ++end;
+    for (size_t j = i; j < end; ++j) group = std::max(group, steps_[j].delay + steps_[j].duration);
+    total += group;
+    i = end;
+  }
+  return total;
+}
+
+bool Tween::advance_drawn_once(double now) {
+  double age = std::max(0.0, now - made_at_);
+  if (frames_seen_ == 0) age = std::min(age, length() * FIRST_FRAME_SHARE);
+  ++frames_seen_;
+  const double dt = std::max(0.0, age - ran_);
+  ran_ += dt;
+  return advance(dt);
 }
 
 bool Tween::can_run(bool paused) const {

@@ -1,9 +1,8 @@
 #pragma once
 #include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/scene/handle.h"
 #include "platform/scene/object.h"
@@ -40,15 +39,28 @@ class Tween : public Object {
   Tween& set_process_always(bool on);
   Tween& set_in_tick(bool on);
   Tween& bind_node(const Node* node);
+  /// For a look that may live less than a frame (a tracer, a muzzle flash): the tween runs on
+  /// its age in game time since it was made, not on whole frames, and stays short of the middle
+  /// of its run until one frame update has passed with it, so the frame drawn after it was made
+  /// always shows it. It never runs longer than its length in game time past that frame.
+  Tween& set_drawn_once(bool on);
 
   void kill();
   bool is_running() const { return !killed_ && !finished_; }
   bool ignores_time_scale() const { return ignore_time_scale_; }
   bool in_tick() const { return in_tick_; }
+  bool drawn_once() const { return drawn_once_; }
+  /// Game time (s) the tween was made at; set by the scene that makes it.
+  void set_made_at(double game_time) { made_at_ = game_time; }
+  /// Length of the whole run (s): the groups one after another, each as long as its longest step.
+  double length() const;
   /// Whether the tween counts now, given the pause state.
   bool can_run(bool paused) const;
   /// Advances by dt seconds; returns false once finished or killed.
   bool advance(double dt);
+  /// One frame update of a drawn-once tween at game time `now`: runs it to its age, held short
+  /// of the middle of its run in its first frame. Returns false once finished or killed.
+  bool advance_drawn_once(double now);
 
   Signal<> finished;
 
@@ -74,6 +86,10 @@ class Tween : public Object {
   bool ignore_time_scale_ = false;
   bool process_always_ = false;
   bool in_tick_ = false;
+  bool drawn_once_ = false;
+  double made_at_ = 0;   ///< game time at creation (s)
+  double ran_ = 0;       ///< time a drawn-once tween has been advanced by (s)
+  int frames_seen_ = 0;  ///< frame updates a drawn-once tween has had
   bool bound_ = false;
   Handle<Node> bound_node_;
   bool killed_ = false;

@@ -1,6 +1,8 @@
 #include "platform/ui/label.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/render/font.h"
 #include "platform/render/font_utf8.h"
@@ -107,13 +109,50 @@ void Label::draw(Canvas& canvas) {
   const float outline = constant("outline_size", 0);
   const glm::vec4 outline_color = this->color("font_outline_color", glm::vec4(0, 0, 0, 1));
   if (clip_text_) canvas.push_clip({{0, 0}, size()});
-  const std::string_view t = text_;
   for (const Line& l : lines_) {
-    float x = 0;
-    if (h_align_ == HAlign::CENTER) x = std::floor((size().x - l.width) * 0.5f);
-    if (h_align_ == HAlign::RIGHT) x = size().x - l.width;
-    canvas.text(f, {x, y}, t.substr(l.begin, l.end - l.begin), fs, color, outline, outline_color);
+    const ShownLine shown = fit(l);
+    canvas.text(f, {shown.x, y}, shown.text, fs, color, outline, outline_color);
     y += lh + spacing();
   }
   if (clip_text_) canvas.pop_clip();
+}
+
+Label::ShownLine Label::shown_line(size_t i) const {
+  break_lines(wrap_width());
+  return i < lines_.size() ? fit(lines_[i]) : ShownLine{};
+}
+
+Label::ShownLine Label::fit(const Line& l) const {
+  static constexpr std::string_view ELLIPSIS = "\u2026";
+  const std::string_view t = std::string_view(text_).substr(l.begin, l.end - l.begin);
+  const float room = size().x;
+  ShownLine out{std::string(t), 0.0f, l.width};
+  if (clip_text_ && ellipsis_ && l.width > room) {
+    Font& f = font();
+    const float fs = font_size(), scale = ui_scale();
+    auto width_of = [&](size_t end) {
+      std::string cut(t.substr(0, end));
+      while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+      cut += ELLIPSIS;
+      return std::make_pair(Canvas::text_width(f, cut, fs, scale), cut);
+    };
+    // The longest run of whole characters that fits with its ellipsis: widths grow with the run.
+    std::vector<size_t> ends{0};
+    for (size_t i = 0; i < t.size();) ends.push_back(i = FontUtf8::next_boundary(t, i));
+    size_t lo = 0, hi = ends.size() - 1;
+    while (lo < hi) {
+      const size_t mid = (lo + hi + 1) / 2;
+      if (width_of(ends[mid]).first <= room) {
+        lo = mid;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    std::tie(out.width, out.text) = width_of(ends[lo]);
+  }
+  if (h_align_ == HAlign::CENTER) out.x = std::floor((room - out.width) * 0.5f);
+  if (h_align_ == HAlign::RIGHT) out.x = room - out.width;
+  // Clipped, a line never starts before the left edge: what is cut is its end.
+  if (clip_text_) out.x = std::max(out.x, 0.0f);
+  return out;
 }

@@ -22,13 +22,25 @@ class Label : public Control {
   HAlign horizontal_alignment() const { return h_align_; }
   /// Breaks lines at spaces to fit the width (the minimum width then comes from elsewhere).
   void set_autowrap(bool on) { autowrap_ = on; }
-  /// Cuts the text at the rectangle instead of growing to fit it.
+  /// Cuts the text at the rectangle instead of growing to fit it; a line wider than the
+  /// rectangle starts at its left edge, whatever the alignment, and is cut at its end.
   void set_clip_text(bool on) { clip_text_ = on; }
+  /// With clipping: a line wider than the rectangle is cut at a character that leaves room for
+  /// an ellipsis ("…") and ends in one, and is then aligned as a line that fits.
+  void set_ellipsis(bool on) { ellipsis_ = on; }
   void set_font_color(glm::vec4 c) { set_color_override("font_color", c); }
   void set_outline(float size, glm::vec4 color);
 
   /// Number of lines as laid out for the current width.
   size_t line_count() const;
+  /// Line `i` as it is drawn: its text, cut and ended by an ellipsis where it must be, and its
+  /// left edge in the label (px); an empty text past the last line.
+  struct ShownLine {
+    std::string text;
+    float x = 0;
+    float width = 0;
+  };
+  ShownLine shown_line(size_t i) const;
   void draw(Canvas& canvas) override;
 
  protected:
@@ -44,12 +56,15 @@ class Label : public Control {
   void break_lines(float width) const;
   float wrap_width() const { return autowrap_ ? size().x : 0.0f; }
   float spacing() const { return constant("line_spacing", 0); }
+  /// The laid-out line `l` fitted into the label's width (see `shown_line`).
+  ShownLine fit(const Line& l) const;
 
   std::string text_;
   HAlign h_align_ = HAlign::LEFT;
   VAlign v_align_ = VAlign::TOP;
   bool autowrap_ = false;
   bool clip_text_ = false;
+  bool ellipsis_ = false;
 
   mutable std::vector<Line> lines_;
   mutable uint64_t lines_text_version_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/input/input.h"
 #include "platform/input/input_event.h"
 #include "platform/render/draw_list_2d.h"
 #include "platform/scene/scene.h"
@@ -280,19 +281,33 @@ void UiRoot::dispatch_pointer(Control* target, InputEvent& event) {
   if (stopped) event.set_handled();
 }
 
+bool UiRoot::pointer_hidden() {
+  return Input::get().is_pointer_captured();
+}
+
 void UiRoot::handle_motion(InputEvent& event) {
   const glm::vec2 p = event.position / scale_;
+  const bool moved = p != pointer_;
   pointer_ = p;
+  // A captured pointer is hidden and hovers nothing; let go, it lights nothing where it rests
+  // (the system may put it back there with a motion of its own) until it moves.
+  if (pointer_hidden()) {
+    set_hover(nullptr);
+    return;
+  }
   // While a button is held the pressed control keeps the pointer (a slider drag), and hover
   // waits until the release.
-  if (!captured_) set_hover(control_at(p));
+  if (!captured_ && moved) set_hover(control_at(p));
   if (Control* target = captured_ ? captured_.get() : hover_.get()) dispatch_pointer(target, event);
 }
 
 void UiRoot::handle_button(InputEvent& event) {
   const glm::vec2 p = event.position / scale_;
   const int bit = 1 << std::clamp(event.button, 0, 30);
+  const bool hidden = pointer_hidden();
+  pointer_ = p;
   if (event.pressed) {
+    if (hidden) return;  // the game's click
     if (Control* popup = popup_.get(); popup && !popup->global_rect().contains(p)) {
       close_popup();
       event.set_handled();
@@ -308,14 +323,16 @@ void UiRoot::handle_button(InputEvent& event) {
     dispatch_pointer(captured_ ? captured_.get() : target, event);
     return;
   }
-  Control* target = captured_ ? captured_.get() : control_at(p);
+  // A release still ends the press it belongs to, even once the pointer is captured.
+  Control* target = captured_ ? captured_.get() : hidden ? nullptr : control_at(p);
   held_buttons_ &= ~bit;
   if (held_buttons_ == 0) captured_.reset();
   if (target) dispatch_pointer(target, event);
-  if (!captured_) set_hover(control_at(p));
+  if (!captured_ && !hidden) set_hover(control_at(p));
 }
 
 void UiRoot::handle_wheel(InputEvent& event) {
+  if (pointer_hidden()) return;
   if (Control* target = control_at(event.position / scale_)) dispatch_pointer(target, event);
 }
 
@@ -361,6 +378,9 @@ void UiRoot::set_focus(Control* control) {
   if (control == old) return;
   if (control && control->focus_mode_ == FocusMode::NONE) return;
   focus_ = control;
+  // One highlight: focus going elsewhere than under the pointer (a key, or the code) lets the
+  // hover go, and the pointer lights a row again when it next moves.
+  if (control && hover_.get() && hover_.get() != control) set_hover(nullptr);
   if (old) {
     old->on_focus_changed(false);
     old->focus_exited.emit();

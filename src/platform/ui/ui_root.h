@@ -21,7 +21,9 @@ struct DrawList2D;
 /// The host wires it in: every frame `draw` into the draw list the renderer puts over the 3D
 /// image, and the scene's interface stage calls `handle_event` with each input event that no
 /// node's `input` used. A touch goes to the control under the finger, which then keeps that
-/// finger's drags and lift; touches move neither focus nor hover. Pointer positions arrive in window pixels;
+/// finger's drags and lift; touches move neither focus nor hover. A pointer the game has
+/// captured (hidden) hovers and presses nothing, and hover and keyboard focus are one
+/// highlight: focus moved by a key or by code lets the hover go. Pointer positions arrive in window pixels;
 /// the interface works in interface pixels, window pixels divided by the content scale.
 class UiRoot : public WorldService {
  public:
@@ -101,6 +103,8 @@ class UiRoot : public WorldService {
   Control* hit(Control* control, glm::vec2 point) const;
   Control* hit_children(const Node* node, glm::vec2 point) const;
   void set_hover(Control* control);
+  /// The pointer is captured by the game (hidden): the interface takes none of its events.
+  static bool pointer_hidden();
   void draw_tooltip();
   void dispatch_pointer(Control* target, InputEvent& event);
   void handle_motion(InputEvent& event);

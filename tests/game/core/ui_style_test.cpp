@@ -183,7 +183,8 @@ TEST_F(UiStyleTest, ChipsSoundOnEveryEntryAndNeverTakeFocus) {
 }
 
 // A lit button shows one faint fill with the accent bar on its left edge, however many of
-// hover, focus and press make it lit; its text is dim only when it is not lit.
+// hover, focus and press make it lit; its text is dim only when it is not lit. Focus moved
+// elsewhere takes the light with it: the row under the pointer is dark until the pointer moves.
 TEST_F(UiStyleTest, AButtonLightsOnceWhetherHoveredFocusedOrPressed) {
   Button* a = add_button("ALPHA");
   Button* b = add_button("BETA");
@@ -199,7 +200,7 @@ TEST_F(UiStyleTest, AButtonLightsOnceWhetherHoveredFocusedOrPressed) {
       {"idle", false, false, false, false, dim},
       {"focused by keyboard", false, true, false, true, UiStyle::WHITE},
       {"hovered (and so focused)", true, true, false, true, UiStyle::WHITE},
-      {"hovered while focus is elsewhere", true, false, false, true, UiStyle::WHITE},
+      {"hovered, then focus moved elsewhere", true, false, false, false, dim},
       {"held down", true, true, true, true, UiStyle::ACCENT},
   };
   for (const Case& c : cases) {

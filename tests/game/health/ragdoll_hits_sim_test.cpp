@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -277,6 +278,30 @@ TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
       EXPECT_EQ(stumps, 1);
     }
   }
+}
+
+// What the telemetry panel reads after rounds through the left thigh: the labels of the last
+// round, the muscles' effort, and the legs' support held to 0..100 however hard they were hit.
+TEST(RagdollHitsSim, TelemetryAfterLegHitsReportsTheLastHitTheEffortAndClampedLegs) {
+  Floor f;
+  ActiveRagdoll* b = f.spawn();
+  f.scene.step_many(30);
+  const nlohmann::json before = b->telemetry();
+  EXPECT_EQ(before["last_hit"], nlohmann::json::array());
+  EXPECT_EQ(before["legs"], nlohmann::json({100.0, 100.0}));
+  shoot(b, R::L_THIGH, {0, 0, 0}, FORWARD_SHOT, Calibers::RIFLE);
+  const nlohmann::json one = b->telemetry();
+  ASSERT_FALSE(b->last_hit.empty());
+  EXPECT_EQ(one["last_hit"], nlohmann::json(b->last_hit));
+  EXPECT_NEAR(one["effort"].get<double>(), 100.0 * b->strength, 1e-4);
+  const double left = one["legs"][0].get<double>();
+  EXPECT_NEAR(left, 100.0 * std::clamp(double(b->leg_hp[Side::L]), 0.0, 1.0), 1e-4) << "unrounded";
+  EXPECT_LT(left, 100.0);
+  EXPECT_EQ(one["legs"][1].get<double>(), 100.0);
+  for (int i = 0; i < 3; ++i)
+    shoot(b, R::L_THIGH, {0.02f * float(i), 0.05f, 0}, FORWARD_SHOT, Calibers::RIFLE);
+  ASSERT_LT(b->leg_hp[Side::L], 0.0f) << "the hits drove the leg below nothing";
+  EXPECT_EQ(b->telemetry()["legs"][0].get<double>(), 0.0);
 }
 
 TEST(RagdollHitsSim, BadHitsChangeNothing) {

@@ -231,6 +231,29 @@ TEST(RagdollPhysiology, DeathCausesReadBackFromTheirTexts) {
   EXPECT_FALSE(RagdollPhysiology::parse_death_cause("BLOOD_LOSS"));
 }
 
+// The death line counts whole seconds alive from whole ticks: a body alive exactly 2 s, or
+// exactly 7 s, says so.
+TEST(RagdollPhysiologySim, TheDeathLineGivesTheWholeSecondsAlive) {
+  struct Case {
+    int ticks;
+    const char* cause;
+    const char* seconds;
+  };
+  for (const Case& c :
+       {Case{240, "HEADSHOT", " (2s)"}, Case{239, "DECAPITATION", " (1s)"}, Case{840, "BISECTED", " (7s)"}}) {
+    Floor f;
+    PressedBody* b = f.spawn();
+    b->health = 100000.0f;  // nothing but the cause below ends it
+    f.scene.step_many(c.ticks);
+    std::vector<std::string> log;
+    Game::get().logged.connect(b, [&](const std::string& text) { log.push_back(text); });
+    b->death_cause = *RagdollPhysiology::parse_death_cause(c.cause);
+    b->_die(R::HEAD);
+    ASSERT_EQ(log.size(), 1u) << c.cause;
+    EXPECT_EQ(log[0], b->tag() + " died - " + c.cause + c.seconds);
+  }
+}
+
 TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
   struct Case {
     const char* cause;

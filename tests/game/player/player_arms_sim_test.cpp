@@ -83,6 +83,19 @@ TEST(PlayerArms, TheViewHoldsOneGunModelWithHandsAndFiresFromItsMuzzle) {
   EXPECT_FLOAT_EQ(a.flash_light->energy, 0.0f);
   EXPECT_FALSE(a.flash->is_visible());
 
+  // At 20 frames a second the flash (0.05 s) still shows in the frame after the shot, with half
+  // its light or more, and is gone from the next.
+  frames(r, 0.5);
+  r.button(1, true);
+  r.frame(0.05);
+  r.button(1, false);
+  EXPECT_EQ(r.shots, 2);
+  EXPECT_TRUE(a.flash->is_visible());
+  EXPECT_GE(a.flash_light->energy, 1.5f);
+  r.frame(0.05);
+  EXPECT_FALSE(a.flash->is_visible());
+  EXPECT_FLOAT_EQ(a.flash_light->energy, 0.0f);
+
   // Only the gun in hand shows; none with the katana.
   p.equip(RIFLE);
   EXPECT_TRUE(a.weapon_models[RIFLE]->is_visible());

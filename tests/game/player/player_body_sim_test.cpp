@@ -10,6 +10,7 @@
 #include "game/health/blood.h"
 #include "game/modes/battle.h"
 #include "game/modes/kit_panel.h"
+#include "game/weapons/c4.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "game/weapons/weapon_pickup.h"
@@ -129,6 +130,51 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
   EXPECT_NE(std::find(own.begin(), own.end(), g), own.end());
   EXPECT_NE(std::find(own.begin(), own.end(), b->parts[R::CHEST]), own.end());
   EXPECT_EQ(r.p->shown_body(), b);
+}
+
+// The own eye sees no part of its body from inside or from nearer than its near plane reaches,
+// and off its feet none from nearer than DOWN_CLEARANCE: knocked flat by a C4 5 m ahead, the
+// chest the eye then rests on is hidden from it (still casting its shadow); on its feet,
+// looking down, nothing is; and what was hidden comes back once the eye is clear.
+TEST(PlayerBody, ThePartsAtTheEyeAreHiddenFromItWhileTheBodyLies) {
+  BodyRoom r;
+  PlayerBody* b = r.body();
+  ASSERT_NE(b, nullptr);
+  auto hidden_parts = [b] {
+    int n = 0;
+    for (int i = 0; i < R::PART_COUNT; ++i) n += b->part_at_eye(i);
+    return n;
+  };
+  auto frames = [&r](int n) {
+    for (int i = 0; i < n; ++i) r.frame(1.0 / 20);
+  };
+  r.p->set_look(0.0f, -Player::PITCH_LIMIT);
+  frames(20);
+  EXPECT_EQ(hidden_parts(), 0) << "on its feet, looking down at itself";
+
+  r.p->set_look(0.0f, 0.0f);
+  auto charge = std::make_unique<C4>();
+  charge->set_position({0.3f, 0.05f, -5.0f});
+  C4* c4 = r.scene.root()->add_child(std::move(charge));
+  c4->stick({0.3f, 0.0f, -5.0f}, {0, 1, 0}, nullptr);
+  frames(int((C4::FUSE_STUCK + 2.0f) * 20));
+  ASSERT_EQ(b->state, R::State::DOWN) << "knocked flat";
+  EXPECT_TRUE(b->part_at_eye(R::CHEST));
+  int looks = 0;
+  for (const auto& c : b->parts[R::CHEST]->children())
+    if (auto* m = dynamic_cast<MeshInstance3D*>(c.get()); m && m->is_visible()) {
+      ++looks;
+      EXPECT_EQ(r.p->cam->cull_mask & m->layers(), 0u);
+      EXPECT_TRUE(m->cast_shadow());
+    }
+  EXPECT_GT(looks, 0);
+
+  // The eye well clear of the body: the chest's looks are back on their own layers.
+  b->hide_parts_at_eye(b->parts[R::PELVIS]->global_position() + glm::vec3(0, 3, 0), 0.07f, 1.0);
+  EXPECT_EQ(hidden_parts(), 0);
+  for (const auto& c : b->parts[R::CHEST]->children())
+    if (auto* m = dynamic_cast<MeshInstance3D*>(c.get()); m && m->is_visible())
+      EXPECT_NE(r.p->cam->cull_mask & m->layers(), 0u);
 }
 
 // A controller that cannot run its updates makes no body: disabled (as the battle parks it) it
@@ -555,6 +601,39 @@ TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
   EXPECT_TRUE(r.p->_katana_joints.empty());
   EXPECT_TRUE(r.p->melee->model->parent() == r.p->holder);
   ASSERT_NE(r.body()->gun.get(), nullptr);
+}
+
+// The cut across (LMB) with the katana in the body's hands: nine of them into the air leave the
+// body where it stood (each throws it a few cm, and it steps back), and one at a helmeted body
+// facing it 1.2 m ahead cuts the body where the swing passes its chest instead of glancing off
+// the helmet, as the blade lagging its swing did.
+TEST(PlayerBody, ACutAcrossReachesTheChestAndLeavesTheWielderWhereItStood) {
+  BodyRoom r;
+  r.p->blade_slot = true;
+  r.p->take_slot(true);
+  r.run(2.0);
+  ASSERT_EQ(r.p->_katana_joints.size(), 2u);
+  const glm::vec3 stood = r.body()->parts[R::PELVIS]->global_position();
+  for (int i = 0; i < 9; ++i) {
+    r.tap("fire");
+    r.run(1.0);
+  }
+  const glm::vec3 after = r.body()->parts[R::PELVIS]->global_position();
+  EXPECT_LT(glm::length(horizontal(after - stood)), 0.06f) << "nine swings carried the body off";
+  EXPECT_EQ(r.body()->state, R::State::STAND);
+
+  auto made = std::make_unique<ActiveRagdoll>();
+  made->helmet = true;
+  made->set_position(horizontal(stood) + glm::vec3(0.0f, 0.0f, -1.2f));
+  made->set_rotation({0.0f, kPi, 0.0f});  // facing the wielder
+  ActiveRagdoll* target = r.scene.root()->add_child(std::move(made));
+  r.run(1.0);
+  r.log.clear();
+  r.tap("fire");
+  r.run(1.0);
+  for (const std::string& line : r.log)
+    EXPECT_EQ(line.find("katana stopped by the helmet"), std::string::npos);
+  EXPECT_TRUE(target->is_dead() || target->health < target->max_health) << "the cut reached the body";
 }
 
 }  // namespace

@@ -82,6 +82,29 @@ TEST_F(HudTimers, SevenLinesInOneSecondShowTheSixNewestEachForItsOwnSixSeconds) 
   EXPECT_FALSE(hud->log_label(5)->is_visible());
 }
 
+// A line wider than the 440 px column keeps its start and is cut at its end with an ellipsis,
+// inside the column; a short one stays whole and centred.
+TEST_F(HudTimers, ALongLogLineFitsItsColumnFromItsStart) {
+  const std::string long_line =
+      "Zemro #17 [CURIOUS]: RIGHT HUMERUS, RIGHT BRACHIAL ARTERY, RIGHT LUNG (5.56)";
+  hud->log_event(long_line);
+  hud->log_event("Zemro #02 [COWARD] trips");
+  run(FRAME);
+  UiRoot::of(scene).update_layout();
+  const Label* l = hud->log_label(0);
+  ASSERT_LE(l->size().x, Hud::CENTRE_WIDTH + 0.5f);
+  const Label::ShownLine cut = l->shown_line(0);
+  EXPECT_GE(cut.x, 0.0f);
+  EXPECT_LE(cut.x + cut.width, l->size().x);
+  EXPECT_EQ(cut.text.rfind("Zemro #17 [CURIOUS]: RIGHT HUMERUS", 0), 0u) << cut.text;
+  EXPECT_EQ(cut.text.substr(cut.text.size() - 3), "\u2026") << cut.text;
+  EXPECT_LT(cut.text.size(), long_line.size());
+
+  const Label::ShownLine whole = hud->log_label(1)->shown_line(0);
+  EXPECT_EQ(whole.text, "Zemro #02 [COWARD] trips");
+  EXPECT_NEAR(whole.x + whole.width * 0.5f, hud->log_label(1)->size().x * 0.5f, 1.0f);
+}
+
 TEST_F(HudTimers, ANewNoticeReplacesTheOldAndStartsOver) {
   hud->notice("Zemros follow you");
   run(2.0);

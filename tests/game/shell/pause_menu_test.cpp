@@ -113,6 +113,53 @@ TEST_F(SessionPause, CancelClosesTheInnermostOpenScreenFirst) {
   EXPECT_FALSE(scene.is_paused());
 }
 
+// The pointer rests, hidden by play, where QUIT shows when the menu opens. Opening the menu
+// lets it go without lighting QUIT, so Down and Enter act on the row the keys lit; only a real
+// move of the pointer takes the light, and a key then takes it back.
+TEST_F(SessionPause, AHiddenPointerOverQuitLightsNothingAndEnterActsOnTheLitRow) {
+  UiRoot& ui = UiRoot::of(scene);
+  scene.interface_input = [&ui](InputEvent& e) { ui.handle_event(e); };
+  int quits = 0;
+  PauseMenu::quit_program = [&quits] { ++quits; };
+  auto pointer_at = [&](glm::vec2 at) {
+    InputEvent e;
+    e.type = InputEventType::MOUSE_MOTION;
+    e.position = at;
+    Input::route(e, scene);
+  };
+  press(scene, "ui_cancel");
+  ui.update_layout();
+  const glm::vec2 quit_at = menu->button("QUIT")->global_rect().center();
+  const glm::vec2 main_menu_at = menu->button("MAIN MENU")->global_rect().center();
+  press(scene, "ui_cancel");
+  ASSERT_TRUE(main->player->is_mouse_captured());
+
+  pointer_at(quit_at);  // turning the view: the hidden pointer ends over QUIT
+  EXPECT_EQ(ui.hovered(), nullptr);
+  press(scene, "ui_cancel");
+  ASSERT_TRUE(paused_menu());
+  EXPECT_FALSE(main->player->is_mouse_captured());
+  pointer_at(quit_at);  // the system shows the pointer where it rested
+  EXPECT_EQ(ui.hovered(), nullptr);
+  EXPECT_EQ(ui.focused(), menu->button("RESUME"));
+  press(scene, "ui_down");
+  EXPECT_EQ(ui.focused(), menu->button("SETTINGS"));
+  press(scene, "ui_accept");
+  EXPECT_TRUE(menu->settings()->is_visible()) << "Enter pressed the lit row";
+  EXPECT_EQ(quits, 0);
+  press(scene, "ui_cancel");  // the settings close, the column is back
+  ASSERT_TRUE(menu->column()->is_visible());
+
+  pointer_at(main_menu_at);
+  EXPECT_EQ(ui.hovered(), menu->button("MAIN MENU"));
+  EXPECT_EQ(ui.focused(), menu->button("MAIN MENU")) << "the pointer takes the focus with it";
+  press(scene, "ui_up");
+  EXPECT_EQ(ui.focused(), menu->button("RESTART"));
+  EXPECT_EQ(ui.hovered(), nullptr) << "and a key takes it back: one lit row";
+  PauseMenu::quit_program = nullptr;
+  scene.interface_input = nullptr;
+}
+
 TEST_F(SessionPause, ArmPosesReturnToTheMenu) {
   press(scene, "ui_cancel");
   menu->open_arm_poses();

@@ -293,6 +293,19 @@ TEST(BallisticsSim, TracerDrawsAFadingStreakForPathsFromHalfAMetre) {
   Handle<MeshInstance3D> held(streak);
   h.step(0.1);
   EXPECT_FALSE(held);
+
+  // At 20 frames a second its 0.06 s fall between two frames: the next frame still shows it,
+  // at half its opacity or more, and the one after has freed it.
+  auto* late = dynamic_cast<MeshInstance3D*>(Ballistics::tracer(parent, {0, 1, 0}, {0, 1, 5}));
+  ASSERT_NE(late, nullptr);
+  Handle<MeshInstance3D> kept(late);
+  std::vector<float> drawn;
+  h.scene.draw_hook = [&](double) {
+    if (MeshInstance3D* m = kept.get()) drawn.push_back(m->material_override()->albedo.w);
+  };
+  for (int i = 0; i < 3; ++i) h.scene.iterate(0.05);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_GE(drawn[0], 0.4f);
 }
 
 }  // namespace

@@ -195,6 +195,17 @@ TEST(WeaponPickupSim, TheSecondFlashReusesTheLight) {
   EXPECT_EQ(g->flash_light(), light);
   EXPECT_FLOAT_EQ(light->energy, 3.0f);
   EXPECT_EQ(r.count("flash"), 2u);
+
+  // At 20 frames a second the 0.06 s fade still lights the frame after the shot, and only it.
+  r.scene.step_many(12);
+  std::vector<float> drawn;
+  r.scene.draw_hook = [&](double) { drawn.push_back(light->energy); };
+  g->flash();
+  for (int i = 0; i < 3; ++i) r.scene.iterate(0.05);
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_GE(drawn[0], 1.5f);
+  EXPECT_EQ(drawn[1], 0.0f);
+  EXPECT_EQ(drawn[2], 0.0f);
 }
 
 }  // namespace

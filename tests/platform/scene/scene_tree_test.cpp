@@ -298,3 +298,75 @@ TEST(SceneTree, SpatialTransformsFollowParents) {
   EXPECT_EQ(std::get<std::string>(b->get_meta("part")), "head");
   EXPECT_EQ(b->meta_object<SpatialNode>("ragdoll"), a);
 }
+
+namespace {
+// Makes one drawn-once fade of `length_s` from 1 to 0 in its tick number `at_tick`, the way a
+// shot makes its tracer, and frees its look at the end.
+class Flasher : public Node {
+ public:
+  Flasher(double length_s, uint64_t at_tick) : Node("flasher"), length_s_(length_s), at_tick_(at_tick) {
+    set_ticking(true);
+  }
+  float alpha = -1;  ///< -1: not made yet, or freed at the end of its fade
+ protected:
+  void tick(double) override {
+    if (scene()->ticks_done() != at_tick_) return;
+    alpha = 1;
+    Tween* t = scene()->create_tween(this);
+    t->set_drawn_once(true);
+    t->tween_float([this](float a) { alpha = a; }, 1, 0, length_s_);
+    t->tween_callback([this] { alpha = -1; });
+  }
+
+ private:
+  double length_s_;
+  uint64_t at_tick_;
+};
+}  // namespace
+
+// A fade shorter than a frame, made in the first or the last tick of a 20 fps frame, is in the
+// frame drawn after it (at no less than half its opacity) and in none after that, while one
+// that outlives the frame it was made in is in the next too, by its own age.
+TEST(SceneTree, ADrawnOnceTweenShorterThanAFrameIsDrawnOnceAtTwentyFramesASecond) {
+  constexpr double FRAME = 0.05;  // six ticks
+  struct Case {
+    double length_s;
+    uint64_t at_tick;  ///< 1 to 6: the first frame's ticks
+    int drawn;         ///< frames drawn with it
+  };
+  const Case cases[] = {
+      {0.02, 1, 1}, {0.02, 6, 1}, {0.049, 1, 1}, {0.049, 6, 1}, {0.06, 1, 1}, {0.06, 6, 2}, {0.2, 6, 4},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    auto* f = scene.root()->make_child<Flasher>(c.length_s, c.at_tick);
+    std::vector<float> seen;
+    scene.draw_hook = [&](double) {
+      if (f->alpha > 0) seen.push_back(f->alpha);
+    };
+    for (int i = 0; i < 8; ++i) scene.iterate(FRAME);
+    SCOPED_TRACE(testing::Message() << c.length_s << " s made in tick " << c.at_tick);
+    ASSERT_EQ(int(seen.size()), c.drawn);
+    EXPECT_GE(seen[0], 0.5f);
+    EXPECT_EQ(f->alpha, -1.0f) << "freed at the end";
+  }
+}
+
+// Under slow motion the same fade runs on game time: a quarter as fast, as long as its length
+// in game seconds.
+TEST(SceneTree, ADrawnOnceTweenRunsOnGameTimeUnderSlowMotion) {
+  Scene scene;
+  scene.set_time_scale(0.25);
+  auto* f = scene.root()->make_child<Flasher>(0.06, 1);
+  int drawn = 0;
+  scene.draw_hook = [&](double) { drawn += f->alpha > 0; };
+  double real = 0;
+  while (f->alpha != -1.0f || drawn == 0) {
+    scene.iterate(1.0 / 20);
+    real += 1.0 / 20;
+    ASSERT_LT(real, 2.0);
+  }
+  // Made in the first frame, gone by the frame after its 0.24 real seconds.
+  EXPECT_NEAR(real, 1.0 / 20 + 0.06 / 0.25, 1.0 / 20 + 1e-9);
+  EXPECT_GE(drawn, 4);
+}

@@ -42,8 +42,9 @@ void resample(const Image& image, std::vector<uint8_t>& out) {
 }
 
 // One mipmap level from the RGBA8 level above it (`px` square): each texel the average of four,
-// colour in linear light, alpha as it is.
-void half_size(const std::vector<uint8_t>& above, int px, std::vector<uint8_t>& out) {
+// colour in linear light, alpha as it is; or, keeping the peak, alpha the largest of the four and
+// colour their alpha-weighted mean (transparent texels lend the mark no colour).
+void half_size(const std::vector<uint8_t>& above, int px, bool keep_peak, std::vector<uint8_t>& out) {
   static const auto to_linear = [] {
     std::array<float, 256> t{};
     for (int i = 0; i < 256; ++i) t[size_t(i)] = ColorSpace::to_linear(float(i) / 255.0f);
@@ -52,17 +53,25 @@ void half_size(const std::vector<uint8_t>& above, int px, std::vector<uint8_t>& 
   const int half = px / 2;
   out.resize(size_t(half) * half * 4);
   for (int y = 0; y < half; ++y)
-    for (int x = 0; x < half; ++x)
-      for (int c = 0; c < 4; ++c) {
-        float sum = 0.0f;
-        for (int k = 0; k < 4; ++k) {
-          const uint8_t v = above[(size_t(y * 2 + k / 2) * px + size_t(x * 2 + k % 2)) * 4 + c];
-          sum += c < 3 ? to_linear[v] : float(v) / 255.0f;
-        }
-        const float mean = sum * 0.25f;
-        const float stored = c < 3 ? ColorSpace::to_srgb(mean) : mean;
-        out[(size_t(y) * half + x) * 4 + c] = uint8_t(std::lround(std::clamp(stored, 0.0f, 1.0f) * 255.0f));
+    for (int x = 0; x < half; ++x) {
+      const uint8_t* t[4];
+      for (int k = 0; k < 4; ++k) t[k] = &above[(size_t(y * 2 + k / 2) * px + size_t(x * 2 + k % 2)) * 4];
+      float alpha_sum = 0.0f, alpha_max = 0.0f;
+      for (int k = 0; k < 4; ++k) {
+        alpha_sum += float(t[k][3]) / 255.0f;
+        alpha_max = std::max(alpha_max, float(t[k][3]) / 255.0f);
       }
+      const bool weighted = keep_peak && alpha_sum > 0.0f;
+      uint8_t* o = &out[(size_t(y) * half + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        float sum = 0.0f;
+        for (int k = 0; k < 4; ++k) sum += to_linear[t[k][c]] * (weighted ? float(t[k][3]) / 255.0f : 1.0f);
+        const float mean = weighted ? sum / alpha_sum : sum * 0.25f;
+        o[c] = uint8_t(std::lround(std::clamp(ColorSpace::to_srgb(mean), 0.0f, 1.0f) * 255.0f));
+      }
+      const float alpha = keep_peak ? alpha_max : alpha_sum * 0.25f;
+      o[3] = uint8_t(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
+    }
 }
 }  // namespace
 
@@ -93,6 +102,7 @@ void GlDecalAtlas::allocate(int layers) {
   capacity_ = layers;
   owners_.resize(size_t(layers));
   pixels_.resize(size_t(layers));
+  keeps_peak_.resize(size_t(layers));
   // What the smaller array held goes into the new one.
   for (int l = 0; l < old; ++l)
     if (!owners_[size_t(l)].is_null()) upload(l);
@@ -110,7 +120,7 @@ void GlDecalAtlas::upload(int layer) {
   std::vector<uint8_t> above = base, below;
   for (int level = 1; level < kLevels; ++level) {
     const int px = LAYER_PX >> level;
-    half_size(above, px * 2, below);
+    half_size(above, px * 2, keeps_peak_[size_t(layer)], below);
     glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, 0, 0, layer, px, px, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                     below.data());
     above.swap(below);
@@ -126,6 +136,7 @@ int GlDecalAtlas::layer_of(const Image& image, uint64_t frame) {
     if (e.version != image.version()) {
       e.version = image.version();
       resample(image, pixels_[size_t(e.layer)]);
+      keeps_peak_[size_t(e.layer)] = image.mips_keep_peak;
       upload(e.layer);
     }
     return e.layer;
@@ -150,6 +161,7 @@ int GlDecalAtlas::layer_of(const Image& image, uint64_t frame) {
   owners_[size_t(layer)] = image.id();
   entries_[image.id()] = {layer, image.version(), frame};
   resample(image, pixels_[size_t(layer)]);
+  keeps_peak_[size_t(layer)] = image.mips_keep_peak;
   upload(layer);
   return layer;
 }

@@ -43,4 +43,5 @@ class GlDecalAtlas {
   std::unordered_map<ObjectId, Entry> entries_;
   std::vector<ObjectId> owners_;              // per layer, 0: free
   std::vector<std::vector<uint8_t>> pixels_;  // per layer, what was uploaded (for growing)
+  std::vector<bool> keeps_peak_;              // per layer, its image's mips_keep_peak
 };

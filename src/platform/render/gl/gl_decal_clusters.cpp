@@ -204,6 +204,10 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
   return count_;
 }
 
+void GlDecalClusters::prepare(const Image& image, uint64_t frame) {
+  atlas_->layer_of(image, frame);
+}
+
 bool GlDecalClusters::reaches(const glm::vec3& lo, const glm::vec3& hi, uint32_t layers) const {
   if (count_ > MAX_TESTED) return true;
   for (size_t i = 0; i + 1 < bounds_.size(); i += 2) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 class GlDecalAtlas;
+class Image;
 class ProjectedDecal;
 class RenderWorld;
 
@@ -46,6 +47,8 @@ class GlDecalClusters {
   /// decals reach the view.
   int build(const RenderWorld& world, double fraction, const glm::mat4& view, const glm::mat4& projection,
             glm::ivec2 size, float near, uint64_t frame);
+  /// Puts `image` into the atlas now (a look to come), holding its layer through `frame`.
+  void prepare(const Image& image, uint64_t frame);
   /// Binds the decal data, the cluster lists and the images to three texture units.
   void bind(int data_unit, int cluster_unit, int atlas_unit) const;
   /// x tiles across, y tiles up, z slices, w tile size in pixels.

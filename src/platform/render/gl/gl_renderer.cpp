@@ -232,6 +232,7 @@ const Camera3D* GlRenderer::begin_world(RenderWorld* world, double fraction, glm
   ++world_draws_;
   drawing_world_ = world;
   gather(*world, fraction);
+  prepare_images(*world);
   update_frame_uniforms(*world, *camera, render_size_);
   const Frustum frustum = frustum_of(uniforms_.view_projection);
   prepare_lights(*world, *camera, frustum, aspect);
@@ -248,6 +249,14 @@ const Camera3D* GlRenderer::begin_world(RenderWorld* world, double fraction, glm
   glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frame_ubo_);
   draw_shadows();
   return camera;
+}
+
+// What the world lists to prepare is uploaded before anything of this frame is drawn; once there,
+// each is one look-up a frame.
+void GlRenderer::prepare_images(const RenderWorld& world) {
+  for (const std::shared_ptr<Image>& image : world.textures_to_prepare()) textures_->texture(*image, true);
+  for (const std::shared_ptr<Image>& image : world.decal_images_to_prepare())
+    decals_->prepare(*image, frame_);
 }
 
 void GlRenderer::end_world(const RenderWorld& world, const Camera3D& camera, double fraction) {

@@ -361,6 +361,9 @@ class GlRenderer {
   static void apply_culling(CullMode cull, bool lines);
   void set_custom_uniforms(GlProgram& p, const std::map<std::string, UniformValue>& uniforms);
 
+  /// Uploads the images the world lists to prepare that are not on the GPU yet.
+  void prepare_images(const RenderWorld& world);
+
   // gl_renderer_passes.cpp: gathering, batching and drawing.
   void gather(const RenderWorld& world, double fraction);
   void collect_camera_items(const Camera3D& camera, const Frustum& frustum);
