@@ -115,8 +115,10 @@ TEST_F(Handshake, RefusalsNameTheirReasonAndLetThePeerGoHalfASecondLater) {
     const WirePeer::Arrival* refusal = p.first("_s_refuse");
     ASSERT_NE(refusal, nullptr);
     EXPECT_EQ(refusal->args[0], c.reason);
+    // Copied out: later arrivals may move the peer's record of them.
+    const double refused_at = refusal->t;
     ASSERT_TRUE(pump([&] { return p.first("disconnected") != nullptr; }));
-    const double delay = p.first("disconnected")->t - refusal->t;
+    const double delay = p.first("disconnected")->t - refused_at;
     EXPECT_GE(delay, LanSession::REFUSE_CLOSE_S - 2 * Scene::TICK);
     EXPECT_LE(delay, LanSession::REFUSE_CLOSE_S + 4 * Scene::TICK);
     EXPECT_EQ(session->peers().size(), size_t(c.seated_first));

@@ -114,7 +114,7 @@ struct TouchSession {
   }
   bool down(int f, glm::vec2 at) {
     InputEvent e = finger(InputEventType::TOUCH, f, at, true);
-    last[size_t(f)] = at;
+    if (f >= 0 && size_t(f) < last.size()) last[size_t(f)] = at;  // bad indices are the test's own cases
     Input::get().dispatch(e, &scene);
     return e.handled;
   }
