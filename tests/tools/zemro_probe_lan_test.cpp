@@ -102,7 +102,7 @@ TEST_F(ProbeJoins, TheProbeJoinsAGameAndItsClientRootSaysItIsReady) {
 
 TEST(ProbeLan, ScriptsThatWouldLeaveThisMachineOrMakeNoSenseAreRefused) {
   const char* bad[] = {
-      R"({"lan": {"role": "join", "port": 47810, "address": "192.168.1.20"}})",
+      R"({"lan": {"role": "join", "port": 47810, "address": "198.51.100.20"}})",
       R"({"lan": {"role": "join", "port": 0}})",
       R"({"lan": {"role": "serve"}})",
       R"({"lan": {"role": "host", "max_players": 9}})",

@@ -197,10 +197,11 @@ TEST_F(Heard, ListeningIsItsOwnAffair) {
 
 TEST(AdvertDestinations, TheDefaultListAndTheOneGiven) {
   LanSession::advert_to.clear();
-  const std::vector<std::string> local = {"127.0.0.1", "192.168.1.7", "169.254.3.3",
-                                          "10.0.0.5",  "fe80::1",     "1.2.3"};
+  // Made-up local addresses from the documentation ranges: nothing is sent anywhere.
+  const std::vector<std::string> local = {"127.0.0.1",   "198.51.100.7", "169.254.3.3",
+                                          "203.0.113.5", "fe80::1",      "1.2.3"};
   EXPECT_EQ(LanSession::advert_destinations(local),
-            (std::vector<std::string>{"255.255.255.255", "127.0.0.1", "192.168.1.255", "10.0.0.255"}));
+            (std::vector<std::string>{"255.255.255.255", "127.0.0.1", "198.51.100.255", "203.0.113.255"}));
   LanSession::advert_to = {"127.0.0.1"};
   EXPECT_EQ(LanSession::advert_destinations(local), std::vector<std::string>{"127.0.0.1"});
   LanSession::advert_to.clear();
