@@ -41,6 +41,8 @@ class LanSession : public Node {
   static constexpr const char* VERSION = "zemro-lan-5";
   static constexpr uint16_t GAME_PORT = 47810;
   static constexpr uint16_t DISCOVERY_PORT = 47811;
+  /// Every host of the local network hears an advert sent here.
+  static constexpr const char* BROADCAST_ALL = "255.255.255.255";
   /// Seconds between two discovery datagrams.
   static constexpr double CALL_EVERY = 1.0;
   /// What is left of the advert countdown that counts as run out (s): frame times of 1/120 s

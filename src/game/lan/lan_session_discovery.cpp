@@ -7,7 +7,6 @@
 #include "platform/system/system.h"
 
 namespace {
-constexpr const char* BROADCAST = "255.255.255.255";
 constexpr const char* LOOPBACK = "127.0.0.1";
 constexpr const char* LINK_LOCAL_PREFIX = "169.254.";
 
@@ -23,7 +22,7 @@ std::string broadcast_of(const std::string& address) {
 
 std::vector<std::string> LanSession::advert_destinations(const std::vector<std::string>& local_addresses) {
   if (!advert_to.empty()) return advert_to;
-  std::vector<std::string> out = {BROADCAST, LOOPBACK};
+  std::vector<std::string> out = {BROADCAST_ALL, LOOPBACK};
   for (const std::string& a : local_addresses) {
     if (a == LOOPBACK || a.rfind(LINK_LOCAL_PREFIX, 0) == 0) continue;
     if (std::string b = broadcast_of(a); !b.empty()) out.push_back(std::move(b));

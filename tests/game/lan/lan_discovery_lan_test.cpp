@@ -201,7 +201,7 @@ TEST(AdvertDestinations, TheDefaultListAndTheOneGiven) {
   const std::vector<std::string> local = {"127.0.0.1",   "198.51.100.7", "169.254.3.3",
                                           "203.0.113.5", "fe80::1",      "1.2.3"};
   EXPECT_EQ(LanSession::advert_destinations(local),
-            (std::vector<std::string>{"255.255.255.255", "127.0.0.1", "198.51.100.255", "203.0.113.255"}));
+            (std::vector<std::string>{LanSession::BROADCAST_ALL, "127.0.0.1", "198.51.100.255", "203.0.113.255"}));
   LanSession::advert_to = {"127.0.0.1"};
   EXPECT_EQ(LanSession::advert_destinations(local), std::vector<std::string>{"127.0.0.1"});
   LanSession::advert_to.clear();

@@ -208,7 +208,7 @@ TEST(NetTransport, ACallMayCloseTheTransportItArrivedOn) {
 
 TEST(NetTransport, AClientConnectsOnlyToADottedIpv4Address) {
   const std::string refused[] = {
-      "localhost", "10.0.0.300", "",           "127.0.0.1 ", " 127.0.0.1",
+      "localhost", "127.0.0.300", "",           "127.0.0.1 ", " 127.0.0.1",
       "1.2.3",     "::1",        "0x7f.0.0.1", "127.0.0.01", std::string("127.0.0.1\0.evil", 15),
   };
   NetTransport client;
