@@ -36,18 +36,18 @@ void LanMenu::_build_list_page() {
   _list_page->set_custom_minimum_size({PAGE_W, 0});
   UiStyle::heading(_list_page, TITLE, SUBTITLE);
 
-  _list_page->add_child(UiStyle::caption("YOUR NAME"));
+  _caption(_list_page, "YOUR NAME");
   _name = _field(_list_page, LanSession::NAME_CHARS);
   _name->text_changed.connect(this, [](const std::string& text) {
     LanSession::player_name = LanText::clean(text, LanSession::NAME_CHARS);
   });
 
-  _list_page->add_child(UiStyle::caption("GAMES"));
+  _caption(_list_page, "GAMES");
   _games = _list_page->make_child<VBoxContainer>("Games");
   _games->set_mouse_filter(MouseFilter::IGNORE);
   _games->set_custom_minimum_size({0, LIST_MIN_H});
 
-  _list_page->add_child(UiStyle::caption("JOIN BY IP"));
+  _caption(_list_page, "JOIN BY IP");
   auto* row = _list_page->make_child<HBoxContainer>("JoinRow");
   row->set_mouse_filter(MouseFilter::IGNORE);
   _address = _field(row, ADDRESS_CHARS);
@@ -60,6 +60,7 @@ void LanMenu::_build_list_page() {
 
   _status = _list_page->add_child(UiStyle::label("", STATUS_SIZE, STATUS_COLOR));
   _status->set_autowrap(true);
+  _list_page->add_child(Control::spacer({0, BUTTONS_GAP}));
   _create = _list_page->add_child(UiStyle::button(CREATE_GAME, [this] { show_page(Page::CREATE); }));
   _back = _list_page->add_child(UiStyle::button(BACK, [this] { close(); }));
 }
@@ -71,7 +72,7 @@ void LanMenu::_build_create_page() {
   _create_page->set_custom_minimum_size({PAGE_W, 0});
   UiStyle::heading(_create_page, CREATE_TITLE, CREATE_SUBTITLE);
 
-  _create_page->add_child(UiStyle::caption("GAME NAME"));
+  _caption(_create_page, "GAME NAME");
   _game = _field(_create_page, LanSession::GAME_CHARS);
   _game->text_changed.connect(this, [](const std::string& text) {
     LanSession::game_name = LanText::clean(text, LanSession::GAME_CHARS);
@@ -89,7 +90,7 @@ void LanMenu::_build_create_page() {
     _show_settings();
   });
 
-  _create_page->add_child(UiStyle::caption("MODE"));
+  _caption(_create_page, "MODE");
   auto* row = _create_page->make_child<HBoxContainer>("Mode");
   row->set_mouse_filter(MouseFilter::IGNORE);
   auto group = std::make_shared<ButtonGroup>();
@@ -101,14 +102,22 @@ void LanMenu::_build_create_page() {
     _modes[i]->set_button_group(group);
   }
 
+  _create_page->add_child(Control::spacer({0, GROUP_GAP}));
   _map = _create_page->add_child(SandboxSetup::map_row([] { return LanSession::map_id; },
                                                        [this](const std::string& id) {
                                                          LanSession::map_id = id;
                                                          _show_settings();
                                                        }));
   _note = _create_page->add_child(UiStyle::label("", NOTE_SIZE, DIM));
+  _create_page->add_child(Control::spacer({0, BUTTONS_GAP}));
   _start = _create_page->add_child(UiStyle::button(START, [this] { host(); }));
   _create_back = _create_page->add_child(UiStyle::button(BACK, [this] { show_page(Page::LIST); }));
+}
+
+// A group's caption, a little apart from the group above.
+void LanMenu::_caption(VBoxContainer* page, const char* text) {
+  page->add_child(Control::spacer({0, GROUP_GAP}));
+  page->add_child(UiStyle::caption(text));
 }
 
 // A caption, a slider and its number in one row.
@@ -195,7 +204,6 @@ void LanMenu::_rebuild_games() {
     const auto port = uint16_t(g.port);
     Button* b = _games->add_child(UiStyle::button(
         entry_text(g), [this, ip, port] { join(ip, port); }, ENTRY_FONT_SIZE, ENTRY_SIZE));
-    b->set_clip_text(true);
     b->set_disabled(g.players >= g.max);
   }
 }

@@ -71,8 +71,9 @@ class LanMenu : public VBoxContainer {
   /// The status line's warm warning colour.
   static constexpr glm::vec4 STATUS_COLOR{1.0f, 0.62f, 0.4f, 1.0f};
   static constexpr float STATUS_SIZE = 16;
-  /// The page's width: room for a games-list entry with a long name and address.
-  static constexpr float PAGE_W = 1040;
+  /// The page's width: a games-list entry of a usual name and address, and the longest status
+  /// line on one line. A longer entry widens its own button.
+  static constexpr float PAGE_W = 820;
   /// The games list is at least this high, so the page keeps its shape as games come and go.
   static constexpr float LIST_MIN_H = 150;
   static constexpr float ENTRY_FONT_SIZE = 17;
@@ -89,6 +90,9 @@ class LanMenu : public VBoxContainer {
   static constexpr float ROW_TEXT_SIZE = 18;
   static constexpr float NOTE_SIZE = 13;
   static constexpr float ROW_GAP = 6;
+  /// Extra room above each caption and above the buttons, so the groups read apart.
+  static constexpr float GROUP_GAP = 10;
+  static constexpr float BUTTONS_GAP = 18;
 
   /// Built hidden; reads the saved LAN settings.
   LanMenu();
@@ -150,6 +154,7 @@ class LanMenu : public VBoxContainer {
   // Building (lan_menu.cpp).
   void _build_list_page();
   void _build_create_page();
+  void _caption(VBoxContainer* page, const char* text);
   HSlider* _number_row(VBoxContainer* page, const char* caption, int lo, int hi, Label*& number);
   LineEdit* _field(Node* parent, size_t max_chars);
   void _rebuild_games();
