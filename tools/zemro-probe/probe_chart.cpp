@@ -2,12 +2,14 @@
 // its crawling backdrop.
 #include "game/core/sfx.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/lan/lan_session.h"
 #include "game/shell/body_chart.h"
 #include "game/shell/game_views.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
 #include "game/shell/menu.h"
 #include "platform/scene/scene.h"
+#include "probe_lan.h"
 #include "probe_session.h"
 #include "probe_steps.h"
 #include "step_reader.h"
@@ -19,6 +21,8 @@ constexpr double MOST_TIME_SCALE = 16.0;
 }  // namespace
 
 std::string ProbeSession::_build_menu() {
+  // A game the LAN page hosts advertises to this machine only.
+  LanSession::advert_to = {ProbeLan::LOOPBACK};
   Sfx::install(*scene_);
   GameViews::register_all(*scene_);
   scene_->change_view(ViewPaths::MENU);

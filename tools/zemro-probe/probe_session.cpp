@@ -20,6 +20,7 @@
 #include "probe_editor.h"
 #include "probe_maps.h"
 #include "probe_lan.h"
+#include "probe_lan_page.h"
 #include "probe_player_body.h"
 #include "probe_steps.h"
 
@@ -145,6 +146,7 @@ void ProbeSession::wait(double seconds) {
   const uint64_t until = uint64_t(std::llround(clock_ * Scene::TICKS_PER_SECOND));
   while (scene_->ticks_done() < until) {
     if (lan_) lan_->before_tick(*this);
+    ProbeLanPage::before_tick(*this);
     ProbePlayer::before_frame(*this);
     if (script_.player.fps) {
       scene_->iterate(1.0 / *script_.player.fps);

@@ -97,6 +97,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeEditor::EditorStep>("editor"),
       row<ProbeEditor::PressStep>("press"),
       row<ProbeMenu::Ui>("ui"),
+      row<ProbeLanPage::Step>("lan_page"),
       row<ProbeArmPoses::ArmPoseStep>("arm_pose"),
       row<ProbeArmPoses::ArmPresetsStep>("arm_presets"),
   };

@@ -14,6 +14,7 @@
 #include "probe_arm_poses.h"
 #include "probe_cover.h"
 #include "probe_lan.h"
+#include "probe_lan_page.h"
 #include "probe_editor.h"
 #include "probe_maps.h"
 #include "probe_menu.h"
@@ -515,7 +516,7 @@ class ProbeSteps {
       ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
       ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
       ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog, ProbeEditor::EditorStep, ProbeEditor::PressStep,
-      ProbeMenu::Ui, ProbeArmPoses::ArmPoseStep, ProbeArmPoses::ArmPresetsStep>;
+      ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep, ProbeArmPoses::ArmPresetsStep>;
 
   struct Step;
 

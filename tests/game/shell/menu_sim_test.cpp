@@ -91,6 +91,8 @@ struct MenuTest : ::testing::Test {
     BattleSetup::init();
     HalloweenMode::init();
     Sfx::asset_dir = build_dir() + "/assets";
+    // The LAN page listens on a port of the system's choosing, never on one another program holds.
+    LanSession::discovery_port = 0;
     scene = std::make_unique<Scene>();
     Game::install(*scene);
     Sfx::install(*scene);
@@ -110,6 +112,7 @@ struct MenuTest : ::testing::Test {
     Menu::creative_on_return = false;
     Menu::quit_program = nullptr;
     LanSession::last_error.clear();
+    LanSession::discovery_port = LanSession::DISCOVERY_PORT;
     MapEditor::testing = false;
     MapEditor::draft.reset();
     GameSettings::init();
