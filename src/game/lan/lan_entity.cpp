@@ -20,6 +20,22 @@ void put(std::vector<float>& xf, const glm::vec3& p, const glm::quat& q) {
   xf.insert(xf.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
 }
 
+/// The rotation of a body's world basis. A body's basis is a rotation up to float drift (and a
+/// scale, on a scaled node): its columns brought back to unit length are enough, with no full
+/// orthonormalisation, which would cost most of a snapshot's time.
+glm::quat rotation_of(const glm::mat3& m) {
+  const glm::quat identity(1.0f, 0.0f, 0.0f, 0.0f);
+  glm::mat3 unit;
+  for (int c = 0; c < 3; ++c) {
+    const float len = glm::length(m[c]);
+    if (!(len > 0.0f)) return identity;  // a degenerate (or not finite) basis has no rotation
+    unit[c] = m[c] / len;
+  }
+  const glm::quat q = glm::quat_cast(unit);
+  const float n = glm::length(q);
+  return n > 0.0f ? q / n : identity;
+}
+
 bool is_loose_piece(const Node& node) {
   return dynamic_cast<const ActiveRagdoll*>(node.parent()) &&
          (!node.has_meta("part") || node.has_meta("bit"));
@@ -95,7 +111,7 @@ uint32_t LanEntity::read(std::vector<float>& xf) const {
       put(xf, body->global_position(), i == 0 ? yaw : yaw * glm::angleAxis(player->pitch, RIGHT));
     } else {
       const Transform3D& g = body->global_transform();
-      put(xf, g.origin, g.basis.quat());
+      put(xf, g.origin, rotation_of(g.basis.m));
     }
   }
   return mask;
