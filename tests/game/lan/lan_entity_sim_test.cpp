@@ -10,6 +10,7 @@
 
 #include "game/core/game.h"
 #include "game/lan/lan_entity.h"
+#include "game/lan/lan_host.h"
 #include "game/lan/lan_snapshot_chunk.h"
 #include "game/lan/lan_spawn_record.h"
 #include "game/player/player.h"
@@ -88,6 +89,28 @@ TEST_F(EntityScene, AStillBodyGoesOnlyOnItsKeyFrameAndADriftOnceItPassesTwoMilli
     EXPECT_GE(drift_at[k] - drift_at[k - 1], 2u) << k;
     EXPECT_LE(drift_at[k] - drift_at[k - 1], 3u) << k;
   }
+}
+
+TEST_F(EntityScene, ARagdollLyingStillIsSentOnceASecond) {
+  add_floor_slab(*scene.root(), {20.0f, 20.0f});
+  auto* rd = scene.root()->add_child(std::make_unique<ActiveRagdoll>());
+  scene.step_many(60);
+  rd->_die();
+  for (int t = 0; t < 20 * Scene::TICKS_PER_SECOND && !rd->_dead_settled; ++t) scene.step();
+  ASSERT_TRUE(rd->_dead_settled);
+  // A settled corpse still creeps by a centimetre or so a second on this floor; held where it
+  // lies, it is a body that lies still.
+  for (RigidBody* p : rd->parts) p->set_frozen(true);
+  std::vector<LanEntity> entities;
+  entities.emplace_back(5, LanEntityType::RAGDOLL, rd);
+  LanSnapshotChunk chunks;
+  const auto ids = written(chunks, entities, 1, 80, [&](uint64_t s) {
+    if (s > 1) scene.step_many(int(LanHost::SNAP_TICKS));
+  });
+  std::vector<uint64_t> sent_at;
+  for (uint64_t s = 1; s <= 80; ++s)
+    if (!ids[s - 1].empty()) sent_at.push_back(s);
+  EXPECT_EQ(sent_at, (std::vector<uint64_t>{1, 35, 75}));
 }
 
 TEST_F(EntityScene, AHiddenOrFreedBodyClearsItsBitAndAFreedOneReadsAtTheOrigin) {
