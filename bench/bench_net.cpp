@@ -1,11 +1,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
+#include <span>
 #include <vector>
 
+#include "game/core/game.h"
+#include "game/lan/lan_entity.h"
+#include "game/lan/lan_snapshot_chunk.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "platform/net/byte_writer.h"
 #include "platform/net/net_transport.h"
 #include "platform/net/remote_calls.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene.h"
 
 namespace {
 using Json = RemoteCalls::Json;
@@ -92,3 +100,93 @@ static void BM_CallDecode(benchmark::State& state) {
   state.counters["packet_bytes"] = double(packet.size());
 }
 BENCHMARK(BM_CallDecode)->Arg(0)->Arg(1)->ArgName("snapshot");
+
+namespace {
+/// Forty whole ragdolls standing in rows, registered as entities 1 to 40, and the chunk writer.
+struct SnapshotCrowd {
+  static constexpr int COUNT = 40;
+  /// How far every body moves between two snapshots of the moving crowd (m): well past the
+  /// threshold, so every ragdoll is written whole in every snapshot.
+  static constexpr float STEP = 0.01f;
+
+  Scene scene;
+  std::vector<ActiveRagdoll*> bodies;
+  std::vector<LanEntity> entities;
+  LanSnapshotChunk chunks;
+  uint64_t snapshot = 0;
+
+  SnapshotCrowd() {
+    Game::get().reset();
+    for (int i = 0; i < COUNT; ++i) {
+      auto body = std::make_unique<ActiveRagdoll>();
+      body->set_position({float(i % 10) - 4.5f, 0.0f, float(i / 10)});
+      bodies.push_back(scene.root()->add_child(std::move(body)));
+      entities.emplace_back(uint32_t(i + 1), LanEntityType::RAGDOLL, bodies.back());
+    }
+    write();  // the first snapshot sends everything
+  }
+  /// Every part 1 cm along x, there and back on alternate snapshots.
+  void move() {
+    const float dx = snapshot % 2 ? STEP : -STEP;
+    for (ActiveRagdoll* b : bodies)
+      for (RigidBody* part : b->parts) part->set_position(part->position() + glm::vec3(dx, 0.0f, 0.0f));
+  }
+  std::span<const ByteWriter> write() { return chunks.write(uint32_t(3 * ++snapshot), snapshot, entities); }
+};
+
+void count_chunks(benchmark::State& state, std::span<const ByteWriter> chunks) {
+  size_t bytes = 0;
+  for (const ByteWriter& c : chunks) bytes += c.size();
+  state.counters["bytes"] = double(bytes);
+  state.counters["chunks"] = double(chunks.size());
+}
+}  // namespace
+
+// One snapshot of forty whole ragdolls whose every body moved 1 cm since the last (goal: under
+// 0.2 ms, 14 chunks, 13,216 bytes), and of the same crowd standing still, where only the key
+// frame that falls due is written (under 0.1 ms, one chunk of 333 bytes). The moving of the
+// bodies is not timed.
+static void snapshot_encode(benchmark::State& state, bool still) {
+  SnapshotCrowd crowd;
+  std::span<const ByteWriter> chunks;
+  for (auto _ : state) {
+    if (!still) {
+      state.PauseTiming();
+      crowd.move();
+      state.ResumeTiming();
+    }
+    chunks = crowd.write();
+    benchmark::DoNotOptimize(chunks.data());
+  }
+  count_chunks(state, chunks);
+}
+static void BM_SnapshotEncode(benchmark::State& state) {
+  snapshot_encode(state, false);
+}
+BENCHMARK(BM_SnapshotEncode)->Arg(SnapshotCrowd::COUNT)->Unit(benchmark::kMicrosecond);
+static const auto* const still_encode =
+    benchmark::RegisterBenchmark("BM_SnapshotEncode/40/still", [](benchmark::State& state) {
+      snapshot_encode(state, true);
+    }) -> Unit(benchmark::kMicrosecond);
+
+// The reader over the fourteen chunks of one snapshot of the moving crowd (goal: under 0.05 ms).
+static void BM_SnapshotDecode(benchmark::State& state) {
+  SnapshotCrowd crowd;
+  crowd.move();
+  std::vector<std::vector<uint8_t>> chunks;
+  for (const ByteWriter& c : crowd.write()) chunks.push_back(c.bytes());
+  LanSnapshotChunk::Read read;
+  LanSnapshotChunk::Dropped dropped;
+  size_t blocks = 0;
+  for (auto _ : state) {
+    blocks = 0;
+    for (const auto& c : chunks) {
+      LanSnapshotChunk::read(c, read, dropped);
+      blocks += read.blocks.size();
+    }
+    benchmark::DoNotOptimize(blocks);
+  }
+  state.counters["chunks"] = double(chunks.size());
+  state.counters["blocks"] = double(blocks);
+}
+BENCHMARK(BM_SnapshotDecode)->Arg(SnapshotCrowd::COUNT)->Unit(benchmark::kMicrosecond);

@@ -6,7 +6,11 @@
 
 #include "game/core/enum_names.h"
 #include "game/lan/lan_calls.h"
+#include "game/lan/lan_entity.h"
 #include "game/lan/lan_game_info.h"
+#include "game/lan/lan_host.h"
+#include "game/lan/lan_snapshot_chunk.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
 #include "platform/scene/scene.h"
 #include "platform/system/system.h"
@@ -34,6 +38,23 @@ bool known_peer(StepReader& r, const std::set<std::string>& peers, std::string& 
   if (!r.text("as", out) || !r.ok()) return false;
   if (!peers.count(out)) return r.fail("no earlier peer step made \"" + out + "\"");
   return true;
+}
+
+/// A snapshot chunk as the probe prints it: {"tick", "bytes", "blocks": [[id, n, mask]]}, and
+/// "dropped" when the reader dropped the chunk or a torn block.
+ProbeOutput::Record decoded_chunk(const Json& args) {
+  const auto& bytes = args[0].get_binary();
+  LanSnapshotChunk::Read read;
+  LanSnapshotChunk::Dropped dropped;
+  ProbeOutput::Record blocks = ProbeOutput::Record::array();
+  const bool ok = LanSnapshotChunk::read(bytes, read, dropped);
+  for (const LanSnapshotChunk::Block& b : read.blocks) blocks.push_back({b.id, b.count, b.mask});
+  ProbeOutput::Record r = {{"tick", read.tick}, {"bytes", bytes.size()}, {"blocks", blocks}};
+  if (!ok)
+    r["dropped"] = "short";
+  else if (dropped.torn_blocks > 0)
+    r["dropped"] = "torn";
+  return r;
 }
 
 std::optional<std::vector<uint8_t>> from_hex(const std::string& hex) {
@@ -280,7 +301,10 @@ void ProbeLan::Peer::run(ProbeSession& s) const {
     if (a.what == LanCalls::WELCOME && ready) named->wire->send(LanCalls::READY);
     if (!always_printed(a.what) && !named->log_all && !named->logged.count(a.what)) return;
     ProbeOutput::Record r = {{"as", named->as}, {"what", a.what}};
-    if (!a.args.is_null()) r["args"] = a.args;
+    if (a.what == LanCalls::SNAP)
+      r["args"] = decoded_chunk(a.args);
+    else if (!a.args.is_null())
+      r["args"] = a.args;
     s.out().report(a.t, "peer", r);
   };
   p->wire->join(LOOPBACK, lan->session_->game_port_bound());
@@ -348,6 +372,44 @@ void ProbeLan::PeerLog::run(ProbeSession& s) const {
   if (!p) return;
   p->log_all = all;
   p->logged.insert(calls.begin(), calls.end());
+}
+
+std::string ProbeLan::Entities::parse(const Json& v, Entities& out) {
+  StepReader r(v);
+  if (r.text("type", out.type, false) && r.ok() && !out.type.empty() &&
+      !enum_parse<LanEntityType>(LAN_ENTITY_CODES, out.type))
+    r.fail("field \"type\" must be \"\" or one of rd, pl, gun, kat, c4, gren, lvl, box, got \"" + out.type +
+           "\"");
+  return r.finish();
+}
+
+void ProbeLan::Entities::run(ProbeSession& s) const {
+  const auto* host = s.main() ? dynamic_cast<const LanHost*>(s.main()->lan) : nullptr;
+  if (!host) {
+    std::fprintf(stderr, "zemro-probe: entities: the session hosts no LAN match; step skipped\n");
+    return;
+  }
+  ProbeOutput::Record list = ProbeOutput::Record::array();
+  std::vector<float> xf;
+  for (const LanEntity& e : host->entities()) {
+    if (!type.empty() && e.code() != type) continue;
+    const uint32_t mask = e.read(xf);
+    const Node* node = e.node();
+    std::string name = s.object_name(node);
+    if (const auto* body = dynamic_cast<const ActiveRagdoll*>(node); body && name.empty())
+      name = s.name_of(body);
+    if (name.empty() && node) name = node->name();
+    ProbeOutput::Record pos =
+        xf.size() >= 3 ? ProbeOutput::Record{xf[0], xf[1], xf[2]} : ProbeOutput::Record();
+    list.push_back({{"id", e.id()},
+                    {"t", std::string(e.code())},
+                    {"name", name},
+                    {"i", e.index()},
+                    {"pos", pos},
+                    {"mask", mask},
+                    {"sent", e.sent()}});
+  }
+  s.out().report(s.time(), "entities", list);
 }
 
 std::string ProbeLan::PeerClose::parse(const Json& v, const std::set<std::string>& peers, PeerClose& out) {

@@ -128,6 +128,17 @@ class ProbeLan {
     static std::string parse(const nlohmann::json& v, const std::set<std::string>& peers, PeerRaw& out);
     void run(ProbeSession& s) const;
   };
+  /// {"entities": {"type": "" | a type code}}: the host's replicated entities (of that type), in
+  /// id order: {"t", "entities": [{"id", "t", "name", "i", "pos", "mask", "sent"}]}.
+  struct Entities {
+    std::string type;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context&, Entities& out) {
+      return parse(v, out);
+    }
+    static std::string parse(const nlohmann::json& v, Entities& out);
+    void run(ProbeSession& s) const;
+  };
   /// {"peer_close": {"as"}}: the peer leaves politely (the host hears of it at once).
   struct PeerClose {
     std::string as;

@@ -87,6 +87,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeMaps::Maps>("maps"),
       row<ProbeMaps::LevelStep>("level"),
       row<ProbeLan::Status>("lan_status"),
+      row<ProbeLan::Entities>("entities"),
       row<ProbeLan::Listen>("lan_listen"),
       row<ProbeLan::Leave>("lan_leave"),
       row<ProbeLan::Peer>("peer"),

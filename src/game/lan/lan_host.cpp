@@ -21,4 +21,15 @@ void LanHost::on_enter_tree() {
   LanController::on_enter_tree();
   // From now on hellos are answered: the match is up.
   if (LanSession* s = session()) s->set_match_node(this);
+  set_ticking(true);
+  _replication_enter();
+}
+
+void LanHost::add_remote(int peer) {
+  catch_up(peer);
+}
+
+void LanHost::tick(double) {
+  _count_net_tick();
+  _replicate();
 }

@@ -156,8 +156,9 @@ std::optional<MapRecord> Main::_decide_map() const {
   const LanSession* s = scene() ? LanSession::find(*scene()) : nullptr;
   if (!s || !s->game.is_object()) return std::nullopt;
   const auto map = s->game.find("map");
-  // A map from a peer passes the sanitiser; one that is not a record counts as none.
-  if (map == s->game.end() || !map->is_object()) return std::nullopt;
+  // A map from a peer passes the sanitiser; one that is not a record counts as none, and an
+  // empty record is the default hall.
+  if (map == s->game.end() || !map->is_object() || map->empty()) return std::nullopt;
   return MapPieces::clean(*map);
 }
 

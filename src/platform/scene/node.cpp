@@ -207,6 +207,9 @@ void Node::propagate_enter(Scene* scene) {
   scene->node_entered(this);
   for (const std::string& g : groups_) scene->group_added(this, g);
   on_enter_tree();
+  // Announced after its own hook (which may have set what watchers look at), unless that hook
+  // took it out of the tree again.
+  if (scene_ == scene) scene->node_added.emit(this);
   // Index loop: an enter hook may add children, which then enter through add_child.
   for (size_t i = 0; i < children_.size(); ++i)
     if (!children_[i]->scene_) children_[i]->propagate_enter(scene);

@@ -119,6 +119,9 @@ class Scene : public Object {
   const std::string& current_view_path() const { return current_view_path_; }
   /// Raised just before a view is replaced or reloaded (the time scale is then already back to 1).
   Signal<> view_changing;
+  /// Raised for every node that enters the tree, after its own enter hook and before its
+  /// children enter; so a node that enters again (moved to another parent) is raised again.
+  Signal<Node*> node_added;
 
   // Used by Node.
   void node_entered(Node* node);

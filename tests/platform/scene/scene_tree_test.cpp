@@ -64,6 +64,25 @@ TEST(SceneTree, EnterReadyExitAndTickOrder) {
   EXPECT_EQ(a->get_node("nope"), nullptr);
 }
 
+// The node watcher: every node that enters is announced once per entry, after its own enter
+// hook and before its children enter; nothing is announced on leaving or outside the tree.
+TEST(SceneTree, EveryNodeThatEntersIsAnnouncedAfterItsEnterHook) {
+  Scene scene;
+  scene.node_added.connect([](Node* n) { g_log.push_back("added " + n->name()); });
+  auto loose = make_tree();  // built outside the tree: nothing yet
+  g_log.clear();
+  scene.root()->add_child(std::move(loose));
+  EXPECT_EQ(g_log,
+            (std::vector<std::string>{"enter a", "added a", "enter b", "added b", "enter c", "added c",
+                                      "enter d", "added d", "ready c", "ready b", "ready d", "ready a"}));
+  g_log.clear();
+  Node* b = scene.root()->get_node("a/b");
+  auto owned = b->parent()->remove_child(b);
+  scene.root()->add_child(std::move(owned));  // moved: announced again
+  EXPECT_EQ(g_log,
+            (std::vector<std::string>{"exit c", "exit b", "enter b", "added b", "enter c", "added c"}));
+}
+
 TEST(SceneTree, PauseFollowsProcessModes) {
   struct Case {
     ProcessMode parent, child;
