@@ -514,7 +514,8 @@ class ProbeSteps {
       ProbeTouch::TouchEditor, ProbeTouch::TouchLayoutStep, ProbeTouch::Actions, ProbePlayerBody::ReleaseBody,
       ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
       ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
-      ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog, ProbeEditor::EditorStep, ProbeEditor::PressStep,
+      ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog,
+      ProbeLan::PeerInput, ProbeLan::Respawn, ProbeEditor::EditorStep, ProbeEditor::PressStep,
       ProbeMenu::Ui, ProbeArmPoses::ArmPoseStep, ProbeArmPoses::ArmPresetsStep>;
 
   struct Step;

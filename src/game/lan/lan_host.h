@@ -161,8 +161,9 @@ class LanHost : public LanController {
   /// bots), free for a standing body, on the walk map; an arena spawn point when none is found.
   glm::vec3 spawn_spot(bool clear_of_bots);
 
-  /// A bot came (event "spawn") or left the bot list (event "gone"), where it stood.
-  Signal<const std::string&, const glm::vec3&> bot_event;
+  /// A bot came (event "spawn") or left the bot list (event "gone"): the bot (null when it
+  /// was freed) and where it stood.
+  Signal<const std::string&, const ActiveRagdoll*, const glm::vec3&> bot_event;
 
  protected:
   void on_enter_tree() override;

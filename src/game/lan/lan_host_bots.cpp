@@ -54,10 +54,18 @@ void LanHost::_spawn_bot() {
   if (!bot) return;
   if (SpatialNode* target = _target_for(*bot)) bot->walk_target = Handle<SpatialNode>(target);
   _bots.emplace_back(bot);
-  bot_event.emit("spawn", spot);
+  bot_event.emit("spawn", bot, spot);
 }
 
 void LanHost::_bots_step(double dt) {
+  // The countdowns run first, so that a bot's replacement comes exactly 4 s after the tick
+  // that saw it leave.
+  int due = 0;
+  for (Countdown& c : _bot_back) {
+    c.left -= dt;
+    if (c.left <= TIME_EPS) ++due;
+  }
+  std::erase_if(_bot_back, [](const Countdown& c) { return c.left <= TIME_EPS; });
   // A bot that is gone, going or dead leaves the list; its replacement comes 4 s later.
   for (auto it = _bots.begin(); it != _bots.end();) {
     const ActiveRagdoll* r = it->get();
@@ -65,16 +73,10 @@ void LanHost::_bots_step(double dt) {
       ++it;
       continue;
     }
-    bot_event.emit("gone", r ? part_position(*r, RagdollBody::PELVIS) : glm::vec3(0.0f));
+    bot_event.emit("gone", r, r ? part_position(*r, RagdollBody::PELVIS) : glm::vec3(0.0f));
     _bot_back.push_back({BOT_BACK});
     it = _bots.erase(it);
   }
-  int due = 0;
-  for (Countdown& c : _bot_back) {
-    c.left -= dt;
-    if (c.left <= TIME_EPS) ++due;
-  }
-  std::erase_if(_bot_back, [](const Countdown& c) { return c.left <= TIME_EPS; });
   for (int i = 0; i < due; ++i) _spawn_bot();
 
   _retarget_t -= dt;

@@ -106,7 +106,8 @@ TEST_F(HostedMatch, RespawnIsRefusedDuringTheCooldownAndGivesANewBodyAfterIt) {
 TEST_F(HostedMatch, BotsHuntThePlayersAndAreReplacedFourSecondsAfterTheyLeaveTheList) {
   ASSERT_NE(open(3), nullptr);
   std::vector<std::pair<std::string, glm::vec3>> events;
-  match->bot_event.connect([&](const std::string& e, const glm::vec3& p) { events.emplace_back(e, p); });
+  match->bot_event.connect(
+      [&](const std::string& e, const ActiveRagdoll*, const glm::vec3& p) { events.emplace_back(e, p); });
   run_for(0.1);
   EXPECT_TRUE(match->started());
   ASSERT_EQ(match->bots().size(), 3u);
