@@ -19,7 +19,6 @@ class ActiveRagdoll;
 class Label3D;
 class Player;
 class SpatialNode;
-class WeaponPickup;
 
 /// The host's match node: the host's simulation is the only one, so every player of the match
 /// (the host's own, and one full `Player` for every remote peer), every bot, gun and corpse
@@ -28,7 +27,9 @@ class WeaponPickup;
 /// number and on their targets, clears old corpses and loose guns, and keeps the players list.
 ///
 /// The rules run in the 120 Hz tick (`lan_host.cpp`, `lan_host_bots.cpp`, `lan_host_spots.cpp`,
-/// `lan_host_cleanup.cpp`); the name tags follow their players every frame.
+/// `lan_host_cleanup.cpp`); the name tags follow their players every frame. A remote's frame is
+/// checked whole before it becomes his input (`lan_host_input.cpp`): a frame that breaks a rule
+/// is dropped and counted, never trusted.
 class LanHost : public LanController {
  public:
   /// s a killed bot is replaced after it left the bot list.
