@@ -43,7 +43,7 @@ size_t events_of(const WirePeer& p, const std::string& kind) {
 
 }  // namespace
 
-TEST_F(HostedMatch, ARemoteIsSeatedInItsColourWithANameTagAndHearsTheLog) {
+TEST_F(HostedMatch, ARemoteIsSeatedInItsColourWithANameTagAndHearsItsEventsAndTheLog) {
   ASSERT_NE(open(), nullptr);
   WirePeer* peer = nullptr;
   Player* bob = join("BOB", &peer);
@@ -72,6 +72,16 @@ TEST_F(HostedMatch, ARemoteIsSeatedInItsColourWithANameTagAndHearsTheLog) {
               0.0f, 1e-3f);
   EXPECT_TRUE(tag->is_visible());
   EXPECT_EQ(main->hud->lan_players->text(), "PLAYERS 2\nANN  (HOST)\nBOB");
+  // The player's own signals reach his peer alone, as events.
+  bob->damaged.emit(12.5f);
+  bob->hit_confirmed.emit(true);
+  main->player->hit_confirmed.emit(false);  // the host's own: nothing for the peer
+  ASSERT_TRUE(pump([&] { return events_of(*peer, "hurt") == 1 && events_of(*peer, "hit") == 1; }));
+  for (const auto& a : peer->arrivals()) {
+    if (a.what != LanCalls::EVENT) continue;
+    if (a.args[0] == "hurt") EXPECT_EQ(a.args[1], Json::array({12.5}));
+    if (a.args[0] == "hit") EXPECT_EQ(a.args[1], Json::array({true}));
+  }
   // Every host line reaches the ready peer as a "log" event.
   Game::get().log_event("a line of the host");
   ASSERT_TRUE(
