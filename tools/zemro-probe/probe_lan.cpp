@@ -1,6 +1,7 @@
 #include "probe_lan.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -11,9 +12,11 @@
 #include "game/lan/lan_host.h"
 #include "game/lan/lan_snapshot_chunk.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/player/player.h"
 #include "game/shell/main.h"
 #include "platform/scene/scene.h"
 #include "platform/system/system.h"
+#include "probe_lan_host.h"
 #include "probe_session.h"
 #include "step_reader.h"
 #include "wire_peer.h"
@@ -81,6 +84,9 @@ struct ProbeLan::NamedPeer {
   std::unique_ptr<WirePeer> wire;
   bool log_all = false;
   std::set<std::string> logged;
+  /// The input frame it sends every tick once a `peer_input` step set one; its tap counters.
+  std::optional<PeerInput> input;
+  std::array<int64_t, LanHost::TAP_ACTIONS.size()> counters{};
 };
 
 // ---- the script key ------------------------------------------------------------------------
@@ -195,6 +201,10 @@ void ProbeLan::_build_root(ProbeSession& s) {
   Main::lan_mode = script_.role == Script::Role::HOST ? LanMode::HOST : LanMode::CLIENT;
   if (const std::string err = s.build_root(); !err.empty())
     std::fprintf(stderr, "zemro-probe: the LAN session root was not built: %s\n", err.c_str());
+  if (script_.role == Script::Role::HOST && ProbeLanHost::match(s)) {
+    host_watch_ = std::make_unique<ProbeLanHost>();
+    host_watch_->watch(s);
+  }
   s.out().report(
       s.time(), "lan",
       {{"event", "match"}, {"state", std::string(enum_name(LanSession::STATE_NAMES, session_->state()))}});
@@ -211,6 +221,19 @@ void ProbeLan::before_tick(ProbeSession& s) {
   _pace(s);
   if (root_at_ && s.time() + 1e-9 >= *root_at_) _build_root(s);
   for (auto& p : peers_) p->wire->service();
+  _send_inputs();
+  if (host_watch_) host_watch_->before_tick(s);
+}
+
+void ProbeLan::_send_inputs() {
+  for (auto& p : peers_) {
+    if (!p->input || !p->wire->connected()) continue;
+    const PeerInput& in = *p->input;
+    Json frame = Json::array({in.mv.x, in.mv.y, in.yaw, in.pitch, in.held});
+    for (const int64_t c : p->counters) frame.push_back(c);
+    frame.push_back(in.menu);
+    p->wire->send(LanCalls::INPUT, Json::array({frame}));
+  }
 }
 
 ProbeLan::NamedPeer* ProbeLan::_peer(const std::string& name) {
@@ -228,13 +251,14 @@ nlohmann::ordered_json ProbeLan::_status() const {
   nlohmann::ordered_json game = nlohmann::ordered_json::object();
   for (const auto& [k, v] : session_->game.items()) game[k] = v;
   if (game.contains("map")) game["map"] = LanGameInfo::map_name(session_->game);
-  return {{"state", std::string(enum_name(LanSession::STATE_NAMES, session_->state()))},
-          {"peers", peers},
-          {"games", games},
-          {"game", game},
-          {"last_error", LanSession::last_error},
-          {"dropped", session_->dropped()},
-          {"traffic", session_->traffic()}};
+  nlohmann::ordered_json out = {{"state", std::string(enum_name(LanSession::STATE_NAMES, session_->state()))},
+                                {"peers", peers},
+                                {"games", games},
+                                {"game", game},
+                                {"last_error", LanSession::last_error},
+                                {"dropped", session_->dropped()},
+                                {"traffic", session_->traffic()}};
+  return out;
 }
 
 // ---- the steps -----------------------------------------------------------------------------
@@ -249,7 +273,11 @@ std::string ProbeLan::Status::parse(const Json& v, Status& out) {
 void ProbeLan::Status::run(ProbeSession& s) const {
   ProbeLan* lan = s.lan();
   if (!lan) return;
-  s.every(every, [lan, &s] { s.out().report(s.time(), "lan_status", lan->_status()); });
+  s.every(every, [lan, &s] {
+    nlohmann::ordered_json status = lan->_status();
+    if (ProbeLanHost::match(s)) status["match"] = ProbeLanHost::status(s);
+    s.out().report(s.time(), "lan_status", status);
+  });
 }
 
 std::string ProbeLan::Listen::parse(const Json& v, Listen& out) {
@@ -421,4 +449,90 @@ std::string ProbeLan::PeerClose::parse(const Json& v, const std::set<std::string
 void ProbeLan::PeerClose::run(ProbeSession& s) const {
   ProbeLan* lan = s.lan();
   if (NamedPeer* p = lan ? lan->_peer(as) : nullptr) p->wire->close();
+}
+
+// ---- the remotes' input and the voluntary respawn ------------------------------------------
+
+namespace {
+/// The index of an action in a list of names, or -1.
+template <size_t N>
+int action_index(const std::array<const char*, N>& names, const std::string& action) {
+  for (size_t i = 0; i < N; ++i)
+    if (action == names[i]) return int(i);
+  return -1;
+}
+}  // namespace
+
+std::string ProbeLan::PeerInput::parse(const Json& v, const std::set<std::string>& peers, PeerInput& out) {
+  StepReader r(v);
+  known_peer(r, peers, out.as);
+  if (const Json* mv = r.raw("mv", false)) {
+    if (!mv->is_array() || mv->size() != 2 || !(*mv)[0].is_number() || !(*mv)[1].is_number())
+      r.fail("field \"mv\" must be [x, y], got " + StepReader::shown(*mv));
+    else
+      out.mv = {(*mv)[0].get<float>(), (*mv)[1].get<float>()};
+  }
+  r.number("yaw", out.yaw, false);
+  r.number("pitch", out.pitch, false);
+  std::vector<std::string> names;
+  if (r.has("held") && r.names("held", names)) {
+    for (const std::string& n : names) {
+      const int i = action_index(LanHost::HELD_ACTIONS, n);
+      if (i < 0)
+        r.fail("field \"held\": no held action is named \"" + n + "\"");
+      else
+        out.held |= 1 << i;
+    }
+  }
+  names.clear();
+  if (r.has("taps") && r.names("taps", names)) {
+    for (const std::string& n : names) {
+      const int i = action_index(LanHost::TAP_ACTIONS, n);
+      if (i < 0)
+        r.fail("field \"taps\": no tap action is named \"" + n + "\"");
+      else
+        out.taps.push_back(i);
+    }
+  }
+  r.flag("menu", out.menu, false);
+  return r.finish();
+}
+
+void ProbeLan::PeerInput::run(ProbeSession& s) const {
+  ProbeLan* lan = s.lan();
+  NamedPeer* p = lan ? lan->_peer(as) : nullptr;
+  if (!p) return;
+  p->input = *this;
+  for (const int i : taps) ++p->counters[size_t(i)];
+}
+
+std::string ProbeLan::Respawn::parse(const Json& v, Respawn& out) {
+  StepReader r(v);
+  r.text("who", out.who);
+  return r.finish();
+}
+
+void ProbeLan::Respawn::run(ProbeSession& s) const {
+  LanHost* m = ProbeLanHost::match(s);
+  if (!m) {
+    std::fprintf(stderr, "zemro-probe: lan_respawn: the session hosts no match; step skipped\n");
+    return;
+  }
+  const std::string name = who == "host" ? "player" : ProbeLanHost::PEER + who;
+  Player* p = ProbeLanHost::player(s, name);
+  int peer = 0;
+  for (const LanHost::Seat& seat : m->players())
+    if (p && seat.player == p) peer = seat.peer;
+  if (!peer) {
+    std::fprintf(stderr, "zemro-probe: lan_respawn: no player is seated as \"%s\"; step skipped\n",
+                 who.c_str());
+    return;
+  }
+  const double wait = m->wait_of(p);
+  const ObjectId before = p->body.id();
+  m->respawn(peer);
+  s.out().report(s.time(), "lan_respawn",
+                 {{"who", who},
+                  {"wait", std::isinf(wait) ? -1.0 : ProbeOutput::value(wait)},
+                  {"done", p->body.id() != before}});
 }

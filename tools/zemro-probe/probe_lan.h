@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "game/lan/lan_match_mode.h"
 #include "game/lan/lan_session.h"
 
+class ProbeLanHost;
 class ProbeSession;
 class WirePeer;
 
@@ -56,6 +59,8 @@ class ProbeLan {
   /// Before every tick: waits for the tick's wall-clock time, builds a root that is due and
   /// services the wire peers.
   void before_tick(ProbeSession& s);
+  /// The watch of a hosted match, once its root is built; else null.
+  ProbeLanHost* host_watch() const { return host_watch_.get(); }
 
   // ---- steps
   /// {"lan_status": {"every": 0}}: prints {"t", "lan_status": {"state", "peers", "games",
@@ -139,6 +144,35 @@ class ProbeLan {
     static std::string parse(const nlohmann::json& v, Entities& out);
     void run(ProbeSession& s) const;
   };
+  /// {"peer_input": {"as", "mv": [0, 0], "yaw": 0, "pitch": 0, "held": [actions], "taps":
+  /// [actions], "menu": false}}: from now on the peer sends this input frame every tick; each
+  /// action of `taps` adds one to its counter once.
+  struct PeerInput {
+    std::string as;
+    glm::vec2 mv{0.0f};
+    double yaw = 0.0;
+    double pitch = 0.0;
+    int held = 0;           ///< bits of the held actions
+    std::vector<int> taps;  ///< indices of the tap actions
+    bool menu = false;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, PeerInput& out) {
+      return parse(v, cx.peers, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& peers, PeerInput& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"lan_respawn": {"who": "host" | a remote's seated name}}: asks the match for that
+  /// player's voluntary respawn; prints {"t", "lan_respawn": {"who", "wait", "done"}}.
+  struct Respawn {
+    std::string who;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context&, Respawn& out) {
+      return parse(v, out);
+    }
+    static std::string parse(const nlohmann::json& v, Respawn& out);
+    void run(ProbeSession& s) const;
+  };
   /// {"peer_close": {"as"}}: the peer leaves politely (the host hears of it at once).
   struct PeerClose {
     std::string as;
@@ -168,6 +202,7 @@ class ProbeLan {
   struct NamedPeer;
 
   void _watch(ProbeSession& s);
+  void _send_inputs();
   void _build_root(ProbeSession& s);
   void _pace(const ProbeSession& s) const;
   NamedPeer* _peer(const std::string& name);
@@ -176,6 +211,7 @@ class ProbeLan {
   Script script_;
   LanSession* session_ = nullptr;
   std::vector<std::unique_ptr<NamedPeer>> peers_;
+  std::unique_ptr<ProbeLanHost> host_watch_;
   std::optional<double> root_at_;  ///< game time the host's root is due
   int64_t wall_start_usec_ = 0;
 };

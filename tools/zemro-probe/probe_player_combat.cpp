@@ -3,6 +3,7 @@
 #include "probe_player_combat.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "game/core/game.h"
@@ -10,6 +11,7 @@
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
 #include "game/weapons/guns.h"
+#include "probe_lan_host.h"
 #include "probe_session.h"
 #include "probe_steps.h"
 #include "step_reader.h"
@@ -97,6 +99,9 @@ void ProbePlayerCombat::add_sample(const Player& p, Record& r) {
 
 std::string ProbePlayerCombat::SetPlayer::parse(const nlohmann::json& v, SetPlayer& out) {
   StepReader r(v);
+  r.text("who", out.who, false);
+  if (r.ok() && out.who != "player" && !ProbeLanHost::is_match_name(out.who))
+    r.fail("field \"who\" must be \"player\" or a remote \"peer:NAME\", got \"" + out.who + "\"");
   r.text("field", out.field);
   const nlohmann::json* value = r.raw("value");
   if (!value) return r.finish();
@@ -135,8 +140,13 @@ std::string ProbePlayerCombat::SetPlayer::parse(const nlohmann::json& v, SetPlay
 }
 
 void ProbePlayerCombat::SetPlayer::run(ProbeSession& s) const {
-  Player* p = s.main() ? s.main()->player : nullptr;
-  if (!p) return;
+  Player* p = ProbeLanHost::player(s, who);
+  if (!p) {
+    if (who != "player")
+      std::fprintf(stderr, "zemro-probe: set_player: no player \"%s\" at t = %.4f s; step skipped\n",
+                   who.c_str(), s.time());
+    return;
+  }
   if (field == "health") {
     p->health = value.get<float>();
   } else if (field == "grenades") {

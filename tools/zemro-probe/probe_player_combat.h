@@ -22,10 +22,13 @@ class ProbePlayerCombat {
   /// The target is named as the steps named it once `watch` ran.
   static void add_sample(const Player& p, ProbeOutput::Record& r);
 
-  /// {"set_player": {"field": name, "value": v}}: writes "health" (0..100), "grenades" or "c4s"
+  /// {"set_player": {"who": "player", "field": name, "value": v}}: writes "health" (0..100), "grenades" or
+  /// "c4s"
   /// (-1 unlimited .. 99), "blade_slot" or "no_respawn" (bool), "spawn_point" ([x, y, z]) or
   /// "ammo" (n for the gun in hand, or {gun name or index: n}).
   struct SetPlayer {
+    /// "player" (the local player), or in a hosted match "peer:" and a remote's seated name.
+    std::string who = "player";
     std::string field;
     nlohmann::json value;
     int gun = -1;  ///< "ammo" for this gun; -1 the gun in hand

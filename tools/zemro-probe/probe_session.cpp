@@ -9,6 +9,7 @@
 #include "game/core/game_settings.h"
 #include "game/modes/level.h"
 #include "game/modes/map_pieces.h"
+#include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/shell/main.h"
 #include "game/shell/menu.h"
@@ -21,6 +22,7 @@
 #include "probe_maps.h"
 #include "probe_lan.h"
 #include "probe_lan_page.h"
+#include "probe_lan_host.h"
 #include "probe_player_body.h"
 #include "probe_steps.h"
 
@@ -131,6 +133,8 @@ void ProbeSession::spawn(const std::string& as, const glm::vec3& pos, float yaw,
 ActiveRagdoll* ProbeSession::body(const std::string& name) {
   if (name == ProbePlayerBody::NAME)
     if (ActiveRagdoll* b = ProbePlayerBody::driven(*this)) return b;
+  if (ProbeLanHost::is_match_name(name))
+    if (ActiveRagdoll* b = ProbeLanHost::body(*this, name)) return b;
   for (auto& [n, h] : named_) {
     if (n != name) continue;
     if (ActiveRagdoll* b = h.get()) return b;
@@ -175,8 +179,20 @@ void ProbeSession::sample_every(const std::vector<std::string>& who, double ever
 // ---- samples -------------------------------------------------------------------------------
 
 void ProbeSession::_sample(const std::string& name) {
-  if (name == "player") {
-    if (main_ && main_->player) out_.sample(time(), name, ProbePlayer::sample_of(*main_->player));
+  if (name == "player" || (ProbeLanHost::is_match_name(name) && ProbeLanHost::player(*this, name))) {
+    if (Player* p = ProbeLanHost::player(*this, name)) {
+      ProbeOutput::Record r = ProbePlayer::sample_of(*p);
+      ProbeLanHost::add_player_sample(*this, *p, r);
+      out_.sample(time(), name, r);
+    }
+    return;
+  }
+  if (ProbeLanHost::is_match_name(name)) {
+    if (ActiveRagdoll* b = ProbeLanHost::body(*this, name)) {
+      ProbeOutput::Record r = sample_of(*b);
+      ProbeLanHost::add_body_sample(*this, *b, r);
+      out_.sample(time(), name, r);
+    }
     return;
   }
   if (ProbeSteps::sample_wielder(*this, name)) return;
@@ -270,6 +286,11 @@ const char* ProbeSession::state_name(RagdollBody::State s) {
       return "DEAD";
   }
   return "?";
+}
+
+std::string ProbeSession::name_of(const ActiveRagdoll* body) const {
+  const std::string n = _name_of(body);
+  return n.empty() ? ProbeLanHost::match_name_of(*this, body) : n;
 }
 
 std::string ProbeSession::_name_of(const ActiveRagdoll* body) const {

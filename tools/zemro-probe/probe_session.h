@@ -57,7 +57,8 @@ class ProbeSession {
   void spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared,
              const nlohmann::json& kit = nlohmann::json(), bool player_body = false);
   /// The script name of a body, "" for one the steps did not spawn.
-  std::string name_of(const ActiveRagdoll* body) const { return _name_of(body); }
+  /// In a hosted match a bot is named "bot:N" and a remote's body "peer:NAME:body".
+  std::string name_of(const ActiveRagdoll* body) const;
   /// The body known as `name`, or null (with a note on stderr naming the step) once it is gone.
   ActiveRagdoll* body(const std::string& name);
   /// Runs the session for `seconds` of game time, taking the samples that fall due.

@@ -6,6 +6,7 @@
 #include "body_fields.h"
 #include "game/body/ragdoll_body.h"
 #include "platform/scene/scene.h"
+#include "probe_lan_host.h"
 #include "probe_player_body.h"
 #include "step_reader.h"
 
@@ -14,7 +15,8 @@ constexpr double TICK_S = Scene::TICK;
 
 // A name an earlier spawn step gave.
 bool known(StepReader& r, const ProbeSteps::ReadContext& cx, const std::string& name) {
-  if (!r.ok() || cx.names.count(name)) return r.ok();
+  // A hosted match names its remotes and bots itself, as they come.
+  if (!r.ok() || cx.names.count(name) || ProbeLanHost::is_match_name(name)) return r.ok();
   return r.fail("no earlier step spawned \"" + name + "\"");
 }
 
@@ -95,6 +97,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeLan::PeerRaw>("peer_raw"),
       row<ProbeLan::PeerClose>("peer_close"),
       row<ProbeLan::PeerLog>("peer_log"),
+      row<ProbeLan::PeerInput>("peer_input"),
+      row<ProbeLan::Respawn>("lan_respawn"),
       row<ProbeEditor::EditorStep>("editor"),
       row<ProbeEditor::PressStep>("press"),
       row<ProbeMenu::Ui>("ui"),

@@ -23,7 +23,6 @@ void LanHost::_replication_enter() {
   if (_watching) s->node_added.disconnect(_watching);
   _watching = s->node_added.connect(this, [this](Node* node) { _on_node_added(node); });
   _register_arena();
-  if (Player* own = host() ? host()->host_player() : nullptr) register_player(own);
 }
 
 void LanHost::_register_arena() {
@@ -62,9 +61,10 @@ const LanEntity* LanHost::entity_of(const Node* node) const {
 }
 
 std::vector<LanSpawnRecord::Seat> LanHost::_seats() const {
-  // Until the match rules seat players, the host's own is the one seated, under peer 1.
   std::vector<LanSpawnRecord::Seat> seats;
-  if (Player* own = host() ? host()->host_player() : nullptr) seats.push_back({NetTransport::SERVER_ID, own});
+  seats.reserve(_players.size());
+  for (const Seat& s : _players)
+    if (const Player* p = s.player.get()) seats.push_back({s.peer, p});
   return seats;
 }
 

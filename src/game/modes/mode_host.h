@@ -1,5 +1,6 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "game/player/player_host.h"
@@ -18,6 +19,14 @@ class ModeHost : public PlayerHost {
   virtual void show_night_score(const std::string& score) = 0;
   /// A pumpkin-headed katana fighter that hunts the player, logged as rising from a grave.
   virtual ActiveRagdoll* spawn_pumpkin(const glm::vec3& pos, float yaw) = 0;
+  /// One ragdoll in the group "npc" under the session root, dressed and armed by `kit` (a
+  /// `KitRecord`; a katana fighter when its "melee" is 0), with random gear when `geared`.
+  virtual ActiveRagdoll* spawn_npc(const glm::vec3& pos, float yaw, bool geared, const nlohmann::json& kit,
+                                   bool pumpkin) = 0;
+  /// Switches the HUD to a LAN match's look, `title` as its subtitle.
+  virtual void show_lan_title(const std::string& title) = 0;
+  /// The HUD's LAN players list.
+  virtual void show_lan_players(const std::string& text) = 0;
   /// Ends the LAN mode the session was opened in, so that a restart plays alone.
   virtual void end_lan_mode() = 0;
   /// A LAN match runs in this session (its controller exists).

@@ -268,6 +268,20 @@ class Player : public CharacterBody,
   void set_look(float yaw, float pitch);
   /// Places the feet at `pos` without a blend: the camera and the eye track start there.
   void place_at(const glm::vec3& pos);
+  // ---- set by a LAN host (player_net.cpp)
+  /// Makes this the host-side player of LAN peer `peer`: from now on it reads `net_in`.
+  void set_net_peer(int peer);
+  /// The remote's latest input record; it replaces the previous one whole.
+  void set_net_in(const RemoteInput& in);
+  /// The name in log lines, and the shirt colour of the bodies spawned from now on.
+  void set_identity(const std::string& name, const glm::vec4& shirt_color);
+  void set_blade_slot(bool on);
+  /// Six empty builds of this player's own: the class-level `builds` (the user's saved
+  /// builds) stay untouched.
+  void use_own_builds();
+  /// Frag grenades and C4 charges left (-1 unlimited).
+  void set_throwables(int frags, int charges);
+  void set_spawn_point(const glm::vec3& p);
   /// Horizontal forward direction of the view (unit, -Z turned by the yaw).
   glm::vec3 flat_forward() const;
   /// Forward of the view by yaw and pitch (unit).
@@ -397,6 +411,8 @@ class Player : public CharacterBody,
   std::map<std::string, int64_t> _taps_seen;
   /// The builds this controller uses: the class-level `builds` unless replaced.
   std::array<GunBuild, GUN_COUNT>* _builds = &builds;
+  /// The builds of a player given its own (`use_own_builds`).
+  std::array<GunBuild, GUN_COUNT> _own_builds{};
   /// -1, or the body's team after a take-over.
   int team = -1;
   /// The player stays dead.

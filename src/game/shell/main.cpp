@@ -37,6 +37,7 @@
 #include "platform/render/render_world.h"
 #include "platform/render/spot_light_3d.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/label.h"
 
 namespace {
 // The look generator's seed is derived from the gear generator's and this text, so a test
@@ -65,6 +66,14 @@ void Main::show_night_score(const std::string& score) {
   if (!hud) return;
   hud->halloween_mode();
   hud->set_score(score);
+}
+
+void Main::show_lan_title(const std::string& title) {
+  if (hud) hud->lan_mode(title);
+}
+
+void Main::show_lan_players(const std::string& text) {
+  if (hud && hud->lan_players) hud->lan_players->set_text(text);
 }
 
 void Main::on_enter_tree() {

@@ -129,7 +129,7 @@ class Main : public SpatialNode, public ModeHost {
   /// Creates one ragdoll (a katana fighter when the kit's "melee" is 0 or more), adds it to the
   /// group "npc" and as a child, and returns it. `kit` is a `KitRecord`.
   ActiveRagdoll* spawn_npc(const glm::vec3& pos, float yaw, bool geared = false,
-                           const nlohmann::json& kit = nlohmann::json(), bool pumpkin = false);
+                           const nlohmann::json& kit = nlohmann::json(), bool pumpkin = false) override;
   /// A pumpkin-headed katana fighter that hunts the player, logged as rising from a grave.
   ActiveRagdoll* spawn_pumpkin(const glm::vec3& pos, float yaw) override;
   /// Up to `n` standing spots for a crowd: the shuffled spawn points (high spots after the
@@ -165,6 +165,8 @@ class Main : public SpatialNode, public ModeHost {
   Workbench* host_workbench() const override { return workbench; }
   Level* host_level() const override { return level; }
   void show_night_score(const std::string& score) override;
+  void show_lan_title(const std::string& title) override;
+  void show_lan_players(const std::string& text) override;
   void end_lan_mode() override { lan_mode = LanMode::SOLO; }
   bool in_lan_match() const override { return lan != nullptr; }
   bool slow_motion() const override { return slowmo; }

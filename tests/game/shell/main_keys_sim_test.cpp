@@ -310,6 +310,7 @@ TEST(MainKeys, LanKeepsOnlyXrayHelpAndFullscreen) {
   ASSERT_NE(s.main->lan, nullptr);
   EXPECT_EQ(s.main->lan->name(), "LanMatch");
   EXPECT_EQ(s.main->spawner, nullptr);
+  s.scene.step();  // the host's bots come at the match's first tick
   const size_t npcs = s.npcs().size();
   for (Key k : {Key::N, Key::T, Key::G, Key::K, Key::B, Key::C, Key::F5, Key::F3, Key::V, Key::TAB})
     s.key(k, k == Key::N);

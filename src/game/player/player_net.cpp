@@ -1,0 +1,36 @@
+// What a LAN host sets on the players it seats: the peer a player stands for, its input
+// record, its name and shirt, its slots, builds, throwables and spawn point.
+#include "game/player/player.h"
+
+void Player::set_net_peer(int peer) {
+  net_peer = peer;
+}
+
+void Player::set_net_in(const RemoteInput& in) {
+  net_in = in;
+}
+
+void Player::set_identity(const std::string& name, const glm::vec4& shirt_color) {
+  net_name = name;
+  shirt = shirt_color;
+}
+
+void Player::set_blade_slot(bool on) {
+  blade_slot = on;
+}
+
+void Player::use_own_builds() {
+  _own_builds.fill(GunBuild{});
+  _builds = &_own_builds;
+  hud_changed.emit();
+}
+
+void Player::set_throwables(int frags, int charges) {
+  grenades = frags;
+  c4s = charges;
+  hud_changed.emit();
+}
+
+void Player::set_spawn_point(const glm::vec3& p) {
+  spawn_point = p;
+}
