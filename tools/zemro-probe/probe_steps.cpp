@@ -99,6 +99,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeMenu::Ui>("ui"),
       row<ProbeArmPoses::ArmPoseStep>("arm_pose"),
       row<ProbeArmPoses::ArmPresetsStep>("arm_presets"),
+      row<ProbeArmRig::ArmRigStep>("arm_rig"),
   };
   return kinds;
 }

@@ -12,6 +12,7 @@
 #include "game/health/ragdoll_physiology.h"
 #include "game/modes/sandbox_setup.h"
 #include "probe_arm_poses.h"
+#include "probe_arm_rig.h"
 #include "probe_cover.h"
 #include "probe_lan.h"
 #include "probe_editor.h"
@@ -515,7 +516,8 @@ class ProbeSteps {
       ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
       ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
       ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog, ProbeEditor::EditorStep, ProbeEditor::PressStep,
-      ProbeMenu::Ui, ProbeArmPoses::ArmPoseStep, ProbeArmPoses::ArmPresetsStep>;
+      ProbeMenu::Ui, ProbeArmPoses::ArmPoseStep, ProbeArmPoses::ArmPresetsStep,
+      ProbeArmRig::ArmRigStep>;
 
   struct Step;
 
