@@ -16,7 +16,7 @@ using Json = nlohmann::json;
 
 Record list(const float* v, size_t n) {
   Record out = Record::array();
-  for (size_t k = 0; k < n; ++k) out.push_back(v[k]);
+  for (size_t k = 0; k < n; ++k) out.push_back(ProbeOutput::value(v[k]));
   return out;
 }
 }  // namespace
@@ -32,7 +32,7 @@ Record ProbeArmRig::hand(const ViewArms& rig, int i) {
           {"joints", joints},
           {"folds", list(j.folds.data(), j.folds.size())},
           {"thumb", ProbeOutput::vec(glm::degrees(Basis(j.thumb).euler()))},
-          {"tip", Basis(j.shape.tip).euler().y},
+          {"tip", ProbeOutput::value(Basis(j.shape.tip).euler().y)},
           {"spreads", list(j.spreads.data(), j.spreads.size())}};
 }
 
