@@ -9,6 +9,7 @@
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "platform/render/mesh_instance_3d.h"
+#include "probe_arm_rig.h"
 #include "probe_session.h"
 #include "probe_steps.h"
 #include "step_reader.h"
@@ -108,8 +109,9 @@ void ProbeArmPoses::add_arms_sample(const Player& p, Record& arms) {
   const SpatialNode* model = model_in_hand(p, *a);
   Record hands;
   for (int side = 0; side < 2; ++side) {
-    const MeshInstance3D* h = a->arms->hands[size_t(side)];
-    Record hand = {{"shown", h->is_visible()}};
+    const SpatialNode* h = a->arms->_hands[size_t(side)];
+    Record hand = ProbeArmRig::hand(*a->arms, side);
+    hand["shown"] = h->is_visible();
     if (model) {
       const Transform3D xf = model->global_transform().affine_inverse() * h->global_transform();
       hand["at"] = ProbeOutput::vec(xf.origin);

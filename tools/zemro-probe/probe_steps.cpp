@@ -105,6 +105,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeLanPage::Step>("lan_page"),
       row<ProbeArmPoses::ArmPoseStep>("arm_pose"),
       row<ProbeArmPoses::ArmPresetsStep>("arm_presets"),
+      row<ProbeArmRig::ArmRigStep>("arm_rig"),
   };
   return kinds;
 }

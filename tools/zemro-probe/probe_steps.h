@@ -12,6 +12,7 @@
 #include "game/health/ragdoll_physiology.h"
 #include "game/modes/sandbox_setup.h"
 #include "probe_arm_poses.h"
+#include "probe_arm_rig.h"
 #include "probe_cover.h"
 #include "probe_lan.h"
 #include "probe_lan_page.h"
@@ -518,7 +519,7 @@ class ProbeSteps {
       ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog,
       ProbeLan::Entities, ProbeLan::PeerInput, ProbeLan::Respawn, ProbeEditor::EditorStep,
       ProbeEditor::PressStep, ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep,
-      ProbeArmPoses::ArmPresetsStep>;
+      ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep>;
 
   struct Step;
 

@@ -1,63 +1,340 @@
 #pragma once
 #include <array>
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "game/player/arm_pose.h"
+#include "platform/scene/object.h"
 #include "platform/scene/spatial_node.h"
 
-struct ArmPose;
 class Material;
 class Mesh;
 class MeshInstance3D;
 struct WeaponRecord;
 
-/// The first-person arms under the camera: each hand is one bevelled grey block, with a forearm
-/// block reaching from the shoulder to the wrist. Given a hand pose, the blocks lie where the
-/// pose puts the hands on the model; without one, on the model's "Hand" markers.
+/// The player's first-person arms in the "ARMS" embodiment: two hands of seventeen bevelled
+/// blocks (palm heel, two hinged palm halves, four fingers of three segments, a thumb of two)
+/// and two arm blocks per side, bent from a fixed shoulder to the wrist by two-bone inverse
+/// kinematics. Each frame the caller hands it the model held (a gun or the katana, built with
+/// hand markers) and the rig lays both hands on it: from an explicit hand pose (`ArmPose`),
+/// blended from the hip toward the aimed stance, or from the hold table by the kind of each
+/// hand marker on the model, eased toward the held state.
+///
+/// Frames: the rig frame is the rig's own (under the camera +X right, +Y up, -Z forward). The
+/// right hand's frame has its origin on the held object's axis, the palm on its +X side (inner
+/// face at x = `PALM_IN`), +Y along the knuckle row with the index finger topmost and the
+/// straight fingers along -Z. The left hand is its mirror image: x and every angle about the
+/// hand's Y change sign (s = +1 right, -1 left below). Lengths are metres of the unscaled hand;
+/// the hand is drawn at `HAND_SCALE` of them. Joint angles are radians.
 class ViewArms : public SpatialNode {
  public:
-  /// The right shoulder in the arms' frame; the left mirrors x.
+  /// Finger curls of the hold table, by name.
+  enum class Curl { TIGHT, LOOSE, CUP, TRIGGER };
+  /// Where a hold's thumb points: three fixed ways, and along the held model's forward.
+  enum class ThumbWay { OVER, ALONG, WRAP, MUZZLE };
+
+  /// The thumb's build: its pivot in the unscaled hand frame, the bone's length, the tip's
+  /// rotation against the bone and the tip's length.
+  struct ThumbShape {
+    glm::vec3 pos{0.0f};
+    float bone = 0.0f;
+    glm::quat tip{1.0f, 0.0f, 0.0f, 0.0f};
+    float tip_len = 0.0f;
+  };
+  /// The joints of one hand. Folds and finger angles are bends toward the held object (the
+  /// pieces turn about the hand's Y by the angle times s); spreads turn finger roots about X.
+  struct Joints {
+    std::array<float, 2> folds{};                  ///< upper (index, middle), lower half
+    std::array<std::array<float, 3>, 4> angles{};  ///< index to little, root to tip
+    glm::quat thumb{1.0f, 0.0f, 0.0f, 0.0f};       ///< the thumb pivot's rotation in the hand
+    std::array<float, 4> spreads{};
+    ThumbShape shape;
+  };
+  /// One hold of the table: which hand, its rotation (columns) and offset in the marker's
+  /// frame, the curls index to little, the thumb, an extra turn about the hand's Y, and for
+  /// the support hand under a barrel the swing limits [pitch lo, pitch hi, yaw] (rad).
+  struct Hold {
+    std::string_view kind;
+    int hand;  ///< 0 right, 1 left
+    glm::mat3 rot;
+    glm::vec3 offset;
+    std::array<Curl, 4> curls;
+    ThumbWay thumb;
+    float turn;
+    std::optional<glm::vec3> swing;
+  };
+  /// Where an elbow may go: at least `drop` below the wrist, at most `inward` m toward the
+  /// body's midline from the shoulder and `outward` m away from it.
+  struct ElbowRule {
+    float drop, inward, outward;
+  };
+  /// A shoulder (slid toward a wrist out of reach) and the elbow between it and the wrist.
+  struct Arm {
+    glm::vec3 shoulder{0.0f};
+    glm::vec3 elbow{0.0f};
+  };
+  /// The best elbow turn about the shoulder-wrist line (rad) and what it costs.
+  struct ElbowWay {
+    float turn = 0.0f;
+    float cost = 0.0f;
+  };
+  /// How one hand lies now: shown, its unscaled frame and its arm in the rig frame, its joints.
+  struct Laid {
+    bool shown = false;
+    Transform3D frame;
+    glm::vec3 shoulder{0.0f};
+    glm::vec3 elbow{0.0f};
+    glm::vec3 wrist{0.0f};
+    Joints joints;
+  };
+
+  /// The hand is drawn at this share of its sizes.
+  static constexpr float HAND_SCALE = 0.9f;
+  /// The inner face of every palm piece (x of the right hand).
+  static constexpr float PALM_IN = 0.017f;
+  /// The palm heel: full size and centre.
+  static constexpr std::array<glm::vec3, 2> HEEL{glm::vec3(0.026f, 0.086f, 0.046f),
+                                                 glm::vec3(0.03f, -0.004f, 0.04f)};
+  static constexpr float HEEL_BEVEL = 0.008f;
+  /// The palm halves' hinge (x and z); each half's y and height, upper then lower; their length.
+  static constexpr glm::vec3 HINGE{0.03f, 0.0f, 0.02f};
+  static constexpr std::array<glm::vec2, 2> HALVES{glm::vec2(0.0195f, 0.039f), glm::vec2(-0.0235f, 0.047f)};
+  static constexpr float HALF_LONG = 0.05f;
+  /// A half's block is as thick as the heel and reaches 3 mm behind its hinge.
+  static constexpr float HALF_THICK = 0.026f;
+  static constexpr float HALF_CENTRE_Z = -0.022f;
+  static constexpr float HALF_BEVEL = 0.006f;
+  /// The index knuckle: x past the palm's inner face by the finger's half width, y of the
+  /// index (each further finger 0.021 lower), z.
+  static constexpr glm::vec3 KNUCKLE{0.0f, 0.0315f, -0.022f};
+  static constexpr float KNUCKLE_STEP = 0.021f;
+  /// The right index knuckle sits higher, level with a trigger.
+  static constexpr float TRIGGER_UP = 0.01f;
+  /// Half sections (x, y) of the fingers, index to little.
+  static constexpr std::array<glm::vec2, 4> FINGER_HALF{
+      glm::vec2(0.0083f), glm::vec2(0.012f, 0.0106f), glm::vec2(0.012f, 0.0106f), glm::vec2(0.012f, 0.0106f)};
+  /// Segment lengths, root to tip; the little finger's are shorter.
+  static constexpr std::array<float, 3> FINGER{0.024f, 0.024f, 0.02f};
+  static constexpr float LITTLE = 0.85f;
+  static constexpr float SEGMENT_BEVEL = 0.003f;
+  /// Finger and thumb blocks are this much longer than their bones, so neighbours overlap.
+  static constexpr float OVERLAP = 0.006f;
+  /// The thumb: pivot (right hand), bone length, tip length.
+  struct ThumbBuild {
+    glm::vec3 pivot;
+    float bone;
+    float tip;
+  };
+  static constexpr ThumbBuild THUMB{{0.022f, 0.034f, 0.03f}, 0.032f, 0.026f};
+  /// Sections of the thumb bone's and tip's blocks, and the tip's rest turn about Y (times s).
+  static constexpr glm::vec2 THUMB_SECTION{0.022f, 0.021f};
+  static constexpr glm::vec2 TIP_SECTION{0.021f, 0.02f};
+  static constexpr float THUMB_BEVEL = 0.006f;
+  static constexpr float TIP_TURN = 0.5f;
+
+  /// The right shoulder in the rig frame; the left mirrors x.
   static constexpr glm::vec3 SHOULDER{0.2f, -0.22f, 0.06f};
+  /// Upper arm and forearm (m).
+  static constexpr float UPPER = 0.36f;
+  static constexpr float FORE = 0.36f;
+  /// The wrist in the right hand's frame.
+  static constexpr glm::vec3 WRIST{0.03f, -0.004f, 0.06f};
+  /// Arm radii at shoulder, elbow and wrist.
+  static constexpr std::array<float, 3> ARM_R{0.05f, 0.042f, 0.032f};
+  /// Each arm block reaches past its joints by this much in all (upper arm, forearm).
+  static constexpr std::array<float, 2> ARM_OVER{0.06f, 0.04f};
+  /// An arm block's bevel per metre of its radius: rounded almost to a tube.
+  static constexpr float ARM_BEVEL = 0.586f;
+  /// The farthest a wrist lies from its shoulder, as a share of the arm's full length: the
+  /// arm stays slightly bent and the shoulder follows a hand held farther.
+  static constexpr float REACH = 0.95f;
+  /// The elbow's default bend direction (right arm; the left mirrors x): out and down.
+  static constexpr glm::vec3 POLE{0.4f, -1.0f, 0.0f};
+
   static constexpr glm::vec3 SKIN{0.4f, 0.41f, 0.43f};
   static constexpr float ROUGHNESS = 0.8f;
-  /// Hand block (m): across, up, along the gun.
-  static constexpr glm::vec3 HAND{0.045f, 0.09f, 0.1f};
-  /// Forearm block thickness (m).
-  static constexpr float FOREARM = 0.065f;
-  /// Forearm block length at most (m).
-  static constexpr float FOREARM_LEN = 0.26f;
-  /// Draw order of the arms' surfaces: before the scene's.
+  /// Draw order of the arms' surfaces: before the scene's, since right before the eye they
+  /// hide much of it.
   static constexpr int DRAW_FIRST = -1;
+
+  /// Bend of a finger's three joints at a curl of 1 (rad).
+  static constexpr std::array<float, 3> CURL_MAX{1.6f, 1.7f, 1.4f};
+  /// Fold of each palm half at a palm fold of 1; thumb tip turn at a thumb bend of 1 (rad).
+  static constexpr float FOLD = 0.7f;
+  static constexpr float THUMB_BEND = 1.2f;
+  /// Default finger spreads, index to little (rad).
+  static constexpr std::array<float, 4> FAN{0.07f, 0.0f, -0.07f, -0.14f};
+  /// The three joint angles of each curl name, by `Curl`.
+  static constexpr std::array<std::array<float, 3>, 4> CURL{
+      {{1.05f, 1.1f, 0.9f}, {0.85f, 0.9f, 0.75f}, {0.7f, 0.8f, 0.55f}, {0.3f, 0.25f, 0.15f}}};
+  /// Where the fixed thumb ways point in the right hand's frame, by `ThumbWay` ("muzzle"
+  /// stands in as straight forward).
+  static constexpr std::array<glm::vec3, 4> THUMB_WAY{
+      glm::vec3(-0.75f, -0.15f, -0.65f), glm::vec3(-0.2f, 0.85f, -0.45f), glm::vec3(-1.0f, 0.0f, 0.0f),
+      glm::vec3(0.0f, 0.0f, -1.0f)};
+  /// Palm folds of a hand waiting for its fit: upper and lower half.
+  static constexpr std::array<float, 2> WAIT_FOLDS{0.2f, 0.3f};
+  /// The left hand on a magazine: its curls and thumb from the hold table, or on the explicit
+  /// way its curls moved toward `MAG_CURL`; past `MAG_SWAP` of the way the hold's curls give way.
+  static constexpr std::array<Curl, 4> MAG_HOLD{Curl::LOOSE, Curl::LOOSE, Curl::LOOSE, Curl::LOOSE};
+  static constexpr ThumbWay MAG_THUMB = ThumbWay::ALONG;
+  static constexpr float MAG_CURL = 0.55f;
+  static constexpr float MAG_SWAP = 0.5f;
+  /// The hold table, in its order: every hold of a marker's kind lays its hand.
+  static const std::array<Hold, 6> HOLDS;
+  /// Elbow rules by marker kind; any other kind: [`ELBOW_UNDER` of its side, `ELBOW_IN`,
+  /// `ELBOW_OUT`] (the right elbow may rise 0.1 above its wrist, the left stays 0.05 below).
+  static constexpr std::string_view ELBOW_KIND = "two";
+  static constexpr ElbowRule ELBOWS{0.1f, 0.2f, 0.08f};
+  static constexpr std::array<float, 2> ELBOW_UNDER{-0.1f, 0.05f};
+  static constexpr float ELBOW_IN = 0.05f;
+  static constexpr float ELBOW_OUT = 1.0f;
+  /// Elbow turns tried around the shoulder-wrist line.
+  static constexpr int ELBOW_STEPS = 24;
+  /// The easy wrist range [up, down, in, out] (rad), the hard limit (rad), and the weight of an
+  /// elbow that leaves its rule against a strained wrist.
+  static constexpr std::array<float, 4> WRIST_EASE{0.44f, 0.17f, 0.44f, 0.44f};
+  static constexpr float WRIST_HARD = 0.61f;
+  static constexpr float ELBOW_WEIGHT = 1000.0f;
+  /// Easing of the held state per second: k = 1 - exp(-SETTLE * delta), about 26 % of the way
+  /// in a frame at 60 frames a second.
+  static constexpr float SETTLE = 18.0f;
+  /// The aimed stance begins past `STANCE_UP` of the aim and ends below `STANCE_DOWN`.
+  static constexpr float STANCE_DOWN = 0.05f;
+  static constexpr float STANCE_UP = 0.95f;
+  /// Where `_seed` puts a hidden left hand in the model's frame.
+  static constexpr glm::vec3 HIDDEN_LEFT{0.0f, 0.0f, -0.25f};
+  /// A wrist closer to its shoulder than this has no direction of its own (m).
+  static constexpr float NEAR_SHOULDER = 1e-6f;
 
   ViewArms();
 
-  /// Lays both hands and forearms on a gun or katana model. With a pose `p`, each hand lies at
-  /// its side's place and turn blended toward the pose's aimed stance by `aim` (in the model's
-  /// frame), both shown. Without one, the right hand on the model's "grip" marker (the katana:
-  /// "hilt_r"), the left on "two" or "under" ("hilt_l"), and a hand without a marker is hidden.
-  /// Either way the left hand moves toward "Mag/MagHold" by `mag_k`.
+  /// Lays both hands and arms on `model` for this frame. `mag_k` 0..1: how far the left hand
+  /// has gone to the magazine; `delta`: the real frame time (s), 1 or more settles at once;
+  /// `aim` 0..1: the aim weight; `gun`: what is held; `p`: an explicit pose, or null for the
+  /// hold table.
   void pose(const SpatialNode* model, float mag_k = 0.0f, float delta = 1.0f, float aim = 0.0f,
             const std::string& gun = "", const ArmPose* p = nullptr);
   /// The hand pose for a gun: its built-in one, null for a gun without one. `hip` and
   /// `hip_rot_deg` are the hip placement the caller would use otherwise.
   const ArmPose* by_hand(const WeaponRecord& w, const glm::vec3& hip, const glm::vec3& hip_rot_deg) const;
+  /// A side's palm fold 0..1: its own, else the sum of its four curls / 8.
+  static double palm(const ArmPose::Hand& h);
+  static double palm(const std::array<ArmPose::Hand, 2>& stance, int side) {
+    return palm(stance[size_t(side)]);
+  }
+  /// A new pose of the hands as they lie now in the frame of the last model laid, with the
+  /// given hip placement: each value at the rounding of the pose table, no eye, no aim.
+  ArmPose _seed(const glm::vec3& hip, const glm::vec3& hip_rot) const;
+  /// How hand i (0 right, 1 left) lies now.
+  const Laid& laid(int i) const { return _now[size_t(i)]; }
+  /// The text of a curl name and of a thumb way.
+  static std::string_view curl_name(Curl c);
+  static std::string_view way_name(ThumbWay w);
+
+  /// Two-bone inverse kinematics for hand i in the rig frame: the shoulder (slid toward a
+  /// wrist beyond reach) and the elbow, bent toward the part of `toward` (default `POLE`
+  /// mirrored) across the shoulder-wrist line, turned about that line by `turn`.
+  static Arm _reach(int i, const glm::vec3& wrist, float turn = 0.0f,
+                    const std::optional<glm::vec3>& toward = {});
+  /// A bone block's placement from a to b: Y along it, rolled by `POLE` mirrored, at its middle.
+  static Transform3D _bone(int i, const glm::vec3& a, const glm::vec3& b);
+  /// The wrist point of a hand frame (unscaled, rig frame).
+  static glm::vec3 _wrist_of(int i, const Transform3D& hand);
+  /// The best of `ELBOW_STEPS` elbow turns for a wrist and hand rotation (hand i's elbow rule).
+  ElbowWay _elbow_way(int i, const glm::vec3& wrist, const Basis& hand) const;
 
   /// Developer calibration mode: while on, the user's presets are not applied.
   bool calibrate = false;
-  /// Hand blocks (right, left) and forearm blocks (right, left).
-  std::array<MeshInstance3D*, 2> hands{};
-  std::array<MeshInstance3D*, 2> forearms{};
+
+  /// The pieces, made at construction; per hand: its node, the palm halves' hinges, the
+  /// fingers' joint pivots (index to little, root to tip), the thumb pivot (rotation, and
+  /// position in the unscaled hand frame) and its bone block, tip pivot and tip block; per
+  /// side the upper-arm and forearm blocks.
+  std::array<SpatialNode*, 2> _hands{};
+  std::array<std::array<SpatialNode*, 2>, 2> _halves{};
+  std::array<std::array<std::array<SpatialNode*, 3>, 4>, 2> _fingers{};
+  std::array<SpatialNode*, 2> _thumbs{};
+  struct ThumbParts {
+    MeshInstance3D* bone = nullptr;
+    SpatialNode* tip = nullptr;
+    MeshInstance3D* tip_block = nullptr;
+  };
+  std::array<ThumbParts, 2> _thumb_parts{};
+  std::array<MeshInstance3D*, 2> _upper{};
+  std::array<MeshInstance3D*, 2> _fore{};
+
+  /// 0 at the hip, 1 aimed; changes only on the hold-table way.
+  int _stance = 0;
+  /// Frames in a row with the same `gun`, the last call's model and gun.
+  int _gun_frames = 0;
+  ObjectId _model;
+  std::string _gun;
+  /// Per hand: the elbow turn about the shoulder-wrist line (rad) and its rule.
+  std::array<float, 2> _elbow{};
+  std::array<ElbowRule, 2> _elbow_rule{};
 
  private:
-  /// The hand of this side where the pose puts it, in the arms' frame.
-  Transform3D _by_pose(const SpatialNode& model, const ArmPose& p, int side, float aim) const;
-  /// The hand of this side on its marker, in the arms' frame; false without a marker.
-  bool _on_marker(const SpatialNode* model, int side, Transform3D& out) const;
-  /// Lays the forearm of this side from its shoulder to the hand's wrist.
-  void _reach(int side);
+  /// What a hand shows on the hold-table way: its marker, its placement relative to it and its
+  /// joints; eased toward each new target.
+  struct Shown {
+    bool empty = true;
+    ObjectId marker;
+    Transform3D rel;
+    Joints joints;
+  };
+  using MeshKey = std::array<float, 8>;  // size, bevel, bottom scale, top scale
+
+  void _build();
+  void _build_hand(int i);
+  /// A block mesh from the cache of the whole run.
+  static std::shared_ptr<Mesh> _mesh(const glm::vec3& size, float bevel, float taper = 1.0f);
+  MeshInstance3D* _piece(Node& parent, const std::string& name, const glm::vec3& size, float bevel,
+                         const glm::vec3& at, float taper = 1.0f);
+
+  /// The explicit way: both hands from `p`, the left one toward the magazine by `mag_k`.
+  void _pose_by_hand(const SpatialNode& model, const ArmPose& p, float mag_k);
+  /// `a` blended toward its aimed stance `b` by k, into `out`.
+  static void _blend(const ArmPose& a, const std::optional<ArmPose::Aim>& b, float k, ArmPose& out);
+  /// The hold-table way; false when the model offers no hand markers.
+  void _pose_by_table(const SpatialNode& model, float mag_k, float delta);
+  /// The hold frame turned into the support hand's swing limits.
+  Transform3D _swing(int i, const Transform3D& t, const glm::vec3& limits) const;
+  /// Places hand i from a hold at the requested frame t (rig frame, unscaled) relative to the
+  /// marker m; with a model, fitted onto it.
+  void _place(int i, const Transform3D& t, const std::array<Curl, 4>& curls, ThumbWay thumb,
+              const SpatialNode* model, const SpatialNode& m, float delta);
+  /// The hand's fit onto the model: sets its joint targets and returns its frame. The hand
+  /// waits with its hold's named joints at the requested frame.
+  Transform3D _touch(int i, const Transform3D& t, const std::array<Curl, 4>& curls, ThumbWay thumb,
+                     const SpatialNode& model, const SpatialNode& m);
+  /// The joints of a waiting hand: its named curls and thumb way, the default thumb shape.
+  static Joints _default_joints(int i, const std::array<Curl, 4>& curls, ThumbWay thumb);
+  /// The rotation whose -Z points along `dir`, turned the shortest way from straight.
+  static glm::quat _pointing(const glm::vec3& dir);
+  /// The default thumb shape of hand i.
+  static ThumbShape _default_shape(int i);
+
+  /// Lays hand i's node at the frame (unscaled) and its pieces by the joints.
+  void _lay_hand(int i, const Transform3D& frame, const Joints& j);
+  /// Lays hand i's arm blocks from its shoulder and elbow to its wrist.
+  void _lay_arm(int i, const glm::vec3& wrist, const Arm& arm);
+  void _show(int i, bool on);
+  /// A rig-frame placement of a node anywhere in the tree.
+  Transform3D _in_rig(const SpatialNode& n) const;
 
   std::shared_ptr<Material> _skin;
-  std::shared_ptr<Mesh> _hand_mesh;
-  std::shared_ptr<Mesh> _arm_mesh;
+  /// Per hand: the joint targets of the hold table (none until set) and the shown state.
+  std::array<std::optional<Joints>, 2> _aim{};
+  std::array<Shown, 2> _shown{};
+  std::array<Laid, 2> _now{};
+  /// The explicit way's blend, kept so a frame allocates nothing.
+  ArmPose _blended;
+  /// Every block mesh of every rig, by size, bevel and taper.
+  static std::map<MeshKey, std::shared_ptr<Mesh>> _meshes;
 };

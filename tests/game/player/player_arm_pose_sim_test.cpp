@@ -54,7 +54,7 @@ struct PoseRoom {
   // A hand block's place in the frame of the gun's model.
   glm::vec3 hand_in_model(int side) const {
     const SpatialNode* model = a.weapon_models[size_t(p.current)];
-    return model->global_transform().affine_inverse().xform(a.arms->hands[size_t(side)]->global_position());
+    return model->global_transform().affine_inverse().xform(a.arms->_hands[size_t(side)]->global_position());
   }
 };
 
@@ -70,7 +70,7 @@ TEST(PlayerArmPose, TheAk74SitsAtItsHipSeenFromItsEyeAndAimsOnTheSightLine) {
   EXPECT_EQ(room.a.pose_from, Source::TABLE);
   EXPECT_EQ(room.a._hip, glm::vec3(pose.hip));
   for (int side = 0; side < 2; ++side) {
-    EXPECT_TRUE(room.a.arms->hands[size_t(side)]->is_visible());
+    EXPECT_TRUE(room.a.arms->_hands[size_t(side)]->is_visible());
     expect_near(room.hand_in_model(side), glm::vec3(pose.hands[size_t(side)].pos), 1e-4f, "hand at the hip");
   }
 

@@ -63,9 +63,9 @@ TEST(PlayerArms, TheViewHoldsOneGunModelWithHandsAndFiresFromItsMuzzle) {
   EXPECT_LT(gun.y, -0.08f);
   EXPECT_LT(gun.z, -0.2f);
   EXPECT_TRUE(a.arms->is_visible());
-  EXPECT_TRUE(a.arms->hands[0]->is_visible());
-  EXPECT_TRUE(a.arms->hands[1]->is_visible());
-  EXPECT_LT(glm::distance(a.arms->hands[0]->global_position(), a.weapon_models[PISTOL]->global_position()),
+  EXPECT_TRUE(a.arms->_hands[0]->is_visible());
+  EXPECT_TRUE(a.arms->_hands[1]->is_visible());
+  EXPECT_LT(glm::distance(a.arms->_hands[0]->global_position(), a.weapon_models[PISTOL]->global_position()),
             0.15f);
 
   // The tracer leaves the model's muzzle, well ahead of the eye.
@@ -118,10 +118,10 @@ TEST(PlayerArms, TheKatanaIsHeldByBothHandsOnItsHiltThroughASwing) {
     ASSERT_TRUE(p.holder->is_visible()) << when;
     ASSERT_TRUE(a.arms->is_visible()) << when;
     for (int side = 0; side < 2; ++side) {
-      ASSERT_TRUE(a.arms->hands[size_t(side)]->is_visible()) << when;
-      ASSERT_TRUE(a.arms->forearms[size_t(side)]->is_visible()) << when;
+      ASSERT_TRUE(a.arms->_hands[size_t(side)]->is_visible()) << when;
+      ASSERT_TRUE(a.arms->_fore[size_t(side)]->is_visible()) << when;
       const glm::vec3 grip = katana->global_transform().xform({0.0f, 0.0f, Melee::HILT_HANDS[size_t(side)]});
-      EXPECT_LT(glm::distance(a.arms->hands[size_t(side)]->global_position(), grip), 0.002f) << when << side;
+      EXPECT_LT(glm::distance(a.arms->_hands[size_t(side)]->global_position(), grip), 0.002f) << when << side;
     }
     EXPECT_FALSE(a.flash->is_visible());
     EXPECT_FLOAT_EQ(a.flash_light->energy, 0.0f);

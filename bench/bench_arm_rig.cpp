@@ -1,0 +1,44 @@
+// The first-person arm rig's frame.
+//
+// BM_ArmRig/0: one frame of the Pistol's built-in pose half aimed: the blend of its hip and aimed
+// records, the 34 hand pieces and both arms. BM_ArmRig/1: one frame of the katana on the hold
+// table at 60 frames a second: both hands eased on their hilt markers, each with its 24-turn
+// elbow search.
+#include <benchmark/benchmark.h>
+
+#include "game/core/weapon_record.h"
+#include "game/player/arm_poses.h"
+#include "game/player/view_arms.h"
+#include "game/weapons/guns.h"
+#include "game/weapons/melee.h"
+
+namespace {
+
+void BM_ArmRig(benchmark::State& state) {
+  const bool katana = state.range(0) == 1;
+  SpatialNode root("Root");
+  auto* rig = root.make_child<ViewArms>();
+  SpatialNode* model = nullptr;
+  const ArmPose* pose = nullptr;
+  std::string name = "Katana";
+  if (katana) {
+    model = root.add_child(Melee::build_model(0, true));
+    model->set_transform(Melee::idle(Melee::IDLE_ARMS));
+  } else {
+    const WeaponRecord& w = Guns::weapon(int(Gun::PISTOL));
+    model = root.add_child(Guns::build_model(w, true));
+    model->set_position(w.hip.value_or(WeaponRecord::DEFAULT_HIP));
+    pose = ArmPoses::find(Gun::PISTOL);
+    name = w.name;
+  }
+  const float aim = katana ? 0.0f : 0.5f;
+  rig->pose(model, 0.0f, 1.0f, aim, name, pose);
+  for (auto _ : state) {
+    rig->pose(model, 0.0f, 1.0f / 60.0f, aim, name, pose);
+    benchmark::DoNotOptimize(rig->laid(0).elbow);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ArmRig)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
