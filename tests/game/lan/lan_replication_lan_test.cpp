@@ -227,10 +227,14 @@ TEST_F(Replication, ALateJoinerIsCaughtUpWithEveryEntityThenTheArenaBodiesStillT
   EXPECT_EQ(gun_record["t"], "lvl");
   EXPECT_EQ(gun_record["i"], 9);
 
-  // The "level" event follows the spawn list.
+  // The "level" event follows the spawn list (the match's log lines are events too).
   const auto& arrivals = p.arrivals();
   const auto at = [&](const WirePeer::Arrival* a) { return a - arrivals.data(); };
-  const WirePeer::Arrival* level = p.first(LanCalls::EVENT);
+  const auto is_level = [](const WirePeer::Arrival& a) {
+    return a.what == LanCalls::EVENT && a.args[0] == "level";
+  };
+  const auto level_events = [&] { return std::count_if(arrivals.begin(), arrivals.end(), is_level); };
+  const WirePeer::Arrival* level = &*std::find_if(arrivals.begin(), arrivals.end(), is_level);
   EXPECT_GT(at(level), at(spawn));
   EXPECT_EQ(level->args[0], "level");
   Json want_level = Json::array();
@@ -243,11 +247,11 @@ TEST_F(Replication, ALateJoinerIsCaughtUpWithEveryEntityThenTheArenaBodiesStillT
   WeaponPickup* fresh = add<WeaponPickup>(3);
   const uint32_t fresh_id = host->entity_of(fresh)->id();
   host->catch_up(p.first(LanCalls::WELCOME)->args[0]["peer"].get<int>());
-  ASSERT_TRUE(pump([&] { return p.count(LanCalls::EVENT) == 2; }));
+  ASSERT_TRUE(pump([&] { return level_events() == 2; }));
   const WirePeer::Arrival* again = nullptr;  // the catch-up's spawn list, just before its event
   int events = 0;
   for (const WirePeer::Arrival& a : p.arrivals()) {
-    if (a.what == LanCalls::EVENT && ++events == 2) break;
+    if (is_level(a) && ++events == 2) break;
     if (a.what == LanCalls::SPAWN) again = &a;
   }
   ASSERT_NE(again, spawn);
