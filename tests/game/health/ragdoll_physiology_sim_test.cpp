@@ -399,6 +399,52 @@ TEST(RagdollPhysiologySim, UnsoundWoundsAreNotOpenedAndRoundsStopAtSixteen) {
   EXPECT_FALSE(arm_wound(b, 1.0f, false));
 }
 
+TEST(RagdollPhysiologySim, AWoundRateThatIsNotANumberBleedsNothing) {
+  // The record is shared by pointer, so a rate may be written past the wound's opening: the
+  // blood must stay a number within its volume, and the wound bleeds again once mended.
+  Floor f;
+  PressedBody* b = f.spawn();
+  f.scene.step_many(30);
+  const std::shared_ptr<WoundRecord> w = arm_wound(b, 10.0f, false);
+  ASSERT_TRUE(w);
+  for (const float bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -5.0f}) {
+    w->rate = bad;
+    f.scene.step_many(120);
+    EXPECT_FLOAT_EQ(b->blood(), RagdollPhysiology::BLOOD_MAX) << bad;
+  }
+  w->rate = 10.0f;
+  f.scene.step_many(120);
+  EXPECT_LT(b->blood(), RagdollPhysiology::BLOOD_MAX - 5.0f);
+}
+
+TEST(RagdollPhysiologySim, AskedValuesThatAreNotSoundChangeNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  Floor f;
+  PressedBody* b = f.spawn();
+  f.scene.step_many(10);
+  b->set_health(nan);
+  b->set_max_health(inf);
+  b->set_max_health(-1.0f);
+  EXPECT_FLOAT_EQ(b->health(), ActiveRagdoll::DEFAULT_MAX_HEALTH);
+  EXPECT_FLOAT_EQ(b->max_health(), ActiveRagdoll::DEFAULT_MAX_HEALTH);
+  RagdollInspector::vitals(*b).blood = 2000.0f;
+  b->top_up_blood(nan);
+  EXPECT_FLOAT_EQ(b->blood(), 2000.0f);
+  b->top_up_blood(1e9f);
+  EXPECT_FLOAT_EQ(b->blood(), RagdollPhysiology::BLOOD_MAX) << "never above a whole body's blood";
+  b->top_up_blood(10.0f);
+  EXPECT_FLOAT_EQ(b->blood(), RagdollPhysiology::BLOOD_MAX) << "a top-up never drains";
+
+  b->tune({nan, 5.0f, -1.0f, inf});
+  const PhysiologyTuning t = b->tuning();
+  EXPECT_FLOAT_EQ(t.tissue_mult, 1.0f);
+  EXPECT_FLOAT_EQ(t.shred_at, RagdollPhysiology::SHRED_AT) << "held within 0..SHRED_AT";
+  EXPECT_FLOAT_EQ(t.bleed_mult, 1.0f);
+  EXPECT_FLOAT_EQ(t.pain_mult, 1.0f);
+}
+
 TEST(RagdollPhysiologySim, TelemetryListsTheWoundsThatBleedOnTheBody) {
   Floor f;
   PressedBody* b = f.spawn();
