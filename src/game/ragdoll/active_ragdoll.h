@@ -163,21 +163,14 @@ class ActiveRagdoll : public RagdollArming {
   /// whether it hangs, its organs and its bleeding; `PartConditionMap::GONE` for a part that came
   /// off. A LAN puppet reports the copy it receives instead.
   virtual PartConditionMap part_conditions() const;
-  /// The readout's tissue lines: parts severed or blown apart (in that order, while their parent
-  /// is on the body), limbs hanging by tissue, badly torn joints.
-  void _tissue_lines(nlohmann::json& wounds) const;
   /// The word the readout uses for a body state ("STANDING", "DOWN", "DEAD" ...).
   static const char* state_word(State s);
-
-  bool _able_to_rise() const;
-  /// Where the viewer is: the current camera, else the walk target, else the first player, else zero.
-  glm::vec3 _viewer_pos() const;
-  int _lod_pick();
-  bool _lod_wake();
 
  protected:
   void on_enter_tree() override;
   void tick(double dt) override;
+  /// Conscious, legs usable, health, stun and shock low enough to get up.
+  bool _able_to_rise() const;
 
   // The mind.
   /// Advances the mind's timers and, when its think timer runs out, decides what to do.
@@ -195,6 +188,13 @@ class ActiveRagdoll : public RagdollArming {
   };
 
   void _construct();
+  /// The readout's tissue lines: parts severed or blown apart (in that order, while their parent
+  /// is on the body), limbs hanging by tissue, badly torn joints.
+  void _tissue_lines(nlohmann::json& wounds) const;
+  /// Where the viewer is: the current camera, else the walk target, else the first player, else zero.
+  glm::vec3 _viewer_pos() const;
+  int _lod_pick();
+  bool _lod_wake();
   void _settled_corpse_tick(float delta);
   void _lod_step(float delta);
   Measures _measure() const;

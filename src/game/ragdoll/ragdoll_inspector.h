@@ -79,6 +79,8 @@ class RagdollInspector {
   static Transform3D block_world(const RagdollPhysiology& body, int part) { return body._block_world(part); }
   /// The most health a body is reckoned against, to write without the refill.
   static float& max_health(ActiveRagdoll& body) { return body._max_health; }
+  /// Where the level of detail takes the viewer to be.
+  static glm::vec3 viewer_pos(const ActiveRagdoll& body) { return body._viewer_pos(); }
   /// s not yet given to the heavy steps of a reduced body.
   static float lod_accum_delta(const ActiveRagdoll& body) { return body._lod_accum_delta; }
 };

@@ -205,7 +205,7 @@ TEST(ActiveRagdollSim, BusyBodiesOutOfViewAreReduced) {
   s.run(1.0);
   EXPECT_EQ(ahead->physics_lod(), 0);
   EXPECT_EQ(behind->physics_lod(), 1);
-  EXPECT_NEAR(behind->_viewer_pos().z, 0.0f, 1e-5f);
+  EXPECT_NEAR(RagdollInspector::viewer_pos(*behind).z, 0.0f, 1e-5f);
 }
 
 }  // namespace
