@@ -7,6 +7,7 @@
 #include "game/core/game_settings.h"
 #include "game/health/slicer.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"
@@ -101,13 +102,15 @@ void BM_C4BlowApart(benchmark::State& state) {
     scene->root()->add_child(std::move(floor));
     ActiveRagdoll* body = scene->root()->add_child(std::make_unique<ActiveRagdoll>());
     scene->step_many(30);
-    body->tissue_mult = 0.5f;
+    PhysiologyTuning soft = body->tuning();
+    soft.tissue_mult = 0.5f;
+    body->tune(soft);
     const glm::vec3 origin = body->parts[RagdollBody::CHEST]->global_position() + glm::vec3(0, 0, -0.3f);
     state.ResumeTiming();
     body->blast(origin, 1.0f, 3.0f);
     scene->step();
     state.PauseTiming();
-    gibs = body->_blow_gibs.size();
+    gibs = RagdollInspector::blow_gibs(*body).size();
     scene.reset();
     state.ResumeTiming();
   }

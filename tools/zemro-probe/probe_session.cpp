@@ -17,12 +17,12 @@
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
-#include "probe_gpu.h"
 #include "probe_editor.h"
-#include "probe_maps.h"
+#include "probe_gpu.h"
 #include "probe_lan.h"
-#include "probe_lan_page.h"
 #include "probe_lan_host.h"
+#include "probe_lan_page.h"
+#include "probe_maps.h"
 #include "probe_player_body.h"
 #include "probe_steps.h"
 
@@ -251,7 +251,7 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   for (const RigidBody* part : body.parts)
     if (part) lowest = std::min(lowest, part->global_position().y);
   if (lowest < 1e8f) r["lowest"] = ProbeOutput::value(lowest);
-  r["health"] = ProbeOutput::value(body.health);
+  r["health"] = ProbeOutput::value(body.health());
   r["conscious"] = body.conscious;
   r["telemetry"] = body.telemetry();
   // What the body wears and holds, as a kit sets it.

@@ -97,7 +97,7 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
       Gear::ArmorVerdict verdict = Gear::armor(zone, cal, plates);
       if (verdict.stopped) {
         const float dmg = cal.damage * dmg_mult[part] * Gear::BLUNT;
-        health -= dmg;
+        _vitals.hurt(dmg);
         _part_hurt(part, dmg);
         shock = std::min(shock + dmg * 0.004f * p, 1.0f);
         stun = std::min(stun + (cal.impulse * HIT_STUN_IMPULSE + dmg * HIT_STUN_DMG) * p, 1.0f);
@@ -163,7 +163,7 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
     return stopped;
   }
   // 11, 12. Hurt.
-  health -= dmg;
+  _vitals.hurt(dmg);
   _part_hurt(part, dmg);
   shock = std::min(shock + dmg * 0.004f * p, 1.0f);
   stun = std::min(stun + (cal.impulse * HIT_STUN_IMPULSE + dmg * HIT_STUN_DMG) * p, 1.0f);
@@ -215,7 +215,7 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
     _on_hit_seen(point, dir);
     if (_pending_instant) {
       _die(HEAD);
-    } else if (health <= 0.0f) {
+    } else if (health() <= 0.0f) {
       death_cause = DeathCause::TRAUMA;
       _die(part);
     } else {
@@ -243,14 +243,14 @@ std::pair<float, bool> RagdollPhysiology::_organ_hit(Anatomy::Organ& o, const Ca
       _pending_instant = true;
       return {0.0f, false};
     case K::HEART:
-      heart_ok = false;
+      _vitals.stop_heart();
       game.log_event(tag() + ": heart hit");
       return {90.0f, true};
     case K::LUNG: {
       const Anatomy::Organ* r = anatomy ? anatomy->get_organ("lung_r") : nullptr;
       const Anatomy::Organ* l = anatomy ? anatomy->get_organ("lung_l") : nullptr;
       const float hr = r ? r->hp : 1.0f, hl = l ? l->hp : 1.0f;
-      lung_func = 0.5f * (std::clamp(hr, 0.0f, 1.0f) + std::clamp(hl, 0.0f, 1.0f));
+      _vitals.set_lung_func(0.5f * (std::clamp(hr, 0.0f, 1.0f) + std::clamp(hl, 0.0f, 1.0f)));
       if (hr < 0.5f && hl < 0.5f) game.log_event(tag() + ": double lung shot");
       return {6.0f, false};
     }
@@ -299,7 +299,7 @@ void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec
   body->apply_impulse(dir * BLADE.impulse, point - body->global_position());
   const float p = _pain();
   const float dmg = BLADE.damage * dmg_mult[part] * Gear::BLUNT;
-  health -= dmg;
+  _vitals.hurt(dmg);
   _part_hurt(part, dmg);
   stun = std::min(stun + (BLADE.impulse * HIT_STUN_IMPULSE + dmg * HIT_STUN_DMG) * p, 1.0f);
   _rush(0.33f);
@@ -313,7 +313,7 @@ void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec
 void RagdollPhysiology::_react_to_stopped_hit(int part, const glm::vec3& point, const glm::vec3& dir) {
   if (is_dead()) return;
   _on_hit_seen(point, dir);
-  if (health <= 0.0f) {
+  if (health() <= 0.0f) {
     death_cause = DeathCause::TRAUMA;
     _die(part);
   } else if (state == State::STAND && stun > STAGGER_STUN) {
@@ -472,7 +472,7 @@ void RagdollPhysiology::blast(const glm::vec3& origin, float k, float tear) {
     game.log_event(tag() + ": " + joined(burst) + " blown apart");
   // 5. The living take the blast itself.
   if (is_dead()) return;
-  health -= 170.0f * k;
+  _vitals.hurt(170.0f * k);
   for (int i = 0; i < PART_COUNT; ++i) {
     if (!parts[i]) continue;
     const float d = glm::distance(parts[i]->global_position(), origin);
@@ -484,7 +484,7 @@ void RagdollPhysiology::blast(const glm::vec3& origin, float k, float tear) {
   _on_blast(k);
   limb_strength.fill(0.05f);
   if (state == State::STAND || state == State::STAGGER || state == State::GETUP) _fall();
-  if (health <= 0.0f) {
+  if (health() <= 0.0f) {
     death_cause = DeathCause::BLAST;
     _die(-1);
   }

@@ -157,7 +157,7 @@ void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std
   }
   // 5.
   const TissueRow& row = tissue_row(part);
-  _piece_blood[part] = row.piece_blood * std::max(blood, 0.0f) / BLOOD_MAX;
+  _piece_blood[part] = row.piece_blood * std::max(blood(), 0.0f) / BLOOD_MAX;
   // 6.
   glm::vec3 out = body->global_position() - at;
   out = glm::length(out) > 0.01f ? glm::normalize(out) : glm::normalize(body->global_transform().basis.m[1]);

@@ -28,8 +28,8 @@ Basis look_along(const glm::vec3& forward) {
 PlayerBody::PlayerBody() {
   set_name("PlayerBody");
   ai_enabled = false;
-  lod_enabled = false;
-  random_personality = false;
+  hold_full_detail(true);
+  set_random_personality(false);
   set_personality(Personality::AGGRESSIVE);
 }
 
@@ -37,7 +37,7 @@ std::unique_ptr<PlayerBody> PlayerBody::as_zemro() {
   auto b = std::make_unique<PlayerBody>();
   b->set_name("ActiveRagdoll");
   b->ai_enabled = true;
-  b->lod_enabled = true;
+  b->hold_full_detail(false);
   b->own_view = false;
   return b;
 }
@@ -56,8 +56,7 @@ void PlayerBody::take_over(bool on) {
   driven = on;
   own_view = on;
   ai_enabled = !on;
-  lod_enabled = !on;
-  if (on) physics_lod = 0;
+  hold_full_detail(on);
   move = glm::vec2(0.0f);
   sprint = crouch = false;
   want_hand = Hands{};

@@ -11,6 +11,7 @@
 #include "game/core/game.h"
 #include "game/health/anatomy.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"
@@ -33,10 +34,10 @@ struct Floor {
   }
   ActiveRagdoll* spawn(float max_health = ActiveRagdoll::DEFAULT_MAX_HEALTH) {
     auto body = std::make_unique<ActiveRagdoll>();
-    body->max_health = max_health;
+    RagdollInspector::max_health(*body) = max_health;
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));
     for (int i = 0; i < 30; ++i) scene.step();
-    b->health = max_health;
+    b->set_health(max_health);
     return b;
   }
 };
@@ -68,26 +69,30 @@ TEST(PartConditionsSim, EachCauseSetsTheConditionOfItsPartOnly) {
        [](ActiveRagdoll* b) { shoot_front(b, R::R_FOREARM); }, R::R_FOREARM, 0.664f, 0.002f},
       {"a hanging forearm", 280, [](ActiveRagdoll* b) { b->_hang(R::L_FOREARM); }, R::L_FOREARM, 0.15f,
        1e-6f},
-      {"a fractured femur", 280, [](ActiveRagdoll* b) { b->anatomy->get_organ("r_femur")->hp = 0.2f; },
-       R::R_THIGH, 0.3f, 1e-6f},
-      {"a bruised femur", 280, [](ActiveRagdoll* b) { b->anatomy->get_organ("l_femur")->hp = 0.6f; },
-       R::L_THIGH, 0.8f, 1e-6f},
-      {"a torn lung", 280, [](ActiveRagdoll* b) { b->anatomy->get_organ("lung_l")->hp = 0.2f; }, R::CHEST,
+      {"a fractured femur", 280,
+       [](ActiveRagdoll* b) { RagdollInspector::anatomy(*b)->get_organ("r_femur")->hp = 0.2f; }, R::R_THIGH,
+       0.3f, 1e-6f},
+      {"a bruised femur", 280,
+       [](ActiveRagdoll* b) { RagdollInspector::anatomy(*b)->get_organ("l_femur")->hp = 0.6f; }, R::L_THIGH,
+       0.8f, 1e-6f},
+      {"a torn lung", 280,
+       [](ActiveRagdoll* b) { RagdollInspector::anatomy(*b)->get_organ("lung_l")->hp = 0.2f; }, R::CHEST,
        0.32f, 1e-6f},
       {"60 ml/s on the chest", 280,
        [](ActiveRagdoll* b) {
-         b->_add_wound(R::CHEST, b->parts[R::CHEST], {0, 0, -0.1f}, {0, 0, -1}, 60.0f, false);
+         RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], {0, 0, -0.1f}, {0, 0, -1}, 60.0f,
+                                      false);
        },
        R::CHEST, 0.15f, 1e-6f},
       {"a severed hand", 280,
        [](ActiveRagdoll* b) { b->_sever(R::R_HAND, RagdollPhysiology::DeathCause::NONE, true); }, R::R_HAND,
        -1.0f, 0.0f},
-      {"half the chest's hit points taken", 280, [](ActiveRagdoll* b) { b->part_dmg[R::CHEST] = 55.0f; },
-       R::CHEST, 0.5f, 1e-6f},
-      {"the same damage on a body of 560", 560, [](ActiveRagdoll* b) { b->part_dmg[R::CHEST] = 55.0f; },
-       R::CHEST, 0.75f, 1e-6f},
+      {"half the chest's hit points taken", 280,
+       [](ActiveRagdoll* b) { RagdollInspector::part_dmg(*b)[R::CHEST] = 55.0f; }, R::CHEST, 0.5f, 1e-6f},
+      {"the same damage on a body of 560", 560,
+       [](ActiveRagdoll* b) { RagdollInspector::part_dmg(*b)[R::CHEST] = 55.0f; }, R::CHEST, 0.75f, 1e-6f},
       {"damage past the hit points is ruin, not loss", 280,
-       [](ActiveRagdoll* b) { b->part_dmg[R::L_FOOT] = 500.0f; }, R::L_FOOT, 0.0f, 0.0f},
+       [](ActiveRagdoll* b) { RagdollInspector::part_dmg(*b)[R::L_FOOT] = 500.0f; }, R::L_FOOT, 0.0f, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,7 +104,7 @@ TEST(PartConditionsSim, EachCauseSetsTheConditionOfItsPartOnly) {
     const PartConditionMap now = b->part_conditions();
     EXPECT_NEAR(now[c.part], c.k, c.tol);
     if (c.part == R::R_FOREARM) {
-      EXPECT_NEAR(now[c.part], b->integrity[R::R_FOREARM], 1e-6f) << "the tear is the lowest cause";
+      EXPECT_NEAR(now[c.part], b->tissue_integrity()[R::R_FOREARM], 1e-6f) << "the tear is the lowest cause";
     }
     // A severed part takes what hangs below it along; everything else stays whole or
     // reads in range.

@@ -18,6 +18,7 @@
 #include "game/health/blood.h"
 #include "game/health/blood_film.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"
@@ -111,8 +112,8 @@ struct Floor {
   ActiveRagdoll* lying() {
     ActiveRagdoll* b = spawn();
     scene.step_many(30);
-    b->lung_func = 0.25f;
-    b->oxygen = 25.0f;
+    RagdollInspector::vitals(*b).lung_func = 0.25f;
+    RagdollInspector::vitals(*b).oxygen = 25.0f;
     b->_fall();
     scene.step_many(360);
     return b;
@@ -137,7 +138,7 @@ std::shared_ptr<WoundRecord> low_wound(ActiveRagdoll* b, float rate, bool arteri
   RigidBody* chest = b->parts[R::CHEST];
   const glm::vec3 floor_side = chest->global_transform().basis.xform_inv(glm::vec3(0, -1, 0));
   const glm::vec3 local = floor_side * 0.1f;
-  return b->_add_wound(R::CHEST, chest, local, floor_side, rate, arterial);
+  return RagdollInspector::open_wound(*b, R::CHEST, chest, local, floor_side, rate, arterial);
 }
 
 void shift(ActiveRagdoll* b, const glm::vec3& by) {
@@ -156,7 +157,8 @@ TEST(RagdollBloodOutputSim, BelowHighALyingBodyLaysOneSplatPerStillPlace) {
       ActiveRagdoll* b = f.lying();
       ASSERT_EQ(b->state, S::DOWN);
       ASSERT_TRUE(low_wound(b, 12.0f));
-      ASSERT_TRUE(b->_add_wound(R::CHEST, b->parts[R::CHEST], {0.05f, 0, 0}, {1, 0, 0}, 12.0f, false));
+      ASSERT_TRUE(RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], {0.05f, 0, 0}, {1, 0, 0},
+                                               12.0f, false));
       f.sent.clear();
       f.scene.step_many(int(1.9f * 120));
       EXPECT_EQ(f.of("splat").size(), 0u) << "level " << level << ": no splat before 2 s still";
@@ -223,8 +225,10 @@ TEST(RagdollBloodOutputSim, AStandingThighWoundRunsDownTheSkinUnlessTheSkinFaces
   Floor f(MEDIUM);
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(30);
-  auto side = b->_add_wound(R::R_THIGH, b->parts[R::R_THIGH], {0.07f, 0.1f, 0}, {1, 0, 0}, 10.0f, false);
-  auto under = b->_add_wound(R::L_THIGH, b->parts[R::L_THIGH], {0, -0.2f, 0}, {0, -1, 0}, 10.0f, false);
+  auto side = RagdollInspector::open_wound(*b, R::R_THIGH, b->parts[R::R_THIGH], {0.07f, 0.1f, 0}, {1, 0, 0},
+                                           10.0f, false);
+  auto under = RagdollInspector::open_wound(*b, R::L_THIGH, b->parts[R::L_THIGH], {0, -0.2f, 0}, {0, -1, 0},
+                                            10.0f, false);
   ASSERT_TRUE(side && under);
   f.scene.step();
   ASSERT_EQ(f.of("run").size(), 1u);
@@ -250,7 +254,7 @@ TEST(RagdollBloodOutputSim, A60MlJetSquirtsSevenDropsSlowingToJustOverHalf) {
   f.sent.clear();
   int ticks = 0;
   while (w.jet >= 0.0f && ticks < 100) {
-    b->_spurt(w, {0, 1, 0}, {1, 0, 0}, TICK);
+    RagdollInspector::spurt(*b, w, {0, 1, 0}, {1, 0, 0}, TICK);
     ++ticks;
   }
   EXPECT_EQ(ticks, 15) << "one jet lasts 0.12 s";
@@ -272,7 +276,8 @@ TEST(RagdollBloodOutputSim, AStoppedHeartEndsTheJetsAndTheWoundsDripByFlow) {
   Floor f(HIGH);
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(30);
-  auto w = b->_add_wound(R::R_UPPERARM, b->parts[R::R_UPPERARM], {0.05f, 0, 0}, {1, 0, 0}, 60.0f, true);
+  auto w = RagdollInspector::open_wound(*b, R::R_UPPERARM, b->parts[R::R_UPPERARM], {0.05f, 0, 0}, {1, 0, 0},
+                                        60.0f, true);
   ASSERT_TRUE(w);
   auto jets = [&] {
     int n = 0;
@@ -281,7 +286,7 @@ TEST(RagdollBloodOutputSim, AStoppedHeartEndsTheJetsAndTheWoundsDripByFlow) {
   };
   f.scene.step_many(120 * 2);
   EXPECT_GT(jets(), 4) << "a beating heart jets";
-  b->heart_ok = false;
+  RagdollInspector::vitals(*b).heart_ok = false;
   f.scene.step();
   f.sent.clear();
   f.scene.step_many(120 * 2);
@@ -352,7 +357,7 @@ TEST(RagdollBloodOutputSim, ALyingBodySlidingThroughTheFilmSmearsItsPartsAlongTh
     f.scene.step();
     film->smears = 0;
     for (RigidBody* p : b->parts) p->set_linear_velocity({c.speed, -0.5f, 0.0f});
-    b->_smear_floor(TICK);
+    RagdollInspector::smear_floor(*b, TICK);
     EXPECT_EQ(film->smears, c.smears) << c.what;
     if (c.smears == 0) continue;
     // The chest box: its longest flat extent along the floor, both ends at its underside plus r.
@@ -382,7 +387,7 @@ TEST(RagdollBloodOutputSim, AWetFootWalkingOutOfAPoolPrintsFainterAndFainter) {
   film->in_pool = [](const glm::vec3& p) { return p.x < 0.3f; };
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(120);
-  EXPECT_NEAR(b->_sole_wet[Side::R], 1.0f, 0.001f) << "soaked standing in the pool";
+  EXPECT_NEAR(RagdollInspector::sole_wet(*b)[Side::R], 1.0f, 0.001f) << "soaked standing in the pool";
   b->set_goal({30.0f, 0.0f, 0.0f}, 1.4f);  // a brisk walk lifts both soles clear of the floor
   f.scene.step_many(120 * 25);
   ASSERT_EQ(b->state, S::STAND);
@@ -400,7 +405,7 @@ TEST(RagdollBloodOutputSim, AWetFootWalkingOutOfAPoolPrintsFainterAndFainter) {
       EXPECT_LE(list[i].second, kept + 1e-5f);
       EXPECT_GE(list[i].second, kept - 0.02f);
     }
-    EXPECT_LE(b->_sole_wet[side], 0.08f) << "prints until the sole is dry enough";
+    EXPECT_LE(RagdollInspector::sole_wet(*b)[side], 0.08f) << "prints until the sole is dry enough";
     EXPECT_GT(list.front().second, 0.9f);
   }
 }
@@ -409,10 +414,10 @@ TEST(RagdollBloodOutputSim, ALyingBodyLeavesNoFootPrints) {
   Floor f(HIGH);
   FakeFilm* film = f.film();
   ActiveRagdoll* b = f.lying();
-  b->_sole_wet = {1.0f, 1.0f};
+  RagdollInspector::sole_wet(*b) = {1.0f, 1.0f};
   f.scene.step_many(120 * 4);
   EXPECT_TRUE(f.of("foot").empty());
-  EXPECT_GT(b->_sole_wet[Side::R], 0.9f);
+  EXPECT_GT(RagdollInspector::sole_wet(*b)[Side::R], 0.9f);
   (void)film;
 }
 

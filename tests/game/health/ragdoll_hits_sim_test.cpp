@@ -13,6 +13,7 @@
 #include "game/health/anatomy.h"
 #include "game/health/gib.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"
@@ -46,7 +47,7 @@ struct Floor {
     body->helmet = helmet;
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));
     step(0.25);
-    b->health = 280.0f;
+    b->set_health(280.0f);
     return b;
   }
   void step(double s) {
@@ -128,18 +129,18 @@ TEST(RagdollHitsSim, SingleRoundsThroughTheChestAndHead) {
     }
     if (c.health == -1) {
       EXPECT_TRUE(b->is_dead()) << "a brain shot kills within the hit";
-      EXPECT_EQ(b->death_cause, Cause::HEADSHOT);
+      EXPECT_EQ(b->cause_of_death(), Cause::HEADSHOT);
     } else if (c.health > 0) {
-      EXPECT_NEAR(b->health, c.health, 1e-3f);
+      EXPECT_NEAR(b->health(), c.health, 1e-3f);
     }
     if (c.part == R::CHEST && c.lines.empty() && c.exits) {
-      EXPECT_EQ(b->last_hit, std::vector<std::string>{"CHEST"});
+      EXPECT_EQ(b->last_hit_labels(), std::vector<std::string>{"CHEST"});
     }
     if (!c.lines.empty() && c.part == R::CHEST) {
       ASSERT_EQ(b->_wounds.size(), 1u);
       EXPECT_NEAR(b->_wounds[0]->rate, 90.0f, 1e-3f);
       EXPECT_EQ(b->_wounds[0]->severity, WoundRecord::Severity::ARTERIAL);
-      EXPECT_FALSE(b->heart_ok);
+      EXPECT_FALSE(b->heart_ok());
     }
     if (c.cal == &Calibers::SHRAPNEL) {
       // The fragment stops 0.15 m along the shot from where it went in.
@@ -163,7 +164,7 @@ TEST(RagdollHitsSim, TheFemurBreaksAfterWhatEachCalibreTakes) {
     ActiveRagdoll* b = f.spawn();
     for (float hp : c.hp_after) {
       shoot(b, R::R_THIGH, {0.0f, 0.0f, 0.0f}, FORWARD_SHOT, *c.cal);
-      EXPECT_NEAR(b->anatomy->get_organ("r_femur")->hp, hp, 1e-4f);
+      EXPECT_NEAR(RagdollInspector::anatomy(*b)->get_organ("r_femur")->hp, hp, 1e-4f);
     }
     const int broke = f.find("RIGHT FEMUR fractured");
     EXPECT_EQ(broke >= 0, c.broken);
@@ -181,11 +182,11 @@ TEST(RagdollHitsSim, TheFemurBreaksAfterWhatEachCalibreTakes) {
 TEST(RagdollHitsSim, PlatesStopPistolRoundsUntilTheyBreak) {
   Floor f;
   ActiveRagdoll* b = f.spawn(true, false);
-  const float before = b->health;
+  const float before = b->health();
   const glm::vec3 plate{0, 0, 0};
   EXPECT_FALSE(shoot(b, R::CHEST, plate, FORWARD_SHOT, Calibers::NINE_MM).exited);
   EXPECT_NEAR(b->plates.front, 0.92f, 1e-5f);
-  EXPECT_NEAR(before - b->health, 3.168f, 1e-3f);
+  EXPECT_NEAR(before - b->health(), 3.168f, 1e-3f);
   EXPECT_TRUE(b->_wounds.empty());
   EXPECT_GE(f.find("9mm round stopped by the front plate"), 0);
   // Logged at most once per 0.2 s however many rounds stop.
@@ -209,10 +210,10 @@ TEST(RagdollHitsSim, PlatesStopPistolRoundsUntilTheyBreak) {
 TEST(RagdollHitsSim, ARifleRoundGoesThroughThePlateWeakened) {
   Floor f;
   ActiveRagdoll* b = f.spawn(true, false);
-  const float before = b->health;
+  const float before = b->health();
   shoot(b, R::CHEST, {0, 0, 0}, FORWARD_SHOT, Calibers::FIVE_FIVE_SIX);
   EXPECT_NEAR(b->plates.front, 0.73f, 1e-5f);
-  EXPECT_NEAR(before - b->health, 30.0f * 0.45f * 1.1f, 1e-3f);
+  EXPECT_NEAR(before - b->health(), 30.0f * 0.45f * 1.1f, 1e-3f);
   EXPECT_EQ(b->_wounds.size(), 1u);
 }
 
@@ -266,15 +267,15 @@ TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
     if (*c.line) {
       EXPECT_GE(f.find(c.line), 0);
       EXPECT_TRUE(b->_wounds.empty());
-      EXPECT_TRUE(b->blade_spawned.empty());
+      EXPECT_TRUE(b->blade_pieces().empty());
     } else if (c.plane == glm::vec3(0.0f)) {
       EXPECT_EQ(b->_wounds.size(), 1u) << "an uncut blade goes in as a stab";
-      EXPECT_TRUE(b->blade_spawned.empty());
+      EXPECT_TRUE(b->blade_pieces().empty());
     } else {
       EXPECT_TRUE(b->_cut[c.part]) << "a bare part is cut through";
       // The stump left on the body, and the gibs the cut threw out (a torso's guts).
       int stumps = 0;
-      for (const Handle<RigidBody>& h : b->blade_spawned) stumps += dynamic_cast<Gib*>(h.get()) == nullptr;
+      for (const Handle<RigidBody>& h : b->blade_pieces()) stumps += dynamic_cast<Gib*>(h.get()) == nullptr;
       EXPECT_EQ(stumps, 1);
     }
   }
@@ -291,8 +292,8 @@ TEST(RagdollHitsSim, TelemetryAfterLegHitsReportsTheLastHitTheEffortAndClampedLe
   EXPECT_EQ(before["legs"], nlohmann::json({100.0, 100.0}));
   shoot(b, R::L_THIGH, {0, 0, 0}, FORWARD_SHOT, Calibers::RIFLE);
   const nlohmann::json one = b->telemetry();
-  ASSERT_FALSE(b->last_hit.empty());
-  EXPECT_EQ(one["last_hit"], nlohmann::json(b->last_hit));
+  ASSERT_FALSE(b->last_hit_labels().empty());
+  EXPECT_EQ(one["last_hit"], nlohmann::json(b->last_hit_labels()));
   EXPECT_NEAR(one["effort"].get<double>(), 100.0 * b->strength, 1e-4);
   const double left = one["legs"][0].get<double>();
   EXPECT_NEAR(left, 100.0 * std::clamp(double(b->leg_hp[Side::L]), 0.0, 1.0), 1e-4) << "unrounded";
@@ -321,14 +322,14 @@ TEST(RagdollHitsSim, BadHitsChangeNothing) {
                         Case{"zero normal", chest, p, {0, 0, 0}, {0, 0, 1}},
                         Case{"another body's part", other->parts[R::CHEST], p, {0, 0, -1}, {0, 0, 1}}}) {
     SCOPED_TRACE(c.name);
-    const float health = b->health;
-    const float other_health = other->health;
+    const float health = b->health();
+    const float other_health = other->health();
     const RagdollPhysiology::BulletExit e =
         b->bullet_hit(c.body, c.point, c.normal, c.dir, Calibers::NINE_MM);
     EXPECT_FALSE(e.exited);
     EXPECT_EQ(e.pen, 0.0f);
-    EXPECT_EQ(b->health, health);
-    EXPECT_EQ(other->health, other_health);
+    EXPECT_EQ(b->health(), health);
+    EXPECT_EQ(other->health(), other_health);
     EXPECT_TRUE(b->_wounds.empty());
   }
 }
@@ -336,30 +337,29 @@ TEST(RagdollHitsSim, BadHitsChangeNothing) {
 TEST(RagdollHitsSim, AHeadShotOnTheDeadRewritesTheCause) {
   Floor f;
   ActiveRagdoll* b = f.spawn();
-  b->death_cause = Cause::BLOOD_LOSS;
-  b->_die();
+  b->die_of(Cause::BLOOD_LOSS);
   f.step(0.05);
   shoot(b, R::HEAD, {0, 0.025f, 0}, FORWARD_SHOT, Calibers::NINE_MM);
-  EXPECT_EQ(b->death_cause, Cause::HEADSHOT);
+  EXPECT_EQ(b->cause_of_death(), Cause::HEADSHOT);
   EXPECT_GE(f.find(": BRAIN (9mm)"), 0);
 }
 
 TEST(RagdollHitsSim, ABlastBeforeTheChestFellsTheLivingAndSparesTheDead) {
   Floor f;
   ActiveRagdoll* b = f.spawn();
-  const float health = b->health, shock = b->shock;
+  const float health = b->health(), shock = b->shock;
   const glm::vec3 origin = b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -2);
   b->blast(origin, 0.8f);
-  EXPECT_NEAR(health - b->health, 136.0f, 1e-3f);
+  EXPECT_NEAR(health - b->health(), 136.0f, 1e-3f);
   EXPECT_EQ(b->stun, 1.0f);
   EXPECT_NEAR(b->shock - shock, 0.48f, 1e-4f);
   EXPECT_EQ(b->state, S::FALLING);
 
   ActiveRagdoll* dead = f.spawn();
   dead->_die();
-  const float dead_health = dead->health, dead_stun = dead->stun;
+  const float dead_health = dead->health(), dead_stun = dead->stun;
   dead->blast(origin, 0.8f);
-  EXPECT_EQ(dead->health, dead_health);
+  EXPECT_EQ(dead->health(), dead_health);
   EXPECT_EQ(dead->stun, dead_stun);
 }
 
@@ -373,23 +373,24 @@ TEST(RagdollHitsSim, WobbleAddsDecaysAndReturnsTheMeshesExactly) {
       meshes.emplace_back(m, m->transform());
   ASSERT_FALSE(meshes.empty());
   const float kick = Calibers::NINE_MM.impulse * RagdollPhysiology::JIGGLE_BULLET;  // 0.108
-  b->_jiggle(R::CHEST, {0, 0, 1}, kick);
+  RagdollInspector::wobble(*b, R::CHEST, {0, 0, 1}, kick);
   for (auto& [m, xf] : meshes) {
     const auto* rest = std::get_if<Transform3D>(&m->get_meta("rest"));
     ASSERT_NE(rest, nullptr);
     EXPECT_TRUE(*rest == xf);
   }
-  for (int i = 0; i < 6; ++i) b->_jiggle_tick(1.0f / 120.0f);  // 0.05 s
-  b->_jiggle(R::CHEST, {0, 0, 1}, kick);
-  EXPECT_NEAR(b->_jiggles[R::CHEST]->amp, 0.108f * std::exp(-0.35f) + 0.108f, 1e-4f);
-  for (int i = 0; i < 5; ++i) b->_jiggle(R::CHEST, {0, 0, 1}, kick);
-  EXPECT_FLOAT_EQ(b->_jiggles[R::CHEST]->amp, RagdollPhysiology::JIGGLE_MAX);
+  for (int i = 0; i < 6; ++i) RagdollInspector::wobble_tick(*b, 1.0f / 120.0f);  // 0.05 s
+  RagdollInspector::wobble(*b, R::CHEST, {0, 0, 1}, kick);
+  EXPECT_NEAR(RagdollInspector::jiggle(*b, R::CHEST)->amp, 0.108f * std::exp(-0.35f) + 0.108f, 1e-4f);
+  for (int i = 0; i < 5; ++i) RagdollInspector::wobble(*b, R::CHEST, {0, 0, 1}, kick);
+  EXPECT_FLOAT_EQ(RagdollInspector::jiggle(*b, R::CHEST)->amp, RagdollPhysiology::JIGGLE_MAX);
   bool moved = false;
-  b->_jiggle_tick(1.0f / 120.0f);
+  RagdollInspector::wobble_tick(*b, 1.0f / 120.0f);
   for (auto& [m, xf] : meshes) moved = moved || !(m->transform() == xf);
   EXPECT_TRUE(moved);
-  for (int i = 0; i < 240 && b->_jiggles[R::CHEST]; ++i) b->_jiggle_tick(1.0f / 120.0f);
-  EXPECT_FALSE(b->_jiggles[R::CHEST].has_value());
+  for (int i = 0; i < 240 && RagdollInspector::jiggle(*b, R::CHEST); ++i)
+    RagdollInspector::wobble_tick(*b, 1.0f / 120.0f);
+  EXPECT_FALSE(RagdollInspector::jiggle(*b, R::CHEST).has_value());
   for (auto& [m, xf] : meshes) {
     EXPECT_TRUE(m->transform() == xf);
     EXPECT_FALSE(m->has_meta("rest"));
