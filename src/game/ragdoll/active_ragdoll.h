@@ -142,6 +142,8 @@ class ActiveRagdoll : public RagdollArming {
   void set_max_health(float hp);
   /// Whether the personality is drawn when the body enters the scene.
   bool random_personality() const { return _random_personality; }
+  /// A corpse that has come to rest.
+  bool dead_settled() const { return _dead_settled; }
   /// Draw the personality when the body enters the scene (on), or keep the one set (off).
   void set_random_personality(bool on) { _random_personality = on; }
   /// Whether the physics level of detail may reduce this body.

@@ -96,8 +96,8 @@ TEST_F(EntityScene, ARagdollLyingStillIsSentOnceASecond) {
   auto* rd = scene.root()->add_child(std::make_unique<ActiveRagdoll>());
   scene.step_many(60);
   rd->_die();
-  for (int t = 0; t < 20 * Scene::TICKS_PER_SECOND && !rd->_dead_settled; ++t) scene.step();
-  ASSERT_TRUE(rd->_dead_settled);
+  for (int t = 0; t < 20 * Scene::TICKS_PER_SECOND && !rd->dead_settled(); ++t) scene.step();
+  ASSERT_TRUE(rd->dead_settled());
   // A settled corpse still creeps by a centimetre or so a second on this floor; held where it
   // lies, it is a body that lies still.
   for (RigidBody* p : rd->parts) p->set_frozen(true);
