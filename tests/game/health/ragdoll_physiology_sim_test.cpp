@@ -20,7 +20,7 @@
 #include "platform/physics/static_body.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/scene.h"
-#include "support/floor_slab.h"
+#include "support/sim_floor.h"
 
 namespace {
 
@@ -39,21 +39,12 @@ class PressedBody : public ActiveRagdoll {
   }
 };
 
-struct Floor {
-  Scene scene;
-  explicit Floor(int blood_level = 1) {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    GameSettings::set_blood(blood_level);
-    add_floor_slab(*scene.root(), {40, 40});
-  }
-  ~Floor() { GameSettings::set_blood(1); }
-  PressedBody* spawn(const glm::vec3& at = {0, 0, 0}) {
-    auto body = std::make_unique<PressedBody>();
-    body->set_position(at);
-    return scene.root()->add_child(std::move(body));
-  }
-};
+// A body of the test's own kind at `at`, not yet stepped.
+PressedBody* spawn(Floor& f, const glm::vec3& at = {0, 0, 0}) {
+  auto body = std::make_unique<PressedBody>();
+  body->set_position(at);
+  return f.add(std::move(body));
+}
 
 // An arm wound: no hand goes to an arm on its own, so nothing but the physiology touches it.
 std::shared_ptr<WoundRecord> arm_wound(ActiveRagdoll* b, float rate, bool arterial) {
@@ -68,7 +59,7 @@ TEST(RagdollPhysiologySim, OneWoundOverTheFirstSecond) {
   };
   for (const Case& c : {Case{false, 9.85f, 9.70f}, Case{true, 9.98f, 9.96f}}) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     const std::shared_ptr<WoundRecord> w = arm_wound(b, 10.0f, c.arterial);
     ASSERT_TRUE(w);
@@ -95,7 +86,7 @@ TEST(RagdollPhysiologySim, ClutchFriendAndStoppedHeartShareTheFlow) {
   };
   for (const Case& c : cases) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     const glm::vec3 at(0.0f, 0.0f, -0.1f);
     auto w = b->_add_wound(R::CHEST, b->parts[R::CHEST], at, {0, 0, -1}, 120.0f, false);
@@ -129,7 +120,7 @@ TEST(RagdollPhysiologySim, TimelinesToUnconsciousnessAndDeath) {
   };
   for (const Case& c : cases) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     c.setup(b);
     double out_at = -1.0, dead_at = -1.0;
@@ -146,7 +137,7 @@ TEST(RagdollPhysiologySim, TimelinesToUnconsciousnessAndDeath) {
 
 TEST(RagdollPhysiologySim, HalfTheBloodGoneKnocksOutThatTick) {
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   f.scene.step_many(30);
   b->blood = 2450.0f;
   f.scene.step();
@@ -160,7 +151,7 @@ TEST(RagdollPhysiologySim, HalfTheBloodGoneKnocksOutThatTick) {
 TEST(RagdollPhysiologySim, ACorpseBleedsByTheBloodLevel) {
   for (const bool out : {true, false}) {
     Floor f(out ? GameSettings::BLOOD_HIGH : 1);
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     auto w = arm_wound(b, 20.0f, false);
     b->death_cause = Cause::OUT_OF_ACTION;
@@ -187,7 +178,7 @@ TEST(RagdollPhysiologySim, ACorpseBleedsByTheBloodLevel) {
 TEST(RagdollPhysiologySim, ASeveredPieceBleedsFromItsOwnStore) {
   for (const bool out : {true, false}) {
     Floor f(out ? GameSettings::BLOOD_HIGH : 1);
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     auto w = b->_add_wound(R::L_FOREARM, b->parts[R::L_FOREARM], {}, {0, -1, 0}, 20.0f, false);
     w->detached = true;
@@ -242,7 +233,7 @@ TEST(RagdollPhysiologySim, TheDeathLineGivesTheWholeSecondsAlive) {
   for (const Case& c :
        {Case{240, "HEADSHOT", " (2s)"}, Case{239, "DECAPITATION", " (1s)"}, Case{840, "BISECTED", " (7s)"}}) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     b->health = 100000.0f;  // nothing but the cause below ends it
     f.scene.step_many(c.ticks);
     std::vector<std::string> log;
@@ -265,7 +256,7 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
                         {"OUT OF ACTION", -1, false}};
   for (const Case& c : cases) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     std::vector<std::string> log;
     Game::get().logged.connect(b, [&](const std::string& text) { log.push_back(text); });
@@ -324,7 +315,7 @@ TEST(RagdollPhysiologySim, AStandingBodyHoldsOnlyItsWorstTorsoOrThighWound) {
       {"thigh", R::L_THIGH, 4.0f, true},
   };
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   f.scene.step_many(30);
   for (const Case& c : cases) {
     b->_wounds.clear();
@@ -344,7 +335,7 @@ TEST(RagdollPhysiologySim, AStandingBodyHoldsOnlyItsWorstTorsoOrThighWound) {
 // About 0.6 times a second a lying body's hand goes to a wound on its torso or thighs.
 TEST(RagdollPhysiologySim, ALyingBodyNowAndThenClutchesATorsoWound) {
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   f.scene.step_many(30);
   auto clutches_in_100_s = [&] {
     int n = 0;
@@ -377,7 +368,7 @@ TEST(RagdollPhysiologySim, UnsoundWoundsAreNotOpenedAndRoundsStopAtSixteen) {
       {"normal NaN", {0, 0, 0}, {0, nan, 0}, 5.0f},
   };
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   for (const Case& c : cases)
     EXPECT_FALSE(b->_add_wound(R::CHEST, b->parts[R::CHEST], c.at, c.normal, c.rate, false)) << c.what;
   EXPECT_TRUE(b->_wounds.empty());
@@ -399,7 +390,7 @@ TEST(RagdollPhysiologySim, UnsoundWoundsAreNotOpenedAndRoundsStopAtSixteen) {
 
 TEST(RagdollPhysiologySim, TelemetryListsTheWoundsThatBleedOnTheBody) {
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   arm_wound(b, 5.0f, false);
   b->_add_wound(R::L_THIGH, b->parts[R::L_THIGH], {}, {0, 0, -1}, 40.0f, true);
   b->_add_wound(R::CHEST, b->parts[R::CHEST], {}, {0, 0, -1}, 0.25f, false);
@@ -410,7 +401,7 @@ TEST(RagdollPhysiologySim, TelemetryListsTheWoundsThatBleedOnTheBody) {
 
 TEST(RagdollPhysiologySim, OrgansHangHiddenOnThePartsUntilXray) {
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   ASSERT_TRUE(b->anatomy);
   const Anatomy::Organ* heart = b->anatomy->get_organ("heart");
   ASSERT_TRUE(heart);
