@@ -722,13 +722,13 @@ void RagdollPhysiology::_stump_on(RigidBody* body, int part, const glm::vec3& at
     return;
   }
   // A cut point well outside the shape caps its nearest surface point.
-  glm::vec3 point = local, facing = glm::transpose(xf.basis.m) * out;
+  glm::vec3 point = local, toward = glm::transpose(xf.basis.m) * out;
   if (glm::distance(local, surface) > CAP_SLACK) {
     point = surface;
-    facing = local - surface;
+    toward = local - surface;
   }
   // A flattened flesh cap and a bone standing out of it.
-  const glm::vec3 y = glm::normalize(facing);
+  const glm::vec3 y = glm::normalize(toward);
   glm::vec3 x = glm::cross(y, glm::vec3(0, 0, -1));
   if (glm::length(x) < CAP_FRAME_MIN) x = glm::cross(y, glm::vec3(1, 0, 0));
   x = glm::normalize(x);
