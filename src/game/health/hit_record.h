@@ -1,9 +1,11 @@
 #pragma once
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/body/gear.h"
+#include "game/body/wound_record.h"
 #include "game/core/calibers.h"
 #include "game/health/anatomy.h"
 #include "platform/math/transform3d.h"
@@ -26,7 +28,8 @@ struct HitRecord {
   float pain = 1.0f;  ///< the pain factor on every effect of the hit
 
   // ---------------------------------------------------------------- the armour
-  Gear::Zone zone = Gear::Zone::NONE;
+  Gear::Zone zone = Gear::Zone::NONE;  ///< the worn layer met, NONE for bare skin
+  bool weakened = false;               ///< a layer let the round through weakened
 
   // ---------------------------------------------------------------- the path
   bool has_exit = false;  ///< the part's far side was found
@@ -42,6 +45,8 @@ struct HitRecord {
   float rate = 0.0f;  ///< ml/s of the wound before the bleed factor
   bool arterial = false;
   std::string organ_id;  ///< the organ that bleeds the most, "" for none
+  /// The wound opened, null when the body's list was full.
+  std::shared_ptr<WoundRecord> wound;
 
   /// The round's penetration left after the part (m).
   float pen_left() const { return std::max(cal.pen - thickness, 0.0f); }

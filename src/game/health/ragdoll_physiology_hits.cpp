@@ -271,7 +271,10 @@ bool RagdollPhysiology::_resolve_armor(HitRecord& hit) {
     _armor_stopped(hit, verdict.by);
     return true;
   }
-  if (verdict.cal) hit.cal = *verdict.cal;
+  if (verdict.cal) {
+    hit.cal = *verdict.cal;
+    hit.weakened = true;
+  }
   return false;
 }
 
@@ -369,8 +372,8 @@ void RagdollPhysiology::_open_round_wound(HitRecord& hit) {
   if (hit.met.empty()) last_hit = {PART_LABELS[size_t(hit.part)]};
   if (anatomy) anatomy->show_labels(parts, hit.met);
   // Recorded only while the list is short; `_add_wound` checks it.
-  _add_wound(hit.part, hit.body, hit.xf.xform_inv(hit.point), hit.xf.basis.xform_inv(hit.normal), hit.rate,
-             hit.arterial, hit.organ_id);
+  hit.wound = _add_wound(hit.part, hit.body, hit.xf.xform_inv(hit.point), hit.xf.basis.xform_inv(hit.normal),
+                         hit.rate, hit.arterial, hit.organ_id);
 }
 
 HitEffects RagdollPhysiology::_round_effects(const HitRecord& hit) const {
