@@ -530,7 +530,8 @@ class RagdollPhysiology : public RagdollBody {
   /// A random pitch of the blade's slice.
   float _slice_pitch();
   /// The worn layer that covers a world point of an attached part, NONE without one.
-  Gear::Zone _armor_zone(const RigidBody* body, int part, const glm::vec3& point, const glm::vec3& normal) const;
+  Gear::Zone _armor_zone(const RigidBody* body, int part, const glm::vec3& point,
+                         const glm::vec3& normal) const;
   /// The round's push, the part's wobble, the chest's twist and the flinch.
   void _push_and_flinch(HitRecord& hit);
   /// Asks the worn armour; true when it stopped the round (its blunt harm then done), else the
