@@ -91,7 +91,7 @@ void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, con
   if (!body || !std::isfinite(impulse.x + impulse.y + impulse.z) || !std::isfinite(at.x + at.y + at.z))
     return;
   const int part = _part_of(body);
-  const bool own_bit = part < 0 && body->has_meta("bit") && body->meta_object<Node>("ragdoll") == this;
+  const bool own_bit = part < 0 && _own_bit(body);
   if (part < 0 && !own_bit) return;
   body->apply_impulse(impulse, at - body->global_position());
   if (own_bit) return;  // a loose piece takes nothing more

@@ -18,6 +18,8 @@
 #include "game/health/vital_signs.h"
 
 class BloodFilm;
+struct HitEffects;
+struct HitRecord;
 
 /// The vital signs of one simulated person: health, blood volume, oxygen, heart and lungs,
 /// pulse, shock, adrenaline and pain, the bleeding wounds, consciousness, and death with a named
@@ -570,6 +572,79 @@ class RagdollPhysiology : public RagdollBody {
   static bool _clutchable(int part);
   /// A hand on the wound at its world point.
   void _clutch_wound(const WoundRecord& w);
+
+  // The hit pipeline: the stages rounds, blades, blows and blasts share, over one HitRecord.
+  /// Whether a body is a loose piece of this one.
+  bool _own_bit(const RigidBody* body) const;
+  /// Takes dmg off health and adds it to the part's damage.
+  void _hurt(int part, float dmg);
+  /// Shock of a hit's damage at pain p, at most 1.
+  void _shock_by(float dmg, float p);
+  /// Stun of a hit's push (N s) and damage at pain p, at most 1.
+  void _stun_by(float impulse, float dmg, float p);
+  /// A random pitch of the blade's slice.
+  float _slice_pitch();
+  /// The worn layer that covers a world point of an attached part, NONE without one.
+  Gear::Zone _armor_zone(const RigidBody* body, int part, const glm::vec3& point,
+                         const glm::vec3& normal) const;
+  /// The round's push, the part's wobble, the chest's twist and the flinch.
+  void _push_and_flinch(HitRecord& hit);
+  /// Asks the worn armour; true when it stopped the round (its blunt harm then done), else the
+  /// round goes on weakened.
+  bool _resolve_armor(HitRecord& hit);
+  /// What a round armour stopped does: a share of its damage as a blow, sparks, a line.
+  void _armor_stopped(const HitRecord& hit, const std::string& by);
+  /// The part's far side along the round, seen back from beyond it.
+  void _find_exit(HitRecord& hit) const;
+  /// How deep the round goes, where it ends and the organs on its way.
+  void _trace_path(HitRecord& hit, bool first_of_shot);
+  /// The round tears the part's tissue.
+  void _tear_by_round(const HitRecord& hit);
+  /// Health, shock, stun, strength, adrenaline and the legs after a round in the flesh.
+  void _hurt_by_round(const HitRecord& hit);
+  /// The organs' effects, the wound's rate and its record.
+  void _open_round_wound(HitRecord& hit);
+  /// The blood and sound of a round in the flesh.
+  HitEffects _round_effects(const HitRecord& hit) const;
+  /// Onlookers notice, the body dies, clutches the wound or staggers.
+  void _react_to_round(const HitRecord& hit);
+  /// A hit lung: the lungs' function and the double lung line.
+  void _lung_hit();
+  /// The blade on a loose piece: split by the plane (none: a stab), pushed and marked.
+  void _blade_on_bit(RigidBody* body, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& dir,
+                     const glm::vec3* plane);
+  /// The blade through the pelvis tears the body in two at the waist; true when it newly did.
+  bool _cut_at_waist(const glm::vec3& dir);
+  /// The blade's cut of an attached or loose part along a plane; true when it counts as a cut.
+  bool _blade_cut(RigidBody* body, int part, const glm::vec3& point, const glm::vec3& plane,
+                  const glm::vec3& dir);
+  /// A blast tears or bursts the parts it reaches, and logs what burst.
+  void _blast_tear(const glm::vec3& origin, float tear, float reach);
+  /// What a blast does to the living: health, the parts, shock, stun, limpness, the fall.
+  void _blast_harm(const glm::vec3& origin, float k, float reach);
+  // Severing, in its stages.
+  /// One flag per part.
+  using PartMask = std::array<bool, PART_COUNT>;
+  /// Frees a part's joint and rebuilds the muscle table at once.
+  void _free_joint(int part);
+  /// Caps the piece's parts at 0 and lets it collide with the body it left; the piece as a mask.
+  PartMask _cut_loose(const std::vector<int>& piece);
+  /// The wounds on the piece go with it.
+  void _wounds_to_piece(int part, const PartMask& in_piece);
+  /// The unit direction from a torn joint toward its piece.
+  glm::vec3 _piece_out(const RigidBody* body, const glm::vec3& at) const;
+  /// The stump wound a severed `part` leaves on the body `on` (part `on_part`), facing `out`.
+  void _open_stump_wound(RigidBody* on, int on_part, int part, const glm::vec3& at, const glm::vec3& out);
+  /// The wound of the severed piece itself, facing back into the stump.
+  void _open_piece_wound(RigidBody* body, int part, const glm::vec3& at, const glm::vec3& out);
+  /// The blood and the sound of a severing; a trunk torn in two also spills its gut unless quiet.
+  void _sever_blood(int part, const glm::vec3& at, const glm::vec3& out, bool quiet);
+  /// The log line of a severing.
+  void _sever_line(int part);
+  /// Whether the clutching hand, or the body it holds, went with the piece.
+  bool _clutch_in(const PartMask& in_piece) const;
+  /// Death by a lost head or trunk, else the shock, stun and fall of a lost limb.
+  void _sever_harm(int part, DeathCause cause);
 
   friend class RagdollInspector;
 };

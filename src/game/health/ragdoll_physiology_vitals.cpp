@@ -99,11 +99,11 @@ void RagdollPhysiology::_physiology(float delta) {
   // Coughing blood with hurt lungs.
   if (lung_func < 0.99f && conscious && _rng.randf() < 0.35f * dt && parts[HEAD]) {
     const Transform3D head = parts[HEAD]->global_transform();
-    const glm::vec3 facing = safe_normalized(-head.basis.z(), glm::vec3(0, 0, -1));
-    const glm::vec3 p = head.origin + facing * 0.1f;
+    const glm::vec3 ahead = safe_normalized(-head.basis.z(), glm::vec3(0, 0, -1));
+    const glm::vec3 p = head.origin + ahead * 0.1f;
     Blood& b = Blood::get();
-    b.mist(p, facing + glm::vec3(0.0f, 0.2f, 0.0f), 12, 1.6f);
-    b.spray(p, facing, 4, 1.5f, 0.4f, 0.01f);
+    b.mist(p, ahead + glm::vec3(0.0f, 0.2f, 0.0f), 12, 1.6f);
+    b.spray(p, ahead, 4, 1.5f, 0.4f, 0.01f);
   }
 
   // Death checks, the first that holds wins.

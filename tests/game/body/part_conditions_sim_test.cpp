@@ -19,28 +19,18 @@
 #include "platform/physics/static_body.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world3d.h"
-#include "support/floor_slab.h"
+#include "support/sim_floor.h"
 
 namespace {
 
 using R = RagdollBody;
 
-struct Floor {
-  Scene scene;
-  Floor() {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    add_floor_slab(*scene.root(), {40, 40});
-  }
-  ActiveRagdoll* spawn(float max_health = ActiveRagdoll::DEFAULT_MAX_HEALTH) {
-    auto body = std::make_unique<ActiveRagdoll>();
-    RagdollInspector::max_health(*body) = max_health;
-    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
-    for (int i = 0; i < 30; ++i) scene.step();
-    b->set_health(max_health);
-    return b;
-  }
-};
+// A standing body of that maximum health, settled for a quarter second at full health.
+ActiveRagdoll* spawn(Floor& f, float max_health = ActiveRagdoll::DEFAULT_MAX_HEALTH) {
+  ActiveRagdoll* b = f.spawn([max_health](ActiveRagdoll& a) { RagdollInspector::max_health(a) = max_health; });
+  b->set_health(max_health);
+  return b;
+}
 
 // A round from the front (the body faces -Z) through the centre of a part.
 void shoot_front(ActiveRagdoll* b, int part) {
@@ -97,7 +87,7 @@ TEST(PartConditionsSim, EachCauseSetsTheConditionOfItsPartOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Floor f;
-    ActiveRagdoll* b = f.spawn(c.max_health);
+    ActiveRagdoll* b = spawn(f, c.max_health);
     const PartConditionMap before = b->part_conditions();
     for (int p = 0; p < R::PART_COUNT; ++p) EXPECT_EQ(before[p], 1.0f) << R::PART_NAMES[size_t(p)];
     c.hurt(b);

@@ -25,7 +25,7 @@
 #include "platform/physics/static_body.h"
 #include "platform/render/projected_decal.h"
 #include "platform/scene/scene.h"
-#include "support/floor_slab.h"
+#include "support/sim_floor.h"
 
 namespace {
 
@@ -80,34 +80,26 @@ class FakeFilm : public BloodFilm {
 };
 
 // A flat floor with the blood service announcing to a list.
-struct Floor {
-  Scene scene;
+// The shared floor with a fresh blood service (seeded) and the effects a LAN host would send.
+struct BloodFloor : Floor {
   Blood& blood = Blood::get();
   std::vector<std::pair<std::string, json>> sent;
 
-  explicit Floor(int level) {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    GameSettings::set_blood(level);
+  explicit BloodFloor(int level) : Floor(level) {
     blood.clear(false);
     blood.reseed(7);
     blood.node();
-    add_floor_slab(*scene.root(), {40, 40});
     Game::get().net_hook = [this](const std::string& kind, const json& args) {
       sent.emplace_back(kind, args);
     };
   }
-  ~Floor() {
+  ~BloodFloor() override {
     Game::get().net_hook = nullptr;
     blood.clear(false);
-    GameSettings::set_blood(1);
   }
   FakeFilm* film() { return scene.root()->make_child<FakeFilm>(); }
-  ActiveRagdoll* spawn(const glm::vec3& at = {0, 0, 0}) {
-    auto body = std::make_unique<ActiveRagdoll>();
-    body->set_position(at);
-    return scene.root()->add_child(std::move(body));
-  }
+  // A body at `at`, not yet stepped.
+  ActiveRagdoll* spawn(const glm::vec3& at = {0, 0, 0}) { return Floor::spawn({}, 0.0, at); }
   // A body felled and kept down, unconscious on too little oxygen (it neither crawls nor rises).
   ActiveRagdoll* lying() {
     ActiveRagdoll* b = spawn();
@@ -152,7 +144,7 @@ void shift(ActiveRagdoll* b, const glm::vec3& by) {
 TEST(RagdollBloodOutputSim, BelowHighALyingBodyLaysOneSplatPerStillPlace) {
   for (int level : {LOW, MEDIUM}) {
     for (bool with_film : {false, true}) {
-      Floor f(level);
+      BloodFloor f(level);
       FakeFilm* film = with_film ? f.film() : nullptr;
       ActiveRagdoll* b = f.lying();
       ASSERT_EQ(b->state, S::DOWN);
@@ -188,7 +180,7 @@ TEST(RagdollBloodOutputSim, AtHighBloodGoesIntoTheFilmElsePuddlesGrowToTheirLarg
   };
   for (const Case& c : {Case{"no film", false, false}, Case{"film refuses", true, false},
                         Case{"film takes it", true, true}}) {
-    Floor f(HIGH);
+    BloodFloor f(HIGH);
     FakeFilm* film = c.film ? f.film() : nullptr;
     if (film) film->accept_pours = c.accepts;
     ActiveRagdoll* b = f.lying();
@@ -222,7 +214,7 @@ TEST(RagdollBloodOutputSim, AtHighBloodGoesIntoTheFilmElsePuddlesGrowToTheirLarg
 }
 
 TEST(RagdollBloodOutputSim, AStandingThighWoundRunsDownTheSkinUnlessTheSkinFacesDown) {
-  Floor f(MEDIUM);
+  BloodFloor f(MEDIUM);
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(30);
   auto side = RagdollInspector::open_wound(*b, R::R_THIGH, b->parts[R::R_THIGH], {0.07f, 0.1f, 0}, {1, 0, 0},
@@ -245,7 +237,7 @@ TEST(RagdollBloodOutputSim, AStandingThighWoundRunsDownTheSkinUnlessTheSkinFaces
 }
 
 TEST(RagdollBloodOutputSim, A60MlJetSquirtsSevenDropsSlowingToJustOverHalf) {
-  Floor f(MEDIUM);
+  BloodFloor f(MEDIUM);
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(5);
   WoundRecord w;
@@ -273,7 +265,7 @@ TEST(RagdollBloodOutputSim, A60MlJetSquirtsSevenDropsSlowingToJustOverHalf) {
 }
 
 TEST(RagdollBloodOutputSim, AStoppedHeartEndsTheJetsAndTheWoundsDripByFlow) {
-  Floor f(HIGH);
+  BloodFloor f(HIGH);
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(30);
   auto w = RagdollInspector::open_wound(*b, R::R_UPPERARM, b->parts[R::R_UPPERARM], {0.05f, 0, 0}, {1, 0, 0},
@@ -300,7 +292,7 @@ TEST(RagdollBloodOutputSim, AStoppedHeartEndsTheJetsAndTheWoundsDripByFlow) {
 }
 
 TEST(RagdollBloodOutputSim, WoundsWithoutFiniteNumbersAreSkipped) {
-  Floor f(HIGH);
+  BloodFloor f(HIGH);
   ActiveRagdoll* b = f.lying();
   auto w = low_wound(b, 20.0f, true);
   ASSERT_TRUE(w);
@@ -319,7 +311,7 @@ TEST(RagdollBloodOutputSim, WoundsWithoutFiniteNumbersAreSkipped) {
 
 TEST(RagdollBloodOutputSim, PartsAtTheFilmSoakThirtyTimesASecondOnlyAtHigh) {
   for (int level : {MEDIUM, HIGH}) {
-    Floor f(level);
+    BloodFloor f(level);
     FakeFilm* film = f.film();
     ActiveRagdoll* b = f.spawn();
     f.scene.step_many(120);
@@ -349,7 +341,7 @@ TEST(RagdollBloodOutputSim, ALyingBodySlidingThroughTheFilmSmearsItsPartsAlongTh
   for (const Case& c :
        {Case{"lying, too slow", true, 0.14f, 0}, Case{"lying, sliding", true, 0.2f, R::PART_COUNT},
         Case{"standing, sliding", false, 0.2f, 0}}) {
-    Floor f(HIGH);
+    BloodFloor f(HIGH);
     FakeFilm* film = f.film();
     ActiveRagdoll* b = c.lying ? f.lying() : f.spawn();
     if (!c.lying) f.scene.step_many(60);
@@ -374,14 +366,14 @@ TEST(RagdollBloodOutputSim, ALyingBodySlidingThroughTheFilmSmearsItsPartsAlongTh
 }
 
 // Prints of each foot, in order: where, how wet.
-std::map<bool, std::vector<std::pair<glm::vec3, float>>> prints(const Floor& f) {
+std::map<bool, std::vector<std::pair<glm::vec3, float>>> prints(const BloodFloor& f) {
   std::map<bool, std::vector<std::pair<glm::vec3, float>>> out;
   for (const json& p : f.of("foot")) out[p[3].get<bool>()].emplace_back(vec_of(p[0]), p[4].get<float>());
   return out;
 }
 
 TEST(RagdollBloodOutputSim, AWetFootWalkingOutOfAPoolPrintsFainterAndFainter) {
-  Floor f(HIGH);
+  BloodFloor f(HIGH);
   FakeFilm* film = f.film();
   film->sole_dip = 0.5f;
   film->in_pool = [](const glm::vec3& p) { return p.x < 0.3f; };
@@ -411,7 +403,7 @@ TEST(RagdollBloodOutputSim, AWetFootWalkingOutOfAPoolPrintsFainterAndFainter) {
 }
 
 TEST(RagdollBloodOutputSim, ALyingBodyLeavesNoFootPrints) {
-  Floor f(HIGH);
+  BloodFloor f(HIGH);
   FakeFilm* film = f.film();
   ActiveRagdoll* b = f.lying();
   RagdollInspector::sole_wet(*b) = {1.0f, 1.0f};
@@ -431,7 +423,7 @@ TEST(RagdollBloodOutputSim, ACorpsePoolIsLaidOnlyWithoutAFilm) {
   for (const Case& c :
        {Case{"medium, no film", MEDIUM, false, 1}, Case{"medium, a film that does not run", MEDIUM, true, 1},
         Case{"high, no film", HIGH, false, 1}, Case{"high with a film", HIGH, true, 0}}) {
-    Floor f(c.level);
+    BloodFloor f(c.level);
     if (c.film) f.film();
     ActiveRagdoll* b = f.spawn();
     f.scene.step_many(30);

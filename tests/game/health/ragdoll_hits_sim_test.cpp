@@ -22,7 +22,7 @@
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world3d.h"
-#include "support/floor_slab.h"
+#include "support/sim_floor.h"
 
 namespace {
 
@@ -30,36 +30,16 @@ using R = RagdollBody;
 using Cause = RagdollPhysiology::DeathCause;
 using S = RagdollBody::State;
 
-struct Floor {
-  Scene scene;
-  std::vector<std::string> log;
-  Signal<const std::string&>::Connection conn = 0;
-  Floor() {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    add_floor_slab(*scene.root(), {40, 40});
-    conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
-  }
-  ~Floor() { Game::get().logged.disconnect(conn); }
-  ActiveRagdoll* spawn(bool vest = false, bool helmet = false) {
-    auto body = std::make_unique<ActiveRagdoll>();
-    body->vest = vest;
-    body->helmet = helmet;
-    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
-    step(0.25);
-    b->set_health(280.0f);
-    return b;
-  }
-  void step(double s) {
-    for (int i = 0; i < int(std::lround(s * 120.0)); ++i) scene.step();
-  }
-  // Index of the first log line holding `text` at or after `from`, -1 for none.
-  int find(const std::string& text, size_t from = 0) const {
-    for (size_t i = from; i < log.size(); ++i)
-      if (log[i].find(text) != std::string::npos) return int(i);
-    return -1;
-  }
-};
+// A standing body wearing what it is given, settled for a quarter second, tough enough to take
+// several rounds.
+ActiveRagdoll* spawn(Floor& f, bool vest = false, bool helmet = false) {
+  ActiveRagdoll* b = f.spawn([vest, helmet](ActiveRagdoll& a) {
+    a.vest = vest;
+    a.helmet = helmet;
+  });
+  b->set_health(280.0f);
+  return b;
+}
 
 // A round fired from 1 m before a point of a part (part frame) along a part-frame direction; the
 // first part its ray meets takes it.
@@ -114,7 +94,7 @@ TEST(RagdollHitsSim, SingleRoundsThroughTheChestAndHead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Floor f;
-    ActiveRagdoll* b = f.spawn();
+    ActiveRagdoll* b = spawn(f);
     const glm::vec3 entry_side = b->parts[c.part]->global_transform().xform(c.at - FORWARD_SHOT * 0.5f);
     const RagdollPhysiology::BulletExit exit = shoot(b, c.part, c.at, FORWARD_SHOT, *c.cal);
     EXPECT_EQ(exit.exited, c.exits);
@@ -161,7 +141,7 @@ TEST(RagdollHitsSim, TheFemurBreaksAfterWhatEachCalibreTakes) {
                         Case{&Calibers::FIVE_FIVE_SIX, {0.31f}, false}}) {
     SCOPED_TRACE(c.cal->name);
     Floor f;
-    ActiveRagdoll* b = f.spawn();
+    ActiveRagdoll* b = spawn(f);
     for (float hp : c.hp_after) {
       shoot(b, R::R_THIGH, {0.0f, 0.0f, 0.0f}, FORWARD_SHOT, *c.cal);
       EXPECT_NEAR(RagdollInspector::anatomy(*b)->get_organ("r_femur")->hp, hp, 1e-4f);
@@ -181,7 +161,7 @@ TEST(RagdollHitsSim, TheFemurBreaksAfterWhatEachCalibreTakes) {
 
 TEST(RagdollHitsSim, PlatesStopPistolRoundsUntilTheyBreak) {
   Floor f;
-  ActiveRagdoll* b = f.spawn(true, false);
+  ActiveRagdoll* b = spawn(f, true, false);
   const float before = b->health();
   const glm::vec3 plate{0, 0, 0};
   EXPECT_FALSE(shoot(b, R::CHEST, plate, FORWARD_SHOT, Calibers::NINE_MM).exited);
@@ -209,7 +189,7 @@ TEST(RagdollHitsSim, PlatesStopPistolRoundsUntilTheyBreak) {
 
 TEST(RagdollHitsSim, ARifleRoundGoesThroughThePlateWeakened) {
   Floor f;
-  ActiveRagdoll* b = f.spawn(true, false);
+  ActiveRagdoll* b = spawn(f, true, false);
   const float before = b->health();
   shoot(b, R::CHEST, {0, 0, 0}, FORWARD_SHOT, Calibers::FIVE_FIVE_SIX);
   EXPECT_NEAR(b->plates.front, 0.73f, 1e-5f);
@@ -228,7 +208,7 @@ TEST(RagdollHitsSim, OnlyTheLayerWornArmoursItsZone) {
                         Case{"vest only, head", true, false, R::HEAD, {0, 0.06f, 0}}}) {
     SCOPED_TRACE(c.name);
     Floor f;
-    ActiveRagdoll* b = f.spawn(c.vest, c.helmet);
+    ActiveRagdoll* b = spawn(f, c.vest, c.helmet);
     shoot(b, c.part, c.at, FORWARD_SHOT, Calibers::NINE_MM);
     EXPECT_EQ(f.find("stopped by"), -1);
     EXPECT_FALSE(b->_wounds.empty());
@@ -259,7 +239,7 @@ TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
         Case{"no plane", false, false, R::R_THIGH, {0, 0, -0.07f}, {0, 0, 0}, true, ""}}) {
     SCOPED_TRACE(c.name);
     Floor f;
-    ActiveRagdoll* b = f.spawn(c.vest, c.helmet);
+    ActiveRagdoll* b = spawn(f, c.vest, c.helmet);
     RigidBody* body = b->parts[c.part];
     const Transform3D xf = body->global_transform();
     const glm::vec3 dir = xf.basis.m * glm::vec3(0, 0, 1);
@@ -285,7 +265,7 @@ TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
 // round, the muscles' effort, and the legs' support held to 0..100 however hard they were hit.
 TEST(RagdollHitsSim, TelemetryAfterLegHitsReportsTheLastHitTheEffortAndClampedLegs) {
   Floor f;
-  ActiveRagdoll* b = f.spawn();
+  ActiveRagdoll* b = spawn(f);
   f.scene.step_many(30);
   const nlohmann::json before = b->telemetry();
   EXPECT_EQ(before["last_hit"], nlohmann::json::array());
@@ -307,8 +287,8 @@ TEST(RagdollHitsSim, TelemetryAfterLegHitsReportsTheLastHitTheEffortAndClampedLe
 
 TEST(RagdollHitsSim, BadHitsChangeNothing) {
   Floor f;
-  ActiveRagdoll* b = f.spawn();
-  ActiveRagdoll* other = f.spawn();
+  ActiveRagdoll* b = spawn(f);
+  ActiveRagdoll* other = spawn(f);
   RigidBody* chest = b->parts[R::CHEST];
   const glm::vec3 p = chest->global_position();
   const float nan = std::nanf("");
@@ -336,7 +316,7 @@ TEST(RagdollHitsSim, BadHitsChangeNothing) {
 
 TEST(RagdollHitsSim, AHeadShotOnTheDeadRewritesTheCause) {
   Floor f;
-  ActiveRagdoll* b = f.spawn();
+  ActiveRagdoll* b = spawn(f);
   b->die_of(Cause::BLOOD_LOSS);
   f.step(0.05);
   shoot(b, R::HEAD, {0, 0.025f, 0}, FORWARD_SHOT, Calibers::NINE_MM);
@@ -346,7 +326,7 @@ TEST(RagdollHitsSim, AHeadShotOnTheDeadRewritesTheCause) {
 
 TEST(RagdollHitsSim, ABlastBeforeTheChestFellsTheLivingAndSparesTheDead) {
   Floor f;
-  ActiveRagdoll* b = f.spawn();
+  ActiveRagdoll* b = spawn(f);
   const float health = b->health(), shock = b->shock;
   const glm::vec3 origin = b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -2);
   b->blast(origin, 0.8f);
@@ -355,7 +335,7 @@ TEST(RagdollHitsSim, ABlastBeforeTheChestFellsTheLivingAndSparesTheDead) {
   EXPECT_NEAR(b->shock - shock, 0.48f, 1e-4f);
   EXPECT_EQ(b->state, S::FALLING);
 
-  ActiveRagdoll* dead = f.spawn();
+  ActiveRagdoll* dead = spawn(f);
   dead->_die();
   const float dead_health = dead->health(), dead_stun = dead->stun;
   dead->blast(origin, 0.8f);
@@ -365,7 +345,7 @@ TEST(RagdollHitsSim, ABlastBeforeTheChestFellsTheLivingAndSparesTheDead) {
 
 TEST(RagdollHitsSim, WobbleAddsDecaysAndReturnsTheMeshesExactly) {
   Floor f;
-  ActiveRagdoll* b = f.spawn();
+  ActiveRagdoll* b = spawn(f);
   RigidBody* chest = b->parts[R::CHEST];
   std::vector<std::pair<MeshInstance3D*, Transform3D>> meshes;
   for (const auto& child : chest->children())

@@ -20,7 +20,7 @@
 #include "platform/physics/static_body.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/scene.h"
-#include "support/floor_slab.h"
+#include "support/sim_floor.h"
 
 namespace {
 
@@ -39,21 +39,12 @@ class PressedBody : public ActiveRagdoll {
   }
 };
 
-struct Floor {
-  Scene scene;
-  explicit Floor(int blood_level = 1) {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    GameSettings::set_blood(blood_level);
-    add_floor_slab(*scene.root(), {40, 40});
-  }
-  ~Floor() { GameSettings::set_blood(1); }
-  PressedBody* spawn(const glm::vec3& at = {0, 0, 0}) {
-    auto body = std::make_unique<PressedBody>();
-    body->set_position(at);
-    return scene.root()->add_child(std::move(body));
-  }
-};
+// A body of the test's own kind at `at`, not yet stepped.
+PressedBody* spawn(Floor& f, const glm::vec3& at = {0, 0, 0}) {
+  auto body = std::make_unique<PressedBody>();
+  body->set_position(at);
+  return f.add(std::move(body));
+}
 
 // An arm wound: no hand goes to an arm on its own, so nothing but the physiology touches it.
 std::shared_ptr<WoundRecord> arm_wound(ActiveRagdoll* b, float rate, bool arterial) {
@@ -69,7 +60,7 @@ TEST(RagdollPhysiologySim, OneWoundOverTheFirstSecond) {
   };
   for (const Case& c : {Case{false, 9.85f, 9.70f}, Case{true, 9.98f, 9.96f}}) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     const std::shared_ptr<WoundRecord> w = arm_wound(b, 10.0f, c.arterial);
     ASSERT_TRUE(w);
@@ -96,7 +87,7 @@ TEST(RagdollPhysiologySim, ClutchFriendAndStoppedHeartShareTheFlow) {
   };
   for (const Case& c : cases) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     const glm::vec3 at(0.0f, 0.0f, -0.1f);
     auto w = RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], at, {0, 0, -1}, 120.0f, false);
@@ -132,7 +123,7 @@ TEST(RagdollPhysiologySim, TimelinesToUnconsciousnessAndDeath) {
   };
   for (const Case& c : cases) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     c.setup(b);
     double out_at = -1.0, dead_at = -1.0;
@@ -149,7 +140,7 @@ TEST(RagdollPhysiologySim, TimelinesToUnconsciousnessAndDeath) {
 
 TEST(RagdollPhysiologySim, HalfTheBloodGoneKnocksOutThatTick) {
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   f.scene.step_many(30);
   RagdollInspector::vitals(*b).blood = 2450.0f;
   f.scene.step();
@@ -163,7 +154,7 @@ TEST(RagdollPhysiologySim, HalfTheBloodGoneKnocksOutThatTick) {
 TEST(RagdollPhysiologySim, ACorpseBleedsByTheBloodLevel) {
   for (const bool out : {true, false}) {
     Floor f(out ? GameSettings::BLOOD_HIGH : 1);
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     auto w = arm_wound(b, 20.0f, false);
     b->die_of(Cause::OUT_OF_ACTION);
@@ -189,7 +180,7 @@ TEST(RagdollPhysiologySim, ACorpseBleedsByTheBloodLevel) {
 TEST(RagdollPhysiologySim, ASeveredPieceBleedsFromItsOwnStore) {
   for (const bool out : {true, false}) {
     Floor f(out ? GameSettings::BLOOD_HIGH : 1);
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     auto w =
         RagdollInspector::open_wound(*b, R::L_FOREARM, b->parts[R::L_FOREARM], {}, {0, -1, 0}, 20.0f, false);
@@ -245,7 +236,7 @@ TEST(RagdollPhysiologySim, TheDeathLineGivesTheWholeSecondsAlive) {
   for (const Case& c :
        {Case{240, "HEADSHOT", " (2s)"}, Case{239, "DECAPITATION", " (1s)"}, Case{840, "BISECTED", " (7s)"}}) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     b->set_health(100000.0f);  // nothing but the cause below ends it
     f.scene.step_many(c.ticks);
     std::vector<std::string> log;
@@ -267,7 +258,7 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
                         {"OUT OF ACTION", -1, false}};
   for (const Case& c : cases) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     std::vector<std::string> log;
     Game::get().logged.connect(b, [&](const std::string& text) { log.push_back(text); });
@@ -323,7 +314,7 @@ TEST(RagdollPhysiologySim, AStandingBodyHoldsOnlyItsWorstTorsoOrThighWound) {
       {"thigh", R::L_THIGH, 4.0f, true},
   };
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   f.scene.step_many(30);
   for (const Case& c : cases) {
     b->_wounds.clear();
@@ -344,7 +335,7 @@ TEST(RagdollPhysiologySim, AStandingBodyHoldsOnlyItsWorstTorsoOrThighWound) {
 // About 0.6 times a second a lying body's hand goes to a wound on its torso or thighs.
 TEST(RagdollPhysiologySim, ALyingBodyNowAndThenClutchesATorsoWound) {
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   f.scene.step_many(30);
   auto clutches_in_100_s = [&] {
     int n = 0;
@@ -377,7 +368,7 @@ TEST(RagdollPhysiologySim, UnsoundWoundsAreNotOpenedAndRoundsStopAtSixteen) {
       {"normal NaN", {0, 0, 0}, {0, nan, 0}, 5.0f},
   };
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   for (const Case& c : cases)
     EXPECT_FALSE(
         RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], c.at, c.normal, c.rate, false))
@@ -403,7 +394,7 @@ TEST(RagdollPhysiologySim, AWoundRateThatIsNotANumberBleedsNothing) {
   // The record is shared by pointer, so a rate may be written past the wound's opening: the
   // blood must stay a number within its volume, and the wound bleeds again once mended.
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   f.scene.step_many(30);
   const std::shared_ptr<WoundRecord> w = arm_wound(b, 10.0f, false);
   ASSERT_TRUE(w);
@@ -422,7 +413,7 @@ TEST(RagdollPhysiologySim, AskedValuesThatAreNotSoundChangeNothing) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   f.scene.step_many(10);
   b->set_health(nan);
   b->set_max_health(inf);
@@ -447,7 +438,7 @@ TEST(RagdollPhysiologySim, AskedValuesThatAreNotSoundChangeNothing) {
 
 TEST(RagdollPhysiologySim, TelemetryListsTheWoundsThatBleedOnTheBody) {
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   arm_wound(b, 5.0f, false);
   RagdollInspector::open_wound(*b, R::L_THIGH, b->parts[R::L_THIGH], {}, {0, 0, -1}, 40.0f, true);
   RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], {}, {0, 0, -1}, 0.25f, false);
@@ -458,7 +449,7 @@ TEST(RagdollPhysiologySim, TelemetryListsTheWoundsThatBleedOnTheBody) {
 
 TEST(RagdollPhysiologySim, OrgansHangHiddenOnThePartsUntilXray) {
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   ASSERT_TRUE(RagdollInspector::anatomy(*b));
   const Anatomy::Organ* heart = RagdollInspector::anatomy(*b)->get_organ("heart");
   ASSERT_TRUE(heart);

@@ -22,44 +22,12 @@
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/render/omni_light_3d.h"
 #include "platform/scene/scene.h"
-#include "support/floor_slab.h"
+#include "support/sim_floor.h"
 
 namespace {
 
 using R = RagdollBody;
 using Cause = RagdollPhysiology::DeathCause;
-
-struct Floor {
-  Scene scene;
-  std::vector<std::string> log;
-  Signal<const std::string&>::Connection conn = 0;
-  int gore = GameSettings::gore;
-  Floor() {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    add_floor_slab(*scene.root(), {40, 40});
-    conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
-  }
-  ~Floor() {
-    Game::get().logged.disconnect(conn);
-    GameSettings::gore = gore;
-  }
-  ActiveRagdoll* spawn(void (*dress)(ActiveRagdoll&) = nullptr) {
-    auto made = std::make_unique<ActiveRagdoll>();
-    if (dress) dress(*made);
-    ActiveRagdoll* b = scene.root()->add_child(std::move(made));
-    step(0.25);
-    return b;
-  }
-  void step(double s) {
-    for (int i = 0; i < int(std::lround(s * 120.0)); ++i) scene.step();
-  }
-  bool has(const std::string& text) const {
-    for (const std::string& line : log)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
 
 bool finite3(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -75,18 +43,24 @@ TEST(RagdollTissueSim, ThighTearStages) {
     const char* line;      // expected, or "" for no new tissue line
     const char* not_line;  // must not appear
     bool cut;
+    bool blown;
+    float foot_cap;  // the foot's cap after: the whole leg below a torn joint is held weak
+    float leg_hp;
   };
   const float nan = NAN;
   const std::vector<Case> cases = {
-      {"light tear", 40, false, GameSettings::GORE_FULL, 0.6667f, "", "RIGHT", false},
-      {"joint torn", 50, false, GameSettings::GORE_FULL, 0.5833f, "RIGHT HIP badly torn", "hanging", false},
+      {"light tear", 40, false, GameSettings::GORE_FULL, 0.6667f, "", "RIGHT", false, false, 1.0f, 1.0f},
+      {"joint torn", 50, false, GameSettings::GORE_FULL, 0.5833f, "RIGHT HIP badly torn", "hanging", false,
+       false, 0.35f, 0.45f},
       {"hanging", 90, false, GameSettings::GORE_FULL, 0.25f, "RIGHT THIGH hanging by tissue", "badly torn",
-       false},
-      {"severed", 125, false, GameSettings::GORE_FULL, 0.0f, "RIGHT THIGH severed", "hanging", true},
-      {"shredded", 210, true, GameSettings::GORE_FULL, nan, "RIGHT THIGH shredded", "severed", true},
-      {"limbs only sever", 210, true, 0, 0.0f, "RIGHT THIGH severed", "shredded", true},
-      {"no amount", -5, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false},
-      {"not finite", nan, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false},
+       false, false, 0.0f, 0.0f},
+      {"severed", 125, false, GameSettings::GORE_FULL, 0.0f, "RIGHT THIGH severed", "hanging", true, false,
+       0.0f, 0.0f},
+      {"shredded", 210, true, GameSettings::GORE_FULL, nan, "RIGHT THIGH shredded", "severed", true, true,
+       0.0f, 0.0f},
+      {"limbs only sever", 210, true, 0, 0.0f, "RIGHT THIGH severed", "shredded", true, false, 0.0f, 0.0f},
+      {"no amount", -5, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false, false, 1.0f, 1.0f},
+      {"not finite", nan, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false, false, 1.0f, 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,13 +82,10 @@ TEST(RagdollTissueSim, ThighTearStages) {
     EXPECT_FALSE(f.has(c.not_line));
     EXPECT_EQ(b->_cut[R::R_THIGH], c.cut);
     EXPECT_EQ(b->joints[R::R_THIGH] == nullptr, c.cut);
-    EXPECT_EQ(b->blown_apart(R::R_THIGH), std::string(c.name) == "shredded");
-    if (std::string(c.name) == "joint torn") {
-      EXPECT_NEAR(b->limb_cap[R::R_FOOT], 0.35f, 1e-6f);
-      EXPECT_NEAR(b->leg_hp.r, 0.45f, 1e-6f);
-    }
+    EXPECT_EQ(b->blown_apart(R::R_THIGH), c.blown);
+    EXPECT_NEAR(b->limb_cap[R::R_FOOT], c.foot_cap, 1e-6f);
+    EXPECT_NEAR(b->leg_hp.r, c.leg_hp, 1e-6f);
     if (c.cut) {
-      EXPECT_EQ(b->leg_hp.r, 0.0f);
       EXPECT_NE(b->parts[R::PELVIS]->find_child("Stump"), nullptr) << "a torn stump is capped";
       f.step(1.0);
       for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
