@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -159,6 +160,9 @@ class ActiveRagdoll : public RagdollArming {
   bool _lod_wake();
 
   float max_health = DEFAULT_MAX_HEALTH;
+  /// The point a team fighter captures or makes for (unset: none), and its name in log lines.
+  std::optional<glm::vec3> objective;
+  std::string objective_name = "the point";
   /// Draw the personality at construction.
   bool random_personality = true;
   bool _pool_done = false;     ///< the death pool has been made
