@@ -12,6 +12,7 @@
 #include "game/health/ragdoll_physiology.h"
 #include "game/modes/sandbox_setup.h"
 #include "probe_arm_poses.h"
+#include "probe_blade.h"
 #include "probe_cover.h"
 #include "probe_lan.h"
 #include "probe_editor.h"
@@ -59,7 +60,7 @@ class ProbeSteps {
   };
 
   /// {"spawn": {"as": name, "pos": [x, y, z], "yaw": rad = 0, "geared": bool = false,
-  /// "kit": a kit record such as {"vest": true}}}
+  /// "kit": a kit record such as {"vest": true}, "team": -1 | 0 | 1 = -1}}
   struct Spawn {
     std::string as;
     glm::vec3 pos{0.0f};
@@ -67,6 +68,8 @@ class ProbeSteps {
     bool geared = false;
     /// A body of the player's kind, which the player may take over.
     bool player_body = false;
+    /// -1 (no team), 0 or 1; set as the body enters (its shirt keeps its own colour).
+    int team = -1;
     nlohmann::json kit;
     static std::string read(const nlohmann::json& v, ReadContext& cx, Spawn& out);
     void run(ProbeSession& s) const;
@@ -515,7 +518,7 @@ class ProbeSteps {
       ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
       ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
       ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog, ProbeEditor::EditorStep, ProbeEditor::PressStep,
-      ProbeMenu::Ui, ProbeArmPoses::ArmPoseStep, ProbeArmPoses::ArmPresetsStep>;
+      ProbeMenu::Ui, ProbeArmPoses::ArmPoseStep, ProbeArmPoses::ArmPresetsStep, ProbeBlade::Spawner>;
 
   struct Step;
 
