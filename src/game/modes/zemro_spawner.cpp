@@ -171,7 +171,7 @@ void ZemroSpawner::confirm() {
 }
 
 void ZemroSpawner::input(InputEvent& event) {
-  if (!is_open() || !event.pressed || event.echo) return;
+  if (!is_open() || event.handled || !event.pressed || event.echo) return;
   if (event.is_action_pressed("ui_cancel")) {
     event.set_handled();
     cancel();

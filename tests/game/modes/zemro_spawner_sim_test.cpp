@@ -15,7 +15,9 @@
 #include "game/modes/zemro_spawner.h"
 #include "game/player/player.h"
 #include "game/shell/game_views.h"
+#include "game/shell/input_actions.h"
 #include "game/shell/main.h"
+#include "game/shell/pause_menu.h"
 #include "platform/input/input.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"
@@ -71,6 +73,7 @@ struct SpawnSession {
     Game::install(scene);
     Sfx::install(scene);
     GameViews::register_all(scene);
+    InputActions::bind_interface();  // Esc as the cancel action, as the game binds it
     Game::get().logged.connect(&scene, [this](const std::string& line) { log.push_back(line); });
     scene.change_view(ViewPaths::MAIN);
     scene.step();
@@ -126,6 +129,15 @@ TEST(ZemroSpawner, ThePreviewIsKeptForACharacterAndRebuiltForAGun) {
   s.scene.step();
   EXPECT_EQ(next->specimen_id, number);
   EXPECT_EQ(ZemroSpawner::last.value("weapon", -9), 2) << "the picks carry over";
+
+  // Esc throws the preview away as N does, and does not open the pause menu with it.
+  s.spawner().open();
+  s.scene.step();
+  ASSERT_TRUE(s.spawner().is_open());
+  s.key(Key::ESCAPE);
+  EXPECT_FALSE(s.spawner().is_open());
+  EXPECT_FALSE(s.main->pause_menu->is_shown());
+  EXPECT_FALSE(s.scene.is_paused());
 }
 
 // A katana fighter spawned as a dummy has its mind and its AI off, and the log says so.
