@@ -84,14 +84,15 @@ void KatanaHold::tick(const Transform3D& eye, Melee& melee, RagdollBody& body, f
     if (!k->is_frozen()) return;  // loose: it lies where it fell
     // 2. Frozen at its wanted place while the hands come to the hilt.
     k->set_global_transform(wanted);
-    if (right && left) _take_in_hands(wanted, *k, *right, *left);
+    if (right && left) _take_in_hands(wanted, *k, *right, *left, body);
     return;
   }
   // 3.
   _turn(eye.orthonormalized(), melee, *k, right, delta);
 }
 
-bool KatanaHold::_take_in_hands(const Transform3D& wanted, RigidBody& k, RigidBody& right, RigidBody& left) {
+bool KatanaHold::_take_in_hands(const Transform3D& wanted, RigidBody& k, RigidBody& right, RigidBody& left,
+                                RagdollBody& body) {
   const std::vector<glm::vec3> at = grip_points(wanted);
   const glm::vec3 hr = right.global_position(), hl = left.global_position();
   if (glm::distance(hr, at[0]) > KATANA_TAKE || glm::distance(hl, at[1]) > KATANA_TAKE) return false;
@@ -107,8 +108,8 @@ bool KatanaHold::_take_in_hands(const Transform3D& wanted, RigidBody& k, RigidBo
     joint->set_angular_limits(FREE_LOWER, FREE_UPPER);
     joint->set_bodies(hand, &k);
     // Placed before it joins the tree: the joint takes its anchor from where it enters.
-    joint->set_position(k.to_local(hand->global_position()));
-    _joints.emplace_back(k.add_child(std::move(joint)));
+    joint->set_position(body.to_local(hand->global_position()));
+    _joints.emplace_back(body.add_child(std::move(joint)));
   }
   return true;
 }

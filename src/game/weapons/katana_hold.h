@@ -68,8 +68,11 @@ class KatanaHold {
   const std::vector<Handle<Joint>>& joints() const { return _joints; }
 
  private:
-  /// Both hands at their hilt points: the katana is laid along them and joined to each.
-  bool _take_in_hands(const Transform3D& wanted, RigidBody& k, RigidBody& right, RigidBody& left);
+  /// Both hands at their hilt points: the katana is laid along them and joined to each, the
+  /// joints kept under the body (they go with it, and the solver takes them in the order the
+  /// body's own joints were tuned with).
+  bool _take_in_hands(const Transform3D& wanted, RigidBody& k, RigidBody& right, RigidBody& left,
+                      RagdollBody& body);
   /// The torque toward the wanted rotation, the right hand taking it back.
   void _turn(const Transform3D& eye, Melee& melee, RigidBody& k, RigidBody* right, float delta);
 
