@@ -114,7 +114,7 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
 static void BM_RagdollWalk(benchmark::State& state) {
   walk_crowd(state, false);
 }
-BENCHMARK(BM_RagdollWalk)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RagdollWalk)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 
 // The walking crowd, every body bleeding from two wounds, its chest wobbling.
 static void BM_RagdollVitals(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/modes/blade_zemro.h"
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "step_reader.h"
 
@@ -47,6 +48,13 @@ F sides(const char* name, BySide<float>& (*m)(ActiveRagdoll&), float lo, float h
   F f{name, K::SIDES, lo, hi};
   f.sides = m;
   return f;
+}
+
+// A katana fighter's mind switch; a body of another kind has none, and a write to it is lost.
+bool& mind_on(ActiveRagdoll& b) {
+  static bool none = false;
+  auto* f = dynamic_cast<BladeZemro*>(&b);
+  return f ? f->mind_on : none;
 }
 
 std::string range_text(float lo, float hi) {
@@ -106,6 +114,8 @@ const std::vector<BodyFields::Field>& BodyFields::table() {
       number("tissue_mult", &RagdollInspector::tissue_mult, 0.0f, MAX_MULT),
       number("shred_at", &RagdollInspector::shred_at, 0.0f, RagdollPhysiology::SHRED_AT),
       number("max_health", &RagdollInspector::max_health, 0.0f, ANY),
+      flag("ai_enabled", &member<&ActiveRagdoll::ai_enabled>),
+      flag("mind_on", &mind_on),
   };
   return fields;
 }

@@ -128,6 +128,7 @@ void ProbeSession::spawn(const std::string& as, const glm::vec3& pos, float yaw,
   ActiveRagdoll* b = player_body ? ProbePlayerBody::spawn(*main_, pos, yaw, geared, kit)
                                  : main_->spawn_npc(pos, yaw, geared, kit);
   named_.emplace_back(as, Handle<ActiveRagdoll>(b));
+  ProbeBlade::watch(*this, as, b);
 }
 
 ActiveRagdoll* ProbeSession::body(const std::string& name) {
@@ -266,6 +267,7 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
               {"personality", body.personality_name()},
               {"gun", held ? nlohmann::json(held->weapon().name) : nlohmann::json(nullptr)}};
   ProbePlayerBody::add_body_sample(body, r);
+  ProbeBlade::add_body_sample(body, r);
   return r;
 }
 

@@ -13,6 +13,7 @@
 #include "game/modes/sandbox_setup.h"
 #include "probe_arm_poses.h"
 #include "probe_arm_rig.h"
+#include "probe_blade.h"
 #include "probe_cover.h"
 #include "probe_lan.h"
 #include "probe_lan_page.h"
@@ -61,7 +62,7 @@ class ProbeSteps {
   };
 
   /// {"spawn": {"as": name, "pos": [x, y, z], "yaw": rad = 0, "geared": bool = false,
-  /// "kit": a kit record such as {"vest": true}}}
+  /// "kit": a kit record such as {"vest": true}, "team": -1 | 0 | 1 = -1}}
   struct Spawn {
     std::string as;
     glm::vec3 pos{0.0f};
@@ -69,6 +70,8 @@ class ProbeSteps {
     bool geared = false;
     /// A body of the player's kind, which the player may take over.
     bool player_body = false;
+    /// -1 (no team), 0 or 1; set as the body enters (its shirt keeps its own colour).
+    int team = -1;
     nlohmann::json kit;
     static std::string read(const nlohmann::json& v, ReadContext& cx, Spawn& out);
     void run(ProbeSession& s) const;
@@ -519,7 +522,8 @@ class ProbeSteps {
       ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog,
       ProbeLan::Entities, ProbeLan::PeerInput, ProbeLan::Respawn, ProbeEditor::EditorStep,
       ProbeEditor::PressStep, ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep,
-      ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep>;
+      ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep,
+      ProbeBlade::Spawner>;
 
   struct Step;
 

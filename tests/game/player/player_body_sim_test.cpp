@@ -570,23 +570,23 @@ TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
   BodyRoom r;
   r.p->blade_slot = true;
   r.p->take_slot(true);
-  RigidBody* k = r.p->katana.get();
+  RigidBody* k = r.p->katana.body();
   ASSERT_NE(k, nullptr);
   EXPECT_EQ(k->name(), "Katana");
-  EXPECT_FLOAT_EQ(k->mass(), Player::KATANA_KG);
+  EXPECT_FLOAT_EQ(k->mass(), KatanaHold::KATANA_KG);
   EXPECT_EQ(k->collision_layer(), WeaponPickup::HELD_LAYER);
   EXPECT_EQ(k->collision_mask(), 1u);
   EXPECT_TRUE(k->is_frozen());
   EXPECT_TRUE(r.p->melee->held == k);
   EXPECT_FALSE(r.body()->gun) << "no gun beside the katana";
   int ticks = 0;
-  while (r.p->_katana_joints.empty() && ticks < 120) {
+  while (r.p->katana.joints().empty() && ticks < 120) {
     r.scene.step();
     ++ticks;
   }
-  ASSERT_EQ(r.p->_katana_joints.size(), 2u) << "gripped within a second";
+  ASSERT_EQ(r.p->katana.joints().size(), 2u) << "gripped within a second";
   EXPECT_FALSE(k->is_frozen());
-  for (const Handle<Joint>& j : r.p->_katana_joints) EXPECT_EQ(j->name(), "J_katana");
+  for (const Handle<Joint>& j : r.p->katana.joints()) EXPECT_EQ(j->name(), "J_katana");
   r.run(2.0);
   const Transform3D want = r.p->cam->global_transform().orthonormalized() * r.p->melee->pose();
   const glm::vec3 err = RagdollBody::_quat_to_vec(
@@ -597,7 +597,7 @@ TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
   r.p->take_slot(false);
   r.scene.step();
   EXPECT_FALSE(held);
-  EXPECT_TRUE(r.p->_katana_joints.empty());
+  EXPECT_TRUE(r.p->katana.joints().empty());
   EXPECT_TRUE(r.p->melee->model->parent() == r.p->holder);
   ASSERT_NE(r.body()->gun.get(), nullptr);
 }
@@ -611,7 +611,7 @@ TEST(PlayerBody, ACutAcrossReachesTheChestAndLeavesTheWielderWhereItStood) {
   r.p->blade_slot = true;
   r.p->take_slot(true);
   r.run(2.0);
-  ASSERT_EQ(r.p->_katana_joints.size(), 2u);
+  ASSERT_EQ(r.p->katana.joints().size(), 2u);
   const glm::vec3 stood = r.body()->parts[R::PELVIS]->global_position();
   for (int i = 0; i < 9; ++i) {
     r.tap("fire");
