@@ -96,7 +96,7 @@ void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, con
   body->apply_impulse(impulse, at - body->global_position());
   if (own_bit) return;  // a loose piece takes nothing more
   const float strength_of_blow = glm::length(impulse);
-  const float blow = strength_of_blow * 0.012f;
+  const float blow = strength_of_blow * BLOW_STUN;
   const uint64_t frame = scene() ? scene()->ticks_done() : 0;
   if (frame != _blow_frame) {
     _blow_frame = frame;
@@ -107,12 +107,12 @@ void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, con
     _blow_stun = blow;
   }
   _jiggle(part, impulse, strength_of_blow * JIGGLE_BLUNT);
-  limb_strength[part] = 0.3f;
-  _alert = 6.0f;
+  limb_strength[part] = BLOW_LIMP;
+  _alert = BLOW_ALERT;
   const int64_t now = _game_ms();
   if (now - _grunt_ms >= GRUNT_GAP) {
     _grunt_ms = now;
-    Sfx::get().play_at("grunt", at, 1.0f, _rng.randf_range(0.85f, 1.15f));
+    Sfx::get().play_at("grunt", at, GRUNT_DB, _rng.randf_range(1.0f - GRUNT_PITCH_SPREAD, 1.0f + GRUNT_PITCH_SPREAD));
   }
   if (state == State::STAND || state == State::STAGGER) {
     if (strength_of_blow > BLOW_FELLS)

@@ -141,8 +141,18 @@ class RagdollPhysiology : public RagdollBody {
   static constexpr size_t ROUND_WOUNDS_MAX = 16;
   /// Game time between two grunts of one body (ms).
   static constexpr int64_t GRUNT_GAP = 300;
+  /// A grunt's pitch varies by this either way, so that repeats do not sound alike.
+  static constexpr float GRUNT_PITCH_SPREAD = 0.15f;
+  /// dB of a grunt.
+  static constexpr float GRUNT_DB = 1.0f;
   /// Above this impulse (N s) a blow fells a standing body; a lighter one staggers it.
   static constexpr float BLOW_FELLS = 60.0f;
+  /// Stun per N s of a blow: the heaviest blow of a tick counts, not their sum.
+  static constexpr float BLOW_STUN = 0.012f;
+  /// The struck part's strength right after a blow: it goes slack, then recovers.
+  static constexpr float BLOW_LIMP = 0.3f;
+  /// s a struck body stays alert.
+  static constexpr float BLOW_ALERT = 6.0f;
 
   // ---------------------------------------------------------------- hits
   static constexpr float HIT_STUN_IMPULSE = 0.018f;

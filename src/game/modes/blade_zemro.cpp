@@ -21,9 +21,9 @@ void BladeZemro::on_enter_tree() {
   PlayerBody::on_enter_tree();
   if (!first) return;
   Game::get().randomize_rng(_mind_rng);
-  auto eye = std::make_unique<SpatialNode>("Eye");
-  eye->set_top_level(true);
-  cam = add_child(std::move(eye));
+  auto eye_node = std::make_unique<SpatialNode>("Eye");
+  eye_node->set_top_level(true);
+  cam = add_child(std::move(eye_node));
   _place_eye();
   melee = std::make_unique<Melee>(*this);
   melee->index = KATANA_INDEX;

@@ -21,8 +21,8 @@ PartConditionMap ActiveRagdoll::part_conditions() const {
     if (_hanging[size_t(p)]) k = std::min(k, HANGING_CONDITION);
     out[p] = k;
   }
-  if (const Anatomy* anatomy = organs()) {
-    for (const Anatomy::Organ& o : anatomy->organs) {
+  if (const Anatomy* body_organs = organs()) {
+    for (const Anatomy::Organ& o : body_organs->organs) {
       if (o.part < 0 || o.part >= PART_COUNT || out[o.part] < 0.0f) continue;
       const float h = std::clamp(o.hp, 0.0f, 1.0f);
       if (h >= 1.0f) continue;

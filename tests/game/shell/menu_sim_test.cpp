@@ -451,6 +451,7 @@ TEST_F(MenuTest, EachStartWritesItsModeFields) {
     LanMode lan;
     bool halloween;
     bool custom_map;
+    bool sandbox_record;  ///< the start writes the sandbox's record
   };
   const Case cases[] = {
       {"sandbox on a map",
@@ -458,16 +459,16 @@ TEST_F(MenuTest, EachStartWritesItsModeFields) {
          SandboxSetup::map_id = map_file;
          m->sandbox_setup()->start.emit();
        },
-       false, LanMode::SOLO, false, true},
+       false, LanMode::SOLO, false, true, true},
       {"battle on a map",
        [&](Menu* m) {
          BattleSetup::map_id = map_file;
          m->battle_setup()->start.emit();
        },
-       true, LanMode::SOLO, false, true},
-      {"night", [](Menu* m) { m->halloween_setup()->start.emit(); }, false, LanMode::SOLO, true, false},
+       true, LanMode::SOLO, false, true, false},
+      {"night", [](Menu* m) { m->halloween_setup()->start.emit(); }, false, LanMode::SOLO, true, false, false},
       {"lan client", [](Menu* m) { m->lan_menu()->start_match.emit(LanMode::CLIENT); }, false,
-       LanMode::CLIENT, false, false},
+       LanMode::CLIENT, false, false, false},
   };
   constexpr int UNTOUCHED = -1;  // a count no start writes
   for (const Case& c : cases) {
@@ -482,7 +483,7 @@ TEST_F(MenuTest, EachStartWritesItsModeFields) {
     if (c.custom_map) {
       EXPECT_EQ(Main::custom_map->name, "YARD") << c.name;
     }
-    if (std::string(c.name) != "sandbox on a map") {
+    if (!c.sandbox_record) {
       EXPECT_EQ(Main::sandbox_setup.value_or(SandboxSetupRecord{}).count, UNTOUCHED) << c.name;
     }
     SandboxSetup::map_id.clear();
