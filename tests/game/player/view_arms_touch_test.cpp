@@ -59,13 +59,15 @@ TEST(ArmTouchGeometry, BoxesGapsAndTheStoredList) {
   auto* far = box(model, {0.02f, 0.02f, 0.02f}, {1.0f, 0.0f, 0.0f});
   auto* flat = box(model, {0.02f, 0.02f, 0.02f}, {0.0f, 0.1f, 0.0f});
   flat->set_basis(Basis::from_scale({1.0f, 0.0f, 1.0f}));
+  auto* broken = box(model, {0.02f, 0.02f, 0.02f}, {0.0f, -0.1f, 0.0f});
+  broken->set_basis(Basis::from_scale({1.0f, std::nanf(""), 1.0f}));
   const ViewArms::Blocks b = ViewArms::_blocks(model, glm::vec3(0.0f));
-  // The far box lies out of reach, the flattened one has no inside: only the first is kept,
-  // but all three are stored.
+  // The far box lies out of reach, the flattened and the broken one have no inside: only the
+  // first is kept, but all four are stored.
   ASSERT_EQ(b.size(), 1u);
   const auto* stored = std::get_if<std::vector<ObjectId>>(&model.get_meta("blocks"));
   ASSERT_NE(stored, nullptr);
-  EXPECT_EQ(stored->size(), 3u);
+  EXPECT_EQ(stored->size(), 4u);
   EXPECT_NE(std::find(stored->begin(), stored->end(), far->id()), stored->end());
   struct Case {
     glm::vec3 p;
