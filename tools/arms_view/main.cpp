@@ -74,7 +74,7 @@ void build(Scene& scene, const std::string& what, const std::string& from) {
   cam->fov_deg = from == "front" ? 70.0f : 40.0f;
   cam->near = 0.01f;
   if (from == "front") return cam->make_current();
-  const glm::vec3 off = from == "right" ? glm::vec3(0.45f, 0.05f, 0.0f)
+  const glm::vec3 off = from == "right"  ? glm::vec3(0.45f, 0.05f, 0.0f)
                         : from == "left" ? glm::vec3(-0.45f, 0.05f, 0.0f)
                                          : glm::vec3(0.05f, -0.45f, 0.02f);
   cam->set_position(target + off);

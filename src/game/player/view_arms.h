@@ -348,10 +348,9 @@ class ViewArms : public SpatialNode {
   static constexpr float CURL_STEP = 0.1f;
   static constexpr float MCP_BACK = -0.5f;
   /// Corners of the palm heel's inner face (right hand).
-  static constexpr std::array<glm::vec3, 4> HEEL_FACE{glm::vec3(0.017f, 0.035f, 0.02f),
-                                                      glm::vec3(0.017f, -0.035f, 0.02f),
-                                                      glm::vec3(0.017f, 0.035f, 0.058f),
-                                                      glm::vec3(0.017f, -0.035f, 0.058f)};
+  static constexpr std::array<glm::vec3, 4> HEEL_FACE{
+      glm::vec3(0.017f, 0.035f, 0.02f), glm::vec3(0.017f, -0.035f, 0.02f), glm::vec3(0.017f, 0.035f, 0.058f),
+      glm::vec3(0.017f, -0.035f, 0.058f)};
   /// Yaw steps of 0.1 rad each way, fewer for a flat wrap; tilts tried about the hand's X.
   static constexpr int FIT_TURN = 10;
   static constexpr int WRAP_TURN = 3;

@@ -39,8 +39,7 @@ ViewArms::Blocks ViewArms::_blocks(const Node& root, const glm::vec3& near) {
     const Transform3D& at = mesh->global_transform();
     const glm::vec3 scale{glm::length(at.basis.x()), glm::length(at.basis.y()), glm::length(at.basis.z())};
     // A flattened or broken placement has no inside to speak of.
-    if (!at.is_finite() || !finite(scale) || scale.x <= 0.0f || scale.y <= 0.0f || scale.z <= 0.0f)
-      continue;
+    if (!at.is_finite() || !finite(scale) || scale.x <= 0.0f || scale.y <= 0.0f || scale.z <= 0.0f) continue;
     const Aabb& box = mesh->mesh()->aabb();
     Block b;
     b.inv = at.affine_inverse();

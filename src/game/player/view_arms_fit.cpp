@@ -118,7 +118,8 @@ float ViewArms::_half_gap(const FitScene& f, const Transform3D& hw, int half, fl
   const Transform3D at = hinge(hw, half, fold, f.s);
   const glm::vec2 section{HALF_SECTION_X, HALVES[size_t(half)].y / 2.0f};
   const Transform3D face = at * moved({0.0f, 0.0f, HALF_SECTION_Z});
-  float g = std::min(_bone_gap(*f.blocks, face, 0.0f, section), _bone_gap(*f.blocks, face, HALF_LONG, section));
+  float g =
+      std::min(_bone_gap(*f.blocks, face, 0.0f, section), _bone_gap(*f.blocks, face, HALF_LONG, section));
   for (int finger = 2 * half; finger < 2 * half + 2; ++finger)
     g = std::min(g, _bone_gap(*f.blocks, at * moved(knuckle_at(finger, f.s) - hinge_at(half, f.s)), 0.0f,
                               FINGER_HALF[size_t(finger)]));
@@ -126,7 +127,7 @@ float ViewArms::_half_gap(const FitScene& f, const Transform3D& hw, int half, fl
 }
 
 Transform3D ViewArms::_press(const FitScene& f, Transform3D hw) const {
-  const glm::vec3 n = glm::normalize(hw.basis.x()) * -f.s;
+  const glm::vec3 n = safe_normalized(hw.basis.x(), {1.0f, 0.0f, 0.0f}) * -f.s;
   for (int step = 0; step < PRESS_STEPS; ++step) {
     float d = std::min(_half_gap(f, hw, 0, 0.0f), _half_gap(f, hw, 1, 0.0f));
     for (const glm::vec3& p : HEEL_FACE) d = std::min(d, _gap(*f.blocks, hw.xform(mirrored(p, f.s))) - TOUCH);
@@ -156,7 +157,8 @@ float ViewArms::_fit(const FitScene& f, const Transform3D& hw) const {
   return sum / float(n) + SINK_WEIGHT * std::max(-heel, 0.0f) + SINK_WEIGHT * std::max(-thumb, 0.0f);
 }
 
-Transform3D ViewArms::_slide(const FitScene& f, Transform3D hw, const std::optional<glm::vec3>& trigger) const {
+Transform3D ViewArms::_slide(const FitScene& f, Transform3D hw,
+                             const std::optional<glm::vec3>& trigger) const {
   const Transform3D local = hw.affine_inverse();
   const auto inside = [&](const glm::vec3& p) { return _gap(*f.blocks, hw.xform(p)) < 0.0f; };
   // 1. The index knuckle level with the trigger, the middle finger clear under the guard.
@@ -337,7 +339,7 @@ ViewArms::Fitted ViewArms::_fit_hand(int i, const Transform3D& start, const std:
   const glm::vec3 forward = -safe_normalized(m.global_transform().basis.z(), {0.0f, 0.0f, 1.0f});
   const auto way_of = [&](ThumbWay w) {
     if (w == ThumbWay::MUZZLE) return hw.basis.orthonormalized().xform_inv(forward);
-    return glm::normalize(mirrored(THUMB_WAY[size_t(w)], s));
+    return safe_normalized(mirrored(THUMB_WAY[size_t(w)], s), {0.0f, 0.0f, -1.0f});
   };
   glm::vec3 way = way_of(thumb);
   j.thumb = _pointing(way);
@@ -398,7 +400,8 @@ ViewArms::Fitted ViewArms::_fit_hand(int i, const Transform3D& start, const std:
   // 6. The support hand's fingers lean along the barrel.
   if (kind && *kind == DRIFT) {
     const glm::vec3 d = hw.basis.orthonormalized().xform_inv(forward);
-    const float drift = std::abs(d.y) > DRIFT_FLAT ? std::clamp(std::atan(d.z / d.y), -DRIFT_MAX, DRIFT_MAX) : 0.0f;
+    const float drift =
+        std::abs(d.y) > DRIFT_FLAT ? std::clamp(std::atan(d.z / d.y), -DRIFT_MAX, DRIFT_MAX) : 0.0f;
     for (float& spread : j.spreads) spread += drift;
   }
   // 7.
@@ -413,10 +416,12 @@ ViewArms::Fitted ViewArms::_fit_hand(int i, const Transform3D& start, const std:
   for (int finger = 0; finger < 4; ++finger) {
     const size_t fi = size_t(finger);
     const int half = half_of(finger);
-    Transform3D at = hinge(hw, half, j.folds[size_t(half)], s) * moved(knuckle_at(finger, s) - hinge_at(half, s));
+    Transform3D at =
+        hinge(hw, half, j.folds[size_t(half)], s) * moved(knuckle_at(finger, s) - hinge_at(half, s));
     const float spread = j.spreads[fi];
     if (curls[fi] == Curl::TRIGGER) {
-      j.angles[fi] = trigger_target ? _on_trigger(f, at, spread, *trigger_target) : CURL[size_t(Curl::TRIGGER)];
+      j.angles[fi] =
+          trigger_target ? _on_trigger(f, at, spread, *trigger_target) : CURL[size_t(Curl::TRIGGER)];
       continue;
     }
     for (int jt = 0; jt < 3; ++jt) {

@@ -75,7 +75,8 @@ Transform3D ViewArms::_touch(int i, const Transform3D& t, const std::array<Curl,
   // 3. Reuse: the hand rides rigidly on the marker.
   if (warm) {
     const FitEntry& e = it->second;
-    if (busy || !steady || (within(key, e.key, RESOLVE_M, RESOLVE_RAD) && within(geo, e.geo, GEO_M, GEO_RAD))) {
+    if (busy || !steady ||
+        (within(key, e.key, RESOLVE_M, RESOLVE_RAD) && within(geo, e.geo, GEO_M, GEO_RAD))) {
       _aim[h] = e.joints;
       return _to_rig(marker * e.at);
     }
@@ -96,8 +97,9 @@ Transform3D ViewArms::_touch(int i, const Transform3D& t, const std::array<Curl,
     fit.found = false;
   }
   // Markers of models that are gone leave their entries behind.
-  std::erase_if(table, [](const auto& kv) { return !Object::is_alive(ObjectId{uint32_t(kv.first.first),
-                                                                               uint32_t(kv.first.first >> 32)}); });
+  std::erase_if(table, [](const auto& kv) {
+    return !Object::is_alive(ObjectId{uint32_t(kv.first.first), uint32_t(kv.first.first >> 32)});
+  });
   table[slot] = {key, geo, curls, thumb, fit.joints, marker.inverse() * fit.hand};
   if (fit.found) {
     _laid_frame = _frame;

@@ -80,8 +80,8 @@ TEST(ArmTouchGeometry, BoxesGapsAndTheStoredList) {
   // A section hanging along -Z from just beside the box: its nearest corner decides.
   const Transform3D beside(Basis(), {0.02f, 0.0f, 0.0f});
   EXPECT_NEAR(ViewArms::_bone_gap(b, beside, 0.0f, {0.005f, 0.005f}), 0.005f, 1e-5f);
-  EXPECT_NEAR(ViewArms::_bone_gap(b, Transform3D(Basis(), {0.02f, 0.0f, 0.1f}), 0.08f, {0.005f, 0.005f}), 0.005f,
-              1e-5f);
+  EXPECT_NEAR(ViewArms::_bone_gap(b, Transform3D(Basis(), {0.02f, 0.0f, 0.1f}), 0.08f, {0.005f, 0.005f}),
+              0.005f, 1e-5f);
 }
 
 TEST(ArmTouchGeometry, TheBendSearchOnItsGrid) {
@@ -102,7 +102,8 @@ TEST(ArmTouchGeometry, TheBendSearchOnItsGrid) {
        [](float a) { return a < -0.25f; }, -0.3f},
       {"touching all the way back stops at the limit", -0.5f, 1.6f, [](float) { return false; }, -0.5f},
   };
-  for (const Case& c : cases) EXPECT_NEAR(ViewArms::_bend(0.0f, c.low, c.high, c.clear), c.want, 1e-4f) << c.what;
+  for (const Case& c : cases)
+    EXPECT_NEAR(ViewArms::_bend(0.0f, c.low, c.high, c.clear), c.want, 1e-4f) << c.what;
 }
 
 TEST(ArmTouch, TheKatanasRightHandClosesOnTheHilt) {
@@ -132,7 +133,8 @@ TEST(ArmTouch, TheKatanasRightHandClosesOnTheHilt) {
   EXPECT_GT(touching, 0);
   // The thumb found a clear cell near "over" and keeps its default build.
   const Transform3D thumb = r.arms->_thumbs[0]->global_transform();
-  EXPECT_GE(ViewArms::_bone_gap(b, thumb, ViewArms::THUMB.bone, ViewArms::THUMB_BONE), ViewArms::TOUCH - 1e-4f);
+  EXPECT_GE(ViewArms::_bone_gap(b, thumb, ViewArms::THUMB.bone, ViewArms::THUMB_BONE),
+            ViewArms::TOUCH - 1e-4f);
   EXPECT_NEAR(j.shape.bone, ViewArms::THUMB.bone, 1e-5f);
   EXPECT_NEAR(j.shape.tip_len, ViewArms::THUMB.tip, 1e-5f);
   EXPECT_FALSE(r.stats(0).wrap);
@@ -150,7 +152,8 @@ TEST(ArmTouch, ThePistolsRightHandWrapsTheGrip) {
   // guard: the trigger lies at or above the raised knuckle in the hand's frame.
   const auto* trigger = dynamic_cast<const SpatialNode*>(r.model->get_node("Trigger"));
   ASSERT_NE(trigger, nullptr);
-  const glm::vec3 in_hand = r.arms->_hands[0]->global_transform().affine_inverse().xform(trigger->global_position());
+  const glm::vec3 in_hand =
+      r.arms->_hands[0]->global_transform().affine_inverse().xform(trigger->global_position());
   EXPECT_GE(in_hand.y, ViewArms::KNUCKLE.y + ViewArms::TRIGGER_UP - 1e-3f);
   // The thumb wraps behind the grip, its tip 0.045 m long and pointing forward.
   const ViewArms::Joints& j = r.arms->laid(0).joints;
