@@ -19,6 +19,15 @@ Record list(const float* v, size_t n) {
   for (size_t k = 0; k < n; ++k) out.push_back(ProbeOutput::value(v[k]));
   return out;
 }
+// A hand's contact fits: how many found geometry, the frame of the last and how it lay.
+Record fit(const ViewArms::FitStats& f) {
+  return {{"fits", f.fits},
+          {"frame", f.frame},
+          {"yaw", ProbeOutput::value(f.yaw)},
+          {"tilt", ProbeOutput::value(f.tilt)},
+          {"wrap", f.wrap},
+          {"thumb_shape", {ProbeOutput::value(f.bone), ProbeOutput::value(f.tip)}}};
+}
 }  // namespace
 
 Record ProbeArmRig::hand(const ViewArms& rig, int i) {
@@ -33,7 +42,8 @@ Record ProbeArmRig::hand(const ViewArms& rig, int i) {
           {"folds", list(j.folds.data(), j.folds.size())},
           {"thumb", ProbeOutput::vec(glm::degrees(Basis(j.thumb).euler()))},
           {"tip", ProbeOutput::value(Basis(j.shape.tip).euler().y)},
-          {"spreads", list(j.spreads.data(), j.spreads.size())}};
+          {"spreads", list(j.spreads.data(), j.spreads.size())},
+          {"fit", fit(rig.fit_stats(i))}};
 }
 
 std::string ProbeArmRig::ArmRigStep::parse(const Json& v, ArmRigStep& out) {

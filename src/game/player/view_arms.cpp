@@ -163,6 +163,8 @@ ViewArms::ThumbShape ViewArms::_default_shape(int i) {
 
 void ViewArms::pose(const SpatialNode* model, float mag_k, float delta, float aim, const std::string& gun,
                     const ArmPose* p) {
+  // Frames laid so far: the contact fit runs at most once a frame.
+  ++_frame;
   // 1.
   if (gun == _gun) {
     ++_gun_frames;

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/player/arm_pose.h"
 #include "platform/scene/object.h"
@@ -337,4 +339,150 @@ class ViewArms : public SpatialNode {
   ArmPose _blended;
   /// Every block mesh of every rig, by size, bevel and taper.
   static std::map<MeshKey, std::shared_ptr<Mesh>> _meshes;
+
+  // Contact fitting
+ public:
+  /// Clearance that counts as touching (m); the step of the bend search and how far a finger's
+  /// first joint may straighten backwards (rad).
+  static constexpr float TOUCH = 0.001f;
+  static constexpr float CURL_STEP = 0.1f;
+  static constexpr float MCP_BACK = -0.5f;
+  /// Corners of the palm heel's inner face (right hand).
+  static constexpr std::array<glm::vec3, 4> HEEL_FACE{
+      glm::vec3(0.017f, 0.035f, 0.02f), glm::vec3(0.017f, -0.035f, 0.02f), glm::vec3(0.017f, 0.035f, 0.058f),
+      glm::vec3(0.017f, -0.035f, 0.058f)};
+  /// Yaw steps of 0.1 rad each way, fewer for a flat wrap; tilts tried about the hand's X.
+  static constexpr int FIT_TURN = 10;
+  static constexpr int WRAP_TURN = 3;
+  static constexpr float YAW_STEP = 0.1f;
+  static constexpr std::array<float, 6> TILTS{-0.6f, -0.4f, -0.2f, 0.2f, 0.4f, 0.6f};
+  /// The placement score: contact weight, cost per radian of yaw or tilt, the elbow search's
+  /// weight (times `WRIST_SHARE`), and the wrist cost from which a tilt is worth trying.
+  static constexpr float FIT_WEIGHT = 3.0f;
+  static constexpr float FIT_OFF = 0.004f;
+  static constexpr float WRIST_COST = 0.05f;
+  static constexpr float WRIST_SHARE = 0.1f;
+  static constexpr float TILT_FROM = 0.01f;
+  /// Marker kinds that wrap, and that wrap flat.
+  static constexpr std::array<std::string_view, 2> WRAP{"grip", "two"};
+  static constexpr std::array<std::string_view, 1> WRAP_FLAT{"two"};
+  /// Scan lines lie this far inside the palm face; the middle finger keeps this gap under the
+  /// trigger guard; the front-face scan runs along z from the knuckle over this range.
+  static constexpr float SLIDE_IN = 0.01f;
+  static constexpr float GUARD_GAP = 0.004f;
+  static constexpr std::array<float, 2> SLIDE{0.03f, -0.08f};
+  /// Angle unit of the trigger reach (rad); the trigger target lies this far behind the marker.
+  static constexpr float TRIGGER_TRY = 0.1f;
+  static constexpr float TRIGGER_BACK = 0.008f;
+  /// Thumb search cells of 0.2 rad: turns each way about the palm normal, swing range.
+  static constexpr int THUMB_TURN = 4;
+  static constexpr std::array<int, 2> THUMB_SWING{-3, 7};
+  static constexpr float THUMB_CELL = 0.2f;
+  static constexpr float THUMB_OFF = 0.01f;
+  /// Half section of the thumb for clearance; tip length of a wrapped thumb.
+  static constexpr glm::vec2 THUMB_BONE{0.011f, 0.0105f};
+  static constexpr float WRAP_TIP = 0.045f;
+  /// The support hand's fingers drift along the barrel, at most this far (rad).
+  static constexpr std::string_view DRIFT = "under";
+  static constexpr float DRIFT_MAX = 0.35f;
+  /// How far a requested hand and the marker may move before a refit (m, rad).
+  static constexpr float RESOLVE_M = 0.006f;
+  static constexpr float RESOLVE_RAD = 0.1f;
+  static constexpr float GEO_M = 0.04f;
+  static constexpr float GEO_RAD = 0.15f;
+  /// Stillness needed before a fit: motion below `STEADY_M` a frame for `STEADY_FRAMES`; the
+  /// left hand also waits `LEFT_WAIT` frames after the right hand's fit.
+  static constexpr float STEADY_M = 0.001f;
+  static constexpr int STEADY_FRAMES = 10;
+  static constexpr int LEFT_WAIT = 15;
+  /// Meshes count as near the hand within this plus their bounding radius (m).
+  static constexpr float NEAR = 0.15f;
+
+  /// How a hand's fits went, for tools: fits that found geometry, the frame of the last, its
+  /// yaw and tilt (rad), whether it wrapped, and its thumb's bone and tip length.
+  struct FitStats {
+    int fits = 0;
+    int frame = -1;
+    float yaw = 0.0f;
+    float tilt = 0.0f;
+    bool wrap = false;
+    float bone = 0.0f;
+    float tip = 0.0f;
+  };
+  const FitStats& fit_stats(int i) const { return _fit_stats[size_t(i)]; }
+  /// Forgets every fit, so the next steady frame fits again (benchmarks and tools).
+  void forget_fits();
+
+  /// One mesh near the hand as a box: the inverse of its world placement, its local box's
+  /// centre and half size, the box centre in the world and a bounding radius.
+  struct Block {
+    Transform3D inv;
+    glm::vec3 centre{0.0f};
+    glm::vec3 half{0.0f};
+    glm::vec3 world{0.0f};
+    float radius = 0.0f;
+  };
+  using Blocks = std::vector<Block>;
+  /// The meshes below `root` (stored under its "blocks" on first use) near the point.
+  static Blocks _blocks(const Node& root, const glm::vec3& near);
+  /// Signed distance from p to the nearest box, negative inside; +infinity without boxes.
+  static float _gap(const Blocks& b, const glm::vec3& p);
+  /// The least gap over the corners of a section hanging from `at` along -Z: at l/2 and l, or
+  /// at 0 alone for l = 0.
+  static float _bone_gap(const Blocks& b, const Transform3D& at, float l, const glm::vec2& half);
+  /// The bend search on the 0.1 grid from `start` within [low, high].
+  static float _bend(float start, float low, float high, const std::function<bool(float)>& clear);
+
+ private:
+  /// A fit's outcome: the drawn hand frame in the world, its joints, what it found.
+  struct Fitted {
+    Transform3D hand;
+    Joints joints;
+    bool found = false;
+    float yaw = 0.0f;
+    float tilt = 0.0f;
+    bool wrap = false;
+  };
+  /// One cached fit: the requested and the fitted drawn frame relative to the marker, the
+  /// marker relative to the rig, what it was fitted for and the joints.
+  struct FitEntry {
+    Transform3D key;
+    Transform3D geo;
+    std::array<Curl, 4> curls{};
+    ThumbWay way = ThumbWay::OVER;
+    Joints joints;
+    Transform3D at;
+  };
+  /// What the fit works against for hand i: the geometry and the hand's own build.
+  struct FitScene {
+    int i = 0;
+    float s = 1.0f;
+    const Blocks* blocks = nullptr;
+  };
+
+  Fitted _fit_hand(int i, const Transform3D& hw, const std::array<Curl, 4>& curls, ThumbWay thumb,
+                   const SpatialNode& model, const SpatialNode& m);
+  Transform3D _press(const FitScene& f, Transform3D hw) const;
+  float _fit(const FitScene& f, const Transform3D& hw) const;
+  float _wrist_cost(int i, const Transform3D& t) const;
+  float _half_gap(const FitScene& f, const Transform3D& hw, int half, float fold) const;
+  Transform3D _slide(const FitScene& f, Transform3D hw, const std::optional<glm::vec3>& trigger) const;
+  std::array<float, 3> _on_trigger(const FitScene& f, const Transform3D& knuckle, float spread,
+                                   const glm::vec3& target) const;
+  glm::quat _thumb_search(const FitScene& f, const Transform3D& hw, const glm::vec3& way) const;
+  bool _wrap_thumb(const FitScene& f, const Transform3D& hw, Joints& j) const;
+  /// The rig-frame, unscaled hand frame of a drawn world frame, and back.
+  Transform3D _to_rig(const Transform3D& hw) const;
+  Transform3D _to_world(const Transform3D& t) const;
+
+  /// Per hand: the fits by (marker, stance), the marker's last placement in the rig and how
+  /// many calls in a row it kept still, and the tools' account.
+  std::array<std::map<std::pair<uint64_t, int>, FitEntry>, 2> _laid;
+  std::array<std::optional<Transform3D>, 2> _geo_was{};
+  std::array<int, 2> _still{};
+  std::array<FitStats, 2> _fit_stats{};
+  /// Frames laid so far, the frame of the last fit that found geometry and of the right hand's.
+  int _frame = 0;
+  int _laid_frame = -1;
+  int _right_laid = -100;
 };

@@ -136,16 +136,6 @@ void ViewArms::_place(int i, const Transform3D& t, const std::array<Curl, 4>& cu
   _lay_arm(i, wrist, _reach(i, wrist, _elbow[h]));
 }
 
-Transform3D ViewArms::_touch(int i, const Transform3D& t, const std::array<Curl, 4>& curls, ThumbWay thumb,
-                             const SpatialNode& model, const SpatialNode& m) {
-  // Until the hand is fitted onto the model by contact it waits at the requested frame with
-  // its hold's named joints.
-  (void)model;
-  (void)m;
-  _aim[size_t(i)] = _default_joints(i, curls, thumb);
-  return t;
-}
-
 ViewArms::Joints ViewArms::_default_joints(int i, const std::array<Curl, 4>& curls, ThumbWay thumb) {
   Joints j;
   j.folds = WAIT_FOLDS;

@@ -113,7 +113,8 @@ TEST(PlayerArms, TheKatanaIsHeldByBothHandsOnItsHiltThroughASwing) {
   frames(r, 0.3);
   SpatialNode* katana = p.melee->model.get();
   ASSERT_NE(katana, nullptr);
-  // The hands sit on the grip at the right and left hand points, the forearms reaching back.
+  // The hands sit on the grip at the right and left hand points, the forearms reaching back; a
+  // hand fitted onto the hilt lies pressed against it, a few millimetres off its point.
   const auto on_hilt = [&](const char* when) {
     ASSERT_TRUE(p.holder->is_visible()) << when;
     ASSERT_TRUE(a.arms->is_visible()) << when;
@@ -121,7 +122,7 @@ TEST(PlayerArms, TheKatanaIsHeldByBothHandsOnItsHiltThroughASwing) {
       ASSERT_TRUE(a.arms->_hands[size_t(side)]->is_visible()) << when;
       ASSERT_TRUE(a.arms->_fore[size_t(side)]->is_visible()) << when;
       const glm::vec3 grip = katana->global_transform().xform({0.0f, 0.0f, Melee::HILT_HANDS[size_t(side)]});
-      EXPECT_LT(glm::distance(a.arms->_hands[size_t(side)]->global_position(), grip), 0.002f) << when << side;
+      EXPECT_LT(glm::distance(a.arms->_hands[size_t(side)]->global_position(), grip), 0.01f) << when << side;
     }
     EXPECT_FALSE(a.flash->is_visible());
     EXPECT_FLOAT_EQ(a.flash_light->energy, 0.0f);
