@@ -67,7 +67,7 @@ const std::vector<BodyFields::Field>& BodyFields::table() {
       number("_goal_speed", &steering<&Steering::_goal_speed>, 0.0f, ANY),
       number("_goal_stop", &steering<&Steering::_goal_stop>, 0.0f, ANY),
       flag("_has_goal", &steering<&Steering::_has_goal>),
-      flag("walk_enabled", &member<&ActiveRagdoll::walk_enabled>),
+      flag("walk_enabled", &steering<&Steering::walk_enabled>),
       number("facing", &member<&ActiveRagdoll::facing>, -ANY, ANY),
       number("_crouch_w", &member<&ActiveRagdoll::_crouch_w>, 0.0f, 1.0f),
       number("_hands_w", &member<&ActiveRagdoll::_hands_w>, 0.0f, 1.0f),

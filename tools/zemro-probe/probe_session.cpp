@@ -16,10 +16,10 @@
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
-#include "probe_gpu.h"
 #include "probe_editor.h"
-#include "probe_maps.h"
+#include "probe_gpu.h"
 #include "probe_lan.h"
+#include "probe_maps.h"
 #include "probe_player_body.h"
 #include "probe_steps.h"
 
@@ -238,13 +238,13 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   r["telemetry"] = body.telemetry();
   // What the body wears and holds, as a kit sets it.
   const WeaponPickup* held = body.gun.get();
-  r["kit"] = {{"vest", body.vest},
-              {"helmet", body.helmet},
-              {"vest_new", body.vest_new},
-              {"helmet_new", body.helmet_new},
-              {"belt", int(body.belt)},
-              {"backpack", body.backpack},
-              {"pads", body.pads},
+  r["kit"] = {{"vest", body.outfit().vest},
+              {"helmet", body.outfit().helmet},
+              {"vest_new", body.outfit().vest_new},
+              {"helmet_new", body.outfit().helmet_new},
+              {"belt", int(body.outfit().belt)},
+              {"backpack", body.outfit().backpack},
+              {"pads", body.outfit().pads},
               {"personality", body.personality_name()},
               {"gun", held ? nlohmann::json(held->weapon().name) : nlohmann::json(nullptr)}};
   ProbePlayerBody::add_body_sample(body, r);

@@ -32,7 +32,7 @@ bool on_feet(RagdollBody::State s) {
 // ---- friends and helpers ------------------------------------------------------------------
 
 bool RagdollCover::_friend(const RagdollBody& o) const {
-  return team < 0 || o.team == team;
+  return team() < 0 || o.team() == team();
 }
 
 bool RagdollCover::_being_helped() const {

@@ -165,16 +165,16 @@ std::string RagdollBody::personality_name() const {
 }
 
 std::string RagdollBody::tag() const {
-  const char* team_name = team >= 0 && team < int(TEAM_NAMES.size()) ? TEAM_NAMES[team] : nullptr;
+  const char* team_name = team_ >= 0 && team_ < int(TEAM_NAMES.size()) ? TEAM_NAMES[team_] : nullptr;
   char buf[96];
   std::snprintf(buf, sizeof buf, "%s%sZemro #%02d [%s]", team_name ? team_name : "", team_name ? " " : "",
-                specimen_id, personality_name(personality_));
+                specimen_id_, personality_name(personality_));
   return buf;
 }
 
 glm::vec3 RagdollBody::_shirt_color() const {
-  if (shirt_override.w > 0.0f) return glm::vec3(shirt_override);
-  if (team >= 0 && team < int(TEAM_COLORS.size())) return TEAM_COLORS[team];
+  if (_outfit.shirt_override.w > 0.0f) return glm::vec3(_outfit.shirt_override);
+  if (team_ >= 0 && team_ < int(TEAM_COLORS.size())) return TEAM_COLORS[team_];
   return PERSONALITY_SHIRTS[size_t(personality_)];
 }
 
@@ -223,7 +223,7 @@ void RagdollBody::_enter(State s) {
 }
 
 glm::vec3 RagdollBody::_player_eye() const {
-  const SpatialNode* target = walk_target.get();
+  const SpatialNode* target = _steering.walk_target.get();
   if (!target) return glm::vec3(0.0f);
   if (const auto* wt = dynamic_cast<const WalkTarget*>(target))
     if (const SpatialNode* cam = wt->target_cam()) return cam->global_position();
@@ -232,7 +232,7 @@ glm::vec3 RagdollBody::_player_eye() const {
 
 std::optional<glm::vec3> RagdollBody::_threat_pos() {
   if (_threat_memory_t > 0.0f && _last_threat_pos != glm::vec3(0.0f)) return _last_threat_pos;
-  if (!walk_target) return std::nullopt;
+  if (!_steering.walk_target) return std::nullopt;
   if (_sees_player) _player_seen = _player_eye();
   if (_player_seen == glm::vec3(0.0f)) return std::nullopt;
   return _player_seen;

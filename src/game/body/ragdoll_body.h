@@ -18,6 +18,7 @@
 #include "game/body/foot_step.h"
 #include "game/body/gear.h"
 #include "game/body/getup_tune.h"
+#include "game/body/outfit.h"
 #include "game/body/pose_table.h"
 #include "game/body/steering.h"
 #include "game/body/wound_clutch.h"
@@ -412,6 +413,21 @@ class RagdollBody : public SpatialNode {
   void set_side_to(const glm::vec3& at) { _steering._side_to = at; }
   /// Turn to keep a heading (yaw, rad).
   void set_facing(float yaw) { facing = yaw; }
+  /// Watch (and, with following on, chase) a target; an empty handle for none.
+  void set_walk_target(Handle<SpatialNode> target) { _steering.walk_target = target; }
+  /// Follow the watched target, or stay put unless a goal is set.
+  void set_walk_enabled(bool on) { _steering.walk_enabled = on; }
+
+  // ---------------------------------------------------------------- identity and outfit
+  /// What the body wears; set it before the build, which dresses the body.
+  const Outfit& outfit() const { return _outfit; }
+  void set_outfit(const Outfit& outfit) { _outfit = outfit; }
+  /// The number the log and the telemetry show.
+  int specimen_id() const { return specimen_id_; }
+  void set_specimen_id(int id) { specimen_id_ = id; }
+  /// The team (0 red, 1 blue), -1 for none.
+  int team() const { return team_; }
+  void set_team(int team) { team_ = team; }
 
   // ---------------------------------------------------------------- the wound clutch
   /// The hand pressed on a wound, if any; the body alone starts one.
@@ -737,14 +753,8 @@ class RagdollBody : public SpatialNode {
   std::shared_ptr<Material> _shirt_mat;
   bool _built = false;
 
-  // Identity and looks.
-  int specimen_id = 0;
-  int team = -1;
-  bool vest = false, vest_new = false, helmet = false, helmet_new = false;
-  Belt belt = Belt::NONE;
-  bool backpack = false, pads = false, pumpkin = false;
-  glm::vec4 shirt_override{0.0f};  // alpha 0: none
-  Gear::Plates plates;             // worn down by hits on the plates
+  // Identity and looks (the rest is private, see `outfit()`).
+  Gear::Plates plates;  // worn down by hits on the plates
 
   // Body state.
   State state = State::STAND;
@@ -757,8 +767,6 @@ class RagdollBody : public SpatialNode {
   bool _grounded = false;
   glm::vec3 _ground_normal{0, 1, 0};
   glm::vec3 _slope_normal{0, 1, 0};
-  Handle<SpatialNode> walk_target;
-  bool walk_enabled = false;
   BySide<FootStep> _feet;
   const PoseTable* _base_pose = &POSE_STAND;  // null: none
   uint8_t _relax = 0;                         // side bits (RELAX_R, RELAX_L) going slack this tick
@@ -957,6 +965,9 @@ class RagdollBody : public SpatialNode {
   ComposeFrame _cf;
 
   Personality personality_ = Personality::CURIOUS;
+  int specimen_id_ = 0;
+  int team_ = -1;
+  Outfit _outfit;
   /// The walk asked for (see `Steering` for who writes it).
   Steering _steering;
   /// The hand on a wound: started and held by the clutch step, ended there or by `release_clutch`.

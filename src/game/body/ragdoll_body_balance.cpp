@@ -251,7 +251,7 @@ void RagdollBody::_push_off_player(const BalanceFrame& f) {
   constexpr float CHECK_D = 0.85f, CHECK_V = 2.5f, CHECK_AIM = 0.35f, CHECK_COOLDOWN = 0.8f, STAGGER_V = 4.5f;
   constexpr float PELVIS_IMPULSE = 0.12f, CHEST_IMPULSE = 0.08f;  // per m/s of the player's speed and kg
   RigidBody* pelvis = parts[PELVIS];
-  SpatialNode* player = walk_target.get();
+  SpatialNode* player = _steering.walk_target.get();
   if (!player && scene()) player = dynamic_cast<SpatialNode*>(scene()->first_in_group("player"));
   const auto* capsule = dynamic_cast<const CharacterBody*>(player);
   if (!capsule || capsule->collision_layer() == 0) return;

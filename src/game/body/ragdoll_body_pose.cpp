@@ -371,7 +371,7 @@ void RagdollBody::_layer_peek(const PosePart& p, glm::vec3& e) const {
   constexpr float TIP = 0.15f, HEAD_TURN = 1.2f, HEAD_TIP = 0.7f, FROM_CROUCH = 0.1f;
   const float c = _crouch_w;
   if (!_peeking || c <= FROM_CROUCH) return;
-  const float q = (specimen_id % 2 == 0 ? TIP : -TIP) * (1.0f - c);
+  const float q = (specimen_id_ % 2 == 0 ? TIP : -TIP) * (1.0f - c);
   if (p.key == Tissue::CHEST) e.z += q;
   if (p.key == Tissue::HEAD) {
     e.y += HEAD_TURN * q;

@@ -45,8 +45,8 @@ void RagdollBody::_steer(float dt) {
 bool RagdollBody::_steer_follow() {
   // Follow mode chases the watched target at a brisk walk and stops short of it.
   constexpr float FOLLOW_SPEED = 1.1f, FOLLOW_STOP = 1.6f;
-  const SpatialNode* target = walk_target.get();
-  const bool follow = walk_enabled && target;
+  const SpatialNode* target = _steering.walk_target.get();
+  const bool follow = _steering.walk_enabled && target;
   if (follow) {
     if (_steering._path.empty()) _steering._goal = target->global_position();
     _steering._goal_speed = FOLLOW_SPEED;

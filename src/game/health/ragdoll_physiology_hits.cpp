@@ -88,11 +88,12 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
   const float p = _pain();
   const Transform3D xf = body->global_transform();
   // 4. Armour, asked only of the layers worn.
-  if ((vest || helmet) && _attached(part)) {
+  if ((outfit().vest || outfit().helmet) && _attached(part)) {
     const glm::vec3 local = xf.xform_inv(point);
     const glm::vec3 local_n = xf.basis.xform_inv(normal);
     const std::string_view pname = PART_NAMES[size_t(part)];
-    const Gear::Zone zone = Gear::hit_zone(pname, local, local_n, Gear::part_center(pname), {vest, helmet});
+    const Gear::Zone zone =
+        Gear::hit_zone(pname, local, local_n, Gear::part_center(pname), {outfit().vest, outfit().helmet});
     if (zone != Gear::Zone::NONE) {
       Gear::ArmorVerdict verdict = Gear::armor(zone, cal, plates);
       if (verdict.stopped) {
@@ -363,11 +364,11 @@ bool RagdollPhysiology::blade_hit(RigidBody* body, const glm::vec3& point, const
     return true;
   }
   // 2. Armour: any worn layer that covers the point stops the blade.
-  if (_attached(part) && (vest || helmet)) {
+  if (_attached(part) && (outfit().vest || outfit().helmet)) {
     const Transform3D xf = body->global_transform();
     const std::string_view pname = PART_NAMES[size_t(part)];
     const Gear::Zone zone = Gear::hit_zone(pname, xf.xform_inv(point), xf.basis.xform_inv(normal),
-                                           Gear::part_center(pname), {vest, helmet});
+                                           Gear::part_center(pname), {outfit().vest, outfit().helmet});
     if (zone != Gear::Zone::NONE) {
       _blade_stopped(body, part, point, normal, dir, zone);
       return false;

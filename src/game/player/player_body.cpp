@@ -69,7 +69,7 @@ void PlayerBody::take_over(bool on) {
   if (on) {
     mode = Mode::WANDER;
     clear_goal();
-    walk_target = {};
+    set_walk_target({});
     view_yaw = facing;
     view_pitch = 0.0f;
     if (is_inside_tree()) _hide_head();

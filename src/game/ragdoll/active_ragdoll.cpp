@@ -31,7 +31,7 @@ void ActiveRagdoll::_construct() {
   game.randomize_rng(_rng);
   health = max_health;
   set_facing(rotation().y);
-  specimen_id = game.new_specimen_id();
+  set_specimen_id(game.new_specimen_id());
   if (random_personality) set_personality(Personality(_rng.randi_range(0, 2)));
   // Start phases, so that bodies spawned together do not think and choose in step.
   _think_t = _rng.randf_range(0.0f, 0.25f);
@@ -51,7 +51,7 @@ void ActiveRagdoll::_construct() {
   _build_anatomy();
   game.xray_changed.connect(this, [this](bool on) { _on_xray(on); });
   _on_xray(game.xray);
-  if (team >= 0) _make_eye();
+  if (team() >= 0) _make_eye();
   _read_parts();
 }
 

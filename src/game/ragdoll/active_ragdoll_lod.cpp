@@ -63,7 +63,7 @@ bool ActiveRagdoll::lod_wake(const LodCheck& c) {
 
 glm::vec3 ActiveRagdoll::_viewer_pos() const {
   if (const Camera3D* cam = current_camera(*this)) return cam->global_position();
-  if (const SpatialNode* target = walk_target.get()) return target->global_position();
+  if (const SpatialNode* target = steering().walk_target.get()) return target->global_position();
   if (const Scene* s = scene())
     if (const auto* player = dynamic_cast<const SpatialNode*>(s->first_in_group("player")))
       return player->global_position();

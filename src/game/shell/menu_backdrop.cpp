@@ -136,7 +136,7 @@ void Menu::_next_zemro() {
   const glm::vec3 dir = _lane_end - _lane_start;
   const float yaw = std::atan2(-dir.x, -dir.z);
   ActiveRagdoll* z = main->spawn_npc(_lane_start, yaw, !_night, nlohmann::json(), _night);
-  z->walk_target = {};
+  z->set_walk_target({});
   z->random_personality = false;
   z->set_personality(RagdollBody::Personality::CURIOUS);
   z->ai_enabled = false;

@@ -123,20 +123,23 @@ TEST(RagdollBodyIdentity, TagsAndShirtColours) {
       {0, 12, B::Personality::COWARD, "RED Zemro #12 [COWARD]"},
   };
   for (const Case& c : cases) {
-    body.team = c.team;
-    body.specimen_id = c.id;
+    body.set_team(c.team);
+    body.set_specimen_id(c.id);
     body.set_personality(c.p);
     EXPECT_EQ(body.tag(), c.tag);
   }
 
-  body.team = -1;
+  body.set_team(-1);
   body.set_personality(B::Personality::COWARD);
   expect_vec(body._shirt_color(), {0.86f, 0.8f, 0.52f}, 1e-6f, "personality");
-  body.shirt_override = {0.1f, 0.2f, 0.3f, 0.0f};  // alpha 0 is no override
+  Outfit outfit;
+  outfit.shirt_override = {0.1f, 0.2f, 0.3f, 0.0f};  // alpha 0 is no override
+  body.set_outfit(outfit);
   expect_vec(body._shirt_color(), {0.86f, 0.8f, 0.52f}, 1e-6f, "override without alpha");
-  body.team = 1;
+  body.set_team(1);
   expect_vec(body._shirt_color(), B::TEAM_COLORS[1], 1e-6f, "team");
-  body.shirt_override.w = 0.01f;
+  outfit.shirt_override.w = 0.01f;
+  body.set_outfit(outfit);
   expect_vec(body._shirt_color(), {0.1f, 0.2f, 0.3f}, 1e-6f, "override over team");
 }
 
@@ -280,9 +283,9 @@ TEST(RagdollPose, PeekingTipsEvenSpecimensLeftAndOddOnesRight) {
   b._crouch_w = 0.5f;
   const glm::vec3 chest = c.angles(B::CHEST), head = c.angles(B::HEAD);
   b._peeking = true;
-  b.specimen_id = 4;
+  b.set_specimen_id(4);
   const glm::vec3 chest_even = c.angles(B::CHEST) - chest, head_even = c.angles(B::HEAD) - head;
-  b.specimen_id = 5;
+  b.set_specimen_id(5);
   const glm::vec3 chest_odd = c.angles(B::CHEST) - chest, head_odd = c.angles(B::HEAD) - head;
   EXPECT_NEAR(chest_even.z, 0.15f * (1.0f - 0.5f), 1e-6f);  // +z tips the top to the left
   expect_vec(chest_odd, -chest_even, 1e-6f, "odd chest mirrors the even one");

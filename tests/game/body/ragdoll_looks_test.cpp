@@ -72,9 +72,11 @@ TEST(RagdollLooks, WornGearSitsOnItsParts) {
   Game::get().reset();
   Scene scene;
   auto dressed = std::make_unique<ActiveRagdoll>();
-  dressed->vest = dressed->vest_new = dressed->helmet = dressed->helmet_new = true;
-  dressed->belt = Belt::LIGHT;
-  dressed->backpack = dressed->pads = true;
+  Outfit full;
+  full.vest = full.vest_new = full.helmet = full.helmet_new = true;
+  full.belt = Belt::LIGHT;
+  full.backpack = full.pads = true;
+  dressed->set_outfit(full);
   auto* a = scene.root()->add_child(std::move(dressed));
   auto worn = [&](const ActiveRagdoll& b, int part, const char* name) { return look_of(b, part, name); };
   ASSERT_NE(worn(*a, B::CHEST, "Vest"), nullptr);
@@ -98,7 +100,9 @@ TEST(RagdollLooks, WornGearSitsOnItsParts) {
   }
 
   auto pack_only = std::make_unique<ActiveRagdoll>();
-  pack_only->backpack = true;
+  Outfit pack;
+  pack.backpack = true;
+  pack_only->set_outfit(pack);
   auto* b = scene.root()->add_child(std::move(pack_only));
   EXPECT_EQ(worn(*b, B::CHEST, "Backpack")->position(), BlockGear::backpack_at(""));
   EXPECT_EQ(worn(*b, B::CHEST, "Vest"), nullptr);
@@ -109,8 +113,10 @@ TEST(RagdollLooks, ModelVestAndHelmetAndPumpkinHeadAreWornOnTheirParts) {
   Game::get().reset();
   Scene scene;
   auto kit = std::make_unique<ActiveRagdoll>();
-  kit->vest = kit->helmet = kit->backpack = kit->pumpkin = true;  // the model looks
-  kit->belt = Belt(3);                                            // no such belt: none is worn
+  Outfit model;
+  model.vest = model.helmet = model.backpack = model.pumpkin = true;  // the model looks
+  model.belt = Belt(3);                                               // no such belt: none is worn
+  kit->set_outfit(model);
   auto* a = scene.root()->add_child(std::move(kit));
   const Gear::VestHalves& halves = Gear::vest({{"chest", {0, 1.39f, 0}}, {"abdomen", {0, 1.17f, 0}}});
   ASSERT_EQ(halves.size(), 2u);

@@ -42,8 +42,10 @@ struct Floor {
   ~Floor() { Game::get().logged.disconnect(conn); }
   ActiveRagdoll* spawn(bool vest = false, bool helmet = false) {
     auto body = std::make_unique<ActiveRagdoll>();
-    body->vest = vest;
-    body->helmet = helmet;
+    Outfit outfit;
+    outfit.vest = vest;
+    outfit.helmet = helmet;
+    body->set_outfit(outfit);
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));
     step(0.25);
     b->health = 280.0f;

@@ -347,9 +347,9 @@ TEST(RagdollTissueSim, BurstingPartsThrowTheirGearOffAsBodies) {
     bool light;
   };
   const std::vector<Case> cases = {
-      {"helmet", [](ActiveRagdoll& b) { b.helmet = true; }, R::HEAD, "Helmet", false},
-      {"pumpkin", [](ActiveRagdoll& b) { b.pumpkin = true; }, R::HEAD, "Pumpkin", true},
-      {"vest", [](ActiveRagdoll& b) { b.vest = true; }, R::CHEST, "Vest", false},
+      {"helmet", [](ActiveRagdoll& b) { b.set_outfit({.helmet = true}); }, R::HEAD, "Helmet", false},
+      {"pumpkin", [](ActiveRagdoll& b) { b.set_outfit({.pumpkin = true}); }, R::HEAD, "Pumpkin", true},
+      {"vest", [](ActiveRagdoll& b) { b.set_outfit({.vest = true}); }, R::CHEST, "Vest", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -44,8 +44,8 @@ TEST(ActiveRagdollSim, ConstructionBuildsTheTaggedBody) {
   DriverScene s;
   ActiveRagdoll* a = s.spawn({0, 0, 0}, 0.6f);
   ActiveRagdoll* b = s.spawn({3, 0, 0});
-  EXPECT_EQ(a->specimen_id, 1);
-  EXPECT_EQ(b->specimen_id, 2);
+  EXPECT_EQ(a->specimen_id(), 1);
+  EXPECT_EQ(b->specimen_id(), 2);
   EXPECT_NEAR(a->facing, 0.6f, 1e-5f);
   EXPECT_FLOAT_EQ(a->health, 280.0f);
   EXPECT_EQ(a->joint_count(), 15);

@@ -609,7 +609,7 @@ TEST_F(MenuTest, TheCrawlerIsShotThroughBothThighsRevealedOnceItCrawlsAndFollowe
   BackdropLog log(*scene, m);
   ActiveRagdoll* z = m->zemro.get();
   ASSERT_NE(z, nullptr);
-  EXPECT_FALSE(z->walk_target.get());
+  EXPECT_FALSE(z->steering().walk_target.get());
   EXPECT_FALSE(z->ai_enabled);
   EXPECT_EQ(z->personality(), RagdollBody::Personality::CURIOUS);
   // The camera jumped to the crawler's side: 4.3 m to the lane's left (+Z), 0.95 m up.
