@@ -14,8 +14,9 @@ constexpr float MAX_MULT = 100.0f;
 using K = BodyFields::Kind;
 using F = BodyFields::Field;
 
-// The table reaches every field through a function of the body: `member` for a field the body
-// shows, `steering` for the walk it keeps to itself, reached through the inspector.
+// The table reaches every field through a function of the body: `inspected` for a field of the
+// body's own (through the inspector), `steering` for the walk it is asked, `member` for a field
+// the physiology shows.
 template <auto M>
 auto& member(ActiveRagdoll& b) {
   return b.*M;
@@ -23,6 +24,10 @@ auto& member(ActiveRagdoll& b) {
 template <auto M>
 auto& steering(ActiveRagdoll& b) {
   return RagdollInspector::steering(b).*M;
+}
+template <auto F>
+auto& inspected(ActiveRagdoll& b) {
+  return F(b);
 }
 
 F number(const char* name, float& (*m)(ActiveRagdoll&), float lo, float hi) {
@@ -68,26 +73,26 @@ const std::vector<BodyFields::Field>& BodyFields::table() {
       number("_goal_stop", &steering<&Steering::_goal_stop>, 0.0f, ANY),
       flag("_has_goal", &steering<&Steering::_has_goal>),
       flag("walk_enabled", &steering<&Steering::walk_enabled>),
-      number("facing", &member<&ActiveRagdoll::facing>, -ANY, ANY),
-      number("_crouch_w", &member<&ActiveRagdoll::_crouch_w>, 0.0f, 1.0f),
-      number("_hands_w", &member<&ActiveRagdoll::_hands_w>, 0.0f, 1.0f),
-      number("_lean", &member<&ActiveRagdoll::_lean>, -1.0f, 1.0f),
-      number("_drag_w", &member<&ActiveRagdoll::_drag_w>, 0.0f, 1.0f),
-      number("_alert", &member<&ActiveRagdoll::_alert>, 0.0f, ANY),
-      number("_settle_t", &member<&ActiveRagdoll::_settle_t>, 0.0f, ANY),
-      number("fear", &member<&ActiveRagdoll::fear>, 0.0f, 1.0f),
+      number("facing", &inspected<&RagdollInspector::facing>, -ANY, ANY),
+      number("_crouch_w", &inspected<&RagdollInspector::crouch_w>, 0.0f, 1.0f),
+      number("_hands_w", &inspected<&RagdollInspector::hands_w>, 0.0f, 1.0f),
+      number("_lean", &inspected<&RagdollInspector::lean>, -1.0f, 1.0f),
+      number("_drag_w", &inspected<&RagdollInspector::drag_w>, 0.0f, 1.0f),
+      number("_alert", &inspected<&RagdollInspector::alert>, 0.0f, ANY),
+      number("_settle_t", &inspected<&RagdollInspector::settle_t>, 0.0f, ANY),
+      number("fear", &inspected<&RagdollInspector::fear>, 0.0f, 1.0f),
       // Body and health.
       number("health", &member<&ActiveRagdoll::health>, 0.0f, ANY),
-      number("vital", &member<&ActiveRagdoll::vital>, 0.0f, 1.0f),
-      number("shock", &member<&ActiveRagdoll::shock>, 0.0f, 1.0f),
-      number("stun", &member<&ActiveRagdoll::stun>, 0.0f, ANY),
-      number("strength", &member<&ActiveRagdoll::strength>, 0.0f, 1.0f),
-      number("balance", &member<&ActiveRagdoll::balance>, 0.0f, 1.0f),
-      sides("leg_hp", &member<&ActiveRagdoll::leg_hp>, 0.0f, 1.0f),
+      number("vital", &inspected<&RagdollInspector::vital>, 0.0f, 1.0f),
+      number("shock", &inspected<&RagdollInspector::shock>, 0.0f, 1.0f),
+      number("stun", &inspected<&RagdollInspector::stun>, 0.0f, ANY),
+      number("strength", &inspected<&RagdollInspector::strength>, 0.0f, 1.0f),
+      number("balance", &inspected<&RagdollInspector::balance>, 0.0f, 1.0f),
+      sides("leg_hp", &inspected<&RagdollInspector::leg_hp>, 0.0f, 1.0f),
       sides("_sole_wet", &member<&ActiveRagdoll::_sole_wet>, 0.0f, 1.0f),
-      sides("_bloody_hand", &member<&ActiveRagdoll::_bloody_hand>, 0.0f, ANY),
-      flag("paralyzed", &member<&ActiveRagdoll::paralyzed>),
-      flag("conscious", &member<&ActiveRagdoll::conscious>),
+      sides("_bloody_hand", &inspected<&RagdollInspector::bloody_hand>, 0.0f, ANY),
+      flag("paralyzed", &inspected<&RagdollInspector::paralyzed>),
+      flag("conscious", &inspected<&RagdollInspector::conscious>),
       number("blood", &member<&ActiveRagdoll::blood>, 0.0f, RagdollPhysiology::BLOOD_MAX),
       number("oxygen", &member<&ActiveRagdoll::oxygen>, 0.0f, 100.0f),
       number("adrenaline", &member<&ActiveRagdoll::adrenaline>, 0.0f, 1.0f),

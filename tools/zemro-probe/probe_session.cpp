@@ -10,6 +10,7 @@
 #include "game/modes/level.h"
 #include "game/modes/map_pieces.h"
 #include "game/player/player_body.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "game/shell/main.h"
 #include "game/shell/menu.h"
 #include "game/weapons/weapon_pickup.h"
@@ -226,7 +227,7 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   r["facing"] = ProbeOutput::value(body.facing);
   r["speed"] = ProbeOutput::value(pelvis ? glm::length(horizontal(pelvis->linear_velocity())) : 0.0f);
   r["goal"] = body.steering()._has_goal;
-  r["stuck"] = ProbeOutput::value(body._stuck_t);
+  r["stuck"] = ProbeOutput::value(RagdollInspector::stuck_t(body));
   // The world height of the lowest part's centre: a part driven through the floor reads far
   // below it.
   float lowest = 1e9f;

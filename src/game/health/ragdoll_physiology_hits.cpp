@@ -81,10 +81,10 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
   _jiggle(part, dir, cal.impulse * JIGGLE_BULLET);
   // 3. Flinch.
   if (RigidBody* chest = parts[CHEST]) {
-    _hit_dir_local = chest->global_transform().basis.xform_inv(dir);
+    _flinch_from(chest->global_transform().basis.xform_inv(dir));
     chest->apply_torque_impulse(glm::vec3(_rng.randfn(), _rng.randfn(), _rng.randfn()) * cal.impulse * 0.02f);
   }
-  _hit_flinch = std::clamp(cal.impulse * 0.12f + 0.5f, 0.4f, 1.2f);
+  _flinch_by(std::clamp(cal.impulse * 0.12f + 0.5f, 0.4f, 1.2f));
   const float p = _pain();
   const Transform3D xf = body->global_transform();
   // 4. Armour, asked only of the layers worn.
@@ -101,8 +101,8 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
         health -= dmg;
         _part_hurt(part, dmg);
         shock = std::min(shock + dmg * 0.004f * p, 1.0f);
-        stun = std::min(stun + (cal.impulse * HIT_STUN_IMPULSE + dmg * HIT_STUN_DMG) * p, 1.0f);
-        strength = std::max(strength - 0.1f * p, 0.2f);
+        _daze((cal.impulse * HIT_STUN_IMPULSE + dmg * HIT_STUN_DMG) * p);
+        _sap_strength(0.1f * p, 0.2f);
         _rush(0.33f);
         _on_shot(point, dir);
         blood.sparks(point, normal);
@@ -167,18 +167,18 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
   health -= dmg;
   _part_hurt(part, dmg);
   shock = std::min(shock + dmg * 0.004f * p, 1.0f);
-  stun = std::min(stun + (cal.impulse * HIT_STUN_IMPULSE + dmg * HIT_STUN_DMG) * p, 1.0f);
+  _daze((cal.impulse * HIT_STUN_IMPULSE + dmg * HIT_STUN_DMG) * p);
   const float pc = std::min(p, 1.0f);
-  limb_strength[part] = glm::mix(0.5f, 0.1f, pc);
+  _set_limb_strength(part, glm::mix(0.5f, 0.1f, pc));
   const int parent = build_data().parent[size_t(part)];
-  if (parent >= 0) limb_strength[parent] = std::min(limb_strength[parent], glm::mix(0.7f, 0.4f, pc));
-  strength = std::max(strength - 0.25f * p, 0.2f);
+  if (parent >= 0) _weaken_limb(parent, glm::mix(0.7f, 0.4f, pc));
+  _sap_strength(0.25f * p, 0.2f);
   _rush(ADRENALINE_HIT);
   _on_shot(point, dir);
   // 13. Legs.
   if (is_leg(part)) {
     leg_hp[side_of(part)] -= dmg / 80.0f;
-    stun = std::min(stun + LEG_HIT_STUN * p, 1.0f);
+    _daze(LEG_HIT_STUN * p);
   }
   // 14. The wound and the organs.
   float rate = 1.0f + 0.06f * dmg;
@@ -302,7 +302,7 @@ void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec
   const float dmg = BLADE.damage * dmg_mult[part] * Gear::BLUNT;
   health -= dmg;
   _part_hurt(part, dmg);
-  stun = std::min(stun + (BLADE.impulse * HIT_STUN_IMPULSE + dmg * HIT_STUN_DMG) * p, 1.0f);
+  _daze((BLADE.impulse * HIT_STUN_IMPULSE + dmg * HIT_STUN_DMG) * p);
   _rush(0.33f);
   Blood::get().sparks(point, normal);
   Sfx::get().play_at("clang", point, -2.0f, 1.15f);
@@ -411,8 +411,7 @@ bool RagdollPhysiology::blade_hit(RigidBody* body, const glm::vec3& point, const
       if (torso && cut) _torso_sliced = _age;
     } else if (!across && std::find(LEAF_PARTS.begin(), LEAF_PARTS.end(), part) != LEAF_PARTS.end()) {
       // Lengthwise on a head, hand or foot: a slab comes off, the joint side stays; not a cut.
-      if (RigidBody* slab =
-              _split_off(body, point, plane, body->global_transform().xform(_joint_local[part])))
+      if (RigidBody* slab = _split_off(body, point, plane, body->global_transform().xform(joint_local(part))))
         blade_spawned.push_back(slab);
     }
   }
@@ -437,7 +436,7 @@ bool RagdollPhysiology::blade_hit(RigidBody* body, const glm::vec3& point, const
 // ---------------------------------------------------------------- blasts
 
 void RagdollPhysiology::blast(const glm::vec3& origin, float k, float tear) {
-  if (!finite(origin) || !std::isfinite(k) || !std::isfinite(tear) || !_built) return;
+  if (!finite(origin) || !std::isfinite(k) || !std::isfinite(tear) || !built()) return;
   k = std::clamp(k, 0.0f, 1.0f);
   tear = std::max(tear, 0.0f);
   // 1.
@@ -481,9 +480,9 @@ void RagdollPhysiology::blast(const glm::vec3& origin, float k, float tear) {
     _part_hurt(i, BLAST_PART * k * near);
   }
   shock = std::min(shock + 0.6f * k, 1.0f);
-  stun = 1.0f;
+  _daze_fully();
   _on_blast(k);
-  limb_strength.fill(0.05f);
+  _slacken_limbs(0.05f);
   if (state == State::STAND || state == State::STAGGER || state == State::GETUP) _fall();
   if (health <= 0.0f) {
     death_cause = DeathCause::BLAST;
@@ -505,7 +504,7 @@ void RagdollPhysiology::_blast_spin(const glm::vec3& origin, float k) {
     if (!root || !_attached(limb.root)) continue;
     if (limb.leg) {
       RigidBody* foot = parts[limb.end];
-      if (!foot || !_attached(limb.end) || foot->global_position().y - _ground_y > BLAST_SPIN_FOOT_UP)
+      if (!foot || !_attached(limb.end) || foot->global_position().y - ground_y() > BLAST_SPIN_FOOT_UP)
         continue;
     }
     const Transform3D xf = root->global_transform();
@@ -517,7 +516,7 @@ void RagdollPhysiology::_blast_spin(const glm::vec3& origin, float k) {
     const glm::vec3 jitter(_rng.randfn(), _rng.randfn(), _rng.randfn());
     const glm::vec3 w = safe_normalized(glm::normalize(axis) + jitter * 0.25f, glm::normalize(axis)) *
                         (limb.leg ? BLAST_SPIN_LEG : BLAST_SPIN_ARM) * k * _rng.randf_range(0.6f, 1.3f);
-    const glm::vec3 pivot = xf.xform(_joint_local[limb.root]);
+    const glm::vec3 pivot = xf.xform(joint_local(limb.root));
     for (int seg : {limb.root, limb.mid, limb.end}) {
       RigidBody* b = parts[seg];
       if (!b || !_attached(seg)) continue;

@@ -122,11 +122,11 @@ void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std
   RigidBody* body = parts[part];
   if (!body || _cut[part] || part == PELVIS) return;
   // 1.
-  const glm::vec3 at = cut ? cut->at : body->global_transform().xform(_joint_local[part]);
+  const glm::vec3 at = cut ? cut->at : body->global_transform().xform(joint_local(part));
   const bool was_attached = _attached(part);
   // 2. The muscle table is rebuilt at once, so no servo pass meets the freed joint.
   if (Joint6DOF* j = joints[part]) {
-    joints[part] = nullptr;
+    _drop_joint(part);
     j->free_later();
     _muscle_table();
   }
@@ -165,8 +165,8 @@ void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std
   // 7. A tear leaves caps on both sides.
   const int up_part = build_data().parent[size_t(part)];
   if (!cut) {
-    if (up_part >= 0 && parts[up_part]) _stump_on(parts[up_part], up_part, at, out, _part_r[part]);
-    _stump_on(body, part, at, -out, _part_r[part]);
+    if (up_part >= 0 && parts[up_part]) _stump_on(parts[up_part], up_part, at, out, part_radius(part));
+    _stump_on(body, part, at, -out, part_radius(part));
   }
   // 8. Wounds.
   const int parent = build_data().parent[size_t(part)];
@@ -230,8 +230,8 @@ void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std
   }
   // 14.
   shock = std::min(shock + 0.2f * pain_mult, 1.0f);
-  stun = std::max(stun, std::min(pain_mult, 1.0f));
-  _alert = 10.0f;
+  _daze_at_least(std::min(pain_mult, 1.0f));
+  _alarm(10.0f);
   if ((state == State::STAND || state == State::STAGGER || state == State::GETUP) &&
       (is_leg(part) || shock > 0.6f))
     _fall();
@@ -246,7 +246,7 @@ glm::vec3 RagdollPhysiology::_kept_end(int part) const {
   const auto& parent = build_data().parent;
   for (int i = 0; i < PART_COUNT; ++i)
     if (parent[size_t(i)] == part && joints[i] && parts[i])
-      return parts[i]->global_transform().xform(_joint_local[i]);
+      return parts[i]->global_transform().xform(joint_local(i));
   return parts[part] ? parts[part]->global_position() : global_position();
 }
 
@@ -255,7 +255,7 @@ std::optional<Slicer::BoneAxis> RagdollPhysiology::_bone_axis(int part) const {
   const Tissue kind = TISSUE_OF[size_t(part)];
   if (kind != Tissue::UPPERARM && kind != Tissue::FOREARM && kind != Tissue::THIGH && kind != Tissue::SHIN)
     return std::nullopt;
-  return Slicer::BoneAxis{_block_xf[part].origin, glm::vec3(0.0f, 1.0f, 0.0f)};
+  return Slicer::BoneAxis{block_xf(part).origin, glm::vec3(0.0f, 1.0f, 0.0f)};
 }
 
 RigidBody* RagdollPhysiology::_bit_body(RigidBody* body, int part) {
@@ -287,7 +287,7 @@ bool RagdollPhysiology::_slice_off(int part, const glm::vec3& plane_point, const
     return false;
   // 1.
   const Slicer::Plane plane = plane_at(plane_point, plane_normal);
-  const glm::vec3 anchor = body->global_transform().xform(_joint_local[part]);
+  const glm::vec3 anchor = body->global_transform().xform(joint_local(part));
   const float da = plane.distance(anchor);
   if (std::abs(da) < SLICE_NEAR) return false;
   // 2. The part keeps the far end; the stump takes the anchor side.
@@ -394,7 +394,7 @@ void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kic
   std::erase_if(_wounds, [body](const std::shared_ptr<WoundRecord>& w) { return w->body.get() == body; });
   _piece_blood[part] = -1.0f;
   // 4.
-  const glm::vec3 centre = xf.xform(_block_xf[part].origin);
+  const glm::vec3 centre = xf.xform(block_xf(part).origin);
   const glm::vec3 to = centre - origin;
   const glm::vec3 away = (glm::length(to) < 0.01f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::normalize(to)) +
                          glm::vec3(0.0f, 0.3f, 0.0f);
@@ -410,7 +410,7 @@ void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kic
   _gibs(part, xf, lv, av, off, kick);
   _organ_gibs(part, xf, lv, off, kick);
   // 7.
-  const float k = glm::length(_block_half[part]) / 0.15f;
+  const float k = glm::length(block_half(part)) / 0.15f;
   Blood& bl = Blood::get();
   bl.spray(centre, away, int(30.0f * k) + 10, 6.0f, 0.9f, 0.03f);
   bl.mist(centre, away, int(40.0f * k) + 10, 6.0f);
@@ -430,7 +430,7 @@ void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kic
 }
 
 int RagdollPhysiology::_gib_count(int part) const {
-  const glm::vec3 h = _block_half[part];
+  const glm::vec3 h = block_half(part);
   const float v = 8.0f * h.x * h.y * h.z;
   return std::clamp(int(v / GIB_VOLUME) + 2, 3, 8);
 }
@@ -438,7 +438,7 @@ int RagdollPhysiology::_gib_count(int part) const {
 void RagdollPhysiology::_gibs(int part, const Transform3D& xf, const glm::vec3& lv, const glm::vec3& av,
                               const glm::vec3& away, float kick) {
   RigidBody* body = parts[part];
-  const glm::vec3 h = _block_half[part];
+  const glm::vec3 h = block_half(part);
   const float volume = 8.0f * h.x * h.y * h.z;
   if (!(volume > 0.0f)) return;
   _raw_mats();
@@ -456,7 +456,7 @@ void RagdollPhysiology::_gibs(int part, const Transform3D& xf, const glm::vec3& 
   struct Box {
     glm::vec3 centre, size;
   };
-  std::vector<Box> boxes = {{_block_xf[part].origin, h * 2.0f}};
+  std::vector<Box> boxes = {{block_xf(part).origin, h * 2.0f}};
   const int n = _gib_count(part);
   while (int(boxes.size()) < n) {
     size_t big = 0;
@@ -583,7 +583,7 @@ void RagdollPhysiology::_stump_on(RigidBody* body, int part, const glm::vec3& at
   };
   // 2. The trunk parts get a flat slab of flesh and a spine stub.
   if (part == PELVIS || part == ABDOMEN || part == CHEST) {
-    const glm::vec3 h = _block_half[part];
+    const glm::vec3 h = block_half(part);
     add(PrimitiveMesh::box({1.9f * h.x, 0.03f, 1.85f * h.z}), _flesh_mat,
         Transform3D(glm::vec3(0.0f, surface.y, 0.0f)));
     const float sign = std::abs(surface.y) <= 0.001f ? 1.0f : (surface.y > 0.0f ? 1.0f : -1.0f);
@@ -618,7 +618,7 @@ void RagdollPhysiology::_spill_guts(int cut) {
   const Transform3D xf = belly->global_transform();
   const float down = cut == ABDOMEN ? -1.0f : 1.0f;
   const glm::vec3 dir = glm::normalize(xf.basis.m[1]) * down;
-  glm::vec3 end = xf.xform(glm::vec3(_rng.randf_range(-0.05f, 0.05f), down * _block_half[ABDOMEN].y, -0.03f));
+  glm::vec3 end = xf.xform(glm::vec3(_rng.randf_range(-0.05f, 0.05f), down * block_half(ABDOMEN).y, -0.03f));
   // 2.
   RigidBody* prev = belly;
   for (int k = 0; k < GUT_LINKS; ++k) {

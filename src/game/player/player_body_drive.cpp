@@ -132,7 +132,7 @@ void Player::_drive_body(float delta) {
   // 6.
   if (const RigidBody* pelvis = b->parts[RagdollBody::PELVIS]) {
     const glm::vec3 p = pelvis->global_position();
-    set_global_position({p.x, std::min(b->_ground_y, p.y), p.z});
+    set_global_position({p.x, std::min(b->ground_y(), p.y), p.z});
   }
   if (head) head->set_global_position(b->eye_point());
   // 7.

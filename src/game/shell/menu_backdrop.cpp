@@ -202,13 +202,12 @@ void Menu::tick(double dt) {
   if (_t < SHOT_AT) return;
 
   // With its legs gone and no threat in mind it crawls for the lane's end, never for cover.
-  z->_threat_memory_t = 0.0f;
-  z->_last_threat_pos = glm::vec3(0.0f);
+  z->forget_threat();
   z->_crawl_dest = _lane_end;
   z->blood = std::max(z->blood, BLOOD_FLOOR * RagdollPhysiology::BLOOD_MAX);
 
   if (!_shown) {
-    if (z->_crawling && z->_crawl_t > REVEAL_CRAWL) {
+    if (z->crawling() && z->crawl_time() > REVEAL_CRAWL) {
       _reveal(z, BackdropWhy::CRAWLING);
     } else if (_t > REVEAL_LATEST) {
       _reveal(z, BackdropWhy::LATE);

@@ -5,6 +5,7 @@
 #include "game/body/halloween_props.h"
 #include "game/core/game.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
@@ -32,8 +33,8 @@ TEST(RagdollLooks, EachPartWearsItsSharedBlockInItsBodysMaterial) {
     EXPECT_NE(look->material_override(), look_of(*b, i)->material_override());  // materials per body
   }
   EXPECT_EQ(look_of(*a, B::L_SHIN)->mesh(), look_of(*a, B::R_SHIN)->mesh());
-  EXPECT_EQ(look_of(*a, B::CHEST)->material_override(), a->_shirt_mat);
-  EXPECT_EQ(look_of(*a, B::R_UPPERARM)->material_override(), a->_shirt_mat);
+  EXPECT_EQ(look_of(*a, B::CHEST)->material_override(), RagdollInspector::shirt_mat(*a));
+  EXPECT_EQ(look_of(*a, B::R_UPPERARM)->material_override(), RagdollInspector::shirt_mat(*a));
   EXPECT_EQ(look_of(*a, B::HEAD)->material_override(), look_of(*a, B::R_HAND)->material_override());  // skin
   EXPECT_EQ(look_of(*a, B::PELVIS)->material_override(),
             look_of(*a, B::L_THIGH)->material_override());  // trousers
@@ -41,7 +42,7 @@ TEST(RagdollLooks, EachPartWearsItsSharedBlockInItsBodysMaterial) {
   ASSERT_NE(look_of(*a, B::HEAD, "Visor"), nullptr);
   EXPECT_FLOAT_EQ(look_of(*a, B::HEAD, "Neck")->position().y, -0.14f);
   EXPECT_FLOAT_EQ(look_of(*a, B::HEAD)->position().y, -0.0075f);
-  EXPECT_EQ(a->_mats.size(), 5u);
+  EXPECT_EQ(a->materials().size(), 5u);
 }
 
 TEST(RagdollLooks, XrayFadesTheBodyAndAShirtRecolourKeepsTheFade) {
@@ -49,22 +50,22 @@ TEST(RagdollLooks, XrayFadesTheBodyAndAShirtRecolourKeepsTheFade) {
   Scene scene;
   auto* body = scene.root()->make_child<ActiveRagdoll>();
   body->set_personality(B::Personality::COWARD);
-  EXPECT_EQ(body->_shirt_mat->albedo, glm::vec4(B::PERSONALITY_SHIRTS[0], 1.0f));
+  EXPECT_EQ(RagdollInspector::shirt_mat(*body)->albedo, glm::vec4(B::PERSONALITY_SHIRTS[0], 1.0f));
   Game::get().set_xray(true);
-  for (const auto& m : body->_mats) {
+  for (const auto& m : body->materials()) {
     EXPECT_EQ(m->transparency, Transparency::ALPHA);
     EXPECT_FLOAT_EQ(m->albedo.w, B::XRAY_ALPHA);
   }
   body->set_personality(B::Personality::AGGRESSIVE);
-  EXPECT_EQ(body->_shirt_mat->albedo, glm::vec4(B::PERSONALITY_SHIRTS[1], B::XRAY_ALPHA));
+  EXPECT_EQ(RagdollInspector::shirt_mat(*body)->albedo, glm::vec4(B::PERSONALITY_SHIRTS[1], B::XRAY_ALPHA));
   Game::get().set_xray(false);
-  EXPECT_EQ(body->_shirt_mat->albedo, glm::vec4(B::PERSONALITY_SHIRTS[1], 1.0f));
-  EXPECT_EQ(body->_shirt_mat->transparency, Transparency::OPAQUE);
+  EXPECT_EQ(RagdollInspector::shirt_mat(*body)->albedo, glm::vec4(B::PERSONALITY_SHIRTS[1], 1.0f));
+  EXPECT_EQ(RagdollInspector::shirt_mat(*body)->transparency, Transparency::OPAQUE);
 
   // A body that enters while x-ray is on starts faded.
   Game::get().set_xray(true);
   auto* late = scene.root()->make_child<ActiveRagdoll>();
-  EXPECT_FLOAT_EQ(late->_mats[0]->albedo.w, B::XRAY_ALPHA);
+  EXPECT_FLOAT_EQ(late->materials()[0]->albedo.w, B::XRAY_ALPHA);
   Game::get().reset();
 }
 

@@ -65,7 +65,7 @@ TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
       {"died instantly: legs keep",
        [](B& b) {
          b.state = B::State::DEAD;
-         b._instant_death = true;
+         RagdollInspector::instant_death(b) = true;
        },
        {{B::L_SHIN, 1.0f}}},
       {"clutching right hand",
@@ -78,13 +78,13 @@ TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
        },
        {{B::L_HAND, 0.25f}, {B::L_FOREARM, 0.25f}, {B::L_UPPERARM, 1.0f}}},
       {"gun shoulder slack",
-       [](B& b) { b._soft_shoulder = Side::R; },
+       [](B& b) { RagdollInspector::soft_shoulder(b) = Side::R; },
        {{B::R_UPPERARM, 0.0f}, {B::R_FOREARM, 0.0f}, {B::R_HAND, 1.0f}}},
       {"player's slack arm",
-       [](B& b) { b._soft_arm = Side::L; },
+       [](B& b) { RagdollInspector::soft_arm(b) = Side::L; },
        {{B::L_UPPERARM, 0.1f}, {B::L_HAND, 0.1f}, {B::R_HAND, 1.0f}}},
       {"dragging softens the upper arms",
-       [](B& b) { b._drag_w = 0.6f; },
+       [](B& b) { RagdollInspector::drag_w(b) = 0.6f; },
        {{B::R_UPPERARM, 0.35f}, {B::R_FOREARM, 1.0f}}},
   };
   for (const Case& c : cases) {
@@ -106,7 +106,7 @@ TEST(RagdollMuscles, LimitsAreWrittenOnlyOnAChangeOverTwoPercent) {
   rig.body->strength = 0.9f;
   rig.servo();
   EXPECT_NEAR(rig.limit(B::CHEST), force(B::CHEST, 0.9f), 1e-3f);
-  EXPECT_NEAR(rig.body->_last_limit[B::CHEST], force(B::CHEST, 0.9f), 1e-3f);
+  EXPECT_NEAR(RagdollInspector::last_limit(*rig.body, B::CHEST), force(B::CHEST, 0.9f), 1e-3f);
 }
 
 TEST(RagdollMuscles, ServoCommandsTheNegatedChildVelocityInParentAxes) {
@@ -132,11 +132,11 @@ TEST(RagdollMuscles, TableFollowsASeveredLeg) {
   MuscleRig rig;
   B& b = *rig.body;
   rig.servo();
-  EXPECT_EQ(b._mj_count, 15);
+  EXPECT_EQ(RagdollInspector::mj_count(b), 15);
   b._cut[B::R_THIGH] = true;
   b.joints[B::R_THIGH] = nullptr;  // the joint to the pelvis is gone; the piece keeps its knee and ankle
   rig.servo();
-  EXPECT_EQ(b._mj_count, 14);
+  EXPECT_EQ(RagdollInspector::mj_count(b), 14);
   EXPECT_NEAR(rig.limit(B::R_SHIN), force(B::R_SHIN, 0.0f), 1e-3f);
   EXPECT_NEAR(rig.limit(B::L_SHIN), force(B::L_SHIN, 1.0f), 1e-3f);
 }

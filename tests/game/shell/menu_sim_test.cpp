@@ -631,7 +631,7 @@ TEST_F(MenuTest, TheCrawlerIsShotThroughBothThighsRevealedOnceItCrawlsAndFollowe
   while (!m->revealed() && scene->game_time() < 8.2) seconds(0.05);
   ASSERT_TRUE(m->revealed()) << "within 8 s";
   EXPECT_EQ(log.first(Menu::BackdropEvent::REVEAL)->why, Menu::BackdropWhy::CRAWLING);
-  EXPECT_TRUE(z->_crawling);
+  EXPECT_TRUE(z->crawling());
   EXPECT_FALSE(sfx_muted());
   seconds(Menu::FADE + 0.05);
   EXPECT_EQ(m->cover()->rect_color().w, 0.0f);

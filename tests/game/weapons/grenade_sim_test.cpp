@@ -9,6 +9,7 @@
 
 #include "explosives_arena.h"
 #include "game/player/player.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/math/math_util.h"
 #include "platform/render/image.h"
 #include "platform/render/material.h"
@@ -215,7 +216,7 @@ TEST(GrenadeSim, WitnessesOfTheThrow) {
       SpatialNode* thrower = a.scene.root()->add_child(std::move(t));
       const glm::vec3 eye{0, 1.5f, -20};
       ActiveRagdoll* b = a.ragdoll({0, 0, -20 + c.d}, c.yaw);
-      if (c.kind == 1) b->_alert = 2.0f;
+      if (c.kind == 1) RagdollInspector::alert(*b) = 2.0f;
       if (c.kind == 2) b->_die();
       if (c.kind == 3) b->ai_enabled = false;
       if (c.kind == 4) b->conscious = false;
