@@ -10,6 +10,7 @@
 #include "game/body/walk_target.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
 
 namespace {
 
@@ -213,6 +214,26 @@ glm::vec3 RagdollBody::_quat_to_vec(const glm::quat& qin) {
   const float s = glm::length(v);
   if (s < 0.000001f) return glm::vec3(0.0f);
   return v * (2.0f * std::atan2(s, q.w) / s);
+}
+
+void RagdollBody::_apply_force(RigidBody* body, const glm::vec3& force) {
+  assert(is_finite(force) && "a finite force");
+  body->apply_central_force(force);
+}
+
+void RagdollBody::_apply_torque(RigidBody* body, const glm::vec3& torque) {
+  assert(is_finite(torque) && "a finite torque");
+  body->apply_torque(torque);
+}
+
+void RagdollBody::_apply_impulse(RigidBody* body, const glm::vec3& impulse) {
+  assert(is_finite(impulse) && "a finite impulse");
+  body->apply_central_impulse(impulse);
+}
+
+void RagdollBody::_apply_torque_impulse(RigidBody* body, const glm::vec3& impulse) {
+  assert(is_finite(impulse) && "a finite angular impulse");
+  body->apply_torque_impulse(impulse);
 }
 
 void RagdollBody::_enter(State s) {

@@ -414,7 +414,10 @@ class RagdollBody : public SpatialNode {
   /// Turn to keep a heading (yaw, rad).
   void set_facing(float yaw) { facing = yaw; }
   /// The velocity (m/s, horizontal) a driving player wants the balance to walk at this tick.
-  void set_walk_velocity(const glm::vec3& v) { _v_des = v; }
+  void set_walk_velocity(const glm::vec3& v) {
+    assert(is_finite(v) && "the balance turns it into forces on the parts");
+    _v_des = v;
+  }
   /// How low the body crouches, 0 upright to 1 fully down.
   void set_crouch(float w) { _crouch_w = w; }
   float crouch_weight() const { return _crouch_w; }
@@ -858,6 +861,12 @@ class RagdollBody : public SpatialNode {
   /// The target rotation of angles e: Ry(y) * Rx(x) * Rz(z), after mirroring a left part.
   static glm::quat pose_quat(const glm::vec3& e, bool left);
 
+  /// What the motor control hands a part's physics: a force (N), a torque (N m), an impulse (N s)
+  /// or an angular impulse. Never a non-finite one: that would poison the solver for every body.
+  static void _apply_force(RigidBody* body, const glm::vec3& force);
+  static void _apply_torque(RigidBody* body, const glm::vec3& torque);
+  static void _apply_impulse(RigidBody* body, const glm::vec3& impulse);
+  static void _apply_torque_impulse(RigidBody* body, const glm::vec3& impulse);
   /// Reads every part's state (once per tick, before the steps that use it).
   void _read_parts();
   /// Puts on the worn gear (vest, helmet, belt, backpack, pumpkin head, pads).

@@ -39,6 +39,7 @@ float RagdollBody::_authority() const {
 }
 
 void RagdollBody::_upright_torque(int part, float w, float k, const glm::quat& goal, float b) {
+  assert(valid_part(part));
   RigidBody* body = parts[part];
   if (!body) return;
   const PartState& s = _ps[part];
@@ -49,7 +50,7 @@ void RagdollBody::_upright_torque(int part, float w, float k, const glm::quat& g
   glm::vec3 acc = (e * (w * w) - om * (2.0f * w)) * b;
   const float len = glm::length(acc);
   if (len > ACC_CAP) acc *= ACC_CAP / len;
-  body->apply_torque(acc * total_mass * k);
+  _apply_torque(body, acc * total_mass * k);
 }
 
 void RagdollBody::_balance(float dt, float height) {
@@ -106,7 +107,7 @@ void RagdollBody::_edge_brake(const BalanceFrame& f) {
   if (f.speed >= STILL_V) return;
   const float ahead = glm::dot(f.vh, f.fwd);
   if (ahead > DRIFT_V && _is_edge_drop(f.p, f.fwd, LOOK).edge)
-    parts[PELVIS]->apply_central_force(-f.fwd * ahead * total_mass * BRAKE * f.b);
+    _apply_force(parts[PELVIS], -f.fwd * ahead * total_mass * BRAKE * f.b);
 }
 
 void RagdollBody::_stance_and_turn(BalanceFrame& f) {
@@ -205,7 +206,7 @@ void RagdollBody::_hold_height(const BalanceFrame& f, float height) {
   const float a = clampf(
       PhysicsWorld::GRAVITY + HEIGHT_K * (target - height) - HEIGHT_D * (_ps[PELVIS].vel.y - ground_vy), 0.0f,
       HEIGHT_ACC_MAX);
-  parts[PELVIS]->apply_central_force(UP * (a * total_mass * f.b));
+  _apply_force(parts[PELVIS], UP * (a * total_mass * f.b));
 }
 
 void RagdollBody::_centre_over_feet(const BalanceFrame& f) {
@@ -228,7 +229,7 @@ void RagdollBody::_centre_over_feet(const BalanceFrame& f) {
   const float cap = total_mass * CAP_G;
   const float len = glm::length(force);
   if (len > cap) force *= cap / len;
-  parts[PELVIS]->apply_central_force(force);
+  _apply_force(parts[PELVIS], force);
 }
 
 void RagdollBody::_push_off_neighbours(const BalanceFrame& f) {
@@ -239,7 +240,7 @@ void RagdollBody::_push_off_neighbours(const BalanceFrame& f) {
     if (!o || o == this || o->state == State::DEAD || _ignores(o) || !o->parts[PELVIS]) continue;
     const glm::vec3 away = horizontal(f.p - o->_ps[PELVIS].pos);
     const float d = glm::length(away);
-    if (d > MIN_D && d < REACH) parts[PELVIS]->apply_central_force(away / d * ((REACH - d) * PUSH * f.b));
+    if (d > MIN_D && d < REACH) _apply_force(parts[PELVIS], away / d * ((REACH - d) * PUSH * f.b));
   }
 }
 
@@ -259,13 +260,13 @@ void RagdollBody::_push_off_player(const BalanceFrame& f) {
   const float d = glm::length(away);
   if (d <= MIN_D || d >= REACH) return;
   const glm::vec3 dir = away / d;
-  pelvis->apply_central_force(dir * ((REACH - d) * PUSH * f.b));
+  _apply_force(pelvis, dir * ((REACH - d) * PUSH * f.b));
   const glm::vec3 pv = horizontal(capsule->velocity());
   const float ps = glm::length(pv);
   if (d < CHECK_D && _bump_cooldown <= 0.0f && ps > CHECK_V && glm::dot(pv / ps, dir) > CHECK_AIM) {
     _bump_cooldown = CHECK_COOLDOWN;
-    pelvis->apply_central_impulse(dir * (ps * total_mass * PELVIS_IMPULSE));
-    if (parts[CHEST]) parts[CHEST]->apply_central_impulse(dir * (ps * total_mass * CHEST_IMPULSE));
+    _apply_impulse(pelvis, dir * (ps * total_mass * PELVIS_IMPULSE));
+    if (parts[CHEST]) _apply_impulse(parts[CHEST], dir * (ps * total_mass * CHEST_IMPULSE));
     if (ps > STAGGER_V && state == State::STAND) _enter(State::STAGGER);
   }
 }

@@ -52,7 +52,7 @@ void RagdollBody::_crawl(float dt) {
     _try_print(f.side, {h.pos.x, _ground_y, h.pos.z}, UP, f.dir, nullptr);
   // 12. Turn the spine toward the heading.
   constexpr float SPINE_TURN = 0.8f;  // N m per kg and unit of the heading's sine
-  if (f.has_sh) parts[CHEST]->apply_torque(UP * (glm::cross(f.sh, f.dir).y * total_mass * SPINE_TURN));
+  if (f.has_sh) _apply_torque(parts[CHEST], UP * (glm::cross(f.sh, f.dir).y * total_mass * SPINE_TURN));
 }
 
 bool RagdollBody::_crawl_face_down(CrawlFrame& f, float dt) {
@@ -69,15 +69,15 @@ bool RagdollBody::_crawl_face_down(CrawlFrame& f, float dt) {
   const float turn_sense = glm::dot(glm::cross(face, DOWN), f.spine);
   const glm::vec3 roll_axis = f.spine * (turn_sense < 0.0f ? -1.0f : 1.0f);
   if (down < (_crawling ? KEEP_DOWN : START_DOWN)) {
-    chest->apply_torque(roll_axis * (M * ROLL));
-    pelvis->apply_torque(roll_axis * (M * ROLL));
+    _apply_torque(chest, roll_axis * (M * ROLL));
+    _apply_torque(pelvis, roll_axis * (M * ROLL));
     _crawling = false;
     _reach_from = UNSET;
     return false;
   }
   _crawling = true;
-  chest->apply_torque(roll_axis * (M * KEEP_CHEST * (1.0f - down)));
-  pelvis->apply_torque(roll_axis * (M * KEEP_PELVIS * (1.0f - down)));
+  _apply_torque(chest, roll_axis * (M * KEEP_CHEST * (1.0f - down)));
+  _apply_torque(pelvis, roll_axis * (M * KEEP_PELVIS * (1.0f - down)));
   _crawl_t += dt;
   return true;
 }
@@ -172,16 +172,16 @@ void RagdollBody::_crawl_reach(CrawlFrame& f) {
   f.goal = glm::mix(goal, beside, smoothstep(BESIDE_FROM, BESIDE_BY, behind));
   if (_crawl_sweep > 0.0f) {
     const float chest_h = c.pos.y - _ground_y;
-    chest->apply_central_force(
-        UP * (M * SWEEP_LIFT * _crawl_sweep * (1.0f - smoothstep(LIFT_LOW, LIFT_HIGH, chest_h))));
+    _apply_force(chest,
+                 UP * (M * SWEEP_LIFT * _crawl_sweep * (1.0f - smoothstep(LIFT_LOW, LIFT_HIGH, chest_h))));
     const float x = c.basis.xform_inv(hand_pos - c.pos).x * s;  // outward from the body's side
     const float under = (1.0f - smoothstep(UNDER_FROM, UNDER_BY, x)) * _crawl_sweep;
     const glm::vec3 off_arm = -c.basis.y() * (s * M * ROLL_OFF * under);
-    chest->apply_torque(off_arm);
-    pelvis->apply_torque(off_arm * ROLL_OFF_PELVIS);
+    _apply_torque(chest, off_arm);
+    _apply_torque(pelvis, off_arm * ROLL_OFF_PELVIS);
     if (_crawl_sweep > FREE_ARM) _relax &= uint8_t(~relax_bit(f.side));  // full tone to free the arm
   }
-  chest->apply_central_force(UP * (M * CHEST_LIFT));
+  _apply_force(chest, UP * (M * CHEST_LIFT));
   f.lift = CRAWL_ARM_MASS * PhysicsWorld::GRAVITY * ARM_CARRY *
            (1.0f - smoothstep(CARRY_FADE_FROM, CARRY_FADE_BY, f.ph));
 }
@@ -200,9 +200,9 @@ void RagdollBody::_crawl_pull(CrawlFrame& f) {
   const float drift = glm::length(horizontal(f.hand_pos - _plant));
   const float pull = smoothstep(PULL_FROM, PULL_FULL, f.ph) * (1.0f - smoothstep(PULL_FADE, 1.0f, f.ph)) *
                      smoothstep(0.0f, HAUL_FADE, left) * (1.0f - smoothstep(SLIP_FROM, SLIP_BY, drift));
-  parts[CHEST]->apply_central_force((f.way * CRAWL_PULL + UP * CHEST_UP) * (M * MASS_SHARE * pull));
-  parts[PELVIS]->apply_central_force((f.way * (PELVIS_PULL * CRAWL_PULL) + UP * PELVIS_UP) *
-                                     (M * MASS_SHARE * pull));
+  _apply_force(parts[CHEST], (f.way * CRAWL_PULL + UP * CHEST_UP) * (M * MASS_SHARE * pull));
+  _apply_force(parts[PELVIS],
+               (f.way * (PELVIS_PULL * CRAWL_PULL) + UP * PELVIS_UP) * (M * MASS_SHARE * pull));
 }
 
 void RagdollBody::_crawl_hand_servo(const CrawlFrame& f) {
@@ -213,6 +213,6 @@ void RagdollBody::_crawl_hand_servo(const CrawlFrame& f) {
   const float cap = f.reaching ? CRAWL_REACH_F : PULL_CAP;
   const float len = glm::length(force);
   if (len > cap) force *= cap / len;
-  parts[f.hand]->apply_central_force(force + UP * f.lift);
-  if (f.reaching) parts[CHEST]->apply_central_force(-horizontal(force));
+  _apply_force(parts[f.hand], force + UP * f.lift);
+  if (f.reaching) _apply_force(parts[CHEST], -horizontal(force));
 }

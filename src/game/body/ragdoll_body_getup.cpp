@@ -81,8 +81,8 @@ void RagdollBody::_getup(float dt, float height) {
     balance = 0.0f;
     const glm::vec3 spine = safe_normalized(c.pos - _ps[PELVIS].pos, UP);
     const glm::vec3 torque = spine * (_roll_dir * total_mass * 1.6f);
-    if (parts[CHEST]) parts[CHEST]->apply_torque(torque);
-    if (parts[PELVIS]) parts[PELVIS]->apply_torque(torque);
+    if (parts[CHEST]) _apply_torque(parts[CHEST], torque);
+    if (parts[PELVIS]) _apply_torque(parts[PELVIS], torque);
     if (glm::dot(-c.basis.z(), DOWN) > 0.55f || _getup_t > 1.6f) _next_getup(GetupPhase::ALL_FOURS);
     return;
   }
@@ -95,7 +95,7 @@ void RagdollBody::_getup(float dt, float height) {
     _getup_hold(CHEST, lerpf(_getup_from + 0.42f, kn[1], k) + 0.3f * up, lerpf(kn[3] * k, 0.1f, up), 0.35f);
     if (phase == GetupPhase::AID_DOWN) {
       for (int p : {int(PELVIS), int(CHEST)})
-        if (parts[p]) parts[p]->apply_central_force(-horizontal(_ps[p].vel) * total_mass * 2.0f);
+        if (parts[p]) _apply_force(parts[p], -horizontal(_ps[p].vel) * total_mass * 2.0f);
       if (_getup_t > 1.0f) _next_getup(GetupPhase::AID_KNEEL);
     } else if (phase == GetupPhase::AID_TURN) {
       _base_pose = &POSE_KNEEL;
@@ -153,6 +153,7 @@ void RagdollBody::_getup(float dt, float height) {
 
 void RagdollBody::_getup_hold(int part, float height, float pitch, float share, std::span<const int> supports,
                               int back, int back2) {
+  assert(valid_part(part));
   RigidBody* body = parts[part];
   if (!body) return;
   const PartState& s = _ps[part];
@@ -163,7 +164,7 @@ void RagdollBody::_getup_hold(int part, float height, float pitch, float share, 
   const glm::quat goal = glm::angleAxis(facing, UP) * glm::angleAxis(-pitch, glm::vec3(1, 0, 0));
   const glm::vec3 e = _quat_to_vec(goal * glm::inverse(s.rot));
   const glm::vec3 torque = capped(e * 49.0f - s.ang_vel * 14.0f, 200.0f) * (total_mass * 0.06f);
-  body->apply_torque(torque);
+  _apply_torque(body, torque);
 
   // Lift toward the goal height above the ground.
   const float h = s.pos.y - _ground_y;
@@ -171,30 +172,30 @@ void RagdollBody::_getup_hold(int part, float height, float pitch, float share, 
                          0.0f, lift.lift_max);
   const glm::vec3 f = UP * (a * total_mass * share);
   if (!routed) {
-    body->apply_central_force(f);
+    _apply_force(body, f);
     return;
   }
 
   // The attitude pushes against the back body (the thighs or the pelvis).
   const glm::vec3 tilt(torque.x, 0.0f, torque.z);
   if (back2 >= 0) {
-    if (parts[back]) parts[back]->apply_torque(-0.5f * tilt);
-    if (parts[back2]) parts[back2]->apply_torque(-0.5f * tilt);
+    if (parts[back]) _apply_torque(parts[back], -0.5f * tilt);
+    if (parts[back2]) _apply_torque(parts[back2], -0.5f * tilt);
   } else if (parts[back]) {
-    parts[back]->apply_torque(-tilt);
+    _apply_torque(parts[back], -tilt);
   }
   // The lift is carried by the planted supports.
   const int n = _planted(supports);
   if (n > 0) {
-    body->apply_central_force(f);
+    _apply_force(body, f);
     const glm::vec3 each = -f / float(n);
     for (int p : supports)
-      if (parts[p] && _planted(std::span<const int>(&p, 1)) == 1) parts[p]->apply_central_force(each);
+      if (parts[p] && _planted(std::span<const int>(&p, 1)) == 1) _apply_force(parts[p], each);
   } else if (back2 < 0) {
-    body->apply_central_force(f);  // lifts the part off its back body
-    if (parts[back]) parts[back]->apply_central_force(-f);
+    _apply_force(body, f);  // lifts the part off its back body
+    if (parts[back]) _apply_force(parts[back], -f);
   } else {
-    body->apply_central_force(f * _tune().free);
+    _apply_force(body, f * _tune().free);
   }
 }
 
@@ -222,8 +223,8 @@ void RagdollBody::_lunge_foot(const glm::vec3& pelvis) {
   goal.y = _ground_y + 0.04f + (_getup_t < 0.3f ? 0.18f : 0.0f);  // clears the floor first
   const PartState& s = _ps[R_FOOT];
   const glm::vec3 f = capped((goal - s.pos) * 120.0f - s.vel * 14.0f, 320.0f);
-  foot->apply_central_force(f);
-  if (parts[PELVIS]) parts[PELVIS]->apply_central_force(-0.5f * horizontal(f));
+  _apply_force(foot, f);
+  if (parts[PELVIS]) _apply_force(parts[PELVIS], -0.5f * horizontal(f));
 }
 
 void RagdollBody::_plant_hands(const glm::vec3& chest, float ahead) {
@@ -237,6 +238,6 @@ void RagdollBody::_plant_hands(const glm::vec3& chest, float ahead) {
     glm::vec3 goal = chest + c.basis.xform(shoulder_local) + fwd * ahead;
     goal.y = _ground_y + 0.05f;
     const PartState& h = _ps[hand];
-    parts[hand]->apply_central_force(capped((goal - h.pos) * 80.0f - h.vel * 12.0f, 220.0f));
+    _apply_force(parts[hand], capped((goal - h.pos) * 80.0f - h.vel * 12.0f, 220.0f));
   }
 }

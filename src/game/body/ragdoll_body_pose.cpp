@@ -155,6 +155,7 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
 }
 
 RagdollBody::PosePart RagdollBody::pose_part(int part) {
+  assert(valid_part(part));
   const Tissue key = TISSUE_OF[part];
   const bool left = is_left(part);
   return {.part = part,
@@ -166,6 +167,7 @@ RagdollBody::PosePart RagdollBody::pose_part(int part) {
 }
 
 glm::vec3 RagdollBody::_compose_part(int part) {
+  assert(valid_part(part));
   const PosePart p = pose_part(part);
   glm::vec3 e = _layer_base(p);
   _layer_replacements(p, e);

@@ -67,8 +67,8 @@ void RagdollBody::_tumble_or_brace(float dt) {
     _tumble_t = std::max(0.0f, _tumble_t - dt);
     _base_pose = &POSE_ROLL;
     const glm::vec3 axis = safe_normalized(glm::cross(_fall_dir, UP), glm::vec3(1, 0, 0));
-    parts[CHEST]->apply_torque(axis * total_mass * TUMBLE_CHEST);
-    parts[PELVIS]->apply_torque(axis * total_mass * TUMBLE_PELVIS);
+    _apply_torque(parts[CHEST], axis * total_mass * TUMBLE_CHEST);
+    _apply_torque(parts[PELVIS], axis * total_mass * TUMBLE_PELVIS);
   } else {
     _brace();
     if (_base_pose == &POSE_ROLL) _base_pose = &POSE_BRACE;

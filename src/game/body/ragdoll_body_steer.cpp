@@ -163,7 +163,7 @@ void RagdollBody::_steer_off_drops(const SteerFrame& f) {
     _settle_t = STOP_SETTLE;
     const float on = glm::dot(f.vh, vd);
     if (on > SLIDING_V && parts[PELVIS])
-      parts[PELVIS]->apply_central_force(-vd * on * total_mass * STOP_BRAKE * _authority());
+      _apply_force(parts[PELVIS], -vd * on * total_mass * STOP_BRAKE * _authority());
   }
 }
 
