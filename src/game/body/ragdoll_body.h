@@ -15,6 +15,7 @@
 
 #include "game/body/belt.h"
 #include "game/body/by_side.h"
+#include "game/body/crawl_stroke.h"
 #include "game/body/foot_step.h"
 #include "game/body/gear.h"
 #include "game/body/getup_tune.h"
@@ -361,8 +362,7 @@ class RagdollBody : public SpatialNode {
   static constexpr float LIMP_FULL = 0.35f, LIMP_DIP = 0.1f, LIMP_TORSO_K = 2.2f;
   static constexpr float IDLE_HIP_SHIFT = 0.05f, IDLE_HIP_DROP = 0.07f;
   // The crawl.
-  static constexpr float CRAWL_PULL = 8.0f, CRAWL_RATE = 1.2f, CRAWL_HOLD = 0.7f, CRAWL_ARM_MASS = 4.0f;
-  static constexpr float CRAWL_REACH_F = 120.0f, CRAWL_TURN = 0.6f, CRAWL_AHEAD = 0.25f, CRAWL_GAIN = 0.15f;
+  // The crawl's tuning is its stroke's (`CrawlStroke::TUNING`).
   // Idle.
   static constexpr float IDLE_LOOK_YAW = 0.7f;
 
@@ -537,7 +537,9 @@ class RagdollBody : public SpatialNode {
   /// Each foot's step: where it stands or is carried to.
   const BySide<FootStep>& feet() const { return _feet; }
   /// s the crawl has lasted.
-  float crawl_time() const { return _crawl_t; }
+  float crawl_time() const { return _stroke.time(); }
+  /// The crawl's arm stroke.
+  const CrawlStroke& crawl() const { return _stroke; }
 
   // ---------------------------------------------------------------- hooks (neutral here)
   /// The watched target's eye point.
@@ -673,8 +675,8 @@ class RagdollBody : public SpatialNode {
   /// Starts the state's clock again (a get-up phase that starts over).
   void _restart_state_clock() { state_time = 0.0f; }
   /// Whether the body crawls this tick.
-  bool crawling() const { return _crawling; }
-  void _stop_crawling() { _crawling = false; }
+  bool crawling() const { return _stroke.crawling(); }
+  void _stop_crawling() { _stroke.stop(); }
   /// Where a crawl heads, `UNSET` for wherever the body's heading hook says.
   void _aim_crawl(const glm::vec3& goal) { _crawl_goal = goal; }
   /// Whether the lying body rests face down.
@@ -1023,7 +1025,7 @@ class RagdollBody : public SpatialNode {
   float _alert = 0.0f;     ///< how alarmed the body is: 0 calm, rising with threats
   glm::vec3 _v_des{0.0f};
   float _noise_t = 0.0f;  ///< the body's running clock (s) that drives its oscillations
-  bool _crawling = false, _sit_fire = false;
+  bool _sit_fire = false;
   glm::vec3 _fall_dir{0, 0, -1};
   bool _fall_back = false;
   float _tumble_t = 0.0f;  ///< s since the fall began
@@ -1093,13 +1095,8 @@ class RagdollBody : public SpatialNode {
   float _getup_from = 0.0f, _getup_from_chest = 0.0f;
   float _roll_dir = 1.0f;
   PoseTable _getup_arms;
-  float _crawl_t = 0.0f;
-  Side _crawl_side = Side::R;
-  /// The crawl stroke's phase 0..1, s the reach has been held for, the working arm's sweep
-  /// weight 0..1, and the m the pull may haul.
-  float _crawl_ph = 0.0f, _crawl_hold = 0.0f, _crawl_sweep = 0.0f, _haul = 0.0f;
-  /// Where the reaching hand started, where the shoulder stood at the plant, the planted hand.
-  glm::vec3 _reach_from = UNSET, _haul_from{0.0f}, _plant{0.0f};
+  /// The crawl's arm stroke: started, run and stopped by the crawl step and `_stop_crawling`.
+  CrawlStroke _stroke;
   // Motor control: idle.
   /// The idle stance's weight 0..1, the side (+1, -1) the weight goes to, the shift now and the s
   /// to the next shift.

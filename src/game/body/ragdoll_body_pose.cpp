@@ -229,9 +229,9 @@ void RagdollBody::_layer_replacements(const PosePart& p, glm::vec3& e) const {
 void RagdollBody::_layer_state_motion(const PosePart& p, glm::vec3& e) const {
   if (state == State::STAGGER)
     _stagger_flail(p, e);
-  else if (state == State::DOWN && _crawling)
+  else if (state == State::DOWN && _stroke.crawling())
     _crawl_arms(p, e);
-  else if (state == State::DOWN && conscious && !_crawling && !_sit_fire)
+  else if (state == State::DOWN && conscious && !_stroke.crawling() && !_sit_fire)
     _writhe(p, e);
 }
 
@@ -261,13 +261,13 @@ void RagdollBody::_crawl_arms(const PosePart& p, glm::vec3& e) const {
   constexpr float PULL_FROM = 0.4f;  // stroke phase at which the pull starts
   constexpr glm::vec3 SWEEP_UPPERARM{0.4f, 0, 0.5f}, SWEEP_FOREARM{2.3f, 0, 0};
   if (p.key != Tissue::UPPERARM && p.key != Tissue::FOREARM) return;
-  const bool working = p.side == _crawl_side;
-  const float pk = working ? smoothstep(PULL_FROM, 1.0f, _crawl_ph) : 1.0f;
+  const bool working = p.side == _stroke.side();
+  const float pk = working ? smoothstep(PULL_FROM, 1.0f, _stroke.phase()) : 1.0f;
   if (p.key == Tissue::UPPERARM) e.x = lerpf(UPPERARM_REACH, UPPERARM_PULLED, pk);
   if (p.key == Tissue::FOREARM) e.x = lerpf(FOREARM_REACH, FOREARM_PULLED, pk);
-  if (working && _crawl_sweep > 0.0f) {
+  if (working && _stroke.sweep() > 0.0f) {
     const glm::vec3 sweep = p.key == Tissue::UPPERARM ? SWEEP_UPPERARM : SWEEP_FOREARM;
-    e = lerp3(e, sweep, _crawl_sweep);
+    e = lerp3(e, sweep, _stroke.sweep());
   }
 }
 
@@ -543,7 +543,7 @@ void RagdollBody::_layer_drag(const PosePart& p, glm::vec3& e) const {
 glm::vec2 RagdollBody::_look_target() {
   // The look ignores a threat this far away (m) from an unalarmed body, and anything behind it.
   constexpr float UNALARMED_RANGE = 7.0f, BEHIND_YAW = 2.2f, MAX_YAW = 1.1f, MAX_PITCH = 0.6f;
-  if (state == State::DEAD || state == State::FALLING || _crawling) return glm::vec2(0.0f);
+  if (state == State::DEAD || state == State::FALLING || _stroke.crawling()) return glm::vec2(0.0f);
   const bool glancing = _glance_t > 0.0f && _glance_at != glm::vec3(0.0f);
   std::optional<glm::vec3> point;
   if (glancing)

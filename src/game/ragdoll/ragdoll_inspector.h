@@ -52,7 +52,6 @@ class RagdollInspector {
   static RagdollBody::GetupPhase& getup_phase(RagdollBody& body) { return body._getup_phase; }
   static float& getup_t(RagdollBody& body) { return body._getup_t; }
   static float& roll_dir(RagdollBody& body) { return body._roll_dir; }
-  static Side& crawl_side(RagdollBody& body) { return body._crawl_side; }
   // Balance, stepping and steering.
   static bool& running(RagdollBody& body) { return body._running; }
   static float& hip_yaw(RagdollBody& body) { return body._hip_yaw; }

@@ -658,7 +658,7 @@ TEST(BalanceSim, ACrawlerWithOneHandWorksTheOtherAndWithNoneLiesStill) {
     float down = 1.0f;
     for (int t = 0; t < 8 * 120; ++t) {
       w.scene.step();
-      left_worked = left_worked || (b->crawling() && RagdollInspector::crawl_side(*b) == Side::L);
+      left_worked = left_worked || (b->crawling() && b->crawl().side() == Side::L);
       down =
           std::min(down, glm::dot(-b->parts[RagdollBody::CHEST]->global_transform().basis.z(), {0, -1, 0}));
     }
