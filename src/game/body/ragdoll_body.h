@@ -18,6 +18,7 @@
 #include "game/body/crawl_stroke.h"
 #include "game/body/foot_step.h"
 #include "game/body/gear.h"
+#include "game/body/get_up.h"
 #include "game/body/getup_tune.h"
 #include "game/body/outfit.h"
 #include "game/body/pose_table.h"
@@ -66,9 +67,8 @@ class RagdollBody : public SpatialNode {
   enum class State { STAND, STAGGER, FALLING, DOWN, GETUP, DEAD };
   enum class Personality { COWARD, AGGRESSIVE, CURIOUS };
   enum class PartShape { BOX, CAPSULE, SPHERE };
-  /// The phases of the get-up machine. The AID_ phases kneel the body beside a casualty or a gun
-  /// on the floor (down, hold the kneel, turn to rise); NONE outside a get-up.
-  enum class GetupPhase { NONE, ROLL, ALL_FOURS, KNEEL, LUNGE, RISE, AID_DOWN, AID_KNEEL, AID_TURN };
+  /// The phases of the get-up machine (see `GetUp`).
+  using GetupPhase = GetUp::Phase;
   static constexpr bool is_aid(GetupPhase p) {
     return p == GetupPhase::AID_DOWN || p == GetupPhase::AID_KNEEL || p == GetupPhase::AID_TURN;
   }
@@ -530,8 +530,10 @@ class RagdollBody : public SpatialNode {
   /// Whether a shove runs.
   bool shoving() const { return _shoving_t > 0.0f; }
   /// The get-up's phase and the s it has lasted.
-  GetupPhase getup_phase() const { return _getup_phase; }
-  float getup_time() const { return _getup_t; }
+  GetupPhase getup_phase() const { return _rise.phase(); }
+  float getup_time() const { return _rise.time(); }
+  /// The get-up as it stands.
+  const GetUp& rise() const { return _rise; }
   /// Whether the fall went over backwards.
   bool fell_back() const { return _fall_back; }
   /// Each foot's step: where it stands or is carried to.
@@ -1030,8 +1032,6 @@ class RagdollBody : public SpatialNode {
   bool _fall_back = false;
   float _tumble_t = 0.0f;  ///< s since the fall began
   LieSide _lie = LieSide::NONE;
-  GetupPhase _getup_phase = GetupPhase::NONE;
-  float _getup_t = 0.0f;
   bool _instant_death = false;
   glm::vec3 _crawl_goal = UNSET;
 
@@ -1092,9 +1092,8 @@ class RagdollBody : public SpatialNode {
   std::array<glm::quat, PART_COUNT> _mj_q;  ///< each listed body's orientation this update
   std::array<float, PART_COUNT> _last_limit;
   // Motor control: falls and get-up.
-  float _getup_from = 0.0f, _getup_from_chest = 0.0f;
-  float _roll_dir = 1.0f;
-  PoseTable _getup_arms;
+  /// The get-up: started and moved on by `_next_getup`, run by `_getup`.
+  GetUp _rise;
   /// The crawl's arm stroke: started, run and stopped by the crawl step and `_stop_crawling`.
   CrawlStroke _stroke;
   // Motor control: idle.

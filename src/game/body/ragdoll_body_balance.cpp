@@ -163,7 +163,7 @@ void RagdollBody::_attitude_goals(BalanceFrame& f) {
   f.roll += _idle_shift * IDLE_HIP_DROP;
   float lean = smoothstep(WALK_SPEED, RUN_SPEED, f.speed) * RUN_LEAN;
   if (state == State::GETUP)
-    lean = GETUP_LEAN * (1.0f - smoothstep(GETUP_STRAIGHT_FROM, GETUP_STRAIGHT_BY, _getup_t));
+    lean = GETUP_LEAN * (1.0f - smoothstep(GETUP_STRAIGHT_FROM, GETUP_STRAIGHT_BY, _rise.time()));
   lean = lerpf(lean, DRAG_LEAN, _drag_w);
   if (_shoving_t > 0.0f) {
     // The body leans back into the wind-up and throws its weight forward into the push.
@@ -195,7 +195,7 @@ void RagdollBody::_hold_height(const BalanceFrame& f, float height) {
   float target = STAND_HEIGHT - DUCK * std::max(_fw, CROUCH_SHARE * _crouch_w) -
                  LIMP_DIP * _limp_amt * _on_bad_leg - (_running ? RUN_HIP_DROP : 0.0f);
   if (state == State::GETUP)
-    target = lerpf(_getup_from, STAND_HEIGHT, smoothstep(0.0f, GETUP_RISE_BY, _getup_t));
+    target = lerpf(_rise.from(), STAND_HEIGHT, smoothstep(0.0f, GETUP_RISE_BY, _rise.time()));
   // The damping lets the pelvis rise as fast as the ground under it rises: damping that rise
   // against still air would let a body running up a ramp sink under the fall height. (Going down,
   // the damping against still air is what keeps it from dropping onto the flat at the foot.)

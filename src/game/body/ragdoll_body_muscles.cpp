@@ -63,7 +63,7 @@ void RagdollBody::_muscles(float dt) {
   const int clutch_forearm = clutch_hand >= 0 ? clutch_hand - 2 : -1;  // hands follow their forearms by two
   const int gun_upperarm = !_soft_shoulder ? -1 : *_soft_shoulder == Side::L ? L_UPPERARM : R_UPPERARM;
   const int gun_forearm = gun_upperarm >= 0 ? gun_upperarm + 2 : -1;
-  const bool soft_arms = _drag_w > 0.5f || (state == State::GETUP && _getup_phase == GetupPhase::AID_KNEEL);
+  const bool soft_arms = _drag_w > 0.5f || (state == State::GETUP && _rise.phase() == GetupPhase::AID_KNEEL);
   const int crawl_upperarm = _stroke.crawling() && _stroke.phase() < 0.4f && _stroke.sweep() > 0.0f
                                  ? (_stroke.side() == Side::L ? L_UPPERARM : R_UPPERARM)
                                  : -1;

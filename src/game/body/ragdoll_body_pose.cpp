@@ -135,11 +135,11 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
   }
   f.upright = upright;
   if (state == State::GETUP) {
-    if (_getup_phase == GetupPhase::LUNGE)
+    if (_rise.phase() == GetupPhase::LUNGE)
       f.getup = GetupMotion::LUNGE;
-    else if (_getup_phase == GetupPhase::RISE)
+    else if (_rise.phase() == GetupPhase::RISE)
       f.getup = GetupMotion::RISE;
-    else if (_getup_phase == GetupPhase::ROLL)
+    else if (_rise.phase() == GetupPhase::ROLL)
       f.getup = GetupMotion::ROLL;
   }
   f.writhe_a = _lie == LieSide::SIDE ? WRITHE_SIDE : WRITHE;
@@ -211,14 +211,14 @@ void RagdollBody::_layer_replacements(const PosePart& p, glm::vec3& e) const {
   if (_cf.getup == GetupMotion::LUNGE) {
     e = lunge_value();
   } else if (_cf.getup == GetupMotion::RISE) {
-    e = lerp3(lunge_value(), POSE_STAND.at(key), smoothstep(0.0f, RISE_T, _getup_t));
+    e = lerp3(lunge_value(), POSE_STAND.at(key), smoothstep(0.0f, RISE_T, _rise.time()));
   } else if (_cf.getup == GetupMotion::ROLL && p.arm) {
-    const bool top = (_roll_dir > 0.0f) == p.left;
+    const bool top = (_rise.roll_dir() > 0.0f) == p.left;
     if (key == Tissue::UPPERARM) e = top ? TOP_UPPERARM : UNDER_UPPERARM;
     if (key == Tissue::FOREARM) e = top ? TOP_FOREARM : UNDER_FOREARM;
     if (key == Tissue::HAND) e = top ? TOP_HAND : UNDER_HAND;
-  } else if (state == State::GETUP && _getup_arms.has(key)) {
-    e = _getup_arms.at(key);
+  } else if (state == State::GETUP && _rise.arms().has(key)) {
+    e = _rise.arms().at(key);
   } else if (p.left && _base_pose == &POSE_LIE_BACK && POSE_LIE_BACK_LEFT.has(key)) {
     e = POSE_LIE_BACK_LEFT.at(key);
   } else if (p.left && _base_pose == &POSE_SIT_FIRE && POSE_SIT_FIRE_LEFT.has(key)) {

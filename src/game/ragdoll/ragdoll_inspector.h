@@ -49,9 +49,9 @@ class RagdollInspector {
   static glm::vec3& fall_dir(RagdollBody& body) { return body._fall_dir; }
   static float& tumble_t(RagdollBody& body) { return body._tumble_t; }
   static glm::vec3& ground_normal(RagdollBody& body) { return body._ground_normal; }
-  static RagdollBody::GetupPhase& getup_phase(RagdollBody& body) { return body._getup_phase; }
-  static float& getup_t(RagdollBody& body) { return body._getup_t; }
-  static float& roll_dir(RagdollBody& body) { return body._roll_dir; }
+  static RagdollBody::GetupPhase& getup_phase(RagdollBody& body) { return body._rise._getup_phase; }
+  static float& getup_t(RagdollBody& body) { return body._rise._getup_t; }
+  static float& roll_dir(RagdollBody& body) { return body._rise._roll_dir; }
   // Balance, stepping and steering.
   static bool& running(RagdollBody& body) { return body._running; }
   static float& hip_yaw(RagdollBody& body) { return body._hip_yaw; }
