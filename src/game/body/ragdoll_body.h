@@ -40,10 +40,16 @@ class MeshInstance3D;
 class RigidBody;
 
 /// The physical humanoid at the base of the ragdoll chain: sixteen rigid parts on fifteen
-/// motorised joints, the body's constant tables, every field that motor control, physiology and
-/// behaviour share, the construction, the looks, the log tag, the body queries and the hooks
-/// through which higher layers change the motor control. It has no tick of its own: the driver
-/// builds it when it enters the scene and calls its motor-control steps every physics tick.
+/// motorised joints, the body's constant tables, the construction, the looks, the log tag, the
+/// body queries and the hooks through which higher layers change the motor control. It has no
+/// tick of its own: the driver builds it when it enters the scene and calls its motor-control
+/// steps every physics tick.
+///
+/// Who writes what: the body's working state is private. Other layers and subsystems change it
+/// through the intent calls (the walk asked, the outfit, the driver's per-state calls, what a
+/// blow or a wound does) and read it through const calls or the per-tick snapshot `_ps`. The
+/// fields still public are read by name across the layers; the motor control writes them, and
+/// the physiology the health side. Tests and the probe set up the rest through `RagdollInspector`.
 ///
 /// Frames: in the build frame the body stands with +Y up, faces -Z and has its right side at +X;
 /// right-side data is authored once and mirrored for the left.
@@ -881,8 +887,9 @@ class RagdollBody : public SpatialNode {
                         const Transform3D& local);
 
   // ================================================================ data
-  // What other layers still read by name; the rest of the body's state is private below.
-  // Structure (written by _build).
+  // What other layers still read by name (written by the body, the health side by the
+  // physiology); the rest of the body's state is private below.
+  // Structure (written by _build; a torn joint goes through `_drop_joint`).
   std::array<RigidBody*, PART_COUNT> parts{};   // children of this node
   std::array<Joint6DOF*, PART_COUNT> joints{};  // null for the pelvis and for a severed joint
   std::array<float, PART_COUNT> omega{};

@@ -64,6 +64,8 @@ class RagdollInspector {
   static BySide<bool>& wall_touch(RagdollBody& body) { return body._wall_touch; }
   static float& stuck_t(RagdollBody& body) { return body._stuck_t; }
   // The muscles and the arms a gun or a drag lets hang.
+  static std::array<glm::quat, RagdollBody::PART_COUNT>& targets(RagdollBody& body) { return body.targets; }
+  static std::array<Joint6DOF*, RagdollBody::PART_COUNT>& joints(RagdollBody& body) { return body.joints; }
   static int mj_count(const RagdollBody& body) { return body._mj_count; }
   static float last_limit(const RagdollBody& body, int part) {
     return body._last_limit[RagdollBody::checked(part)];

@@ -281,7 +281,7 @@ TEST(BalanceSim, TurnsOnTheSpotWithAlternatingTurnSteps) {
     const int seed = run.seed;
     const float yaw = run.yaw;
     const glm::vec3 start = pelvis(b);
-    b->facing = wrap_angle(yaw + (seed % 2 ? 1.0f : -1.0f) * kPi / 2.0f);
+    b->set_facing(wrap_angle(yaw + (seed % 2 ? 1.0f : -1.0f) * kPi / 2.0f));
     StepLog log;
     bool fell = false;
     int squared = -1;
@@ -604,7 +604,7 @@ TEST(BalanceSim, HipsAndChestLeadTheFeetByTheirAllowance) {
     const glm::vec3 fwd = glm::cross(glm::vec3(0, 1, 0), stance);
     const float stance_yaw = std::atan2(-fwd.x, -fwd.z);
     RagdollInspector::twist_max(*b) = c.twist_max;
-    b->facing = stance_yaw + 0.4f;
+    b->set_facing(stance_yaw + 0.4f);
     w.scene.step();
     EXPECT_NEAR(wrap_angle(RagdollInspector::hip_yaw(*b) - stance_yaw), c.hips, 2e-3f);
     EXPECT_NEAR(RagdollInspector::twist(*b), c.twist, 2e-3f);
@@ -732,7 +732,7 @@ TEST(BalanceSim, ADyingBodyKeepsItsHandOnTheWoundWhileStrengthLasts) {
     ASSERT_TRUE(b->clutch().active());
     b->state = S::DEAD;
     RagdollInspector::instant_death(*b) = c.instant;
-    b->strength = c.strength;
+    RagdollInspector::strength(*b) = c.strength;
     b->_update_clutch(DT);
     EXPECT_EQ(b->clutch().active(), c.keeps) << c.instant << " " << c.strength;
   }

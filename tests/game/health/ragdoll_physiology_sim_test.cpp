@@ -285,7 +285,7 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
 
     // Death is final: a second death changes and logs nothing.
     b->death_cause = Cause::TRAUMA;
-    b->strength = 0.42f;
+    RagdollInspector::strength(*b) = 0.42f;
     b->_die(R::HEAD);
     EXPECT_EQ(b->instant_death(), c.instant);
     EXPECT_FLOAT_EQ(b->strength, 0.42f);

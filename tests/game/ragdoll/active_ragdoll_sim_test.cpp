@@ -185,10 +185,10 @@ TEST(ActiveRagdollSim, ReducedBodiesGiveTheHeavyStepsTheSummedTime) {
   EXPECT_NEAR(most_fainted, float(2 * Scene::TICK), 1e-6f);
 
   fainted->blood = RagdollPhysiology::BLOOD_MAX;
-  fainted->conscious = true;  // wakes at once
+  RagdollInspector::conscious(*fainted) = true;  // wakes at once
   s.scene.step();
   EXPECT_EQ(fainted->physics_lod, 0);
-  far_idle->stun = 0.3f;
+  RagdollInspector::stun(*far_idle) = 0.3f;
   s.scene.step();
   EXPECT_EQ(far_idle->physics_lod, 0);
 }

@@ -31,6 +31,7 @@
 #include "game/player/player.h"
 #include "game/player/workbench.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "game/shell/game_views.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
@@ -669,7 +670,8 @@ TEST_F(MenuTest, ACrawlThatStallsFaintsOrRunsLongRestartsBehindTheCover) {
        // The check compares the chest every 8 s; the first window may still hold the crawl
        // it made just before being held, so the stall is certain by the second.
        Menu::BackdropWhy::STALLED, 2 * Menu::STALL_T + 0.2},
-      {"fainted", [](ActiveRagdoll* z, Scene&) { z->shock = 1.0f; }, Menu::BackdropWhy::FAINTED, 0.2},
+      {"fainted", [](ActiveRagdoll* z, Scene&) { RagdollInspector::shock(*z) = 1.0f; },
+       Menu::BackdropWhy::FAINTED, 0.2},
       {"dead", [](ActiveRagdoll* z, Scene&) { z->_die(); }, Menu::BackdropWhy::DEAD, 0.2},
       // Put back 8 m whenever it is 10 m down the lane, it never reaches the lane's end.
       {"crawling on",
