@@ -39,7 +39,7 @@ struct FightArena {
       const int team = i < per_team ? 0 : 1;
       const float x = (float(i % per_team) - 0.5f * float(per_team - 1)) * FIGHTER_GAP;
       auto f = std::make_unique<BladeZemro>();
-      f->team = team;
+      f->set_team(team);
       f->set_position({x, 0.0f, team == 0 ? LINE_GAP * 0.5f : -LINE_GAP * 0.5f});
       f->view_yaw = team == 0 ? 0.0f : 3.14159265f;
       f->set_rotation({0.0f, f->view_yaw, 0.0f});

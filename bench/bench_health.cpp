@@ -38,7 +38,7 @@ struct PartLook {
 PartLook look_of(int part, bool vest) {
   Scene scene;
   auto r = std::make_unique<ActiveRagdoll>();
-  r->vest = vest;
+  r->set_outfit({.vest = vest});
   ActiveRagdoll* body = scene.root()->add_child(std::move(r));
   scene.step();
   PartLook look;

@@ -25,13 +25,8 @@
 
 namespace {
 
-struct Outfit {
-  bool vest, vest_new, helmet, helmet_new;
-  Belt belt;
-  bool backpack, pads, pumpkin;
-};
 // Left to right as the camera sees them.
-constexpr Outfit OUTFITS[] = {
+const Outfit OUTFITS[] = {
     {true, false, true, false, Belt::NONE, false, false, false},   // model vest and helmet
     {true, false, true, false, Belt::FULL, true, true, false},     // the same with belt, backpack, pads
     {false, false, false, false, Belt::NONE, false, false, true},  // pumpkin head
@@ -66,10 +61,9 @@ void build(Scene& scene) {
   for (int i = 0; i < n; ++i) {
     const Outfit& o = OUTFITS[i];
     auto body = std::make_unique<ActiveRagdoll>();
-    body->vest = o.vest, body->vest_new = o.vest_new, body->helmet = o.helmet,
-    body->helmet_new = o.helmet_new;
-    body->belt = o.belt, body->backpack = o.backpack, body->pads = o.pads, body->pumpkin = o.pumpkin;
-    if (o.pumpkin) body->shirt_override = PumpkinZemro::SHIRT;
+    Outfit worn = o;
+    if (o.pumpkin) worn.shirt_override = PumpkinZemro::SHIRT;
+    body->set_outfit(worn);
     body->set_position({(float(i) - float(n - 1) * 0.5f) * 0.9f, 0.0f, 14.0f});
     body->set_rotation({0, i % 2 ? 0.5f : -0.35f, 0});  // turned a little to show front and side
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));

@@ -16,8 +16,8 @@ using K = BodyFields::Kind;
 using F = BodyFields::Field;
 
 // The table reaches every field through a function of the body: `member` for a field the body
-// shows; `steering`, `vitals` and the named functions below for what it keeps to itself, reached
-// through the inspector.
+// shows; `inspected`, `steering`, `vitals` and the named functions below for what it keeps to
+// itself, reached through the inspector.
 template <auto M>
 auto& member(ActiveRagdoll& b) {
   return b.*M;
@@ -32,6 +32,10 @@ auto& vitals(ActiveRagdoll& b) {
 }
 BySide<float>& sole_wet(ActiveRagdoll& b) {
   return RagdollInspector::sole_wet(b);
+}
+template <auto F>
+auto& inspected(ActiveRagdoll& b) {
+  return F(b);
 }
 
 F number(const char* name, float& (*m)(ActiveRagdoll&), float lo, float hi) {
@@ -83,27 +87,27 @@ const std::vector<BodyFields::Field>& BodyFields::table() {
       number("_goal_speed", &steering<&Steering::_goal_speed>, 0.0f, ANY),
       number("_goal_stop", &steering<&Steering::_goal_stop>, 0.0f, ANY),
       flag("_has_goal", &steering<&Steering::_has_goal>),
-      flag("walk_enabled", &member<&ActiveRagdoll::walk_enabled>),
-      number("facing", &member<&ActiveRagdoll::facing>, -ANY, ANY),
-      number("_crouch_w", &member<&ActiveRagdoll::_crouch_w>, 0.0f, 1.0f),
-      number("_hands_w", &member<&ActiveRagdoll::_hands_w>, 0.0f, 1.0f),
-      number("_lean", &member<&ActiveRagdoll::_lean>, -1.0f, 1.0f),
-      number("_drag_w", &member<&ActiveRagdoll::_drag_w>, 0.0f, 1.0f),
-      number("_alert", &member<&ActiveRagdoll::_alert>, 0.0f, ANY),
-      number("_settle_t", &member<&ActiveRagdoll::_settle_t>, 0.0f, ANY),
-      number("fear", &member<&ActiveRagdoll::fear>, 0.0f, 1.0f),
+      flag("walk_enabled", &steering<&Steering::walk_enabled>),
+      number("facing", &inspected<&RagdollInspector::facing>, -ANY, ANY),
+      number("_crouch_w", &inspected<&RagdollInspector::crouch_w>, 0.0f, 1.0f),
+      number("_hands_w", &inspected<&RagdollInspector::hands_w>, 0.0f, 1.0f),
+      number("_lean", &inspected<&RagdollInspector::lean>, -1.0f, 1.0f),
+      number("_drag_w", &inspected<&RagdollInspector::drag_w>, 0.0f, 1.0f),
+      number("_alert", &inspected<&RagdollInspector::alert>, 0.0f, ANY),
+      number("_settle_t", &inspected<&RagdollInspector::settle_t>, 0.0f, ANY),
+      number("fear", &inspected<&RagdollInspector::fear>, 0.0f, 1.0f),
       // Body and health.
       number("health", &vitals<&VitalSigns::Levels::health>, 0.0f, ANY),
-      number("vital", &member<&ActiveRagdoll::vital>, 0.0f, 1.0f),
-      number("shock", &member<&ActiveRagdoll::shock>, 0.0f, 1.0f),
-      number("stun", &member<&ActiveRagdoll::stun>, 0.0f, ANY),
-      number("strength", &member<&ActiveRagdoll::strength>, 0.0f, 1.0f),
-      number("balance", &member<&ActiveRagdoll::balance>, 0.0f, 1.0f),
-      sides("leg_hp", &member<&ActiveRagdoll::leg_hp>, 0.0f, 1.0f),
+      number("vital", &inspected<&RagdollInspector::vital>, 0.0f, 1.0f),
+      number("shock", &inspected<&RagdollInspector::shock>, 0.0f, 1.0f),
+      number("stun", &inspected<&RagdollInspector::stun>, 0.0f, ANY),
+      number("strength", &inspected<&RagdollInspector::strength>, 0.0f, 1.0f),
+      number("balance", &inspected<&RagdollInspector::balance>, 0.0f, 1.0f),
+      sides("leg_hp", &inspected<&RagdollInspector::leg_hp>, 0.0f, 1.0f),
       sides("_sole_wet", &sole_wet, 0.0f, 1.0f),
-      sides("_bloody_hand", &member<&ActiveRagdoll::_bloody_hand>, 0.0f, ANY),
-      flag("paralyzed", &member<&ActiveRagdoll::paralyzed>),
-      flag("conscious", &member<&ActiveRagdoll::conscious>),
+      sides("_bloody_hand", &inspected<&RagdollInspector::bloody_hand>, 0.0f, ANY),
+      flag("paralyzed", &inspected<&RagdollInspector::paralyzed>),
+      flag("conscious", &inspected<&RagdollInspector::conscious>),
       number("blood", &vitals<&VitalSigns::Levels::blood>, 0.0f, RagdollPhysiology::BLOOD_MAX),
       number("oxygen", &vitals<&VitalSigns::Levels::oxygen>, 0.0f, 100.0f),
       number("adrenaline", &vitals<&VitalSigns::Levels::adrenaline>, 0.0f, 1.0f),

@@ -115,7 +115,7 @@ void ProbeLanHost::add_body_sample(const ProbeSession& s, const ActiveRagdoll& b
   const LanHost* m = match(s);
   if (!m) return;
   const bool is_bot = std::any_of(m->bots().begin(), m->bots().end(), [&](const auto& h) { return h == &b; });
-  if (is_bot) r["target"] = name_of(s, b.walk_target.get());
+  if (is_bot) r["target"] = name_of(s, b.steering().walk_target.get());
 }
 
 ProbeOutput::Record ProbeLanHost::status(const ProbeSession& s) {

@@ -39,8 +39,10 @@ ActiveRagdoll* ProbePlayerBody::spawn(Main& main, const glm::vec3& pos, float ya
   made->set_position(pos);
   made->set_rotation({0.0f, yaw, 0.0f});
   made->view_yaw = yaw;
-  made->walk_target = Handle<SpatialNode>(main.player);
-  made->vest = made->helmet = geared;
+  made->set_walk_target(Handle<SpatialNode>(main.player));
+  Outfit outfit = made->outfit();
+  outfit.vest = outfit.helmet = geared;
+  made->set_outfit(outfit);
   if (kit.is_object() && !kit.empty()) KitPanel::dress(made.get(), kit);
   made->add_to_group("npc");
   PlayerBody* b = main.add_child(std::move(made));

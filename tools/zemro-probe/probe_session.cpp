@@ -11,6 +11,7 @@
 #include "game/modes/map_pieces.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "game/shell/main.h"
 #include "game/shell/menu.h"
 #include "game/weapons/weapon_pickup.h"
@@ -245,7 +246,7 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   r["facing"] = ProbeOutput::value(body.facing);
   r["speed"] = ProbeOutput::value(pelvis ? glm::length(horizontal(pelvis->linear_velocity())) : 0.0f);
   r["goal"] = body.steering()._has_goal;
-  r["stuck"] = ProbeOutput::value(body._stuck_t);
+  r["stuck"] = ProbeOutput::value(RagdollInspector::stuck_t(body));
   // The world height of the lowest part's centre: a part driven through the floor reads far
   // below it.
   float lowest = 1e9f;
@@ -257,13 +258,13 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   r["telemetry"] = body.telemetry();
   // What the body wears and holds, as a kit sets it.
   const WeaponPickup* held = body.gun.get();
-  r["kit"] = {{"vest", body.vest},
-              {"helmet", body.helmet},
-              {"vest_new", body.vest_new},
-              {"helmet_new", body.helmet_new},
-              {"belt", int(body.belt)},
-              {"backpack", body.backpack},
-              {"pads", body.pads},
+  r["kit"] = {{"vest", body.outfit().vest},
+              {"helmet", body.outfit().helmet},
+              {"vest_new", body.outfit().vest_new},
+              {"helmet_new", body.outfit().helmet_new},
+              {"belt", int(body.outfit().belt)},
+              {"backpack", body.outfit().backpack},
+              {"pads", body.outfit().pads},
               {"personality", body.personality_name()},
               {"gun", held ? nlohmann::json(held->weapon().name) : nlohmann::json(nullptr)}};
   ProbePlayerBody::add_body_sample(body, r);

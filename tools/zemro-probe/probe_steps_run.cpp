@@ -14,7 +14,7 @@
 void ProbeSteps::Spawn::run(ProbeSession& s) const {
   s.spawn(as, pos, yaw, geared, kit, player_body);
   if (team < 0) return;
-  if (ActiveRagdoll* b = s.body(as)) b->team = team;
+  if (ActiveRagdoll* b = s.body(as)) b->set_team(team);
 }
 
 void ProbeSteps::Sample::run(ProbeSession& s) const {

@@ -32,7 +32,7 @@ bool on_feet(RagdollBody::State s) {
 // ---- friends and helpers ------------------------------------------------------------------
 
 bool RagdollCover::_friend(const RagdollBody& o) const {
-  return team < 0 || o.team == team;
+  return team() < 0 || o.team() == team();
 }
 
 bool RagdollCover::_being_helped() const {
@@ -72,7 +72,7 @@ const NavMap* RagdollCover::_wide_map() {
 
 glm::vec3 RagdollCover::_here() const {
   const glm::vec3& p = _ps[PELVIS].pos;
-  return {p.x, _ground_y, p.z};
+  return {p.x, ground_y(), p.z};
 }
 
 // ---- cover candidates ---------------------------------------------------------------------
@@ -117,7 +117,7 @@ void RagdollCover::_box_cands(const PhysicsBody& box, const Transform3D& xf, con
                   bz = safe_normalized(xf.basis.z(), {0, 0, 1});
   // Half the box's width across the line of sight, less the margin at its edges.
   const float w = std::abs(glm::dot(bx, side)) * half.x + std::abs(glm::dot(bz, side)) * half.z - COVER_EDGE;
-  const glm::vec3 from(me.x, _ground_y, me.z);
+  const glm::vec3 from(me.x, ground_y(), me.z);
   const Handle<PhysicsBody> cover(&box);
 
   // The spot `back` metres behind the far face on the line `lat` metres to the side of the centre.
@@ -126,7 +126,7 @@ void RagdollCover::_box_cands(const PhysicsBody& box, const Transform3D& xf, con
     const float depth = _box_exit(xf, half, line, away);
     if (depth < 0.0f) return;
     glm::vec3 spot = line + away * (depth + back);
-    spot.y = _ground_y;
+    spot.y = ground_y();
     const glm::vec3 lean_out = lean != 0.0f ? spot + side * lean : UNSET;
     out.push_back({glm::distance(from, spot), spot, cover, lean_out});
   };
@@ -242,7 +242,7 @@ bool RagdollCover::_spot_taken(const glm::vec3& spot) const {
   const bool standing = on_feet(state);
   for (const Node* n : scene()->nodes_in_group("npc")) {
     const auto* other = dynamic_cast<const RagdollBody*>(n);
-    if (!other || other == this || !other->_built || _ignores(other)) continue;
+    if (!other || other == this || !other->built() || _ignores(other)) continue;
     if (_claims(*other, spot, standing)) return true;
   }
   return false;

@@ -32,7 +32,7 @@ RagdollCover::FleeChoice RagdollCover::_flee_choice(const glm::vec3& tp) {
     for (const float distance : FLEE_DISTANCES) {
       const glm::vec3 raw = here + dir * distance;
       const glm::vec3 spot = q->closest_point(*map, raw);
-      if (!is_finite(spot) || spot.y - _ground_y > NAV_SAME_LEVEL || _spot_taken(spot)) continue;
+      if (!is_finite(spot) || spot.y - ground_y() > NAV_SAME_LEVEL || _spot_taken(spot)) continue;
       const std::optional<float> score = _flee_score(tp, here, raw, spot, distance, from_d, *q);
       if (score && *score > best.score && *score > 0.0f) best = {spot, *score};
     }
@@ -49,7 +49,7 @@ std::optional<float> RagdollCover::_flee_score(const glm::vec3& tp, const glm::v
   if (_nav_scratch.empty() || _flat_dist(_nav_scratch.back(), spot) > FLEE_PATH_END) return std::nullopt;
   float walk = 0.0f;
   for (size_t i = 1; i < _nav_scratch.size(); ++i) {
-    if (_nav_scratch[i].y - _ground_y > NAV_SAME_LEVEL) return std::nullopt;
+    if (_nav_scratch[i].y - ground_y() > NAV_SAME_LEVEL) return std::nullopt;
     walk += glm::distance(_nav_scratch[i - 1], _nav_scratch[i]);
   }
   if (walk > distance * FLEE_WALK_K + FLEE_WALK_EXTRA) return std::nullopt;
@@ -89,8 +89,8 @@ glm::vec3 RagdollCover::_walk_spot(const glm::vec3& p) const {
   const NavMap* map = _world_map();
   MindQueries* q = _queries();
   if (!is_finite(p) || !q || !_nav_ready(map)) return UNSET;
-  const glm::vec3 spot = q->closest_point(*map, {p.x, _ground_y, p.z});
-  if (!is_finite(spot) || std::abs(spot.y - _ground_y) > NAV_SAME_LEVEL) return UNSET;
+  const glm::vec3 spot = q->closest_point(*map, {p.x, ground_y(), p.z});
+  if (!is_finite(spot) || std::abs(spot.y - ground_y()) > NAV_SAME_LEVEL) return UNSET;
   return spot;
 }
 
@@ -114,10 +114,10 @@ void RagdollCover::_route_to(const glm::vec3& to, bool wide) {
 
 glm::vec3 RagdollCover::_body_next(const glm::vec3& from, const glm::vec3& to, float ahead) {
   if (!is_finite(from) || !is_finite(to)) return UNSET;
-  _nav_path({from.x, _ground_y, from.z}, to, _nav_scratch, true);
+  _nav_path({from.x, ground_y(), from.z}, to, _nav_scratch, true);
   for (size_t i = 1; i + 1 < _nav_scratch.size(); ++i) {
     if (_flat_dist(_nav_scratch[i], from) <= ahead) continue;
-    return {_nav_scratch[i].x, _ground_y, _nav_scratch[i].z};
+    return {_nav_scratch[i].x, ground_y(), _nav_scratch[i].z};
   }
   return to;
 }

@@ -77,7 +77,7 @@ void RagdollGun::_take_gun(WeaponPickup* g, bool quiet) {
     if (part) g->add_collision_exception_with(part);
   // 4.
   _gun_mass = g->mass();
-  total_mass += _gun_mass;
+  _carry_mass(_gun_mass);
   // 5. Until the hands hold guns it waits frozen where the hand is, rather than falling
   // through the body to the floor.
   if (RigidBody* hand = parts[_gun_side == Side::R ? R_HAND : L_HAND])
@@ -103,7 +103,7 @@ void RagdollGun::_drop_gun() {
   gun = {};
   // The carried mass goes back off even when another owner freed the gun: the mass it added
   // was kept at the take.
-  total_mass -= _gun_mass;
+  _carry_mass(-_gun_mass);
   _gun_mass = 0.0f;
   // 6.
   if (!g) return;

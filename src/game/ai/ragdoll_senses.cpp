@@ -11,12 +11,12 @@ void RagdollSenses::_refresh_neighbors(float delta) {
   _neighbors_t -= delta;
   if (_neighbors_t > 0.0f) return;
   _neighbors_t = NEIGHBOR_REFRESH;
-  _neighbors.clear();
+  _forget_neighbors();
   if (!scene()) return;
   const glm::vec3 me = _ps[CHEST].pos;
   for (Node* n : scene()->nodes_in_group("npc")) {
     auto* other = dynamic_cast<RagdollBody*>(n);
     if (!other || other == this || other->is_dead()) continue;
-    if (glm::distance(other->_ps[CHEST].pos, me) <= NEIGHBOR_RADIUS) _neighbors.push_back(other);
+    if (glm::distance(other->_ps[CHEST].pos, me) <= NEIGHBOR_RADIUS) _add_neighbor(other);
   }
 }

@@ -10,6 +10,7 @@
 #include "game/body/walk_target.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
 
 namespace {
 
@@ -165,16 +166,16 @@ std::string RagdollBody::personality_name() const {
 }
 
 std::string RagdollBody::tag() const {
-  const char* team_name = team >= 0 && team < int(TEAM_NAMES.size()) ? TEAM_NAMES[team] : nullptr;
+  const char* team_name = team_ >= 0 && team_ < int(TEAM_NAMES.size()) ? TEAM_NAMES[team_] : nullptr;
   char buf[96];
   std::snprintf(buf, sizeof buf, "%s%sZemro #%02d [%s]", team_name ? team_name : "", team_name ? " " : "",
-                specimen_id, personality_name(personality_));
+                specimen_id_, personality_name(personality_));
   return buf;
 }
 
 glm::vec3 RagdollBody::_shirt_color() const {
-  if (shirt_override.w > 0.0f) return glm::vec3(shirt_override);
-  if (team >= 0 && team < int(TEAM_COLORS.size())) return TEAM_COLORS[team];
+  if (_outfit.shirt_override.w > 0.0f) return glm::vec3(_outfit.shirt_override);
+  if (team_ >= 0 && team_ < int(TEAM_COLORS.size())) return TEAM_COLORS[team_];
   return PERSONALITY_SHIRTS[size_t(personality_)];
 }
 
@@ -215,6 +216,26 @@ glm::vec3 RagdollBody::_quat_to_vec(const glm::quat& qin) {
   return v * (2.0f * std::atan2(s, q.w) / s);
 }
 
+void RagdollBody::_apply_force(RigidBody* body, const glm::vec3& force) {
+  assert(is_finite(force) && "a finite force");
+  body->apply_central_force(force);
+}
+
+void RagdollBody::_apply_torque(RigidBody* body, const glm::vec3& torque) {
+  assert(is_finite(torque) && "a finite torque");
+  body->apply_torque(torque);
+}
+
+void RagdollBody::_apply_impulse(RigidBody* body, const glm::vec3& impulse) {
+  assert(is_finite(impulse) && "a finite impulse");
+  body->apply_central_impulse(impulse);
+}
+
+void RagdollBody::_apply_torque_impulse(RigidBody* body, const glm::vec3& impulse) {
+  assert(is_finite(impulse) && "a finite angular impulse");
+  body->apply_torque_impulse(impulse);
+}
+
 void RagdollBody::_enter(State s) {
   state = s;
   state_time = 0.0f;
@@ -223,7 +244,7 @@ void RagdollBody::_enter(State s) {
 }
 
 glm::vec3 RagdollBody::_player_eye() const {
-  const SpatialNode* target = walk_target.get();
+  const SpatialNode* target = _steering.walk_target.get();
   if (!target) return glm::vec3(0.0f);
   if (const auto* wt = dynamic_cast<const WalkTarget*>(target))
     if (const SpatialNode* cam = wt->target_cam()) return cam->global_position();
@@ -232,7 +253,7 @@ glm::vec3 RagdollBody::_player_eye() const {
 
 std::optional<glm::vec3> RagdollBody::_threat_pos() {
   if (_threat_memory_t > 0.0f && _last_threat_pos != glm::vec3(0.0f)) return _last_threat_pos;
-  if (!walk_target) return std::nullopt;
+  if (!_steering.walk_target) return std::nullopt;
   if (_sees_player) _player_seen = _player_eye();
   if (_player_seen == glm::vec3(0.0f)) return std::nullopt;
   return _player_seen;

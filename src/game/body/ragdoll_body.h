@@ -15,9 +15,12 @@
 
 #include "game/body/belt.h"
 #include "game/body/by_side.h"
+#include "game/body/crawl_stroke.h"
 #include "game/body/foot_step.h"
 #include "game/body/gear.h"
+#include "game/body/get_up.h"
 #include "game/body/getup_tune.h"
+#include "game/body/outfit.h"
 #include "game/body/pose_table.h"
 #include "game/body/steering.h"
 #include "game/body/wound_clutch.h"
@@ -37,10 +40,16 @@ class MeshInstance3D;
 class RigidBody;
 
 /// The physical humanoid at the base of the ragdoll chain: sixteen rigid parts on fifteen
-/// motorised joints, the body's constant tables, every field that motor control, physiology and
-/// behaviour share, the construction, the looks, the log tag, the body queries and the hooks
-/// through which higher layers change the motor control. It has no tick of its own: the driver
-/// builds it when it enters the scene and calls its motor-control steps every physics tick.
+/// motorised joints, the body's constant tables, the construction, the looks, the log tag, the
+/// body queries and the hooks through which higher layers change the motor control. It has no
+/// tick of its own: the driver builds it when it enters the scene and calls its motor-control
+/// steps every physics tick.
+///
+/// Who writes what: the body's working state is private. Other layers and subsystems change it
+/// through the intent calls (the walk asked, the outfit, the driver's per-state calls, what a
+/// blow or a wound does) and read it through const calls or the per-tick snapshot `_ps`. The
+/// fields still public are read by name across the layers; the motor control writes them, and
+/// the physiology the health side. Tests and the probe set up the rest through `RagdollInspector`.
 ///
 /// Frames: in the build frame the body stands with +Y up, faces -Z and has its right side at +X;
 /// right-side data is authored once and mirrored for the left.
@@ -64,9 +73,8 @@ class RagdollBody : public SpatialNode {
   enum class State { STAND, STAGGER, FALLING, DOWN, GETUP, DEAD };
   enum class Personality { COWARD, AGGRESSIVE, CURIOUS };
   enum class PartShape { BOX, CAPSULE, SPHERE };
-  /// The phases of the get-up machine. The AID_ phases kneel the body beside a casualty or a gun
-  /// on the floor (down, hold the kneel, turn to rise); NONE outside a get-up.
-  enum class GetupPhase { NONE, ROLL, ALL_FOURS, KNEEL, LUNGE, RISE, AID_DOWN, AID_KNEEL, AID_TURN };
+  /// The phases of the get-up machine (see `GetUp`).
+  using GetupPhase = GetUp::Phase;
   static constexpr bool is_aid(GetupPhase p) {
     return p == GetupPhase::AID_DOWN || p == GetupPhase::AID_KNEEL || p == GetupPhase::AID_TURN;
   }
@@ -360,8 +368,7 @@ class RagdollBody : public SpatialNode {
   static constexpr float LIMP_FULL = 0.35f, LIMP_DIP = 0.1f, LIMP_TORSO_K = 2.2f;
   static constexpr float IDLE_HIP_SHIFT = 0.05f, IDLE_HIP_DROP = 0.07f;
   // The crawl.
-  static constexpr float CRAWL_PULL = 8.0f, CRAWL_RATE = 1.2f, CRAWL_HOLD = 0.7f, CRAWL_ARM_MASS = 4.0f;
-  static constexpr float CRAWL_REACH_F = 120.0f, CRAWL_TURN = 0.6f, CRAWL_AHEAD = 0.25f, CRAWL_GAIN = 0.15f;
+  // The crawl's tuning is its stroke's (`CrawlStroke::TUNING`).
   // Idle.
   static constexpr float IDLE_LOOK_YAW = 0.7f;
 
@@ -412,6 +419,37 @@ class RagdollBody : public SpatialNode {
   void set_side_to(const glm::vec3& at) { _steering._side_to = at; }
   /// Turn to keep a heading (yaw, rad).
   void set_facing(float yaw) { facing = yaw; }
+  /// The velocity (m/s, horizontal) a driving player wants the balance to walk at this tick.
+  void set_walk_velocity(const glm::vec3& v) {
+    assert(is_finite(v) && "the balance turns it into forces on the parts");
+    _v_des = v;
+  }
+  /// How low the body crouches, 0 upright to 1 fully down.
+  void set_crouch(float w) { _crouch_w = w; }
+  float crouch_weight() const { return _crouch_w; }
+  /// Watch (and, with following on, chase) a target; an empty handle for none.
+  void set_walk_target(Handle<SpatialNode> target) { _steering.walk_target = target; }
+  /// Forgets where the last threat was, so the body turns to none.
+  void forget_threat() {
+    _threat_memory_t = 0.0f;
+    _last_threat_pos = glm::vec3(0.0f);
+  }
+  /// Follow the watched target, or stay put unless a goal is set.
+  void set_walk_enabled(bool on) { _steering.walk_enabled = on; }
+  /// Forgets where the watched target was last seen (a new target: the old sighting says
+  /// nothing of it).
+  void forget_target_seen() { _player_seen = glm::vec3(0.0f); }
+
+  // ---------------------------------------------------------------- identity and outfit
+  /// What the body wears; set it before the build, which dresses the body.
+  const Outfit& outfit() const { return _outfit; }
+  void set_outfit(const Outfit& outfit) { _outfit = outfit; }
+  /// The number the log and the telemetry show.
+  int specimen_id() const { return specimen_id_; }
+  void set_specimen_id(int id) { specimen_id_ = id; }
+  /// The team (0 red, 1 blue), -1 for none.
+  int team() const { return team_; }
+  void set_team(int team) { team_ = team; }
 
   // ---------------------------------------------------------------- the wound clutch
   /// The hand pressed on a wound, if any; the body alone starts one.
@@ -454,6 +492,11 @@ class RagdollBody : public SpatialNode {
   }
   /// Whether an index names one of the sixteen parts (-1, "none", does not).
   static constexpr bool valid_part(int part) { return part >= 0 && part < PART_COUNT; }
+  /// A part index as an array index, asserted to name a part.
+  static size_t checked(int part) {
+    assert(valid_part(part));
+    return size_t(part);
+  }
   /// Part index of a name, -1 for none.
   static int part_index(std::string_view name);
   RigidBody* part(std::string_view name) const;
@@ -465,6 +508,49 @@ class RagdollBody : public SpatialNode {
   void _turn_to_threat(float delta);
   /// Number of joints still in place.
   int joint_count() const;
+
+  /// Whether `_build` has run.
+  bool built() const { return _built; }
+  /// The ground under the pelvis as last probed: its height (m), whether the ray met it, its normal.
+  float ground_y() const { return _ground_y; }
+  bool grounded() const { return _grounded; }
+  /// A part's joint anchor relative to its centre (its build frame), its contact radius (m), its
+  /// shape with the table's size, and its look block's local transform and half size.
+  const glm::vec3& joint_local(int part) const { return _joint_local[checked(part)]; }
+  float part_radius(int part) const { return _part_r[checked(part)]; }
+  const std::pair<PartShape, glm::vec3>& part_shape(int part) const { return _part_shape[checked(part)]; }
+  const Transform3D& block_xf(int part) const { return _block_xf[checked(part)]; }
+  const glm::vec3& block_half(int part) const { return _block_half[checked(part)]; }
+  /// Every material of the body, which x-ray fades.
+  const std::vector<std::shared_ptr<Material>>& materials() const { return _mats; }
+  /// Adds a material made for the body (its wounds, its insides) to those x-ray fades.
+  void _fade_with_xray(std::shared_ptr<Material> m) { _mats.push_back(std::move(m)); }
+  /// How alarmed the body is: 0 calm, rising with threats and falling 1 a second.
+  float alert() const { return _alert; }
+  /// s left during which a stop or a push does not read as a stagger.
+  float settle_time() const { return _settle_t; }
+  /// The velocity (m/s) the balance walks at this tick.
+  const glm::vec3& walk_velocity() const { return _v_des; }
+  /// The pose weights 0..1 of dragging a casualty, of the hands up, and the smoothed lean out of
+  /// cover (-1..1, to the right positive).
+  float drag_weight() const { return _drag_w; }
+  float hands_weight() const { return _hands_w; }
+  float lean_weight() const { return _lean_w; }
+  /// Whether a shove runs.
+  bool shoving() const { return _shoving_t > 0.0f; }
+  /// The get-up's phase and the s it has lasted.
+  GetupPhase getup_phase() const { return _rise.phase(); }
+  float getup_time() const { return _rise.time(); }
+  /// The get-up as it stands.
+  const GetUp& rise() const { return _rise; }
+  /// Whether the fall went over backwards.
+  bool fell_back() const { return _fall_back; }
+  /// Each foot's step: where it stands or is carried to.
+  const BySide<FootStep>& feet() const { return _feet; }
+  /// s the crawl has lasted.
+  float crawl_time() const { return _stroke.time(); }
+  /// The crawl's arm stroke.
+  const CrawlStroke& crawl() const { return _stroke; }
 
   // ---------------------------------------------------------------- hooks (neutral here)
   /// The watched target's eye point.
@@ -530,6 +616,85 @@ class RagdollBody : public SpatialNode {
   /// feet, crowd pushes and steps. Run with the real tick time and the pelvis height.
   void _balance(float dt, float height);
   void _update_clutch(float dt);
+
+  // ---------------------------------------------------------------- what the driver asks as states run
+  /// Sets each foot's step where the foot stands (after the build).
+  void _place_feet();
+  /// Runs the body's clocks one tick: the state's time, the oscillation clock, the stun, the
+  /// settle and alarm countdowns and the weakened limbs' recovery; clears the tick's slack sides.
+  void _run_clocks(float dt);
+  /// Turns the slope the feet follow toward the ground just probed; counts the bump pause down.
+  void _follow_ground(float dt);
+  /// Counts the running shove down; false when none runs (a fallen or fainted body drops it).
+  bool _count_down_shove(float dt);
+  /// Moves the balance controller's weight toward `to` by at most `step`.
+  void _ease_balance(float to, float step) { balance = move_toward(balance, to, step); }
+  /// Turns the balance controller off (a body on the ground or dead).
+  void _drop_balance() { balance = 0.0f; }
+  /// Moves the motors' strength toward `to` by at most `step`.
+  void _ease_strength(float to, float step) { strength = move_toward(strength, to, step); }
+  /// The pose the composer starts from, null for none.
+  const PoseTable* base_pose() const { return _base_pose; }
+  /// Holds a pose as the composer's base (null for none).
+  void _hold_pose(const PoseTable* pose) { _base_pose = pose; }
+  /// A falling body rolls while its tumble lasts, then braces for the ground.
+  void _tumble_or_brace(float dt);
+  /// The fallen body lies down: face down when asked, else as it lands.
+  void _come_to_rest(bool face_down);
+  /// Moves the feet's steps with the body (the whole body was carried by `offset`).
+  void _carry_steps(const glm::vec3& offset);
+  /// Holds a limb's strength at or below `cap` this tick (it recovers by itself).
+  void _weaken_limb(int part, float cap) {
+    assert(valid_part(part));
+    limb_strength[size_t(part)] = std::min(limb_strength[size_t(part)], cap);
+  }
+  /// What a blow or a wound does to the motor control: the stun (0..1) it adds, the strength it
+  /// saps and the limbs it weakens, the flinch and the alarm it causes.
+  void _daze(float amount) { stun = std::min(stun + amount, 1.0f); }
+  void _daze_at_least(float level) { stun = std::max(stun, level); }
+  void _daze_fully() { stun = 1.0f; }
+  /// Takes `by` off the motors' strength, never below `floor`.
+  void _sap_strength(float by, float floor) { strength = std::max(strength - by, floor); }
+  void _limit_strength(float cap) { strength = std::min(strength, cap); }
+  void _keep_strength(float floor) { strength = std::max(strength, floor); }
+  void _set_limb_strength(int part, float s) {
+    assert(valid_part(part));
+    limb_strength[size_t(part)] = s;
+  }
+  /// Every limb goes as slack as `s` at once (it recovers by itself).
+  void _slacken_limbs(float s) { limb_strength.fill(s); }
+  /// The chest flinches away from a hit's direction (in the chest's frame), by `amount`.
+  void _flinch_from(const glm::vec3& dir_local) { _hit_dir_local = dir_local; }
+  void _flinch_by(float amount) { _hit_flinch = amount; }
+  /// Ends the cover flinch (a death).
+  void _stop_flinch() { _flinch = 0.0f; }
+  /// Raises the alarm to `level` (see `_alert`).
+  void _alarm(float level) { _alert = level; }
+  /// A death that drops the body at once (no dying pose).
+  void _mark_instant_death(bool instant) { _instant_death = instant; }
+  bool instant_death() const { return _instant_death; }
+  /// Forgets a joint that was torn or cut (the caller frees it and rebuilds the muscle table).
+  void _drop_joint(int part) {
+    assert(valid_part(part));
+    joints[size_t(part)] = nullptr;
+  }
+  /// Adds (or, negative, takes off) mass the body carries, e.g. a gun in its hands (kg).
+  void _carry_mass(float kg) { total_mass += kg; }
+  /// The bodies near enough to avoid and push off: cleared, then listed one by one.
+  void _forget_neighbors() { _neighbors.clear(); }
+  void _add_neighbor(Handle<RagdollBody> other) { _neighbors.push_back(other); }
+  /// Starts the state's clock again (a get-up phase that starts over).
+  void _restart_state_clock() { state_time = 0.0f; }
+  /// Whether the body crawls this tick.
+  bool crawling() const { return _stroke.crawling(); }
+  void _stop_crawling() { _stroke.stop(); }
+  /// Where a crawl heads, `UNSET` for wherever the body's heading hook says.
+  void _aim_crawl(const glm::vec3& goal) { _crawl_goal = goal; }
+  /// Whether the lying body rests face down.
+  bool lies_face_down() const { return _lie == LieSide::FRONT; }
+  /// Whether the body sits up on the ground to fire.
+  bool sitting_to_fire() const { return _sit_fire; }
+  void _sit_to_fire(bool on) { _sit_fire = on; }
 
   // ---------------------------------------------------------------- balance, steering, stepping
   /// Authority of the balance controller: `balance`, weakened by stun and low vitality.
@@ -709,6 +874,12 @@ class RagdollBody : public SpatialNode {
   /// The target rotation of angles e: Ry(y) * Rx(x) * Rz(z), after mirroring a left part.
   static glm::quat pose_quat(const glm::vec3& e, bool left);
 
+  /// What the motor control hands a part's physics: a force (N), a torque (N m), an impulse (N s)
+  /// or an angular impulse. Never a non-finite one: that would poison the solver for every body.
+  static void _apply_force(RigidBody* body, const glm::vec3& force);
+  static void _apply_torque(RigidBody* body, const glm::vec3& torque);
+  static void _apply_impulse(RigidBody* body, const glm::vec3& impulse);
+  static void _apply_torque_impulse(RigidBody* body, const glm::vec3& impulse);
   /// Reads every part's state (once per tick, before the steps that use it).
   void _read_parts();
   /// Puts on the worn gear (vest, helmet, belt, backpack, pumpkin head, pads).
@@ -719,7 +890,9 @@ class RagdollBody : public SpatialNode {
                         const Transform3D& local);
 
   // ================================================================ data
-  // Structure (written by _build).
+  // What other layers still read by name (written by the body, the health side by the
+  // physiology); the rest of the body's state is private below.
+  // Structure (written by _build; a torn joint goes through `_drop_joint`).
   std::array<RigidBody*, PART_COUNT> parts{};   // children of this node
   std::array<Joint6DOF*, PART_COUNT> joints{};  // null for the pelvis and for a severed joint
   std::array<float, PART_COUNT> omega{};
@@ -728,23 +901,8 @@ class RagdollBody : public SpatialNode {
   std::array<glm::quat, PART_COUNT> targets;
   std::array<float, PART_COUNT> limb_strength;
   float total_mass = 0.0f;
-  std::array<float, PART_COUNT> _part_r{};
-  std::array<glm::vec3, PART_COUNT> _joint_local{};
-  std::array<std::pair<PartShape, glm::vec3>, PART_COUNT> _part_shape{};  // kind and table size
-  std::array<Transform3D, PART_COUNT> _block_xf;                          // local transform of the look block
-  std::array<glm::vec3, PART_COUNT> _block_half{};                        // half its look size
-  std::vector<std::shared_ptr<Material>> _mats;  // every material of this body (x-ray fades them)
-  std::shared_ptr<Material> _shirt_mat;
-  bool _built = false;
 
-  // Identity and looks.
-  int specimen_id = 0;
-  int team = -1;
-  bool vest = false, vest_new = false, helmet = false, helmet_new = false;
-  Belt belt = Belt::NONE;
-  bool backpack = false, pads = false, pumpkin = false;
-  glm::vec4 shirt_override{0.0f};  // alpha 0: none
-  Gear::Plates plates;             // worn down by hits on the plates
+  Gear::Plates plates;  // worn down by hits on the plates
 
   // Body state.
   State state = State::STAND;
@@ -753,29 +911,6 @@ class RagdollBody : public SpatialNode {
   float balance = 1.0f;   // weight of the balance controller
   float stun = 0.0f;
   float facing = 0.0f;  // yaw (rad) the body keeps
-  float _ground_y = 0.0f;
-  bool _grounded = false;
-  glm::vec3 _ground_normal{0, 1, 0};
-  glm::vec3 _slope_normal{0, 1, 0};
-  Handle<SpatialNode> walk_target;
-  bool walk_enabled = false;
-  BySide<FootStep> _feet;
-  const PoseTable* _base_pose = &POSE_STAND;  // null: none
-  uint8_t _relax = 0;                         // side bits (RELAX_R, RELAX_L) going slack this tick
-  float _relax_tone = 0.25f;
-  float _settle_t = 0.0f;  ///< s during which a stop or push does not read as a stagger
-  float _alert = 0.0f;     ///< how alarmed the body is: 0 calm, rising with threats
-  glm::vec3 _v_des{0.0f};
-  float _noise_t = 0.0f;  ///< the body's running clock (s) that drives its oscillations
-  bool _crawling = false, _sit_fire = false;
-  glm::vec3 _fall_dir{0, 0, -1};
-  bool _fall_back = false;
-  float _tumble_t = 0.0f;  ///< s since the fall began
-  LieSide _lie = LieSide::NONE;
-  GetupPhase _getup_phase = GetupPhase::NONE;
-  float _getup_t = 0.0f;
-  bool _instant_death = false;
-  glm::vec3 _crawl_goal = UNSET;
 
   // Health side (written by the physiology).
   float vital = 1.0f;
@@ -791,85 +926,7 @@ class RagdollBody : public SpatialNode {
   BySide<float> _bloody_hand;
   BySide<float> _print_t;
   BySide<glm::vec3> _print_at{UNSET, UNSET};
-
-  // Steering: the walk the behaviour layers and the player's body ask for is `_steering`
-  // (private, see `Steering`); what follows is theirs to write for now.
-  float _stuck_t = 0.0f;
-  float _stuck_gain = 0.0f;  ///< m made toward the goal since `_stuck_t` last went back to 0
-  // The side a wall is followed on (+1 along hit normal x up, -1 the other way, 0 none chosen),
-  // the obstacle it was chosen at, and the seconds since the slide rays last met one.
-  float _slide_side = 0.0f;
-  ObjectId _slide_wall;
-  float _slide_clear_t = 0.0f;
-  glm::vec3 _hold_at = UNSET;
-  /// The side to lean out of cover (-1, 0, +1 to the right) and the lean's smoothed weight.
-  float _lean = 0.0f, _lean_w = 0.0f;
-  float _crouch_w = 0.0f;  ///< crouch weight 0..1
-  bool _peeking = false;
-  float _hands_w = 0.0f;  ///< hands-up weight 0..1
-  /// The cover flinch (decays at 0.9/s) and its weight in the pose, 0 outside the upright states.
-  float _flinch = 0.0f, _fw = 0.0f;
-  float _hit_flinch = 0.0f;
-  glm::vec3 _hit_dir_local{0.0f};
-  glm::vec2 _look{0.0f};       // head yaw, pitch now
-  glm::vec3 _glance_at{0.0f};  // zero: none
-  float _glance_t = 0.0f;
-  glm::vec3 _last_threat_pos{0.0f};
-  float _threat_memory_t = 0.0f;
-  bool _sees_player = false;
-  glm::vec3 _player_seen{0.0f};
   float fear = 0.0f;
-  float _drag_w = 0.0f;  ///< weight of the dragging pose 0..1
-  float _aid_turn_to = 0.0f;
-  std::optional<Side> _soft_shoulder, _soft_arm;  ///< the arm the gun lets hang, the slack arm
-  bool _kneel_low = false;
-  float _shoving_t = 0.0f;
-  ShoveArms _shove_arm_mode = ShoveArms::BOTH;
-  std::vector<Handle<RagdollBody>> _neighbors;
-  /// The torso twist allowed beyond the hips' lead and the twist now (rad).
-  float _twist_max = 0.0f, _twist = 0.0f;
-  bool _turning = false;
-  std::optional<Side> _turn_step_side;
-  float _bump_cooldown = 0.0f;
-  float _hip_yaw = 0.0f;   ///< yaw the hips are held at this tick
-  float _hip_turn = 0.0f;  ///< facing minus the stance's yaw (rad)
-  /// Where the legs put the feet relative to the pelvis on a slope (horizontal, m; 0 on the flat).
-  glm::vec3 _slope_stance{0.0f};
-
-  // Motor control: pose composer.
-  bool _running = false;
-  std::optional<Side> _limp_side;
-  /// The bad leg's harm (1 - its `leg_hp`), the limp amount 0..1, and how much the weight rests
-  /// on the bad leg now 0..1.
-  float _limp_w = 0.0f, _limp_amt = 0.0f, _on_bad_leg = 0.0f;
-  // Motor control: muscles.
-  int _mj_count = -1;                         ///< joints in the muscle table, -1 before it is built
-  std::array<MuscleJoint, PART_COUNT> _mj{};  ///< the muscle table
-  std::array<RigidBody*, PART_COUNT> _mj_body{};
-  std::array<int, PART_COUNT> _mj_body_part{};
-  int _mj_body_count = 0;
-  std::array<glm::quat, PART_COUNT> _mj_q;  ///< each listed body's orientation this update
-  std::array<float, PART_COUNT> _last_limit;
-  // Motor control: falls and get-up.
-  float _getup_from = 0.0f, _getup_from_chest = 0.0f;
-  float _roll_dir = 1.0f;
-  PoseTable _getup_arms;
-  float _crawl_t = 0.0f;
-  Side _crawl_side = Side::R;
-  /// The crawl stroke's phase 0..1, s the reach has been held for, the working arm's sweep
-  /// weight 0..1, and the m the pull may haul.
-  float _crawl_ph = 0.0f, _crawl_hold = 0.0f, _crawl_sweep = 0.0f, _haul = 0.0f;
-  /// Where the reaching hand started, where the shoulder stood at the plant, the planted hand.
-  glm::vec3 _reach_from = UNSET, _haul_from{0.0f}, _plant{0.0f};
-  // Motor control: idle.
-  /// The idle stance's weight 0..1, the side (+1, -1) the weight goes to, the shift now and the s
-  /// to the next shift.
-  float _idle_w = 0.0f, _idle_side = 1.0f, _idle_shift = 0.0f, _idle_shift_t = 3.0f;
-  glm::vec2 _idle_look{0.0f}, _idle_look_goal{0.0f};
-  float _idle_look_t = 1.5f;
-  BySide<bool> _wall_touch;
-
-  Rng _rng;
   /// Every part's state read at the start of this tick.
   std::array<PartState, PART_COUNT> _ps;
 
@@ -879,6 +936,9 @@ class RagdollBody : public SpatialNode {
   bool _relax_has(Side side) const { return (_relax & relax_bit(side)) != 0; }
 
  protected:
+  /// The body's own random generator, shared by its layers (seeded through `Game`).
+  Rng _rng;
+
   /// Whether the current state is upright (STAND, STAGGER, GETUP).
   bool _upright_state() const {
     return state == State::STAND || state == State::STAGGER || state == State::GETUP;
@@ -956,7 +1016,108 @@ class RagdollBody : public SpatialNode {
   /// The composer's frame of this call.
   ComposeFrame _cf;
 
+  // ---------------------------------------------------------------- private state
+  std::array<float, PART_COUNT> _part_r{};
+  std::array<glm::vec3, PART_COUNT> _joint_local{};
+  std::array<std::pair<PartShape, glm::vec3>, PART_COUNT> _part_shape{};  // kind and table size
+  std::array<Transform3D, PART_COUNT> _block_xf;                          // local transform of the look block
+  std::array<glm::vec3, PART_COUNT> _block_half{};                        // half its look size
+  std::vector<std::shared_ptr<Material>> _mats;  // every material of this body (x-ray fades them)
+  std::shared_ptr<Material> _shirt_mat;
+  bool _built = false;
+  float _ground_y = 0.0f;
+  bool _grounded = false;
+  glm::vec3 _ground_normal{0, 1, 0};
+  glm::vec3 _slope_normal{0, 1, 0};
+  BySide<FootStep> _feet;
+  const PoseTable* _base_pose = &POSE_STAND;  // null: none
+  uint8_t _relax = 0;                         // side bits (RELAX_R, RELAX_L) going slack this tick
+  float _relax_tone = 0.25f;
+  float _settle_t = 0.0f;  ///< s during which a stop or push does not read as a stagger
+  float _alert = 0.0f;     ///< how alarmed the body is: 0 calm, rising with threats
+  glm::vec3 _v_des{0.0f};
+  float _noise_t = 0.0f;  ///< the body's running clock (s) that drives its oscillations
+  bool _sit_fire = false;
+  glm::vec3 _fall_dir{0, 0, -1};
+  bool _fall_back = false;
+  float _tumble_t = 0.0f;  ///< s since the fall began
+  LieSide _lie = LieSide::NONE;
+  bool _instant_death = false;
+  glm::vec3 _crawl_goal = UNSET;
+
+  // Steering: what the body works out on its way to the walk asked of it (`_steering`).
+  float _stuck_t = 0.0f;
+  float _stuck_gain = 0.0f;  ///< m made toward the goal since `_stuck_t` last went back to 0
+  // The side a wall is followed on (+1 along hit normal x up, -1 the other way, 0 none chosen),
+  // the obstacle it was chosen at, and the seconds since the slide rays last met one.
+  float _slide_side = 0.0f;
+  ObjectId _slide_wall;
+  float _slide_clear_t = 0.0f;
+  glm::vec3 _hold_at = UNSET;
+  /// The side to lean out of cover (-1, 0, +1 to the right) and the lean's smoothed weight.
+  float _lean = 0.0f, _lean_w = 0.0f;
+  float _crouch_w = 0.0f;  ///< crouch weight 0..1
+  bool _peeking = false;
+  float _hands_w = 0.0f;  ///< hands-up weight 0..1
+  /// The cover flinch (decays at 0.9/s) and its weight in the pose, 0 outside the upright states.
+  float _flinch = 0.0f, _fw = 0.0f;
+  float _hit_flinch = 0.0f;
+  glm::vec3 _hit_dir_local{0.0f};
+  glm::vec2 _look{0.0f};       // head yaw, pitch now
+  glm::vec3 _glance_at{0.0f};  // zero: none
+  float _glance_t = 0.0f;
+  glm::vec3 _last_threat_pos{0.0f};
+  float _threat_memory_t = 0.0f;
+  bool _sees_player = false;
+  glm::vec3 _player_seen{0.0f};
+  float _drag_w = 0.0f;  ///< weight of the dragging pose 0..1
+  float _aid_turn_to = 0.0f;
+  std::optional<Side> _soft_shoulder, _soft_arm;  ///< the arm the gun lets hang, the slack arm
+  bool _kneel_low = false;
+  float _shoving_t = 0.0f;
+  ShoveArms _shove_arm_mode = ShoveArms::BOTH;
+  std::vector<Handle<RagdollBody>> _neighbors;
+  /// The torso twist allowed beyond the hips' lead and the twist now (rad).
+  float _twist_max = 0.0f, _twist = 0.0f;
+  bool _turning = false;
+  std::optional<Side> _turn_step_side;
+  float _bump_cooldown = 0.0f;
+  float _hip_yaw = 0.0f;   ///< yaw the hips are held at this tick
+  float _hip_turn = 0.0f;  ///< facing minus the stance's yaw (rad)
+  /// Where the legs put the feet relative to the pelvis on a slope (horizontal, m; 0 on the flat).
+  glm::vec3 _slope_stance{0.0f};
+
+  // Motor control: pose composer.
+  bool _running = false;
+  std::optional<Side> _limp_side;
+  /// The bad leg's harm (1 - its `leg_hp`), the limp amount 0..1, and how much the weight rests
+  /// on the bad leg now 0..1.
+  float _limp_w = 0.0f, _limp_amt = 0.0f, _on_bad_leg = 0.0f;
+  // Motor control: muscles.
+  int _mj_count = -1;                         ///< joints in the muscle table, -1 before it is built
+  std::array<MuscleJoint, PART_COUNT> _mj{};  ///< the muscle table
+  std::array<RigidBody*, PART_COUNT> _mj_body{};
+  std::array<int, PART_COUNT> _mj_body_part{};
+  int _mj_body_count = 0;
+  std::array<glm::quat, PART_COUNT> _mj_q;  ///< each listed body's orientation this update
+  std::array<float, PART_COUNT> _last_limit;
+  // Motor control: falls and get-up.
+  /// The get-up: started and moved on by `_next_getup`, run by `_getup`.
+  GetUp _rise;
+  /// The crawl's arm stroke: started, run and stopped by the crawl step and `_stop_crawling`.
+  CrawlStroke _stroke;
+  // Motor control: idle.
+  /// The idle stance's weight 0..1, the side (+1, -1) the weight goes to, the shift now and the s
+  /// to the next shift.
+  float _idle_w = 0.0f, _idle_side = 1.0f, _idle_shift = 0.0f, _idle_shift_t = 3.0f;
+  glm::vec2 _idle_look{0.0f}, _idle_look_goal{0.0f};
+  float _idle_look_t = 1.5f;
+  BySide<bool> _wall_touch;
+
   Personality personality_ = Personality::CURIOUS;
+  int specimen_id_ = 0;
+  int team_ = -1;
+  Outfit _outfit;
   /// The walk asked for (see `Steering` for who writes it).
   Steering _steering;
   /// The hand on a wound: started and held by the clutch step, ended there or by `release_clutch`.

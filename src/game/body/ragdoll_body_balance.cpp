@@ -39,6 +39,7 @@ float RagdollBody::_authority() const {
 }
 
 void RagdollBody::_upright_torque(int part, float w, float k, const glm::quat& goal, float b) {
+  assert(valid_part(part));
   RigidBody* body = parts[part];
   if (!body) return;
   const PartState& s = _ps[part];
@@ -49,7 +50,7 @@ void RagdollBody::_upright_torque(int part, float w, float k, const glm::quat& g
   glm::vec3 acc = (e * (w * w) - om * (2.0f * w)) * b;
   const float len = glm::length(acc);
   if (len > ACC_CAP) acc *= ACC_CAP / len;
-  body->apply_torque(acc * total_mass * k);
+  _apply_torque(body, acc * total_mass * k);
 }
 
 void RagdollBody::_balance(float dt, float height) {
@@ -106,7 +107,7 @@ void RagdollBody::_edge_brake(const BalanceFrame& f) {
   if (f.speed >= STILL_V) return;
   const float ahead = glm::dot(f.vh, f.fwd);
   if (ahead > DRIFT_V && _is_edge_drop(f.p, f.fwd, LOOK_AHEAD).edge)
-    parts[PELVIS]->apply_central_force(-f.fwd * ahead * total_mass * BRAKE * f.b);
+    _apply_force(parts[PELVIS], -f.fwd * ahead * total_mass * BRAKE * f.b);
 }
 
 void RagdollBody::_stance_and_turn(BalanceFrame& f) {
@@ -162,7 +163,7 @@ void RagdollBody::_attitude_goals(BalanceFrame& f) {
   f.roll += _idle_shift * IDLE_HIP_DROP;
   float lean = smoothstep(WALK_SPEED, RUN_SPEED, f.speed) * RUN_LEAN;
   if (state == State::GETUP)
-    lean = GETUP_LEAN * (1.0f - smoothstep(GETUP_STRAIGHT_FROM, GETUP_STRAIGHT_BY, _getup_t));
+    lean = GETUP_LEAN * (1.0f - smoothstep(GETUP_STRAIGHT_FROM, GETUP_STRAIGHT_BY, _rise.time()));
   lean = lerpf(lean, DRAG_LEAN, _drag_w);
   if (_shoving_t > 0.0f) {
     // The body leans back into the wind-up and throws its weight forward into the push.
@@ -194,7 +195,7 @@ void RagdollBody::_hold_height(const BalanceFrame& f, float height) {
   float target = STAND_HEIGHT - DUCK * std::max(_fw, CROUCH_SHARE * _crouch_w) -
                  LIMP_DIP * _limp_amt * _on_bad_leg - (_running ? RUN_HIP_DROP : 0.0f);
   if (state == State::GETUP)
-    target = lerpf(_getup_from, STAND_HEIGHT, smoothstep(0.0f, GETUP_RISE_BY, _getup_t));
+    target = lerpf(_rise.from(), STAND_HEIGHT, smoothstep(0.0f, GETUP_RISE_BY, _rise.time()));
   // The damping lets the pelvis rise as fast as the ground under it rises: damping that rise
   // against still air would let a body running up a ramp sink under the fall height. (Going down,
   // the damping against still air is what keeps it from dropping onto the flat at the foot.)
@@ -205,7 +206,7 @@ void RagdollBody::_hold_height(const BalanceFrame& f, float height) {
   const float a = clampf(
       PhysicsWorld::GRAVITY + HEIGHT_K * (target - height) - HEIGHT_D * (_ps[PELVIS].vel.y - ground_vy), 0.0f,
       HEIGHT_ACC_MAX);
-  parts[PELVIS]->apply_central_force(UP * (a * total_mass * f.b));
+  _apply_force(parts[PELVIS], UP * (a * total_mass * f.b));
 }
 
 void RagdollBody::_centre_over_feet(const BalanceFrame& f) {
@@ -228,7 +229,7 @@ void RagdollBody::_centre_over_feet(const BalanceFrame& f) {
   const float cap = total_mass * CAP_G;
   const float len = glm::length(force);
   if (len > cap) force *= cap / len;
-  parts[PELVIS]->apply_central_force(force);
+  _apply_force(parts[PELVIS], force);
 }
 
 void RagdollBody::_push_off_neighbours(const BalanceFrame& f) {
@@ -239,7 +240,7 @@ void RagdollBody::_push_off_neighbours(const BalanceFrame& f) {
     if (!o || o == this || o->state == State::DEAD || _ignores(o) || !o->parts[PELVIS]) continue;
     const glm::vec3 away = horizontal(f.p - o->_ps[PELVIS].pos);
     const float d = glm::length(away);
-    if (d > MIN_D && d < REACH) parts[PELVIS]->apply_central_force(away / d * ((REACH - d) * PUSH * f.b));
+    if (d > MIN_D && d < REACH) _apply_force(parts[PELVIS], away / d * ((REACH - d) * PUSH * f.b));
   }
 }
 
@@ -251,7 +252,7 @@ void RagdollBody::_push_off_player(const BalanceFrame& f) {
   constexpr float CHECK_D = 0.85f, CHECK_V = 2.5f, CHECK_AIM = 0.35f, CHECK_COOLDOWN = 0.8f, STAGGER_V = 4.5f;
   constexpr float PELVIS_IMPULSE = 0.12f, CHEST_IMPULSE = 0.08f;  // per m/s of the player's speed and kg
   RigidBody* pelvis = parts[PELVIS];
-  SpatialNode* player = walk_target.get();
+  SpatialNode* player = _steering.walk_target.get();
   if (!player && scene()) player = dynamic_cast<SpatialNode*>(scene()->first_in_group("player"));
   const auto* capsule = dynamic_cast<const CharacterBody*>(player);
   if (!capsule || capsule->collision_layer() == 0) return;
@@ -259,13 +260,13 @@ void RagdollBody::_push_off_player(const BalanceFrame& f) {
   const float d = glm::length(away);
   if (d <= MIN_D || d >= REACH) return;
   const glm::vec3 dir = away / d;
-  pelvis->apply_central_force(dir * ((REACH - d) * PUSH * f.b));
+  _apply_force(pelvis, dir * ((REACH - d) * PUSH * f.b));
   const glm::vec3 pv = horizontal(capsule->velocity());
   const float ps = glm::length(pv);
   if (d < CHECK_D && _bump_cooldown <= 0.0f && ps > CHECK_V && glm::dot(pv / ps, dir) > CHECK_AIM) {
     _bump_cooldown = CHECK_COOLDOWN;
-    pelvis->apply_central_impulse(dir * (ps * total_mass * PELVIS_IMPULSE));
-    if (parts[CHEST]) parts[CHEST]->apply_central_impulse(dir * (ps * total_mass * CHEST_IMPULSE));
+    _apply_impulse(pelvis, dir * (ps * total_mass * PELVIS_IMPULSE));
+    if (parts[CHEST]) _apply_impulse(parts[CHEST], dir * (ps * total_mass * CHEST_IMPULSE));
     if (ps > STAGGER_V && state == State::STAND) _enter(State::STAGGER);
   }
 }

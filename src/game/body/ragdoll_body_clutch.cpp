@@ -73,8 +73,8 @@ void RagdollBody::_update_clutch(float dt) {
                 CLUTCH.pull_mass;
   const float len = glm::length(f);
   if (len > CLUTCH.pull_max) f *= CLUTCH.pull_max / len;
-  parts[hand]->apply_central_force(f);
-  wounded->apply_central_force(-f);
+  _apply_force(parts[hand], f);
+  _apply_force(wounded, -f);
   _bloody_hand[hand == L_HAND ? Side::L : Side::R] = BLOODY_HAND_T;
 }
 

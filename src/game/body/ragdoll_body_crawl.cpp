@@ -15,7 +15,7 @@ const glm::vec3 UP(0.0f, 1.0f, 0.0f);
 const glm::vec3 DOWN(0.0f, -1.0f, 0.0f);
 const glm::vec3 SHOULDER(0.2f, 0.11f, 0.0f);  // right shoulder in the chest's frame
 
-constexpr float REACH_END = 0.4f;  // phase at which the reach turns into the pull
+constexpr float REACH_END = CrawlStroke::REACH_END;
 // A hand counts as on the floor when its centre is this close above the ground (m).
 constexpr float HAND_LOW = 0.16f;
 
@@ -52,7 +52,7 @@ void RagdollBody::_crawl(float dt) {
     _try_print(f.side, {h.pos.x, _ground_y, h.pos.z}, UP, f.dir, nullptr);
   // 12. Turn the spine toward the heading.
   constexpr float SPINE_TURN = 0.8f;  // N m per kg and unit of the heading's sine
-  if (f.has_sh) parts[CHEST]->apply_torque(UP * (glm::cross(f.sh, f.dir).y * total_mass * SPINE_TURN));
+  if (f.has_sh) _apply_torque(parts[CHEST], UP * (glm::cross(f.sh, f.dir).y * total_mass * SPINE_TURN));
 }
 
 bool RagdollBody::_crawl_face_down(CrawlFrame& f, float dt) {
@@ -68,17 +68,15 @@ bool RagdollBody::_crawl_face_down(CrawlFrame& f, float dt) {
   const float down = glm::dot(face, DOWN);
   const float turn_sense = glm::dot(glm::cross(face, DOWN), f.spine);
   const glm::vec3 roll_axis = f.spine * (turn_sense < 0.0f ? -1.0f : 1.0f);
-  if (down < (_crawling ? KEEP_DOWN : START_DOWN)) {
-    chest->apply_torque(roll_axis * (M * ROLL));
-    pelvis->apply_torque(roll_axis * (M * ROLL));
-    _crawling = false;
-    _reach_from = UNSET;
+  if (down < (_stroke.crawling() ? KEEP_DOWN : START_DOWN)) {
+    _apply_torque(chest, roll_axis * (M * ROLL));
+    _apply_torque(pelvis, roll_axis * (M * ROLL));
+    _stroke.roll_over();
     return false;
   }
-  _crawling = true;
-  chest->apply_torque(roll_axis * (M * KEEP_CHEST * (1.0f - down)));
-  pelvis->apply_torque(roll_axis * (M * KEEP_PELVIS * (1.0f - down)));
-  _crawl_t += dt;
+  _apply_torque(chest, roll_axis * (M * KEEP_CHEST * (1.0f - down)));
+  _apply_torque(pelvis, roll_axis * (M * KEEP_PELVIS * (1.0f - down)));
+  _stroke.go_on(dt);
   return true;
 }
 
@@ -87,7 +85,7 @@ void RagdollBody::_crawl_heading(CrawlFrame& f) {
   f.dir = _crawl_dir(f.spine);
   f.sh = horizontal(f.spine);
   f.has_sh = glm::length(f.sh) > SPINE_FLAT;
-  f.way = f.has_sh ? turn_toward(f.sh, f.dir, CRAWL_TURN) : f.dir;
+  f.way = f.has_sh ? turn_toward(f.sh, f.dir, CrawlStroke::TUNING.turn) : f.dir;
   f.right = glm::cross(f.way, UP);
 }
 
@@ -103,7 +101,7 @@ glm::vec3 RagdollBody::_crawl_shoulder(Side side) const {
 }
 
 void RagdollBody::_crawl_pick_arm(CrawlFrame& f) {
-  f.side = _crawl_side;
+  f.side = _stroke.side();
   f.working = _crawl_arm_works(f.side);
   f.hand = f.side == Side::L ? L_HAND : R_HAND;
   f.hand_pos = _ps[f.hand].pos;
@@ -113,36 +111,23 @@ void RagdollBody::_crawl_pick_arm(CrawlFrame& f) {
 void RagdollBody::_crawl_phase(CrawlFrame& f, float dt) {
   // The reach goes on until the hand is far enough ahead, for a while at most; then the hand is
   // planted and the haul measured, and at the stroke's end the arms change.
-  const glm::vec3 hand_pos = f.hand_pos;
-  const bool hand_low = hand_pos.y - _ground_y < HAND_LOW;
-  const float ahead = hand_low ? glm::dot(hand_pos - f.shoulder, f.way) : 0.0f;
-  if (!is_set(_reach_from)) _reach_from = hand_pos;
-  const float gain = glm::dot(hand_pos - _reach_from, f.way);
-  float ph = _crawl_ph + dt * CRAWL_RATE;
-  const bool crosses = _crawl_ph < REACH_END && ph >= REACH_END;
-  if (f.working && crosses && (ahead < CRAWL_AHEAD || gain < CRAWL_GAIN) && _crawl_hold < CRAWL_HOLD) {
-    ph = _crawl_ph;
-    _crawl_hold += dt;
-  } else if (f.working && crosses) {
-    _plant = {hand_pos.x, _ground_y, hand_pos.z};
-    _haul = ahead > 0.0f ? clampf(gain, 0.0f, ahead) : 0.0f;
-    _haul_from = f.shoulder;
-  }
-  if (ph >= 1.0f) {
-    ph -= 1.0f;
-    const Side other = opposite(f.side);
-    if (!f.working || _crawl_arm_works(other)) f.side = other;
-    _crawl_side = f.side;
-    _crawl_hold = 0.0f;
-    _reach_from = UNSET;
+  CrawlStroke::Arm arm;
+  arm.working = f.working;
+  arm.hand = f.hand_pos;
+  arm.shoulder = f.shoulder;
+  arm.way = f.way;
+  arm.ground_y = _ground_y;
+  arm.ahead = arm.hand.y - _ground_y < HAND_LOW ? glm::dot(arm.hand - f.shoulder, f.way) : 0.0f;
+  arm.other_works = _crawl_arm_works(opposite(f.side));
+  if (_stroke.advance(dt, arm)) {
+    f.side = _stroke.side();
     f.working = _crawl_arm_works(f.side);
     f.hand = f.side == Side::L ? L_HAND : R_HAND;
     f.hand_pos = _ps[f.hand].pos;
     f.shoulder = _crawl_shoulder(f.side);
   }
-  _crawl_ph = ph;
-  f.ph = ph;
-  f.reaching = ph < REACH_END;
+  f.ph = _stroke.phase();
+  f.reaching = _stroke.reaching();
 }
 
 void RagdollBody::_crawl_reach(CrawlFrame& f) {
@@ -166,23 +151,23 @@ void RagdollBody::_crawl_reach(CrawlFrame& f) {
   glm::vec3 goal = c.pos + f.way * REACH + f.right * (REACH_OUT * s);
   goal.y = _ground_y + HAND_UP + ARC * std::sin(kPi * std::min(f.ph / ARC_END, 1.0f));
   const float behind = glm::dot(f.shoulder - hand_pos, f.way);
-  _crawl_sweep = smoothstep(SWEEP_FROM, 0.0f, behind);
+  _stroke.set_sweep(smoothstep(SWEEP_FROM, 0.0f, behind));
+  const float sweep = _stroke.sweep();
   glm::vec3 beside = f.shoulder + f.right * (BESIDE_OUT * s) + f.way * BESIDE_AHEAD;
   beside.y = _ground_y + BESIDE_UP;
   f.goal = glm::mix(goal, beside, smoothstep(BESIDE_FROM, BESIDE_BY, behind));
-  if (_crawl_sweep > 0.0f) {
+  if (sweep > 0.0f) {
     const float chest_h = c.pos.y - _ground_y;
-    chest->apply_central_force(
-        UP * (M * SWEEP_LIFT * _crawl_sweep * (1.0f - smoothstep(LIFT_LOW, LIFT_HIGH, chest_h))));
+    _apply_force(chest, UP * (M * SWEEP_LIFT * sweep * (1.0f - smoothstep(LIFT_LOW, LIFT_HIGH, chest_h))));
     const float x = c.basis.xform_inv(hand_pos - c.pos).x * s;  // outward from the body's side
-    const float under = (1.0f - smoothstep(UNDER_FROM, UNDER_BY, x)) * _crawl_sweep;
+    const float under = (1.0f - smoothstep(UNDER_FROM, UNDER_BY, x)) * sweep;
     const glm::vec3 off_arm = -c.basis.y() * (s * M * ROLL_OFF * under);
-    chest->apply_torque(off_arm);
-    pelvis->apply_torque(off_arm * ROLL_OFF_PELVIS);
-    if (_crawl_sweep > FREE_ARM) _relax &= uint8_t(~relax_bit(f.side));  // full tone to free the arm
+    _apply_torque(chest, off_arm);
+    _apply_torque(pelvis, off_arm * ROLL_OFF_PELVIS);
+    if (sweep > FREE_ARM) _relax &= uint8_t(~relax_bit(f.side));  // full tone to free the arm
   }
-  chest->apply_central_force(UP * (M * CHEST_LIFT));
-  f.lift = CRAWL_ARM_MASS * PhysicsWorld::GRAVITY * ARM_CARRY *
+  _apply_force(chest, UP * (M * CHEST_LIFT));
+  f.lift = CrawlStroke::TUNING.arm_mass * PhysicsWorld::GRAVITY * ARM_CARRY *
            (1.0f - smoothstep(CARRY_FADE_FROM, CARRY_FADE_BY, f.ph));
 }
 
@@ -193,16 +178,17 @@ void RagdollBody::_crawl_pull(CrawlFrame& f) {
   constexpr float HAUL_FADE = 0.1f, SLIP_FROM = 0.08f, SLIP_BY = 0.15f;
   constexpr float CHEST_UP = 4.5f, PELVIS_PULL = 0.75f, PELVIS_UP = 1.0f, MASS_SHARE = 0.5f;
   const float M = total_mass;
-  f.goal = _plant + UP * HAND_DOWN;
-  _crawl_sweep = 0.0f;
-  const float left =
-      std::min(glm::dot(_plant - f.shoulder, f.way), _haul - glm::dot(f.shoulder - _haul_from, f.way));
-  const float drift = glm::length(horizontal(f.hand_pos - _plant));
+  const glm::vec3& plant = _stroke.plant();
+  f.goal = plant + UP * HAND_DOWN;
+  _stroke.set_sweep(0.0f);
+  const float left = std::min(glm::dot(plant - f.shoulder, f.way),
+                              _stroke.haul() - glm::dot(f.shoulder - _stroke.haul_from(), f.way));
+  const float drift = glm::length(horizontal(f.hand_pos - plant));
   const float pull = smoothstep(PULL_FROM, PULL_FULL, f.ph) * (1.0f - smoothstep(PULL_FADE, 1.0f, f.ph)) *
                      smoothstep(0.0f, HAUL_FADE, left) * (1.0f - smoothstep(SLIP_FROM, SLIP_BY, drift));
-  parts[CHEST]->apply_central_force((f.way * CRAWL_PULL + UP * CHEST_UP) * (M * MASS_SHARE * pull));
-  parts[PELVIS]->apply_central_force((f.way * (PELVIS_PULL * CRAWL_PULL) + UP * PELVIS_UP) *
-                                     (M * MASS_SHARE * pull));
+  _apply_force(parts[CHEST], (f.way * CrawlStroke::TUNING.pull + UP * CHEST_UP) * (M * MASS_SHARE * pull));
+  _apply_force(parts[PELVIS],
+               (f.way * (PELVIS_PULL * CrawlStroke::TUNING.pull) + UP * PELVIS_UP) * (M * MASS_SHARE * pull));
 }
 
 void RagdollBody::_crawl_hand_servo(const CrawlFrame& f) {
@@ -210,9 +196,9 @@ void RagdollBody::_crawl_hand_servo(const CrawlFrame& f) {
   constexpr float K = 70.0f, D = 9.0f, ARM_MASS = 2.0f, PULL_CAP = 250.0f;
   const PartState& h = _ps[f.hand];
   glm::vec3 force = ((f.goal - h.pos) * K - h.vel * D) * ARM_MASS;
-  const float cap = f.reaching ? CRAWL_REACH_F : PULL_CAP;
+  const float cap = f.reaching ? CrawlStroke::TUNING.reach_f : PULL_CAP;
   const float len = glm::length(force);
   if (len > cap) force *= cap / len;
-  parts[f.hand]->apply_central_force(force + UP * f.lift);
-  if (f.reaching) parts[CHEST]->apply_central_force(-horizontal(force));
+  _apply_force(parts[f.hand], force + UP * f.lift);
+  if (f.reaching) _apply_force(parts[CHEST], -horizontal(force));
 }

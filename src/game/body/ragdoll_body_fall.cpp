@@ -32,7 +32,7 @@ void RagdollBody::_brace() {
   if (c.pos.y - _ground_y < 0.15f) return;  // already down: nothing left to catch
   if (RigidBody* head = parts[HEAD]) {
     const glm::vec3 axis = _fall_back ? c.basis.x() : -c.basis.x();
-    head->apply_torque(axis * (total_mass * (_fall_back ? 1.6f : 1.1f)));
+    _apply_torque(head, axis * (total_mass * (_fall_back ? 1.6f : 1.1f)));
   }
   const glm::vec3 side_axis = glm::cross(_fall_dir, UP);  // right of the fall direction
   for (Side side : SIDES) {
@@ -46,11 +46,11 @@ void RagdollBody::_brace() {
     if (_fall_back) {
       goal = c.pos + side_axis * (0.45f * s) - _fall_dir * 0.25f;
       goal.y = _ground_y + 0.06f;
-      body->apply_central_force(pull(goal, h.pos, h.vel, 65.0f, 8.0f, 1.8f, 180.0f));
+      _apply_force(body, pull(goal, h.pos, h.vel, 65.0f, 8.0f, 1.8f, 180.0f));
     } else {
       goal = c.pos + _fall_dir * 0.55f + side_axis * (0.22f * s);
       goal.y = _ground_y + 0.05f;
-      body->apply_central_force(pull(goal, h.pos, h.vel, 70.0f, 9.0f, 2.0f, 220.0f));
+      _apply_force(body, pull(goal, h.pos, h.vel, 70.0f, 9.0f, 2.0f, 220.0f));
     }
   }
 }
@@ -72,9 +72,9 @@ void RagdollBody::_dive_from(const glm::vec3& danger) {
   _tumble_t = 0.0f;
   _base_pose = &POSE_BRACE;
   const glm::vec3 down(0.0f, -1.0f, 0.0f);
-  chest->apply_central_impulse((away * 2.2f + down * 0.2f) * (total_mass * 0.28f));
-  pelvis->apply_central_impulse((away * 1.6f + down * 0.4f) * (total_mass * 0.22f));
-  chest->apply_torque_impulse(glm::cross(UP, away) * (total_mass * 0.12f));  // pitches into the dive
+  _apply_impulse(chest, (away * 2.2f + down * 0.2f) * (total_mass * 0.28f));
+  _apply_impulse(pelvis, (away * 1.6f + down * 0.4f) * (total_mass * 0.22f));
+  _apply_torque_impulse(chest, glm::cross(UP, away) * (total_mass * 0.12f));  // pitches into the dive
 }
 
 void RagdollBody::_settle_prone(float height) {
@@ -82,7 +82,7 @@ void RagdollBody::_settle_prone(float height) {
   if (!pelvis || height < 0.28f) return;
   const glm::vec3 back_raw = horizontal(_ps[PELVIS].pos - _ps[CHEST].pos);
   const glm::vec3 back = glm::length(back_raw) < 0.05f ? glm::vec3(0.0f) : glm::normalize(back_raw);
-  pelvis->apply_central_force((back * 3.0f + glm::vec3(0.0f, -2.0f, 0.0f)) * (total_mass * 0.35f));
+  _apply_force(pelvis, (back * 3.0f + glm::vec3(0.0f, -2.0f, 0.0f)) * (total_mass * 0.35f));
 }
 
 const PoseTable* RagdollBody::_lying_pose() {
@@ -107,7 +107,7 @@ void RagdollBody::_twitch(float power) {
   const int i = int(_rng.randi_range(0, PART_COUNT - 1));
   RigidBody* body = parts[i];
   const float x = _rng.randfn(), y = _rng.randfn(), z = _rng.randfn();
-  if (body) body->apply_torque_impulse(glm::vec3(x, y, z) * (power * body->mass() * 0.1f));
+  if (body) _apply_torque_impulse(body, glm::vec3(x, y, z) * (power * body->mass() * 0.1f));
 }
 
 void RagdollBody::_update_wall_touch(float dt) {
@@ -138,8 +138,8 @@ void RagdollBody::_update_wall_touch(float dt) {
     glm::vec3 f = ((goal - h.pos) * 80.0f - (h.vel - c.vel) * 12.0f) * 1.5f;
     const float len = glm::length(f);
     if (len > 120.0f) f *= 120.0f / len;
-    parts[hand]->apply_central_force(f);
-    chest->apply_central_force(-0.2f * f);
+    _apply_force(parts[hand], f);
+    _apply_force(chest, -0.2f * f);
     const float gap = glm::dot(h.pos - hit.position, hit.normal);
     if (std::fabs(gap) < 0.08f) _try_print(side, h.pos - hit.normal * gap, hit.normal, UP, hit.body);
   }

@@ -21,8 +21,8 @@ MeshInstance3D* RagdollBody::_wear(int part, const char* node_name, std::shared_
 // A body that wears a vest or helmet counts as armoured for the armour rules even when the
 // model file gave no mesh to show.
 void RagdollBody::_dress() {
-  if (vest) {
-    if (vest_new) {
+  if (_outfit.vest) {
+    if (_outfit.vest_new) {
       _wear(CHEST, "Vest", BlockGear::mesh("vest_chest"), Transform3D());
       _wear(ABDOMEN, "Vest", BlockGear::mesh("vest_abdomen"), Transform3D());
     } else {
@@ -33,23 +33,23 @@ void RagdollBody::_dress() {
         _wear(part == "chest" ? CHEST : ABDOMEN, "Vest", half, Transform3D());
     }
   }
-  if (helmet) {
-    if (helmet_new) {
+  if (_outfit.helmet) {
+    if (_outfit.helmet_new) {
       _wear(HEAD, "Helmet", BlockGear::mesh("helmet"), Transform3D(BlockGear::HELMET_AT));
     } else {
       const Gear::HelmetModel& model = Gear::helmet();
       _wear(HEAD, "Helmet", model.mesh, model.local);
     }
   }
-  if (belt == Belt::FULL || belt == Belt::LIGHT)
-    _wear(PELVIS, "Belt", BlockGear::mesh(belt == Belt::FULL ? "belt" : "belt_light"),
+  if (_outfit.belt == Belt::FULL || _outfit.belt == Belt::LIGHT)
+    _wear(PELVIS, "Belt", BlockGear::mesh(_outfit.belt == Belt::FULL ? "belt" : "belt_light"),
           Transform3D(BlockGear::BELT_AT));
-  if (backpack) {
-    const char* fit = !vest ? "" : vest_new ? "new" : "old";
-    const char* mesh = !vest ? "backpack" : vest_new ? "backpack_new" : "backpack_old";
+  if (_outfit.backpack) {
+    const char* fit = !_outfit.vest ? "" : _outfit.vest_new ? "new" : "old";
+    const char* mesh = !_outfit.vest ? "backpack" : _outfit.vest_new ? "backpack_new" : "backpack_old";
     _wear(CHEST, "Backpack", BlockGear::mesh(mesh), Transform3D(BlockGear::backpack_at(fit)));
   }
-  if (pumpkin) {
+  if (_outfit.pumpkin) {
     MeshInstance3D* head =
         _wear(HEAD, "Pumpkin", HalloweenProps::mesh("pumpkin"), Transform3D(HalloweenProps::PUMPKIN_ON_HEAD));
     if (head) {
@@ -61,7 +61,7 @@ void RagdollBody::_dress() {
       light->shadow_enabled = false;
     }
   }
-  if (pads) {
+  if (_outfit.pads) {
     const Basis half_turn = Basis::from_axis_angle({0, 1, 0}, kPi);
     for (const Side side : SIDES) {
       _wear(side == Side::R ? R_SHIN : L_SHIN, "KneePad", BlockGear::mesh("knee_pad"),

@@ -32,19 +32,16 @@ void RagdollBody::_next_getup(GetupPhase phase) {
   const glm::vec3 chest_fwd = -_ps[CHEST].basis.z();
   if (phase == GetupPhase::ROLL && glm::dot(chest_fwd, DOWN) > 0.55f)
     phase = GetupPhase::ALL_FOURS;  // already face down
-  _getup_phase = phase;
-  _getup_t = 0.0f;
-  _getup_arms.clear();
+  _rise.start(phase);
   const float pelvis_h = _ps[PELVIS].pos.y - _ground_y;
   if (phase == GetupPhase::ALL_FOURS || phase == GetupPhase::KNEEL) {
-    _getup_from = pelvis_h;
-    _getup_from_chest = _ps[CHEST].pos.y - _ground_y;
+    _rise.rise_from(pelvis_h, _ps[CHEST].pos.y - _ground_y);
   }
   if (phase == GetupPhase::ROLL) {
     _base_pose = &POSE_GETUP_ROLL;
     const glm::vec3 spine = safe_normalized(_ps[CHEST].pos - _ps[PELVIS].pos, UP);
     const float s = glm::dot(glm::cross(chest_fwd, DOWN), spine);
-    _roll_dir = s < 0.0f ? -1.0f : 1.0f;
+    _rise.roll_over(s < 0.0f ? -1.0f : 1.0f);
   } else if (phase == GetupPhase::ALL_FOURS) {
     _base_pose = &POSE_ALL_FOURS;
     const glm::vec3 along = horizontal(_ps[CHEST].pos - _ps[PELVIS].pos);
@@ -55,7 +52,7 @@ void RagdollBody::_next_getup(GetupPhase phase) {
     _base_pose = &POSE_LUNGE;
   } else if (phase == GetupPhase::RISE) {
     _base_pose = &POSE_STAND;
-    _getup_from = pelvis_h;
+    _rise.rise_from(pelvis_h);
     balance = 0.4f;
     const glm::vec3 right(std::cos(facing), 0.0f, -std::sin(facing));
     FootStep& r = _feet.r;
@@ -74,35 +71,35 @@ void RagdollBody::_next_getup(GetupPhase phase) {
 }
 
 void RagdollBody::_getup(float dt, float height) {
-  _getup_t += dt;
-  const GetupPhase phase = _getup_phase;
+  _rise.count(dt);
+  const GetupPhase phase = _rise.phase();
   const PartState& c = _ps[CHEST];
   if (phase == GetupPhase::ROLL) {
     balance = 0.0f;
     const glm::vec3 spine = safe_normalized(c.pos - _ps[PELVIS].pos, UP);
-    const glm::vec3 torque = spine * (_roll_dir * total_mass * 1.6f);
-    if (parts[CHEST]) parts[CHEST]->apply_torque(torque);
-    if (parts[PELVIS]) parts[PELVIS]->apply_torque(torque);
-    if (glm::dot(-c.basis.z(), DOWN) > 0.55f || _getup_t > 1.6f) _next_getup(GetupPhase::ALL_FOURS);
+    const glm::vec3 torque = spine * (_rise.roll_dir() * total_mass * 1.6f);
+    if (parts[CHEST]) _apply_torque(parts[CHEST], torque);
+    if (parts[PELVIS]) _apply_torque(parts[PELVIS], torque);
+    if (glm::dot(-c.basis.z(), DOWN) > 0.55f || _rise.time() > 1.6f) _next_getup(GetupPhase::ALL_FOURS);
     return;
   }
   if (is_aid(phase)) {
     balance = 0.0f;
     const std::array<float, 4>& kn = _kneel_low ? FLOOR_KNEEL : AID_KNEEL;
-    const float k = phase == GetupPhase::AID_DOWN ? smoothstep(0.0f, 0.9f, _getup_t) : 1.0f;
-    const float up = phase == GetupPhase::AID_TURN ? smoothstep(0.0f, 0.5f, _getup_t) : 0.0f;
-    _getup_hold(PELVIS, lerpf(_getup_from, kn[0], k) + 0.1f * up, kn[2] * k * (1.0f - up), 0.5f);
-    _getup_hold(CHEST, lerpf(_getup_from + 0.42f, kn[1], k) + 0.3f * up, lerpf(kn[3] * k, 0.1f, up), 0.35f);
+    const float k = phase == GetupPhase::AID_DOWN ? smoothstep(0.0f, 0.9f, _rise.time()) : 1.0f;
+    const float up = phase == GetupPhase::AID_TURN ? smoothstep(0.0f, 0.5f, _rise.time()) : 0.0f;
+    _getup_hold(PELVIS, lerpf(_rise.from(), kn[0], k) + 0.1f * up, kn[2] * k * (1.0f - up), 0.5f);
+    _getup_hold(CHEST, lerpf(_rise.from() + 0.42f, kn[1], k) + 0.3f * up, lerpf(kn[3] * k, 0.1f, up), 0.35f);
     if (phase == GetupPhase::AID_DOWN) {
       for (int p : {int(PELVIS), int(CHEST)})
-        if (parts[p]) parts[p]->apply_central_force(-horizontal(_ps[p].vel) * total_mass * 2.0f);
-      if (_getup_t > 1.0f) _next_getup(GetupPhase::AID_KNEEL);
+        if (parts[p]) _apply_force(parts[p], -horizontal(_ps[p].vel) * total_mass * 2.0f);
+      if (_rise.time() > 1.0f) _next_getup(GetupPhase::AID_KNEEL);
     } else if (phase == GetupPhase::AID_TURN) {
       _base_pose = &POSE_KNEEL;
-      if (_getup_t > 0.5f) {
+      if (_rise.time() > 0.5f) {
         const float diff = angle_difference(facing, _aid_turn_to);
         facing = wrap_angle(facing + clampf(diff, -1.6f * dt, 1.6f * dt));
-        if (std::fabs(angle_difference(facing, _aid_turn_to)) < 0.05f || _getup_t > 3.0f) {
+        if (std::fabs(angle_difference(facing, _aid_turn_to)) < 0.05f || _rise.time() > 3.0f) {
           state_time = 0.0f;
           _next_getup(GetupPhase::LUNGE);
         }
@@ -120,20 +117,18 @@ void RagdollBody::_getup(float dt, float height) {
   const GetupTune::PhaseRow& ph = *row;
   balance = 0.0f;
   const bool lunge = phase == GetupPhase::LUNGE;
-  const float rk = lunge ? 1.0f : smoothstep(0.0f, tune.ramp, _getup_t);
-  const float pelvis_goal = lerpf(_getup_from, ph.pelvis_h, rk);
-  const float chest_goal = lerpf(_getup_from_chest, ph.chest_h, rk);
+  const float rk = lunge ? 1.0f : smoothstep(0.0f, tune.ramp, _rise.time());
+  const float pelvis_goal = lerpf(_rise.from(), ph.pelvis_h, rk);
+  const float chest_goal = lerpf(_rise.from_chest(), ph.chest_h, rk);
   const float bent = std::acos(clampf(glm::dot(c.basis.y(), UP), -1.0f, 1.0f));
   const bool pushing = phase == GetupPhase::ALL_FOURS || (phase == GetupPhase::KNEEL && bent > tune.kn_hands);
   if (pushing) {
     const float up_x = phase == GetupPhase::KNEEL ? std::min(tune.arm_up, bent) : tune.arm_up;
-    _getup_arms.set(Tissue::UPPERARM, {up_x, 0.0f, 0.1f});
-    _getup_arms.set(Tissue::FOREARM, {tune.arm_fore, 0.0f, 0.0f});
-    _getup_arms.set(Tissue::HAND, {tune.arm_hand, 0.0f, 0.0f});
+    _rise.push_with_arms({up_x, 0.0f, 0.1f}, {tune.arm_fore, 0.0f, 0.0f}, {tune.arm_hand, 0.0f, 0.0f});
     _plant_hands(c.pos, tune.hand_fwd);
     _relax_tone = tune.arm_tone;
   } else {
-    _getup_arms.clear();
+    _rise.free_arms();
   }
   if (tune.route > 0.5f) {
     _getup_hold(PELVIS, pelvis_goal, ph.pelvis_pitch, 0.5f, LEG_SUPPORTS, R_THIGH, L_THIGH);
@@ -144,8 +139,8 @@ void RagdollBody::_getup(float dt, float height) {
     _getup_hold(CHEST, ph.chest_h, ph.chest_pitch, 0.35f);
   }
   if (lunge) _lunge_foot(_ps[PELVIS].pos);
-  const bool settled = std::fabs(height - ph.pelvis_h) < 0.12f || _getup_t > ph.min_t + 1.2f;
-  if (_getup_t > ph.min_t && settled)
+  const bool settled = std::fabs(height - ph.pelvis_h) < 0.12f || _rise.time() > ph.min_t + 1.2f;
+  if (_rise.time() > ph.min_t && settled)
     _next_getup(phase == GetupPhase::ALL_FOURS ? GetupPhase::KNEEL
                 : phase == GetupPhase::KNEEL   ? GetupPhase::LUNGE
                                                : GetupPhase::RISE);
@@ -153,6 +148,7 @@ void RagdollBody::_getup(float dt, float height) {
 
 void RagdollBody::_getup_hold(int part, float height, float pitch, float share, std::span<const int> supports,
                               int back, int back2) {
+  assert(valid_part(part));
   RigidBody* body = parts[part];
   if (!body) return;
   const PartState& s = _ps[part];
@@ -163,7 +159,7 @@ void RagdollBody::_getup_hold(int part, float height, float pitch, float share, 
   const glm::quat goal = glm::angleAxis(facing, UP) * glm::angleAxis(-pitch, glm::vec3(1, 0, 0));
   const glm::vec3 e = _quat_to_vec(goal * glm::inverse(s.rot));
   const glm::vec3 torque = capped(e * 49.0f - s.ang_vel * 14.0f, 200.0f) * (total_mass * 0.06f);
-  body->apply_torque(torque);
+  _apply_torque(body, torque);
 
   // Lift toward the goal height above the ground.
   const float h = s.pos.y - _ground_y;
@@ -171,30 +167,30 @@ void RagdollBody::_getup_hold(int part, float height, float pitch, float share, 
                          0.0f, lift.lift_max);
   const glm::vec3 f = UP * (a * total_mass * share);
   if (!routed) {
-    body->apply_central_force(f);
+    _apply_force(body, f);
     return;
   }
 
   // The attitude pushes against the back body (the thighs or the pelvis).
   const glm::vec3 tilt(torque.x, 0.0f, torque.z);
   if (back2 >= 0) {
-    if (parts[back]) parts[back]->apply_torque(-0.5f * tilt);
-    if (parts[back2]) parts[back2]->apply_torque(-0.5f * tilt);
+    if (parts[back]) _apply_torque(parts[back], -0.5f * tilt);
+    if (parts[back2]) _apply_torque(parts[back2], -0.5f * tilt);
   } else if (parts[back]) {
-    parts[back]->apply_torque(-tilt);
+    _apply_torque(parts[back], -tilt);
   }
   // The lift is carried by the planted supports.
   const int n = _planted(supports);
   if (n > 0) {
-    body->apply_central_force(f);
+    _apply_force(body, f);
     const glm::vec3 each = -f / float(n);
     for (int p : supports)
-      if (parts[p] && _planted(std::span<const int>(&p, 1)) == 1) parts[p]->apply_central_force(each);
+      if (parts[p] && _planted(std::span<const int>(&p, 1)) == 1) _apply_force(parts[p], each);
   } else if (back2 < 0) {
-    body->apply_central_force(f);  // lifts the part off its back body
-    if (parts[back]) parts[back]->apply_central_force(-f);
+    _apply_force(body, f);  // lifts the part off its back body
+    if (parts[back]) _apply_force(parts[back], -f);
   } else {
-    body->apply_central_force(f * _tune().free);
+    _apply_force(body, f * _tune().free);
   }
 }
 
@@ -219,11 +215,11 @@ void RagdollBody::_lunge_foot(const glm::vec3& pelvis) {
   const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
   const glm::vec3 right(std::cos(facing), 0.0f, -std::sin(facing));
   glm::vec3 goal = pelvis + fwd * 0.42f + right * 0.12f;
-  goal.y = _ground_y + 0.04f + (_getup_t < 0.3f ? 0.18f : 0.0f);  // clears the floor first
+  goal.y = _ground_y + 0.04f + (_rise.time() < 0.3f ? 0.18f : 0.0f);  // clears the floor first
   const PartState& s = _ps[R_FOOT];
   const glm::vec3 f = capped((goal - s.pos) * 120.0f - s.vel * 14.0f, 320.0f);
-  foot->apply_central_force(f);
-  if (parts[PELVIS]) parts[PELVIS]->apply_central_force(-0.5f * horizontal(f));
+  _apply_force(foot, f);
+  if (parts[PELVIS]) _apply_force(parts[PELVIS], -0.5f * horizontal(f));
 }
 
 void RagdollBody::_plant_hands(const glm::vec3& chest, float ahead) {
@@ -237,6 +233,6 @@ void RagdollBody::_plant_hands(const glm::vec3& chest, float ahead) {
     glm::vec3 goal = chest + c.basis.xform(shoulder_local) + fwd * ahead;
     goal.y = _ground_y + 0.05f;
     const PartState& h = _ps[hand];
-    parts[hand]->apply_central_force(capped((goal - h.pos) * 80.0f - h.vel * 12.0f, 220.0f));
+    _apply_force(parts[hand], capped((goal - h.pos) * 80.0f - h.vel * 12.0f, 220.0f));
   }
 }

@@ -75,6 +75,7 @@ void RagdollBody::_make_materials() {
 }
 
 void RagdollBody::_add_looks(int part, RigidBody& body) {
+  assert(valid_part(part));
   if (_mats.size() < MATERIAL_COUNT) return;
   const Tissue kind = TISSUE_OF[part];
   add_look(body, "Look", look_mesh(_tissue_kind(part)), _block_xf[part].origin, _mats[material_of(kind)]);

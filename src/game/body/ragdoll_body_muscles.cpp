@@ -63,9 +63,9 @@ void RagdollBody::_muscles(float dt) {
   const int clutch_forearm = clutch_hand >= 0 ? clutch_hand - 2 : -1;  // hands follow their forearms by two
   const int gun_upperarm = !_soft_shoulder ? -1 : *_soft_shoulder == Side::L ? L_UPPERARM : R_UPPERARM;
   const int gun_forearm = gun_upperarm >= 0 ? gun_upperarm + 2 : -1;
-  const bool soft_arms = _drag_w > 0.5f || (state == State::GETUP && _getup_phase == GetupPhase::AID_KNEEL);
-  const int crawl_upperarm = _crawling && _crawl_ph < 0.4f && _crawl_sweep > 0.0f
-                                 ? (_crawl_side == Side::L ? L_UPPERARM : R_UPPERARM)
+  const bool soft_arms = _drag_w > 0.5f || (state == State::GETUP && _rise.phase() == GetupPhase::AID_KNEEL);
+  const int crawl_upperarm = _stroke.crawling() && _stroke.phase() < 0.4f && _stroke.sweep() > 0.0f
+                                 ? (_stroke.side() == Side::L ? L_UPPERARM : R_UPPERARM)
                                  : -1;
   const bool legs_off = paralyzed || (state == State::DEAD && !_instant_death);
   const bool some_cut = std::find(_cut.begin(), _cut.end(), true) != _cut.end();
@@ -90,7 +90,7 @@ void RagdollBody::_muscles(float dt) {
     else if ((m.kind & MK_UPPERARM) && soft_arms)
       s *= 0.35f;
     else if (p == crawl_upperarm)
-      s *= lerpf(1.0f, 0.2f, _crawl_sweep);
+      s *= lerpf(1.0f, 0.2f, _stroke.sweep());
     if (legs_off && (m.kind & MK_LEG)) s = 0.0f;
 
     // The error, in world axes, from where the part is to where its parent wants it.

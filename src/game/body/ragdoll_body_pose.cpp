@@ -135,11 +135,11 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
   }
   f.upright = upright;
   if (state == State::GETUP) {
-    if (_getup_phase == GetupPhase::LUNGE)
+    if (_rise.phase() == GetupPhase::LUNGE)
       f.getup = GetupMotion::LUNGE;
-    else if (_getup_phase == GetupPhase::RISE)
+    else if (_rise.phase() == GetupPhase::RISE)
       f.getup = GetupMotion::RISE;
-    else if (_getup_phase == GetupPhase::ROLL)
+    else if (_rise.phase() == GetupPhase::ROLL)
       f.getup = GetupMotion::ROLL;
   }
   f.writhe_a = _lie == LieSide::SIDE ? WRITHE_SIDE : WRITHE;
@@ -155,6 +155,7 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
 }
 
 RagdollBody::PosePart RagdollBody::pose_part(int part) {
+  assert(valid_part(part));
   const Tissue key = TISSUE_OF[part];
   const bool left = is_left(part);
   return {.part = part,
@@ -166,6 +167,7 @@ RagdollBody::PosePart RagdollBody::pose_part(int part) {
 }
 
 glm::vec3 RagdollBody::_compose_part(int part) {
+  assert(valid_part(part));
   const PosePart p = pose_part(part);
   glm::vec3 e = _layer_base(p);
   _layer_replacements(p, e);
@@ -209,14 +211,14 @@ void RagdollBody::_layer_replacements(const PosePart& p, glm::vec3& e) const {
   if (_cf.getup == GetupMotion::LUNGE) {
     e = lunge_value();
   } else if (_cf.getup == GetupMotion::RISE) {
-    e = lerp3(lunge_value(), POSE_STAND.at(key), smoothstep(0.0f, RISE_T, _getup_t));
+    e = lerp3(lunge_value(), POSE_STAND.at(key), smoothstep(0.0f, RISE_T, _rise.time()));
   } else if (_cf.getup == GetupMotion::ROLL && p.arm) {
-    const bool top = (_roll_dir > 0.0f) == p.left;
+    const bool top = (_rise.roll_dir() > 0.0f) == p.left;
     if (key == Tissue::UPPERARM) e = top ? TOP_UPPERARM : UNDER_UPPERARM;
     if (key == Tissue::FOREARM) e = top ? TOP_FOREARM : UNDER_FOREARM;
     if (key == Tissue::HAND) e = top ? TOP_HAND : UNDER_HAND;
-  } else if (state == State::GETUP && _getup_arms.has(key)) {
-    e = _getup_arms.at(key);
+  } else if (state == State::GETUP && _rise.arms().has(key)) {
+    e = _rise.arms().at(key);
   } else if (p.left && _base_pose == &POSE_LIE_BACK && POSE_LIE_BACK_LEFT.has(key)) {
     e = POSE_LIE_BACK_LEFT.at(key);
   } else if (p.left && _base_pose == &POSE_SIT_FIRE && POSE_SIT_FIRE_LEFT.has(key)) {
@@ -227,9 +229,9 @@ void RagdollBody::_layer_replacements(const PosePart& p, glm::vec3& e) const {
 void RagdollBody::_layer_state_motion(const PosePart& p, glm::vec3& e) const {
   if (state == State::STAGGER)
     _stagger_flail(p, e);
-  else if (state == State::DOWN && _crawling)
+  else if (state == State::DOWN && _stroke.crawling())
     _crawl_arms(p, e);
-  else if (state == State::DOWN && conscious && !_crawling && !_sit_fire)
+  else if (state == State::DOWN && conscious && !_stroke.crawling() && !_sit_fire)
     _writhe(p, e);
 }
 
@@ -259,13 +261,13 @@ void RagdollBody::_crawl_arms(const PosePart& p, glm::vec3& e) const {
   constexpr float PULL_FROM = 0.4f;  // stroke phase at which the pull starts
   constexpr glm::vec3 SWEEP_UPPERARM{0.4f, 0, 0.5f}, SWEEP_FOREARM{2.3f, 0, 0};
   if (p.key != Tissue::UPPERARM && p.key != Tissue::FOREARM) return;
-  const bool working = p.side == _crawl_side;
-  const float pk = working ? smoothstep(PULL_FROM, 1.0f, _crawl_ph) : 1.0f;
+  const bool working = p.side == _stroke.side();
+  const float pk = working ? smoothstep(PULL_FROM, 1.0f, _stroke.phase()) : 1.0f;
   if (p.key == Tissue::UPPERARM) e.x = lerpf(UPPERARM_REACH, UPPERARM_PULLED, pk);
   if (p.key == Tissue::FOREARM) e.x = lerpf(FOREARM_REACH, FOREARM_PULLED, pk);
-  if (working && _crawl_sweep > 0.0f) {
+  if (working && _stroke.sweep() > 0.0f) {
     const glm::vec3 sweep = p.key == Tissue::UPPERARM ? SWEEP_UPPERARM : SWEEP_FOREARM;
-    e = lerp3(e, sweep, _crawl_sweep);
+    e = lerp3(e, sweep, _stroke.sweep());
   }
 }
 
@@ -371,7 +373,7 @@ void RagdollBody::_layer_peek(const PosePart& p, glm::vec3& e) const {
   constexpr float TIP = 0.15f, HEAD_TURN = 1.2f, HEAD_TIP = 0.7f, FROM_CROUCH = 0.1f;
   const float c = _crouch_w;
   if (!_peeking || c <= FROM_CROUCH) return;
-  const float q = (specimen_id % 2 == 0 ? TIP : -TIP) * (1.0f - c);
+  const float q = (specimen_id_ % 2 == 0 ? TIP : -TIP) * (1.0f - c);
   if (p.key == Tissue::CHEST) e.z += q;
   if (p.key == Tissue::HEAD) {
     e.y += HEAD_TURN * q;
@@ -541,7 +543,7 @@ void RagdollBody::_layer_drag(const PosePart& p, glm::vec3& e) const {
 glm::vec2 RagdollBody::_look_target() {
   // The look ignores a threat this far away (m) from an unalarmed body, and anything behind it.
   constexpr float UNALARMED_RANGE = 7.0f, BEHIND_YAW = 2.2f, MAX_YAW = 1.1f, MAX_PITCH = 0.6f;
-  if (state == State::DEAD || state == State::FALLING || _crawling) return glm::vec2(0.0f);
+  if (state == State::DEAD || state == State::FALLING || _stroke.crawling()) return glm::vec2(0.0f);
   const bool glancing = _glance_t > 0.0f && _glance_at != glm::vec3(0.0f);
   std::optional<glm::vec3> point;
   if (glancing)

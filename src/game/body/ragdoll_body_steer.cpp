@@ -45,8 +45,8 @@ void RagdollBody::_steer(float dt) {
 bool RagdollBody::_steer_follow() {
   // Follow mode chases the watched target at a brisk walk and stops short of it.
   constexpr float FOLLOW_SPEED = 1.1f, FOLLOW_STOP = 1.6f;
-  const SpatialNode* target = walk_target.get();
-  const bool follow = walk_enabled && target;
+  const SpatialNode* target = _steering.walk_target.get();
+  const bool follow = _steering.walk_enabled && target;
   if (follow) {
     if (_steering._path.empty()) _steering._goal = target->global_position();
     _steering._goal_speed = FOLLOW_SPEED;
@@ -163,7 +163,7 @@ void RagdollBody::_steer_off_drops(const SteerFrame& f) {
     _settle_t = STOP_SETTLE;
     const float on = glm::dot(f.vh, vd);
     if (on > SLIDING_V && parts[PELVIS])
-      parts[PELVIS]->apply_central_force(-vd * on * total_mass * STOP_BRAKE * _authority());
+      _apply_force(parts[PELVIS], -vd * on * total_mass * STOP_BRAKE * _authority());
   }
 }
 

@@ -179,10 +179,10 @@ void RagdollBody::_pull_foot(Side side, const glm::vec3& pelvis_pos, float b, fl
   const float cap = f.run && f.stepping ? RUN_SWING_FORCE : FOOT_FORCE;
   const float len = glm::length(force);
   if (len > cap) force *= cap / len;
-  body->apply_central_force(force);
+  _apply_force(body, force);
   if (RigidBody* pelvis = parts[PELVIS]) {
-    pelvis->apply_central_force(-horizontal(force) * give_back);
-    pelvis->apply_torque(-glm::cross(s.pos - pelvis_pos, force) * (b * STEP_MOMENT_COMP));
+    _apply_force(pelvis, -horizontal(force) * give_back);
+    _apply_torque(pelvis, -glm::cross(s.pos - pelvis_pos, force) * (b * STEP_MOMENT_COMP));
   }
 }
 

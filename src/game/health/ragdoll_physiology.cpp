@@ -103,12 +103,12 @@ void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, con
     _blow_stun = 0.0f;
   }
   if (blow > _blow_stun) {
-    stun = std::min(1.0f, stun + (blow - _blow_stun));
+    _daze(blow - _blow_stun);
     _blow_stun = blow;
   }
   _jiggle(part, impulse, strength_of_blow * JIGGLE_BLUNT);
-  limb_strength[part] = BLOW_LIMP;
-  _alert = BLOW_ALERT;
+  _set_limb_strength(part, BLOW_LIMP);
+  _alarm(BLOW_ALERT);
   const int64_t now = _game_ms();
   if (now - _grunt_ms >= GRUNT_GAP) {
     _grunt_ms = now;

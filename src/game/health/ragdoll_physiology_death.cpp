@@ -25,9 +25,9 @@ void RagdollPhysiology::_die(int part) {
   _vitals.end_health();
   const bool instant =
       part == HEAD || _pending_instant || (death_cause == DeathCause::TRAUMA && _rng.randf() < 0.5f);
-  _instant_death = instant;
+  _mark_instant_death(instant);
   _enter(State::DEAD);
-  _flinch = 0.0f;
+  _stop_flinch();
   conscious = false;
   if (death_cause == DeathCause::NONE) death_cause = DeathCause::TRAUMA;
 
@@ -41,11 +41,11 @@ void RagdollPhysiology::_die(int part) {
 
   if (instant) {
     release_clutch();
-    _base_pose = &POSE_NEUTRAL;
-    strength = std::min(strength, 0.3f);
+    _hold_pose(&POSE_NEUTRAL);
+    _limit_strength(0.3f);
     _twitch(1.0f);
   } else {
-    _base_pose = &POSE_DYING;
-    strength = std::max(strength, 0.6f);  // the driver lets it run down
+    _hold_pose(&POSE_DYING);
+    _keep_strength(0.6f);  // the driver lets it run down
   }
 }

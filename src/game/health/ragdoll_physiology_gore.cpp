@@ -15,19 +15,18 @@
 namespace {
 
 // A material made after the x-ray switch was turned on starts faded like the rest of the body.
-std::shared_ptr<Material> body_material(std::vector<std::shared_ptr<Material>>& mats, const glm::vec4& colour,
-                                        float roughness) {
+std::shared_ptr<Material> body_material(RagdollBody& body, const glm::vec4& colour, float roughness) {
   auto m = Material::lit(colour, roughness);
   RagdollBody::_xray_fade(*m, Game::get().xray);
-  mats.push_back(m);
+  body._fade_with_xray(m);
   return m;
 }
 
 }  // namespace
 
 void RagdollPhysiology::_raw_mats() {
-  if (!_flesh_mat) _flesh_mat = body_material(_mats, FLESH_COLOR, FLESH_ROUGHNESS);
-  if (!_bone_mat) _bone_mat = body_material(_mats, BONE_COLOR, BONE_ROUGHNESS);
+  if (!_flesh_mat) _flesh_mat = body_material(*this, FLESH_COLOR, FLESH_ROUGHNESS);
+  if (!_bone_mat) _bone_mat = body_material(*this, BONE_COLOR, BONE_ROUGHNESS);
 }
 
 std::shared_ptr<Material> RagdollPhysiology::_organ_mat(Anatomy::Kind kind) {
@@ -38,7 +37,7 @@ std::shared_ptr<Material> RagdollPhysiology::_organ_mat(Anatomy::Kind kind) {
   }
   if (!_organ_mats[k]) {
     const glm::vec4 colour = kind == Anatomy::Kind::GUT ? GUT_LOOK : glm::vec4(Anatomy::color_of(kind), 1.0f);
-    _organ_mats[k] = body_material(_mats, colour, ORGAN_ROUGHNESS);
+    _organ_mats[k] = body_material(*this, colour, ORGAN_ROUGHNESS);
   }
   return _organ_mats[k];
 }

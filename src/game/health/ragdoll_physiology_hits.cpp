@@ -225,7 +225,7 @@ void RagdollPhysiology::_shock_by(float dmg, float p) {
 }
 
 void RagdollPhysiology::_stun_by(float impulse, float dmg, float p) {
-  stun = std::min(stun + (impulse * HIT_STUN_IMPULSE + dmg * HIT_STUN_DMG) * p, 1.0f);
+  _daze((impulse * HIT_STUN_IMPULSE + dmg * HIT_STUN_DMG) * p);
 }
 
 float RagdollPhysiology::_slice_pitch() {
@@ -234,11 +234,11 @@ float RagdollPhysiology::_slice_pitch() {
 
 Gear::Zone RagdollPhysiology::_armor_zone(const RigidBody* body, int part, const glm::vec3& point,
                                           const glm::vec3& normal) const {
-  if (!(vest || helmet) || !_attached(part)) return Gear::Zone::NONE;
+  if (!(outfit().vest || outfit().helmet) || !_attached(part)) return Gear::Zone::NONE;
   const Transform3D xf = body->global_transform();
   const std::string_view pname = PART_NAMES[size_t(part)];
   return Gear::hit_zone(pname, xf.xform_inv(point), xf.basis.xform_inv(normal), Gear::part_center(pname),
-                        {vest, helmet});
+                        {outfit().vest, outfit().helmet});
 }
 
 void RagdollPhysiology::_bit_hit(RigidBody* body, const glm::vec3& point, const glm::vec3& normal,
@@ -256,11 +256,11 @@ void RagdollPhysiology::_push_and_flinch(HitRecord& hit) {
   hit.body->apply_impulse(hit.dir * impulse, hit.point - hit.body->global_position());
   _jiggle(hit.part, hit.dir, impulse * JIGGLE_BULLET);
   if (RigidBody* chest = parts[CHEST]) {
-    _hit_dir_local = chest->global_transform().basis.xform_inv(hit.dir);
+    _flinch_from(chest->global_transform().basis.xform_inv(hit.dir));
     chest->apply_torque_impulse(glm::vec3(_rng.randfn(), _rng.randfn(), _rng.randfn()) * impulse *
                                 FLINCH_TWIST);
   }
-  _hit_flinch = std::clamp(impulse * FLINCH_PER_IMPULSE + FLINCH_BASE, FLINCH_MIN, FLINCH_MAX);
+  _flinch_by(std::clamp(impulse * FLINCH_PER_IMPULSE + FLINCH_BASE, FLINCH_MIN, FLINCH_MAX));
 }
 
 bool RagdollPhysiology::_resolve_armor(HitRecord& hit) {
@@ -284,7 +284,7 @@ void RagdollPhysiology::_armor_stopped(const HitRecord& hit, const std::string& 
   _hurt(hit.part, dmg);
   _shock_by(dmg, p);
   _stun_by(hit.cal.impulse, dmg, p);
-  strength = std::max(strength - STOPPED_WEAKEN * p, STRENGTH_FLOOR);
+  _sap_strength(STOPPED_WEAKEN * p, STRENGTH_FLOOR);
   _rush(RUSH_STOPPED);
   _on_shot(hit.point, hit.dir);
   HitEffects().sparks(hit.point, hit.normal).play("hit", hit.point, ARMOR_HIT_DB).emit();
@@ -342,17 +342,15 @@ void RagdollPhysiology::_hurt_by_round(const HitRecord& hit) {
   _shock_by(dmg, p);
   _stun_by(hit.cal.impulse, dmg, p);
   const float pc = std::min(p, 1.0f);
-  limb_strength[hit.part] = glm::mix(PART_STRENGTH_NO_PAIN, PART_STRENGTH_FULL_PAIN, pc);
+  _set_limb_strength(hit.part, glm::mix(PART_STRENGTH_NO_PAIN, PART_STRENGTH_FULL_PAIN, pc));
   const int parent = build_data().parent[size_t(hit.part)];
-  if (parent >= 0)
-    limb_strength[parent] =
-        std::min(limb_strength[parent], glm::mix(PARENT_STRENGTH_NO_PAIN, PARENT_STRENGTH_FULL_PAIN, pc));
-  strength = std::max(strength - ROUND_WEAKEN * p, STRENGTH_FLOOR);
+  if (parent >= 0) _weaken_limb(parent, glm::mix(PARENT_STRENGTH_NO_PAIN, PARENT_STRENGTH_FULL_PAIN, pc));
+  _sap_strength(ROUND_WEAKEN * p, STRENGTH_FLOOR);
   _rush(ADRENALINE_HIT);
   _on_shot(hit.point, hit.dir);
   if (is_leg(hit.part)) {
     leg_hp[side_of(hit.part)] -= dmg / LEG_HP_DMG;
-    stun = std::min(stun + LEG_HIT_STUN * p, 1.0f);
+    _daze(LEG_HIT_STUN * p);
   }
 }
 
@@ -572,7 +570,7 @@ bool RagdollPhysiology::_blade_cut(RigidBody* body, int part, const glm::vec3& p
   }
   if (!across && std::find(LEAF_PARTS.begin(), LEAF_PARTS.end(), part) != LEAF_PARTS.end()) {
     // Lengthwise on a head, hand or foot: a slab comes off, the joint side stays; not a cut.
-    if (RigidBody* slab = _split_off(body, point, plane, body->global_transform().xform(_joint_local[part])))
+    if (RigidBody* slab = _split_off(body, point, plane, body->global_transform().xform(joint_local(part))))
       blade_spawned.push_back(slab);
   }
   return false;
@@ -654,9 +652,9 @@ void RagdollPhysiology::_blast_harm(const glm::vec3& origin, float k, float reac
     _part_hurt(i, BLAST_PART * k * near);
   }
   shock = std::min(shock + BLAST_SHOCK * k, 1.0f);
-  stun = 1.0f;
+  _daze_fully();
   _on_blast(k);
-  limb_strength.fill(BLAST_LIMP);
+  _slacken_limbs(BLAST_LIMP);
   if (state == State::STAND || state == State::STAGGER || state == State::GETUP) _fall();
   if (health() <= 0.0f) {
     death_cause = DeathCause::BLAST;
@@ -665,7 +663,7 @@ void RagdollPhysiology::_blast_harm(const glm::vec3& origin, float k, float reac
 }
 
 void RagdollPhysiology::blast(const glm::vec3& origin, float k, float tear) {
-  if (!finite(origin) || !std::isfinite(k) || !std::isfinite(tear) || !_built) return;
+  if (!finite(origin) || !std::isfinite(k) || !std::isfinite(tear) || !built()) return;
   k = std::clamp(k, 0.0f, 1.0f);
   tear = std::max(tear, 0.0f);
   const float reach = BLAST_TEAR_R * std::cbrt(tear);
@@ -691,7 +689,7 @@ void RagdollPhysiology::_blast_spin(const glm::vec3& origin, float k) {
     if (!root || !_attached(limb.root)) continue;
     if (limb.leg) {
       RigidBody* foot = parts[limb.end];
-      if (!foot || !_attached(limb.end) || foot->global_position().y - _ground_y > BLAST_SPIN_FOOT_UP)
+      if (!foot || !_attached(limb.end) || foot->global_position().y - ground_y() > BLAST_SPIN_FOOT_UP)
         continue;
     }
     const Transform3D xf = root->global_transform();
@@ -705,7 +703,7 @@ void RagdollPhysiology::_blast_spin(const glm::vec3& origin, float k) {
     const glm::vec3 w = safe_normalized(glm::normalize(axis) + jitter * SPIN_JITTER, glm::normalize(axis)) *
                         (limb.leg ? BLAST_SPIN_LEG : BLAST_SPIN_ARM) * k * _rng.randf_range(SPIN_LO, SPIN_HI);
     // The chain turns about its shoulder or hip as one piece.
-    const glm::vec3 pivot = xf.xform(_joint_local[limb.root]);
+    const glm::vec3 pivot = xf.xform(joint_local(limb.root));
     for (int seg : {limb.root, limb.mid, limb.end}) {
       RigidBody* b = parts[seg];
       if (!b || !_attached(seg)) continue;

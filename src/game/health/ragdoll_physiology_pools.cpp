@@ -69,7 +69,7 @@ void RagdollPhysiology::_pool_under(float delta) {
     if (!w.detached) _wet = std::max(_wet, w.wet);
     if (!(lying || w.detached) || w.wet < POOL_WET) continue;
     const glm::vec3 p = body->global_transform().xform(w.local);
-    if (p.y - _ground_y > POOL_HIGH) continue;
+    if (p.y - ground_y() > POOL_HIGH) continue;
     PoolGroup& g = groups[w.part];
     g.sum += p;
     ++g.count;
@@ -82,7 +82,7 @@ void RagdollPhysiology::_pool_under(float delta) {
   Blood& fx = Blood::get();
   for (const auto& [part, g] : groups) {
     const glm::vec3 mean = g.sum / float(g.count);
-    const glm::vec3 floor_at(mean.x, _ground_y, mean.z);
+    const glm::vec3 floor_at(mean.x, ground_y(), mean.z);
     auto found = _pool_src.find(part);
     if (found == _pool_src.end()) {
       _pool_src[part].at = floor_at;
@@ -133,7 +133,7 @@ void RagdollPhysiology::_smear_floor(float delta) {
     if (glm::length(glm::vec2(vel.x, vel.z)) < BloodFilm::SLIDING) continue;
     const Transform3D xf = body->global_transform();
     const glm::vec3 c = xf.origin;
-    const auto& [kind, size] = _part_shape[i];
+    const auto& [kind, size] = part_shape(i);
     glm::vec3 a = c, e = c;
     float r = size.x;
     if (kind == PartShape::CAPSULE) {

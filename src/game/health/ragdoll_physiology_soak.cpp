@@ -39,7 +39,7 @@ float vertical_half(const Transform3D& xf, const glm::vec3& half) {
 }  // namespace
 
 Transform3D RagdollPhysiology::_block_world(int part) const {
-  return parts[part]->global_transform() * _block_xf[part];
+  return parts[part]->global_transform() * block_xf(part);
 }
 
 void RagdollPhysiology::_soak_in_blood(float delta) {
@@ -53,9 +53,9 @@ void RagdollPhysiology::_soak_in_blood(float delta) {
     RigidBody* body = parts[i];
     if (!body || _blown[i]) continue;
     const Transform3D xf = _block_world(i);
-    const float low = xf.origin.y - vertical_half(xf, _block_half[i]);
+    const float low = xf.origin.y - vertical_half(xf, block_half(i));
     const float gap = low - film->ground_at(xf.origin);
-    if (gap >= -SOAK_DEPTH && gap <= SOAK_REACH) film->soak(body, _block_xf[i], _block_half[i], step);
+    if (gap >= -SOAK_DEPTH && gap <= SOAK_REACH) film->soak(body, block_xf(i), block_half(i), step);
   }
   _tread(film, step);
 }
@@ -78,7 +78,7 @@ void RagdollPhysiology::_tread(BloodFilm* film, float dt) {
     const Transform3D xf = _block_world(foot);
     const glm::vec3 c = xf.origin;
     const float ground = film->ground_at(c);
-    const float above = c.y - _block_half[foot].y - ground;
+    const float above = c.y - block_half(foot).y - ground;
     const bool flat = safe_normalized(xf.basis.y(), glm::vec3(0.0f)).y > FOOT_FLAT;
 
     if (!_sole_down[side]) {

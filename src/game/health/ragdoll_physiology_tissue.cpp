@@ -239,7 +239,7 @@ void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std
   assert(valid_part(part));
   RigidBody* body = parts[part];
   if (!body || _cut[part] || part == PELVIS) return;
-  const glm::vec3 at = cut ? cut->at : body->global_transform().xform(_joint_local[part]);
+  const glm::vec3 at = cut ? cut->at : body->global_transform().xform(joint_local(part));
   const bool was_attached = _attached(part);
   _free_joint(part);
   _cut[part] = true;
@@ -254,8 +254,8 @@ void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std
   // A tear leaves caps on both sides; a blade's cut has made its own faces.
   const int parent = build_data().parent[size_t(part)];
   if (!cut) {
-    if (parent >= 0 && parts[parent]) _stump_on(parts[parent], parent, at, out, _part_r[part]);
-    _stump_on(body, part, at, -out, _part_r[part]);
+    if (parent >= 0 && parts[parent]) _stump_on(parts[parent], parent, at, out, part_radius(part));
+    _stump_on(body, part, at, -out, part_radius(part));
   }
   if (was_attached && !cut && parent >= 0 && parts[parent])
     _open_stump_wound(parts[parent], parent, part, at, out);
@@ -273,7 +273,7 @@ void RagdollPhysiology::_free_joint(int part) {
   Joint6DOF* j = joints[part];
   if (!j) return;
   // The muscle table is rebuilt at once, so no servo pass meets the freed joint.
-  joints[part] = nullptr;
+  _drop_joint(part);
   j->free_later();
   _muscle_table();
 }
@@ -372,8 +372,8 @@ void RagdollPhysiology::_sever_harm(int part, DeathCause cause) {
     return;
   }
   shock = std::min(shock + SEVER_SHOCK * pain_mult, 1.0f);
-  stun = std::max(stun, std::min(pain_mult, 1.0f));
-  _alert = SEVER_ALERT_S;
+  _daze_at_least(std::min(pain_mult, 1.0f));
+  _alarm(SEVER_ALERT_S);
   if ((state == State::STAND || state == State::STAGGER || state == State::GETUP) &&
       (is_leg(part) || shock > SEVER_FALLS_SHOCK))
     _fall();
@@ -388,7 +388,7 @@ glm::vec3 RagdollPhysiology::_kept_end(int part) const {
   const auto& parent = build_data().parent;
   for (int i = 0; i < PART_COUNT; ++i)
     if (parent[size_t(i)] == part && joints[i] && parts[i])
-      return parts[i]->global_transform().xform(_joint_local[i]);
+      return parts[i]->global_transform().xform(joint_local(i));
   return parts[part] ? parts[part]->global_position() : global_position();
 }
 
@@ -397,7 +397,7 @@ std::optional<Slicer::BoneAxis> RagdollPhysiology::_bone_axis(int part) const {
   const Tissue kind = TISSUE_OF[size_t(part)];
   if (kind != Tissue::UPPERARM && kind != Tissue::FOREARM && kind != Tissue::THIGH && kind != Tissue::SHIN)
     return std::nullopt;
-  return Slicer::BoneAxis{_block_xf[part].origin, glm::vec3(0.0f, 1.0f, 0.0f)};
+  return Slicer::BoneAxis{block_xf(part).origin, glm::vec3(0.0f, 1.0f, 0.0f)};
 }
 
 RigidBody* RagdollPhysiology::_bit_body(RigidBody* body, int part) {
@@ -428,7 +428,7 @@ bool RagdollPhysiology::_slice_off(int part, const glm::vec3& plane_point, const
       !finite3(plane_normal) || glm::length(plane_normal) < Slicer::MIN_NORMAL)
     return false;
   const Slicer::Plane plane = plane_at(plane_point, plane_normal);
-  const glm::vec3 anchor = body->global_transform().xform(_joint_local[part]);
+  const glm::vec3 anchor = body->global_transform().xform(joint_local(part));
   const float da = plane.distance(anchor);
   if (std::abs(da) < SLICE_NEAR) return false;
   // The part keeps the far end; the stump takes the anchor side.
@@ -517,7 +517,7 @@ void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kic
   // Nothing of it is left to bleed.
   std::erase_if(_wounds, [body](const std::shared_ptr<WoundRecord>& w) { return w->body.get() == body; });
   _piece_blood[part] = -1.0f;
-  const glm::vec3 centre = xf.xform(_block_xf[part].origin);
+  const glm::vec3 centre = xf.xform(block_xf(part).origin);
   const glm::vec3 to = centre - origin;
   const glm::vec3 away = (glm::length(to) < OUT_MIN ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::normalize(to)) +
                          glm::vec3(0.0f, BURST_LIFT, 0.0f);
@@ -531,7 +531,7 @@ void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kic
   for (MeshInstance3D* mesh : gear) _knock_off(mesh, lv + off * _rng.randf_range(GEAR_FLY_LO, GEAR_FLY_HI));
   _gibs(part, xf, lv, av, off, kick);
   _organ_gibs(part, xf, lv, off, kick);
-  const float k = glm::length(_block_half[part]) / BURST_SIZE_REF;
+  const float k = glm::length(block_half(part)) / BURST_SIZE_REF;
   HitEffects()
       .spray(centre, away, int(BURST_SPRAY_PER_SIZE * k) + BURST_BLOOD_MIN, BURST_SPEED, BURST_SPREAD,
              BURST_DROP)
@@ -553,7 +553,7 @@ void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kic
 }
 
 int RagdollPhysiology::_gib_count(int part) const {
-  const glm::vec3 h = _block_half[part];
+  const glm::vec3 h = block_half(part);
   const float v = 8.0f * h.x * h.y * h.z;
   return std::clamp(int(v / GIB_VOLUME) + GIBS_EXTRA, GIBS_MIN, GIBS_MAX);
 }
@@ -561,7 +561,7 @@ int RagdollPhysiology::_gib_count(int part) const {
 void RagdollPhysiology::_gibs(int part, const Transform3D& xf, const glm::vec3& lv, const glm::vec3& av,
                               const glm::vec3& away, float kick) {
   RigidBody* body = parts[part];
-  const glm::vec3 h = _block_half[part];
+  const glm::vec3 h = block_half(part);
   const float volume = 8.0f * h.x * h.y * h.z;
   if (!(volume > 0.0f)) return;
   _raw_mats();
@@ -579,7 +579,7 @@ void RagdollPhysiology::_gibs(int part, const Transform3D& xf, const glm::vec3& 
   struct Box {
     glm::vec3 centre, size;
   };
-  std::vector<Box> boxes = {{_block_xf[part].origin, h * 2.0f}};
+  std::vector<Box> boxes = {{block_xf(part).origin, h * 2.0f}};
   const int n = _gib_count(part);
   while (int(boxes.size()) < n) {
     size_t big = 0;
@@ -713,7 +713,7 @@ void RagdollPhysiology::_stump_on(RigidBody* body, int part, const glm::vec3& at
   };
   // The trunk parts get a flat slab of flesh and a spine stub.
   if (part == PELVIS || part == ABDOMEN || part == CHEST) {
-    const glm::vec3 h = _block_half[part];
+    const glm::vec3 h = block_half(part);
     add(PrimitiveMesh::box({SLAB_WIDTH * h.x, SLAB_THICK, SLAB_DEPTH * h.z}), _flesh_mat,
         Transform3D(glm::vec3(0.0f, surface.y, 0.0f)));
     const float sign = std::abs(surface.y) <= SLAB_MIDDLE ? 1.0f : (surface.y > 0.0f ? 1.0f : -1.0f);
@@ -749,7 +749,7 @@ void RagdollPhysiology::_spill_guts(int cut) {
   const float down = cut == ABDOMEN ? -1.0f : 1.0f;
   const glm::vec3 dir = glm::normalize(xf.basis.m[1]) * down;
   glm::vec3 end = xf.xform(
-      glm::vec3(_rng.randf_range(-GUT_SPREAD, GUT_SPREAD), down * _block_half[ABDOMEN].y, GUT_FRONT));
+      glm::vec3(_rng.randf_range(-GUT_SPREAD, GUT_SPREAD), down * block_half(ABDOMEN).y, GUT_FRONT));
   // A chain of links pinned end to end.
   RigidBody* prev = belly;
   for (int k = 0; k < GUT_LINKS; ++k) {

@@ -59,7 +59,7 @@ void RagdollPhysiology::_clutch_wound(const WoundRecord& w) {
 }
 
 void RagdollPhysiology::_hold_wound() {
-  if (clutch().active() || _hands_w > 0.1f) return;
+  if (clutch().active() || hands_weight() > 0.1f) return;
   const WoundRecord* best = nullptr;
   for (const std::shared_ptr<WoundRecord>& w : _wounds) {
     if (w->detached || !w->body.get() || w->rate < 1.0f || !_clutchable(w->part)) continue;
@@ -69,7 +69,7 @@ void RagdollPhysiology::_hold_wound() {
 }
 
 void RagdollPhysiology::_down_clutch(float delta) {
-  if (clutch().active() || _crawling || _wounds.empty()) return;
+  if (clutch().active() || crawling() || _wounds.empty()) return;
   if (_rng.randf() > 0.6f * delta) return;
   const int pick = int(_rng.randi_range(0, int64_t(_wounds.size()) - 1));
   const WoundRecord& w = *_wounds[size_t(pick)];

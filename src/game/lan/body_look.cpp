@@ -4,17 +4,18 @@
 
 BodyLook BodyLook::of(const RagdollBody& body) {
   BodyLook look;
-  look.vest = body.vest;
-  look.helmet = body.helmet;
-  look.vest_new = body.vest_new;
-  look.helmet_new = body.helmet_new;
-  look.belt = int(body.belt);
-  look.backpack = body.backpack;
-  look.pads = body.pads;
-  look.team = body.team;
-  look.shirt_override = body.shirt_override;
+  const Outfit& o = body.outfit();
+  look.vest = o.vest;
+  look.helmet = o.helmet;
+  look.vest_new = o.vest_new;
+  look.helmet_new = o.helmet_new;
+  look.belt = int(o.belt);
+  look.backpack = o.backpack;
+  look.pads = o.pads;
+  look.team = body.team();
+  look.shirt_override = o.shirt_override;
   look.personality = body.personality_name();
-  look.pumpkin = body.pumpkin;
+  look.pumpkin = o.pumpkin;
   return look;
 }
 

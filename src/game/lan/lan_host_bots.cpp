@@ -48,11 +48,11 @@ void LanHost::_spawn_bot() {
     bot = host()->spawn_npc(spot, yaw, false, kit, false);
     if (bot) {
       bot->hunting = true;
-      bot->walk_enabled = false;
+      bot->set_walk_enabled(false);
     }
   }
   if (!bot) return;
-  if (SpatialNode* target = _target_for(*bot)) bot->walk_target = Handle<SpatialNode>(target);
+  if (SpatialNode* target = _target_for(*bot)) bot->set_walk_target(Handle<SpatialNode>(target));
   _bots.emplace_back(bot);
   bot_event.emit("spawn", bot, spot);
 }
@@ -90,10 +90,9 @@ void LanHost::_retarget() {
     ActiveRagdoll* bot = h.get();
     if (!bot) continue;
     SpatialNode* target = _target_for(*bot);
-    if (!target || bot->walk_target.get() == target) continue;
-    bot->walk_target = Handle<SpatialNode>(target);
-    // What the bot saw of the old target says nothing of the new one.
-    bot->_player_seen = glm::vec3(0.0f);
+    if (!target || bot->steering().walk_target.get() == target) continue;
+    bot->set_walk_target(Handle<SpatialNode>(target));
+    bot->forget_target_seen();
   }
 }
 
@@ -122,7 +121,7 @@ SpatialNode* LanHost::_target_for(const ActiveRagdoll& bot) const {
     }
   }
   if (best) return best;
-  if (SpatialNode* kept = bot.walk_target.get()) return kept;
+  if (SpatialNode* kept = bot.steering().walk_target.get()) return kept;
   for (const Seat& s : _players)
     if (Player* p = s.player.get()) return p;
   return nullptr;

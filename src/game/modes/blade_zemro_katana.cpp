@@ -69,12 +69,12 @@ void BladeZemro::_build_rids() const {
   auto add_ally = [&](Node* n) {
     const auto* r = dynamic_cast<const ActiveRagdoll*>(n);
     if (!r || r == this) return;
-    const bool ally = team >= 0 ? r->team == team : dynamic_cast<const BladeZemro*>(r) != nullptr;
+    const bool ally = team() >= 0 ? r->team() == team() : dynamic_cast<const BladeZemro*>(r) != nullptr;
     if (!ally || glm::distance(r->center(), me) > ALLY_R) return;
     for (const RigidBody* p : r->parts)
       if (p) _rids.push_back(p);
   };
   for (Node* n : s->nodes_in_group("npc")) add_ally(n);
-  if (team >= 0)
+  if (team() >= 0)
     for (Node* n : s->nodes_in_group(TEAM_PLAYERS)) add_ally(n);
 }

@@ -74,7 +74,7 @@ void BladeZemro::_mind_step(float dt) {
   } else {
     _in_reach = false;
     _squared_t = 0.0f;
-    if (mind_on && team >= 0 && objective() && upright) _walk_to_objective(*objective(), dt);
+    if (mind_on && team() >= 0 && objective() && upright) _walk_to_objective(*objective(), dt);
   }
   // 7.
   _place_eye();
@@ -85,7 +85,7 @@ void BladeZemro::_fight(const glm::vec3& target, float dt) {
   const glm::vec3 chest = center();
   const glm::vec3 to = target - chest;
   const float flat = flat_length(to);
-  const bool low = target.y - _ground_y < LOW_H;
+  const bool low = target.y - ground_y() < LOW_H;
   const float reach = low ? REACH_LOW : REACH;
   _in_reach = in_reach(_in_reach, flat, low);
   float wanted = view_yaw;
@@ -128,7 +128,7 @@ void BladeZemro::_walk_to_objective(const glm::vec3& goal, float dt) {
 }
 
 std::optional<glm::vec3> BladeZemro::_target_point(float dt) {
-  if (team >= 0) {
+  if (team() >= 0) {
     _foe_t -= dt;
     const ActiveRagdoll* f = foe.get();
     if (_foe_t <= 0.0f || !f || f->is_dead() || f->is_queued_for_deletion()) {
@@ -138,7 +138,7 @@ std::optional<glm::vec3> BladeZemro::_target_point(float dt) {
     }
     return f ? std::optional<glm::vec3>(f->center()) : std::nullopt;
   }
-  SpatialNode* node = walk_target.get();
+  SpatialNode* node = steering().walk_target.get();
   const auto* wt = dynamic_cast<const WalkTarget*>(node);
   if (!wt || node->is_queued_for_deletion() || wt->target_dead()) return std::nullopt;
   if (const ActiveRagdoll* b = wt->target_body(); b && !b->is_dead() && !b->is_queued_for_deletion())
@@ -156,7 +156,7 @@ ActiveRagdoll* BladeZemro::_choose_foe() const {
   for (const char* group : {"npc", TEAM_PLAYERS}) {
     for (Node* n : s->nodes_in_group(group)) {
       auto* r = dynamic_cast<ActiveRagdoll*>(n);
-      if (!r || r == this || r->team < 0 || r->team == team || r->is_dead() || r->is_queued_for_deletion())
+      if (!r || r == this || r->team() < 0 || r->team() == team() || r->is_dead() || r->is_queued_for_deletion())
         continue;
       float score = flat_length(r->center() - me);
       if (score > ENGAGE) continue;
@@ -173,7 +173,7 @@ ActiveRagdoll* BladeZemro::_choose_foe() const {
 glm::vec3 BladeZemro::_next_step(const glm::vec3& goal, float dt) {
   const RigidBody* pelvis = parts[PELVIS];
   const glm::vec3 p = pelvis ? pelvis->global_position() : global_position();
-  const glm::vec3 feet{p.x, _ground_y, p.z};
+  const glm::vec3 feet{p.x, ground_y(), p.z};
   _route_t -= dt;
   if (_route_t <= 0.0f || !_route_goal || glm::distance(goal, *_route_goal) > REPLAN_MOVE) {
     _route_t = PATH_T;

@@ -340,20 +340,23 @@ KitPanel::Personality KitPanel::personality_of(const nlohmann::json& value) {
 
 void KitPanel::dress(ActiveRagdoll* r, const nlohmann::json& kit) {
   if (!r || !kit.is_object()) return;
-  r->vest = flag(kit, "vest");
-  r->helmet = flag(kit, "helmet");
-  r->vest_new = flag(kit, "vest_new");
-  r->helmet_new = flag(kit, "helmet_new");
-  r->belt = belt_of(kit);
-  r->backpack = flag(kit, "backpack");
-  r->pads = flag(kit, "pads");
+  Outfit o = r->outfit();
+  o.vest = flag(kit, "vest");
+  o.helmet = flag(kit, "helmet");
+  o.vest_new = flag(kit, "vest_new");
+  o.helmet_new = flag(kit, "helmet_new");
+  o.belt = belt_of(kit);
+  o.backpack = flag(kit, "backpack");
+  o.pads = flag(kit, "pads");
+  r->set_outfit(o);
 }
 
 bool KitPanel::wears(const ActiveRagdoll* r, const nlohmann::json& kit) {
   if (!r) return false;
-  return r->vest == flag(kit, "vest") && r->helmet == flag(kit, "helmet") &&
-         r->vest_new == flag(kit, "vest_new") && r->helmet_new == flag(kit, "helmet_new") &&
-         r->belt == belt_of(kit) && r->backpack == flag(kit, "backpack") && r->pads == flag(kit, "pads");
+  return r->outfit().vest == flag(kit, "vest") && r->outfit().helmet == flag(kit, "helmet") &&
+         r->outfit().vest_new == flag(kit, "vest_new") && r->outfit().helmet_new == flag(kit, "helmet_new") &&
+         r->outfit().belt == belt_of(kit) && r->outfit().backpack == flag(kit, "backpack") &&
+         r->outfit().pads == flag(kit, "pads");
 }
 
 WeaponPickup* KitPanel::arm(ActiveRagdoll* r, int gun_index, bool quiet, const nlohmann::json& build) {

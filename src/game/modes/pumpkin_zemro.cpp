@@ -4,12 +4,14 @@
 
 PumpkinZemro::PumpkinZemro() {
   set_name("PumpkinZemro");
-  pumpkin = true;
-  shirt_override = SHIRT;
+  Outfit o = outfit();
+  o.pumpkin = true;
+  o.shirt_override = SHIRT;
+  set_outfit(o);
 }
 
 std::string PumpkinZemro::tag() const {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "Pumpkin #%02d", specimen_id);
+  std::snprintf(buf, sizeof buf, "Pumpkin #%02d", specimen_id());
   return buf;
 }

@@ -159,8 +159,8 @@ void ZemroSpawner::confirm() {
   }
   // 4.
   Player* p = _mode_host ? _mode_host->host_player() : nullptr;
-  r->walk_target = Handle<SpatialNode>(p);
-  r->walk_enabled = _mode_host && _mode_host->npcs_walking();
+  r->set_walk_target(Handle<SpatialNode>(p));
+  r->set_walk_enabled(_mode_host && _mode_host->npcs_walking());
   r->hunting = _mode_host && _mode_host->npcs_hunting();
   // 5.
   r->add_to_group("npc");
@@ -258,7 +258,7 @@ void ZemroSpawner::_remove_preview() {
   if (!r) return;
   if (WeaponPickup* g = r->gun.get()) g->free_later();
   r->free_later();
-  Game::get().release_specimen_id(r->specimen_id);
+  Game::get().release_specimen_id(r->specimen_id());
 }
 
 bool ZemroSpawner::_preview_fits() const {
@@ -300,11 +300,12 @@ std::string ZemroSpawner::loadout_words(const ActiveRagdoll& r, const KitPanel& 
     words.push_back(w);
   }
   if (is_katana(kit.melee())) words.push_back(upper(Melee::WEAPONS[size_t(kit.melee())].name));
-  if (r.vest) words.push_back(r.vest_new ? "PLATE CARRIER" : "VEST");
-  if (r.helmet) words.push_back(r.helmet_new ? "FAST HELMET" : "HELMET");
-  if (r.belt != Belt::NONE) words.push_back("BATTLE BELT");
-  if (r.backpack) words.push_back("BACKPACK");
-  if (r.pads) words.push_back("PADS");
+  const Outfit& o = r.outfit();
+  if (o.vest) words.push_back(o.vest_new ? "PLATE CARRIER" : "VEST");
+  if (o.helmet) words.push_back(o.helmet_new ? "FAST HELMET" : "HELMET");
+  if (o.belt != Belt::NONE) words.push_back("BATTLE BELT");
+  if (o.backpack) words.push_back("BACKPACK");
+  if (o.pads) words.push_back("PADS");
   if (!ai) words.push_back("NO AI");
   std::string out;
   for (const std::string& w : words) out += (out.empty() ? "" : ", ") + w;

@@ -43,7 +43,7 @@ std::unique_ptr<PlayerBody> PlayerBody::as_zemro() {
 }
 
 void PlayerBody::on_enter_tree() {
-  const bool first = !_built;
+  const bool first = !built();
   ActiveRagdoll::on_enter_tree();
   if (!first) return;
   if (driven) set_facing(view_yaw);
@@ -68,12 +68,12 @@ void PlayerBody::take_over(bool on) {
   if (on) {
     mode = Mode::WANDER;
     clear_goal();
-    walk_target = {};
+    set_walk_target({});
     view_yaw = facing;
     view_pitch = 0.0f;
     if (is_inside_tree()) _hide_head();
   } else {
-    _crouch_w = 0.0f;
+    set_crouch(0.0f);
     show_head();
   }
 }
@@ -140,7 +140,7 @@ bool PlayerBody::lying_aimed() const {
 
 void PlayerBody::_drive(float dt) {
   const float crouch_to = !driven || !crouch ? 0.0f : glm::length(move) > 0.01f ? CROUCH_WALK : 1.0f;
-  _crouch_w = move_toward(_crouch_w, crouch_to, CROUCH_RATE * dt);
+  set_crouch(move_toward(crouch_weight(), crouch_to, CROUCH_RATE * dt));
   if (!driven) return;
   set_facing(view_yaw);
   const glm::vec3 fwd(-std::sin(view_yaw), 0.0f, -std::cos(view_yaw));
@@ -148,14 +148,14 @@ void PlayerBody::_drive(float dt) {
   glm::vec2 m = move;
   const float len = glm::length(m);
   if (!(len > 1e-4f) || !std::isfinite(len)) {
-    _v_des = _hold_velocity();
+    set_walk_velocity(_hold_velocity());
     return;
   }
   if (len > 1.0f) m /= len;
   const bool ahead = m.y < 0.0f;
   const float v = crouch ? CROUCH_V : (sprint && ahead ? SPRINT_V : WALK_V);
   const float along = ahead ? -m.y * v : -std::min(m.y * v, BACK_V);
-  _v_des = fwd * along + right * (m.x * v);
+  set_walk_velocity(fwd * along + right * (m.x * v));
 }
 
 glm::vec3 PlayerBody::_hold_velocity() const {
@@ -198,11 +198,7 @@ void PlayerBody::shift_by(const glm::vec3& offset) {
     p->reset_interpolation();
   }
   if (WeaponPickup* g = gun.get()) g->set_global_position(g->global_position() + offset);
-  for (Side side : SIDES) {
-    _feet[side].target += offset;
-    _feet[side].from += offset;
-    _feet[side].to += offset;
-  }
+  _carry_steps(offset);
   _read_parts();
 }
 
@@ -262,8 +258,7 @@ void PlayerBody::_hold_fixed() {
 void PlayerBody::_pull_hands() {
   if (melee_grip.empty() || state == State::DEAD) return;
   // The arms give way to the pull, as a grip's own reach would, rather than hold their pose.
-  for (int p : {R_UPPERARM, L_UPPERARM, R_FOREARM, L_FOREARM, R_HAND, L_HAND})
-    limb_strength[size_t(p)] = std::min(limb_strength[size_t(p)], GRIP_ARM);
+  for (int p : {R_UPPERARM, L_UPPERARM, R_FOREARM, L_FOREARM, R_HAND, L_HAND}) _weaken_limb(p, GRIP_ARM);
   const int hands[2] = {R_HAND, L_HAND};
   for (size_t i = 0; i < 2 && i < melee_grip.size(); ++i) {
     RigidBody* hand = parts[hands[i]];

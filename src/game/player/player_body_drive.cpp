@@ -48,8 +48,10 @@ void Player::_spawn_body() {
   made->set_rotation({0.0f, yaw, 0.0f});
   made->view_yaw = yaw;
   made->view_pitch = pitch;
-  made->shirt_override = shirt;
-  made->team = team;
+  Outfit outfit = made->outfit();
+  outfit.shirt_override = shirt;
+  made->set_outfit(outfit);
+  made->set_team(team);
   PlayerBody* b = parent()->add_child(std::move(made));
   if (team >= 0) b->add_to_group(RagdollBody::TEAM_PLAYERS);
   body = b;
@@ -130,7 +132,7 @@ void Player::_drive_body(float delta) {
   // 6.
   if (const RigidBody* pelvis = b->parts[RagdollBody::PELVIS]) {
     const glm::vec3 p = pelvis->global_position();
-    set_global_position({p.x, std::min(b->_ground_y, p.y), p.z});
+    set_global_position({p.x, std::min(b->ground_y(), p.y), p.z});
   }
   if (head) head->set_global_position(b->eye_point());
   // 7.

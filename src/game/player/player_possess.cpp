@@ -25,7 +25,7 @@ void Player::possess(ActiveRagdoll* fighter) {
   _corpse = {};
   _arm_katana(false);
   // 2.
-  team = b->team;
+  team = b->team();
   no_respawn = true;
   dead = false;
   inputs_blocked = false;

@@ -42,7 +42,7 @@ void ActiveRagdoll::_construct() {
   game.randomize_rng(_rng);
   _start_life(_max_health);
   set_facing(rotation().y);
-  specimen_id = game.new_specimen_id();
+  set_specimen_id(game.new_specimen_id());
   if (_random_personality) set_personality(Personality(_rng.randi_range(0, 2)));
   // Start phases, so that bodies spawned together do not think and choose in step.
   _think_t = _rng.randf_range(0.0f, 0.25f);
@@ -50,16 +50,12 @@ void ActiveRagdoll::_construct() {
   _lod_tick = int(id().index % 2);  // neighbouring bodies alternate their skipped ticks
   _lod_check_t = _rng.randf_range(0.0f, LOD_CHECK);
   _build();
-  for (Side side : SIDES) {
-    const glm::vec3 at = parts[FOOT_OF[side]]->global_position();
-    _feet[side] = FootStep{};
-    _feet[side].target = _feet[side].from = _feet[side].to = at;
-  }
+  _place_feet();
   for (int i = 0; i < PART_COUNT; ++i) limb_cap[i] = 1.0f;
   _build_anatomy();
   game.xray_changed.connect(this, [this](bool on) { _on_xray(on); });
   _on_xray(game.xray);
-  if (team >= 0) _make_eye();
+  if (team() >= 0) _make_eye();
   _read_parts();
 }
 
@@ -81,20 +77,9 @@ void ActiveRagdoll::tick(double dt) {
   ++_lod_tick;
   const bool skip_heavy = _physics_lod > 0 && _lod_tick % (_physics_lod + 1) != 0;
 
-  state_time += delta;
-  _noise_t += delta;
-  stun = std::max(0.0f, stun - 0.5f * delta);
-  _settle_t = std::max(0.0f, _settle_t - delta);
-  _alert = std::max(0.0f, _alert - delta);
-  _relax = 0;
-  _relax_tone = 0.25f;
-  for (float& s : limb_strength)
-    if (s < 1.0f) s = std::min(1.0f, s + 0.6f * delta);
-
+  _run_clocks(delta);
   _probe_ground(_ps[PELVIS].pos);
-  _slope_normal =
-      safe_normalized(glm::mix(_slope_normal, _ground_normal, clampf(delta * 12.0f, 0.0f, 1.0f)), UP);
-  _bump_cooldown = std::max(0.0f, _bump_cooldown - delta);
+  _follow_ground(delta);
 
   const Measures m = _measure();
   _physiology(delta);
@@ -102,11 +87,7 @@ void ActiveRagdoll::tick(double dt) {
   _state_machine(delta, m);
   _refresh_neighbors(delta);
 
-  if (!((state == State::STAND || state == State::STAGGER) && conscious)) _shoving_t = 0.0f;
-  if (_shoving_t > 0.0f) {
-    _shoving_t = std::max(0.0f, _shoving_t - delta);
-    _update_shove_hit();
-  }
+  if (_count_down_shove(delta)) _update_shove_hit();
 
   if (!skip_heavy) {
     _heavy_steps(_lod_accum_delta);
@@ -115,7 +96,7 @@ void ActiveRagdoll::tick(double dt) {
     _hold_gun(parts[CHEST], _hold_line);  // a held gun stays in the hands between heavy ticks
   }
   _bleed(delta);
-  if (balance > 0.01f && _grounded) _balance(delta, m.height);
+  if (balance > 0.01f && grounded()) _balance(delta, m.height);
 }
 
 void ActiveRagdoll::_settled_corpse_tick(float delta) {
@@ -154,11 +135,12 @@ void ActiveRagdoll::_heavy_steps(float step) {
 
 ActiveRagdoll::Measures ActiveRagdoll::_measure() const {
   Measures m;
-  m.height = _ps[PELVIS].pos.y - _ground_y;
+  m.height = _ps[PELVIS].pos.y - ground_y();
   const float chest_up = glm::dot(_ps[CHEST].basis.y(), UP);
   const float pelvis_up = glm::dot(_ps[PELVIS].basis.y(), UP);
   // A body bending on purpose (dragging, leaning out, bowing) is judged more by its hips.
-  const float w = std::max({_drag_w, std::fabs(_lean_w), std::min(2.0f * _bend_at_waist(), 1.0f)});
+  const float w =
+      std::max({drag_weight(), std::fabs(lean_weight()), std::min(2.0f * _bend_at_waist(), 1.0f)});
   m.upright = lerpf(chest_up, pelvis_up, w);
   m.vh = horizontal(_ps[PELVIS].vel);
   return m;
@@ -172,18 +154,18 @@ ActiveRagdoll::StateCheck ActiveRagdoll::_state_check(const Measures& m) const {
   c.state_time = state_time;
   c.upright = m.upright;
   c.height = m.height;
-  c.grounded = _grounded;
+  c.grounded = grounded();
   c.airborne = _airborne();
   c.legs_ok = _legs_ok();
   c.stun = stun;
-  c.settle_t = _settle_t;
-  c.drag_w = _drag_w;
+  c.settle_t = settle_time();
+  c.drag_w = drag_weight();
   c.vh = m.vh;
-  c.v_des = horizontal(_v_des);
+  c.v_des = horizontal(walk_velocity());
   c.pelvis_speed = glm::length(_ps[PELVIS].vel);
-  c.getup_phase = _getup_phase;
+  c.getup_phase = getup_phase();
   c.balance = balance;
-  c.getup_t = _getup_t;
+  c.getup_t = getup_time();
   c.aid_or_arm = mode == Mode::AID || mode == Mode::ARM;
   return c;
 }
@@ -191,9 +173,9 @@ ActiveRagdoll::StateCheck ActiveRagdoll::_state_check(const Measures& m) const {
 void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
   switch (state) {
     case State::STAND: {
-      balance = move_toward(balance, 1.0f, 2.0f * delta);
-      strength = move_toward(strength, 1.0f, 1.0f * delta);
-      if (_alert > 0.0f && !steering()._has_goal) _turn_to_threat(delta);
+      _ease_balance(1.0f, 2.0f * delta);
+      _ease_strength(1.0f, 1.0f * delta);
+      if (alert() > 0.0f && !steering()._has_goal) _turn_to_threat(delta);
       const Change c = state_change(_state_check(m));
       if (c == Change::FALL)
         _fall();
@@ -202,8 +184,8 @@ void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
       break;
     }
     case State::STAGGER: {
-      balance = move_toward(balance, 0.9f, 3.0f * delta);
-      strength = move_toward(strength, 1.0f, 0.5f * delta);
+      _ease_balance(0.9f, 3.0f * delta);
+      _ease_strength(1.0f, 0.5f * delta);
       const Change c = state_change(_state_check(m));
       if (c == Change::FALL)
         _fall();
@@ -212,24 +194,13 @@ void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
       break;
     }
     case State::FALLING: {
-      balance = move_toward(balance, 0.0f, 6.0f * delta);
-      strength = move_toward(strength, 0.6f, 2.0f * delta);
-      if (_tumble_t > 0.0f) {
-        _tumble_t = std::max(0.0f, _tumble_t - delta);
-        _base_pose = &POSE_ROLL;
-        const glm::vec3 axis = safe_normalized(glm::cross(_fall_dir, UP), glm::vec3(1, 0, 0));
-        parts[CHEST]->apply_torque(axis * total_mass * 3.5f);
-        parts[PELVIS]->apply_torque(axis * total_mass * 2.0f);
-      } else {
-        _brace();
-        if (_base_pose == &POSE_ROLL) _base_pose = &POSE_BRACE;
-      }
+      _ease_balance(0.0f, 6.0f * delta);
+      _ease_strength(0.6f, 2.0f * delta);
+      _tumble_or_brace(delta);
       if (!_legs_ok() && _ps[CHEST].pos.y < _ps[PELVIS].pos.y + 0.05f) _settle_prone(m.height);
       if (state_change(_state_check(m)) == Change::DOWN) {
         _enter(State::DOWN);
-        _lie = personality() == Personality::COWARD && _alert > 2.0f && !_fall_back ? LieSide::FRONT
-                                                                                    : LieSide::NONE;
-        _base_pose = _lying_pose();
+        _come_to_rest(personality() == Personality::COWARD && alert() > 2.0f && !fell_back());
       }
       break;
     }
@@ -237,7 +208,7 @@ void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
       _down(delta, m);
       break;
     case State::GETUP: {
-      strength = move_toward(strength, 1.0f, 1.5f * delta);
+      _ease_strength(1.0f, 1.5f * delta);
       _getup(delta, m.height);
       const Change c = state_change(_state_check(m));
       if (c == Change::STAND) {
@@ -245,7 +216,7 @@ void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
       } else if (c == Change::FALL) {
         _fall();
       } else if (c == Change::GETUP_LUNGE) {
-        state_time = 0.0f;
+        _restart_state_clock();
         _next_getup(GetupPhase::LUNGE);
       }
       break;
@@ -257,47 +228,47 @@ void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
 }
 
 void ActiveRagdoll::_down(float delta, const Measures& m) {
-  balance = 0.0f;
-  _sit_fire = conscious && _wants_sit_fire();
-  if (!_sit_fire) _sit_t = 0.0f;
+  _drop_balance();
+  _sit_to_fire(conscious && _wants_sit_fire());
+  if (!sitting_to_fire()) _sit_t = 0.0f;
   if (!conscious) {
-    strength = move_toward(strength, 0.05f, 2.0f * delta);
-    _crawling = false;
-    _base_pose = &POSE_NEUTRAL;
+    _ease_strength(0.05f, 2.0f * delta);
+    _stop_crawling();
+    _hold_pose(&POSE_NEUTRAL);
     release_clutch();
-  } else if (_sit_fire) {
-    strength = move_toward(strength, 0.9f * (1.0f - 0.4f * shock), 1.0f * delta);
-    _crawling = false;
-    _base_pose = &POSE_SIT_FIRE;
+  } else if (sitting_to_fire()) {
+    _ease_strength(0.9f * (1.0f - 0.4f * shock), 1.0f * delta);
+    _stop_crawling();
+    _hold_pose(&POSE_SIT_FIRE);
     _sit_up(delta);
   } else if (_down_by_hand(delta, m.height)) {
     // the player's body handles itself
   } else {
-    const float tone = _crawling || _base_pose == &POSE_LIE_FRONT_COVER ? 0.85f : 0.45f;
-    strength = move_toward(strength, tone * (1.0f - 0.6f * shock), 1.0f * delta);
+    const float tone = crawling() || base_pose() == &POSE_LIE_FRONT_COVER ? 0.85f : 0.45f;
+    _ease_strength(tone * (1.0f - 0.6f * shock), 1.0f * delta);
     _crawl_check_t -= delta;
     if (_crawl_check_t <= 0.0f) {
       _crawl_check_t = 0.5f;
       const std::optional<glm::vec3> threat = _threat_pos();
-      _crawl_want = !threat || _exposed(true) || (_crawling && _shot_heard_t < 2.0f);
+      _crawl_want = !threat || _exposed(true) || (crawling() && _shot_heard_t < 2.0f);
       if (_crawl_want && threat && !is_set(_crawl_dest)) {
         const std::optional<CoverSpot> spot = _cover_spot(*threat, 10.0f);
         _crawl_dest = spot ? spot->spot : UNSET;
       }
       if (!_crawl_want) _crawl_dest = UNSET;
-      _crawl_goal = is_set(_crawl_dest) ? _body_next(_ps[PELVIS].pos, _crawl_dest, 0.6f) : UNSET;
+      _aim_crawl(is_set(_crawl_dest) ? _body_next(_ps[PELVIS].pos, _crawl_dest, 0.6f) : UNSET);
     }
     if (!_legs_ok() && state_time > 0.8f && _crawl_want && !_being_helped())
       _crawl(delta);
     else
-      _crawling = false;
-    _base_pose = _crawling ? &POSE_CRAWL : _lying_pose();
+      _stop_crawling();
+    _hold_pose(crawling() ? &POSE_CRAWL : _lying_pose());
     const RagdollSenses* helper = aided_by.get();
     if (helper && helper->_aid.get() == this && helper->_aid_phase == "drag") {
-      _crawling = false;
-      _base_pose = &POSE_DRAGGED;
+      _stop_crawling();
+      _hold_pose(&POSE_DRAGGED);
     }
-    if (_lie == LieSide::FRONT || _crawling) _settle_prone(m.height);
+    if (lies_face_down() || crawling()) _settle_prone(m.height);
     _down_clutch(delta);
   }
 
@@ -313,18 +284,18 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
   c.rise = _wants_up(waited) && _able_to_rise();
   if (state_change(c) == Change::GETUP) {
     _enter(State::GETUP);
-    _crawling = false;
+    _stop_crawling();
     release_clutch();
     _next_getup(GetupPhase::ROLL);
   }
 }
 
 void ActiveRagdoll::_dead(float delta) {
-  balance = 0.0f;
-  strength = move_toward(strength, 0.0f, (_instant_death ? 2.5f : 0.3f) * delta);
-  if (_instant_death && state_time < 1.4f && _rng.randf() < 0.08f) _twitch(0.3f);
-  const float chest_h = _ps[CHEST].pos.y - _ground_y;
-  if (!_instant_death && _base_pose && chest_h < 0.45f) _base_pose = _lying_pose();
+  _drop_balance();
+  _ease_strength(0.0f, (instant_death() ? 2.5f : 0.3f) * delta);
+  if (instant_death() && state_time < 1.4f && _rng.randf() < 0.08f) _twitch(0.3f);
+  const float chest_h = _ps[CHEST].pos.y - ground_y();
+  if (!instant_death() && base_pose() && chest_h < 0.45f) _hold_pose(_lying_pose());
   const float chest_speed = glm::length(_ps[CHEST].vel);
   if (!_pool_done && state_time > 2.0f && chest_speed < 0.2f) {
     _pool_done = true;
@@ -357,7 +328,7 @@ void ActiveRagdoll::_dead_settle() {
     _pool_done = true;
     _make_pool();
   }
-  _base_pose = &POSE_NEUTRAL;
+  _hold_pose(&POSE_NEUTRAL);
   if (!bleeds_out()) _stop_bleeding();
   for (RigidBody* p : parts)
     if (p) p->set_can_sleep(true);

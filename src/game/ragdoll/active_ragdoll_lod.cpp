@@ -63,7 +63,7 @@ bool ActiveRagdoll::lod_wake(const LodCheck& c) {
 
 glm::vec3 ActiveRagdoll::_viewer_pos() const {
   if (const Camera3D* cam = current_camera(*this)) return cam->global_position();
-  if (const SpatialNode* target = walk_target.get()) return target->global_position();
+  if (const SpatialNode* target = steering().walk_target.get()) return target->global_position();
   if (const Scene* s = scene())
     if (const auto* player = dynamic_cast<const SpatialNode*>(s->first_in_group("player")))
       return player->global_position();
@@ -79,8 +79,8 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_flags() const {
   c.aided = bool(aided_by);
   c.hurt_t = _hurt_t;
   c.stun = stun;
-  c.shoving = _shoving_t > 0.0f;
-  c.drag_w = _drag_w;
+  c.shoving = shoving();
+  c.drag_w = drag_weight();
   c.clutch = clutch().active();
   c.mode = mode;
   c.physics_lod = _physics_lod;
@@ -102,11 +102,11 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_check() {
   c.distance = d;
   c.players = players;
   c.has_goal = steering()._has_goal;
-  c.crouch_w = _crouch_w;
-  c.alert = _alert;
+  c.crouch_w = crouch_weight();
+  c.alert = alert();
   c.fear = fear;
   c.pelvis_speed = glm::length(_ps[PELVIS].vel);
-  c.v_des = glm::length(_v_des);
+  c.v_des = glm::length(walk_velocity());
   c.gun_fight = gun && !_walk_target_is_eye() && _gun_target().has_value();
   const Camera3D* cam = current_camera(*this);
   c.out_of_view = cam && outside_view(*cam, me) > LOD_VIEW_MARGIN;

@@ -58,7 +58,7 @@ nlohmann::json ActiveRagdoll::telemetry() const {
   // A leg hit can drive leg_hp below 0; the readout says how much of a leg is left.
   auto leg = [&](Side side) { return paralyzed ? 0.0 : 100.0 * std::clamp(double(leg_hp[side]), 0.0, 1.0); };
   return {
-      {"id", specimen_id},
+      {"id", specimen_id()},
       {"personality", personality_name()},
       {"state", state_word(state)},
       {"blood", 100.0 * blood() / BLOOD_MAX},

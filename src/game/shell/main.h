@@ -30,6 +30,7 @@ class Player;
 class TouchControls;
 class Workbench;
 class ZemroSpawner;
+struct Outfit;
 
 /// The root of a play session (the view "scenes/main"). When it enters the tree it builds the
 /// whole session in a fixed order (seeds, input actions, lighting, arena, player, HUD, overlay,
@@ -192,7 +193,7 @@ class Main : public SpatialNode, public ModeHost {
   void _start_battle(std::unique_ptr<Battle> b);
   void _start_mode(std::unique_ptr<Battle> b, std::unique_ptr<LanController> l);
   void _sandbox_spawn();
-  void _dress_geared(ActiveRagdoll* r);
+  void _dress_geared(Outfit& outfit);
   void _quick_spawn();
   void _toggle_walk();
   void _apply_walk_and_hunt();

@@ -140,7 +140,7 @@ void Main::_apply_walk_and_hunt() {
   for (Node* node : scene()->nodes_in_group("npc")) {
     if (auto* r = dynamic_cast<ActiveRagdoll*>(node)) {
       r->hunting = npcs_hunt;
-      r->walk_enabled = npcs_walk;
+      r->set_walk_enabled(npcs_walk);
     }
   }
 }

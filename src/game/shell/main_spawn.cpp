@@ -77,18 +77,20 @@ ActiveRagdoll* Main::spawn_npc(const glm::vec3& pos, float yaw, bool geared, con
   } else {
     r = std::make_unique<ActiveRagdoll>();
   }
+  Outfit outfit = r->outfit();
   if (pumpkin) {
-    r->pumpkin = true;
-    r->shirt_override = PumpkinZemro::SHIRT;
+    outfit.pumpkin = true;
+    outfit.shirt_override = PumpkinZemro::SHIRT;
   }
   r->set_position(pos);
   r->set_rotation({0.0f, yaw, 0.0f});
-  r->walk_target = Handle<SpatialNode>(player);
-  r->walk_enabled = npcs_walk;
+  r->set_walk_target(Handle<SpatialNode>(player));
+  r->set_walk_enabled(npcs_walk);
   r->hunting = npcs_hunt;
-  r->vest = geared && _gear_rng.randf() < VEST_CHANCE;
-  r->helmet = geared && _gear_rng.randf() < HELMET_CHANCE;
-  if (geared) _dress_geared(r.get());
+  outfit.vest = geared && _gear_rng.randf() < VEST_CHANCE;
+  outfit.helmet = geared && _gear_rng.randf() < HELMET_CHANCE;
+  if (geared) _dress_geared(outfit);
+  r->set_outfit(outfit);
   if (has_kit) {
     KitPanel::dress(r.get(), kit);
     apply_personality(r.get(), kit);
@@ -102,13 +104,13 @@ ActiveRagdoll* Main::spawn_npc(const glm::vec3& pos, float yaw, bool geared, con
   return out;
 }
 
-void Main::_dress_geared(ActiveRagdoll* r) {
-  r->vest_new = r->vest && _look_rng.randf() < NEW_LOOK_CHANCE;
-  r->helmet_new = r->helmet && _look_rng.randf() < NEW_LOOK_CHANCE;
-  r->belt =
+void Main::_dress_geared(Outfit& o) {
+  o.vest_new = o.vest && _look_rng.randf() < NEW_LOOK_CHANCE;
+  o.helmet_new = o.helmet && _look_rng.randf() < NEW_LOOK_CHANCE;
+  o.belt =
       _look_rng.randf() < BELT_CHANCE ? (_look_rng.randf() < 0.5f ? Belt::FULL : Belt::LIGHT) : Belt::NONE;
-  r->backpack = _look_rng.randf() < BACKPACK_CHANCE;
-  r->pads = _look_rng.randf() < PADS_CHANCE;
+  o.backpack = _look_rng.randf() < BACKPACK_CHANCE;
+  o.pads = _look_rng.randf() < PADS_CHANCE;
 }
 
 ActiveRagdoll* Main::spawn_pumpkin(const glm::vec3& pos, float yaw) {
@@ -116,7 +118,7 @@ ActiveRagdoll* Main::spawn_pumpkin(const glm::vec3& pos, float yaw) {
   p->view_yaw = yaw;
   p->set_position(pos);
   p->set_rotation({0.0f, yaw, 0.0f});
-  p->walk_target = Handle<SpatialNode>(player);
+  p->set_walk_target(Handle<SpatialNode>(player));
   p->add_to_group("npc");
   ActiveRagdoll* out = add_child(std::move(p));
   Game::get().log_event(out->tag() + " rises from a grave");

@@ -136,7 +136,7 @@ void Menu::_next_zemro() {
   const glm::vec3 dir = _lane_end - _lane_start;
   const float yaw = std::atan2(-dir.x, -dir.z);
   ActiveRagdoll* z = main->spawn_npc(_lane_start, yaw, !_night, nlohmann::json(), _night);
-  z->walk_target = {};
+  z->set_walk_target({});
   z->set_random_personality(false);
   z->set_personality(RagdollBody::Personality::CURIOUS);
   z->ai_enabled = false;
@@ -202,13 +202,12 @@ void Menu::tick(double dt) {
   if (_t < SHOT_AT) return;
 
   // With its legs gone and no threat in mind it crawls for the lane's end, never for cover.
-  z->_threat_memory_t = 0.0f;
-  z->_last_threat_pos = glm::vec3(0.0f);
+  z->forget_threat();
   z->_crawl_dest = _lane_end;
   z->top_up_blood(BLOOD_FLOOR * RagdollPhysiology::BLOOD_MAX);
 
   if (!_shown) {
-    if (z->_crawling && z->_crawl_t > REVEAL_CRAWL) {
+    if (z->crawling() && z->crawl_time() > REVEAL_CRAWL) {
       _reveal(z, BackdropWhy::CRAWLING);
     } else if (_t > REVEAL_LATEST) {
       _reveal(z, BackdropWhy::LATE);

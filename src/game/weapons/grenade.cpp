@@ -137,7 +137,7 @@ void Grenade::_record_throw_witnesses() {
     to.y = 0.0f;
     const bool faces =
         glm::dot(safe_normalized(fwd, glm::vec3(0.0f)), safe_normalized(to, glm::vec3(0.0f))) > 0.0f;
-    if (faces || d < WITNESS_NEAR || r->_alert > WITNESS_ALERT) _throw_witnesses.emplace_back(r);
+    if (faces || d < WITNESS_NEAR || r->alert() > WITNESS_ALERT) _throw_witnesses.emplace_back(r);
   }
 }
 

@@ -158,7 +158,7 @@ TEST(RagdollCoverSim, CandidatesLieBehindEachBoxAsSeenFromTheThreat) {
       for (const auto& cand : cands)
         if (std::abs(cand.spot.x - want.x) < 2e-3f && std::abs(cand.spot.z - want.z) < 2e-3f) got = &cand;
       ASSERT_NE(got, nullptr) << "no candidate at x " << want.x << ", z " << want.z;
-      EXPECT_NEAR(got->spot.y, me->_ground_y, 1e-6f);
+      EXPECT_NEAR(got->spot.y, me->ground_y(), 1e-6f);
       EXPECT_TRUE(got->cover.get() != nullptr);
       EXPECT_EQ(RagdollBody::is_set(got->out), want.out.has_value());
       if (want.out) {
@@ -178,7 +178,7 @@ TEST(RagdollCoverSim, CoverSpotIsTheNearestUsableSpotWithinTheLimit) {
   {
     CoverSession s({{{3, 1.2f, 1}, {0, 0.6f, 0}}});
     ActiveRagdoll* me = s.ragdoll({-4, 0, 0});
-    const glm::vec3 here(me->_ps[RagdollBody::PELVIS].pos.x, me->_ground_y,
+    const glm::vec3 here(me->_ps[RagdollBody::PELVIS].pos.x, me->ground_y(),
                          me->_ps[RagdollBody::PELVIS].pos.z);
 
     const auto hide = me->_cover_spot(threat, 32.0f);
@@ -321,7 +321,8 @@ TEST(RagdollCoverSim, RoutesAndPathsNearTheEdgeOfTheMesh) {
   ActiveRagdoll* me = s.ragdoll({0, 0, 0});
   const glm::vec3 edge = s.walk_map().closest_point({30, 0, 0});
   ASSERT_GT(edge.x, 9.0f);
-  const glm::vec3 here(me->_ps[RagdollBody::PELVIS].pos.x, me->_ground_y, me->_ps[RagdollBody::PELVIS].pos.z);
+  const glm::vec3 here(me->_ps[RagdollBody::PELVIS].pos.x, me->ground_y(),
+                       me->_ps[RagdollBody::PELVIS].pos.z);
 
   const glm::vec3 near_off(edge.x + 1.0f, 0, 0);
   me->_route_to(near_off);
@@ -337,7 +338,7 @@ TEST(RagdollCoverSim, RoutesAndPathsNearTheEdgeOfTheMesh) {
   EXPECT_NEAR(me->_nav_dist(here, {5, 0, 3}), flat(here, {5, 0, 3}), 0.05f);
   const glm::vec3 walk = me->_walk_spot({5, 3, 3});
   EXPECT_NEAR(walk.x, 5.0f, 0.05f);
-  EXPECT_NEAR(walk.y, me->_ground_y, RagdollCover::NAV_SAME_LEVEL);
+  EXPECT_NEAR(walk.y, me->ground_y(), RagdollCover::NAV_SAME_LEVEL);
 }
 
 // A body on the floor follows the wide map round a wall: the next point is the first bend, at
@@ -352,7 +353,7 @@ TEST(RagdollCoverSim, BodyNextBendsRoundAWallOnTheWideMap) {
   EXPECT_NE(bend, behind);
   EXPECT_GT(std::abs(bend.z), 4.0f) << "round the wall's end";
   EXPECT_GT(flat(bend, {2.5f, 0, std::copysign(4.0f, bend.z)}), 0.95f) << "1 m clear of its corner";
-  EXPECT_EQ(bend.y, me->_ground_y);
+  EXPECT_EQ(bend.y, me->ground_y());
   EXPECT_GT(flat(bend, pelvis), 0.6f);
   const glm::vec3 open(-5, 0, 0);
   EXPECT_EQ(me->_body_next(pelvis, open, 0.6f), open);

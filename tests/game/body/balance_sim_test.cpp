@@ -129,8 +129,8 @@ struct StepLog {
   bool was_r = false, was_l = false;
   void tick(const RagdollBody* b) {
     walking = b->steering()._has_goal;
-    see(Side::R, b->_feet.r, was_r);
-    see(Side::L, b->_feet.l, was_l);
+    see(Side::R, b->feet().r, was_r);
+    see(Side::L, b->feet().l, was_l);
   }
   void see(Side side, const FootStep& f, bool& was) {
     if (f.stepping && !was) {
@@ -187,7 +187,7 @@ TEST(BalanceSim, StandsAMinuteUprightAndInPlace) {
     for (int t = 0; t < 60 * 120; ++t) {
       run.w.scene.step();
       upright = upright && b->state == S::STAND;
-      const float h = pelvis(b).y - b->_ground_y;
+      const float h = pelvis(b).y - b->ground_y();
       worst_h = std::max(worst_h, std::fabs(h - RagdollBody::STAND_HEIGHT));
       lowest = std::min(lowest, h);
       highest = std::max(highest, h);
@@ -260,7 +260,7 @@ TEST(BalanceSim, RunsFifteenMetresAndArrivesStanding) {
       w.scene.step();
       log.tick(b);
       fell = fell || b->state != S::STAND;
-      ran = ran || b->_running;
+      ran = ran || RagdollInspector::running(*b);
       if (!b->steering()._has_goal) arrived = t;
     }
     w.scene.step_many(240);
@@ -281,7 +281,7 @@ TEST(BalanceSim, TurnsOnTheSpotWithAlternatingTurnSteps) {
     const int seed = run.seed;
     const float yaw = run.yaw;
     const glm::vec3 start = pelvis(b);
-    b->facing = wrap_angle(yaw + (seed % 2 ? 1.0f : -1.0f) * kPi / 2.0f);
+    b->set_facing(wrap_angle(yaw + (seed % 2 ? 1.0f : -1.0f) * kPi / 2.0f));
     StepLog log;
     bool fell = false;
     int squared = -1;
@@ -289,9 +289,9 @@ TEST(BalanceSim, TurnsOnTheSpotWithAlternatingTurnSteps) {
       w.scene.step();
       log.tick(b);
       fell = fell || b->state != S::STAND;
-      const bool still = !b->_feet.r.stepping && !b->_feet.l.stepping;
+      const bool still = !b->feet().r.stepping && !b->feet().l.stepping;
       if (squared < 0 && still && log.turn_steps > 0 &&
-          std::fabs(b->_hip_turn) < RagdollBody::TURN_STEP + 0.02f)
+          std::fabs(RagdollInspector::hip_turn(*b)) < RagdollBody::TURN_STEP + 0.02f)
         squared = t;
     }
     const float secs = squared < 0 ? 99.0f : squared / 120.0f;
@@ -353,8 +353,8 @@ TEST(BalanceSim, AShoveFellsTheBodyAndItGetsUp) {
       w.scene.step();
       if (b->state != seen.back()) seen.push_back(b->state);
       if (b->state == S::GETUP && getup_at < 0) getup_at = t;
-      if (b->state == S::GETUP && (phases.empty() || phases.back() != b->_getup_phase))
-        phases.push_back(b->_getup_phase);
+      if (b->state == S::GETUP && (phases.empty() || phases.back() != b->getup_phase()))
+        phases.push_back(b->getup_phase());
       if (b->state == S::STAND && getup_at >= 0) stood_at = t;
     }
     const float secs = stood_at < 0 ? 99.0f : (stood_at - getup_at) / 120.0f;
@@ -383,7 +383,7 @@ TEST(BalanceSim, ABodyWithoutLegsCrawlsAlong) {
     }
     float least = 99.0f;
     for (size_t i = 8; i < track.size(); ++i) least = std::min(least, flat_dist(track[i], track[i - 8]));
-    worst8.add(least, b->state == S::DOWN && b->_crawling && least >= 0.4f);
+    worst8.add(least, b->state == S::DOWN && b->crawling() && least >= 0.4f);
   });
   worst8.print();
   EXPECT_EQ(worst8.passed, SEEDS);
@@ -535,13 +535,13 @@ TEST(BalanceSim, ALimpingBodyWalksToItsGoal) {
       w.scene.step();
       fell = fell || b->state != S::STAND;
       for (Side side : SIDES) {
-        const FootStep& f = b->_feet[side];
+        const FootStep& f = b->feet()[side];
         if (f.stepping && f.t < 0.05f && !f.turn)
           bad_slow = bad_slow && f.dur == (side == Side::R ? 0.34f : 0.17f);
       }
       if (!b->steering()._has_goal) arrived = t;
     }
-    EXPECT_EQ(b->_limp_side, Side::R);
+    EXPECT_EQ(RagdollInspector::limp_side(*b), Side::R);
     const float secs = arrived < 0 ? 99.0f : arrived / 120.0f;
     time.add(secs, !fell && bad_slow && arrived >= 0 && flat_dist(pelvis(b), goal) < 0.8f);
   });
@@ -581,14 +581,14 @@ TEST(BalanceSim, TheClearlyWorseLegLimps) {
   for (const Case& c : cases) {
     b->leg_hp = {c.r, c.l};
     w.scene.step();
-    EXPECT_EQ(b->_limp_side, c.side) << c.r << " / " << c.l;
+    EXPECT_EQ(RagdollInspector::limp_side(*b), c.side) << c.r << " / " << c.l;
   }
   b->leg_hp = {0.5f, 1.0f};
   w.scene.step();
-  EXPECT_NEAR(b->_limp_amt, 1.0f, 1e-5f);  // 0.5 of harm is past the full limp at 0.35
+  EXPECT_NEAR(RagdollInspector::limp_amt(*b), 1.0f, 1e-5f);  // 0.5 of harm is past the full limp at 0.35
   b->leg_hp = {0.9f, 1.0f};
   w.scene.step();
-  EXPECT_NEAR(b->_limp_amt, smoothstep(0.0f, RagdollBody::LIMP_FULL, 0.1f), 1e-4f);
+  EXPECT_NEAR(RagdollInspector::limp_amt(*b), smoothstep(0.0f, RagdollBody::LIMP_FULL, 0.1f), 1e-4f);
 }
 
 TEST(BalanceSim, HipsAndChestLeadTheFeetByTheirAllowance) {
@@ -600,15 +600,16 @@ TEST(BalanceSim, HipsAndChestLeadTheFeetByTheirAllowance) {
     World w(1);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
     w.scene.step_many(60);
-    const glm::vec3 stance = horizontal(b->_feet.r.target - b->_feet.l.target);
+    const glm::vec3 stance = horizontal(b->feet().r.target - b->feet().l.target);
     const glm::vec3 fwd = glm::cross(glm::vec3(0, 1, 0), stance);
     const float stance_yaw = std::atan2(-fwd.x, -fwd.z);
-    b->_twist_max = c.twist_max;
-    b->facing = stance_yaw + 0.4f;
+    RagdollInspector::twist_max(*b) = c.twist_max;
+    b->set_facing(stance_yaw + 0.4f);
     w.scene.step();
-    EXPECT_NEAR(wrap_angle(b->_hip_yaw - stance_yaw), c.hips, 2e-3f);
-    EXPECT_NEAR(b->_twist, c.twist, 2e-3f);
-    EXPECT_NEAR(wrap_angle(b->_hip_yaw + b->_twist - stance_yaw), c.chest, 2e-3f);
+    EXPECT_NEAR(wrap_angle(RagdollInspector::hip_yaw(*b) - stance_yaw), c.hips, 2e-3f);
+    EXPECT_NEAR(RagdollInspector::twist(*b), c.twist, 2e-3f);
+    EXPECT_NEAR(wrap_angle(RagdollInspector::hip_yaw(*b) + RagdollInspector::twist(*b) - stance_yaw), c.chest,
+                2e-3f);
   }
 }
 
@@ -627,7 +628,7 @@ TEST(BalanceSim, ABodyLyingFaceDownGetsUpWithoutRolling) {
       const glm::vec3 chest_fwd = -b->parts[RagdollBody::CHEST]->global_transform().basis.z();
       w.scene.step();
       if (b->state == S::GETUP && first == P::NONE) {
-        first = b->_getup_phase;
+        first = b->getup_phase();
         down = -chest_fwd.y;  // as it lay when the get-up began
       }
     }
@@ -657,7 +658,7 @@ TEST(BalanceSim, ACrawlerWithOneHandWorksTheOtherAndWithNoneLiesStill) {
     float down = 1.0f;
     for (int t = 0; t < 8 * 120; ++t) {
       w.scene.step();
-      left_worked = left_worked || (b->_crawling && b->_crawl_side == Side::L);
+      left_worked = left_worked || (b->crawling() && b->crawl().side() == Side::L);
       down =
           std::min(down, glm::dot(-b->parts[RagdollBody::CHEST]->global_transform().basis.z(), {0, -1, 0}));
     }
@@ -730,8 +731,8 @@ TEST(BalanceSim, ADyingBodyKeepsItsHandOnTheWoundWhileStrengthLasts) {
     b->_start_clutch(abdomen, at);
     ASSERT_TRUE(b->clutch().active());
     b->state = S::DEAD;
-    b->_instant_death = c.instant;
-    b->strength = c.strength;
+    RagdollInspector::instant_death(*b) = c.instant;
+    RagdollInspector::strength(*b) = c.strength;
     b->_update_clutch(DT);
     EXPECT_EQ(b->clutch().active(), c.keeps) << c.instant << " " << c.strength;
   }
@@ -743,14 +744,14 @@ TEST(BalanceSim, IdleWeightGrowsWithCalmAndDropsWhenAlerted) {
   int calm_ticks = -1;
   for (int t = 0; t < 3 * 120; ++t) {
     w.scene.step();
-    if (calm_ticks < 0 && b->_idle_w >= 1.0f) calm_ticks = t;
+    if (calm_ticks < 0 && RagdollInspector::idle_w(*b) >= 1.0f) calm_ticks = t;
   }
   EXPECT_NEAR(calm_ticks / 120.0f, 1.25f, 0.1f);
-  b->_alert = 3.0f;
+  RagdollInspector::alert(*b) = 3.0f;
   int dropped = -1;
   for (int t = 0; t < 120 && dropped < 0; ++t) {
     w.scene.step();
-    if (b->_idle_w <= 0.0f) dropped = t;
+    if (RagdollInspector::idle_w(*b) <= 0.0f) dropped = t;
   }
   EXPECT_GE(dropped, 0);
   EXPECT_LE(dropped / 120.0f, 0.35f);
@@ -774,7 +775,7 @@ TEST(BalanceSim, APlayerSprintingIntoABodyChecksItOnceInAWhile) {
     CharacterBody* player = w.scene.root()->add_child(std::move(capsule));
     player->add_to_group("player");
     w.scene.step();
-    EXPECT_NEAR(b->_bump_cooldown, 0.8f, 0.02f) << c.speed;
+    EXPECT_NEAR(RagdollInspector::bump_cooldown(*b), 0.8f, 0.02f) << c.speed;
     EXPECT_EQ(b->state == S::STAGGER, c.staggers) << c.speed;
     const float kicked = -b->parts[RagdollBody::PELVIS]->linear_velocity().x;
     EXPECT_GT(kicked, 0.5f * c.speed * 0.12f) << "pushed away from the player";
@@ -782,7 +783,7 @@ TEST(BalanceSim, APlayerSprintingIntoABodyChecksItOnceInAWhile) {
     player->set_position(pelvis(b) + glm::vec3(0.7f, 0.0f, 0.0f));
     const float before = b->parts[RagdollBody::PELVIS]->linear_velocity().x;
     w.scene.step();
-    EXPECT_LT(b->_bump_cooldown, 0.8f);
+    EXPECT_LT(RagdollInspector::bump_cooldown(*b), 0.8f);
     EXPECT_GT(b->parts[RagdollBody::PELVIS]->linear_velocity().x, before - 0.3f) << "no second impulse";
   }
 }
@@ -800,8 +801,8 @@ TEST(BalanceSim, ABloodyHandBracesOnAWallBesideTheBodyAndPrintsOnIt) {
   for (int t = 0; t < 3 * 120; ++t) {
     w.scene.step();
     reach = std::max(reach, b->parts[RagdollBody::R_HAND]->global_position().x);
-    touched = touched || b->_wall_touch.r;
-    left_touched = left_touched || b->_wall_touch.l;
+    touched = touched || RagdollInspector::wall_touch(*b).r;
+    left_touched = left_touched || RagdollInspector::wall_touch(*b).l;
   }
   EXPECT_TRUE(touched);
   EXPECT_FALSE(left_touched);
@@ -888,7 +889,7 @@ TEST(BalanceSim, BothSolesLiftAlikeAtAWalk) {
   Figures gap{"walk 0.9 m/s: right-left lift difference (m)"};
   auto sole = [](const ActiveRagdoll* b, Side side) {
     const int foot = RagdollBody::FOOT_OF[side];
-    return RagdollInspector::block_world(*b, foot).origin.y - b->_block_half[foot].y;
+    return RagdollInspector::block_world(*b, foot).origin.y - b->block_half(foot).y;
   };
   each_seed(
       [&](SeedRun& run) {
@@ -904,7 +905,7 @@ TEST(BalanceSim, BothSolesLiftAlikeAtAWalk) {
           w.scene.step();
           fell = fell || b->state != S::STAND;
           for (Side side : SIDES) {
-            const bool stepping = b->_feet[side].stepping;
+            const bool stepping = b->feet()[side].stepping;
             if (stepping && !was[side]) {
               ++started;
               peak[side] = 0.0f;

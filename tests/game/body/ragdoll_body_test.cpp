@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/math/math_util.h"
 
 namespace {
@@ -123,20 +124,23 @@ TEST(RagdollBodyIdentity, TagsAndShirtColours) {
       {0, 12, B::Personality::COWARD, "RED Zemro #12 [COWARD]"},
   };
   for (const Case& c : cases) {
-    body.team = c.team;
-    body.specimen_id = c.id;
+    body.set_team(c.team);
+    body.set_specimen_id(c.id);
     body.set_personality(c.p);
     EXPECT_EQ(body.tag(), c.tag);
   }
 
-  body.team = -1;
+  body.set_team(-1);
   body.set_personality(B::Personality::COWARD);
   expect_vec(body._shirt_color(), {0.86f, 0.8f, 0.52f}, 1e-6f, "personality");
-  body.shirt_override = {0.1f, 0.2f, 0.3f, 0.0f};  // alpha 0 is no override
+  Outfit outfit;
+  outfit.shirt_override = {0.1f, 0.2f, 0.3f, 0.0f};  // alpha 0 is no override
+  body.set_outfit(outfit);
   expect_vec(body._shirt_color(), {0.86f, 0.8f, 0.52f}, 1e-6f, "override without alpha");
-  body.team = 1;
+  body.set_team(1);
   expect_vec(body._shirt_color(), B::TEAM_COLORS[1], 1e-6f, "team");
-  body.shirt_override.w = 0.01f;
+  outfit.shirt_override.w = 0.01f;
+  body.set_outfit(outfit);
   expect_vec(body._shirt_color(), {0.1f, 0.2f, 0.3f}, 1e-6f, "override over team");
 }
 
@@ -200,7 +204,7 @@ TEST(RagdollPose, ShoveCurveWindsUpPushesAndRecovers) {
 TEST(RagdollPose, LeftPartsReadTheRightEntryAndMirrorIt) {
   Composer c;
   c.body.state = B::State::DEAD;  // no upright layers, no look
-  c.body._base_pose = &B::POSE_NEUTRAL;
+  RagdollInspector::base_pose(c.body) = &B::POSE_NEUTRAL;
   const glm::vec3 r = c.angles(B::R_UPPERARM);
   const glm::vec3 l = c.angles(B::L_UPPERARM);
   expect_vec(r, {0.5f, 0.0f, 0.35f}, 1e-6f, "right");
@@ -220,22 +224,22 @@ TEST(RagdollPose, ReplacementsOfTheGetUpAndLyingPoses) {
   Composer c;
   B& b = c.body;
   b.state = B::State::GETUP;
-  b._getup_phase = B::GetupPhase::ROLL;
-  b._roll_dir = 1.0f;  // rolling over the right side: the left arm is on top
+  RagdollInspector::getup_phase(b) = B::GetupPhase::ROLL;
+  RagdollInspector::roll_dir(b) = 1.0f;  // rolling over the right side: the left arm is on top
   expect_vec(c.angles(B::L_UPPERARM), {1.4f, 0.35f, 0.3f}, 1e-6f, "top arm");
   expect_vec(c.angles(B::R_UPPERARM), {0.4f, -0.1f, 0.15f}, 1e-6f, "other arm");
-  b._roll_dir = -1.0f;
+  RagdollInspector::roll_dir(b) = -1.0f;
   expect_vec(c.angles(B::R_FOREARM), {1.1f, 0, 0}, 1e-6f, "top forearm");
 
-  b._getup_phase = B::GetupPhase::LUNGE;
+  RagdollInspector::getup_phase(b) = B::GetupPhase::LUNGE;
   EXPECT_NEAR(c.angles(B::R_THIGH).x, 1.45f, 1e-6f);
   EXPECT_NEAR(c.angles(B::L_THIGH).x, -0.1f, 1e-6f);  // the left knee kneels behind
-  b._getup_phase = B::GetupPhase::RISE;
-  b._getup_t = 0.8f;
+  RagdollInspector::getup_phase(b) = B::GetupPhase::RISE;
+  RagdollInspector::getup_t(b) = 0.8f;
   EXPECT_NEAR(c.angles(B::L_THIGH).x, 0.12f, 1e-6f);  // blended all the way to standing
 
   b.state = B::State::DEAD;
-  b._base_pose = &B::POSE_LIE_BACK;
+  RagdollInspector::base_pose(b) = &B::POSE_LIE_BACK;
   expect_vec(c.angles(B::L_UPPERARM), {0.1f, 0.0f, 0.5f}, 1e-6f, "left arm lying on the back");
   expect_vec(c.angles(B::R_UPPERARM), {0.0f, 0.0f, 0.3f}, 1e-6f, "right arm lying on the back");
   EXPECT_NEAR(c.angles(B::L_HAND).x, 0.0f, 1e-6f);  // neither table has the hand
@@ -252,7 +256,7 @@ TEST(RagdollPose, StandingBodyBreathesSymmetricallyWithinItsJointRanges) {
   float chest_lo = 1e9f, chest_hi = -1e9f;
   bool against = true;
   for (int i = 0; i <= 200; ++i) {
-    b._noise_t = period * float(i) / 200.0f;
+    RagdollInspector::noise_t(b) = period * float(i) / 200.0f;
     const float chest = c.angles(B::CHEST).x;
     const float belly = c.angles(B::ABDOMEN).x;
     chest_lo = std::min(chest_lo, chest);
@@ -277,21 +281,21 @@ TEST(RagdollPose, StandingBodyBreathesSymmetricallyWithinItsJointRanges) {
 TEST(RagdollPose, PeekingTipsEvenSpecimensLeftAndOddOnesRight) {
   Composer c;
   B& b = c.body;
-  b._crouch_w = 0.5f;
+  RagdollInspector::crouch_w(b) = 0.5f;
   const glm::vec3 chest = c.angles(B::CHEST), head = c.angles(B::HEAD);
-  b._peeking = true;
-  b.specimen_id = 4;
+  RagdollInspector::peeking(b) = true;
+  b.set_specimen_id(4);
   const glm::vec3 chest_even = c.angles(B::CHEST) - chest, head_even = c.angles(B::HEAD) - head;
-  b.specimen_id = 5;
+  b.set_specimen_id(5);
   const glm::vec3 chest_odd = c.angles(B::CHEST) - chest, head_odd = c.angles(B::HEAD) - head;
   EXPECT_NEAR(chest_even.z, 0.15f * (1.0f - 0.5f), 1e-6f);  // +z tips the top to the left
   expect_vec(chest_odd, -chest_even, 1e-6f, "odd chest mirrors the even one");
   expect_vec(head_odd, -head_even, 1e-6f, "odd head mirrors the even one");
   EXPECT_GT(head_even.y, 0.0f);  // the head turns out to the same side
   EXPECT_GT(head_even.z, 0.0f);
-  b._crouch_w = 0.05f;  // hardly crouched: no peek
+  RagdollInspector::crouch_w(b) = 0.05f;  // hardly crouched: no peek
   const glm::vec3 low = c.angles(B::CHEST);
-  b._peeking = false;
+  RagdollInspector::peeking(b) = false;
   expect_vec(low, c.angles(B::CHEST), 0.0f, "no peek out of a low crouch weight");
 }
 
@@ -313,18 +317,18 @@ TEST(RagdollPose, LookTargetsOnlyWhatTheBodyMayLookAt) {
       {{2, 1.66f, -2}, true, 0.0f, true},
   };
   for (const Case& k : cases) {
-    b._glance_t = k.glance ? 1.0f : 0.0f;
-    b._glance_at = k.glance ? k.point : glm::vec3(0.0f);
-    b._last_threat_pos = k.glance ? glm::vec3(0.0f) : k.point;
-    b._threat_memory_t = k.glance ? 0.0f : 5.0f;
-    b._alert = k.alert;
+    RagdollInspector::glance_t(b) = k.glance ? 1.0f : 0.0f;
+    RagdollInspector::glance_at(b) = k.glance ? k.point : glm::vec3(0.0f);
+    RagdollInspector::last_threat_pos(b) = k.glance ? glm::vec3(0.0f) : k.point;
+    RagdollInspector::threat_memory_t(b) = k.glance ? 0.0f : 5.0f;
+    RagdollInspector::alert(b) = k.alert;
     const glm::vec2 look = b._look_target();
     EXPECT_EQ(look != glm::vec2(0.0f), k.looks) << k.point.x << " " << k.point.z;
   }
-  b._glance_t = 1.0f;
-  b._glance_at = {2, 1.66f, -2};  // 45 degrees to the right: negative yaw
+  RagdollInspector::glance_t(b) = 1.0f;
+  RagdollInspector::glance_at(b) = {2, 1.66f, -2};  // 45 degrees to the right: negative yaw
   EXPECT_NEAR(b._look_target().x, -0.25f * kPi, 1e-4f);
-  b._glance_at = {-5, 1.66f, -0.5f};  // far round to the left: clamped
+  RagdollInspector::glance_at(b) = {-5, 1.66f, -0.5f};  // far round to the left: clamped
   EXPECT_NEAR(b._look_target().x, 1.1f, 1e-6f);
 }
 

@@ -5,6 +5,7 @@
 #include "game/body/halloween_props.h"
 #include "game/core/game.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
@@ -32,8 +33,8 @@ TEST(RagdollLooks, EachPartWearsItsSharedBlockInItsBodysMaterial) {
     EXPECT_NE(look->material_override(), look_of(*b, i)->material_override());  // materials per body
   }
   EXPECT_EQ(look_of(*a, B::L_SHIN)->mesh(), look_of(*a, B::R_SHIN)->mesh());
-  EXPECT_EQ(look_of(*a, B::CHEST)->material_override(), a->_shirt_mat);
-  EXPECT_EQ(look_of(*a, B::R_UPPERARM)->material_override(), a->_shirt_mat);
+  EXPECT_EQ(look_of(*a, B::CHEST)->material_override(), RagdollInspector::shirt_mat(*a));
+  EXPECT_EQ(look_of(*a, B::R_UPPERARM)->material_override(), RagdollInspector::shirt_mat(*a));
   EXPECT_EQ(look_of(*a, B::HEAD)->material_override(), look_of(*a, B::R_HAND)->material_override());  // skin
   EXPECT_EQ(look_of(*a, B::PELVIS)->material_override(),
             look_of(*a, B::L_THIGH)->material_override());  // trousers
@@ -41,7 +42,7 @@ TEST(RagdollLooks, EachPartWearsItsSharedBlockInItsBodysMaterial) {
   ASSERT_NE(look_of(*a, B::HEAD, "Visor"), nullptr);
   EXPECT_FLOAT_EQ(look_of(*a, B::HEAD, "Neck")->position().y, -0.14f);
   EXPECT_FLOAT_EQ(look_of(*a, B::HEAD)->position().y, -0.0075f);
-  EXPECT_EQ(a->_mats.size(), 5u);
+  EXPECT_EQ(a->materials().size(), 5u);
 }
 
 TEST(RagdollLooks, XrayFadesTheBodyAndAShirtRecolourKeepsTheFade) {
@@ -49,22 +50,22 @@ TEST(RagdollLooks, XrayFadesTheBodyAndAShirtRecolourKeepsTheFade) {
   Scene scene;
   auto* body = scene.root()->make_child<ActiveRagdoll>();
   body->set_personality(B::Personality::COWARD);
-  EXPECT_EQ(body->_shirt_mat->albedo, glm::vec4(B::PERSONALITY_SHIRTS[0], 1.0f));
+  EXPECT_EQ(RagdollInspector::shirt_mat(*body)->albedo, glm::vec4(B::PERSONALITY_SHIRTS[0], 1.0f));
   Game::get().set_xray(true);
-  for (const auto& m : body->_mats) {
+  for (const auto& m : body->materials()) {
     EXPECT_EQ(m->transparency, Transparency::ALPHA);
     EXPECT_FLOAT_EQ(m->albedo.w, B::XRAY_ALPHA);
   }
   body->set_personality(B::Personality::AGGRESSIVE);
-  EXPECT_EQ(body->_shirt_mat->albedo, glm::vec4(B::PERSONALITY_SHIRTS[1], B::XRAY_ALPHA));
+  EXPECT_EQ(RagdollInspector::shirt_mat(*body)->albedo, glm::vec4(B::PERSONALITY_SHIRTS[1], B::XRAY_ALPHA));
   Game::get().set_xray(false);
-  EXPECT_EQ(body->_shirt_mat->albedo, glm::vec4(B::PERSONALITY_SHIRTS[1], 1.0f));
-  EXPECT_EQ(body->_shirt_mat->transparency, Transparency::OPAQUE);
+  EXPECT_EQ(RagdollInspector::shirt_mat(*body)->albedo, glm::vec4(B::PERSONALITY_SHIRTS[1], 1.0f));
+  EXPECT_EQ(RagdollInspector::shirt_mat(*body)->transparency, Transparency::OPAQUE);
 
   // A body that enters while x-ray is on starts faded.
   Game::get().set_xray(true);
   auto* late = scene.root()->make_child<ActiveRagdoll>();
-  EXPECT_FLOAT_EQ(late->_mats[0]->albedo.w, B::XRAY_ALPHA);
+  EXPECT_FLOAT_EQ(late->materials()[0]->albedo.w, B::XRAY_ALPHA);
   Game::get().reset();
 }
 
@@ -72,9 +73,11 @@ TEST(RagdollLooks, WornGearSitsOnItsParts) {
   Game::get().reset();
   Scene scene;
   auto dressed = std::make_unique<ActiveRagdoll>();
-  dressed->vest = dressed->vest_new = dressed->helmet = dressed->helmet_new = true;
-  dressed->belt = Belt::LIGHT;
-  dressed->backpack = dressed->pads = true;
+  Outfit full;
+  full.vest = full.vest_new = full.helmet = full.helmet_new = true;
+  full.belt = Belt::LIGHT;
+  full.backpack = full.pads = true;
+  dressed->set_outfit(full);
   auto* a = scene.root()->add_child(std::move(dressed));
   auto worn = [&](const ActiveRagdoll& b, int part, const char* name) { return look_of(b, part, name); };
   ASSERT_NE(worn(*a, B::CHEST, "Vest"), nullptr);
@@ -98,7 +101,9 @@ TEST(RagdollLooks, WornGearSitsOnItsParts) {
   }
 
   auto pack_only = std::make_unique<ActiveRagdoll>();
-  pack_only->backpack = true;
+  Outfit pack;
+  pack.backpack = true;
+  pack_only->set_outfit(pack);
   auto* b = scene.root()->add_child(std::move(pack_only));
   EXPECT_EQ(worn(*b, B::CHEST, "Backpack")->position(), BlockGear::backpack_at(""));
   EXPECT_EQ(worn(*b, B::CHEST, "Vest"), nullptr);
@@ -109,8 +114,10 @@ TEST(RagdollLooks, ModelVestAndHelmetAndPumpkinHeadAreWornOnTheirParts) {
   Game::get().reset();
   Scene scene;
   auto kit = std::make_unique<ActiveRagdoll>();
-  kit->vest = kit->helmet = kit->backpack = kit->pumpkin = true;  // the model looks
-  kit->belt = Belt(3);                                            // no such belt: none is worn
+  Outfit model;
+  model.vest = model.helmet = model.backpack = model.pumpkin = true;  // the model looks
+  model.belt = Belt(3);                                               // no such belt: none is worn
+  kit->set_outfit(model);
   auto* a = scene.root()->add_child(std::move(kit));
   const Gear::VestHalves& halves = Gear::vest({{"chest", {0, 1.39f, 0}}, {"abdomen", {0, 1.17f, 0}}});
   ASSERT_EQ(halves.size(), 2u);

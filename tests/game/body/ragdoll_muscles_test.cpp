@@ -45,10 +45,10 @@ TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
   const Case cases[] = {
       {"fresh", [](B&) {}, {{B::ABDOMEN, 1.0f}, {B::L_HAND, 1.0f}, {B::R_THIGH, 1.0f}}},
       {"no vital signs keep a fifth of the tone",
-       [](B& b) { b.vital = 0.0f; },
+       [](B& b) { RagdollInspector::vital(b) = 0.0f; },
        {{B::ABDOMEN, 0.2f}, {B::R_FOOT, 0.2f}}},
       {"no strength leaves the floor",
-       [](B& b) { b.strength = 0.0f; },
+       [](B& b) { RagdollInspector::strength(b) = 0.0f; },
        {{B::ABDOMEN, 0.0f}, {B::HEAD, 0.0f}}},
       {"a weak, capped limb",
        [](B& b) {
@@ -57,7 +57,7 @@ TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
        },
        {{B::R_SHIN, 0.3f}, {B::L_SHIN, 1.0f}}},
       {"paralysed legs",
-       [](B& b) { b.paralyzed = true; },
+       [](B& b) { RagdollInspector::paralyzed(b) = true; },
        {{B::R_THIGH, 0.0f}, {B::L_FOOT, 0.0f}, {B::R_UPPERARM, 1.0f}}},
       {"died slowly: legs go limp",
        [](B& b) { b.state = B::State::DEAD; },
@@ -65,7 +65,7 @@ TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
       {"died instantly: legs keep",
        [](B& b) {
          b.state = B::State::DEAD;
-         b._instant_death = true;
+         RagdollInspector::instant_death(b) = true;
        },
        {{B::L_SHIN, 1.0f}}},
       {"clutching right hand",
@@ -78,13 +78,13 @@ TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
        },
        {{B::L_HAND, 0.25f}, {B::L_FOREARM, 0.25f}, {B::L_UPPERARM, 1.0f}}},
       {"gun shoulder slack",
-       [](B& b) { b._soft_shoulder = Side::R; },
+       [](B& b) { RagdollInspector::soft_shoulder(b) = Side::R; },
        {{B::R_UPPERARM, 0.0f}, {B::R_FOREARM, 0.0f}, {B::R_HAND, 1.0f}}},
       {"player's slack arm",
-       [](B& b) { b._soft_arm = Side::L; },
+       [](B& b) { RagdollInspector::soft_arm(b) = Side::L; },
        {{B::L_UPPERARM, 0.1f}, {B::L_HAND, 0.1f}, {B::R_HAND, 1.0f}}},
       {"dragging softens the upper arms",
-       [](B& b) { b._drag_w = 0.6f; },
+       [](B& b) { RagdollInspector::drag_w(b) = 0.6f; },
        {{B::R_UPPERARM, 0.35f}, {B::R_FOREARM, 1.0f}}},
   };
   for (const Case& c : cases) {
@@ -100,20 +100,21 @@ TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
 TEST(RagdollMuscles, LimitsAreWrittenOnlyOnAChangeOverTwoPercent) {
   MuscleRig rig;
   rig.servo();
-  rig.body->strength = 0.99f;
+  RagdollInspector::strength(*rig.body) = 0.99f;
   rig.servo();
   EXPECT_NEAR(rig.limit(B::CHEST), force(B::CHEST, 1.0f), 1e-3f);
-  rig.body->strength = 0.9f;
+  RagdollInspector::strength(*rig.body) = 0.9f;
   rig.servo();
   EXPECT_NEAR(rig.limit(B::CHEST), force(B::CHEST, 0.9f), 1e-3f);
-  EXPECT_NEAR(rig.body->_last_limit[B::CHEST], force(B::CHEST, 0.9f), 1e-3f);
+  EXPECT_NEAR(RagdollInspector::last_limit(*rig.body, B::CHEST), force(B::CHEST, 0.9f), 1e-3f);
 }
 
 TEST(RagdollMuscles, ServoCommandsTheNegatedChildVelocityInParentAxes) {
   MuscleRig rig;
   B& b = *rig.body;
-  b.targets[B::R_FOREARM] = glm::angleAxis(0.5f, glm::vec3(1, 0, 0));
-  b.targets[B::L_THIGH] = glm::angleAxis(1.5f, glm::vec3(0, 0, 1));  // far: the speed is capped
+  RagdollInspector::targets(b)[B::R_FOREARM] = glm::angleAxis(0.5f, glm::vec3(1, 0, 0));
+  RagdollInspector::targets(b)[B::L_THIGH] =
+      glm::angleAxis(1.5f, glm::vec3(0, 0, 1));  // far: the speed is capped
   rig.servo();
   const glm::vec3 elbow = b.joints[B::R_FOREARM]->motor_target_velocity();
   EXPECT_NEAR(elbow.x, -9.0f * 0.5f, 1e-3f);
@@ -123,7 +124,7 @@ TEST(RagdollMuscles, ServoCommandsTheNegatedChildVelocityInParentAxes) {
 
   // A broken target leaves the joint's last command in place.
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  b.targets[B::R_FOREARM] = glm::quat(nan, nan, nan, nan);
+  RagdollInspector::targets(b)[B::R_FOREARM] = glm::quat(nan, nan, nan, nan);
   rig.servo();
   EXPECT_NEAR(b.joints[B::R_FOREARM]->motor_target_velocity().x, -4.5f, 1e-3f);
 }
@@ -132,11 +133,12 @@ TEST(RagdollMuscles, TableFollowsASeveredLeg) {
   MuscleRig rig;
   B& b = *rig.body;
   rig.servo();
-  EXPECT_EQ(b._mj_count, 15);
+  EXPECT_EQ(RagdollInspector::mj_count(b), 15);
   b._cut[B::R_THIGH] = true;
-  b.joints[B::R_THIGH] = nullptr;  // the joint to the pelvis is gone; the piece keeps its knee and ankle
+  RagdollInspector::joints(b)[B::R_THIGH] =
+      nullptr;  // the joint to the pelvis is gone; the piece keeps its knee and ankle
   rig.servo();
-  EXPECT_EQ(b._mj_count, 14);
+  EXPECT_EQ(RagdollInspector::mj_count(b), 14);
   EXPECT_NEAR(rig.limit(B::R_SHIN), force(B::R_SHIN, 0.0f), 1e-3f);
   EXPECT_NEAR(rig.limit(B::L_SHIN), force(B::L_SHIN, 1.0f), 1e-3f);
 }

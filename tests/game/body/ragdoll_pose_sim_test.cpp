@@ -26,7 +26,7 @@ class PoseHolder : public ActiveRagdoll {
   void tick(double dt) override {
     _read_parts();
     state = State::FALLING;
-    _base_pose = pose;
+    _hold_pose(pose);
     _compose_targets(float(dt));
     _muscles(float(dt));
   }

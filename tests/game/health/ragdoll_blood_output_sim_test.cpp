@@ -163,7 +163,7 @@ TEST(RagdollBloodOutputSim, BelowHighALyingBodyLaysOneSplatPerStillPlace) {
       f.scene.step_many(120 * 3);
       ASSERT_EQ(f.of("splat").size(), 2u) << "level " << level;
       const json last = f.of("splat").back();
-      EXPECT_NEAR(vec_of(last[0]).y, b->_ground_y, 1e-4f);
+      EXPECT_NEAR(vec_of(last[0]).y, b->ground_y(), 1e-4f);
       EXPECT_NEAR(last[2].get<float>(), 0.2f + 0.2f * 1.0f, 0.02f) << "the size by the wettest wound";
       EXPECT_TRUE(f.of("puddle").empty() && f.of("pour").empty() && f.decals("puddle").empty());
       if (film) {
@@ -194,7 +194,7 @@ TEST(RagdollBloodOutputSim, AtHighBloodGoesIntoTheFilmElsePuddlesGrowToTheirLarg
       float ml = 0.0f;
       for (const auto& [at, amount] : film->pours) {
         ml += amount;
-        EXPECT_NEAR(at.y, b->_ground_y, 0.01f) << "on the floor under the body (which still settles)";
+        EXPECT_NEAR(at.y, b->ground_y(), 0.01f) << "on the floor under the body (which still settles)";
       }
       EXPECT_GT(ml, 100.0f) << c.what << ": the wound's flow goes into the film";
       EXPECT_TRUE(f.decals("puddle").empty()) << c.what;

@@ -56,7 +56,7 @@ void expect_response(const ActiveRagdoll* b, int part, const Response& want) {
   EXPECT_NEAR(b->strength, want.strength, EPS);
   EXPECT_NEAR(b->limb_strength[part], want.part_strength, EPS);
   EXPECT_NEAR(b->limb_cap[part], want.cap, EPS);
-  EXPECT_NEAR(b->_hit_flinch, want.flinch, EPS);
+  EXPECT_NEAR(RagdollInspector::hit_flinch(*b), want.flinch, EPS);
 }
 
 // One round from the front through the centre of a part, p = 0.7, dmg = damage x the part's

@@ -34,8 +34,10 @@ using S = RagdollBody::State;
 // several rounds.
 ActiveRagdoll* spawn(Floor& f, bool vest = false, bool helmet = false) {
   ActiveRagdoll* b = f.spawn([vest, helmet](ActiveRagdoll& a) {
-    a.vest = vest;
-    a.helmet = helmet;
+    Outfit outfit;
+    outfit.vest = vest;
+    outfit.helmet = helmet;
+    a.set_outfit(outfit);
   });
   b->set_health(280.0f);
   return b;

@@ -265,8 +265,8 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
     ASSERT_TRUE(RagdollPhysiology::parse_death_cause(c.cause)) << c.cause;
     b->die_of(*RagdollPhysiology::parse_death_cause(c.cause), c.part);
     EXPECT_EQ(b->state, S::DEAD) << c.cause;
-    EXPECT_EQ(b->_instant_death, c.instant) << c.cause;
-    EXPECT_EQ(b->_base_pose, c.instant ? &R::POSE_NEUTRAL : &RagdollPhysiology::POSE_DYING) << c.cause;
+    EXPECT_EQ(b->instant_death(), c.instant) << c.cause;
+    EXPECT_EQ(b->base_pose(), c.instant ? &R::POSE_NEUTRAL : &RagdollPhysiology::POSE_DYING) << c.cause;
     EXPECT_EQ(b->health(), 0.0f);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], b->tag() + " died - " + c.cause + " (0s)");
@@ -276,9 +276,9 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
     EXPECT_FLOAT_EQ(zones.back().radius, 6.5f);
 
     // Death is final: a second death changes and logs nothing.
-    b->strength = 0.42f;
+    RagdollInspector::strength(*b) = 0.42f;
     b->_die(R::HEAD);
-    EXPECT_EQ(b->_instant_death, c.instant);
+    EXPECT_EQ(b->instant_death(), c.instant);
     EXPECT_FLOAT_EQ(b->strength, 0.42f);
     EXPECT_EQ(log.size(), 1u);
   }
@@ -289,9 +289,9 @@ TEST(RagdollPhysiologySim, AboutHalfOfOtherTraumaDeathsAreInstant) {
   int instant = 0;
   for (int i = 0; i < 200; ++i) {
     RagdollPhysiology body;
-    Game::get().randomize_rng(body._rng);
+    Game::get().randomize_rng(RagdollInspector::rng(body));
     body.die_of(Cause::TRAUMA);
-    instant += body._instant_death;
+    instant += body.instant_death();
   }
   EXPECT_GE(instant, 80);
   EXPECT_LE(instant, 120);

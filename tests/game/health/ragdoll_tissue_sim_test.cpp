@@ -150,7 +150,7 @@ TEST(RagdollTissueSim, SlicedForearmLeavesAJointedStump) {
   const Transform3D xf = arm->global_transform();
   const glm::vec3 axis = glm::normalize(xf.basis.m[1]);
   const glm::vec3 v0 = arm->linear_velocity();
-  const glm::vec3 elbow_r = xf.xform(b->_joint_local[R::R_FOREARM]);
+  const glm::vec3 elbow_r = xf.xform(b->joint_local(R::R_FOREARM));
   const glm::vec3 elbow_in_up = b->parts[R::R_UPPERARM]->global_transform().xform_inv(elbow_r);
   f.log.clear();
   ASSERT_TRUE(b->_slice_off(R::R_FOREARM, xf.origin, axis, glm::vec3(0, 0, -1)));
@@ -171,7 +171,7 @@ TEST(RagdollTissueSim, SlicedForearmLeavesAJointedStump) {
     }
   EXPECT_TRUE(arterial);
   // A slice right at the elbow is refused and changes nothing.
-  const glm::vec3 elbow = b->parts[R::L_FOREARM]->global_transform().xform(b->_joint_local[R::L_FOREARM]);
+  const glm::vec3 elbow = b->parts[R::L_FOREARM]->global_transform().xform(b->joint_local(R::L_FOREARM));
   EXPECT_FALSE(b->_slice_off(R::L_FOREARM, elbow, b->parts[R::L_FOREARM]->global_transform().basis.m[1],
                              glm::vec3(0, 0, -1)));
   EXPECT_FALSE(b->_cut[R::L_FOREARM]);
@@ -265,7 +265,7 @@ TEST(RagdollTissueSim, TornAndHangingJointsHoldWhenShaken) {
   }
   std::vector<glm::vec3> in_parent;
   for (int i : loose) {
-    const glm::vec3 anchor = b->parts[i]->global_transform().xform(b->_joint_local[i]);
+    const glm::vec3 anchor = b->parts[i]->global_transform().xform(b->joint_local(i));
     in_parent.push_back(b->parts[parent[size_t(i)]]->global_transform().xform_inv(anchor));
   }
   Rng rng(7);
@@ -278,7 +278,7 @@ TEST(RagdollTissueSim, TornAndHangingJointsHoldWhenShaken) {
     f.scene.step();
     for (size_t k = 0; k < loose.size(); ++k) {
       const int i = loose[k];
-      const glm::vec3 anchor = b->parts[i]->global_transform().xform(b->_joint_local[i]);
+      const glm::vec3 anchor = b->parts[i]->global_transform().xform(b->joint_local(i));
       const glm::vec3 up = b->parts[parent[size_t(i)]]->global_transform().xform(in_parent[k]);
       ASSERT_TRUE(finite3(anchor) && finite3(up)) << "tick " << tick;
       worst = std::max(worst, glm::distance(anchor, up));
@@ -320,9 +320,9 @@ TEST(RagdollTissueSim, BurstingPartsThrowTheirGearOffAsBodies) {
     bool light;
   };
   const std::vector<Case> cases = {
-      {"helmet", [](ActiveRagdoll& b) { b.helmet = true; }, R::HEAD, "Helmet", false},
-      {"pumpkin", [](ActiveRagdoll& b) { b.pumpkin = true; }, R::HEAD, "Pumpkin", true},
-      {"vest", [](ActiveRagdoll& b) { b.vest = true; }, R::CHEST, "Vest", false},
+      {"helmet", [](ActiveRagdoll& b) { b.set_outfit({.helmet = true}); }, R::HEAD, "Helmet", false},
+      {"pumpkin", [](ActiveRagdoll& b) { b.set_outfit({.pumpkin = true}); }, R::HEAD, "Pumpkin", true},
+      {"vest", [](ActiveRagdoll& b) { b.set_outfit({.vest = true}); }, R::CHEST, "Vest", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -153,8 +153,10 @@ TEST_F(EntityScene, SpawnRecordsCarryTheKeysOfTheirType) {
   add_floor_slab(*scene.root(), {20.0f, 20.0f});
   auto* rd = scene.root()->add_child(std::make_unique<ActiveRagdoll>());
   rd->add_to_group("npc");
-  rd->vest = true;
-  rd->shirt_override = {0.1f, 0.2f, 0.3f, 1.0f};
+  Outfit outfit;
+  outfit.vest = true;
+  outfit.shirt_override = {0.1f, 0.2f, 0.3f, 1.0f};
+  rd->set_outfit(outfit);
   auto* gun = scene.root()->add_child(std::make_unique<WeaponPickup>(2));
   auto kat = std::make_unique<RigidBody>("Katana");
   kat->set_meta("melee", int64_t(0));

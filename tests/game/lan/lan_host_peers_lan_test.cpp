@@ -185,7 +185,7 @@ TEST_F(HostedMatch, ABotTakesTheFartherPlayerInSightOverTheNearerBehindAWall) {
   ASSERT_FALSE(scene.world().service<PhysicsWorld>().intersect_ray(ray, hit))
       << "the far player is hidden too";
   run_for(LanHost::RETARGET + 0.05);
-  EXPECT_EQ(bot->walk_target.get(), far);
+  EXPECT_EQ(bot->steering().walk_target.get(), far);
 }
 
 TEST_F(HostedMatch, ALeaverWithTheKatanaTakesItAndHisBodyWithHim) {

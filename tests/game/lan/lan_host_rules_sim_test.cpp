@@ -115,11 +115,12 @@ TEST_F(HostedMatch, BotsHuntThePlayersAndAreReplacedFourSecondsAfterTheyLeaveThe
     ActiveRagdoll* b = h.get();
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->hunting);
-    EXPECT_FALSE(b->walk_enabled);
-    EXPECT_TRUE(b->vest && b->helmet && b->backpack && b->pads);
+    EXPECT_FALSE(b->steering().walk_enabled);
+    const Outfit& o = b->outfit();
+    EXPECT_TRUE(o.vest && o.helmet && o.backpack && o.pads);
     EXPECT_TRUE(b->random_personality());
     EXPECT_NE(b->gun.get(), nullptr);
-    EXPECT_EQ(b->walk_target.get(), main->player);
+    EXPECT_EQ(b->steering().walk_target.get(), main->player);
   }
   match->bots()[0].get()->_die();
   scene.step();
@@ -144,7 +145,7 @@ TEST_F(HostedMatch, AtNightSpotsLieOnTheGroundClearOfThePumpkins) {
   EXPECT_EQ(main->hud->subtitle(), "LAN  \xC2\xB7  ANN'S GAME  \xC2\xB7  HOST  \xC2\xB7  HALLOWEEN");
   run_for(0.2);
   ASSERT_EQ(match->bots().size(), 4u);
-  for (const auto& h : match->bots()) EXPECT_TRUE(h.get()->pumpkin);
+  for (const auto& h : match->bots()) EXPECT_TRUE(h.get()->outfit().pumpkin);
   for (int i = 0; i < 20; ++i) {
     const glm::vec3 s = match->spawn_spot(true);
     EXPECT_LE(s.y, LanHost::NIGHT_SPOT_MAX_Y + LanHost::SPOT_RAISE + 1e-4f) << i;

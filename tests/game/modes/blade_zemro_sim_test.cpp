@@ -48,15 +48,15 @@ struct Arena {
     f->set_position(at);
     f->set_rotation({0.0f, yaw, 0.0f});
     f->view_yaw = yaw;
-    f->team = team;
-    f->walk_target = Handle<SpatialNode>(player);
+    f->set_team(team);
+    f->set_walk_target(Handle<SpatialNode>(player));
     f->add_to_group("npc");
     return scene.root()->add_child(std::move(f));
   }
   ActiveRagdoll* dummy(const glm::vec3& at, int team = 1) {
     auto d = std::make_unique<ActiveRagdoll>();
     d->set_position(at);
-    d->team = team;
+    d->set_team(team);
     d->ai_enabled = false;
     d->add_to_group("npc");
     return scene.root()->add_child(std::move(d));
@@ -259,9 +259,9 @@ TEST(BladeZemro, LyingDownItAsksToGetUp) {
 TEST(BladeZemro, APumpkinsTagHasTwoDigits) {
   Arena a;
   PumpkinZemro* p = a.fighter<PumpkinZemro>({0, 0, 0});
-  p->specimen_id = 7;
+  p->set_specimen_id(7);
   EXPECT_EQ(p->tag(), "Pumpkin #07");
-  EXPECT_TRUE(p->pumpkin);
+  EXPECT_TRUE(p->outfit().pumpkin);
   EXPECT_TRUE(p->is_in_group("blade"));
 }
 

@@ -253,12 +253,15 @@ TEST(KitPanel, YoursIsOfferedOnlyForABuiltGunAndPresetsFollowTheWorkbench) {
 
 TEST(KitPanel, DressAndWears) {
   ActiveRagdoll r;
-  r.vest = r.helmet = r.backpack = r.pads = r.vest_new = true;
-  r.belt = Belt::FULL;
+  Outfit worn;
+  worn.vest = worn.helmet = worn.backpack = worn.pads = worn.vest_new = true;
+  worn.belt = Belt::FULL;
+  r.set_outfit(worn);
   KitPanel::dress(&r, json::object());
   EXPECT_TRUE(KitPanel::wears(&r, json::object()));
-  EXPECT_FALSE(r.vest || r.helmet || r.vest_new || r.helmet_new || r.backpack || r.pads);
-  EXPECT_EQ(r.belt, Belt::NONE);
+  EXPECT_FALSE(r.outfit().vest || r.outfit().helmet || r.outfit().vest_new || r.outfit().helmet_new ||
+               r.outfit().backpack || r.outfit().pads);
+  EXPECT_EQ(r.outfit().belt, Belt::NONE);
   // The variant flags count while their slot is off.
   EXPECT_FALSE(KitPanel::wears(&r, json{{"vest_new", true}}));
   EXPECT_FALSE(KitPanel::wears(&r, json{{"helmet_new", true}}));

@@ -110,7 +110,7 @@ TEST(ZemroSpawner, ThePreviewIsKeptForACharacterAndRebuiltForAGun) {
   EXPECT_TRUE(s.scene.is_paused());
   ActiveRagdoll* first = s.spawner().preview();
   ASSERT_NE(first, nullptr);
-  const int number = first->specimen_id;
+  const int number = first->specimen_id();
   EXPECT_FALSE(first->is_in_group("npc"));
   s.press("COWARD");
   EXPECT_TRUE(s.spawner().preview() == first);
@@ -119,7 +119,7 @@ TEST(ZemroSpawner, ThePreviewIsKeptForACharacterAndRebuiltForAGun) {
   ActiveRagdoll* second = s.spawner().preview();
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second != first);
-  EXPECT_EQ(second->specimen_id, number) << "the thrown-away preview gave its number back";
+  EXPECT_EQ(second->specimen_id(), number) << "the thrown-away preview gave its number back";
   ASSERT_NE(second->gun.get(), nullptr);
   s.key(Key::N);
   EXPECT_FALSE(s.spawner().is_open());
@@ -127,7 +127,7 @@ TEST(ZemroSpawner, ThePreviewIsKeptForACharacterAndRebuiltForAGun) {
   EXPECT_EQ(s.spawner().preview(), nullptr);
   ActiveRagdoll* next = s.main->spawn_npc({2, 0, 2}, 0.0f);
   s.scene.step();
-  EXPECT_EQ(next->specimen_id, number);
+  EXPECT_EQ(next->specimen_id(), number);
   EXPECT_EQ(ZemroSpawner::last.value("weapon", -9), 2) << "the picks carry over";
 
   // Esc throws the preview away as N does, and does not open the pause menu with it.
@@ -154,7 +154,7 @@ TEST(ZemroSpawner, AKatanaDummySpawnsWithoutAMind) {
   EXPECT_TRUE(f->is_in_group("npc"));
   EXPECT_FALSE(f->mind_on);
   EXPECT_FALSE(f->ai_enabled);
-  EXPECT_TRUE(f->walk_target.get() == s.main->player);
+  EXPECT_TRUE(f->steering().walk_target.get() == s.main->player);
   ASSERT_FALSE(s.log.empty());
   const std::string& line = s.log.back();
   EXPECT_EQ(line.rfind(f->tag() + " spawned: ", 0), 0u) << line;

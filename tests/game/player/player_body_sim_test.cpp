@@ -622,7 +622,7 @@ TEST(PlayerBody, ACutAcrossReachesTheChestAndLeavesTheWielderWhereItStood) {
   EXPECT_EQ(r.body()->state, R::State::STAND);
 
   auto made = std::make_unique<ActiveRagdoll>();
-  made->helmet = true;
+  made->set_outfit({.helmet = true});
   made->set_position(horizontal(stood) + glm::vec3(0.0f, 0.0f, -1.2f));
   made->set_rotation({0.0f, kPi, 0.0f});  // facing the wielder
   ActiveRagdoll* target = r.scene.root()->add_child(std::move(made));

@@ -44,8 +44,8 @@ TEST(ActiveRagdollSim, ConstructionBuildsTheTaggedBody) {
   DriverScene s;
   ActiveRagdoll* a = s.spawn({0, 0, 0}, 0.6f);
   ActiveRagdoll* b = s.spawn({3, 0, 0});
-  EXPECT_EQ(a->specimen_id, 1);
-  EXPECT_EQ(b->specimen_id, 2);
+  EXPECT_EQ(a->specimen_id(), 1);
+  EXPECT_EQ(b->specimen_id(), 2);
   EXPECT_NEAR(a->facing, 0.6f, 1e-5f);
   EXPECT_FLOAT_EQ(a->health(), 280.0f);
   EXPECT_EQ(a->joint_count(), 15);
@@ -69,7 +69,7 @@ TEST(ActiveRagdollSim, ConstructionBuildsTheTaggedBody) {
   EXPECT_FLOAT_EQ(knee->angular_lower_limit().x, -0.05f);
   EXPECT_FLOAT_EQ(knee->angular_upper_limit().x, 2.4f);
   // The feet start where the foot parts are.
-  EXPECT_NEAR(glm::distance(a->_feet.l.target, a->parts[RagdollBody::L_FOOT]->global_position()), 0.0f,
+  EXPECT_NEAR(glm::distance(a->feet().l.target, a->parts[RagdollBody::L_FOOT]->global_position()), 0.0f,
               1e-5f);
 }
 
@@ -78,8 +78,8 @@ TEST(ActiveRagdollSim, HeldStandingBodyStaysUpAndHoldsItsPose) {
   ActiveRagdoll* b = s.spawn({0, 0, 0}, 0.0f, true);
   s.run(3.0);
   EXPECT_EQ(b->state, S::STAND);
-  EXPECT_TRUE(b->_grounded);
-  EXPECT_NEAR(b->_ground_y, 0.0f, 1e-3f);
+  EXPECT_TRUE(b->grounded());
+  EXPECT_NEAR(b->ground_y(), 0.0f, 1e-3f);
   double squares = 0.0;
   const auto& data = RagdollBody::build_data();
   for (int i = 1; i < RagdollBody::PART_COUNT; ++i) {
@@ -136,12 +136,12 @@ TEST(ActiveRagdollSim, FallDirectionChoosesTumbleOrBrace) {
     b->parts[RagdollBody::CHEST]->set_linear_velocity(c.chest_velocity);
     b->_fall();
     EXPECT_EQ(b->state, S::FALLING) << c.what;
-    EXPECT_EQ(b->_fall_back, c.back) << c.what;
-    EXPECT_FLOAT_EQ(b->_tumble_t, c.tumble) << c.what;
-    EXPECT_EQ(b->_base_pose, c.pose) << c.what;
+    EXPECT_EQ(b->fell_back(), c.back) << c.what;
+    EXPECT_FLOAT_EQ(RagdollInspector::tumble_t(*b), c.tumble) << c.what;
+    EXPECT_EQ(b->base_pose(), c.pose) << c.what;
     const glm::vec3 want =
         glm::length(c.chest_velocity) > 0.05f ? glm::normalize(c.chest_velocity) : glm::vec3(0, 0, -1);
-    EXPECT_NEAR(glm::distance(b->_fall_dir, want), 0.0f, 1e-3f) << c.what;
+    EXPECT_NEAR(glm::distance(RagdollInspector::fall_dir(*b), want), 0.0f, 1e-3f) << c.what;
   }
   DriverScene s;
   ActiveRagdoll* dead = s.spawn({0, 0, 0}, 0.0f, true);
@@ -154,15 +154,15 @@ TEST(ActiveRagdollSim, GroundProbeLooksOneAndAHalfMetresDown) {
   DriverScene s;
   ActiveRagdoll* b = s.spawn({0, 0, 0}, 0.0f, true);
   b->_probe_ground({1, 1.0f, 1});
-  EXPECT_TRUE(b->_grounded);
-  EXPECT_NEAR(b->_ground_y, 0.0f, 1e-4f);
-  EXPECT_NEAR(b->_ground_normal.y, 1.0f, 1e-4f);
+  EXPECT_TRUE(b->grounded());
+  EXPECT_NEAR(b->ground_y(), 0.0f, 1e-4f);
+  EXPECT_NEAR(RagdollInspector::ground_normal(*b).y, 1.0f, 1e-4f);
   b->_probe_ground({1, 1.7f, 1});  // the floor lies beyond the ray
-  EXPECT_FALSE(b->_grounded);
-  EXPECT_FLOAT_EQ(b->_ground_y, 0.1f);
+  EXPECT_FALSE(b->grounded());
+  EXPECT_FLOAT_EQ(b->ground_y(), 0.1f);
   b->_probe_ground({30, 1.0f, 0});  // off the floor's edge
-  EXPECT_FALSE(b->_grounded);
-  EXPECT_FLOAT_EQ(b->_ground_y, -0.6f);
+  EXPECT_FALSE(b->grounded());
+  EXPECT_FLOAT_EQ(b->ground_y(), -0.6f);
 }
 
 // At level n the heavy steps run every (n + 1)th tick with all the time since their last run.
@@ -185,10 +185,10 @@ TEST(ActiveRagdollSim, ReducedBodiesGiveTheHeavyStepsTheSummedTime) {
   EXPECT_NEAR(most_fainted, float(2 * Scene::TICK), 1e-6f);
 
   RagdollInspector::vitals(*fainted).blood = RagdollPhysiology::BLOOD_MAX;
-  fainted->conscious = true;  // wakes at once
+  RagdollInspector::conscious(*fainted) = true;  // wakes at once
   s.scene.step();
   EXPECT_EQ(fainted->physics_lod(), 0);
-  far_idle->stun = 0.3f;
+  RagdollInspector::stun(*far_idle) = 0.3f;
   s.scene.step();
   EXPECT_EQ(far_idle->physics_lod(), 0);
 }

@@ -312,7 +312,7 @@ TEST_F(HudSession, TelemetryFollowsTheRagdollInViewAndStaysSixSeconds) {
   ASSERT_EQ(hud->focus.get(), r);
   EXPECT_TRUE(hud->telemetry_panel()->is_visible());
   char head[64];
-  std::snprintf(head, sizeof head, "HUMANOID TELEMETRY\n#%02d [", r->specimen_id);
+  std::snprintf(head, sizeof head, "HUMANOID TELEMETRY\n#%02d [", r->specimen_id());
   EXPECT_EQ(hud->telemetry_label()->text().rfind(head, 0), 0u);
 
   // Looking away at the ceiling keeps the panel for 6 s, then hides it.

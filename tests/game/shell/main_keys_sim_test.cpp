@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "game/modes/map_pieces.h"
 #include "game/ai/ai_debug.h"
 #include "game/core/game.h"
 #include "game/core/sfx.h"
 #include "game/health/blood.h"
 #include "game/lan/lan_controller.h"
 #include "game/modes/level.h"
+#include "game/modes/map_pieces.h"
 #include "game/modes/zemro_spawner.h"
 #include "game/player/arsenal.h"
 #include "game/player/player.h"
@@ -41,7 +41,8 @@ struct KeySession {
   Main* main = nullptr;
 
   explicit KeySession(nlohmann::json map = nullptr, LanMode lan = LanMode::SOLO) {
-    Main::custom_map = map.is_object() && !map.empty() ? std::optional<MapRecord>(MapPieces::clean(map)) : std::nullopt;
+    Main::custom_map =
+        map.is_object() && !map.empty() ? std::optional<MapRecord>(MapPieces::clean(map)) : std::nullopt;
     Main::lan_mode = lan;
     Game::install(scene);
     Sfx::install(scene);
@@ -75,7 +76,7 @@ struct KeySession {
   }
   bool all(bool walk, bool hunt) const {
     for (ActiveRagdoll* r : npcs())
-      if (r->walk_enabled != walk || r->hunting != hunt) return false;
+      if (r->steering().walk_enabled != walk || r->hunting != hunt) return false;
     return true;
   }
 };

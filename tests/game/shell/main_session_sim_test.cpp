@@ -81,7 +81,8 @@ std::string spawned_under_seed(int64_t seed) {
       const glm::vec3 p = r->global_position();
       char line[160];
       std::snprintf(line, sizeof line, "\n%.4f %.4f %.4f %.4f %d%d%d%d%d%d%d", p.x, p.y, p.z, r->facing,
-                    r->vest, r->helmet, r->vest_new, r->helmet_new, int(r->belt), r->backpack, r->pads);
+                    r->outfit().vest, r->outfit().helmet, r->outfit().vest_new, r->outfit().helmet_new,
+                    int(r->outfit().belt), r->outfit().backpack, r->outfit().pads);
       out += line;
     }
     const ssize_t written = write(fds[1], out.data(), out.size());
@@ -134,7 +135,7 @@ TEST(MainSession, DefaultHallSessionIsBuiltInOrder) {
     EXPECT_LT(glm::distance(r->global_position(), high[i]), 1e-4f);
     EXPECT_FLOAT_EQ(r->facing, 0.0f);
   }
-  for (ActiveRagdoll* r : s.npcs()) EXPECT_EQ(r->walk_target.get(), m->player);
+  for (ActiveRagdoll* r : s.npcs()) EXPECT_EQ(r->steering().walk_target.get(), m->player);
 }
 
 TEST(MainSession, TheDayRoomToneLoopsOnTheEffectsBusThroughThePause) {
@@ -230,12 +231,13 @@ TEST(MainSession, KitsGearAndBadIndices) {
   Rng g2 = gear, l2 = look;
   EXPECT_EQ(m->_gear_rng.next_u32(), g2.next_u32());
   EXPECT_EQ(m->_look_rng.next_u32(), l2.next_u32());
-  EXPECT_FALSE(bare->vest || bare->helmet || bare->backpack || bare->pads || bare->belt != Belt::NONE);
+  EXPECT_FALSE(bare->outfit().vest || bare->outfit().helmet || bare->outfit().backpack ||
+               bare->outfit().pads || bare->outfit().belt != Belt::NONE);
   // A kit dresses the body and fixes its personality.
   ActiveRagdoll* kitted =
       m->spawn_npc(at + glm::vec3(8, 0, 0), 0, false, {{"vest", true}, {"belt", 2}, {"personality", 0}});
-  EXPECT_TRUE(kitted->vest);
-  EXPECT_EQ(kitted->belt, Belt::LIGHT);
+  EXPECT_TRUE(kitted->outfit().vest);
+  EXPECT_EQ(kitted->outfit().belt, Belt::LIGHT);
   EXPECT_EQ(kitted->personality(), RagdollBody::Personality::COWARD);
 }
 
@@ -249,7 +251,7 @@ TEST(MainSession, SandboxSetupSpawnsItsCountWithItsKit) {
   for (ActiveRagdoll* r : s.npcs()) {
     EXPECT_TRUE(r->gun);
     EXPECT_EQ(r->personality(), RagdollBody::Personality::AGGRESSIVE);
-    EXPECT_FALSE(r->vest);  // a kit, not the gear dice
+    EXPECT_FALSE(r->outfit().vest);  // a kit, not the gear dice
   }
 }
 
@@ -300,7 +302,7 @@ TEST(MainSession, RestartReloadsWithScaleOneAndFreshIds) {
   ASSERT_NE(second, nullptr);
   EXPECT_FALSE(second->slowmo);
   int lowest = 1000;
-  for (ActiveRagdoll* r : s.npcs()) lowest = std::min(lowest, r->specimen_id);
+  for (ActiveRagdoll* r : s.npcs()) lowest = std::min(lowest, r->specimen_id());
   EXPECT_EQ(lowest, 1);
   EXPECT_EQ(s.npcs().size(), 10u);
 }
@@ -322,8 +324,8 @@ TEST(MainSession, NightAtTheCemetery) {
   ASSERT_FALSE(s.npcs().empty());
   auto* first = dynamic_cast<PumpkinZemro*>(s.npcs().front());
   ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(first->pumpkin);
-  EXPECT_EQ(first->walk_target.get(), m->player);
+  EXPECT_TRUE(first->outfit().pumpkin);
+  EXPECT_EQ(first->steering().walk_target.get(), m->player);
   // The player's body is the session's first specimen.
   EXPECT_EQ(s.log[1], "Pumpkin #02 rises from a grave");
 }

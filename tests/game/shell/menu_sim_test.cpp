@@ -614,7 +614,7 @@ TEST_F(MenuTest, TheCrawlerIsShotThroughBothThighsRevealedOnceItCrawlsAndFollowe
   BackdropLog log(*scene, m);
   ActiveRagdoll* z = m->zemro.get();
   ASSERT_NE(z, nullptr);
-  EXPECT_FALSE(z->walk_target.get());
+  EXPECT_FALSE(z->steering().walk_target.get());
   EXPECT_FALSE(z->ai_enabled);
   EXPECT_EQ(z->personality(), RagdollBody::Personality::CURIOUS);
   // The camera jumped to the crawler's side: 4.3 m to the lane's left (+Z), 0.95 m up.
@@ -637,7 +637,7 @@ TEST_F(MenuTest, TheCrawlerIsShotThroughBothThighsRevealedOnceItCrawlsAndFollowe
   while (!m->revealed() && scene->game_time() < 8.2) seconds(0.05);
   ASSERT_TRUE(m->revealed()) << "within 8 s";
   EXPECT_EQ(log.first(Menu::BackdropEvent::REVEAL)->why, Menu::BackdropWhy::CRAWLING);
-  EXPECT_TRUE(z->_crawling);
+  EXPECT_TRUE(z->crawling());
   EXPECT_FALSE(sfx_muted());
   seconds(Menu::FADE + 0.05);
   EXPECT_EQ(m->cover()->rect_color().w, 0.0f);
@@ -675,7 +675,8 @@ TEST_F(MenuTest, ACrawlThatStallsFaintsOrRunsLongRestartsBehindTheCover) {
        // The check compares the chest every 8 s; the first window may still hold the crawl
        // it made just before being held, so the stall is certain by the second.
        Menu::BackdropWhy::STALLED, 2 * Menu::STALL_T + 0.2},
-      {"fainted", [](ActiveRagdoll* z, Scene&) { z->shock = 1.0f; }, Menu::BackdropWhy::FAINTED, 0.2},
+      {"fainted", [](ActiveRagdoll* z, Scene&) { RagdollInspector::shock(*z) = 1.0f; },
+       Menu::BackdropWhy::FAINTED, 0.2},
       {"dead", [](ActiveRagdoll* z, Scene&) { z->_die(); }, Menu::BackdropWhy::DEAD, 0.2},
       // Put back 8 m whenever it is 10 m down the lane, it never reaches the lane's end.
       {"crawling on",

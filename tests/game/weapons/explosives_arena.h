@@ -75,7 +75,7 @@ struct ExplosivesArena {
     auto body = std::make_unique<ActiveRagdoll>();
     body->set_position(at);
     body->set_rotation({0.0f, yaw, 0.0f});
-    body->facing = yaw;
+    body->set_facing(yaw);
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));
     b->add_to_group("npc");
     if (settle > 0.0) step(settle);

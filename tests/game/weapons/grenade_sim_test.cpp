@@ -216,10 +216,10 @@ TEST(GrenadeSim, WitnessesOfTheThrow) {
       SpatialNode* thrower = a.scene.root()->add_child(std::move(t));
       const glm::vec3 eye{0, 1.5f, -20};
       ActiveRagdoll* b = a.ragdoll({0, 0, -20 + c.d}, c.yaw);
-      if (c.kind == 1) b->_alert = 2.0f;
+      if (c.kind == 1) RagdollInspector::alert(*b) = 2.0f;
       if (c.kind == 2) b->_die();
       if (c.kind == 3) b->ai_enabled = false;
-      if (c.kind == 4) b->conscious = false;
+      if (c.kind == 4) RagdollInspector::conscious(*b) = false;
       if (c.kind == 5) a.box_wall("Wall", {0, 1.5f, -20 + c.d * 0.5f}, {4, 3, 0.3f});
       Grenade* g = a.charge({0, FLOOR_Y, -20 + c.d * 0.5f + (c.kind == 5 ? 1.0f : 0.0f)});
       g->set_thrower(thrower);
