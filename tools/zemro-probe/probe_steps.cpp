@@ -106,6 +106,9 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeArmPoses::ArmPoseStep>("arm_pose"),
       row<ProbeArmPoses::ArmPresetsStep>("arm_presets"),
       row<ProbeArmRig::ArmRigStep>("arm_rig"),
+      row<ProbePoseRig::PoseRigStep>("pose_rig"),
+      row<ProbePoseRig::KeyStep>("key"),
+      row<ProbePoseRig::CalibrateStep>("calibrate"),
   };
   return kinds;
 }
