@@ -30,4 +30,5 @@ class Layers {
   static constexpr int C_WORKBENCH = 16;     ///< above the arsenal, below the pause menu's screens
   static constexpr int C_SCREEN = 20;        ///< the full-screen tool screens
   static constexpr int C_TOUCH_EDITOR = 30;  ///< the touch layout editor, over the pause menu and the screens
+  static constexpr int C_DEV = 40;           ///< developer panels, over everything
 };

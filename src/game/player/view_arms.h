@@ -338,6 +338,8 @@ class ViewArms : public SpatialNode {
   /// The pose handed out by `by_hand`, kept so that its pointer stays good.
   ArmPose _cal_out;
   ObjectId _orbit_cam;
+  /// The live panel of the fields, shown while calibrating in a running game.
+  ObjectId _cal_panel;
   Orbit _orbit;
  public:
 

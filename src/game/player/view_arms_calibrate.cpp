@@ -5,6 +5,7 @@
 
 #include "game/core/game.h"
 #include "game/core/weapon_record.h"
+#include "game/player/arm_calibration_panel.h"
 #include "game/player/arm_poses.h"
 #include "game/player/view_arms.h"
 #include "platform/input/input.h"
@@ -193,6 +194,13 @@ void ViewArms::set_calibrate(bool on) {
     Input::get().set_pointer_captured(false);
   } else if (orbit_on()) {
     _toggle_orbit();
+  }
+  // The panel serves the rig of a running game, the one that answers the keys.
+  auto* panel = dynamic_cast<ArmCalibrationPanel*>(Object::from_id(_cal_panel));
+  if (on && !panel && is_input_handling()) _cal_panel = make_child<ArmCalibrationPanel>(*this)->id();
+  if (!on && panel) {
+    panel->free_later();
+    _cal_panel = {};
   }
 }
 

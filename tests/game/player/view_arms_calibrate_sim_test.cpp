@@ -5,12 +5,15 @@
 #include <cmath>
 
 #include "game/core/game.h"
+#include "game/player/arm_calibration_panel.h"
 #include "game/player/arm_poses.h"
 #include "game/player/arm_presets.h"
 #include "game/player/view_arms.h"
 #include "game/weapons/guns.h"
 #include "platform/render/camera_3d.h"
 #include "platform/system/system.h"
+#include "platform/ui/h_slider.h"
+#include "platform/ui/line_edit.h"
 #include "player_fixture.h"
 #include "support/temp_dir.h"
 
@@ -104,6 +107,39 @@ TEST(ViewArmsCalibrate, AFieldEditLaysTheHandTheNextFrame) {
   EXPECT_NE(c.arms.set_cal_number("no_field", 0.5), "");
   EXPECT_EQ(c.arms.set_cal_number("left_thumb_bend", -4.0), "");
   EXPECT_EQ(*c.arms.cal_number("left_thumb_bend"), -1.0);
+}
+
+TEST(ViewArmsCalibrate, ThePanelShowsTheFieldsAndTakesOnlyFiniteNumbers) {
+  CalRoom c;
+  c.hold(AK74);
+  c.press(Key::F7);
+  c.hold(AK74, 2);
+  auto* panel = dynamic_cast<ArmCalibrationPanel*>(c.arms.find_child("CalibrationPanel"));
+  ASSERT_TRUE(panel);
+  ASSERT_EQ(panel->rows().size(), ViewArms::cal_fields().size());
+  EXPECT_EQ(ViewArms::cal_fields().size(), 4u + 2u * 11u);
+  const ArmCalibrationPanel::Row* index = nullptr;
+  size_t grip = 0;
+  for (size_t k = 0; k < panel->rows().size(); ++k) {
+    if (panel->rows()[k].field == "right_index") index = &panel->rows()[k];
+    if (panel->rows()[k].field == "left_grip_pos") grip = k;
+  }
+  ASSERT_TRUE(index && index->slider);
+  EXPECT_EQ(index->slider->max_value(), 1.0);
+  index->slider->set_value(0.25);
+  EXPECT_EQ(*c.arms.cal_number("right_index"), 0.25);
+  const glm::dvec3 before = *c.arms.cal_vector("left_grip_pos");
+  for (const char* bad : {"abc", "nan", "inf", "1e999", "", "0.1x"}) {
+    panel->_submit(grip, 1, bad);
+    EXPECT_EQ(*c.arms.cal_vector("left_grip_pos"), before) << bad;
+  }
+  panel->_submit(grip, 1, "-0.05");
+  EXPECT_EQ(c.arms.cal_vector("left_grip_pos")->y, -0.05);
+  c.r.frame(FRAME);
+  EXPECT_EQ(panel->rows()[grip].numbers[1]->text(), "-0.0500");
+  c.press(Key::F7);
+  c.r.frame(FRAME);
+  EXPECT_FALSE(c.arms.find_child("CalibrationPanel"));
 }
 
 TEST(ViewArmsCalibrate, SwitchingGunsStoresAndRestores) {
