@@ -108,6 +108,9 @@ class ArmPoseEditor : public SpatialNode {
   void _load();
   /// Lays the hands by contact for `LAY_FRAMES` frames, then reads them back.
   void _lay();
+  /// One frame: the aimed gun back on the sight line, then the arms laid from the handles (or
+  /// one frame of laying by contact).
+  void frame_update(double dt) override;
   /// The table of poses the rig starts from.
   static const ArmPose* _entries(int gun);
 
@@ -127,7 +130,6 @@ class ArmPoseEditor : public SpatialNode {
 
  protected:
   void on_enter_tree() override;
-  void frame_update(double dt) override;
 
  private:
   /// The shown stance as the handles and settings hold it.
