@@ -325,7 +325,8 @@ class ViewArms : public SpatialNode {
 
  private:
   /// The calibration branch of `by_hand`.
-  const ArmPose* _by_hand_calibrating(const WeaponRecord& w, const glm::vec3& hip, const glm::vec3& hip_rot_deg);
+  const ArmPose* _by_hand_calibrating(const WeaponRecord& w, const glm::vec3& hip,
+                                      const glm::vec3& hip_rot_deg);
   /// Stores the gun under calibration's values and ends it.
   void _end_calibration();
   /// The pointer into the fields of a name, null for none.
@@ -341,8 +342,8 @@ class ViewArms : public SpatialNode {
   /// The live panel of the fields, shown while calibrating in a running game.
   ObjectId _cal_panel;
   Orbit _orbit;
- public:
 
+ public:
   /// The pieces, made at construction; per hand: its node, the palm halves' hinges, the
   /// fingers' joint pivots (index to little, root to tip), the thumb pivot (rotation, and
   /// position in the unscaled hand frame) and its bone block, tip pivot and tip block; per
