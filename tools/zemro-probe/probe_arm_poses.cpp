@@ -10,6 +10,7 @@
 #include "game/weapons/melee.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "probe_arm_rig.h"
+#include "probe_pose_rig.h"
 #include "probe_session.h"
 #include "probe_steps.h"
 #include "step_reader.h"
@@ -120,6 +121,7 @@ void ProbeArmPoses::add_arms_sample(const Player& p, Record& arms) {
     hands[side == 0 ? "r" : "l"] = hand;
   }
   arms["hands"] = hands;
+  arms["calibrate"] = ProbePoseRig::calibrate_sample(*a->arms);
 }
 
 std::string ProbeArmPoses::ArmPoseStep::parse(const Json& v, ArmPoseStep& out) {

@@ -107,6 +107,9 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeArmPoses::ArmPresetsStep>("arm_presets"),
       row<ProbeArmRig::ArmRigStep>("arm_rig"),
       row<ProbeBlade::Spawner>("spawner"),
+      row<ProbePoseRig::PoseRigStep>("pose_rig"),
+      row<ProbePoseRig::KeyStep>("key"),
+      row<ProbePoseRig::CalibrateStep>("calibrate"),
   };
   return kinds;
 }

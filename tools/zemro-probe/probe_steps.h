@@ -14,6 +14,7 @@
 #include "probe_arm_poses.h"
 #include "probe_arm_rig.h"
 #include "probe_blade.h"
+#include "probe_pose_rig.h"
 #include "probe_cover.h"
 #include "probe_lan.h"
 #include "probe_lan_page.h"
@@ -522,8 +523,8 @@ class ProbeSteps {
       ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog,
       ProbeLan::Entities, ProbeLan::PeerInput, ProbeLan::Respawn, ProbeEditor::EditorStep,
       ProbeEditor::PressStep, ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep,
-      ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep,
-      ProbeBlade::Spawner>;
+      ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep, ProbeBlade::Spawner,
+      ProbePoseRig::PoseRigStep, ProbePoseRig::KeyStep, ProbePoseRig::CalibrateStep>;
 
   struct Step;
 

@@ -14,6 +14,7 @@
 #include "platform/storage/atomic_file.h"
 #include "platform/system/system.h"
 #include "probe_output.h"
+#include "probe_pose_rig.h"
 #include "probe_script.h"
 #include "probe_session.h"
 
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zemro-probe: cannot build the session: %s\n", problem.c_str());
     return 1;
   }
+  ProbePoseRig::hook_console(session);
   session.run();
   return 0;
 }

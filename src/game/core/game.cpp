@@ -1,6 +1,7 @@
 #include "game/core/game.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -48,6 +49,15 @@ Game::~Game() {
 
 void Game::log_event(const std::string& text) {
   logged.emit(text);
+}
+
+void Game::console(const std::string& text) {
+  if (console_hook) {
+    console_hook(text);
+    return;
+  }
+  std::fprintf(stdout, "%s\n", text.c_str());
+  std::fflush(stdout);
 }
 
 void Game::set_xray(bool on) {

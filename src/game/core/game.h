@@ -39,6 +39,12 @@ class Game : public Node {
   Signal<const std::string&> logged;
   Signal<bool> xray_changed;
 
+  // Developer console.
+  /// Prints a developer console line: to standard output, or to `console_hook` when one is set
+  /// (the probe keeps its standard output JSON that way).
+  void console(const std::string& text);
+  std::function<void(const std::string&)> console_hook;
+
   // Specimen numbers.
   int new_specimen_id();
   /// Gives a number back, only when it is the latest one handed out.

@@ -32,4 +32,5 @@ class Layers {
   static constexpr int C_PAUSE = 17;         ///< the pause menu, above the spawner and the battle
   static constexpr int C_SCREEN = 20;        ///< the full-screen tool screens
   static constexpr int C_TOUCH_EDITOR = 30;  ///< the touch layout editor, over the pause menu and the screens
+  static constexpr int C_DEV = 40;           ///< developer panels, over everything
 };

@@ -254,6 +254,98 @@ class ViewArms : public SpatialNode {
   /// Developer calibration mode: while on, the user's presets are not applied.
   bool calibrate = false;
 
+  // Calibration
+  /// A developer edits the hand pose of the gun in hand live through named fields, grouped as
+  /// the live panel shows them; F7 toggles it, F9 prints the pose as a table entry, F10 orbits.
+  /// One live field: its name, its panel group, a vector or a ranged number (lo..hi by step).
+  struct CalField {
+    std::string name;
+    std::string_view group;
+    bool vector = true;
+    double lo = 0.0, hi = 0.0, step = 0.0;
+  };
+  /// Frames a gun without a table entry is laid by contact before its hands become its values.
+  static constexpr int CAL_WAIT = 90;
+  /// The orbit camera: where it starts (yaw, tilt in rad, distance in m), its lens, its centre
+  /// when no hand is shown, and how the mouse moves it.
+  static constexpr float ORBIT_YAW = 1.5707964f;
+  static constexpr float ORBIT_TILT = 0.15f;
+  static constexpr float ORBIT_DIST = 0.6f;
+  static constexpr float ORBIT_FOV = 50.0f;
+  static constexpr float ORBIT_NEAR = 0.01f;
+  static constexpr glm::vec3 ORBIT_CENTRE{0.05f, -0.15f, -0.35f};
+  static constexpr float ORBIT_PER_PIXEL = 0.01f;  ///< rad of yaw or tilt per pixel dragged
+  static constexpr float ORBIT_TILT_MAX = 1.5f;
+  static constexpr float ORBIT_WHEEL_IN = 0.9f;
+  static constexpr float ORBIT_WHEEL_OUT = 1.1f;
+  static constexpr float ORBIT_DIST_MIN = 0.1f;
+  static constexpr float ORBIT_DIST_MAX = 3.0f;
+  /// Where the orbit camera stands and looks, in the rig frame.
+  struct Orbit {
+    glm::vec3 centre{0.0f};
+    float yaw = ORBIT_YAW, tilt = ORBIT_TILT, dist = ORBIT_DIST;
+  };
+
+  /// The hand pose for `w` with calibration: while `calibrate` is on the live field values
+  /// (null while a gun without an entry is still laid by contact), otherwise the built-in one,
+  /// ending a calibration under way.
+  const ArmPose* by_hand(const WeaponRecord& w, const glm::vec3& hip, const glm::vec3& hip_rot_deg);
+  /// Turns calibration on or off: on frees the pointer, off ends the orbit view.
+  void set_calibrate(bool on);
+  /// The live fields in panel order: "Gun at the hip", "Right hand", "Left hand".
+  static const std::vector<CalField>& cal_fields();
+  /// The field of a name, null for none.
+  static const CalField* cal_field(std::string_view name);
+  /// Reads a field; none for an unknown name or one of the other kind.
+  std::optional<glm::dvec3> cal_vector(std::string_view name) const;
+  std::optional<double> cal_number(std::string_view name) const;
+  /// Sets a field; "" on success, else why not (unknown name, another kind, not finite). A
+  /// ranged number is brought into its range.
+  std::string set_cal_vector(std::string_view name, const glm::dvec3& v);
+  std::string set_cal_number(std::string_view name, double v);
+  /// The fields as a pose: every key, the curls as one list, and the carried aimed stance.
+  ArmPose _values() const;
+  /// Loads a pose into the fields; the eye reads as zero, the thumb root and palm as their
+  /// defaults where absent.
+  void _set_values(const ArmPose& p);
+  /// The developer keys F7, F9 and F10 (fresh presses, never consumed) and, while the orbit
+  /// camera is current, every mouse event.
+  void input(InputEvent& event) override;
+  void on_enter_tree() override;
+  /// F7, F9 and F10.
+  void _toggle_calibration();
+  void _print_entry();
+  void _toggle_orbit();
+  /// The orbit camera, null until first used; whether it is current; its place.
+  class Camera3D* orbit_camera() const;
+  bool orbit_on() const;
+  const Orbit& orbit() const { return _orbit; }
+
+  /// The gun under calibration ("" for none) and the last values of each gun calibrated.
+  std::string _cal_gun;
+  std::map<std::string, ArmPose> _cal;
+
+ private:
+  /// The calibration branch of `by_hand`.
+  const ArmPose* _by_hand_calibrating(const WeaponRecord& w, const glm::vec3& hip,
+                                      const glm::vec3& hip_rot_deg);
+  /// Stores the gun under calibration's values and ends it.
+  void _end_calibration();
+  /// The pointer into the fields of a name, null for none.
+  glm::dvec3* _cal_vec(std::string_view name);
+  double* _cal_num(std::string_view name);
+  void _place_orbit();
+  /// The fields, held as the pose they make with an eye and both thumb roots and palms.
+  ArmPose _cal_fields = _cal_defaults();
+  static ArmPose _cal_defaults();
+  /// The pose handed out by `by_hand`, kept so that its pointer stays good.
+  ArmPose _cal_out;
+  ObjectId _orbit_cam;
+  /// The live panel of the fields, shown while calibrating in a running game.
+  ObjectId _cal_panel;
+  Orbit _orbit;
+
+ public:
   /// The pieces, made at construction; per hand: its node, the palm halves' hinges, the
   /// fingers' joint pivots (index to little, root to tip), the thumb pivot (rotation, and
   /// position in the unscaled hand frame) and its bone block, tip pivot and tip block; per
