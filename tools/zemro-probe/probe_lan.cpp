@@ -17,6 +17,7 @@
 #include "platform/scene/scene.h"
 #include "platform/system/system.h"
 #include "probe_lan_host.h"
+#include "probe_lan_peer.h"
 #include "probe_session.h"
 #include "step_reader.h"
 #include "wire_peer.h"
@@ -78,16 +79,6 @@ std::optional<std::vector<uint8_t>> from_hex(const std::string& hex) {
 }
 }  // namespace
 
-/// A wire peer known by its script name, and which of its calls are printed.
-struct ProbeLan::NamedPeer {
-  std::string as;
-  std::unique_ptr<WirePeer> wire;
-  bool log_all = false;
-  std::set<std::string> logged;
-  /// The input frame it sends every tick once a `peer_input` step set one; its tap counters.
-  std::optional<PeerInput> input;
-  std::array<int64_t, LanHost::TAP_ACTIONS.size()> counters{};
-};
 
 // ---- the script key ------------------------------------------------------------------------
 
@@ -129,7 +120,10 @@ std::string ProbeLan::read_script(const Json& v, Script& out) {
            "\"");
   r.number("wait", out.wait, false, 0.0, MAX_WAIT_S);
   r.number("match_after", out.match_after, false, 0.0, MAX_WAIT_S);
-  if (out.role == Script::Role::JOIN && r.ok() && out.port == 0) r.fail("a join needs the host's \"port\"");
+  r.flag("wire_host", out.wire_host, false);
+  if (out.wire_host && r.ok() && out.role != Script::Role::JOIN) r.fail("a \"wire_host\" serves a join only");
+  if (out.role == Script::Role::JOIN && r.ok() && out.port == 0 && !out.wire_host)
+    r.fail("a join needs the host's \"port\"");
   return r.finish();
 }
 
@@ -167,10 +161,16 @@ std::string ProbeLan::build(ProbeSession& s) {
     if (script_.match_after <= 0.0) _build_root(s);
     return "";
   }
-  if (const std::string err = session_->join(script_.address, script_.port); !err.empty()) return err;
+  uint16_t port = script_.port;
+  if (script_.wire_host) {
+    if (const std::string err = _serve_wire_host(s); !err.empty()) return err;
+    port = peers_.back()->wire->port();
+  }
+  if (const std::string err = session_->join(script_.address, port); !err.empty()) return err;
   const uint64_t until = uint64_t(script_.wait * Scene::TICKS_PER_SECOND);
   while (session_->state() == LanSession::State::JOINING && s.scene().ticks_done() < until) {
     _pace(s);
+    for (auto& p : peers_) p->wire->service();
     s.scene().step();
   }
   if (session_->state() == LanSession::State::WELCOMED) {
@@ -222,6 +222,7 @@ void ProbeLan::before_tick(ProbeSession& s) {
   if (root_at_ && s.time() + 1e-9 >= *root_at_) _build_root(s);
   for (auto& p : peers_) p->wire->service();
   _send_inputs();
+  _stream(s);
   if (host_watch_) host_watch_->before_tick(s);
 }
 
@@ -358,7 +359,7 @@ std::string ProbeLan::PeerSend::parse(const Json& v, const std::set<std::string>
 
 void ProbeLan::PeerSend::run(ProbeSession& s) const {
   ProbeLan* lan = s.lan();
-  if (NamedPeer* p = lan ? lan->_peer(as) : nullptr) p->wire->send(call, args);
+  if (NamedPeer* p = lan ? lan->_peer(as) : nullptr) p->wire->send(call, args, p->to);
 }
 
 std::string ProbeLan::PeerRaw::parse(const Json& v, const std::set<std::string>& peers, PeerRaw& out) {

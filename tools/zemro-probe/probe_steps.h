@@ -517,7 +517,7 @@ class ProbeSteps {
       ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
       ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
       ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog,
-      ProbeLan::Entities, ProbeLan::PeerInput, ProbeLan::Respawn, ProbeEditor::EditorStep,
+      ProbeLan::Entities, ProbeLan::PeerInput, ProbeLan::Respawn, ProbeLan::PeerStream, ProbeLan::Copies, ProbeEditor::EditorStep,
       ProbeEditor::PressStep, ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep,
       ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep>;
 
