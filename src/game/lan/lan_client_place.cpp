@@ -175,7 +175,8 @@ void LanClient::_blend(Entity& e, const Sample& a, const Sample& b, double k) {
     const glm::vec3 p = pa + (pb - pa) * kf;
     const glm::quat q = kf == 0.0f ? qa : glm::normalize(glm::slerp(qa, qb, kf));
     body->set_global_transform(Transform3D(Basis(q), p));
-    if (parts_shown) body->set_visible(((mask >> i) & 1u) != 0);
+    const bool shown = ((mask >> i) & 1u) != 0;
+    if (parts_shown && body->is_visible() != shown) body->set_visible(shown);
   }
 }
 
