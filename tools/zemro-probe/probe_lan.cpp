@@ -11,8 +11,8 @@
 #include "game/lan/lan_game_info.h"
 #include "game/lan/lan_host.h"
 #include "game/lan/lan_snapshot_chunk.h"
-#include "game/ragdoll/active_ragdoll.h"
 #include "game/player/player.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
 #include "platform/scene/scene.h"
 #include "platform/system/system.h"
@@ -78,7 +78,6 @@ std::optional<std::vector<uint8_t>> from_hex(const std::string& hex) {
   return out;
 }
 }  // namespace
-
 
 // ---- the script key ------------------------------------------------------------------------
 
@@ -409,10 +408,17 @@ std::string ProbeLan::Entities::parse(const Json& v, Entities& out) {
       !enum_parse<LanEntityType>(LAN_ENTITY_CODES, out.type))
     r.fail("field \"type\" must be \"\" or one of rd, pl, gun, kat, c4, gren, lvl, box, got \"" + out.type +
            "\"");
+  if (r.number("every", out.every, false, 0.0) && out.every > 0.0 && out.every < Scene::TICK)
+    r.fail("field \"every\" must be 0 (once) or at least one tick (1/120 s)");
+  r.flag("bodies", out.bodies, false);
   return r.finish();
 }
 
 void ProbeLan::Entities::run(ProbeSession& s) const {
+  s.every(every, [step = *this, &s] { step._print(s); });
+}
+
+void ProbeLan::Entities::_print(ProbeSession& s) const {
   const auto* host = s.main() ? dynamic_cast<const LanHost*>(s.main()->lan) : nullptr;
   if (!host) {
     std::fprintf(stderr, "zemro-probe: entities: the session hosts no LAN match; step skipped\n");
@@ -437,8 +443,17 @@ void ProbeLan::Entities::run(ProbeSession& s) const {
                     {"pos", pos},
                     {"mask", mask},
                     {"sent", e.sent()}});
+    if (bodies) {
+      ProbeOutput::Record parts = ProbeOutput::Record::array();
+      for (size_t b = 0; b + 2 < xf.size(); b += LanEntity::XF_NUMBERS)
+        parts.push_back({xf[b], xf[b + 1], xf[b + 2]});
+      list.back()["parts"] = parts;
+    }
   }
-  s.out().report(s.time(), "entities", list);
+  if (!bodies) return s.out().report(s.time(), "entities", list);
+  // This tick's snapshot carries the tick count after its own start.
+  const double host_t = double(host->net_tick() + 1) / double(Scene::TICKS_PER_SECOND);
+  s.out().report(s.time(), "entities", {{"host_t", host_t}, {"entities", list}});
 }
 
 std::string ProbeLan::PeerClose::parse(const Json& v, const std::set<std::string>& peers, PeerClose& out) {

@@ -140,14 +140,20 @@ class ProbeLan {
   };
   /// {"entities": {"type": "" | a type code}}: the host's replicated entities (of that type), in
   /// id order: {"t", "entities": [{"id", "t", "name", "i", "pos", "mask", "sent"}]}.
+  /// With "every" (s) it prints again every so often; with "bodies": true each entity also
+  /// has "parts", every body's position, and the line "host_t", the host time of the next
+  /// snapshot's tick (s).
   struct Entities {
     std::string type;
+    double every = 0.0;
+    bool bodies = false;
     template <class Context>
     static std::string read(const nlohmann::json& v, Context&, Entities& out) {
       return parse(v, out);
     }
     static std::string parse(const nlohmann::json& v, Entities& out);
     void run(ProbeSession& s) const;
+    void _print(ProbeSession& s) const;
   };
   /// {"peer_input": {"as", "mv": [0, 0], "yaw": 0, "pitch": 0, "held": [actions], "taps":
   /// [actions], "menu": false}}: from now on the peer sends this input frame every tick; each
@@ -205,6 +211,8 @@ class ProbeLan {
   struct Copies {
     std::string type;
     double every = 0.0;
+    /// Each copy also has "parts": every body's position as shown.
+    bool bodies = false;
     template <class Context>
     static std::string read(const nlohmann::json& v, Context&, Copies& out) {
       return parse(v, out);

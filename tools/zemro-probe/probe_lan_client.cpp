@@ -27,10 +27,14 @@ using Json = nlohmann::json;
 
 /// The wire host's welcome: the game record a real host gives, for the joining peer `peer`.
 Json welcome_for(int peer) {
-  return {{"name", LanSession::game_name}, {"you", LanSession::player_name},
-          {"peer", peer},                  {"rate", Scene::TICKS_PER_SECOND},
-          {"color", 1},                    {"mode", std::string(enum_name(MATCH_MODE_NAMES, LanSession::mode))},
-          {"max", LanSession::max_players}, {"bots", 0}};
+  return {{"name", LanSession::game_name},
+          {"you", LanSession::player_name},
+          {"peer", peer},
+          {"rate", Scene::TICKS_PER_SECOND},
+          {"color", 1},
+          {"mode", std::string(enum_name(MATCH_MODE_NAMES, LanSession::mode))},
+          {"max", LanSession::max_players},
+          {"bots", 0}};
 }
 
 bool known_peer(StepReader& r, const std::set<std::string>& peers, std::string& out) {
@@ -42,7 +46,6 @@ bool known_peer(StepReader& r, const std::set<std::string>& peers, std::string& 
 /// m between two bodies of a stream, one above the other.
 constexpr float PART_STEP = 0.1f;
 }  // namespace
-
 
 std::string ProbeLan::_serve_wire_host(ProbeSession& s) {
   auto p = std::make_unique<NamedPeer>();
@@ -98,7 +101,8 @@ void ProbeLan::PeerStream::run(ProbeSession& s) const {
   Json record = {{"t", t}, {"id", id}, {"xf", xf}, {"mask", mask}};
   if (t == "rd") {
     Json names = Json::array();
-    for (int b = 0; b < parts && b < RagdollBody::PART_COUNT; ++b) names.push_back(RagdollBody::PART_NAMES[size_t(b)]);
+    for (int b = 0; b < parts && b < RagdollBody::PART_COUNT; ++b)
+      names.push_back(RagdollBody::PART_NAMES[size_t(b)]);
     record["names"] = names;
     record["npc"] = true;
     record["look"] = Json::object();
@@ -146,7 +150,8 @@ void ProbeLan::_stream(ProbeSession& s) {
     }
     const bool stalled = st.every > 0.0 && std::fmod(t, st.every) < st.stall_ms * 1e-3;
     if (stalled) continue;
-    for (const std::vector<uint8_t>& c : stream->held) p->wire->send(LanCalls::SNAP, Json::array({Json::binary(c)}), p->to);
+    for (const std::vector<uint8_t>& c : stream->held)
+      p->wire->send(LanCalls::SNAP, Json::array({Json::binary(c)}), p->to);
     stream->held.clear();
   }
 }
@@ -161,6 +166,7 @@ std::string ProbeLan::Copies::parse(const Json& v, Copies& out) {
            "\"");
   if (r.number("every", out.every, false, 0.0) && out.every > 0.0 && out.every < Scene::TICK)
     r.fail("field \"every\" must be 0 (once) or at least one tick (1/120 s)");
+  r.flag("bodies", out.bodies, false);
   return r.finish();
 }
 
@@ -171,7 +177,7 @@ void ProbeLan::Copies::run(ProbeSession& s) const {
     return;
   }
   const std::string wanted = type;
-  s.every(every, [client, wanted, &s] {
+  s.every(every, [client, wanted, all = bodies, &s] {
     ProbeOutput::Record list = ProbeOutput::Record::array();
     for (const auto& [id, e] : client->entities()) {
       const std::string code(LAN_ENTITY_CODES[size_t(e.type)]);
@@ -181,6 +187,13 @@ void ProbeLan::Copies::run(ProbeSession& s) const {
                       {"t", code},
                       {"pos", body ? ProbeOutput::vec(body->global_position()) : ProbeOutput::Record()},
                       {"mask", e.samples.back().mask}});
+      if (!all) continue;
+      ProbeOutput::Record parts = ProbeOutput::Record::array();
+      for (const Handle<SpatialNode>& b : e.bodies) {
+        const SpatialNode* n = b.get();
+        parts.push_back(n ? ProbeOutput::vec(n->global_position()) : ProbeOutput::Record());
+      }
+      list.back()["parts"] = parts;
     }
     auto finite_or_null = [](double v) {
       return std::isfinite(v) ? ProbeOutput::Record(ProbeOutput::value(v)) : ProbeOutput::Record();

@@ -205,8 +205,9 @@ bool LanClient::_build_copy(const Json& r, LanEntityType type, Entity& e) {
     }
     case LanEntityType::GRENADE:
     case LanEntityType::C4: {
-      std::unique_ptr<Grenade> made =
-          type == LanEntityType::C4 ? std::unique_ptr<Grenade>(std::make_unique<C4>()) : std::make_unique<Grenade>();
+      std::unique_ptr<Grenade> made = type == LanEntityType::C4
+                                          ? std::unique_ptr<Grenade>(std::make_unique<C4>())
+                                          : std::make_unique<Grenade>();
       Grenade* g = root->add_child(std::move(made));
       // Without its own update its fuse never runs: the blast arrives as an effect.
       freeze(*g);
@@ -235,14 +236,17 @@ bool LanClient::_build_copy(const Json& r, LanEntityType type, Entity& e) {
       const std::optional<glm::vec3> size = vec3_at(r, "size"), center = vec3_at(r, "center");
       const std::optional<glm::vec3> color = vec3_at(r, "color");
       if (!size || !center || !color) return false;
-      if (glm::any(glm::lessThan(*size, glm::vec3(BOX_MIN))) || glm::any(glm::greaterThan(*size, glm::vec3(BOX_MAX))))
+      if (glm::any(glm::lessThan(*size, glm::vec3(BOX_MIN))) ||
+          glm::any(glm::greaterThan(*size, glm::vec3(BOX_MAX))))
         return false;
       if (glm::length(*center) > BOX_CENTER) return false;
-      if (glm::any(glm::lessThan(*color, glm::vec3(0.0f))) || glm::any(glm::greaterThan(*color, glm::vec3(1.0f))))
+      if (glm::any(glm::lessThan(*color, glm::vec3(0.0f))) ||
+          glm::any(glm::greaterThan(*color, glm::vec3(1.0f))))
         return false;
       auto body = std::make_unique<RigidBody>("Piece");
       auto mesh = std::make_unique<MeshInstance3D>(
-          "Mesh", PrimitiveMesh::make(PrimitiveMesh::box(*size), Material::lit(glm::vec4(*color, 1.0f), BOX_ROUGHNESS)));
+          "Mesh", PrimitiveMesh::make(PrimitiveMesh::box(*size),
+                                      Material::lit(glm::vec4(*color, 1.0f), BOX_ROUGHNESS)));
       mesh->set_position(*center);
       mesh->set_layers(Layers::R_BODY);
       body->add_child(std::move(mesh));
@@ -269,7 +273,8 @@ bool LanClient::_build_copy(const Json& r, LanEntityType type, Entity& e) {
       const int n_colors = int(LanSession::COLORS.size());
       const int c = int(((color.value_or(0) % n_colors) + n_colors) % n_colors);
       const glm::vec3 base = LanSession::COLORS[size_t(c)];
-      const std::string text = name == r.end() ? std::string() : LanText::clean(name->get<std::string>(), NAME_CHARS);
+      const std::string text =
+          name == r.end() ? std::string() : LanText::clean(name->get<std::string>(), NAME_CHARS);
       auto tag = std::make_unique<Label3D>(text, "NameTag");
       tag->font_size = TAG_FONT;
       tag->pixel_size = TAG_PIXEL;

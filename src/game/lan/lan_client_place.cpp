@@ -21,7 +21,8 @@ bool block_ok(const LanSnapshotChunk::Read& read, const LanSnapshotChunk::Block&
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
     if (glm::length(p) > LanClient::FAR) return false;
     const glm::quat& q = body.rotation;
-    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w)) return false;
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+      return false;
   }
   return true;
 }
@@ -54,7 +55,8 @@ void LanClient::on_snap(const std::vector<uint8_t>& bytes) {
   for (const LanSnapshotChunk::Block& block : _read.blocks) _take_block(_read, block, t);
 }
 
-void LanClient::_take_block(const LanSnapshotChunk::Read& read, const LanSnapshotChunk::Block& block, double t) {
+void LanClient::_take_block(const LanSnapshotChunk::Read& read, const LanSnapshotChunk::Block& block,
+                            double t) {
   // 5.
   const auto it = _entities.find(block.id);
   if (it == _entities.end()) return;
@@ -117,7 +119,8 @@ void LanClient::_target_from_lateness() {
   for (const Late& l : _late) _late_sorted.push_back(l.late);
   double late = 0.0;
   if (!_late_sorted.empty()) {
-    const size_t at = std::min(size_t(std::floor(double(_late_sorted.size()) * LATE_SHARE)), _late_sorted.size() - 1);
+    const size_t at =
+        std::min(size_t(std::floor(double(_late_sorted.size()) * LATE_SHARE)), _late_sorted.size() - 1);
     std::nth_element(_late_sorted.begin(), _late_sorted.begin() + long(at), _late_sorted.end());
     late = _late_sorted[at];
   }
@@ -161,7 +164,8 @@ void LanClient::_place_entity(Entity& e, double rt) {
 }
 
 void LanClient::_blend(Entity& e, const Sample& a, const Sample& b, double k) {
-  const size_t n = std::min({e.bodies.size(), a.xf.size() / LanEntity::XF_NUMBERS, b.xf.size() / LanEntity::XF_NUMBERS});
+  const size_t n =
+      std::min({e.bodies.size(), a.xf.size() / LanEntity::XF_NUMBERS, b.xf.size() / LanEntity::XF_NUMBERS});
   const float kf = float(k);
   const uint32_t mask = k < 0.5 ? a.mask : b.mask;
   const bool parts_shown = e.type == LanEntityType::RAGDOLL;

@@ -187,7 +187,8 @@ TEST_F(Client, CopiesComeOverTheWireAndStandAtTheirSpawnTransforms) {
   // Chunks of another entity come and go; the box has none and stays put.
   for (int i = 0; i < 60; ++i) {
     scene.step();
-    if (host_tick() % SNAP_TICKS == 0) client->on_snap(chunk(host_tick(), {{6, 3u, {0, 0, -2, 0, 0, 0, 1, 0, 1.6f, -2, 0, 0, 0, 1}}}));
+    if (host_tick() % SNAP_TICKS == 0)
+      client->on_snap(chunk(host_tick(), {{6, 3u, {0, 0, -2, 0, 0, 0, 1, 0, 1.6f, -2, 0, 0, 0, 1}}}));
   }
   EXPECT_LT(glm::distance(shown(5), glm::vec3(1, 2, 3)), 1e-6f);
 
@@ -223,8 +224,13 @@ TEST_F(Client, APuppetIsFrozenUnthinkingAndShowsOnlyThePartsTheHostShows) {
     names.push_back(RagdollBody::PART_NAMES[size_t(p)]);
   }
   const Json look = {{"vest", true}, {"team", 1}, {"personality", "COWARD"}, {"belt", 2}};
-  client->on_spawn(Json::array(
-      {{{"t", "rd"}, {"id", 3}, {"xf", xf}, {"mask", 0xFFFF}, {"names", names}, {"npc", true}, {"look", look}}}));
+  client->on_spawn(Json::array({{{"t", "rd"},
+                                 {"id", 3},
+                                 {"xf", xf},
+                                 {"mask", 0xFFFF},
+                                 {"names", names},
+                                 {"npc", true},
+                                 {"look", look}}}));
   const LanClient::Entity* e = client->entity(3);
   ASSERT_NE(e, nullptr);
   auto* puppet = dynamic_cast<LanPuppet*>(e->node.get());
@@ -298,7 +304,8 @@ TEST_F(Client, StallsRaiseTheDelayTowardWhatTheyNeed) {
   EXPECT_NEAR(client->delay(), need, 0.006);
   EXPECT_GT(reached_at, 0.0);
   EXPECT_LT(reached_at, 1.5) << "it climbs within about half a second of the first stalls";
-  const double share = double(client->starved() - starved_before) / double(client->placings() - placings_before);
+  const double share =
+      double(client->starved() - starved_before) / double(client->placings() - placings_before);
   EXPECT_LT(share, 0.05) << "starving frames stay rare once the delay covers the stalls";
 }
 
@@ -353,7 +360,8 @@ TEST_F(Client, ABodyThatLayStillStaysStillUntilOneIntervalBeforeItMoves) {
   double max_before = 0.0;
   for (int i = 0; i < 60; ++i) {
     run(1.0 / 120.0, moving);
-    if (client->shown_time() < t_move - interval) max_before = std::max(max_before, double(std::abs(shown(1).x)));
+    if (client->shown_time() < t_move - interval)
+      max_before = std::max(max_before, double(std::abs(shown(1).x)));
   }
   EXPECT_LT(max_before, 1e-6) << "no slide over the silent second";
   EXPECT_GT(shown(1).x, 0.05f) << "and then it moves";
@@ -381,7 +389,12 @@ TEST_F(Client, BadRecordsAndBlocksAreRefusedAndCounted) {
       {"xf empty", with(good_box, "xf", Json::array())},
       {"xf with text", with(good_box, "xf", Json::array({0, 0, "x", 0, 0, 0, 1}))},
       {"xf beyond 10 km", with(good_box, "xf", at({20000, 0, 0}))},
-      {"no mask", [&] { Json r = good_box; r.erase("mask"); return r; }()},
+      {"no mask",
+       [&] {
+         Json r = good_box;
+         r.erase("mask");
+         return r;
+       }()},
       {"names not parts", rd(Json::array({"pelvis", "tail"}), Json::object())},
       {"names too many", rd(Json(std::vector<std::string>(17, "head")), Json::object())},
       {"look belt 7", rd(Json::array({"pelvis"}), {{"belt", 7}})},
@@ -430,13 +443,14 @@ TEST_F(Client, BadRecordsAndBlocksAreRefusedAndCounted) {
   run(0.1, [](uint32_t) { return std::vector<Block>{{51u, 1u, at({0, 1, 0})}}; });
   const uint64_t bad = client->refused().blocks;
   scene.step();
-  client->on_snap(chunk(host_tick(), {{51u, 1u, at({NAN, 1, 0})},
-                                      {52u, 1u, at({1, 1, 1e5f})},
-                                      {50u, 3u, [&] {
-                                         std::vector<float> v = at({2, 1, 2});
-                                         for (int i = 0; i < 5; ++i) v.insert(v.end(), xf.begin(), xf.end());
-                                         return v;
-                                       }()}}));
+  client->on_snap(chunk(
+      host_tick(),
+      {{51u, 1u, at({NAN, 1, 0})}, {52u, 1u, at({1, 1, 1e5f})}, {50u, 3u, [&] {
+                                                                   std::vector<float> v = at({2, 1, 2});
+                                                                   for (int i = 0; i < 5; ++i)
+                                                                     v.insert(v.end(), xf.begin(), xf.end());
+                                                                   return v;
+                                                                 }()}}));
   EXPECT_EQ(client->refused().blocks, bad + 2);
   for (int i = 0; i < 60; ++i) scene.step();
   const glm::vec3 p51 = shown(51);
