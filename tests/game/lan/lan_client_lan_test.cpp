@@ -61,6 +61,7 @@ TEST_F(Client, EnteringSetsUpTheViewTheArenaAndTellsTheHost) {
   EXPECT_EQ(client->rate(), 120);
   EXPECT_EQ(client->frame_priority(), -10);
   EXPECT_EQ(session->match_node(), client);
+  EXPECT_EQ(main->hud->subtitle(), "LAN  \xC2\xB7  ANN'S GAME");
   ASSERT_TRUE(pump([&] { return host->first(LanCalls::READY) != nullptr; }));
 
   Player* p = main->player;
@@ -80,7 +81,12 @@ TEST_F(Client, EnteringSetsUpTheViewTheArenaAndTellsTheHost) {
       EXPECT_FALSE(b->is_physics_interpolated());
       ++frozen;
     }
-  (void)frozen;
+  EXPECT_GT(frozen, 0) << "the hall has bodies to freeze";
+}
+
+TEST_F(ClientMatch, ANightGameIsMarkedInTheTitle) {
+  ASSERT_NE(open("halloween"), nullptr);
+  EXPECT_EQ(main->hud->subtitle(), "LAN  \xC2\xB7  ANN'S GAME  \xC2\xB7  HALLOWEEN");
 }
 
 // ---- input frames --------------------------------------------------------------------------
