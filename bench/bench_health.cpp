@@ -3,17 +3,21 @@
 #include <memory>
 #include <vector>
 
+#include "game/core/calibers.h"
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
 #include "game/health/slicer.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/world3d.h"
 
 namespace {
 
@@ -101,13 +105,15 @@ void BM_C4BlowApart(benchmark::State& state) {
     scene->root()->add_child(std::move(floor));
     ActiveRagdoll* body = scene->root()->add_child(std::make_unique<ActiveRagdoll>());
     scene->step_many(30);
-    body->tissue_mult = 0.5f;
+    PhysiologyTuning soft = body->tuning();
+    soft.tissue_mult = 0.5f;
+    body->tune(soft);
     const glm::vec3 origin = body->parts[RagdollBody::CHEST]->global_position() + glm::vec3(0, 0, -0.3f);
     state.ResumeTiming();
     body->blast(origin, 1.0f, 3.0f);
     scene->step();
     state.PauseTiming();
-    gibs = body->_blow_gibs.size();
+    gibs = RagdollInspector::blow_gibs(*body).size();
     scene.reset();
     state.ResumeTiming();
   }
@@ -115,8 +121,42 @@ void BM_C4BlowApart(benchmark::State& state) {
   state.counters["gibs"] = double(gibs);
 }
 
+// One 9 mm round from the front through the chest of a standing body (it exits): the hit alone,
+// no tick. A fresh body on a bare floor each time, so that no earlier hit's wounds or shot paths
+// weigh on the next.
+void BM_BulletHit(benchmark::State& state) {
+  bool exited = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Game::get().reset();
+    auto scene = std::make_unique<Scene>();
+    auto floor = std::make_unique<StaticBody>("Floor");
+    floor->set_position({0, -0.5f, 0});
+    floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(40, 1, 40)));
+    scene->root()->add_child(std::move(floor));
+    ActiveRagdoll* body = scene->root()->add_child(std::make_unique<ActiveRagdoll>());
+    scene->step_many(30);
+    RigidBody* chest = body->parts[RagdollBody::CHEST];
+    const glm::vec3 centre = chest->global_position();
+    RayQuery ray;
+    ray.from = centre - glm::vec3(0, 0, 1);
+    ray.to = centre + glm::vec3(0, 0, 1);
+    ray.mask = RagdollBody::L_RAGDOLL;
+    RayHit hit;
+    const bool found = body->world3d()->service<PhysicsWorld>().intersect_ray(ray, hit);
+    state.ResumeTiming();
+    if (found)
+      exited = body->bullet_hit(chest, hit.position, hit.normal, {0, 0, 1}, Calibers::NINE_MM).exited;
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+  state.counters["exited"] = exited;  // 0 would mean the round was not timed going through
+}
+
 }  // namespace
 
+BENCHMARK(BM_BulletHit)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_C4BlowApart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK_CAPTURE(BM_SplitPart, Forearm, int(RagdollBody::R_FOREARM), false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SplitPart, Chest, int(RagdollBody::CHEST), false)->Unit(benchmark::kMicrosecond);

@@ -7,6 +7,7 @@
 #include "game/health/blood.h"
 #include "game/modes/level.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
@@ -35,7 +36,7 @@ static void BM_RagdollStand(benchmark::State& state) {
   }
   scene.step_many(120);  // settle into the stance
   int reduced = 0;
-  for (Node* n : scene.nodes_in_group("npc")) reduced += static_cast<ActiveRagdoll*>(n)->physics_lod > 0;
+  for (Node* n : scene.nodes_in_group("npc")) reduced += static_cast<ActiveRagdoll*>(n)->physics_lod() > 0;
   for (auto _ : state) scene.step();
   state.counters["reduced"] = reduced;
 }
@@ -76,19 +77,19 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
   if (wounded) {
     using R = RagdollBody;
     for (Walker& w : walkers) {
-      w.body->_add_wound(R::R_UPPERARM, w.body->parts[R::R_UPPERARM], {0.05f, 0.0f, 0.0f}, {1, 0, 0}, 30.0f,
-                         true, "r_brachial");
-      w.body->_add_wound(R::L_FOREARM, w.body->parts[R::L_FOREARM], {-0.045f, 0.0f, 0.0f}, {-1, 0, 0}, 3.0f,
-                         false);
+      RagdollInspector::open_wound(*w.body, R::R_UPPERARM, w.body->parts[R::R_UPPERARM], {0.05f, 0.0f, 0.0f},
+                                   {1, 0, 0}, 30.0f, true, "r_brachial");
+      RagdollInspector::open_wound(*w.body, R::L_FOREARM, w.body->parts[R::L_FOREARM], {-0.045f, 0.0f, 0.0f},
+                                   {-1, 0, 0}, 3.0f, false);
     }
   }
   const float blood_floor = 0.75f * RagdollPhysiology::BLOOD_MAX;
   auto steer = [&] {
     for (Walker& w : walkers) {
-      if (wounded && w.body->blood < blood_floor) w.body->blood = RagdollPhysiology::BLOOD_MAX;
+      if (wounded && w.body->blood() < blood_floor) w.body->top_up_blood(RagdollPhysiology::BLOOD_MAX);
       // The hit chest keeps wobbling: a fresh kick before each wobble dies out.
-      if (wounded && !w.body->_jiggles[RagdollBody::CHEST])
-        w.body->_jiggle(RagdollBody::CHEST, {0, 0, 1}, 0.1f);
+      if (wounded && !w.body->wobbling(RagdollBody::CHEST))
+        RagdollInspector::wobble(*w.body, RagdollBody::CHEST, {0, 0, 1}, 0.1f);
       if (w.body->steering()._has_goal) continue;
       w.leg ^= 1;
       w.body->set_goal(w.ends[w.leg], RagdollBody::WALK_SPEED);
@@ -102,7 +103,7 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
     scene.step();
   }
   for (const Walker& w : walkers) {
-    reduced += w.body->physics_lod > 0;
+    reduced += w.body->physics_lod() > 0;
     fallen += w.body->state != RagdollBody::State::STAND;
   }
   state.counters["reduced"] = reduced;
@@ -113,7 +114,7 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
 static void BM_RagdollWalk(benchmark::State& state) {
   walk_crowd(state, false);
 }
-BENCHMARK(BM_RagdollWalk)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RagdollWalk)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 
 // The walking crowd, every body bleeding from two wounds, its chest wobbling.
 static void BM_RagdollVitals(benchmark::State& state) {

@@ -1057,3 +1057,37 @@ TEST_F(ZemroProbe, PlayerStepsWalkTurnAndSampleThePlayerEveryFrame) {
     EXPECT_NE(bad.err.front().find(c.message), std::string::npos) << bad.err.front();
   }
 }
+
+// A katana fighter on a team against a standing dummy: its sample's "blade" and "tuning", its
+// swing lines; the spawn panel opened, given the katana and spawned; a team past 1 is refused.
+TEST_F(ZemroProbe, AKatanaFighterAndTheSpawnPanel) {
+  const ProbeRun r =
+      run_probe(R"({"arena": "flat", "specimens": 0, "steps": [)"
+                R"( {"spawn": {"as": "f", "pos": [0, 0, 0], "kit": {"melee": 0}, "team": 0}},)"
+                R"( {"spawn": {"as": "d", "pos": [0, 0, -3], "team": 1}},)"
+                R"( {"set": {"who": "d", "field": "ai_enabled", "value": false}},)"
+                R"( {"wait": 1}, {"sample": {"who": "f", "every": 0}}, {"wait": 3},)"
+                R"( {"spawner": "open"}, {"press": {"text": "KATANA"}}, {"spawner": {"key": "Enter"}}]})");
+  ASSERT_EQ(r.code, 0) << (r.err.empty() ? "" : r.err.front());
+  nlohmann::json sample, spawned;
+  int starts = 0;
+  for (const nlohmann::json& j : records_of(r)) {
+    if (j.value("who", "") == "f") sample = j;
+    if (j.contains("swing") && j["swing"]["who"] == "f" && j["swing"]["event"] == "start") ++starts;
+    if (j.contains("spawner")) spawned = j["spawner"];
+  }
+  ASSERT_FALSE(sample.is_null());
+  EXPECT_EQ(sample["blade"]["katana"], "gripped");
+  EXPECT_EQ(sample["blade"]["mind_on"], true);
+  EXPECT_EQ(sample["blade"]["foe"].get<std::string>().rfind("BLUE Zemro #02", 0), 0u)
+      << sample["blade"]["foe"];
+  EXPECT_EQ(sample["tuning"]["ai_enabled"], false) << "a katana fighter thinks with its own mind";
+  EXPECT_GE(starts, 1) << "it swings at the dummy";
+  ASSERT_FALSE(spawned.is_null());
+  EXPECT_EQ(spawned["open"], false);
+  EXPECT_EQ(spawned["paused"], false);
+  EXPECT_EQ(spawned["last"]["melee"], 0);
+
+  const ProbeRun bad = run_probe(R"({"steps": [{"spawn": {"as": "f", "pos": [0, 0, 0], "team": 2}}]})");
+  EXPECT_EQ(bad.code, 2);
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/modes/blade_zemro.h"
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "step_reader.h"
 
@@ -15,7 +16,8 @@ using K = BodyFields::Kind;
 using F = BodyFields::Field;
 
 // The table reaches every field through a function of the body: `member` for a field the body
-// shows, `steering` for the walk it keeps to itself, reached through the inspector.
+// shows; `steering`, `vitals` and the named functions below for what it keeps to itself, reached
+// through the inspector.
 template <auto M>
 auto& member(ActiveRagdoll& b) {
   return b.*M;
@@ -23,6 +25,13 @@ auto& member(ActiveRagdoll& b) {
 template <auto M>
 auto& steering(ActiveRagdoll& b) {
   return RagdollInspector::steering(b).*M;
+}
+template <auto M>
+auto& vitals(ActiveRagdoll& b) {
+  return RagdollInspector::vitals(b).*M;
+}
+BySide<float>& sole_wet(ActiveRagdoll& b) {
+  return RagdollInspector::sole_wet(b);
 }
 
 F number(const char* name, float& (*m)(ActiveRagdoll&), float lo, float hi) {
@@ -39,6 +48,13 @@ F sides(const char* name, BySide<float>& (*m)(ActiveRagdoll&), float lo, float h
   F f{name, K::SIDES, lo, hi};
   f.sides = m;
   return f;
+}
+
+// A katana fighter's mind switch; a body of another kind has none, and a write to it is lost.
+bool& mind_on(ActiveRagdoll& b) {
+  static bool none = false;
+  auto* f = dynamic_cast<BladeZemro*>(&b);
+  return f ? f->mind_on : none;
 }
 
 std::string range_text(float lo, float hi) {
@@ -77,27 +93,29 @@ const std::vector<BodyFields::Field>& BodyFields::table() {
       number("_settle_t", &member<&ActiveRagdoll::_settle_t>, 0.0f, ANY),
       number("fear", &member<&ActiveRagdoll::fear>, 0.0f, 1.0f),
       // Body and health.
-      number("health", &member<&ActiveRagdoll::health>, 0.0f, ANY),
+      number("health", &vitals<&VitalSigns::Levels::health>, 0.0f, ANY),
       number("vital", &member<&ActiveRagdoll::vital>, 0.0f, 1.0f),
       number("shock", &member<&ActiveRagdoll::shock>, 0.0f, 1.0f),
       number("stun", &member<&ActiveRagdoll::stun>, 0.0f, ANY),
       number("strength", &member<&ActiveRagdoll::strength>, 0.0f, 1.0f),
       number("balance", &member<&ActiveRagdoll::balance>, 0.0f, 1.0f),
       sides("leg_hp", &member<&ActiveRagdoll::leg_hp>, 0.0f, 1.0f),
-      sides("_sole_wet", &member<&ActiveRagdoll::_sole_wet>, 0.0f, 1.0f),
+      sides("_sole_wet", &sole_wet, 0.0f, 1.0f),
       sides("_bloody_hand", &member<&ActiveRagdoll::_bloody_hand>, 0.0f, ANY),
       flag("paralyzed", &member<&ActiveRagdoll::paralyzed>),
       flag("conscious", &member<&ActiveRagdoll::conscious>),
-      number("blood", &member<&ActiveRagdoll::blood>, 0.0f, RagdollPhysiology::BLOOD_MAX),
-      number("oxygen", &member<&ActiveRagdoll::oxygen>, 0.0f, 100.0f),
-      number("adrenaline", &member<&ActiveRagdoll::adrenaline>, 0.0f, 1.0f),
-      number("lung_func", &member<&ActiveRagdoll::lung_func>, 0.0f, 1.0f),
-      flag("heart_ok", &member<&ActiveRagdoll::heart_ok>),
-      number("bleed_mult", &member<&ActiveRagdoll::bleed_mult>, 0.0f, MAX_MULT),
-      number("pain_mult", &member<&ActiveRagdoll::pain_mult>, 0.0f, MAX_MULT),
-      number("tissue_mult", &member<&ActiveRagdoll::tissue_mult>, 0.0f, MAX_MULT),
-      number("shred_at", &member<&ActiveRagdoll::shred_at>, 0.0f, RagdollPhysiology::SHRED_AT),
-      number("max_health", &member<&ActiveRagdoll::max_health>, 0.0f, ANY),
+      number("blood", &vitals<&VitalSigns::Levels::blood>, 0.0f, RagdollPhysiology::BLOOD_MAX),
+      number("oxygen", &vitals<&VitalSigns::Levels::oxygen>, 0.0f, 100.0f),
+      number("adrenaline", &vitals<&VitalSigns::Levels::adrenaline>, 0.0f, 1.0f),
+      number("lung_func", &vitals<&VitalSigns::Levels::lung_func>, 0.0f, 1.0f),
+      flag("heart_ok", &vitals<&VitalSigns::Levels::heart_ok>),
+      number("bleed_mult", &RagdollInspector::bleed_mult, 0.0f, MAX_MULT),
+      number("pain_mult", &RagdollInspector::pain_mult, 0.0f, MAX_MULT),
+      number("tissue_mult", &RagdollInspector::tissue_mult, 0.0f, MAX_MULT),
+      number("shred_at", &RagdollInspector::shred_at, 0.0f, RagdollPhysiology::SHRED_AT),
+      number("max_health", &RagdollInspector::max_health, 0.0f, ANY),
+      flag("ai_enabled", &member<&ActiveRagdoll::ai_enabled>),
+      flag("mind_on", &mind_on),
   };
   return fields;
 }

@@ -15,6 +15,7 @@
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas_layer.h"
 #include "platform/ui/line_edit.h"
 #include "platform/ui/ui_root.h"
 #include "probe_output.h"
@@ -145,6 +146,8 @@ void find_button(Node* n, const std::string& text, Button*& out) {
   for (const auto& c : n->children()) {
     if (out) return;
     if (auto* control = dynamic_cast<Control*>(c.get()); control && !control->is_visible()) continue;
+    // A hidden screen (a layer of its own) hides every button on it.
+    if (auto* layer = dynamic_cast<CanvasLayer*>(c.get()); layer && !layer->is_visible()) continue;
     if (auto* b = dynamic_cast<Button*>(c.get()); b && b->text() == text && !b->is_disabled()) {
       out = b;
       return;

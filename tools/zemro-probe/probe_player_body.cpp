@@ -54,7 +54,7 @@ ActiveRagdoll* ProbePlayerBody::spawn(Main& main, const glm::vec3& pos, float ya
 namespace {
 
 const char* katana_state(const Player& p) {
-  return !p.katana ? "none" : p._katana_joints.empty() ? "frozen" : "gripped";
+  return KatanaHold::grip_name(p.katana.grip()).data();
 }
 
 }  // namespace

@@ -17,12 +17,12 @@
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
-#include "probe_gpu.h"
 #include "probe_editor.h"
-#include "probe_maps.h"
+#include "probe_gpu.h"
 #include "probe_lan.h"
-#include "probe_lan_page.h"
 #include "probe_lan_host.h"
+#include "probe_lan_page.h"
+#include "probe_maps.h"
 #include "probe_player_body.h"
 #include "probe_steps.h"
 
@@ -128,6 +128,7 @@ void ProbeSession::spawn(const std::string& as, const glm::vec3& pos, float yaw,
   ActiveRagdoll* b = player_body ? ProbePlayerBody::spawn(*main_, pos, yaw, geared, kit)
                                  : main_->spawn_npc(pos, yaw, geared, kit);
   named_.emplace_back(as, Handle<ActiveRagdoll>(b));
+  ProbeBlade::watch(*this, as, b);
 }
 
 ActiveRagdoll* ProbeSession::body(const std::string& name) {
@@ -251,7 +252,7 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   for (const RigidBody* part : body.parts)
     if (part) lowest = std::min(lowest, part->global_position().y);
   if (lowest < 1e8f) r["lowest"] = ProbeOutput::value(lowest);
-  r["health"] = ProbeOutput::value(body.health);
+  r["health"] = ProbeOutput::value(body.health());
   r["conscious"] = body.conscious;
   r["telemetry"] = body.telemetry();
   // What the body wears and holds, as a kit sets it.
@@ -266,6 +267,7 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
               {"personality", body.personality_name()},
               {"gun", held ? nlohmann::json(held->weapon().name) : nlohmann::json(nullptr)}};
   ProbePlayerBody::add_body_sample(body, r);
+  ProbeBlade::add_body_sample(body, r);
   return r;
 }
 

@@ -108,6 +108,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeArmPoses::ArmPoseStep>("arm_pose"),
       row<ProbeArmPoses::ArmPresetsStep>("arm_presets"),
       row<ProbeArmRig::ArmRigStep>("arm_rig"),
+      row<ProbeBlade::Spawner>("spawner"),
   };
   return kinds;
 }
@@ -159,6 +160,8 @@ std::string ProbeSteps::Spawn::read(const nlohmann::json& v, ReadContext& cx, Sp
   r.number("yaw", out.yaw, false);
   r.flag("geared", out.geared, false);
   r.flag("player_body", out.player_body, false);
+  int64_t team = -1;
+  if (r.whole("team", team, false, -1, 1)) out.team = int(team);
   if (const nlohmann::json* kit = r.raw("kit", false)) {
     if (kit->is_object())
       out.kit = *kit;

@@ -13,6 +13,7 @@
 #include "game/modes/sandbox_setup.h"
 #include "probe_arm_poses.h"
 #include "probe_arm_rig.h"
+#include "probe_blade.h"
 #include "probe_cover.h"
 #include "probe_editor.h"
 #include "probe_lan.h"
@@ -61,7 +62,7 @@ class ProbeSteps {
   };
 
   /// {"spawn": {"as": name, "pos": [x, y, z], "yaw": rad = 0, "geared": bool = false,
-  /// "kit": a kit record such as {"vest": true}}}
+  /// "kit": a kit record such as {"vest": true}, "team": -1 | 0 | 1 = -1}}
   struct Spawn {
     std::string as;
     glm::vec3 pos{0.0f};
@@ -69,6 +70,8 @@ class ProbeSteps {
     bool geared = false;
     /// A body of the player's kind, which the player may take over.
     bool player_body = false;
+    /// -1 (no team), 0 or 1; set as the body enters (its shirt keeps its own colour).
+    int team = -1;
     nlohmann::json kit;
     static std::string read(const nlohmann::json& v, ReadContext& cx, Spawn& out);
     void run(ProbeSession& s) const;
@@ -506,20 +509,22 @@ class ProbeSteps {
     static std::string read(const nlohmann::json& v, ReadContext& cx, Fire& out);
     void run(ProbeSession& s) const;
   };
-  using Args = std::variant<
-      Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo, Store, Bench, MakeGib,
-      CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Chart, TimeScale, Box, Gun,
-      Fire, Tear, Pour, Film, ProbePlayer::PlacePlayer, ProbePlayer::Look, ProbePlayer::Hold,
-      ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click, ProbePlayer::Pointer, KatanaInfo, Props,
-      Wielder, Swing, Throw, Plant, Joints, ArsenalStep, ProbePlayerCombat::SetPlayer,
-      ProbePlayerCombat::Zones, ProbePlayerBody::Possess, ProbeTouch::Touch, ProbeTouch::TouchDrag,
-      ProbeTouch::TouchEditor, ProbeTouch::TouchLayoutStep, ProbeTouch::Actions, ProbePlayerBody::ReleaseBody,
-      ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
-      ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
-      ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog,
-      ProbeLan::Entities, ProbeLan::PeerInput, ProbeLan::Respawn, ProbeLan::PeerStream, ProbeLan::Copies,
-      ProbeEditor::EditorStep, ProbeEditor::PressStep, ProbeMenu::Ui, ProbeLanPage::Step,
-      ProbeArmPoses::ArmPoseStep, ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep>;
+  using Args =
+      std::variant<Spawn, Sample, Goal, Wait, ShoveOff, Push, Set, Face, Wound, Organs, GunInfo, Store, Bench,
+                   MakeGib, CountGibs, Spray, Splat, BloodClear, BloodStats, Shoot, Blade, Blow, Blast, Chart,
+                   TimeScale, Box, Gun, Fire, Tear, Pour, Film, ProbePlayer::PlacePlayer, ProbePlayer::Look,
+                   ProbePlayer::Hold, ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click,
+                   ProbePlayer::Pointer, KatanaInfo, Props, Wielder, Swing, Throw, Plant, Joints, ArsenalStep,
+                   ProbePlayerCombat::SetPlayer, ProbePlayerCombat::Zones, ProbePlayerBody::Possess,
+                   ProbeTouch::Touch, ProbeTouch::TouchDrag, ProbeTouch::TouchEditor,
+                   ProbeTouch::TouchLayoutStep, ProbeTouch::Actions, ProbePlayerBody::ReleaseBody,
+                   ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
+                   ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
+                   ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose,
+                   ProbeLan::PeerLog, ProbeLan::Entities, ProbeLan::PeerInput, ProbeLan::Respawn,
+                   ProbeLan::PeerStream, ProbeLan::Copies, ProbeEditor::EditorStep, ProbeEditor::PressStep,
+                   ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep,
+                   ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep, ProbeBlade::Spawner>;
 
   struct Step;
 

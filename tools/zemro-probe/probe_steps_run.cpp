@@ -4,6 +4,7 @@
 #include "body_fields.h"
 #include "game/health/anatomy.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/world3d.h"
@@ -12,6 +13,8 @@
 
 void ProbeSteps::Spawn::run(ProbeSession& s) const {
   s.spawn(as, pos, yaw, geared, kit, player_body);
+  if (team < 0) return;
+  if (ActiveRagdoll* b = s.body(as)) b->team = team;
 }
 
 void ProbeSteps::Sample::run(ProbeSession& s) const {
@@ -60,7 +63,7 @@ void ProbeSteps::Wound::run(ProbeSession& s) const {
   if (!b) return;
   RigidBody* body = b->parts[size_t(part)];
   if (!body) return;
-  if (!b->_add_wound(part, body, at, normal, rate, arterial))
+  if (!RagdollInspector::open_wound(*b, part, body, at, normal, rate, arterial))
     std::fprintf(stderr,
                  "zemro-probe: wound on \"%s\" not opened (the list is full or the values are unsound)\n",
                  who.c_str());
@@ -70,8 +73,8 @@ void ProbeSteps::Organs::run(ProbeSession& s) const {
   ActiveRagdoll* b = s.body(who);
   if (!b) return;
   ProbeOutput::Record hp = ProbeOutput::Record::object();
-  if (b->anatomy)
-    for (const Anatomy::Organ& o : b->anatomy->organs) hp[o.id] = ProbeOutput::value(o.hp);
+  if (const Anatomy* anatomy = b->organs())
+    for (const Anatomy::Organ& o : anatomy->organs) hp[o.id] = ProbeOutput::value(o.hp);
   ProbeOutput::Record r = ProbeOutput::Record::object();
   r["who"] = who;
   r["hp"] = hp;
@@ -128,7 +131,7 @@ void ProbeSteps::Blade::run(ProbeSession& s) const {
   r["who"] = who;
   r["part"] = RagdollBody::PART_NAMES[size_t(part)];
   r["result"] = result;
-  r["spawned"] = int64_t(b->blade_spawned.size());
+  r["spawned"] = int64_t(b->blade_pieces().size());
   s.out().report(s.time(), "blade", r);
 }
 

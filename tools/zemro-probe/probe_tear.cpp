@@ -13,10 +13,10 @@ constexpr float MOST_TEAR = 100000.0f;
 
 // How far a part has gone, as the tear record shows it.
 const char* stage_of(const ActiveRagdoll& b, int part) {
-  if (b._blown[size_t(part)]) return "blown";
+  if (b.blown_apart(part)) return "blown";
   if (b._cut[size_t(part)]) return "severed";
   if (b._hanging[size_t(part)]) return "hanging";
-  if (b._joint_torn[size_t(part)]) return "torn";
+  if (b.joint_torn(part)) return "torn";
   return "whole";
 }
 
@@ -44,7 +44,7 @@ void ProbeSteps::Tear::run(ProbeSession& s) const {
   ProbeOutput::Record r = ProbeOutput::Record::object();
   r["who"] = who;
   r["part"] = RagdollBody::PART_NAMES[size_t(part)];
-  r["integrity"] = ProbeOutput::value(b->integrity[size_t(part)]);
+  r["integrity"] = ProbeOutput::value(b->tissue_integrity()[size_t(part)]);
   r["stage"] = stage_of(*b, part);
   s.out().report(s.time(), "tear", r);
 }

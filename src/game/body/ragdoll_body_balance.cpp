@@ -101,11 +101,11 @@ void RagdollBody::_read_limp(float dt) {
 }
 
 void RagdollBody::_edge_brake(const BalanceFrame& f) {
-  // A body that wants to stand still (below STILL_V m/s) must not drift off a ledge LOOK m ahead.
-  constexpr float DRIFT_V = 0.05f, LOOK = 0.45f, BRAKE = 6.0f;
+  // A body that wants to stand still (below STILL_V m/s) must not drift off a ledge LOOK_AHEAD m ahead.
+  constexpr float DRIFT_V = 0.05f, LOOK_AHEAD = 0.45f, BRAKE = 6.0f;
   if (f.speed >= STILL_V) return;
   const float ahead = glm::dot(f.vh, f.fwd);
-  if (ahead > DRIFT_V && _is_edge_drop(f.p, f.fwd, LOOK).edge)
+  if (ahead > DRIFT_V && _is_edge_drop(f.p, f.fwd, LOOK_AHEAD).edge)
     parts[PELVIS]->apply_central_force(-f.fwd * ahead * total_mass * BRAKE * f.b);
 }
 

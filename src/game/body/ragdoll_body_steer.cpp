@@ -117,8 +117,8 @@ void RagdollBody::_avoid_crowd(const SteerFrame& f) {
     if (d < MIN_D || d > RANGE) continue;
     const glm::vec3 od = off / d;
     if (glm::dot(vd, od) <= AHEAD_COS) continue;
-    const float strength = (RANGE - d) / RANGE;
-    sum += (glm::dot(r, od) <= RIGHT_COS ? r : -r) * (strength * VEER);
+    const float push = (RANGE - d) / RANGE;
+    sum += (glm::dot(r, od) <= RIGHT_COS ? r : -r) * (push * VEER);
   }
   if (glm::length(sum) > VEER_FROM) _v_des = safe_normalized(_v_des + sum, vd) * speed;
 }

@@ -25,9 +25,11 @@ class Layers {
   static constexpr int C_HUD = 1;            ///< the HUD over play
   static constexpr int C_MENU_COVER = 1;     ///< the main menu's cover over its backdrop
   static constexpr int C_MENU = 2;           ///< the main menu
-  static constexpr int C_PAUSE = 10;         ///< the pause menu
+  static constexpr int C_BATTLE = 10;        ///< the battle's own interface
   static constexpr int C_ARSENAL = 14;       ///< the arsenal, below the workbench
+  static constexpr int C_SPAWNER = 15;       ///< the spawn panel, above the HUD
   static constexpr int C_WORKBENCH = 16;     ///< above the arsenal, below the pause menu's screens
+  static constexpr int C_PAUSE = 17;         ///< the pause menu, above the spawner and the battle
   static constexpr int C_SCREEN = 20;        ///< the full-screen tool screens
   static constexpr int C_TOUCH_EDITOR = 30;  ///< the touch layout editor, over the pause menu and the screens
 };

@@ -34,16 +34,32 @@ float RagdollPhysiology::artery_bleed(std::string_view id) {
   return ARTERY_BLEED_OTHER;
 }
 
+void RagdollPhysiology::tune(const PhysiologyTuning& t) {
+  auto knob = [](float& kept, float value) {
+    if (std::isfinite(value) && value >= 0.0f) kept = value;
+  };
+  knob(tissue_mult, t.tissue_mult);
+  knob(shred_at, std::min(t.shred_at, SHRED_AT));
+  knob(bleed_mult, t.bleed_mult);
+  knob(pain_mult, t.pain_mult);
+}
+
+void RagdollPhysiology::_start_life(float hp) {
+  _vitals.set_health(hp);
+  for (int i = 0; i < PART_COUNT; ++i)
+    if (has_tissue(i)) integrity[size_t(i)] = 1.0f;
+}
+
 void RagdollPhysiology::_part_hurt(int part, float dmg) {
   if (part >= 0 && part < PART_COUNT) part_dmg[size_t(part)] += dmg;
 }
 
 float RagdollPhysiology::_pain() const {
-  return (1.0f - ADRENALINE_DULL * adrenaline) * pain_mult;
+  return (1.0f - ADRENALINE_DULL * _vitals.adrenaline()) * pain_mult;
 }
 
 void RagdollPhysiology::_rush(float amount) {
-  adrenaline = std::min(adrenaline + amount * _rush_gain(), 1.0f);
+  _vitals.rush(amount * _rush_gain());
 }
 
 float RagdollPhysiology::bleed_rate() const {
@@ -75,7 +91,7 @@ void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, con
   if (!body || !std::isfinite(impulse.x + impulse.y + impulse.z) || !std::isfinite(at.x + at.y + at.z))
     return;
   const int part = _part_of(body);
-  const bool own_bit = part < 0 && body->has_meta("bit") && body->meta_object<Node>("ragdoll") == this;
+  const bool own_bit = part < 0 && _own_bit(body);
   if (part < 0 && !own_bit) return;
   body->apply_impulse(impulse, at - body->global_position());
   if (own_bit) return;  // a loose piece takes nothing more

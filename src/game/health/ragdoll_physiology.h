@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cassert>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,9 +13,13 @@
 #include "game/core/calibers.h"
 #include "game/core/enum_names.h"
 #include "game/health/anatomy.h"
+#include "game/health/physiology_tuning.h"
 #include "game/health/slicer.h"
+#include "game/health/vital_signs.h"
 
 class BloodFilm;
+struct HitEffects;
+struct HitRecord;
 
 /// The vital signs of one simulated person: health, blood volume, oxygen, heart and lungs,
 /// pulse, shock, adrenaline and pain, the bleeding wounds, consciousness, and death with a named
@@ -48,7 +53,7 @@ class RagdollPhysiology : public RagdollBody {
       {Tissue::FOOT,       35.0f,  28.0f,   6.0f,        50.0f},
   }};
   // clang-format on
-  static const TissueRow& tissue_row(int part) { return TISSUE_TABLE[size_t(TISSUE_OF[size_t(part)])]; }
+  static const TissueRow& tissue_row(int part) { return TISSUE_TABLE[size_t(TISSUE_OF[_checked(part)])]; }
   /// Whether a part's tissue kind has a toughness entry (every part but the pelvis).
   static bool has_tissue(int part) { return tissue_row(part).tissue >= 0.0f; }
 
@@ -121,8 +126,8 @@ class RagdollPhysiology : public RagdollBody {
   // clang-format on
 
   // ---------------------------------------------------------------- scalar constants
-  static constexpr float BLOOD_MAX = 5000.0f;  ///< ml
-  static constexpr float PART_BLEED = 60.0f;   ///< ml/s of wounds that take a part's condition to its floor
+  static constexpr float BLOOD_MAX = VitalSigns::BLOOD_MAX;  ///< ml
+  static constexpr float PART_BLEED = 60.0f;  ///< ml/s of wounds that take a part's condition to its floor
   /// Share of the rates a dead body bleeds while bleeding out is on.
   static constexpr float DEAD_DRAIN_HIGH = 0.6f;
   static constexpr float ADRENALINE_HIT = 0.55f;
@@ -130,9 +135,8 @@ class RagdollPhysiology : public RagdollBody {
   static constexpr float STAGGER_STUN = 0.3f;
   /// s of body age between two logs of armour stopping rounds.
   static constexpr float ARMOR_LOG_GAP = 0.2f;
-  static constexpr float ADRENALINE_FADE = 15.0f;  ///< s for a full rush to fade
-  static constexpr float ADRENALINE_DULL = 0.6f;   ///< how much a full rush dulls pain
-  static constexpr float SHRED_AT = 0.7f;
+  static constexpr float ADRENALINE_DULL = 0.6f;  ///< how much a full rush dulls pain
+  static constexpr float SHRED_AT = PhysiologyTuning::SHRED_AT;
   /// Rounds open wounds only while the list holds fewer than this.
   static constexpr size_t ROUND_WOUNDS_MAX = 16;
   /// Game time between two grunts of one body (ms).
@@ -295,25 +299,10 @@ class RagdollPhysiology : public RagdollBody {
   static constexpr float GEAR_MASS_MAX = 3.0f;
   /// Least side of a knocked-off gear body's box (m).
   static constexpr float GEAR_SIDE_MIN = 0.02f;
-  /// Knocked-off gear, in the order it came off.
-  std::vector<Handle<RigidBody>> _knocked_gear;
-  /// Raw flesh and bone of cut faces, caps and gibs; null until first needed.
-  std::shared_ptr<Material> _flesh_mat;
-  std::shared_ptr<Material> _bone_mat;
-  /// Organ-piece materials by organ kind; null until first needed.
-  std::array<std::shared_ptr<Material>, 10> _organ_mats;
-  /// Severed parts in the order they came off.
-  std::vector<int> _cut_order;
-  /// The links of spilled gut, in chain order.
-  std::vector<Handle<RigidBody>> _gut_links;
   /// How many flesh gibs a part bursts into.
   int _gib_count(int part) const;
   /// Volume of look block per flesh gib (m^3).
   static constexpr float GIB_VOLUME = 0.0015f;
-  /// The flesh and organ gibs made by blowing parts apart (organ pieces carry "organ" metadata).
-  std::vector<Handle<RigidBody>> _blow_gibs;
-  /// Joint badly torn, per part.
-  std::array<bool, PART_COUNT> _joint_torn{};
   /// Bursts a part into gibs away from `origin`.
   void _blow_apart(int part, const glm::vec3& origin, float kick = 1.0f);
   /// A blade cut across a limb; true when it cut.
@@ -375,13 +364,6 @@ class RagdollPhysiology : public RagdollBody {
   static float _most(const std::vector<float>& values);
   /// A part's look block in the world.
   Transform3D _block_world(int part) const;
-  /// Pool sources by wound part.
-  std::map<int, PoolSource> _pool_src;
-  float _soak_t = 0.0f;  ///< s since the last soak
-  BySide<float> _sole_wet{0.0f, 0.0f};
-  BySide<bool> _sole_down{true, true};
-  /// Where each foot laid its last print (unset: none yet).
-  BySide<glm::vec3> _print_from{UNSET, UNSET};
   /// While down, now and then a hand goes to a wound (about 0.6 times a second).
   void _down_clutch(float delta);
   /// Builds the organs over the parts.
@@ -406,8 +388,14 @@ class RagdollPhysiology : public RagdollBody {
   std::shared_ptr<WoundRecord> _add_wound(int part, RigidBody* body, const glm::vec3& local,
                                           const glm::vec3& normal, float rate, bool arterial,
                                           const std::string& organ = "");
+  /// A corpse's wounds that have as good as stopped (0.3 ml/s or less) are closed.
+  void _drop_spent_wounds();
+  /// Every wound is closed: a corpse that no longer bleeds.
+  void _stop_bleeding() { _wounds.clear(); }
   /// Death of the body; `part` HEAD makes it instant, -1 names no part. Nothing for a dead body.
   void _die(int part = -1);
+  /// Death of a living body of a named cause (a fighter taken out of action), as `_die`.
+  void die_of(DeathCause cause, int part = -1);
   /// Whether a hand clutches this wound (same body, within 0.12 m of the wound point).
   bool _clutched(const WoundRecord& w) const;
 
@@ -461,17 +449,70 @@ class RagdollPhysiology : public RagdollBody {
     return false;
   }
 
+  // ---------------------------------------------------------------- what others read and ask
+  /// The vital signs, to read.
+  const VitalSigns& vitals() const { return _vitals; }
+  float health() const { return _vitals.health(); }
+  float blood() const { return _vitals.blood(); }  ///< ml
+  float oxygen() const { return _vitals.oxygen(); }
+  float lung_func() const { return _vitals.lung_func(); }
+  bool heart_ok() const { return _vitals.heart_ok(); }
+  float pulse() const { return _vitals.pulse(); }
+  float adrenaline() const { return _vitals.adrenaline(); }
+  /// The hit points now: a refill or a raise (a tough menu crawler, a tuned body). A value that is
+  /// not a finite number changes nothing.
+  void set_health(float hp) { _vitals.set_health(hp); }
+  /// Keeps at least `ml` of blood in the body (at most `BLOOD_MAX`), as a show that must not bleed
+  /// out does; a value that is not a finite number changes nothing.
+  void top_up_blood(float ml) { _vitals.top_up_blood(ml); }
+
+  /// Why the body died; NONE while alive.
+  DeathCause cause_of_death() const { return death_cause; }
+  /// The tuning knobs in force.
+  PhysiologyTuning tuning() const { return {tissue_mult, shred_at, bleed_mult, pain_mult}; }
+  /// Sets the tuning knobs, before the body enters the scene. A knob that is not a finite number
+  /// or is negative keeps its value; `shred_at` is held within 0..SHRED_AT.
+  void tune(const PhysiologyTuning& t);
+
+  /// Labels of the organs the last round crossed, or the part's label when it crossed none.
+  const std::vector<std::string>& last_hit_labels() const { return last_hit; }
+  /// Damage taken per part.
+  const std::array<float, PART_COUNT>& part_damage() const { return part_dmg; }
+  /// Tissue integrity per part, 1 = whole; -1 where the part has no entry.
+  const std::array<float, PART_COUNT>& tissue_integrity() const { return integrity; }
+  /// The organs; null before the body is built.
+  const Anatomy* organs() const { return anatomy.get(); }
+  /// The bodies the last blade hit made (stumps and pieces).
+  const std::vector<Handle<RigidBody>>& blade_pieces() const { return blade_spawned; }
+  /// Severed parts in the order they came off.
+  const std::vector<int>& cut_order() const { return _cut_order; }
+  /// Whether a part was blown apart (hidden and replaced by gibs).
+  bool blown_apart(int part) const { return _blown[_checked(part)]; }
+  /// Whether a part's joint is badly torn.
+  bool joint_torn(int part) const { return _joint_torn[_checked(part)]; }
+  /// Whether a part's flesh wobbles from a hit now.
+  bool wobbling(int part) const { return _jiggles[_checked(part)].has_value(); }
+
+  RagdollPhysiology();
+  ~RagdollPhysiology() override;
+
+ protected:
+  void _anatomy_xray(bool on) override;
+  /// The start of a life as the body is built: `hp` hit points and whole tissue on every part
+  /// that has an entry.
+  void _start_life(float hp);
+  /// A part index, checked to lie within the parts.
+  static size_t _checked(int part) {
+    assert(part >= 0 && part < PART_COUNT && "part index out of range");
+    return size_t(part);
+  }
+
+ private:
   // ---------------------------------------------------------------- data
-  float health = 100.0f;    ///< hit points; death at 0 or below
-  float blood = BLOOD_MAX;  ///< ml
-  float oxygen = 100.0f;    ///< 0..100
-  float lung_func = 1.0f;   ///< 0..1
-  bool heart_ok = true;
-  float pulse = 0.0f;         ///< 0..1 heart-beat wave
-  float _pulse_phase = 0.0f;  ///< heart cycles so far
-  float adrenaline = 0.0f;    ///< 0..1
-  /// Written before `_die`, which keeps it (NONE becomes TRAUMA); other layers (the battle
-  /// mode) may write it first.
+  // The physiology's own state: its steps, the hits and the tissue change it; other layers read
+  // it through the calls above, tests and the probe through `RagdollInspector`.
+  VitalSigns _vitals;
+  /// Written before `_die`, which keeps it (NONE becomes TRAUMA).
   DeathCause death_cause = DeathCause::NONE;
   /// Labels of the organs the last round crossed, or the part's label when it crossed none.
   std::vector<std::string> last_hit;
@@ -483,6 +524,7 @@ class RagdollPhysiology : public RagdollBody {
   /// A brain or brainstem hit asks for an instant death.
   bool _pending_instant = false;
   double _armor_logged = -1.0;  ///< body age of the last armour-stop log line
+  // The tuning knobs (see `PhysiologyTuning`).
   float tissue_mult = 1.0f;
   float shred_at = SHRED_AT;
   float bleed_mult = 1.0f;
@@ -500,13 +542,28 @@ class RagdollPhysiology : public RagdollBody {
   /// Wobbling parts.
   std::array<std::optional<JiggleRecord>, PART_COUNT> _jiggles;
 
-  RagdollPhysiology();
-  ~RagdollPhysiology() override;
-
- protected:
-  void _anatomy_xray(bool on) override;
-
- private:
+  /// Knocked-off gear, in the order it came off.
+  std::vector<Handle<RigidBody>> _knocked_gear;
+  /// Raw flesh and bone of cut faces, caps and gibs; null until first needed.
+  std::shared_ptr<Material> _flesh_mat;
+  std::shared_ptr<Material> _bone_mat;
+  /// Organ-piece materials by organ kind; null until first needed.
+  std::array<std::shared_ptr<Material>, 10> _organ_mats;
+  /// Severed parts in the order they came off.
+  std::vector<int> _cut_order;
+  /// The links of spilled gut, in chain order.
+  std::vector<Handle<RigidBody>> _gut_links;
+  /// The flesh and organ gibs made by blowing parts apart (organ pieces carry "organ" metadata).
+  std::vector<Handle<RigidBody>> _blow_gibs;
+  /// Joint badly torn, per part.
+  std::array<bool, PART_COUNT> _joint_torn{};
+  /// Pool sources by wound part.
+  std::map<int, PoolSource> _pool_src;
+  float _soak_t = 0.0f;  ///< s since the last soak
+  BySide<float> _sole_wet{0.0f, 0.0f};
+  BySide<bool> _sole_down{true, true};
+  /// Where each foot laid its last print (unset: none yet).
+  BySide<glm::vec3> _print_from{UNSET, UNSET};
   /// Scratch of the x-ray tint: ids of the organs whose wounds bleed (kept between ticks).
   std::vector<std::string_view> _bleeding_organs;
   /// Part index of one of this body's part bodies, -1 for anything else.
@@ -515,4 +572,79 @@ class RagdollPhysiology : public RagdollBody {
   static bool _clutchable(int part);
   /// A hand on the wound at its world point.
   void _clutch_wound(const WoundRecord& w);
+
+  // The hit pipeline: the stages rounds, blades, blows and blasts share, over one HitRecord.
+  /// Whether a body is a loose piece of this one.
+  bool _own_bit(const RigidBody* body) const;
+  /// Takes dmg off health and adds it to the part's damage.
+  void _hurt(int part, float dmg);
+  /// Shock of a hit's damage at pain p, at most 1.
+  void _shock_by(float dmg, float p);
+  /// Stun of a hit's push (N s) and damage at pain p, at most 1.
+  void _stun_by(float impulse, float dmg, float p);
+  /// A random pitch of the blade's slice.
+  float _slice_pitch();
+  /// The worn layer that covers a world point of an attached part, NONE without one.
+  Gear::Zone _armor_zone(const RigidBody* body, int part, const glm::vec3& point,
+                         const glm::vec3& normal) const;
+  /// The round's push, the part's wobble, the chest's twist and the flinch.
+  void _push_and_flinch(HitRecord& hit);
+  /// Asks the worn armour; true when it stopped the round (its blunt harm then done), else the
+  /// round goes on weakened.
+  bool _resolve_armor(HitRecord& hit);
+  /// What a round armour stopped does: a share of its damage as a blow, sparks, a line.
+  void _armor_stopped(const HitRecord& hit, const std::string& by);
+  /// The part's far side along the round, seen back from beyond it.
+  void _find_exit(HitRecord& hit) const;
+  /// How deep the round goes, where it ends and the organs on its way.
+  void _trace_path(HitRecord& hit, bool first_of_shot);
+  /// The round tears the part's tissue.
+  void _tear_by_round(const HitRecord& hit);
+  /// Health, shock, stun, strength, adrenaline and the legs after a round in the flesh.
+  void _hurt_by_round(const HitRecord& hit);
+  /// The organs' effects, the wound's rate and its record.
+  void _open_round_wound(HitRecord& hit);
+  /// The blood and sound of a round in the flesh.
+  HitEffects _round_effects(const HitRecord& hit) const;
+  /// Onlookers notice, the body dies, clutches the wound or staggers.
+  void _react_to_round(const HitRecord& hit);
+  /// A hit lung: the lungs' function and the double lung line.
+  void _lung_hit();
+  /// The blade on a loose piece: split by the plane (none: a stab), pushed and marked.
+  void _blade_on_bit(RigidBody* body, const glm::vec3& point, const glm::vec3& normal, const glm::vec3& dir,
+                     const glm::vec3* plane);
+  /// The blade through the pelvis tears the body in two at the waist; true when it newly did.
+  bool _cut_at_waist(const glm::vec3& dir);
+  /// The blade's cut of an attached or loose part along a plane; true when it counts as a cut.
+  bool _blade_cut(RigidBody* body, int part, const glm::vec3& point, const glm::vec3& plane,
+                  const glm::vec3& dir);
+  /// A blast tears or bursts the parts it reaches, and logs what burst.
+  void _blast_tear(const glm::vec3& origin, float tear, float reach);
+  /// What a blast does to the living: health, the parts, shock, stun, limpness, the fall.
+  void _blast_harm(const glm::vec3& origin, float k, float reach);
+  // Severing, in its stages.
+  /// One flag per part.
+  using PartMask = std::array<bool, PART_COUNT>;
+  /// Frees a part's joint and rebuilds the muscle table at once.
+  void _free_joint(int part);
+  /// Caps the piece's parts at 0 and lets it collide with the body it left; the piece as a mask.
+  PartMask _cut_loose(const std::vector<int>& piece);
+  /// The wounds on the piece go with it.
+  void _wounds_to_piece(int part, const PartMask& in_piece);
+  /// The unit direction from a torn joint toward its piece.
+  glm::vec3 _piece_out(const RigidBody* body, const glm::vec3& at) const;
+  /// The stump wound a severed `part` leaves on the body `on` (part `on_part`), facing `out`.
+  void _open_stump_wound(RigidBody* on, int on_part, int part, const glm::vec3& at, const glm::vec3& out);
+  /// The wound of the severed piece itself, facing back into the stump.
+  void _open_piece_wound(RigidBody* body, int part, const glm::vec3& at, const glm::vec3& out);
+  /// The blood and the sound of a severing; a trunk torn in two also spills its gut unless quiet.
+  void _sever_blood(int part, const glm::vec3& at, const glm::vec3& out, bool quiet);
+  /// The log line of a severing.
+  void _sever_line(int part);
+  /// Whether the clutching hand, or the body it holds, went with the piece.
+  bool _clutch_in(const PartMask& in_piece) const;
+  /// Death by a lost head or trunk, else the shock, stun and fall of a lost limb.
+  void _sever_harm(int part, DeathCause cause);
+
+  friend class RagdollInspector;
 };

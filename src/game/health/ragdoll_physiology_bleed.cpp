@@ -48,8 +48,10 @@ float RagdollPhysiology::_most(const std::vector<float>& values) {
 
 void RagdollPhysiology::_bleed(float delta) {
   Blood& blood_fx = Blood::get();
-  const float frac = _pulse_phase - std::floor(_pulse_phase);
-  const bool beat = pulse > BEAT_PULSE && frac < BEAT_PHASE;
+  const float phase = _vitals.pulse_phase();
+  const float frac = phase - std::floor(phase);
+  const bool heart_ok = _vitals.heart_ok();
+  const bool beat = _vitals.pulse() > BEAT_PULSE && frac < BEAT_PHASE;
   _bleeding_organs.clear();
   for (const std::shared_ptr<WoundRecord>& wp : _wounds) {
     WoundRecord& w = *wp;
@@ -87,7 +89,7 @@ void RagdollPhysiology::_bleed(float delta) {
       if (w.part == L_HAND || w.part == L_FOREARM) _bloody_hand[Side::L] = BLOODY_HAND_T;
     }
   }
-  if (anatomy && anatomy->xray) anatomy->update_visuals(pulse, _bleeding_organs);
+  if (anatomy && anatomy->xray) anatomy->update_visuals(_vitals.pulse(), _bleeding_organs);
 
   for (Side side : SIDES) {
     _bloody_hand[side] = std::max(0.0f, _bloody_hand[side] - delta);

@@ -14,9 +14,15 @@ namespace {
 constexpr double AGE_SLACK_S = 0.5 / 120.0;
 }  // namespace
 
+void RagdollPhysiology::die_of(DeathCause cause, int part) {
+  if (is_dead()) return;
+  death_cause = cause;
+  _die(part);
+}
+
 void RagdollPhysiology::_die(int part) {
   if (is_dead()) return;
-  health = std::min(health, 0.0f);
+  _vitals.end_health();
   const bool instant =
       part == HEAD || _pending_instant || (death_cause == DeathCause::TRAUMA && _rng.randf() < 0.5f);
   _instant_death = instant;

@@ -2,7 +2,6 @@
 // coughing and the death checks.
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "game/core/game.h"
@@ -22,10 +21,12 @@ constexpr float DECAY_PIECE = 0.15f;
 constexpr float CLUTCH_SHARE = 0.35f;
 constexpr float PRESSED_SHARE = 0.3f;
 constexpr float NO_BEAT_SHARE = 0.15f;
-// Oxygen moves toward its target by at most this much per second.
-constexpr float OXYGEN_UP = 6.0f;
-constexpr float OXYGEN_DOWN = 9.0f;
-constexpr float OXYGEN_DEAD = 5.0f;
+
+// A wound's rate that the bleeding can use: a finite number, not below 0. Anything else (a record
+// written from outside the physiology) bleeds nothing instead of turning the blood into NaN.
+bool usable_rate(float rate) {
+  return std::isfinite(rate) && rate >= 0.0f;
+}
 
 }  // namespace
 
@@ -34,21 +35,15 @@ void RagdollPhysiology::_physiology(float delta) {
   const bool out = bleeds_out();
   _age += dt;
   const bool dead = state == State::DEAD;
-  if (dead) heart_ok = false;
-
-  // Heart: 69 to 135 beats a minute as shock rises.
-  if (heart_ok) {
-    _pulse_phase += (1.15f + 1.1f * shock) * dt;
-    pulse = std::pow(std::max(std::sin(2.0f * kPi * _pulse_phase), 0.0f), 6.0f);
-  } else {
-    pulse = 0.0f;
-  }
+  if (dead) _vitals.stop_heart();
+  _vitals.beat(dt, shock);
+  const bool heart_ok = _vitals.heart_ok();
 
   // Bleeding.
   float total = 0.0f;
   for (const std::shared_ptr<WoundRecord>& wp : _wounds) {
     WoundRecord& w = *wp;
-    if (!w.body.get()) continue;  // its piece is gone
+    if (!w.body.get() || !usable_rate(w.rate)) continue;  // its piece is gone, or no sound rate
     float r = w.rate;
     if (w.detached) {
       // A piece bleeds from its own store, never from the body.
@@ -71,32 +66,27 @@ void RagdollPhysiology::_physiology(float delta) {
     if (!heart_ok) r *= out && dead ? DEAD_DRAIN_HIGH : NO_BEAT_SHARE;
     total += r;
     if (out) {
-      w.flow = blood > 0.0f ? r : 0.0f;
+      w.flow = _vitals.blood() > 0.0f ? r : 0.0f;
       if (dead) {
-        if (blood <= 0.0f) w.rate = 0.0f;
+        if (_vitals.blood() <= 0.0f) w.rate = 0.0f;
         continue;  // a corpse's wounds do not close
       }
     }
     w.rate = std::max(w.rate * (1.0f - dt * (w.arterial ? DECAY_ARTERIAL : DECAY_OTHER)), 0.0f);
   }
-  blood = std::max(blood - total * dt, 0.0f);
-  // A body only loses blood. A wound whose rate is not a number still turns it into NaN, which
-  // this lets through: it is to be refused where wounds are made, not here.
-  assert(!(blood < 0.0f || blood > BLOOD_MAX) && "blood outside 0..BLOOD_MAX");
-  const float ratio = blood / BLOOD_MAX;
+  _vitals.lose_blood(total * dt);
+  const float ratio = _vitals.blood_ratio();
 
-  adrenaline = std::max(adrenaline - dt / ADRENALINE_FADE, 0.0f);
+  _vitals.fade_adrenaline(dt);
 
   if (dead) {
-    oxygen = move_toward(oxygen, 0.0f, OXYGEN_DEAD * dt);
-    adrenaline = 0.0f;
+    _vitals.run_down(dt);
     return;
   }
 
-  // Oxygen: full supply from 80 % blood down, none at 35 %.
-  const float volume = clampf((ratio - 0.35f) / 0.45f, 0.0f, 1.0f);
-  const float target = 100.0f * lung_func * (heart_ok ? 1.0f : 0.0f) * volume;
-  oxygen += clampf(target - oxygen, -OXYGEN_DOWN * dt, OXYGEN_UP * dt);
+  _vitals.breathe(dt, ratio);
+  const float oxygen = _vitals.oxygen();
+  const float lung_func = _vitals.lung_func();
 
   vital = std::min(clampf((oxygen - 25.0f) / 45.0f, 0.0f, 1.0f), clampf((ratio - 0.5f) / 0.3f, 0.0f, 1.0f));
   // Shock recovers slowly but never below the floor that the blood loss sets.
@@ -109,17 +99,17 @@ void RagdollPhysiology::_physiology(float delta) {
   // Coughing blood with hurt lungs.
   if (lung_func < 0.99f && conscious && _rng.randf() < 0.35f * dt && parts[HEAD]) {
     const Transform3D head = parts[HEAD]->global_transform();
-    const glm::vec3 facing = safe_normalized(-head.basis.z(), glm::vec3(0, 0, -1));
-    const glm::vec3 p = head.origin + facing * 0.1f;
+    const glm::vec3 ahead = safe_normalized(-head.basis.z(), glm::vec3(0, 0, -1));
+    const glm::vec3 p = head.origin + ahead * 0.1f;
     Blood& b = Blood::get();
-    b.mist(p, facing + glm::vec3(0.0f, 0.2f, 0.0f), 12, 1.6f);
-    b.spray(p, facing, 4, 1.5f, 0.4f, 0.01f);
+    b.mist(p, ahead + glm::vec3(0.0f, 0.2f, 0.0f), 12, 1.6f);
+    b.spray(p, ahead, 4, 1.5f, 0.4f, 0.01f);
   }
 
   // Death checks, the first that holds wins.
   if (_pending_instant) {
     _die(HEAD);
-  } else if (health <= 0.0f) {
+  } else if (_vitals.health() <= 0.0f) {
     death_cause = DeathCause::TRAUMA;
     _die();
   } else if (oxygen <= 0.5f) {

@@ -1,6 +1,7 @@
 // Opening wounds and the hands that go to them.
 
 #include <cmath>
+#include <vector>
 
 #include "game/health/ragdoll_physiology.h"
 #include "platform/physics/rigid_body.h"
@@ -10,6 +11,9 @@ namespace {
 bool finite(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+// A corpse's wound bleeding this little (ml/s) or less is as good as closed.
+constexpr float SPENT_RATE = 0.3f;
 
 // How far from the wound point a clutching hand still covers it (m).
 constexpr float CLUTCH_COVERS = 0.12f;
@@ -34,6 +38,10 @@ std::shared_ptr<WoundRecord> RagdollPhysiology::_add_wound(int part, RigidBody* 
   w->t = 0.0f;
   _wounds.push_back(w);
   return w;
+}
+
+void RagdollPhysiology::_drop_spent_wounds() {
+  std::erase_if(_wounds, [](const std::shared_ptr<WoundRecord>& w) { return w->rate <= SPENT_RATE; });
 }
 
 bool RagdollPhysiology::_clutched(const WoundRecord& w) const {

@@ -6,6 +6,7 @@
 
 #include "game/lan/body_look.h"
 #include "game/lan/lan_entity.h"
+#include "game/modes/blade_zemro.h"
 #include "game/player/player.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/melee.h"
@@ -13,6 +14,7 @@
 #include "platform/math/aabb.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
+#include "platform/scene/scene.h"
 
 namespace {
 using Json = nlohmann::json;
@@ -50,11 +52,18 @@ std::optional<glm::vec3> plain_albedo(const MeshInstance3D& child) {
 }
 
 /// The swing model of whoever wields the katana body `body`: the seated player whose katana it
-/// is. (A katana fighter's blade is found the same way once fighters carry a physical one.)
+/// is, else a katana fighter of "npc" whose katana it is.
 const Melee* wielder_of(const Node* body, std::span<const LanSpawnRecord::Seat> seats) {
+  if (!body) return nullptr;
   for (const LanSpawnRecord::Seat& seat : seats)
-    if (seat.player && seat.player->melee && body && seat.player->katana.get() == body)
+    if (seat.player && seat.player->melee && seat.player->katana.body() == body)
       return seat.player->melee.get();
+  const Scene* scene = body->scene();
+  if (!scene) return nullptr;
+  for (const Node* n : scene->nodes_in_group("npc")) {
+    const auto* fighter = dynamic_cast<const BladeZemro*>(n);
+    if (fighter && fighter->melee && fighter->katana.body() == body) return fighter->melee.get();
+  }
   return nullptr;
 }
 

@@ -134,12 +134,9 @@ void AdvancedPanel::reset() {
 
 void AdvancedPanel::apply(ActiveRagdoll* r) const {
   if (!r) return;
-  r->max_health = float(_adv["health"].get<double>());
-  r->health = r->max_health;
-  r->tissue_mult = float(_adv["tissue"].get<double>());
-  r->shred_at = float(_adv["shred"].get<double>());
-  r->bleed_mult = float(_adv["bleed"].get<double>());
-  r->pain_mult = float(_adv["pain"].get<double>());
+  r->set_max_health(float(_adv["health"].get<double>()));
+  r->tune({float(_adv["tissue"].get<double>()), float(_adv["shred"].get<double>()),
+           float(_adv["bleed"].get<double>()), float(_adv["pain"].get<double>())});
   if (_with_ai) r->ai_enabled = _adv["ai"].get<bool>();
 }
 

@@ -33,4 +33,7 @@ class ModeHost : public PlayerHost {
   virtual bool in_lan_match() const = 0;
   /// Slow motion is on.
   virtual bool slow_motion() const = 0;
+  /// The session's switches for ragdolls following and hunting the player.
+  virtual bool npcs_walking() const { return false; }
+  virtual bool npcs_hunting() const { return false; }
 };

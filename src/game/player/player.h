@@ -17,6 +17,7 @@
 #include "game/player/hidden_look.h"
 #include "game/player/remote_input.h"
 #include "game/weapons/blade_target.h"
+#include "game/weapons/katana_hold.h"
 #include "game/weapons/bullet_target.h"
 #include "game/weapons/melee_wielder.h"
 #include "game/weapons/shake_target.h"
@@ -91,13 +92,6 @@ class Player : public CharacterBody,
   static constexpr float NEAR_MISS = 1.3f;
   /// s of the cooldown shared by grenade and C4.
   static constexpr float THROW_CD = 0.8f;
-  static constexpr float KATANA_KG = 1.2f;
-  static constexpr float KATANA_TAKE = 0.07f;  ///< m
-  static constexpr float KATANA_TURN_K = 400.0f;
-  static constexpr float KATANA_TURN_D = 40.0f;
-  static constexpr float KATANA_TURN_T = 60.0f;
-  static constexpr float KATANA_I = 0.1f;
-  static constexpr float KATANA_I_ROLL = 0.0004f;
   /// m: a standing body carried farther than this off its swing's spot (a shove, a blast) takes
   /// its new place instead of walking back; a swing itself throws it 15 cm at most.
   static constexpr float SWING_SPOT_LOST = 0.4f;
@@ -374,10 +368,8 @@ class Player : public CharacterBody,
   Handle<PlayerBody> _corpse;
   /// What the scope view hid.
   std::vector<HiddenLook> _scoped_looks;
-  /// The physical katana held by the body, or none.
-  Handle<RigidBody> katana;
-  /// The two hand joints of the physical katana.
-  std::vector<Handle<Joint>> _katana_joints;
+  /// The physical katana held by the body (none, frozen or in the hands) and its hand joints.
+  KatanaHold katana;
   /// Where the body stood when its current run of swings began (world), or none.
   std::optional<glm::vec3> _held_spot;
   /// Start in the "ARMS" embodiment (set by the creator before entering the scene).
@@ -455,8 +447,6 @@ class Player : public CharacterBody,
   void _katana_tick(float delta);
   /// The spot the body holds while it stands swinging the katana (see `hold_at`), or none.
   std::optional<glm::vec3> _swing_spot(const PlayerBody& b);
-  /// How fast (rad/s, world) the wanted katana rotation `wanted` turns over the next `delta` s.
-  glm::vec3 _katana_turn_rate(const glm::quat& wanted, float delta) const;
   // Picking up a world gun with the body (player_pickup.cpp).
   void _take_pickup(WeaponPickup* g);
   // Movement and the eye (player_move.cpp).

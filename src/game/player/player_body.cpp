@@ -28,8 +28,8 @@ Basis look_along(const glm::vec3& forward) {
 PlayerBody::PlayerBody() {
   set_name("PlayerBody");
   ai_enabled = false;
-  lod_enabled = false;
-  random_personality = false;
+  hold_full_detail(true);
+  set_random_personality(false);
   set_personality(Personality::AGGRESSIVE);
 }
 
@@ -37,7 +37,7 @@ std::unique_ptr<PlayerBody> PlayerBody::as_zemro() {
   auto b = std::make_unique<PlayerBody>();
   b->set_name("ActiveRagdoll");
   b->ai_enabled = true;
-  b->lod_enabled = true;
+  b->hold_full_detail(false);
   b->own_view = false;
   return b;
 }
@@ -56,8 +56,7 @@ void PlayerBody::take_over(bool on) {
   driven = on;
   own_view = on;
   ai_enabled = !on;
-  lod_enabled = !on;
-  if (on) physics_lod = 0;
+  hold_full_detail(on);
   move = glm::vec2(0.0f);
   sprint = crouch = false;
   want_hand = Hands{};
@@ -97,11 +96,11 @@ Transform3D PlayerBody::_eye_frame() const {
 std::optional<glm::vec3> PlayerBody::_eye_ray(float reach, uint32_t mask, PhysicsBody** met) const {
   PhysicsWorld* world = parts[PELVIS] ? parts[PELVIS]->physics_world() : nullptr;
   if (!world) return std::nullopt;
-  const Transform3D eye = _eye_frame();
+  const Transform3D view = _eye_frame();
   _exclude = _own_rids();
   RayQuery q;
-  q.from = eye.origin;
-  q.to = eye.origin - eye.basis.z() * reach;
+  q.from = view.origin;
+  q.to = view.origin - view.basis.z() * reach;
   q.mask = mask;
   q.exclude = _exclude;
   RayHit hit;
@@ -114,8 +113,8 @@ std::optional<glm::vec3> PlayerBody::_gun_target() {
   if (!driven) return RagdollGun::_gun_target();
   if (lowered) return std::nullopt;
   if (const auto at = _eye_ray(AIM_FAR, AIM_MASK)) return at;
-  const Transform3D eye = _eye_frame();
-  return eye.origin - eye.basis.z() * AIM_FAR;
+  const Transform3D view = _eye_frame();
+  return view.origin - view.basis.z() * AIM_FAR;
 }
 
 std::vector<const PhysicsBody*> PlayerBody::_own_rids() const {
@@ -242,15 +241,15 @@ void PlayerBody::_gun_tick(float step) {
 
 Transform3D PlayerBody::hold_transform() {
   const WeaponPickup* g = gun.get();
-  const Transform3D eye = _eye_frame();
-  if (!g) return eye;
+  const Transform3D view = _eye_frame();
+  if (!g) return view;
   const WeaponRecord& w = g->weapon();
   const glm::vec3 hip = w.hip.value_or(WeaponRecord::DEFAULT_HIP);
   const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z)};
-  const glm::vec3 at = eye.xform(glm::mix(hip, aimed, std::clamp(ads, 0.0f, 1.0f)));
+  const glm::vec3 at = view.xform(glm::mix(hip, aimed, std::clamp(ads, 0.0f, 1.0f)));
   const std::optional<glm::vec3> target = _gun_target();
-  const glm::vec3 dir = target ? *target - at : -eye.basis.z();
-  return Transform3D(look_along(glm::dot(dir, dir) > 1e-6f ? dir : -eye.basis.z()), at);
+  const glm::vec3 dir = target ? *target - at : -view.basis.z();
+  return Transform3D(look_along(glm::dot(dir, dir) > 1e-6f ? dir : -view.basis.z()), at);
 }
 
 void PlayerBody::_hold_fixed() {
@@ -334,14 +333,14 @@ float nearest_look(const Node* root, const glm::vec3& eye, float reach, double f
 
 }  // namespace
 
-void PlayerBody::hide_parts_at_eye(const glm::vec3& eye, float near_reach, double fraction) {
+void PlayerBody::hide_parts_at_eye(const glm::vec3& eye_at, float near_reach, double fraction) {
   const bool on_feet = state == State::STAND || state == State::STAGGER;
   const float reach = on_feet ? near_reach : std::max(near_reach, DOWN_CLEARANCE);
   for (int i = 0; i < PART_COUNT; ++i) {
     if (i == HEAD) continue;
     std::vector<HiddenLook>& kept = _eye_looks[size_t(i)];
     RigidBody* part = parts[i];
-    if (part && nearest_look(part, eye, reach, fraction) < reach) {
+    if (part && nearest_look(part, eye_at, reach, fraction) < reach) {
       hide_looks(part, kept);  // every frame: a look shown by another list since is taken too
     } else if (!kept.empty()) {
       show_looks(kept);

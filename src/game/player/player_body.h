@@ -106,7 +106,7 @@ class PlayerBody : public ActiveRagdoll {
   int gun_rounds = 0;
 
   /// Into (true) or out of the player's hands.
-  void take_over(bool on);
+  virtual void take_over(bool on);
   /// The eye: the head part's transform applied to `EYE`.
   glm::vec3 eye_point() const;
   /// The eye behind the sight of a gun, in the gun's space.

@@ -140,8 +140,8 @@ void Player::_drive_body(float delta) {
 void Player::_mirror_health() {
   PlayerBody* b = body.get();
   if (!b || dead) return;
-  const float most = b->max_health;
-  const float h = most > 0.0f ? std::clamp(b->health / most, 0.0f, 1.0f) * MAX_HEALTH : 0.0f;
+  const float most = b->max_health();
+  const float h = most > 0.0f ? std::clamp(b->health() / most, 0.0f, 1.0f) * MAX_HEALTH : 0.0f;
   if (h < health - HURT_MIN) {
     _hurt_t = 0.0f;
     damaged.emit(health - h);

@@ -142,7 +142,7 @@ std::vector<const PhysicsBody*> Player::own_rids() const {
     const std::vector<const PhysicsBody*> own = b->_own_rids();
     out.insert(out.end(), own.begin(), own.end());
   }
-  if (const RigidBody* k = katana.get()) out.push_back(k);
+  if (const RigidBody* k = katana.body()) out.push_back(k);
   return out;
 }
 

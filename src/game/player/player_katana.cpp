@@ -34,7 +34,7 @@ void Player::_katana_step(float delta) {
 void Player::_katana_view(float delta) {
   // The "ARMS" view places its own katana, the hands on its hilt.
   if (!holder || !melee || view) return;
-  const RigidBody* held = katana.get();
+  const RigidBody* held = katana.body();
   holder->set_visible(melee_on && !dead && !held && !net_view);
   if (held && cam) {
     melee->trail(cam->global_transform().affine_inverse() * held->global_transform(), delta);

@@ -57,7 +57,7 @@ void Player::possess(ActiveRagdoll* fighter) {
     ammo[size_t(current)] = std::clamp(g->ammo, 0, g->weapon().mag);
   }
   // 6.
-  health = b->max_health > 0.0f ? std::clamp(b->health / b->max_health, 0.0f, 1.0f) * MAX_HEALTH : 0.0f;
+  health = b->max_health() > 0.0f ? std::clamp(b->health() / b->max_health(), 0.0f, 1.0f) * MAX_HEALTH : 0.0f;
   // 7. The battle may have parked the controller.
   set_collision_layer(0);
   set_collision_mask(0);

@@ -121,9 +121,9 @@ void Player::_fire(const WeaponRecord& w) {
   report.origin = origin;
   bool any_hit = false, any_kill = false;
   for (int k = 0; k < w.pellets; ++k) {
-    const float a = _rng.randfn(0.0f, 1.0f);
-    const float b = _rng.randfn(0.0f, 1.0f);
-    const glm::vec3 dir = glm::normalize(-aim.z() + aim.x() * (a * spread) + aim.y() * (b * spread));
+    const float nx = _rng.randfn(0.0f, 1.0f);
+    const float ny = _rng.randfn(0.0f, 1.0f);
+    const glm::vec3 dir = glm::normalize(-aim.z() + aim.x() * (nx * spread) + aim.y() * (ny * spread));
     Pellet pellet;
     pellet.end = origin + dir * Ballistics::TRACE_RANGE;
     if (world && w.cal) {

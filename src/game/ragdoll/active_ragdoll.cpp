@@ -20,6 +20,17 @@ ActiveRagdoll::ActiveRagdoll() {
   set_ticking(true);
 }
 
+void ActiveRagdoll::set_max_health(float hp) {
+  if (!std::isfinite(hp) || hp < 0.0f) return;
+  _max_health = hp;
+  set_health(hp);
+}
+
+void ActiveRagdoll::hold_full_detail(bool on) {
+  _lod_enabled = !on;
+  if (on) _physics_lod = 0;
+}
+
 void ActiveRagdoll::on_enter_tree() {
   RagdollArming::on_enter_tree();
   if (!_constructed) _construct();
@@ -29,10 +40,10 @@ void ActiveRagdoll::_construct() {
   _constructed = true;
   Game& game = Game::get();
   game.randomize_rng(_rng);
-  health = max_health;
+  _start_life(_max_health);
   set_facing(rotation().y);
   specimen_id = game.new_specimen_id();
-  if (random_personality) set_personality(Personality(_rng.randi_range(0, 2)));
+  if (_random_personality) set_personality(Personality(_rng.randi_range(0, 2)));
   // Start phases, so that bodies spawned together do not think and choose in step.
   _think_t = _rng.randf_range(0.0f, 0.25f);
   _neighbors_t = _rng.randf_range(0.0f, NEIGHBOR_REFRESH);
@@ -44,10 +55,7 @@ void ActiveRagdoll::_construct() {
     _feet[side] = FootStep{};
     _feet[side].target = _feet[side].from = _feet[side].to = at;
   }
-  for (int i = 0; i < PART_COUNT; ++i) {
-    limb_cap[i] = 1.0f;
-    if (has_tissue(i)) integrity[i] = 1.0f;
-  }
+  for (int i = 0; i < PART_COUNT; ++i) limb_cap[i] = 1.0f;
   _build_anatomy();
   game.xray_changed.connect(this, [this](bool on) { _on_xray(on); });
   _on_xray(game.xray);
@@ -71,7 +79,7 @@ void ActiveRagdoll::tick(double dt) {
 
   _lod_accum_delta += delta;
   ++_lod_tick;
-  const bool skip_heavy = physics_lod > 0 && _lod_tick % (physics_lod + 1) != 0;
+  const bool skip_heavy = _physics_lod > 0 && _lod_tick % (_physics_lod + 1) != 0;
 
   state_time += delta;
   _noise_t += delta;
@@ -113,7 +121,7 @@ void ActiveRagdoll::tick(double dt) {
 void ActiveRagdoll::_settled_corpse_tick(float delta) {
   if (bleeds_out()) {
     if (!_wounds.empty()) {
-      std::erase_if(_wounds, [](const std::shared_ptr<WoundRecord>& w) { return w->rate <= 0.3f; });
+      _drop_spent_wounds();
       _physiology(delta);
       _bleed(delta);
     } else {
@@ -124,12 +132,12 @@ void ActiveRagdoll::_settled_corpse_tick(float delta) {
 
 void ActiveRagdoll::_lod_step(float delta) {
   _lod_check_t -= delta;
-  if (physics_lod > 0 && _lod_wake()) {
-    physics_lod = 0;
+  if (_physics_lod > 0 && _lod_wake()) {
+    _physics_lod = 0;
     _lod_check_t = LOD_CHECK;
   } else if (_lod_check_t <= 0.0f) {
     _lod_check_t = LOD_CHECK;
-    physics_lod = _lod_pick();
+    _physics_lod = _lod_pick();
     _lod_state = state;
   }
 }
@@ -294,12 +302,12 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
   }
 
   // Pinned down by fire, a frightened body stays low.
-  const bool pinned = fear > 0.55f + 0.3f * adrenaline && _shot_heard_t < 4.0f &&
+  const bool pinned = fear > 0.55f + 0.3f * adrenaline() && _shot_heard_t < 4.0f &&
                       personality() != Personality::AGGRESSIVE && !gun;
   bool waited = false;
   if (conscious) {
     const float r = _rng.randf_range(GETUP_WAIT[0], GETUP_WAIT[1]);  // drawn anew every tick
-    waited = state_time > r * (1.0f - 0.4f * adrenaline) && !pinned;
+    waited = state_time > r * (1.0f - 0.4f * adrenaline()) && !pinned;
   }
   StateCheck c = _state_check(m);
   c.rise = _wants_up(waited) && _able_to_rise();
@@ -322,7 +330,7 @@ void ActiveRagdoll::_dead(float delta) {
     _pool_done = true;
     _make_pool();
   }
-  if (state_time > 12.0f && !_wounds.empty() && !bleeds_out()) _wounds.clear();
+  if (state_time > 12.0f && !_wounds.empty() && !bleeds_out()) _stop_bleeding();
   auto still = [&](int p) { return glm::length(_ps[p].vel) < 0.15f && glm::length(_ps[p].ang_vel) < 0.3f; };
   if (!_dead_settled && state_time > 2.0f && strength <= 0.001f &&
       (state_time > 5.0f || (still(CHEST) && still(PELVIS))))
@@ -350,7 +358,7 @@ void ActiveRagdoll::_dead_settle() {
     _make_pool();
   }
   _base_pose = &POSE_NEUTRAL;
-  if (!bleeds_out()) _wounds.clear();
+  if (!bleeds_out()) _stop_bleeding();
   for (RigidBody* p : parts)
     if (p) p->set_can_sleep(true);
   for (Joint6DOF* j : joints)

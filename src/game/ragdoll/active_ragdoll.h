@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +31,8 @@ class ActiveRagdoll : public RagdollArming {
   static constexpr int BATTLE_AMMO = 10;
   /// The starting health every part's hit points are reckoned against.
   static constexpr float DEFAULT_MAX_HEALTH = 280.0f;
+  /// What log lines call an objective that was given no name.
+  static constexpr const char* OBJECTIVE_NAME = "the point";
   /// A hanging part reads no better than this.
   static constexpr float HANGING_CONDITION = 0.15f;
   /// A bone at or below this health takes its part's condition down to it.
@@ -118,22 +122,49 @@ class ActiveRagdoll : public RagdollArming {
     glm::vec3 threat = UNSET;  ///< where the danger is when not at `at`; INF for none
     bool ally = false;
   };
-  /// The latest heard shots, oldest first (at most MAX_HEARD).
   static constexpr size_t MAX_HEARD = 64;
-  std::vector<HeardShot> heard_shots;
   /// The mind does not answer a heard shot yet: the calls are kept.
   void heard_shot(const glm::vec3& at, float loud = 1.0f, const glm::vec3& threat = UNSET,
                   bool ally = false) override {
-    if (heard_shots.size() >= MAX_HEARD) heard_shots.erase(heard_shots.begin());
-    heard_shots.push_back({at, loud, threat, ally});
+    if (_heard_shots.size() >= MAX_HEARD) _heard_shots.erase(_heard_shots.begin());
+    _heard_shots.push_back({at, loud, threat, ally});
   }
-  /// Where the shots came from that passed close to the head, oldest first (at most
-  /// MAX_HEARD). The mind does not answer them yet: the calls are kept.
-  std::vector<glm::vec3> near_misses;
+  /// The latest heard shots, oldest first (at most MAX_HEARD).
+  const std::vector<HeardShot>& heard_shots() const { return _heard_shots; }
+  /// The mind does not answer a near miss yet: the calls are kept.
   void near_miss(const glm::vec3& from) {
-    if (near_misses.size() >= MAX_HEARD) near_misses.erase(near_misses.begin());
-    near_misses.push_back(from);
+    if (_near_misses.size() >= MAX_HEARD) _near_misses.erase(_near_misses.begin());
+    _near_misses.push_back(from);
   }
+  /// Where the shots came from that passed close to the head, oldest first (at most MAX_HEARD).
+  const std::vector<glm::vec3>& near_misses() const { return _near_misses; }
+
+  /// The health the body starts with; every part's hit points are reckoned against it.
+  float max_health() const { return _max_health; }
+  /// A body of `hp` hit points, filled up to them now (a tuned body, before or after it enters
+  /// the scene). A value that is not a finite number, or is negative, changes nothing.
+  void set_max_health(float hp);
+  /// Whether the personality is drawn when the body enters the scene.
+  bool random_personality() const { return _random_personality; }
+  /// A corpse that has come to rest.
+  bool dead_settled() const { return _dead_settled; }
+  /// The point a team fighter captures or makes for (unset: none), and its name in log lines.
+  const std::optional<glm::vec3>& objective() const { return _objective; }
+  const std::string& objective_name() const { return _objective_name; }
+  /// Gives the fighter a point to make for (unset: none) under the name its log lines use.
+  void set_objective(const std::optional<glm::vec3>& at, const std::string& name = OBJECTIVE_NAME) {
+    _objective = at;
+    _objective_name = name;
+  }
+  /// Draw the personality when the body enters the scene (on), or keep the one set (off).
+  void set_random_personality(bool on) { _random_personality = on; }
+  /// Whether the physics level of detail may reduce this body.
+  bool lod_enabled() const { return _lod_enabled; }
+  /// 0 full, 1 heavy steps every second tick, 2 every third.
+  int physics_lod() const { return _physics_lod; }
+  /// A body in a player's hands runs at full detail, every tick (on); off hands it back to the
+  /// level of detail.
+  void hold_full_detail(bool on);
 
   /// The readout of the body that the HUD's telemetry panel and the tools show: "id",
   /// "personality", "state", "blood", "oxygen", "shock", "adrenaline" (percent), "bleed" (ml/s),
@@ -146,38 +177,14 @@ class ActiveRagdoll : public RagdollArming {
   /// whether it hangs, its organs and its bleeding; `PartConditionMap::GONE` for a part that came
   /// off. A LAN puppet reports the copy it receives instead.
   virtual PartConditionMap part_conditions() const;
-  /// The readout's tissue lines: parts severed or blown apart (in that order, while their parent
-  /// is on the body), limbs hanging by tissue, badly torn joints.
-  void _tissue_lines(nlohmann::json& wounds) const;
   /// The word the readout uses for a body state ("STANDING", "DOWN", "DEAD" ...).
   static const char* state_word(State s);
-
-  bool _able_to_rise() const;
-  /// Where the viewer is: the current camera, else the walk target, else the first player, else zero.
-  glm::vec3 _viewer_pos() const;
-  int _lod_pick();
-  bool _lod_wake();
-
-  float max_health = DEFAULT_MAX_HEALTH;
-  /// Draw the personality at construction.
-  bool random_personality = true;
-  bool _pool_done = false;     ///< the death pool has been made
-  bool _dead_settled = false;  ///< the corpse is settled
-  bool _crawl_want = true;
-  float _crawl_check_t = 0.0f;
-  int physics_lod = 0;
-  /// False for a body in a player's hands.
-  bool lod_enabled = true;
-  int _lod_tick = 0;
-  float _lod_check_t = 0.0f;
-  /// s not yet given to the heavy steps.
-  float _lod_accum_delta = 0.0f;
-  State _lod_state = State::STAND;
-  float _think_t = 0.0f;  ///< s to the next think
 
  protected:
   void on_enter_tree() override;
   void tick(double dt) override;
+  /// Conscious, legs usable, health, stun and shock low enough to get up.
+  bool _able_to_rise() const;
 
   // The mind.
   /// Advances the mind's timers and, when its think timer runs out, decides what to do.
@@ -195,6 +202,13 @@ class ActiveRagdoll : public RagdollArming {
   };
 
   void _construct();
+  /// The readout's tissue lines: parts severed or blown apart (in that order, while their parent
+  /// is on the body), limbs hanging by tissue, badly torn joints.
+  void _tissue_lines(nlohmann::json& wounds) const;
+  /// Where the viewer is: the current camera, else the walk target, else the first player, else zero.
+  glm::vec3 _viewer_pos() const;
+  int _lod_pick();
+  bool _lod_wake();
   void _settled_corpse_tick(float delta);
   void _lod_step(float delta);
   Measures _measure() const;
@@ -208,4 +222,25 @@ class ActiveRagdoll : public RagdollArming {
   LodCheck _lod_check();
 
   bool _constructed = false;
+  std::vector<HeardShot> _heard_shots;
+  std::vector<glm::vec3> _near_misses;
+  float _max_health = DEFAULT_MAX_HEALTH;
+  bool _random_personality = true;
+  std::optional<glm::vec3> _objective;
+  std::string _objective_name = OBJECTIVE_NAME;
+  bool _pool_done = false;     ///< the death pool has been made
+  bool _dead_settled = false;  ///< the corpse is settled
+  bool _crawl_want = true;
+  float _crawl_check_t = 0.0f;
+  int _physics_lod = 0;
+  /// False for a body in a player's hands.
+  bool _lod_enabled = true;
+  int _lod_tick = 0;
+  float _lod_check_t = 0.0f;
+  /// s not yet given to the heavy steps.
+  float _lod_accum_delta = 0.0f;
+  State _lod_state = State::STAND;
+  float _think_t = 0.0f;  ///< s to the next think
+
+  friend class RagdollInspector;
 };

@@ -6,7 +6,7 @@
 PartConditionMap ActiveRagdoll::part_conditions() const {
   PartConditionMap out;
   // A body started with more health has proportionally tougher parts.
-  const float hp_k = max_health / DEFAULT_MAX_HEALTH;
+  const float hp_k = _max_health / DEFAULT_MAX_HEALTH;
   for (int p = 0; p < PART_COUNT; ++p) {
     if (!_attached(p)) {
       out[p] = PartConditionMap::GONE;
@@ -14,13 +14,14 @@ PartConditionMap ActiveRagdoll::part_conditions() const {
     }
     const float hp = tissue_row(p).part_hp * hp_k;
     // Damage past the part's hit points reads as ruined, never as a part that is gone.
-    float k = hp > 0.0f ? std::max(0.0f, 1.0f - part_dmg[size_t(p)] / hp)
-                        : (part_dmg[size_t(p)] > 0.0f ? 0.0f : 1.0f);
-    if (integrity[size_t(p)] >= 0.0f) k = std::min(k, integrity[size_t(p)]);
+    const float dmg = part_damage()[size_t(p)];
+    const float tissue = tissue_integrity()[size_t(p)];
+    float k = hp > 0.0f ? std::max(0.0f, 1.0f - dmg / hp) : (dmg > 0.0f ? 0.0f : 1.0f);
+    if (tissue >= 0.0f) k = std::min(k, tissue);
     if (_hanging[size_t(p)]) k = std::min(k, HANGING_CONDITION);
     out[p] = k;
   }
-  if (anatomy) {
+  if (const Anatomy* anatomy = organs()) {
     for (const Anatomy::Organ& o : anatomy->organs) {
       if (o.part < 0 || o.part >= PART_COUNT || out[o.part] < 0.0f) continue;
       const float h = std::clamp(o.hp, 0.0f, 1.0f);

@@ -72,7 +72,7 @@ glm::vec3 ActiveRagdoll::_viewer_pos() const {
 
 ActiveRagdoll::LodCheck ActiveRagdoll::_lod_flags() const {
   LodCheck c;
-  c.lod_enabled = lod_enabled;
+  c.lod_enabled = _lod_enabled;
   c.state = state;
   c.lod_state = _lod_state;
   c.conscious = conscious;
@@ -83,7 +83,7 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_flags() const {
   c.drag_w = _drag_w;
   c.clutch = clutch().active();
   c.mode = mode;
-  c.physics_lod = physics_lod;
+  c.physics_lod = _physics_lod;
   return c;
 }
 

@@ -28,17 +28,17 @@ void ActiveRagdoll::_tissue_lines(nlohmann::json& wounds) const {
   const auto& parent = build_data().parent;
   // Parts that came off, while what they hung on is still on the body (a hand on a severed
   // forearm is not listed again).
-  for (const int part : _cut_order) {
+  for (const int part : cut_order()) {
     const int up = parent[size_t(part)];
     if (up < 0 || !_attached(up)) continue;
     wounds.push_back(std::string(PART_LABELS[size_t(part)]) +
-                     (_blown[part] ? " - BLOWN APART" : " - SEVERED"));
+                     (blown_apart(part) ? " - BLOWN APART" : " - SEVERED"));
   }
   for (int part = 0; part < PART_COUNT; ++part)
     if (_hanging[part] && _attached(part))
       wounds.push_back(std::string(PART_LABELS[size_t(part)]) + " - HANGING BY TISSUE");
   for (int part = 0; part < PART_COUNT; ++part)
-    if (_joint_torn[part] && _attached(part) && !_hanging[part])
+    if (joint_torn(part) && _attached(part) && !_hanging[part])
       wounds.push_back(std::string(JOINT_LABELS[size_t(part)]) + " - BADLY TORN");
 }
 
@@ -61,16 +61,16 @@ nlohmann::json ActiveRagdoll::telemetry() const {
       {"id", specimen_id},
       {"personality", personality_name()},
       {"state", state_word(state)},
-      {"blood", 100.0 * blood / BLOOD_MAX},
-      {"oxygen", oxygen},
+      {"blood", 100.0 * blood() / BLOOD_MAX},
+      {"oxygen", oxygen()},
       {"shock", 100.0 * shock},
       {"effort", 100.0 * strength},
-      {"adrenaline", 100.0 * adrenaline},
+      {"adrenaline", 100.0 * adrenaline()},
       {"bleed", bleed},
       {"legs", {leg(Side::L), leg(Side::R)}},
       {"wounds", wounds},
-      {"last_hit", last_hit},
+      {"last_hit", last_hit_labels()},
       {"paralyzed", paralyzed},
-      {"cause", name_of(death_cause)},
+      {"cause", name_of(cause_of_death())},
   };
 }

@@ -162,7 +162,7 @@ BodyChart::PartLook BodyChart::look(int part) const {
   if (dead) col *= 1.0f - DEAD_DARKEN;
   const float fl = flash(part);
   out.fill = with_alpha(glm::mix(glm::vec3(FILL), col, FILL_TINT * (1.0f - k)), FILL.w);
-  const float pulse = b && !dead && k < GLOW_PULSE_BELOW ? b->pulse : 0.0f;
+  const float pulse = b && !dead && k < GLOW_PULSE_BELOW ? b->pulse() : 0.0f;
   out.glow = with_alpha(glm::mix(col, glm::vec3(1.0f), GLOW_WHITE * fl),
                         GLOW_ALPHA + GLOW_PULSE * pulse + GLOW_FLASH * fl);
   out.glow_width = GLOW_WIDTH + GLOW_FLASH_WIDTH * fl;

@@ -170,6 +170,8 @@ class Main : public SpatialNode, public ModeHost {
   void end_lan_mode() override { lan_mode = LanMode::SOLO; }
   bool in_lan_match() const override { return lan != nullptr; }
   bool slow_motion() const override { return slowmo; }
+  bool npcs_walking() const override { return npcs_walk; }
+  bool npcs_hunting() const override { return npcs_hunt; }
 
  protected:
   void on_enter_tree() override;

@@ -49,7 +49,7 @@ void shuffle(std::vector<T>& v) {
 
 void apply_personality(ActiveRagdoll* r, const nlohmann::json& kit) {
   const auto it = kit.find("random_personality");
-  r->random_personality = it != kit.end() && it->is_boolean() && it->get<bool>();
+  r->set_random_personality(it != kit.end() && it->is_boolean() && it->get<bool>());
   const auto p = kit.find("personality");
   if (p == kit.end()) return;
   if (p->is_number_integer()) {

@@ -137,7 +137,7 @@ void Menu::_next_zemro() {
   const float yaw = std::atan2(-dir.x, -dir.z);
   ActiveRagdoll* z = main->spawn_npc(_lane_start, yaw, !_night, nlohmann::json(), _night);
   z->walk_target = {};
-  z->random_personality = false;
+  z->set_random_personality(false);
   z->set_personality(RagdollBody::Personality::CURIOUS);
   z->ai_enabled = false;
   z->_idle_t = 999.0f;  // never starts an idle action
@@ -151,7 +151,7 @@ void Menu::_next_zemro() {
 }
 
 void Menu::_shoot_thighs(ActiveRagdoll* z) {
-  z->health = CRAWLER_HEALTH;
+  z->set_health(CRAWLER_HEALTH);
   // The rounds come from the camera's side: in on the crawler's left, out on its right.
   const glm::vec3 right = _lane[0];
   for (const char* name : SHOT_PARTS) {
@@ -205,7 +205,7 @@ void Menu::tick(double dt) {
   z->_threat_memory_t = 0.0f;
   z->_last_threat_pos = glm::vec3(0.0f);
   z->_crawl_dest = _lane_end;
-  z->blood = std::max(z->blood, BLOOD_FLOOR * RagdollPhysiology::BLOOD_MAX);
+  z->top_up_blood(BLOOD_FLOOR * RagdollPhysiology::BLOOD_MAX);
 
   if (!_shown) {
     if (z->_crawling && z->_crawl_t > REVEAL_CRAWL) {

@@ -123,7 +123,7 @@ bool Melee::_strike(const RayHit& hit, const glm::vec3& dir, const glm::vec3& pl
       _bounce_off(hit.position, hit.normal, dir, false);
       return true;
     }
-    for (const Handle<RigidBody>& spawned : owner->blade_spawned)
+    for (const Handle<RigidBody>& spawned : owner->blade_pieces())
       if (RigidBody* s = spawned.get()) _struck.emplace_back(s);
     _report(MeleeWielder::SwingEvent::STRIKE, what, name, part, z);
     bloody(z);

@@ -12,7 +12,7 @@ struct TimerOptions {
 /// A one-shot timer owned by the scene; raises `timeout` once and is then freed.
 class SceneTimer : public Object {
  public:
-  SceneTimer(double seconds, TimerOptions options) : time_left(seconds), options(options) {}
+  SceneTimer(double seconds, TimerOptions opts) : time_left(seconds), options(opts) {}
 
   double time_left;
   TimerOptions options;

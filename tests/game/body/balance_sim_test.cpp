@@ -18,6 +18,7 @@
 #include "game/core/game.h"
 #include "game/health/blood.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/character_body.h"
@@ -887,7 +888,7 @@ TEST(BalanceSim, BothSolesLiftAlikeAtAWalk) {
   Figures gap{"walk 0.9 m/s: right-left lift difference (m)"};
   auto sole = [](const ActiveRagdoll* b, Side side) {
     const int foot = RagdollBody::FOOT_OF[side];
-    return b->_block_world(foot).origin.y - b->_block_half[foot].y;
+    return RagdollInspector::block_world(*b, foot).origin.y - b->_block_half[foot].y;
   };
   each_seed(
       [&](SeedRun& run) {

@@ -11,6 +11,7 @@
 #include "game/core/game.h"
 #include "game/health/anatomy.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"
@@ -18,28 +19,18 @@
 #include "platform/physics/static_body.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world3d.h"
-#include "support/floor_slab.h"
+#include "support/sim_floor.h"
 
 namespace {
 
 using R = RagdollBody;
 
-struct Floor {
-  Scene scene;
-  Floor() {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    add_floor_slab(*scene.root(), {40, 40});
-  }
-  ActiveRagdoll* spawn(float max_health = ActiveRagdoll::DEFAULT_MAX_HEALTH) {
-    auto body = std::make_unique<ActiveRagdoll>();
-    body->max_health = max_health;
-    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
-    for (int i = 0; i < 30; ++i) scene.step();
-    b->health = max_health;
-    return b;
-  }
-};
+// A standing body of that maximum health, settled for a quarter second at full health.
+ActiveRagdoll* spawn(Floor& f, float max_health = ActiveRagdoll::DEFAULT_MAX_HEALTH) {
+  ActiveRagdoll* b = f.spawn([max_health](ActiveRagdoll& a) { RagdollInspector::max_health(a) = max_health; });
+  b->set_health(max_health);
+  return b;
+}
 
 // A round from the front (the body faces -Z) through the centre of a part.
 void shoot_front(ActiveRagdoll* b, int part) {
@@ -68,38 +59,42 @@ TEST(PartConditionsSim, EachCauseSetsTheConditionOfItsPartOnly) {
        [](ActiveRagdoll* b) { shoot_front(b, R::R_FOREARM); }, R::R_FOREARM, 0.664f, 0.002f},
       {"a hanging forearm", 280, [](ActiveRagdoll* b) { b->_hang(R::L_FOREARM); }, R::L_FOREARM, 0.15f,
        1e-6f},
-      {"a fractured femur", 280, [](ActiveRagdoll* b) { b->anatomy->get_organ("r_femur")->hp = 0.2f; },
-       R::R_THIGH, 0.3f, 1e-6f},
-      {"a bruised femur", 280, [](ActiveRagdoll* b) { b->anatomy->get_organ("l_femur")->hp = 0.6f; },
-       R::L_THIGH, 0.8f, 1e-6f},
-      {"a torn lung", 280, [](ActiveRagdoll* b) { b->anatomy->get_organ("lung_l")->hp = 0.2f; }, R::CHEST,
+      {"a fractured femur", 280,
+       [](ActiveRagdoll* b) { RagdollInspector::anatomy(*b)->get_organ("r_femur")->hp = 0.2f; }, R::R_THIGH,
+       0.3f, 1e-6f},
+      {"a bruised femur", 280,
+       [](ActiveRagdoll* b) { RagdollInspector::anatomy(*b)->get_organ("l_femur")->hp = 0.6f; }, R::L_THIGH,
+       0.8f, 1e-6f},
+      {"a torn lung", 280,
+       [](ActiveRagdoll* b) { RagdollInspector::anatomy(*b)->get_organ("lung_l")->hp = 0.2f; }, R::CHEST,
        0.32f, 1e-6f},
       {"60 ml/s on the chest", 280,
        [](ActiveRagdoll* b) {
-         b->_add_wound(R::CHEST, b->parts[R::CHEST], {0, 0, -0.1f}, {0, 0, -1}, 60.0f, false);
+         RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], {0, 0, -0.1f}, {0, 0, -1}, 60.0f,
+                                      false);
        },
        R::CHEST, 0.15f, 1e-6f},
       {"a severed hand", 280,
        [](ActiveRagdoll* b) { b->_sever(R::R_HAND, RagdollPhysiology::DeathCause::NONE, true); }, R::R_HAND,
        -1.0f, 0.0f},
-      {"half the chest's hit points taken", 280, [](ActiveRagdoll* b) { b->part_dmg[R::CHEST] = 55.0f; },
-       R::CHEST, 0.5f, 1e-6f},
-      {"the same damage on a body of 560", 560, [](ActiveRagdoll* b) { b->part_dmg[R::CHEST] = 55.0f; },
-       R::CHEST, 0.75f, 1e-6f},
+      {"half the chest's hit points taken", 280,
+       [](ActiveRagdoll* b) { RagdollInspector::part_dmg(*b)[R::CHEST] = 55.0f; }, R::CHEST, 0.5f, 1e-6f},
+      {"the same damage on a body of 560", 560,
+       [](ActiveRagdoll* b) { RagdollInspector::part_dmg(*b)[R::CHEST] = 55.0f; }, R::CHEST, 0.75f, 1e-6f},
       {"damage past the hit points is ruin, not loss", 280,
-       [](ActiveRagdoll* b) { b->part_dmg[R::L_FOOT] = 500.0f; }, R::L_FOOT, 0.0f, 0.0f},
+       [](ActiveRagdoll* b) { RagdollInspector::part_dmg(*b)[R::L_FOOT] = 500.0f; }, R::L_FOOT, 0.0f, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Floor f;
-    ActiveRagdoll* b = f.spawn(c.max_health);
+    ActiveRagdoll* b = spawn(f, c.max_health);
     const PartConditionMap before = b->part_conditions();
     for (int p = 0; p < R::PART_COUNT; ++p) EXPECT_EQ(before[p], 1.0f) << R::PART_NAMES[size_t(p)];
     c.hurt(b);
     const PartConditionMap now = b->part_conditions();
     EXPECT_NEAR(now[c.part], c.k, c.tol);
     if (c.part == R::R_FOREARM) {
-      EXPECT_NEAR(now[c.part], b->integrity[R::R_FOREARM], 1e-6f) << "the tear is the lowest cause";
+      EXPECT_NEAR(now[c.part], b->tissue_integrity()[R::R_FOREARM], 1e-6f) << "the tear is the lowest cause";
     }
     // A severed part takes what hangs below it along; everything else stays whole or
     // reads in range.

@@ -191,7 +191,9 @@ TEST_F(FilmRender, APourSpreadsAndKeepsItsBlood) {
   EXPECT_NEAR(total_ml(first), 100.0f, 1.0f);
   for (int i = 0; i < 120; ++i) scene_->step();
   const std::vector<float> later = depths();
-  EXPECT_NEAR(total_ml(later), 100.0f, 5.0f);
+  // The film keeps its blood: half a millilitre in a second is far less than a leak of 1 % a
+  // second would lose.
+  EXPECT_NEAR(total_ml(later), 100.0f, 0.5f);
   for (float d : later) ASSERT_TRUE(std::isfinite(d));
   // Spread beyond the 3 x 3 block it was poured on, thinner at the centre.
   EXPECT_GT(later[size_t(index({0.125f, 0, 0.025f}))], 0.0f);

@@ -228,10 +228,11 @@ TEST_F(BloodTest, ARemovedDropsSlotIsTakenByTheLastDropWhichMovesInTheSameTick) 
   for (int i = 3; i < 6; ++i) before.push_back(blood.drop_position(i).y);
   scene.step();
   ASSERT_EQ(blood.drop_count(), 3);
-  const float dt = float(Scene::TICK);
-  const float vy = -PhysicsWorld::GRAVITY * dt * (1.0f - 0.6f * dt);
+  // Dropped from rest, each falls at g x one tick; the air slows a drop by far less than 1 % of
+  // that in 1/120 s.
+  const float free_fall = -9.81f * float(Scene::TICK);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_NEAR(blood.drop_velocity(i).y, vy, 1e-5f) << i;
+    EXPECT_NEAR(blood.drop_velocity(i).y, free_fall, 0.01f * std::abs(free_fall)) << i;
     EXPECT_LT(blood.drop_position(i).y, 10.0f + 0.03f) << i;
   }
   InstancedMesh* mesh = blood.drop_mesh();
@@ -245,18 +246,19 @@ TEST_F(BloodTest, DropsNearTheEyeVanishAndFadeIn) {
   auto* cam = scene.root()->make_child<Camera3D>();
   cam->set_position(glm::vec3(0.0f, 10.0f, 0.0f));
   cam->make_current();
+  // 0.1 m above the eye (within the 0.15 m that hides a drop), 0.25 m (halfway through the 0.2 m
+  // over which it grows back) and 2 m (full size). A drop starts up to 0.02 m off its origin,
+  // which moves the halfway one by up to a tenth of its size.
   blood.spray(glm::vec3(0.0f, 10.1f, 0.0f), UP, 1, 0.0f, 0.0f, 0.02f, true, 0.0f);
+  blood.spray(glm::vec3(0.0f, 10.25f, 0.0f), UP, 1, 0.0f, 0.0f, 0.02f, true, 0.0f);
   blood.spray(glm::vec3(0.0f, 12.0f, 0.0f), UP, 1, 0.0f, 0.0f, 0.02f, true, 0.0f);
-  const float far_size = blood.drop_size(1);
   scene.step();
   InstancedMesh* mesh = blood.drop_mesh();
-  const float d0 = glm::distance(blood.drop_position(0), cam->global_position());
-  const float near_scale = glm::length(mesh->instance_transform(0).basis.x());
-  if (d0 < 0.15f)
-    EXPECT_NEAR(near_scale, 0.0f, 1e-6f);
-  else
-    EXPECT_LT(near_scale, blood.drop_size(0));
-  EXPECT_NEAR(glm::length(mesh->instance_transform(1).basis.x()), far_size, far_size * 0.01f);
+  // The width drawn against the drop's own size.
+  auto shown = [&](int i) { return glm::length(mesh->instance_transform(i).basis.x()) / blood.drop_size(i); };
+  EXPECT_NEAR(shown(0), 0.0f, 1e-6f);
+  EXPECT_NEAR(shown(1), 0.5f, 0.11f);
+  EXPECT_NEAR(shown(2), 1.0f, 0.01f);
 }
 
 TEST_F(BloodTest, SmallSplatsInOneCellMergeIntoOneGrowingDecal) {

@@ -18,13 +18,14 @@
 #include "game/health/blood.h"
 #include "game/health/blood_film.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
 #include "platform/render/projected_decal.h"
 #include "platform/scene/scene.h"
-#include "support/floor_slab.h"
+#include "support/sim_floor.h"
 
 namespace {
 
@@ -79,40 +80,32 @@ class FakeFilm : public BloodFilm {
 };
 
 // A flat floor with the blood service announcing to a list.
-struct Floor {
-  Scene scene;
+// The shared floor with a fresh blood service (seeded) and the effects a LAN host would send.
+struct BloodFloor : Floor {
   Blood& blood = Blood::get();
   std::vector<std::pair<std::string, json>> sent;
 
-  explicit Floor(int level) {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    GameSettings::set_blood(level);
+  explicit BloodFloor(int level) : Floor(level) {
     blood.clear(false);
     blood.reseed(7);
     blood.node();
-    add_floor_slab(*scene.root(), {40, 40});
     Game::get().net_hook = [this](const std::string& kind, const json& args) {
       sent.emplace_back(kind, args);
     };
   }
-  ~Floor() {
+  ~BloodFloor() override {
     Game::get().net_hook = nullptr;
     blood.clear(false);
-    GameSettings::set_blood(1);
   }
   FakeFilm* film() { return scene.root()->make_child<FakeFilm>(); }
-  ActiveRagdoll* spawn(const glm::vec3& at = {0, 0, 0}) {
-    auto body = std::make_unique<ActiveRagdoll>();
-    body->set_position(at);
-    return scene.root()->add_child(std::move(body));
-  }
+  // A body at `at`, not yet stepped.
+  ActiveRagdoll* spawn(const glm::vec3& at = {0, 0, 0}) { return Floor::spawn({}, 0.0, at); }
   // A body felled and kept down, unconscious on too little oxygen (it neither crawls nor rises).
   ActiveRagdoll* lying() {
     ActiveRagdoll* b = spawn();
     scene.step_many(30);
-    b->lung_func = 0.25f;
-    b->oxygen = 25.0f;
+    RagdollInspector::vitals(*b).lung_func = 0.25f;
+    RagdollInspector::vitals(*b).oxygen = 25.0f;
     b->_fall();
     scene.step_many(360);
     return b;
@@ -137,7 +130,7 @@ std::shared_ptr<WoundRecord> low_wound(ActiveRagdoll* b, float rate, bool arteri
   RigidBody* chest = b->parts[R::CHEST];
   const glm::vec3 floor_side = chest->global_transform().basis.xform_inv(glm::vec3(0, -1, 0));
   const glm::vec3 local = floor_side * 0.1f;
-  return b->_add_wound(R::CHEST, chest, local, floor_side, rate, arterial);
+  return RagdollInspector::open_wound(*b, R::CHEST, chest, local, floor_side, rate, arterial);
 }
 
 void shift(ActiveRagdoll* b, const glm::vec3& by) {
@@ -151,12 +144,13 @@ void shift(ActiveRagdoll* b, const glm::vec3& by) {
 TEST(RagdollBloodOutputSim, BelowHighALyingBodyLaysOneSplatPerStillPlace) {
   for (int level : {LOW, MEDIUM}) {
     for (bool with_film : {false, true}) {
-      Floor f(level);
+      BloodFloor f(level);
       FakeFilm* film = with_film ? f.film() : nullptr;
       ActiveRagdoll* b = f.lying();
       ASSERT_EQ(b->state, S::DOWN);
       ASSERT_TRUE(low_wound(b, 12.0f));
-      ASSERT_TRUE(b->_add_wound(R::CHEST, b->parts[R::CHEST], {0.05f, 0, 0}, {1, 0, 0}, 12.0f, false));
+      ASSERT_TRUE(RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], {0.05f, 0, 0}, {1, 0, 0},
+                                               12.0f, false));
       f.sent.clear();
       f.scene.step_many(int(1.9f * 120));
       EXPECT_EQ(f.of("splat").size(), 0u) << "level " << level << ": no splat before 2 s still";
@@ -186,7 +180,7 @@ TEST(RagdollBloodOutputSim, AtHighBloodGoesIntoTheFilmElsePuddlesGrowToTheirLarg
   };
   for (const Case& c : {Case{"no film", false, false}, Case{"film refuses", true, false},
                         Case{"film takes it", true, true}}) {
-    Floor f(HIGH);
+    BloodFloor f(HIGH);
     FakeFilm* film = c.film ? f.film() : nullptr;
     if (film) film->accept_pours = c.accepts;
     ActiveRagdoll* b = f.lying();
@@ -220,11 +214,13 @@ TEST(RagdollBloodOutputSim, AtHighBloodGoesIntoTheFilmElsePuddlesGrowToTheirLarg
 }
 
 TEST(RagdollBloodOutputSim, AStandingThighWoundRunsDownTheSkinUnlessTheSkinFacesDown) {
-  Floor f(MEDIUM);
+  BloodFloor f(MEDIUM);
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(30);
-  auto side = b->_add_wound(R::R_THIGH, b->parts[R::R_THIGH], {0.07f, 0.1f, 0}, {1, 0, 0}, 10.0f, false);
-  auto under = b->_add_wound(R::L_THIGH, b->parts[R::L_THIGH], {0, -0.2f, 0}, {0, -1, 0}, 10.0f, false);
+  auto side = RagdollInspector::open_wound(*b, R::R_THIGH, b->parts[R::R_THIGH], {0.07f, 0.1f, 0}, {1, 0, 0},
+                                           10.0f, false);
+  auto under = RagdollInspector::open_wound(*b, R::L_THIGH, b->parts[R::L_THIGH], {0, -0.2f, 0}, {0, -1, 0},
+                                            10.0f, false);
   ASSERT_TRUE(side && under);
   f.scene.step();
   ASSERT_EQ(f.of("run").size(), 1u);
@@ -241,7 +237,7 @@ TEST(RagdollBloodOutputSim, AStandingThighWoundRunsDownTheSkinUnlessTheSkinFaces
 }
 
 TEST(RagdollBloodOutputSim, A60MlJetSquirtsSevenDropsSlowingToJustOverHalf) {
-  Floor f(MEDIUM);
+  BloodFloor f(MEDIUM);
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(5);
   WoundRecord w;
@@ -250,7 +246,7 @@ TEST(RagdollBloodOutputSim, A60MlJetSquirtsSevenDropsSlowingToJustOverHalf) {
   f.sent.clear();
   int ticks = 0;
   while (w.jet >= 0.0f && ticks < 100) {
-    b->_spurt(w, {0, 1, 0}, {1, 0, 0}, TICK);
+    RagdollInspector::spurt(*b, w, {0, 1, 0}, {1, 0, 0}, TICK);
     ++ticks;
   }
   EXPECT_EQ(ticks, 15) << "one jet lasts 0.12 s";
@@ -269,10 +265,11 @@ TEST(RagdollBloodOutputSim, A60MlJetSquirtsSevenDropsSlowingToJustOverHalf) {
 }
 
 TEST(RagdollBloodOutputSim, AStoppedHeartEndsTheJetsAndTheWoundsDripByFlow) {
-  Floor f(HIGH);
+  BloodFloor f(HIGH);
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(30);
-  auto w = b->_add_wound(R::R_UPPERARM, b->parts[R::R_UPPERARM], {0.05f, 0, 0}, {1, 0, 0}, 60.0f, true);
+  auto w = RagdollInspector::open_wound(*b, R::R_UPPERARM, b->parts[R::R_UPPERARM], {0.05f, 0, 0}, {1, 0, 0},
+                                        60.0f, true);
   ASSERT_TRUE(w);
   auto jets = [&] {
     int n = 0;
@@ -281,7 +278,7 @@ TEST(RagdollBloodOutputSim, AStoppedHeartEndsTheJetsAndTheWoundsDripByFlow) {
   };
   f.scene.step_many(120 * 2);
   EXPECT_GT(jets(), 4) << "a beating heart jets";
-  b->heart_ok = false;
+  RagdollInspector::vitals(*b).heart_ok = false;
   f.scene.step();
   f.sent.clear();
   f.scene.step_many(120 * 2);
@@ -295,7 +292,7 @@ TEST(RagdollBloodOutputSim, AStoppedHeartEndsTheJetsAndTheWoundsDripByFlow) {
 }
 
 TEST(RagdollBloodOutputSim, WoundsWithoutFiniteNumbersAreSkipped) {
-  Floor f(HIGH);
+  BloodFloor f(HIGH);
   ActiveRagdoll* b = f.lying();
   auto w = low_wound(b, 20.0f, true);
   ASSERT_TRUE(w);
@@ -314,7 +311,7 @@ TEST(RagdollBloodOutputSim, WoundsWithoutFiniteNumbersAreSkipped) {
 
 TEST(RagdollBloodOutputSim, PartsAtTheFilmSoakThirtyTimesASecondOnlyAtHigh) {
   for (int level : {MEDIUM, HIGH}) {
-    Floor f(level);
+    BloodFloor f(level);
     FakeFilm* film = f.film();
     ActiveRagdoll* b = f.spawn();
     f.scene.step_many(120);
@@ -344,7 +341,7 @@ TEST(RagdollBloodOutputSim, ALyingBodySlidingThroughTheFilmSmearsItsPartsAlongTh
   for (const Case& c :
        {Case{"lying, too slow", true, 0.14f, 0}, Case{"lying, sliding", true, 0.2f, R::PART_COUNT},
         Case{"standing, sliding", false, 0.2f, 0}}) {
-    Floor f(HIGH);
+    BloodFloor f(HIGH);
     FakeFilm* film = f.film();
     ActiveRagdoll* b = c.lying ? f.lying() : f.spawn();
     if (!c.lying) f.scene.step_many(60);
@@ -352,7 +349,7 @@ TEST(RagdollBloodOutputSim, ALyingBodySlidingThroughTheFilmSmearsItsPartsAlongTh
     f.scene.step();
     film->smears = 0;
     for (RigidBody* p : b->parts) p->set_linear_velocity({c.speed, -0.5f, 0.0f});
-    b->_smear_floor(TICK);
+    RagdollInspector::smear_floor(*b, TICK);
     EXPECT_EQ(film->smears, c.smears) << c.what;
     if (c.smears == 0) continue;
     // The chest box: its longest flat extent along the floor, both ends at its underside plus r.
@@ -369,20 +366,20 @@ TEST(RagdollBloodOutputSim, ALyingBodySlidingThroughTheFilmSmearsItsPartsAlongTh
 }
 
 // Prints of each foot, in order: where, how wet.
-std::map<bool, std::vector<std::pair<glm::vec3, float>>> prints(const Floor& f) {
+std::map<bool, std::vector<std::pair<glm::vec3, float>>> prints(const BloodFloor& f) {
   std::map<bool, std::vector<std::pair<glm::vec3, float>>> out;
   for (const json& p : f.of("foot")) out[p[3].get<bool>()].emplace_back(vec_of(p[0]), p[4].get<float>());
   return out;
 }
 
 TEST(RagdollBloodOutputSim, AWetFootWalkingOutOfAPoolPrintsFainterAndFainter) {
-  Floor f(HIGH);
+  BloodFloor f(HIGH);
   FakeFilm* film = f.film();
   film->sole_dip = 0.5f;
   film->in_pool = [](const glm::vec3& p) { return p.x < 0.3f; };
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(120);
-  EXPECT_NEAR(b->_sole_wet[Side::R], 1.0f, 0.001f) << "soaked standing in the pool";
+  EXPECT_NEAR(RagdollInspector::sole_wet(*b)[Side::R], 1.0f, 0.001f) << "soaked standing in the pool";
   b->set_goal({30.0f, 0.0f, 0.0f}, 1.4f);  // a brisk walk lifts both soles clear of the floor
   f.scene.step_many(120 * 25);
   ASSERT_EQ(b->state, S::STAND);
@@ -400,19 +397,19 @@ TEST(RagdollBloodOutputSim, AWetFootWalkingOutOfAPoolPrintsFainterAndFainter) {
       EXPECT_LE(list[i].second, kept + 1e-5f);
       EXPECT_GE(list[i].second, kept - 0.02f);
     }
-    EXPECT_LE(b->_sole_wet[side], 0.08f) << "prints until the sole is dry enough";
+    EXPECT_LE(RagdollInspector::sole_wet(*b)[side], 0.08f) << "prints until the sole is dry enough";
     EXPECT_GT(list.front().second, 0.9f);
   }
 }
 
 TEST(RagdollBloodOutputSim, ALyingBodyLeavesNoFootPrints) {
-  Floor f(HIGH);
+  BloodFloor f(HIGH);
   FakeFilm* film = f.film();
   ActiveRagdoll* b = f.lying();
-  b->_sole_wet = {1.0f, 1.0f};
+  RagdollInspector::sole_wet(*b) = {1.0f, 1.0f};
   f.scene.step_many(120 * 4);
   EXPECT_TRUE(f.of("foot").empty());
-  EXPECT_GT(b->_sole_wet[Side::R], 0.9f);
+  EXPECT_GT(RagdollInspector::sole_wet(*b)[Side::R], 0.9f);
   (void)film;
 }
 
@@ -426,7 +423,7 @@ TEST(RagdollBloodOutputSim, ACorpsePoolIsLaidOnlyWithoutAFilm) {
   for (const Case& c :
        {Case{"medium, no film", MEDIUM, false, 1}, Case{"medium, a film that does not run", MEDIUM, true, 1},
         Case{"high, no film", HIGH, false, 1}, Case{"high with a film", HIGH, true, 0}}) {
-    Floor f(c.level);
+    BloodFloor f(c.level);
     if (c.film) f.film();
     ActiveRagdoll* b = f.spawn();
     f.scene.step_many(30);

@@ -13,6 +13,7 @@
 #include "game/health/anatomy.h"
 #include "game/health/gib.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"
@@ -21,7 +22,7 @@
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world3d.h"
-#include "support/floor_slab.h"
+#include "support/sim_floor.h"
 
 namespace {
 
@@ -29,36 +30,16 @@ using R = RagdollBody;
 using Cause = RagdollPhysiology::DeathCause;
 using S = RagdollBody::State;
 
-struct Floor {
-  Scene scene;
-  std::vector<std::string> log;
-  Signal<const std::string&>::Connection conn = 0;
-  Floor() {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    add_floor_slab(*scene.root(), {40, 40});
-    conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
-  }
-  ~Floor() { Game::get().logged.disconnect(conn); }
-  ActiveRagdoll* spawn(bool vest = false, bool helmet = false) {
-    auto body = std::make_unique<ActiveRagdoll>();
-    body->vest = vest;
-    body->helmet = helmet;
-    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
-    step(0.25);
-    b->health = 280.0f;
-    return b;
-  }
-  void step(double s) {
-    for (int i = 0; i < int(std::lround(s * 120.0)); ++i) scene.step();
-  }
-  // Index of the first log line holding `text` at or after `from`, -1 for none.
-  int find(const std::string& text, size_t from = 0) const {
-    for (size_t i = from; i < log.size(); ++i)
-      if (log[i].find(text) != std::string::npos) return int(i);
-    return -1;
-  }
-};
+// A standing body wearing what it is given, settled for a quarter second, tough enough to take
+// several rounds.
+ActiveRagdoll* spawn(Floor& f, bool vest = false, bool helmet = false) {
+  ActiveRagdoll* b = f.spawn([vest, helmet](ActiveRagdoll& a) {
+    a.vest = vest;
+    a.helmet = helmet;
+  });
+  b->set_health(280.0f);
+  return b;
+}
 
 // A round fired from 1 m before a point of a part (part frame) along a part-frame direction; the
 // first part its ray meets takes it.
@@ -113,7 +94,7 @@ TEST(RagdollHitsSim, SingleRoundsThroughTheChestAndHead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Floor f;
-    ActiveRagdoll* b = f.spawn();
+    ActiveRagdoll* b = spawn(f);
     const glm::vec3 entry_side = b->parts[c.part]->global_transform().xform(c.at - FORWARD_SHOT * 0.5f);
     const RagdollPhysiology::BulletExit exit = shoot(b, c.part, c.at, FORWARD_SHOT, *c.cal);
     EXPECT_EQ(exit.exited, c.exits);
@@ -128,18 +109,18 @@ TEST(RagdollHitsSim, SingleRoundsThroughTheChestAndHead) {
     }
     if (c.health == -1) {
       EXPECT_TRUE(b->is_dead()) << "a brain shot kills within the hit";
-      EXPECT_EQ(b->death_cause, Cause::HEADSHOT);
+      EXPECT_EQ(b->cause_of_death(), Cause::HEADSHOT);
     } else if (c.health > 0) {
-      EXPECT_NEAR(b->health, c.health, 1e-3f);
+      EXPECT_NEAR(b->health(), c.health, 1e-3f);
     }
     if (c.part == R::CHEST && c.lines.empty() && c.exits) {
-      EXPECT_EQ(b->last_hit, std::vector<std::string>{"CHEST"});
+      EXPECT_EQ(b->last_hit_labels(), std::vector<std::string>{"CHEST"});
     }
     if (!c.lines.empty() && c.part == R::CHEST) {
       ASSERT_EQ(b->_wounds.size(), 1u);
       EXPECT_NEAR(b->_wounds[0]->rate, 90.0f, 1e-3f);
       EXPECT_EQ(b->_wounds[0]->severity, WoundRecord::Severity::ARTERIAL);
-      EXPECT_FALSE(b->heart_ok);
+      EXPECT_FALSE(b->heart_ok());
     }
     if (c.cal == &Calibers::SHRAPNEL) {
       // The fragment stops 0.15 m along the shot from where it went in.
@@ -160,10 +141,10 @@ TEST(RagdollHitsSim, TheFemurBreaksAfterWhatEachCalibreTakes) {
                         Case{&Calibers::FIVE_FIVE_SIX, {0.31f}, false}}) {
     SCOPED_TRACE(c.cal->name);
     Floor f;
-    ActiveRagdoll* b = f.spawn();
+    ActiveRagdoll* b = spawn(f);
     for (float hp : c.hp_after) {
       shoot(b, R::R_THIGH, {0.0f, 0.0f, 0.0f}, FORWARD_SHOT, *c.cal);
-      EXPECT_NEAR(b->anatomy->get_organ("r_femur")->hp, hp, 1e-4f);
+      EXPECT_NEAR(RagdollInspector::anatomy(*b)->get_organ("r_femur")->hp, hp, 1e-4f);
     }
     const int broke = f.find("RIGHT FEMUR fractured");
     EXPECT_EQ(broke >= 0, c.broken);
@@ -180,12 +161,12 @@ TEST(RagdollHitsSim, TheFemurBreaksAfterWhatEachCalibreTakes) {
 
 TEST(RagdollHitsSim, PlatesStopPistolRoundsUntilTheyBreak) {
   Floor f;
-  ActiveRagdoll* b = f.spawn(true, false);
-  const float before = b->health;
+  ActiveRagdoll* b = spawn(f, true, false);
+  const float before = b->health();
   const glm::vec3 plate{0, 0, 0};
   EXPECT_FALSE(shoot(b, R::CHEST, plate, FORWARD_SHOT, Calibers::NINE_MM).exited);
   EXPECT_NEAR(b->plates.front, 0.92f, 1e-5f);
-  EXPECT_NEAR(before - b->health, 3.168f, 1e-3f);
+  EXPECT_NEAR(before - b->health(), 3.168f, 1e-3f);
   EXPECT_TRUE(b->_wounds.empty());
   EXPECT_GE(f.find("9mm round stopped by the front plate"), 0);
   // Logged at most once per 0.2 s however many rounds stop.
@@ -208,11 +189,11 @@ TEST(RagdollHitsSim, PlatesStopPistolRoundsUntilTheyBreak) {
 
 TEST(RagdollHitsSim, ARifleRoundGoesThroughThePlateWeakened) {
   Floor f;
-  ActiveRagdoll* b = f.spawn(true, false);
-  const float before = b->health;
+  ActiveRagdoll* b = spawn(f, true, false);
+  const float before = b->health();
   shoot(b, R::CHEST, {0, 0, 0}, FORWARD_SHOT, Calibers::FIVE_FIVE_SIX);
   EXPECT_NEAR(b->plates.front, 0.73f, 1e-5f);
-  EXPECT_NEAR(before - b->health, 30.0f * 0.45f * 1.1f, 1e-3f);
+  EXPECT_NEAR(before - b->health(), 30.0f * 0.45f * 1.1f, 1e-3f);
   EXPECT_EQ(b->_wounds.size(), 1u);
 }
 
@@ -227,7 +208,7 @@ TEST(RagdollHitsSim, OnlyTheLayerWornArmoursItsZone) {
                         Case{"vest only, head", true, false, R::HEAD, {0, 0.06f, 0}}}) {
     SCOPED_TRACE(c.name);
     Floor f;
-    ActiveRagdoll* b = f.spawn(c.vest, c.helmet);
+    ActiveRagdoll* b = spawn(f, c.vest, c.helmet);
     shoot(b, c.part, c.at, FORWARD_SHOT, Calibers::NINE_MM);
     EXPECT_EQ(f.find("stopped by"), -1);
     EXPECT_FALSE(b->_wounds.empty());
@@ -258,7 +239,7 @@ TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
         Case{"no plane", false, false, R::R_THIGH, {0, 0, -0.07f}, {0, 0, 0}, true, ""}}) {
     SCOPED_TRACE(c.name);
     Floor f;
-    ActiveRagdoll* b = f.spawn(c.vest, c.helmet);
+    ActiveRagdoll* b = spawn(f, c.vest, c.helmet);
     RigidBody* body = b->parts[c.part];
     const Transform3D xf = body->global_transform();
     const glm::vec3 dir = xf.basis.m * glm::vec3(0, 0, 1);
@@ -266,15 +247,15 @@ TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
     if (*c.line) {
       EXPECT_GE(f.find(c.line), 0);
       EXPECT_TRUE(b->_wounds.empty());
-      EXPECT_TRUE(b->blade_spawned.empty());
+      EXPECT_TRUE(b->blade_pieces().empty());
     } else if (c.plane == glm::vec3(0.0f)) {
       EXPECT_EQ(b->_wounds.size(), 1u) << "an uncut blade goes in as a stab";
-      EXPECT_TRUE(b->blade_spawned.empty());
+      EXPECT_TRUE(b->blade_pieces().empty());
     } else {
       EXPECT_TRUE(b->_cut[c.part]) << "a bare part is cut through";
       // The stump left on the body, and the gibs the cut threw out (a torso's guts).
       int stumps = 0;
-      for (const Handle<RigidBody>& h : b->blade_spawned) stumps += dynamic_cast<Gib*>(h.get()) == nullptr;
+      for (const Handle<RigidBody>& h : b->blade_pieces()) stumps += dynamic_cast<Gib*>(h.get()) == nullptr;
       EXPECT_EQ(stumps, 1);
     }
   }
@@ -284,15 +265,15 @@ TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
 // round, the muscles' effort, and the legs' support held to 0..100 however hard they were hit.
 TEST(RagdollHitsSim, TelemetryAfterLegHitsReportsTheLastHitTheEffortAndClampedLegs) {
   Floor f;
-  ActiveRagdoll* b = f.spawn();
+  ActiveRagdoll* b = spawn(f);
   f.scene.step_many(30);
   const nlohmann::json before = b->telemetry();
   EXPECT_EQ(before["last_hit"], nlohmann::json::array());
   EXPECT_EQ(before["legs"], nlohmann::json({100.0, 100.0}));
   shoot(b, R::L_THIGH, {0, 0, 0}, FORWARD_SHOT, Calibers::RIFLE);
   const nlohmann::json one = b->telemetry();
-  ASSERT_FALSE(b->last_hit.empty());
-  EXPECT_EQ(one["last_hit"], nlohmann::json(b->last_hit));
+  ASSERT_FALSE(b->last_hit_labels().empty());
+  EXPECT_EQ(one["last_hit"], nlohmann::json(b->last_hit_labels()));
   EXPECT_NEAR(one["effort"].get<double>(), 100.0 * b->strength, 1e-4);
   const double left = one["legs"][0].get<double>();
   EXPECT_NEAR(left, 100.0 * std::clamp(double(b->leg_hp[Side::L]), 0.0, 1.0), 1e-4) << "unrounded";
@@ -306,8 +287,8 @@ TEST(RagdollHitsSim, TelemetryAfterLegHitsReportsTheLastHitTheEffortAndClampedLe
 
 TEST(RagdollHitsSim, BadHitsChangeNothing) {
   Floor f;
-  ActiveRagdoll* b = f.spawn();
-  ActiveRagdoll* other = f.spawn();
+  ActiveRagdoll* b = spawn(f);
+  ActiveRagdoll* other = spawn(f);
   RigidBody* chest = b->parts[R::CHEST];
   const glm::vec3 p = chest->global_position();
   const float nan = std::nanf("");
@@ -321,51 +302,50 @@ TEST(RagdollHitsSim, BadHitsChangeNothing) {
                         Case{"zero normal", chest, p, {0, 0, 0}, {0, 0, 1}},
                         Case{"another body's part", other->parts[R::CHEST], p, {0, 0, -1}, {0, 0, 1}}}) {
     SCOPED_TRACE(c.name);
-    const float health = b->health;
-    const float other_health = other->health;
+    const float health = b->health();
+    const float other_health = other->health();
     const RagdollPhysiology::BulletExit e =
         b->bullet_hit(c.body, c.point, c.normal, c.dir, Calibers::NINE_MM);
     EXPECT_FALSE(e.exited);
     EXPECT_EQ(e.pen, 0.0f);
-    EXPECT_EQ(b->health, health);
-    EXPECT_EQ(other->health, other_health);
+    EXPECT_EQ(b->health(), health);
+    EXPECT_EQ(other->health(), other_health);
     EXPECT_TRUE(b->_wounds.empty());
   }
 }
 
 TEST(RagdollHitsSim, AHeadShotOnTheDeadRewritesTheCause) {
   Floor f;
-  ActiveRagdoll* b = f.spawn();
-  b->death_cause = Cause::BLOOD_LOSS;
-  b->_die();
+  ActiveRagdoll* b = spawn(f);
+  b->die_of(Cause::BLOOD_LOSS);
   f.step(0.05);
   shoot(b, R::HEAD, {0, 0.025f, 0}, FORWARD_SHOT, Calibers::NINE_MM);
-  EXPECT_EQ(b->death_cause, Cause::HEADSHOT);
+  EXPECT_EQ(b->cause_of_death(), Cause::HEADSHOT);
   EXPECT_GE(f.find(": BRAIN (9mm)"), 0);
 }
 
 TEST(RagdollHitsSim, ABlastBeforeTheChestFellsTheLivingAndSparesTheDead) {
   Floor f;
-  ActiveRagdoll* b = f.spawn();
-  const float health = b->health, shock = b->shock;
+  ActiveRagdoll* b = spawn(f);
+  const float health = b->health(), shock = b->shock;
   const glm::vec3 origin = b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -2);
   b->blast(origin, 0.8f);
-  EXPECT_NEAR(health - b->health, 136.0f, 1e-3f);
+  EXPECT_NEAR(health - b->health(), 136.0f, 1e-3f);
   EXPECT_EQ(b->stun, 1.0f);
   EXPECT_NEAR(b->shock - shock, 0.48f, 1e-4f);
   EXPECT_EQ(b->state, S::FALLING);
 
-  ActiveRagdoll* dead = f.spawn();
+  ActiveRagdoll* dead = spawn(f);
   dead->_die();
-  const float dead_health = dead->health, dead_stun = dead->stun;
+  const float dead_health = dead->health(), dead_stun = dead->stun;
   dead->blast(origin, 0.8f);
-  EXPECT_EQ(dead->health, dead_health);
+  EXPECT_EQ(dead->health(), dead_health);
   EXPECT_EQ(dead->stun, dead_stun);
 }
 
 TEST(RagdollHitsSim, WobbleAddsDecaysAndReturnsTheMeshesExactly) {
   Floor f;
-  ActiveRagdoll* b = f.spawn();
+  ActiveRagdoll* b = spawn(f);
   RigidBody* chest = b->parts[R::CHEST];
   std::vector<std::pair<MeshInstance3D*, Transform3D>> meshes;
   for (const auto& child : chest->children())
@@ -373,23 +353,24 @@ TEST(RagdollHitsSim, WobbleAddsDecaysAndReturnsTheMeshesExactly) {
       meshes.emplace_back(m, m->transform());
   ASSERT_FALSE(meshes.empty());
   const float kick = Calibers::NINE_MM.impulse * RagdollPhysiology::JIGGLE_BULLET;  // 0.108
-  b->_jiggle(R::CHEST, {0, 0, 1}, kick);
+  RagdollInspector::wobble(*b, R::CHEST, {0, 0, 1}, kick);
   for (auto& [m, xf] : meshes) {
     const auto* rest = std::get_if<Transform3D>(&m->get_meta("rest"));
     ASSERT_NE(rest, nullptr);
     EXPECT_TRUE(*rest == xf);
   }
-  for (int i = 0; i < 6; ++i) b->_jiggle_tick(1.0f / 120.0f);  // 0.05 s
-  b->_jiggle(R::CHEST, {0, 0, 1}, kick);
-  EXPECT_NEAR(b->_jiggles[R::CHEST]->amp, 0.108f * std::exp(-0.35f) + 0.108f, 1e-4f);
-  for (int i = 0; i < 5; ++i) b->_jiggle(R::CHEST, {0, 0, 1}, kick);
-  EXPECT_FLOAT_EQ(b->_jiggles[R::CHEST]->amp, RagdollPhysiology::JIGGLE_MAX);
+  for (int i = 0; i < 6; ++i) RagdollInspector::wobble_tick(*b, 1.0f / 120.0f);  // 0.05 s
+  RagdollInspector::wobble(*b, R::CHEST, {0, 0, 1}, kick);
+  EXPECT_NEAR(RagdollInspector::jiggle(*b, R::CHEST)->amp, 0.108f * std::exp(-0.35f) + 0.108f, 1e-4f);
+  for (int i = 0; i < 5; ++i) RagdollInspector::wobble(*b, R::CHEST, {0, 0, 1}, kick);
+  EXPECT_FLOAT_EQ(RagdollInspector::jiggle(*b, R::CHEST)->amp, RagdollPhysiology::JIGGLE_MAX);
   bool moved = false;
-  b->_jiggle_tick(1.0f / 120.0f);
+  RagdollInspector::wobble_tick(*b, 1.0f / 120.0f);
   for (auto& [m, xf] : meshes) moved = moved || !(m->transform() == xf);
   EXPECT_TRUE(moved);
-  for (int i = 0; i < 240 && b->_jiggles[R::CHEST]; ++i) b->_jiggle_tick(1.0f / 120.0f);
-  EXPECT_FALSE(b->_jiggles[R::CHEST].has_value());
+  for (int i = 0; i < 240 && RagdollInspector::jiggle(*b, R::CHEST); ++i)
+    RagdollInspector::wobble_tick(*b, 1.0f / 120.0f);
+  EXPECT_FALSE(RagdollInspector::jiggle(*b, R::CHEST).has_value());
   for (auto& [m, xf] : meshes) {
     EXPECT_TRUE(m->transform() == xf);
     EXPECT_FALSE(m->has_meta("rest"));

@@ -20,7 +20,7 @@
 #include "platform/physics/static_body.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/scene.h"
-#include "support/floor_slab.h"
+#include "support/sim_floor.h"
 
 namespace {
 
@@ -39,25 +39,17 @@ class PressedBody : public ActiveRagdoll {
   }
 };
 
-struct Floor {
-  Scene scene;
-  explicit Floor(int blood_level = 1) {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    GameSettings::set_blood(blood_level);
-    add_floor_slab(*scene.root(), {40, 40});
-  }
-  ~Floor() { GameSettings::set_blood(1); }
-  PressedBody* spawn(const glm::vec3& at = {0, 0, 0}) {
-    auto body = std::make_unique<PressedBody>();
-    body->set_position(at);
-    return scene.root()->add_child(std::move(body));
-  }
-};
+// A body of the test's own kind at `at`, not yet stepped.
+PressedBody* spawn(Floor& f, const glm::vec3& at = {0, 0, 0}) {
+  auto body = std::make_unique<PressedBody>();
+  body->set_position(at);
+  return f.add(std::move(body));
+}
 
 // An arm wound: no hand goes to an arm on its own, so nothing but the physiology touches it.
 std::shared_ptr<WoundRecord> arm_wound(ActiveRagdoll* b, float rate, bool arterial) {
-  return b->_add_wound(R::R_UPPERARM, b->parts[R::R_UPPERARM], {0.05f, 0, 0}, {1, 0, 0}, rate, arterial);
+  return RagdollInspector::open_wound(*b, R::R_UPPERARM, b->parts[R::R_UPPERARM], {0.05f, 0, 0}, {1, 0, 0},
+                                      rate, arterial);
 }
 
 TEST(RagdollPhysiologySim, OneWoundOverTheFirstSecond) {
@@ -68,12 +60,12 @@ TEST(RagdollPhysiologySim, OneWoundOverTheFirstSecond) {
   };
   for (const Case& c : {Case{false, 9.85f, 9.70f}, Case{true, 9.98f, 9.96f}}) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     const std::shared_ptr<WoundRecord> w = arm_wound(b, 10.0f, c.arterial);
     ASSERT_TRUE(w);
     f.scene.step_many(120);
-    EXPECT_NEAR(RagdollPhysiology::BLOOD_MAX - b->blood, c.lost_ml, 0.02f) << "arterial " << c.arterial;
+    EXPECT_NEAR(RagdollPhysiology::BLOOD_MAX - b->blood(), c.lost_ml, 0.02f) << "arterial " << c.arterial;
     EXPECT_NEAR(w->rate, c.rate_after, 0.005f) << "arterial " << c.arterial;
     EXPECT_FLOAT_EQ(b->bleed_rate(), w->rate);
   }
@@ -95,10 +87,10 @@ TEST(RagdollPhysiologySim, ClutchFriendAndStoppedHeartShareTheFlow) {
   };
   for (const Case& c : cases) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     const glm::vec3 at(0.0f, 0.0f, -0.1f);
-    auto w = b->_add_wound(R::CHEST, b->parts[R::CHEST], at, {0, 0, -1}, 120.0f, false);
+    auto w = RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], at, {0, 0, -1}, 120.0f, false);
     ASSERT_TRUE(w);
     if (c.clutched) {
       // A hand 0.1 m off still covers it.
@@ -106,10 +98,10 @@ TEST(RagdollPhysiologySim, ClutchFriendAndStoppedHeartShareTheFlow) {
                                          100.0f);
     }
     b->pressed = c.pressed;
-    b->heart_ok = c.heart;
-    const float before = b->blood;
+    RagdollInspector::vitals(*b).heart_ok = c.heart;
+    const float before = b->blood();
     f.scene.step();
-    EXPECT_NEAR(before - b->blood, 120.0f * c.share * float(TICK), 1e-3f) << c.what;
+    EXPECT_NEAR(before - b->blood(), 120.0f * c.share * float(TICK), 1e-3f) << c.what;
   }
 }
 
@@ -122,14 +114,16 @@ TEST(RagdollPhysiologySim, TimelinesToUnconsciousnessAndDeath) {
     const char* cause;
   };
   const Case cases[] = {
-      {"heart stopped", [](PressedBody* b) { b->heart_ok = false; }, 7.78, 11.06, "CARDIAC ARREST"},
+      {"heart stopped", [](PressedBody* b) { RagdollInspector::vitals(*b).heart_ok = false; }, 7.78, 11.06,
+       "CARDIAC ARREST"},
       {"100 ml/s arterial", [](PressedBody* b) { arm_wound(b, 100.0f, true); }, 26.34, 34.69, "HYPOXIA"},
       {"300 ml/s arterial", [](PressedBody* b) { arm_wound(b, 300.0f, true); }, 8.48, 11.95, "BLOOD LOSS"},
-      {"lungs failed", [](PressedBody* b) { b->lung_func = 0.0f; }, 7.78, 11.06, "ASPHYXIA"},
+      {"lungs failed", [](PressedBody* b) { RagdollInspector::vitals(*b).lung_func = 0.0f; }, 7.78, 11.06,
+       "ASPHYXIA"},
   };
   for (const Case& c : cases) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     c.setup(b);
     double out_at = -1.0, dead_at = -1.0;
@@ -140,40 +134,39 @@ TEST(RagdollPhysiologySim, TimelinesToUnconsciousnessAndDeath) {
     }
     EXPECT_NEAR(out_at, c.out_at, 0.015) << c.what;
     EXPECT_NEAR(dead_at, c.dead_at, 0.015) << c.what;
-    EXPECT_EQ(RagdollPhysiology::name_of(b->death_cause), c.cause) << c.what;
+    EXPECT_EQ(RagdollPhysiology::name_of(b->cause_of_death()), c.cause) << c.what;
   }
 }
 
 TEST(RagdollPhysiologySim, HalfTheBloodGoneKnocksOutThatTick) {
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   f.scene.step_many(30);
-  b->blood = 2450.0f;
+  RagdollInspector::vitals(*b).blood = 2450.0f;
   f.scene.step();
   EXPECT_FALSE(b->conscious);
   EXPECT_FALSE(b->is_dead());
-  b->blood = 1490.0f;
+  RagdollInspector::vitals(*b).blood = 1490.0f;
   f.scene.step();
-  EXPECT_EQ(b->death_cause, Cause::BLOOD_LOSS);
+  EXPECT_EQ(b->cause_of_death(), Cause::BLOOD_LOSS);
 }
 
 TEST(RagdollPhysiologySim, ACorpseBleedsByTheBloodLevel) {
   for (const bool out : {true, false}) {
     Floor f(out ? GameSettings::BLOOD_HIGH : 1);
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     auto w = arm_wound(b, 20.0f, false);
-    b->death_cause = Cause::OUT_OF_ACTION;
-    b->_die();
+    b->die_of(Cause::OUT_OF_ACTION);
     f.scene.step_many(120);
-    const float lost = RagdollPhysiology::BLOOD_MAX - b->blood;
+    const float lost = RagdollPhysiology::BLOOD_MAX - b->blood();
     if (out) {
       EXPECT_NEAR(lost, 20.0f * 0.6f, 0.03f);  // the rate no longer decays
       EXPECT_FLOAT_EQ(w->rate, 20.0f);
       EXPECT_NEAR(w->flow, 12.0f, 1e-4f);
-      b->blood = 0.05f;
+      RagdollInspector::vitals(*b).blood = 0.05f;
       f.scene.step_many(2);
-      EXPECT_FLOAT_EQ(b->blood, 0.0f);
+      EXPECT_FLOAT_EQ(b->blood(), 0.0f);
       EXPECT_FLOAT_EQ(w->rate, 0.0f);
       EXPECT_FLOAT_EQ(w->flow, 0.0f);
     } else {
@@ -187,20 +180,21 @@ TEST(RagdollPhysiologySim, ACorpseBleedsByTheBloodLevel) {
 TEST(RagdollPhysiologySim, ASeveredPieceBleedsFromItsOwnStore) {
   for (const bool out : {true, false}) {
     Floor f(out ? GameSettings::BLOOD_HIGH : 1);
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
-    auto w = b->_add_wound(R::L_FOREARM, b->parts[R::L_FOREARM], {}, {0, -1, 0}, 20.0f, false);
+    auto w =
+        RagdollInspector::open_wound(*b, R::L_FOREARM, b->parts[R::L_FOREARM], {}, {0, -1, 0}, 20.0f, false);
     w->detached = true;
     w->piece = R::L_FOREARM;
-    b->_piece_blood[R::L_FOREARM] = 5.0f;
+    RagdollInspector::piece_blood(*b)[R::L_FOREARM] = 5.0f;
     EXPECT_FLOAT_EQ(b->bleed_rate(), 0.0f);
     f.scene.step_many(60);
-    EXPECT_FLOAT_EQ(b->blood, RagdollPhysiology::BLOOD_MAX) << out;
+    EXPECT_FLOAT_EQ(b->blood(), RagdollPhysiology::BLOOD_MAX) << out;
     if (out) {
-      EXPECT_FLOAT_EQ(b->_piece_blood[R::L_FOREARM], 0.0f);
+      EXPECT_FLOAT_EQ(RagdollInspector::piece_blood(*b)[R::L_FOREARM], 0.0f);
       EXPECT_FLOAT_EQ(w->rate, 0.0f);
     } else {
-      EXPECT_FLOAT_EQ(b->_piece_blood[R::L_FOREARM], 5.0f);
+      EXPECT_FLOAT_EQ(RagdollInspector::piece_blood(*b)[R::L_FOREARM], 5.0f);
       EXPECT_NEAR(w->rate, 20.0f * std::exp(-0.15f * 0.5f), 0.01f);
     }
   }
@@ -242,13 +236,12 @@ TEST(RagdollPhysiologySim, TheDeathLineGivesTheWholeSecondsAlive) {
   for (const Case& c :
        {Case{240, "HEADSHOT", " (2s)"}, Case{239, "DECAPITATION", " (1s)"}, Case{840, "BISECTED", " (7s)"}}) {
     Floor f;
-    PressedBody* b = f.spawn();
-    b->health = 100000.0f;  // nothing but the cause below ends it
+    PressedBody* b = spawn(f);
+    b->set_health(100000.0f);  // nothing but the cause below ends it
     f.scene.step_many(c.ticks);
     std::vector<std::string> log;
     Game::get().logged.connect(b, [&](const std::string& text) { log.push_back(text); });
-    b->death_cause = *RagdollPhysiology::parse_death_cause(c.cause);
-    b->_die(R::HEAD);
+    b->die_of(*RagdollPhysiology::parse_death_cause(c.cause), R::HEAD);
     ASSERT_EQ(log.size(), 1u) << c.cause;
     EXPECT_EQ(log[0], b->tag() + " died - " + c.cause + c.seconds);
   }
@@ -265,17 +258,16 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
                         {"OUT OF ACTION", -1, false}};
   for (const Case& c : cases) {
     Floor f;
-    PressedBody* b = f.spawn();
+    PressedBody* b = spawn(f);
     f.scene.step_many(30);
     std::vector<std::string> log;
     Game::get().logged.connect(b, [&](const std::string& text) { log.push_back(text); });
     ASSERT_TRUE(RagdollPhysiology::parse_death_cause(c.cause)) << c.cause;
-    b->death_cause = *RagdollPhysiology::parse_death_cause(c.cause);
-    b->_die(c.part);
+    b->die_of(*RagdollPhysiology::parse_death_cause(c.cause), c.part);
     EXPECT_EQ(b->state, S::DEAD) << c.cause;
     EXPECT_EQ(b->_instant_death, c.instant) << c.cause;
     EXPECT_EQ(b->_base_pose, c.instant ? &R::POSE_NEUTRAL : &RagdollPhysiology::POSE_DYING) << c.cause;
-    EXPECT_EQ(b->health, 0.0f);
+    EXPECT_EQ(b->health(), 0.0f);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], b->tag() + " died - " + c.cause + " (0s)");
     const std::vector<DangerZone>& zones = Game::get().danger_zones;
@@ -284,7 +276,6 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
     EXPECT_FLOAT_EQ(zones.back().radius, 6.5f);
 
     // Death is final: a second death changes and logs nothing.
-    b->death_cause = Cause::TRAUMA;
     b->strength = 0.42f;
     b->_die(R::HEAD);
     EXPECT_EQ(b->_instant_death, c.instant);
@@ -299,8 +290,7 @@ TEST(RagdollPhysiologySim, AboutHalfOfOtherTraumaDeathsAreInstant) {
   for (int i = 0; i < 200; ++i) {
     RagdollPhysiology body;
     Game::get().randomize_rng(body._rng);
-    body.death_cause = Cause::TRAUMA;
-    body._die();
+    body.die_of(Cause::TRAUMA);
     instant += body._instant_death;
   }
   EXPECT_GE(instant, 80);
@@ -324,27 +314,28 @@ TEST(RagdollPhysiologySim, AStandingBodyHoldsOnlyItsWorstTorsoOrThighWound) {
       {"thigh", R::L_THIGH, 4.0f, true},
   };
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   f.scene.step_many(30);
   for (const Case& c : cases) {
     b->_wounds.clear();
     b->release_clutch();
-    b->_add_wound(c.part, b->parts[size_t(c.part)], {0, 0, -0.05f}, {0, 0, -1}, c.rate, false);
-    b->_hold_wound();
+    RagdollInspector::open_wound(*b, c.part, b->parts[size_t(c.part)], {0, 0, -0.05f}, {0, 0, -1}, c.rate,
+                                 false);
+    RagdollInspector::hold_wound(*b);
     EXPECT_EQ(b->clutch().active(), c.held) << c.what;
   }
   b->_wounds.clear();
   b->release_clutch();
-  b->_add_wound(R::ABDOMEN, b->parts[R::ABDOMEN], {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
-  b->_add_wound(R::R_THIGH, b->parts[R::R_THIGH], {0, 0, -0.06f}, {0, 0, -1}, 8.0f, false);
-  b->_hold_wound();
+  RagdollInspector::open_wound(*b, R::ABDOMEN, b->parts[R::ABDOMEN], {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
+  RagdollInspector::open_wound(*b, R::R_THIGH, b->parts[R::R_THIGH], {0, 0, -0.06f}, {0, 0, -1}, 8.0f, false);
+  RagdollInspector::hold_wound(*b);
   EXPECT_EQ(b->clutch().body().get(), b->parts[R::R_THIGH]);
 }
 
 // About 0.6 times a second a lying body's hand goes to a wound on its torso or thighs.
 TEST(RagdollPhysiologySim, ALyingBodyNowAndThenClutchesATorsoWound) {
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   f.scene.step_many(30);
   auto clutches_in_100_s = [&] {
     int n = 0;
@@ -357,7 +348,7 @@ TEST(RagdollPhysiologySim, ALyingBodyNowAndThenClutchesATorsoWound) {
   };
   arm_wound(b, 8.0f, false);
   EXPECT_EQ(clutches_in_100_s(), 0);
-  b->_add_wound(R::ABDOMEN, b->parts[R::ABDOMEN], {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
+  RagdollInspector::open_wound(*b, R::ABDOMEN, b->parts[R::ABDOMEN], {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
   const int n = clutches_in_100_s();  // half the picks fall on the arm
   EXPECT_GE(n, 15);
   EXPECT_LE(n, 45);
@@ -377,17 +368,19 @@ TEST(RagdollPhysiologySim, UnsoundWoundsAreNotOpenedAndRoundsStopAtSixteen) {
       {"normal NaN", {0, 0, 0}, {0, nan, 0}, 5.0f},
   };
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   for (const Case& c : cases)
-    EXPECT_FALSE(b->_add_wound(R::CHEST, b->parts[R::CHEST], c.at, c.normal, c.rate, false)) << c.what;
+    EXPECT_FALSE(
+        RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], c.at, c.normal, c.rate, false))
+        << c.what;
   EXPECT_TRUE(b->_wounds.empty());
 
   // Severity goes by the rate the round gave; the list keeps it times the bleeding knob.
-  b->bleed_mult = 2.0f;
+  RagdollInspector::bleed_mult(*b) = 2.0f;
   using Sev = WoundRecord::Severity;
   const std::pair<float, Sev> rates[] = {{2.9f, Sev::LIGHT}, {3.0f, Sev::MODERATE}, {15.0f, Sev::HEAVY}};
   for (const auto& [rate, sev] : rates) {
-    auto w = b->_add_wound(R::CHEST, b->parts[R::CHEST], {}, {0, 0, -1}, rate, false);
+    auto w = RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], {}, {0, 0, -1}, rate, false);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->severity, sev) << rate;
     EXPECT_FLOAT_EQ(w->rate, 2.0f * rate);
@@ -397,12 +390,58 @@ TEST(RagdollPhysiologySim, UnsoundWoundsAreNotOpenedAndRoundsStopAtSixteen) {
   EXPECT_FALSE(arm_wound(b, 1.0f, false));
 }
 
+TEST(RagdollPhysiologySim, AWoundRateThatIsNotANumberBleedsNothing) {
+  // The record is shared by pointer, so a rate may be written past the wound's opening: the
+  // blood must stay a number within its volume, and the wound bleeds again once mended.
+  Floor f;
+  PressedBody* b = spawn(f);
+  f.scene.step_many(30);
+  const std::shared_ptr<WoundRecord> w = arm_wound(b, 10.0f, false);
+  ASSERT_TRUE(w);
+  for (const float bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -5.0f}) {
+    w->rate = bad;
+    f.scene.step_many(120);
+    EXPECT_FLOAT_EQ(b->blood(), RagdollPhysiology::BLOOD_MAX) << bad;
+  }
+  w->rate = 10.0f;
+  f.scene.step_many(120);
+  EXPECT_LT(b->blood(), RagdollPhysiology::BLOOD_MAX - 5.0f);
+}
+
+TEST(RagdollPhysiologySim, AskedValuesThatAreNotSoundChangeNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  Floor f;
+  PressedBody* b = spawn(f);
+  f.scene.step_many(10);
+  b->set_health(nan);
+  b->set_max_health(inf);
+  b->set_max_health(-1.0f);
+  EXPECT_FLOAT_EQ(b->health(), ActiveRagdoll::DEFAULT_MAX_HEALTH);
+  EXPECT_FLOAT_EQ(b->max_health(), ActiveRagdoll::DEFAULT_MAX_HEALTH);
+  RagdollInspector::vitals(*b).blood = 2000.0f;
+  b->top_up_blood(nan);
+  EXPECT_FLOAT_EQ(b->blood(), 2000.0f);
+  b->top_up_blood(1e9f);
+  EXPECT_FLOAT_EQ(b->blood(), RagdollPhysiology::BLOOD_MAX) << "never above a whole body's blood";
+  b->top_up_blood(10.0f);
+  EXPECT_FLOAT_EQ(b->blood(), RagdollPhysiology::BLOOD_MAX) << "a top-up never drains";
+
+  b->tune({nan, 5.0f, -1.0f, inf});
+  const PhysiologyTuning t = b->tuning();
+  EXPECT_FLOAT_EQ(t.tissue_mult, 1.0f);
+  EXPECT_FLOAT_EQ(t.shred_at, RagdollPhysiology::SHRED_AT) << "held within 0..SHRED_AT";
+  EXPECT_FLOAT_EQ(t.bleed_mult, 1.0f);
+  EXPECT_FLOAT_EQ(t.pain_mult, 1.0f);
+}
+
 TEST(RagdollPhysiologySim, TelemetryListsTheWoundsThatBleedOnTheBody) {
   Floor f;
-  PressedBody* b = f.spawn();
+  PressedBody* b = spawn(f);
   arm_wound(b, 5.0f, false);
-  b->_add_wound(R::L_THIGH, b->parts[R::L_THIGH], {}, {0, 0, -1}, 40.0f, true);
-  b->_add_wound(R::CHEST, b->parts[R::CHEST], {}, {0, 0, -1}, 0.25f, false);
+  RagdollInspector::open_wound(*b, R::L_THIGH, b->parts[R::L_THIGH], {}, {0, 0, -1}, 40.0f, true);
+  RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], {}, {0, 0, -1}, 0.25f, false);
   const nlohmann::json t = b->telemetry();
   EXPECT_EQ(t["wounds"], nlohmann::json({"RIGHT UPPER ARM - MODERATE BLEED", "LEFT THIGH - ARTERIAL BLEED"}));
   EXPECT_NEAR(t["bleed"].get<double>(), 45.25, 1e-4);
@@ -410,9 +449,9 @@ TEST(RagdollPhysiologySim, TelemetryListsTheWoundsThatBleedOnTheBody) {
 
 TEST(RagdollPhysiologySim, OrgansHangHiddenOnThePartsUntilXray) {
   Floor f;
-  PressedBody* b = f.spawn();
-  ASSERT_TRUE(b->anatomy);
-  const Anatomy::Organ* heart = b->anatomy->get_organ("heart");
+  PressedBody* b = spawn(f);
+  ASSERT_TRUE(RagdollInspector::anatomy(*b));
+  const Anatomy::Organ* heart = RagdollInspector::anatomy(*b)->get_organ("heart");
   ASSERT_TRUE(heart);
   MeshInstance3D* mesh = heart->mesh.get();
   ASSERT_TRUE(mesh);
@@ -428,12 +467,12 @@ TEST(RagdollPhysiologySim, OrgansHangHiddenOnThePartsUntilXray) {
   // A dead body draws no more shot paths.
   RigidBody* chest = b->parts[R::CHEST];
   const glm::vec3 c = chest->global_position();
-  b->anatomy->add_path(chest, c, c + glm::vec3(0, 0, 0.2f), true);
-  EXPECT_EQ(b->anatomy->paths.size(), 1u);
+  RagdollInspector::anatomy(*b)->add_path(chest, c, c + glm::vec3(0, 0, 0.2f), true);
+  EXPECT_EQ(RagdollInspector::anatomy(*b)->paths.size(), 1u);
   b->_die();
-  EXPECT_TRUE(b->anatomy->paths.empty());
-  b->anatomy->add_path(chest, c, c + glm::vec3(0, 0, 0.2f), true);
-  EXPECT_TRUE(b->anatomy->paths.empty());
+  EXPECT_TRUE(RagdollInspector::anatomy(*b)->paths.empty());
+  RagdollInspector::anatomy(*b)->add_path(chest, c, c + glm::vec3(0, 0, 0.2f), true);
+  EXPECT_TRUE(RagdollInspector::anatomy(*b)->paths.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/joint_6dof.h"
@@ -21,44 +22,12 @@
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/render/omni_light_3d.h"
 #include "platform/scene/scene.h"
-#include "support/floor_slab.h"
+#include "support/sim_floor.h"
 
 namespace {
 
 using R = RagdollBody;
 using Cause = RagdollPhysiology::DeathCause;
-
-struct Floor {
-  Scene scene;
-  std::vector<std::string> log;
-  Signal<const std::string&>::Connection conn = 0;
-  int gore = GameSettings::gore;
-  Floor() {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    add_floor_slab(*scene.root(), {40, 40});
-    conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
-  }
-  ~Floor() {
-    Game::get().logged.disconnect(conn);
-    GameSettings::gore = gore;
-  }
-  ActiveRagdoll* spawn(void (*dress)(ActiveRagdoll&) = nullptr) {
-    auto made = std::make_unique<ActiveRagdoll>();
-    if (dress) dress(*made);
-    ActiveRagdoll* b = scene.root()->add_child(std::move(made));
-    step(0.25);
-    return b;
-  }
-  void step(double s) {
-    for (int i = 0; i < int(std::lround(s * 120.0)); ++i) scene.step();
-  }
-  bool has(const std::string& text) const {
-    for (const std::string& line : log)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
 
 bool finite3(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -74,18 +43,24 @@ TEST(RagdollTissueSim, ThighTearStages) {
     const char* line;      // expected, or "" for no new tissue line
     const char* not_line;  // must not appear
     bool cut;
+    bool blown;
+    float foot_cap;  // the foot's cap after: the whole leg below a torn joint is held weak
+    float leg_hp;
   };
   const float nan = NAN;
   const std::vector<Case> cases = {
-      {"light tear", 40, false, GameSettings::GORE_FULL, 0.6667f, "", "RIGHT", false},
-      {"joint torn", 50, false, GameSettings::GORE_FULL, 0.5833f, "RIGHT HIP badly torn", "hanging", false},
+      {"light tear", 40, false, GameSettings::GORE_FULL, 0.6667f, "", "RIGHT", false, false, 1.0f, 1.0f},
+      {"joint torn", 50, false, GameSettings::GORE_FULL, 0.5833f, "RIGHT HIP badly torn", "hanging", false,
+       false, 0.35f, 0.45f},
       {"hanging", 90, false, GameSettings::GORE_FULL, 0.25f, "RIGHT THIGH hanging by tissue", "badly torn",
-       false},
-      {"severed", 125, false, GameSettings::GORE_FULL, 0.0f, "RIGHT THIGH severed", "hanging", true},
-      {"shredded", 210, true, GameSettings::GORE_FULL, nan, "RIGHT THIGH shredded", "severed", true},
-      {"limbs only sever", 210, true, 0, 0.0f, "RIGHT THIGH severed", "shredded", true},
-      {"no amount", -5, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false},
-      {"not finite", nan, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false},
+       false, false, 0.0f, 0.0f},
+      {"severed", 125, false, GameSettings::GORE_FULL, 0.0f, "RIGHT THIGH severed", "hanging", true, false,
+       0.0f, 0.0f},
+      {"shredded", 210, true, GameSettings::GORE_FULL, nan, "RIGHT THIGH shredded", "severed", true, true,
+       0.0f, 0.0f},
+      {"limbs only sever", 210, true, 0, 0.0f, "RIGHT THIGH severed", "shredded", true, false, 0.0f, 0.0f},
+      {"no amount", -5, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false, false, 1.0f, 1.0f},
+      {"not finite", nan, false, GameSettings::GORE_FULL, 1.0f, "", "RIGHT", false, false, 1.0f, 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,7 +72,7 @@ TEST(RagdollTissueSim, ThighTearStages) {
     f.log.clear();
     b->_tear(R::R_THIGH, c.amount, from);
     if (!std::isnan(c.integrity)) {
-      EXPECT_NEAR(b->integrity[R::R_THIGH], c.integrity, 1e-3f);
+      EXPECT_NEAR(b->tissue_integrity()[R::R_THIGH], c.integrity, 1e-3f);
     }
     if (*c.line) {
       EXPECT_TRUE(f.has(c.line));
@@ -107,13 +82,10 @@ TEST(RagdollTissueSim, ThighTearStages) {
     EXPECT_FALSE(f.has(c.not_line));
     EXPECT_EQ(b->_cut[R::R_THIGH], c.cut);
     EXPECT_EQ(b->joints[R::R_THIGH] == nullptr, c.cut);
-    EXPECT_EQ(b->_blown[R::R_THIGH], std::string(c.name) == "shredded");
-    if (std::string(c.name) == "joint torn") {
-      EXPECT_NEAR(b->limb_cap[R::R_FOOT], 0.35f, 1e-6f);
-      EXPECT_NEAR(b->leg_hp.r, 0.45f, 1e-6f);
-    }
+    EXPECT_EQ(b->blown_apart(R::R_THIGH), c.blown);
+    EXPECT_NEAR(b->limb_cap[R::R_FOOT], c.foot_cap, 1e-6f);
+    EXPECT_NEAR(b->leg_hp.r, c.leg_hp, 1e-6f);
     if (c.cut) {
-      EXPECT_EQ(b->leg_hp.r, 0.0f);
       EXPECT_NE(b->parts[R::PELVIS]->find_child("Stump"), nullptr) << "a torn stump is capped";
       f.step(1.0);
       for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
@@ -122,14 +94,14 @@ TEST(RagdollTissueSim, ThighTearStages) {
   // With no shredding threshold left, the first sourced tear bursts the part.
   Floor f;
   ActiveRagdoll* b = f.spawn();
-  b->shred_at = 0.0f;
+  RagdollInspector::shred_at(*b) = 0.0f;
   b->_tear(R::R_HAND, 1.0f, b->parts[R::R_HAND]->global_position() + glm::vec3(1, 0, 0));
   EXPECT_TRUE(f.has("RIGHT HAND shredded"));
-  EXPECT_TRUE(b->_blown[R::R_HAND]);
+  EXPECT_TRUE(b->blown_apart(R::R_HAND));
   // Paper-thin tissue: nothing torn stays whole and a number, anything torn comes off.
-  b->tissue_mult = 0.0f;
+  RagdollInspector::tissue_mult(*b) = 0.0f;
   b->_tear(R::L_THIGH, 0.0f, glm::vec3(NAN));
-  EXPECT_EQ(b->integrity[R::L_THIGH], 1.0f);
+  EXPECT_EQ(b->tissue_integrity()[R::L_THIGH], 1.0f);
   b->_tear(R::L_THIGH, 1.0f, glm::vec3(NAN));
   EXPECT_TRUE(b->_cut[R::L_THIGH]);
 }
@@ -141,19 +113,20 @@ TEST(RagdollTissueSim, HeadAndWaistSeverKill) {
     b->_tear(R::HEAD, 200.0f, glm::vec3(NAN));
     EXPECT_TRUE(f.has("HEAD severed"));
     EXPECT_TRUE(b->is_dead()) << "decapitation kills within the call";
-    EXPECT_EQ(b->death_cause, Cause::DECAPITATION);
+    EXPECT_EQ(b->cause_of_death(), Cause::DECAPITATION);
   }
   {
     Floor f;
     ActiveRagdoll* b = f.spawn();
     b->_tear(R::ABDOMEN, 500.0f, glm::vec3(NAN));
     EXPECT_TRUE(f.has("torn in two at the waist"));
-    EXPECT_EQ(b->death_cause, Cause::BISECTED);
-    ASSERT_EQ(b->_gut_links.size(), 4u);
+    EXPECT_EQ(b->cause_of_death(), Cause::BISECTED);
+    ASSERT_EQ(RagdollInspector::gut_links(*b).size(), 4u);
     const float belly_y = b->parts[R::ABDOMEN]->global_position().y;
-    EXPECT_LT(b->_gut_links[0]->global_position().y, belly_y) << "the gut hangs out of the belly's bottom";
+    EXPECT_LT(RagdollInspector::gut_links(*b)[0]->global_position().y, belly_y)
+        << "the gut hangs out of the belly's bottom";
     f.step(1.0);
-    for (const auto& g : b->_gut_links) {
+    for (const auto& g : RagdollInspector::gut_links(*b)) {
       ASSERT_NE(g.get(), nullptr);
       EXPECT_TRUE(finite3(g->global_position()));
     }
@@ -164,7 +137,7 @@ TEST(RagdollTissueSim, HeadAndWaistSeverKill) {
     GameSettings::gore = 0;
     ActiveRagdoll* b = f.spawn();
     b->_tear(R::CHEST, 900.0f, glm::vec3(0.0f));
-    EXPECT_EQ(b->integrity[R::CHEST], 1.0f);
+    EXPECT_EQ(b->tissue_integrity()[R::CHEST], 1.0f);
     EXPECT_FALSE(b->is_dead());
   }
 }
@@ -231,11 +204,11 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
     RigidBody* body = b->parts[c.part];
     f.log.clear();
     b->_blow_apart(c.part, body->global_position() + glm::vec3(0, 0, -1));
-    EXPECT_TRUE(b->_blown[c.part]);
+    EXPECT_TRUE(b->blown_apart(c.part));
     EXPECT_TRUE(b->_cut[c.part]);
     size_t flesh = 0;
     std::vector<std::string> organs;
-    for (const auto& g : b->_blow_gibs) {
+    for (const auto& g : RagdollInspector::blow_gibs(*b)) {
       if (g->has_meta("organ")) {
         organs.push_back(std::get<std::string>(g->get_meta("organ")));
       } else {
@@ -253,11 +226,11 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
       EXPECT_FALSE(b->_cut[R::R_FOOT]);
     }
     if (c.part == R::CHEST || c.part == R::HEAD) {
-      EXPECT_EQ(b->death_cause, Cause::BLOWN_APART);
+      EXPECT_EQ(b->cause_of_death(), Cause::BLOWN_APART);
     }
     f.step(1.0);
     EXPECT_TRUE(body->is_frozen());
-    for (const auto& g : b->_blow_gibs) {
+    for (const auto& g : RagdollInspector::blow_gibs(*b)) {
       ASSERT_NE(g.get(), nullptr);
       EXPECT_TRUE(finite3(g->global_position()));
     }
@@ -265,11 +238,11 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
   // A strong charge at the chest: the log names the burst.
   Floor f;
   ActiveRagdoll* b = f.spawn();
-  b->tissue_mult = 0.5f;
+  RagdollInspector::tissue_mult(*b) = 0.5f;
   b->blast(b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -0.3f), 1.0f, 3.0f);
-  EXPECT_TRUE(b->_blown[R::CHEST]);
+  EXPECT_TRUE(b->blown_apart(R::CHEST));
   EXPECT_TRUE(f.has("blown to pieces"));
-  EXPECT_EQ(b->death_cause, Cause::BLOWN_APART);
+  EXPECT_EQ(b->cause_of_death(), Cause::BLOWN_APART);
   f.step(1.0);
   for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
 }
@@ -285,7 +258,7 @@ TEST(RagdollTissueSim, TornAndHangingJointsHoldWhenShaken) {
   b->_tear(R::R_FOREARM, 1.0f, glm::vec3(NAN));    // and torn on top
   b->_tear(R::L_SHIN, 30.0f, glm::vec3(NAN));      // joint torn
   ASSERT_TRUE(b->_hanging[R::R_THIGH] && b->_hanging[R::R_FOREARM]);
-  ASSERT_TRUE(b->_joint_torn[R::R_UPPERARM] && b->_joint_torn[R::R_FOREARM] && b->_joint_torn[R::L_SHIN]);
+  ASSERT_TRUE(b->joint_torn(R::R_UPPERARM) && b->joint_torn(R::R_FOREARM) && b->joint_torn(R::L_SHIN));
   for (int i : loose) {
     EXPECT_LE(b->joints[i]->angular_upper_limit().y, RagdollPhysiology::Y_LIMIT_MAX);
     EXPECT_GE(b->joints[i]->angular_lower_limit().y, -RagdollPhysiology::Y_LIMIT_MAX);
@@ -322,18 +295,18 @@ TEST(RagdollTissueSim, APelvisCutAcrossTearsTheBodyInTwoOnlyWithFullGore) {
     ActiveRagdoll* b = f.spawn();
     RigidBody* pelvis = b->parts[R::PELVIS];
     const glm::vec3 at = pelvis->global_position() + glm::vec3(0, 0, -0.1f);
-    const float health = b->health;
+    const float health = b->health();
     f.log.clear();
     EXPECT_TRUE(b->blade_hit(pelvis, at, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}));
     const bool full = gore != 0;
     EXPECT_EQ(b->_cut[R::ABDOMEN], full);
     EXPECT_EQ(f.has("torn in two at the waist"), full);
-    EXPECT_EQ(b->death_cause, full ? Cause::BISECTED : Cause::NONE);
-    EXPECT_EQ(b->_gut_links.size(), full ? 4u : 0u);
-    for (const auto& g : b->_gut_links)
+    EXPECT_EQ(b->cause_of_death(), full ? Cause::BISECTED : Cause::NONE);
+    EXPECT_EQ(RagdollInspector::gut_links(*b).size(), full ? 4u : 0u);
+    for (const auto& g : RagdollInspector::gut_links(*b))
       EXPECT_LT(g->global_position().y, b->parts[R::ABDOMEN]->global_position().y);
     if (!full) {
-      EXPECT_LT(b->health, health) << "without full gore the blade only stabs";
+      EXPECT_LT(b->health(), health) << "without full gore the blade only stabs";
     }
   }
 }
@@ -361,15 +334,15 @@ TEST(RagdollTissueSim, BurstingPartsThrowTheirGearOffAsBodies) {
     worn->set_overlay_material(Material::lit({0.5f, 0.0f, 0.0f, 0.5f}));  // a blood stain
     // Mid-wobble: the gear must leave in its undeformed shape.
     const Transform3D rest = worn->transform();
-    b->_jiggle(c.part, {0, 0, 1}, 0.2f);
+    RagdollInspector::wobble(*b, c.part, {0, 0, 1}, 0.2f);
     f.scene.step();
     ASSERT_NE(worn->transform().basis.m, rest.basis.m);
     const Transform3D worn_at = part->global_transform() * rest;
     const glm::vec3 v0 = part->linear_velocity();
     b->_blow_apart(c.part, part->global_position() + glm::vec3(0, 0, -1));
     EXPECT_EQ(part->find_child(c.gear), nullptr) << "the gear left the burst part";
-    ASSERT_EQ(b->_knocked_gear.size(), 1u);
-    RigidBody* gear = b->_knocked_gear[0].get();
+    ASSERT_EQ(RagdollInspector::knocked_gear(*b).size(), 1u);
+    RigidBody* gear = RagdollInspector::knocked_gear(*b)[0].get();
     ASSERT_NE(gear, nullptr);
     EXPECT_EQ(gear->parent(), b);
     EXPECT_GE(gear->mass(), 0.3f);
@@ -390,7 +363,7 @@ TEST(RagdollTissueSim, BurstingPartsThrowTheirGearOffAsBodies) {
       EXPECT_NE(b->parts[R::ABDOMEN]->find_child("Vest"), nullptr) << "the vest's lower half stays on";
     }
     f.step(2.0);
-    ASSERT_NE(b->_knocked_gear[0].get(), nullptr);
+    ASSERT_NE(RagdollInspector::knocked_gear(*b)[0].get(), nullptr);
     EXPECT_TRUE(finite3(gear->global_position()));
     EXPECT_GT(gear->global_position().y, -0.05f) << "it lands on the floor, not through it";
   }
@@ -406,7 +379,8 @@ TEST(RagdollTissueSim, RawFleshBoneAndOrgansFadeWithXray) {
   auto* cap = dynamic_cast<MeshInstance3D*>(b->parts[R::R_THIGH]->find_child("Stump"));
   ASSERT_NE(cap, nullptr);
   std::vector<std::shared_ptr<Material>> gore = {cap->material_override(),
-                                                 b->_organ_mats[size_t(Anatomy::Kind::HEART)], b->_bone_mat};
+                                                 RagdollInspector::organ_mat(*b, Anatomy::Kind::HEART),
+                                                 RagdollInspector::bone_mat(*b)};
   for (const auto& m : gore) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->transparency, Transparency::ALPHA);
@@ -420,7 +394,7 @@ TEST(RagdollTissueSim, RawFleshBoneAndOrgansFadeWithXray) {
   // Each body has its own, so one body's x-ray never fades another's gore.
   ActiveRagdoll* other = f.spawn();
   other->_tear(R::L_THIGH, 125.0f, glm::vec3(NAN));
-  EXPECT_NE(other->_flesh_mat, b->_flesh_mat);
+  EXPECT_NE(RagdollInspector::flesh_mat(*other), RagdollInspector::flesh_mat(*b));
 }
 
 TEST(RagdollTissueSim, TelemetryListsTissueStagesBeforeTheBleeding) {

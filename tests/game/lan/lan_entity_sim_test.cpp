@@ -13,6 +13,7 @@
 #include "game/lan/lan_host.h"
 #include "game/lan/lan_snapshot_chunk.h"
 #include "game/lan/lan_spawn_record.h"
+#include "game/modes/blade_zemro.h"
 #include "game/player/player.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/melee.h"
@@ -96,8 +97,8 @@ TEST_F(EntityScene, ARagdollLyingStillIsSentOnceASecond) {
   auto* rd = scene.root()->add_child(std::make_unique<ActiveRagdoll>());
   scene.step_many(60);
   rd->_die();
-  for (int t = 0; t < 20 * Scene::TICKS_PER_SECOND && !rd->_dead_settled; ++t) scene.step();
-  ASSERT_TRUE(rd->_dead_settled);
+  for (int t = 0; t < 20 * Scene::TICKS_PER_SECOND && !rd->dead_settled(); ++t) scene.step();
+  ASSERT_TRUE(rd->dead_settled());
   // A settled corpse still creeps by a centimetre or so a second on this floor; held where it
   // lies, it is a body that lies still.
   for (RigidBody* p : rd->parts) p->set_frozen(true);
@@ -194,7 +195,7 @@ TEST_F(EntityScene, SpawnRecordsCarryTheKeysOfTheirType) {
   Json r_kat = LanSpawnRecord::build(e_kat, seats).to_json();
   EXPECT_EQ(r_kat["index"], 0);
   EXPECT_FALSE(r_kat.contains("blood"));
-  player->katana = katana;
+  player->katana.take(*katana, *player->melee, katana->global_transform(), *rd);
   player->melee->blood[23] = 0.5f;
   r_kat = LanSpawnRecord::build(e_kat, seats).to_json();
   ASSERT_EQ(r_kat["blood"].size(), 24u);
@@ -210,6 +211,20 @@ TEST_F(EntityScene, SpawnRecordsCarryTheKeysOfTheirType) {
   EXPECT_EQ(LanSpawnRecord::build(e_lvl, seats).to_json()["i"], 12);
   const Json r_gren = LanSpawnRecord::build(e_gren, seats).to_json();
   EXPECT_EQ(r_gren.size(), 4u);  // t, id, xf, mask
+}
+
+TEST_F(EntityScene, AKatanaFightersBladeCarriesItsBlood) {
+  add_floor_slab(*scene.root(), {20.0f, 20.0f});
+  auto* fighter = scene.root()->add_child(std::make_unique<BladeZemro>());
+  fighter->add_to_group("npc");
+  scene.step_many(10);  // the katana is armed a moment after entering
+  RigidBody* katana = fighter->katana.body();
+  ASSERT_NE(katana, nullptr);
+  fighter->melee->blood[5] = 0.25f;
+  const LanEntity e_kat(1, LanEntityType::KATANA, katana);
+  const Json r = LanSpawnRecord::build(e_kat, {}).to_json();
+  ASSERT_EQ(r["blood"].size(), 24u);
+  EXPECT_NEAR(r["blood"][5].get<double>(), 0.25, 1e-6);
 }
 
 TEST_F(EntityScene, APiecesBoxIsTheUnionOfItsMeshesAtLeastTwoCentimetresASide) {

@@ -203,8 +203,8 @@ TEST_F(HostedMatch, ALeaverWithTheKatanaTakesItAndHisBodyWithHim) {
     peer->send(LanCalls::INPUT, Json::array({input({0, 0}, 0.0f, 0, taps)}));
     run_for(1.0 / 120.0);
   }
-  ASSERT_TRUE(pump([&] { return bob->katana.get() != nullptr; }));
-  Handle<RigidBody> katana(bob->katana.get());
+  ASSERT_TRUE(pump([&] { return bob->katana.body() != nullptr; }));
+  Handle<RigidBody> katana(bob->katana.body());
   Handle<Player> player(bob);
   Handle<PlayerBody> body(bob->body.get());
   peer->close();

@@ -117,7 +117,7 @@ TEST_F(HostedMatch, BotsHuntThePlayersAndAreReplacedFourSecondsAfterTheyLeaveThe
     EXPECT_TRUE(b->hunting);
     EXPECT_FALSE(b->walk_enabled);
     EXPECT_TRUE(b->vest && b->helmet && b->backpack && b->pads);
-    EXPECT_TRUE(b->random_personality);
+    EXPECT_TRUE(b->random_personality());
     EXPECT_NE(b->gun.get(), nullptr);
     EXPECT_EQ(b->walk_target.get(), main->player);
   }

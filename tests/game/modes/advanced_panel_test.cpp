@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/ui/button.h"
 #include "platform/ui/h_slider.h"
 
@@ -52,14 +53,14 @@ TEST(AdvancedPanel, ApplyRefillsAndTouchesTheAiOnlyWithItsRow) {
   AdvancedPanel with(
       {{"health", 500.0}, {"tissue", 2.0}, {"shred", 0.3}, {"bleed", 0.0}, {"pain", 1.5}, {"ai", false}});
   ActiveRagdoll r;
-  r.health = 12;
+  r.set_health(12);
   with.apply(&r);
-  EXPECT_FLOAT_EQ(r.max_health, 500);
-  EXPECT_FLOAT_EQ(r.health, 500);
-  EXPECT_FLOAT_EQ(r.tissue_mult, 2);
-  EXPECT_FLOAT_EQ(r.shred_at, 0.3f);
-  EXPECT_FLOAT_EQ(r.bleed_mult, 0);
-  EXPECT_FLOAT_EQ(r.pain_mult, 1.5f);
+  EXPECT_FLOAT_EQ(r.max_health(), 500);
+  EXPECT_FLOAT_EQ(r.health(), 500);
+  EXPECT_FLOAT_EQ(r.tuning().tissue_mult, 2);
+  EXPECT_FLOAT_EQ(r.tuning().shred_at, 0.3f);
+  EXPECT_FLOAT_EQ(r.tuning().bleed_mult, 0);
+  EXPECT_FLOAT_EQ(r.tuning().pain_mult, 1.5f);
   EXPECT_FALSE(r.ai_enabled);
 
   AdvancedPanel without({{"ai", false}}, false, true);

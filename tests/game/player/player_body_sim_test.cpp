@@ -10,6 +10,7 @@
 #include "game/health/blood.h"
 #include "game/modes/battle.h"
 #include "game/modes/kit_panel.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "game/weapons/c4.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
@@ -102,7 +103,7 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
   EXPECT_EQ(b->name(), "PlayerBody");
   EXPECT_TRUE(b->driven);
   EXPECT_FALSE(b->ai_enabled);
-  EXPECT_FALSE(b->lod_enabled);
+  EXPECT_FALSE(b->lod_enabled());
   EXPECT_EQ(b->personality(), R::Personality::AGGRESSIVE);
   EXPECT_EQ(r.p->collision_layer(), 0u);
   EXPECT_EQ(r.p->collision_mask(), 0u);
@@ -340,22 +341,22 @@ TEST(PlayerBody, AScopeHidesTheGunAndTheArmsFromTheOwnEye) {
 TEST(PlayerBody, TheHealthMirrorsTheBody) {
   BodyRoom r;
   PlayerBody* b = r.body();
-  ASSERT_FLOAT_EQ(b->max_health, 280.0f);
-  b->health = 140.0f;
+  ASSERT_FLOAT_EQ(b->max_health(), 280.0f);
+  b->set_health(140.0f);
   r.scene.step();
   EXPECT_FLOAT_EQ(r.p->health, 50.0f);
   EXPECT_EQ(r.hurt, std::vector<float>{50.0f});
   EXPECT_EQ(r.p->_hurt_t, 0.0f);
   for (int i = 0; i < 10; ++i) {
-    b->health -= 0.004f * 280.0f;
+    RagdollInspector::vitals(*b).health -= 0.004f * 280.0f;
     r.scene.step();
   }
   EXPECT_EQ(r.hurt.size(), 1u) << "a slow fall raises nothing";
   EXPECT_NEAR(r.p->health, 46.0f, 0.05f);
   // No regeneration with a body, however long since the last hit.
   r.run(6.0);
-  EXPECT_NEAR(r.p->health, b->health / 2.8f, 0.01f);
-  b->max_health = 0.0f;
+  EXPECT_NEAR(r.p->health, b->health() / 2.8f, 0.01f);
+  RagdollInspector::max_health(*b) = 0.0f;
   r.scene.step();
   EXPECT_EQ(r.p->health, 0.0f);
   EXPECT_FALSE(r.p->dead);
@@ -372,8 +373,7 @@ TEST(PlayerBody, DeathLeavesACorpseAndTheRespawnANewBody) {
   r.tap("fire");
   Handle<PlayerBody> first(r.body());
   Handle<WeaponPickup> gun(first->gun.get());
-  first->death_cause = RagdollPhysiology::DeathCause::TRAUMA;
-  first->_die();
+  first->die_of(RagdollPhysiology::DeathCause::TRAUMA);
   r.scene.step();
   r.scene.step();
   EXPECT_TRUE(r.p->dead);
@@ -529,8 +529,7 @@ TEST(PlayerBody, AFighterTakenOverAndReleasedKeepsItsRounds) {
   plain->set_position({-3, 0, -2});
   ActiveRagdoll* other = r.scene.root()->add_child(std::move(plain));
   r.run(0.1);
-  f->death_cause = RagdollPhysiology::DeathCause::TRAUMA;
-  f->_die();
+  f->die_of(RagdollPhysiology::DeathCause::TRAUMA);
   for (ActiveRagdoll* refused :
        {other, static_cast<ActiveRagdoll*>(f), static_cast<ActiveRagdoll*>(nullptr)}) {
     r.p->possess(refused);
@@ -552,9 +551,9 @@ TEST(PlayerBody, AJumpLyingDownAsksToGetUpOrSaysWhyNot) {
   r.tap("jump");
   EXPECT_TRUE(r.logged("Player can't get up: his legs won't hold him"));
   b->leg_hp = {1.0f, 1.0f};
-  b->health = 0.1f * b->max_health;
+  b->set_health(0.1f * b->max_health());
   EXPECT_EQ(b->jump(), "too weak to get up");
-  b->health = b->max_health;
+  b->set_health(b->max_health());
   r.tap("jump");
   r.scene.step();
   EXPECT_EQ(b->state, R::State::GETUP);
@@ -571,23 +570,23 @@ TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
   BodyRoom r;
   r.p->blade_slot = true;
   r.p->take_slot(true);
-  RigidBody* k = r.p->katana.get();
+  RigidBody* k = r.p->katana.body();
   ASSERT_NE(k, nullptr);
   EXPECT_EQ(k->name(), "Katana");
-  EXPECT_FLOAT_EQ(k->mass(), Player::KATANA_KG);
+  EXPECT_FLOAT_EQ(k->mass(), KatanaHold::KATANA_KG);
   EXPECT_EQ(k->collision_layer(), WeaponPickup::HELD_LAYER);
   EXPECT_EQ(k->collision_mask(), 1u);
   EXPECT_TRUE(k->is_frozen());
   EXPECT_TRUE(r.p->melee->held == k);
   EXPECT_FALSE(r.body()->gun) << "no gun beside the katana";
   int ticks = 0;
-  while (r.p->_katana_joints.empty() && ticks < 120) {
+  while (r.p->katana.joints().empty() && ticks < 120) {
     r.scene.step();
     ++ticks;
   }
-  ASSERT_EQ(r.p->_katana_joints.size(), 2u) << "gripped within a second";
+  ASSERT_EQ(r.p->katana.joints().size(), 2u) << "gripped within a second";
   EXPECT_FALSE(k->is_frozen());
-  for (const Handle<Joint>& j : r.p->_katana_joints) EXPECT_EQ(j->name(), "J_katana");
+  for (const Handle<Joint>& j : r.p->katana.joints()) EXPECT_EQ(j->name(), "J_katana");
   r.run(2.0);
   const Transform3D want = r.p->cam->global_transform().orthonormalized() * r.p->melee->pose();
   const glm::vec3 err = RagdollBody::_quat_to_vec(
@@ -598,7 +597,7 @@ TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
   r.p->take_slot(false);
   r.scene.step();
   EXPECT_FALSE(held);
-  EXPECT_TRUE(r.p->_katana_joints.empty());
+  EXPECT_TRUE(r.p->katana.joints().empty());
   EXPECT_TRUE(r.p->melee->model->parent() == r.p->holder);
   ASSERT_NE(r.body()->gun.get(), nullptr);
 }
@@ -612,7 +611,7 @@ TEST(PlayerBody, ACutAcrossReachesTheChestAndLeavesTheWielderWhereItStood) {
   r.p->blade_slot = true;
   r.p->take_slot(true);
   r.run(2.0);
-  ASSERT_EQ(r.p->_katana_joints.size(), 2u);
+  ASSERT_EQ(r.p->katana.joints().size(), 2u);
   const glm::vec3 stood = r.body()->parts[R::PELVIS]->global_position();
   for (int i = 0; i < 9; ++i) {
     r.tap("fire");
@@ -633,7 +632,7 @@ TEST(PlayerBody, ACutAcrossReachesTheChestAndLeavesTheWielderWhereItStood) {
   r.run(1.0);
   for (const std::string& line : r.log)
     EXPECT_EQ(line.find("katana stopped by the helmet"), std::string::npos);
-  EXPECT_TRUE(target->is_dead() || target->health < target->max_health) << "the cut reached the body";
+  EXPECT_TRUE(target->is_dead() || target->health() < target->max_health()) << "the cut reached the body";
 }
 
 }  // namespace

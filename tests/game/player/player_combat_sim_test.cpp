@@ -11,6 +11,7 @@
 #include "game/health/blood.h"
 #include "game/health/ragdoll_physiology.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "game/weapons/c4.h"
 #include "game/weapons/grenade.h"
 #include "game/weapons/guns.h"
@@ -88,13 +89,13 @@ TEST(PlayerShot, APistolShotAtAChest) {
   EXPECT_EQ(a.zones(DangerZone::Type::GUNFIRE_ORIGIN), 1);
   EXPECT_EQ(a.zones(DangerZone::Type::BULLET_IMPACT), 1);
   for (ActiveRagdoll* r : {target, beside, far_off}) {
-    ASSERT_EQ(r->heard_shots.size(), 1u);
-    EXPECT_EQ(r->heard_shots[0].loud, 1.0f);
-    EXPECT_LT(glm::distance(r->heard_shots[0].at, s.origin), 1e-4f);
+    ASSERT_EQ(r->heard_shots().size(), 1u);
+    EXPECT_EQ(r->heard_shots()[0].loud, 1.0f);
+    EXPECT_LT(glm::distance(r->heard_shots()[0].at, s.origin), 1e-4f);
   }
-  EXPECT_TRUE(target->near_misses.empty()) << "the one hit is no near miss";
-  EXPECT_EQ(beside->near_misses.size(), 1u);
-  EXPECT_TRUE(far_off->near_misses.empty());
+  EXPECT_TRUE(target->near_misses().empty()) << "the one hit is no near miss";
+  EXPECT_EQ(beside->near_misses().size(), 1u);
+  EXPECT_TRUE(far_off->near_misses().empty());
   EXPECT_EQ(p.ammo[PISTOL], 11);
 }
 
@@ -103,7 +104,7 @@ TEST(PlayerShot, OneKillingPelletOfNineReportsAKill) {
   Arena a;
   ActiveRagdoll* target = a.ragdoll({0, 0, -3});
   a.run(0.25);
-  target->health = 1.0f;
+  target->set_health(1.0f);
   a.p->equip(SHOTGUN);
   a.look_at(target->parts[CHEST]->global_position());
   a.tap();

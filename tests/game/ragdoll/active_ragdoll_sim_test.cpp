@@ -47,7 +47,7 @@ TEST(ActiveRagdollSim, ConstructionBuildsTheTaggedBody) {
   EXPECT_EQ(a->specimen_id, 1);
   EXPECT_EQ(b->specimen_id, 2);
   EXPECT_NEAR(a->facing, 0.6f, 1e-5f);
-  EXPECT_FLOAT_EQ(a->health, 280.0f);
+  EXPECT_FLOAT_EQ(a->health(), 280.0f);
   EXPECT_EQ(a->joint_count(), 15);
   int parts = 0;
   for (RigidBody* p : a->parts) {
@@ -95,7 +95,7 @@ TEST(ActiveRagdollSim, UnconsciousStandingBodyFallsInTheSameTick) {
   DriverScene s;
   ActiveRagdoll* b = s.spawn({0, 0, 0}, 0.0f, true);
   s.run(0.5);
-  b->blood = 2450.0f;  // under half the blood: out at once
+  RagdollInspector::vitals(*b).blood = 2450.0f;  // under half the blood: out at once
   s.scene.step();
   EXPECT_FALSE(b->conscious);
   EXPECT_EQ(b->state, S::FALLING);
@@ -170,27 +170,27 @@ TEST(ActiveRagdollSim, ReducedBodiesGiveTheHeavyStepsTheSummedTime) {
   DriverScene s;
   ActiveRagdoll* far_idle = s.spawn({12, 0, 0}, 0.0f, true);  // the viewer stands at the origin
   ActiveRagdoll* fainted = s.spawn({-12, 0, 0});
-  fainted->blood = 2450.0f;  // under half the blood: out at once
+  RagdollInspector::vitals(*fainted).blood = 2450.0f;  // under half the blood: out at once
   s.run(3.0);
-  ASSERT_EQ(far_idle->physics_lod, 1);
+  ASSERT_EQ(far_idle->physics_lod(), 1);
   ASSERT_EQ(fainted->state, S::DOWN);
-  ASSERT_EQ(fainted->physics_lod, 2);
+  ASSERT_EQ(fainted->physics_lod(), 2);
   float most_idle = 0.0f, most_fainted = 0.0f;
   for (int t = 0; t < 12; ++t) {
     s.scene.step();
-    most_idle = std::max(most_idle, far_idle->_lod_accum_delta);
-    most_fainted = std::max(most_fainted, fainted->_lod_accum_delta);
+    most_idle = std::max(most_idle, RagdollInspector::lod_accum_delta(*far_idle));
+    most_fainted = std::max(most_fainted, RagdollInspector::lod_accum_delta(*fainted));
   }
   EXPECT_NEAR(most_idle, float(Scene::TICK), 1e-6f);
   EXPECT_NEAR(most_fainted, float(2 * Scene::TICK), 1e-6f);
 
-  fainted->blood = RagdollPhysiology::BLOOD_MAX;
+  RagdollInspector::vitals(*fainted).blood = RagdollPhysiology::BLOOD_MAX;
   fainted->conscious = true;  // wakes at once
   s.scene.step();
-  EXPECT_EQ(fainted->physics_lod, 0);
+  EXPECT_EQ(fainted->physics_lod(), 0);
   far_idle->stun = 0.3f;
   s.scene.step();
-  EXPECT_EQ(far_idle->physics_lod, 0);
+  EXPECT_EQ(far_idle->physics_lod(), 0);
 }
 
 // A busy body beyond 6 m drops a level only while it stands out of the camera's view.
@@ -203,9 +203,9 @@ TEST(ActiveRagdollSim, BusyBodiesOutOfViewAreReduced) {
   ActiveRagdoll* behind = s.spawn({0, 0, 8}, 0.0f, true);
   RagdollInspector::steering(*ahead)._has_goal = RagdollInspector::steering(*behind)._has_goal = true;
   s.run(1.0);
-  EXPECT_EQ(ahead->physics_lod, 0);
-  EXPECT_EQ(behind->physics_lod, 1);
-  EXPECT_NEAR(behind->_viewer_pos().z, 0.0f, 1e-5f);
+  EXPECT_EQ(ahead->physics_lod(), 0);
+  EXPECT_EQ(behind->physics_lod(), 1);
+  EXPECT_NEAR(RagdollInspector::viewer_pos(*behind).z, 0.0f, 1e-5f);
 }
 
 }  // namespace

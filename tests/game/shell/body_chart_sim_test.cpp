@@ -8,6 +8,7 @@
 
 #include "game/core/game.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "game/shell/body_chart.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
@@ -92,13 +93,13 @@ TEST(BodyChartSim, AWorseningFlashesAndFadesOnRealTime) {
     ChartFloor f;
     f.scene.set_time_scale(scale);
     const int per_real_s = int(std::lround(120.0 * scale));
-    f.body->part_dmg[R::CHEST] = 0.01f * 110.0f;  // 0.99: too small a drop to flash
+    RagdollInspector::part_dmg(*f.body)[R::CHEST] = 0.01f * 110.0f;  // 0.99: too small a drop to flash
     f.scene.step();
     EXPECT_EQ(f.chart->flash(R::CHEST), 0.0f);
     for (int i = 0; i < per_real_s; ++i) f.scene.step();
     EXPECT_NEAR(f.chart->shown(R::CHEST), 0.99f, 1e-4f);
 
-    f.body->part_dmg[R::CHEST] = 0.031f * 110.0f;  // 0.969: just over the flash's drop
+    RagdollInspector::part_dmg(*f.body)[R::CHEST] = 0.031f * 110.0f;  // 0.969: just over the flash's drop
     f.scene.step();
     EXPECT_GT(f.chart->flash(R::CHEST), 0.9f);
     EXPECT_GT(f.chart->look(R::CHEST).glow_width, BodyChart::GLOW_WIDTH + 2.5f);
@@ -114,9 +115,9 @@ TEST(BodyChartSim, AWorseningFlashesAndFadesOnRealTime) {
 
 TEST(BodyChartSim, TheHeartBeatGlowsOnlyOnHurtPartsOfALivingBody) {
   ChartFloor f;
-  f.body->part_dmg[R::CHEST] = 55.0f;
+  RagdollInspector::part_dmg(*f.body)[R::CHEST] = 55.0f;
   for (int i = 0; i < 120; ++i) f.chart->follow(1.0);  // caught up, flash gone
-  f.body->pulse = 1.0f;
+  RagdollInspector::vitals(*f.body).pulse = 1.0f;
   EXPECT_NEAR(f.chart->look(R::CHEST).glow.w, 0.46f, 1e-5f);
   EXPECT_NEAR(f.chart->look(R::HEAD).glow.w, 0.16f, 1e-5f) << "a whole part does not pulse";
   const BodyChart::PartLook whole = f.chart->look(R::HEAD);
@@ -125,7 +126,7 @@ TEST(BodyChartSim, TheHeartBeatGlowsOnlyOnHurtPartsOfALivingBody) {
 
   f.body->_die();
   f.chart->follow(1.0);
-  f.body->pulse = 1.0f;
+  RagdollInspector::vitals(*f.body).pulse = 1.0f;
   EXPECT_NEAR(f.chart->look(R::CHEST).glow.w, 0.16f, 1e-5f) << "a dead body has no beat";
   EXPECT_NEAR(f.chart->look(R::HEAD).line.x, BodyChart::STOPS.back().rgb.x * 0.65f, 1e-5f) << "darkened";
 }
@@ -133,7 +134,7 @@ TEST(BodyChartSim, TheHeartBeatGlowsOnlyOnHurtPartsOfALivingBody) {
 TEST(BodyChartSim, WithoutABodyNothingIsDrawnOrKept) {
   ChartFloor f;
   EXPECT_GT(f.drawn(), 0u);
-  f.body->part_dmg[R::CHEST] = 55.0f;
+  RagdollInspector::part_dmg(*f.body)[R::CHEST] = 55.0f;
   f.scene.step();
   f.body->free_later();
   f.scene.step();

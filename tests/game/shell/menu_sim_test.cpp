@@ -31,6 +31,7 @@
 #include "game/player/player.h"
 #include "game/player/workbench.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "game/shell/game_views.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
@@ -622,10 +623,11 @@ TEST_F(MenuTest, TheCrawlerIsShotThroughBothThighsRevealedOnceItCrawlsAndFollowe
 
   seconds(0.25);
   EXPECT_EQ(log.first(Menu::BackdropEvent::SHOT), nullptr);
-  EXPECT_EQ(z->anatomy->get_organ("r_femur")->hp, 1.0f);
+  EXPECT_EQ(RagdollInspector::anatomy(*z)->get_organ("r_femur")->hp, 1.0f);
   seconds(0.1);
   ASSERT_NE(log.first(Menu::BackdropEvent::SHOT), nullptr);
-  for (const char* femur : {"r_femur", "l_femur"}) EXPECT_LE(z->anatomy->get_organ(femur)->hp, 0.3f) << femur;
+  for (const char* femur : {"r_femur", "l_femur"})
+    EXPECT_LE(RagdollInspector::anatomy(*z)->get_organ(femur)->hp, 0.3f) << femur;
   EXPECT_EQ(z->leg_hp[Side::L], 0.0f);
   EXPECT_EQ(z->leg_hp[Side::R], 0.0f);
   EXPECT_FALSE(z->is_dead());
@@ -643,7 +645,7 @@ TEST_F(MenuTest, TheCrawlerIsShotThroughBothThighsRevealedOnceItCrawlsAndFollowe
   const glm::vec3 from = z->center();
   seconds(10);
   EXPECT_LT(z->center().x, from.x - 1.5f);
-  EXPECT_GT(z->blood, 0.75f * RagdollPhysiology::BLOOD_MAX - 1.0f);
+  EXPECT_GT(z->blood(), 0.75f * RagdollPhysiology::BLOOD_MAX - 1.0f);
   const glm::vec3 now = z->parts[RagdollBody::PELVIS]->global_position();
   EXPECT_NEAR(m->cam->global_position().x, now.x - 0.4f, 0.6f);
   EXPECT_NEAR(m->cam->global_position().y, Menu::LANE_START.y + 0.95f, 1e-3f);

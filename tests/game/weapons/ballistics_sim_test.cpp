@@ -15,6 +15,7 @@
 #include "game/health/gib.h"
 #include "game/player/player.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "game/weapons/ballistics.h"
 #include "game/weapons/bullet_target.h"
 #include "platform/physics/box_shape.h"
@@ -59,7 +60,7 @@ struct Hall {
     add_floor_slab(*scene.root(), {80, 80});
     body = scene.root()->add_child(std::make_unique<ActiveRagdoll>());
     step(0.25);
-    body->health = 280.0f;
+    body->set_health(280.0f);
     fx.clear();
   }
   ~Hall() { Game::get().net_hook = nullptr; }

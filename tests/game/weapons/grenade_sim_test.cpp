@@ -9,6 +9,7 @@
 
 #include "explosives_arena.h"
 #include "game/player/player.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/math/math_util.h"
 #include "platform/render/image.h"
 #include "platform/render/material.h"
@@ -140,9 +141,9 @@ TEST(GrenadeSim, PushBlastFragmentsAndTheLog) {
   EXPECT_FLOAT_EQ(z.radius, 8.5f);
   EXPECT_FLOAT_EQ(z.intensity, 1.4f);
   for (const ActiveRagdoll* b : {open, hidden}) {
-    ASSERT_EQ(b->heard_shots.size(), 1u);
-    EXPECT_FLOAT_EQ(b->heard_shots[0].loud, 1.6f);
-    EXPECT_TRUE(std::isinf(b->heard_shots[0].threat.x)) << "nobody saw a throw";
+    ASSERT_EQ(b->heard_shots().size(), 1u);
+    EXPECT_FLOAT_EQ(b->heard_shots()[0].loud, 1.6f);
+    EXPECT_TRUE(std::isinf(b->heard_shots()[0].threat.x)) << "nobody saw a throw";
   }
   ASSERT_FALSE(a.log.empty());
   EXPECT_EQ(a.log.back(), "Grenade detonated - 1 specimens caught in the blast");
@@ -230,8 +231,8 @@ TEST(GrenadeSim, WitnessesOfTheThrow) {
       }
       g->_t = Grenade::FUSE - 0.5 / 120.0;
       a.step(1.0 / 120.0);
-      ASSERT_EQ(b->heard_shots.size(), 1u) << "everybody hears it";
-      const glm::vec3 threat = b->heard_shots[0].threat;
+      ASSERT_EQ(b->heard_shots().size(), 1u) << "everybody hears it";
+      const glm::vec3 threat = b->heard_shots()[0].threat;
       if (c.witness && !thrower_freed)
         EXPECT_EQ(threat, eye);
       else

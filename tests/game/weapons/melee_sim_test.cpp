@@ -16,6 +16,7 @@
 #include "game/core/game.h"
 #include "game/health/blood.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "game/weapons/katana_model.h"
 #include "game/weapons/melee.h"
 #include "platform/physics/box_shape.h"
@@ -102,7 +103,7 @@ struct Hall {
   void ragdoll() {
     body = scene.root()->add_child(std::make_unique<ActiveRagdoll>());
     run(30);
-    body->health = 400.0f;  // it lives through a swing's cuts
+    body->set_health(400.0f);  // it lives through a swing's cuts
     fx.clear();
   }
   void wall(float ahead) {
