@@ -49,7 +49,7 @@ bool read_color(const Json& look, const char* key, glm::vec4& out) {
 LanPuppet::LanPuppet() {
   set_name("LanPuppet");
   ai_enabled = false;
-  random_personality = false;
+  set_random_personality(false);
 }
 
 bool LanPuppet::set_look(const Json& look) {
