@@ -118,3 +118,30 @@ TEST(ProbeLan, ScriptsThatWouldLeaveThisMachineOrMakeNoSenseAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+// A client against the probe's own wire host: the streamed box is shown where it was at the
+// shown host time, the delay settles at its smallest on a quiet link, and stalls lift it.
+TEST(ProbeLan, AClientOfAWireHostShowsTheStreamAtTheShownTime) {
+  auto run = [](const std::string& stream) {
+    const std::string script = R"({"lan": {"role": "join", "wire_host": true, "port": 0, "name": "BEA"},
+      "steps": [{"peer_stream": )" + stream + R"(}, {"copies": {"every": 0.25}}, {"wait": 3.6}]})";
+    std::vector<Json> out;
+    EXPECT_EQ(ProbeProcess::run(script, out), 0);
+    return lines_with(out, "copies");
+  };
+  const std::vector<Json> quiet = run(R"({"as": "host", "id": 7, "from": [0, 1, 0], "vel": [0, 0, -1.3]})");
+  ASSERT_GT(quiet.size(), 12u);
+  const Json& last = quiet.back()["copies"];
+  EXPECT_NEAR(last["delay"].get<double>(), 0.075, 1e-4);
+  ASSERT_EQ(last["copies"].size(), 1u);
+  EXPECT_EQ(last["copies"][0]["t"], "box");
+  EXPECT_NEAR(last["copies"][0]["pos"][2].get<double>(), -1.3 * last["rt"].get<double>(), 0.001);
+  EXPECT_FALSE(last["starving"].get<bool>());
+
+  const std::vector<Json> stalled =
+      run(R"({"as": "host", "id": 7, "from": [0, 1, 0], "vel": [0, 0, -1.3], "every": 0.5, "stall": 125})");
+  ASSERT_FALSE(stalled.empty());
+  EXPECT_GT(stalled.back()["copies"]["delay"].get<double>(), 0.14);
+}
+}  // namespace

@@ -11,12 +11,13 @@
 #include "game/lan/lan_game_info.h"
 #include "game/lan/lan_host.h"
 #include "game/lan/lan_snapshot_chunk.h"
-#include "game/ragdoll/active_ragdoll.h"
 #include "game/player/player.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
 #include "platform/scene/scene.h"
 #include "platform/system/system.h"
 #include "probe_lan_host.h"
+#include "probe_lan_peer.h"
 #include "probe_session.h"
 #include "step_reader.h"
 #include "wire_peer.h"
@@ -78,17 +79,6 @@ std::optional<std::vector<uint8_t>> from_hex(const std::string& hex) {
 }
 }  // namespace
 
-/// A wire peer known by its script name, and which of its calls are printed.
-struct ProbeLan::NamedPeer {
-  std::string as;
-  std::unique_ptr<WirePeer> wire;
-  bool log_all = false;
-  std::set<std::string> logged;
-  /// The input frame it sends every tick once a `peer_input` step set one; its tap counters.
-  std::optional<PeerInput> input;
-  std::array<int64_t, LanHost::TAP_ACTIONS.size()> counters{};
-};
-
 // ---- the script key ------------------------------------------------------------------------
 
 std::string ProbeLan::read_script(const Json& v, Script& out) {
@@ -129,7 +119,10 @@ std::string ProbeLan::read_script(const Json& v, Script& out) {
            "\"");
   r.number("wait", out.wait, false, 0.0, MAX_WAIT_S);
   r.number("match_after", out.match_after, false, 0.0, MAX_WAIT_S);
-  if (out.role == Script::Role::JOIN && r.ok() && out.port == 0) r.fail("a join needs the host's \"port\"");
+  r.flag("wire_host", out.wire_host, false);
+  if (out.wire_host && r.ok() && out.role != Script::Role::JOIN) r.fail("a \"wire_host\" serves a join only");
+  if (out.role == Script::Role::JOIN && r.ok() && out.port == 0 && !out.wire_host)
+    r.fail("a join needs the host's \"port\"");
   return r.finish();
 }
 
@@ -167,10 +160,16 @@ std::string ProbeLan::build(ProbeSession& s) {
     if (script_.match_after <= 0.0) _build_root(s);
     return "";
   }
-  if (const std::string err = session_->join(script_.address, script_.port); !err.empty()) return err;
+  uint16_t port = script_.port;
+  if (script_.wire_host) {
+    if (const std::string err = _serve_wire_host(s); !err.empty()) return err;
+    port = peers_.back()->wire->port();
+  }
+  if (const std::string err = session_->join(script_.address, port); !err.empty()) return err;
   const uint64_t until = uint64_t(script_.wait * Scene::TICKS_PER_SECOND);
   while (session_->state() == LanSession::State::JOINING && s.scene().ticks_done() < until) {
     _pace(s);
+    for (auto& p : peers_) p->wire->service();
     s.scene().step();
   }
   if (session_->state() == LanSession::State::WELCOMED) {
@@ -222,6 +221,7 @@ void ProbeLan::before_tick(ProbeSession& s) {
   if (root_at_ && s.time() + 1e-9 >= *root_at_) _build_root(s);
   for (auto& p : peers_) p->wire->service();
   _send_inputs();
+  _stream(s);
   if (host_watch_) host_watch_->before_tick(s);
 }
 
@@ -358,7 +358,7 @@ std::string ProbeLan::PeerSend::parse(const Json& v, const std::set<std::string>
 
 void ProbeLan::PeerSend::run(ProbeSession& s) const {
   ProbeLan* lan = s.lan();
-  if (NamedPeer* p = lan ? lan->_peer(as) : nullptr) p->wire->send(call, args);
+  if (NamedPeer* p = lan ? lan->_peer(as) : nullptr) p->wire->send(call, args, p->to);
 }
 
 std::string ProbeLan::PeerRaw::parse(const Json& v, const std::set<std::string>& peers, PeerRaw& out) {
@@ -408,10 +408,17 @@ std::string ProbeLan::Entities::parse(const Json& v, Entities& out) {
       !enum_parse<LanEntityType>(LAN_ENTITY_CODES, out.type))
     r.fail("field \"type\" must be \"\" or one of rd, pl, gun, kat, c4, gren, lvl, box, got \"" + out.type +
            "\"");
+  if (r.number("every", out.every, false, 0.0) && out.every > 0.0 && out.every < Scene::TICK)
+    r.fail("field \"every\" must be 0 (once) or at least one tick (1/120 s)");
+  r.flag("bodies", out.bodies, false);
   return r.finish();
 }
 
 void ProbeLan::Entities::run(ProbeSession& s) const {
+  s.every(every, [step = *this, &s] { step._print(s); });
+}
+
+void ProbeLan::Entities::_print(ProbeSession& s) const {
   const auto* host = s.main() ? dynamic_cast<const LanHost*>(s.main()->lan) : nullptr;
   if (!host) {
     std::fprintf(stderr, "zemro-probe: entities: the session hosts no LAN match; step skipped\n");
@@ -436,8 +443,17 @@ void ProbeLan::Entities::run(ProbeSession& s) const {
                     {"pos", pos},
                     {"mask", mask},
                     {"sent", e.sent()}});
+    if (bodies) {
+      ProbeOutput::Record parts = ProbeOutput::Record::array();
+      for (size_t b = 0; b + 2 < xf.size(); b += LanEntity::XF_NUMBERS)
+        parts.push_back({xf[b], xf[b + 1], xf[b + 2]});
+      list.back()["parts"] = parts;
+    }
   }
-  s.out().report(s.time(), "entities", list);
+  if (!bodies) return s.out().report(s.time(), "entities", list);
+  // This tick's snapshot carries the tick count after its own start.
+  const double host_t = double(host->net_tick() + 1) / double(Scene::TICKS_PER_SECOND);
+  s.out().report(s.time(), "entities", {{"host_t", host_t}, {"entities", list}});
 }
 
 std::string ProbeLan::PeerClose::parse(const Json& v, const std::set<std::string>& peers, PeerClose& out) {

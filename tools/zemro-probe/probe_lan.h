@@ -44,7 +44,12 @@ class ProbeLan {
     std::string address = LOOPBACK;
     double wait = 5.0;         ///< join: s to wait for the welcome
     double match_after = 0.0;  ///< host: s from hosting to the session root
+    /// join: a wire peer known as "host" serves on `port` (0: the system's choice) instead of
+    /// a real host, and the client's LAN clock follows game time.
+    bool wire_host = false;
   };
+  /// The script name of the wire host of a `wire_host` join.
+  static constexpr const char* WIRE_HOST = "host";
   /// Reads the value of the key "lan"; "" when it is sound.
   static std::string read_script(const nlohmann::json& v, Script& out);
   /// Whether a step kind runs before (or without) a session root.
@@ -135,14 +140,20 @@ class ProbeLan {
   };
   /// {"entities": {"type": "" | a type code}}: the host's replicated entities (of that type), in
   /// id order: {"t", "entities": [{"id", "t", "name", "i", "pos", "mask", "sent"}]}.
+  /// With "every" (s) it prints again every so often; with "bodies": true each entity also
+  /// has "parts", every body's position, and the line "host_t", the host time of the next
+  /// snapshot's tick (s).
   struct Entities {
     std::string type;
+    double every = 0.0;
+    bool bodies = false;
     template <class Context>
     static std::string read(const nlohmann::json& v, Context&, Entities& out) {
       return parse(v, out);
     }
     static std::string parse(const nlohmann::json& v, Entities& out);
     void run(ProbeSession& s) const;
+    void _print(ProbeSession& s) const;
   };
   /// {"peer_input": {"as", "mv": [0, 0], "yaw": 0, "pitch": 0, "held": [actions], "taps":
   /// [actions], "menu": false}}: from now on the peer sends this input frame every tick; each
@@ -171,6 +182,42 @@ class ProbeLan {
       return parse(v, out);
     }
     static std::string parse(const nlohmann::json& v, Respawn& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"peer_stream": {"as", "id", "t": "box", "from": [x, y, z], "vel": [x, y, z], "parts": 1,
+  /// "every": 0, "stall": 0}}: the peer (the wire host) sends the spawn record of entity `id` of
+  /// type `t` with `parts` bodies, then its chunk at every snapshot tick, body 0 at `from` +
+  /// `vel` t (t the host time, s) and body i 0.1 i m above it; every `every` s it holds the
+  /// chunks back for `stall` ms and then sends them at once.
+  struct PeerStream {
+    std::string as;
+    uint32_t id = 1;
+    std::string t = "box";
+    glm::vec3 from{0.0f};
+    glm::vec3 vel{0.0f};
+    int parts = 1;
+    double every = 0.0;
+    double stall_ms = 0.0;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, PeerStream& out) {
+      return parse(v, cx.peers, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& peers, PeerStream& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"copies": {"type": "" | a type code, "every": 0}}: a client's copies (of that type) in id
+  /// order and its time base: {"t", "copies": {"copies": [{"id", "t", "pos", "mask"}], "rt",
+  /// "delay", "offset", "starving"}}, now and every `every` s.
+  struct Copies {
+    std::string type;
+    double every = 0.0;
+    /// Each copy also has "parts": every body's position as shown.
+    bool bodies = false;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context&, Copies& out) {
+      return parse(v, out);
+    }
+    static std::string parse(const nlohmann::json& v, Copies& out);
     void run(ProbeSession& s) const;
   };
   /// {"peer_close": {"as"}}: the peer leaves politely (the host hears of it at once).
@@ -203,6 +250,11 @@ class ProbeLan {
 
   void _watch(ProbeSession& s);
   void _send_inputs();
+  /// The wire host of a `wire_host` join: it welcomes the probe's session at its hello.
+  std::string _serve_wire_host(ProbeSession& s);
+  /// Sends the streams' chunks that are due at this tick.
+  void _stream(ProbeSession& s);
+  struct Stream;
   void _build_root(ProbeSession& s);
   void _pace(const ProbeSession& s) const;
   NamedPeer* _peer(const std::string& name);
@@ -211,6 +263,7 @@ class ProbeLan {
   Script script_;
   LanSession* session_ = nullptr;
   std::vector<std::unique_ptr<NamedPeer>> peers_;
+  std::vector<std::unique_ptr<Stream>> streams_;
   std::unique_ptr<ProbeLanHost> host_watch_;
   std::optional<double> root_at_;  ///< game time the host's root is due
   int64_t wall_start_usec_ = 0;

@@ -74,6 +74,7 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   cx.max_bodies = out.max_bodies;
   if (out.menu_view) cx.names.insert(ProbeSession::CRAWLER);
   if (!out.menu_view && !out.editor_view) cx.names.insert(ProbePlayerBody::NAME);
+  if (out.lan && out.lan->wire_host) cx.peers.insert(ProbeLan::WIRE_HOST);
   out.steps.clear();
   for (size_t i = 0; i < steps->size(); ++i) {
     ProbeSteps::Step step;

@@ -99,6 +99,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeLan::PeerLog>("peer_log"),
       row<ProbeLan::PeerInput>("peer_input"),
       row<ProbeLan::Respawn>("lan_respawn"),
+      row<ProbeLan::PeerStream>("peer_stream"),
+      row<ProbeLan::Copies>("copies"),
       row<ProbeEditor::EditorStep>("editor"),
       row<ProbeEditor::PressStep>("press"),
       row<ProbeMenu::Ui>("ui"),

@@ -16,9 +16,9 @@
 #include "probe_blade.h"
 #include "probe_pose_rig.h"
 #include "probe_cover.h"
+#include "probe_editor.h"
 #include "probe_lan.h"
 #include "probe_lan_page.h"
-#include "probe_editor.h"
 #include "probe_maps.h"
 #include "probe_menu.h"
 #include "probe_player.h"
@@ -521,8 +521,8 @@ class ProbeSteps {
       ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
       ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
       ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog,
-      ProbeLan::Entities, ProbeLan::PeerInput, ProbeLan::Respawn, ProbeEditor::EditorStep,
-      ProbeEditor::PressStep, ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep,
+      ProbeLan::Entities, ProbeLan::PeerInput, ProbeLan::Respawn, ProbeLan::PeerStream,
+      ProbeLan::Copies, ProbeEditor::EditorStep, ProbeEditor::PressStep, ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep,
       ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep, ProbeBlade::Spawner,
       ProbePoseRig::PoseRigStep, ProbePoseRig::KeyStep, ProbePoseRig::CalibrateStep>;
 

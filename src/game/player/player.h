@@ -276,6 +276,11 @@ class Player : public CharacterBody,
   /// Frag grenades and C4 charges left (-1 unlimited).
   void set_throwables(int frags, int charges);
   void set_spawn_point(const glm::vec3& p);
+  // ---- set by a LAN client (player_net.cpp)
+  /// Clears the skip-fire flag once "fire" is no longer held; whether fire is still skipped.
+  bool skips_fire(bool fire_held);
+  /// A client's view: the capsule at `pos` and the camera's eye at `eye`, as the host shows them.
+  void set_net_pose(const glm::vec3& pos, const glm::vec3& eye);
   /// Horizontal forward direction of the view (unit, -Z turned by the yaw).
   glm::vec3 flat_forward() const;
   /// Forward of the view by yaw and pitch (unit).

@@ -34,3 +34,13 @@ void Player::set_throwables(int frags, int charges) {
 void Player::set_spawn_point(const glm::vec3& p) {
   spawn_point = p;
 }
+
+bool Player::skips_fire(bool fire_held) {
+  if (_skip_fire && !fire_held) _skip_fire = false;
+  return _skip_fire;
+}
+
+void Player::set_net_pose(const glm::vec3& pos, const glm::vec3& eye) {
+  set_global_position(pos);
+  net_eye = eye;
+}

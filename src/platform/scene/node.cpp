@@ -189,6 +189,12 @@ void Node::set_frame_updating(bool on) {
   touch_tree();
 }
 
+void Node::set_frame_priority(int priority) {
+  if (frame_priority_ == priority) return;
+  frame_priority_ = priority;
+  touch_tree();
+}
+
 void Node::set_input_handling(bool on) {
   if (input_handling_ == on) return;
   input_handling_ = on;

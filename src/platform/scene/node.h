@@ -101,6 +101,10 @@ class Node : public Object {
   void set_ticking(bool on);
   /// Turns the per-frame `frame_update` on or off.
   void set_frame_updating(bool on);
+  /// Orders the per-frame updates: a lower priority runs first; equal priorities keep tree
+  /// order. 0 by default.
+  void set_frame_priority(int priority);
+  int frame_priority() const { return frame_priority_; }
   /// Turns the input hooks on or off.
   void set_input_handling(bool on);
   bool is_ticking() const { return ticking_; }
@@ -149,6 +153,7 @@ class Node : public Object {
   bool ready_done_ = false;
   bool ticking_ = false;
   bool frame_updating_ = false;
+  int frame_priority_ = 0;
   bool input_handling_ = false;
   bool queued_free_ = false;
 };

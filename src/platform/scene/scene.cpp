@@ -131,6 +131,10 @@ void Scene::rebuild_lists() {
   frame_list_.clear();
   input_list_.clear();
   collect(root_.get(), ProcessMode::PAUSABLE);
+  // Tree order within a priority: the sort is stable.
+  std::stable_sort(frame_list_.begin(), frame_list_.end(), [](const ListEntry& a, const ListEntry& b) {
+    return a.node->frame_priority_ < b.node->frame_priority_;
+  });
   lists_version_ = tree_version_;
 }
 

@@ -389,3 +389,28 @@ TEST(SceneTree, ADrawnOnceTweenRunsOnGameTimeUnderSlowMotion) {
   EXPECT_NEAR(real, 1.0 / 20 + 0.06 / 0.25, 1.0 / 20 + 1e-9);
   EXPECT_GE(drawn, 4);
 }
+
+// A node with a lower frame priority has its frame update first; equal priorities keep tree
+// order, and a change of priority takes effect at the next frame. Ticks keep tree order.
+TEST(SceneTree, FramePriorityOrdersFrameUpdatesOnly) {
+  struct Order : Node {
+    explicit Order(std::string n) : Node(std::move(n)) {
+      set_frame_updating(true);
+      set_ticking(true);
+    }
+    void frame_update(double) override { g_log.push_back("frame " + name()); }
+    void tick(double) override { g_log.push_back("tick " + name()); }
+  };
+  Scene scene;
+  auto* a = scene.root()->add_child(std::make_unique<Order>("a"));
+  auto* b = scene.root()->add_child(std::make_unique<Order>("b"));
+  auto* c = a->add_child(std::make_unique<Order>("c"));
+  g_log.clear();
+  scene.step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"tick a", "tick c", "tick b", "frame a", "frame c", "frame b"}));
+  b->set_frame_priority(-10);
+  c->set_frame_priority(-10);
+  g_log.clear();
+  scene.step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"tick a", "tick c", "tick b", "frame c", "frame b", "frame a"}));
+}
