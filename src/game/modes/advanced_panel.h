@@ -33,7 +33,9 @@ class AdvancedPanel : public ScrollContainer {
   static constexpr double FINE_STEP = 0.05;
   /// Values this close count as the default (white text) and as a slider's top.
   static constexpr double SAME = 1e-6;
-  static constexpr float CAPTION_W = 170;
+  /// px of the caption column: the longest caption at TEXT_SIZE, with the slider and the value
+  /// still within the spawn panel's width.
+  static constexpr float CAPTION_W = 150;
   static constexpr float VALUE_W = 90;
   static constexpr float TEXT_SIZE = 15;
   static constexpr float NOTE_SIZE = 12;

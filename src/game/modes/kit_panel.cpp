@@ -115,6 +115,7 @@ void KitPanel::_build_weapon() {
 void KitPanel::_build_gear() {
   _section("GEAR");
   auto* row = add_child(std::make_unique<GridContainer>(WRAP_COLUMNS, "Gear"));
+  _gear_row = row;
   static constexpr std::array<const char*, 7> TEXTS{"VEST",        "HELMET",   "PLATE CARRIER", "FAST HELMET",
                                                     "BATTLE BELT", "BACKPACK", "PADS"};
   for (size_t i = 0; i < TEXTS.size(); ++i)
@@ -253,6 +254,21 @@ void KitPanel::show_parts() {
     for (const GunPreset* p : Workbench::presets_for(Guns::WEAPONS[size_t(_weapon)].name))
       add(p->name, p->name);
   _note_parts();
+  _fit_rows();
+}
+
+void KitPanel::fit_width(float width) {
+  _width = std::max(width, 0.0f);
+  _fit_rows();
+}
+
+void KitPanel::_fit_rows() {
+  for (GridContainer* row : {_parts_row, _gear_row}) {
+    if (!row) continue;
+    int columns = WRAP_COLUMNS;
+    row->set_columns(columns);
+    while (_width > 0.0f && columns > 1 && row->combined_minimum_size().x > _width) row->set_columns(--columns);
+  }
 }
 
 void KitPanel::_note_parts() {

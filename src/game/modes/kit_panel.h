@@ -36,7 +36,8 @@ class KitPanel : public VBoxContainer {
   static constexpr float NOTE_SIZE = 13;
   static constexpr glm::vec4 NOTE_COLOR{1, 1, 1, 0.5f};
   static constexpr glm::vec4 UNAVAILABLE_TEXT{1, 1, 1, 0.25f};
-  /// Chips per line of the wrapping rows (PARTS, GEAR), so a row never runs past the panel.
+  /// Chips per line of the wrapping rows (PARTS, GEAR) at most; fewer where the width the panel
+  /// is given (`fit_width`) cannot take that many.
   static constexpr int WRAP_COLUMNS = 4;
   static constexpr float ROW_GAP = 3;
 
@@ -58,6 +59,10 @@ class KitPanel : public VBoxContainer {
   GunBuild build() const;
   /// Rebuilds the PARTS row and its note from the current builds and presets.
   void show_parts();
+  /// The px of width the panel is given: its wrapping rows take as many chips a line as fit,
+  /// at least one. 0 (the default) leaves them at `WRAP_COLUMNS`.
+  void fit_width(float width);
+  float fitted_width() const { return _width; }
   /// The picks as a file keeps them: gear, character, gun, melee and the raw parts choice.
   nlohmann::json stored() const;
   /// The picks as a session spawns them: gear, character, gun, melee and the build of now.
@@ -106,6 +111,8 @@ class KitPanel : public VBoxContainer {
   const GunBuild& _own_build() const;
   std::string _gun_upper() const;
   void _note_parts();
+  /// Sets the chips per line of every wrapping row to what `_width` takes.
+  void _fit_rows();
 
   Personality _personality;
   bool _random = false;
@@ -126,6 +133,8 @@ class KitPanel : public VBoxContainer {
   Button* _katana = nullptr;
   std::array<Button*, 7> _gear{};  ///< by `GearChip`
   GridContainer* _parts_row = nullptr;
+  GridContainer* _gear_row = nullptr;
+  float _width = 0.0f;
   Label* _note = nullptr;
   /// The last row's chips, kept one rebuild longer: the chip being pressed rebuilds its own row.
   std::vector<std::unique_ptr<Node>> _trash;

@@ -34,7 +34,8 @@
 namespace {
 
 constexpr float BUTTON_SIZE = 20;
-constexpr glm::vec2 BUTTON_MIN{150, 46};
+// The three buttons side by side within the panel's width.
+constexpr glm::vec2 BUTTON_MIN{130, 46};
 constexpr const char* TUNING_KEYS[] = {"health", "tissue", "shred", "bleed", "pain", "ai"};
 
 std::string upper(std::string s) {
@@ -94,6 +95,7 @@ void ZemroSpawner::_build_panel() {
       KitPanel::personality_of(l.value("personality", nlohmann::json())),
       weapon != l.end() && weapon->is_number_integer() ? weapon->get<int>() : -1, truth(l, "vest"),
       truth(l, "helmet"), parts != l.end() && parts->is_string() ? parts->get<std::string>() : "", l));
+  _kit->fit_width(PANEL_W - 2.0f * PANEL_MARGIN);
   _kit->changed.connect(this, [this] { _on_kit_changed(); });
   column->add_child(UiStyle::caption("ADVANCED"));
   _tuning = column->add_child(std::make_unique<AdvancedPanel>(l, true, false));

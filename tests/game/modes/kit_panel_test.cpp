@@ -12,6 +12,7 @@
 #include "game/player/workbench.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "platform/ui/button.h"
+#include "platform/ui/grid_container.h"
 
 namespace {
 using nlohmann::json;
@@ -268,4 +269,29 @@ TEST(KitPanel, DressAndWears) {
   KitPanel::dress(&r, json{{"helmet_new", true}, {"belt", 2}});
   EXPECT_TRUE(KitPanel::wears(&r, json{{"helmet_new", true}, {"belt", 2}}));
   EXPECT_FALSE(KitPanel::wears(&r, json{{"helmet_new", true}, {"belt", 1}}));
+}
+
+// Given a width, the wrapping rows take as many chips a line as fit (the four-chip gear line is
+// wider than a narrow panel), one at the least; the Shotgun's presets rewrap as they come.
+TEST(KitPanel, WrappingRowsFitTheWidthGiven) {
+  Builds builds;
+  struct Case {
+    float width;
+    int gear_columns;  ///< 0: fewer than WRAP_COLUMNS
+  };
+  const Case cases[] = {{0.0f, KitPanel::WRAP_COLUMNS}, {2000.0f, KitPanel::WRAP_COLUMNS}, {492.0f, 0}, {1.0f, 1}};
+  for (const Case& c : cases) {
+    KitPanel k(P::CURIOUS, Gun::SHOTGUN);
+    k.fit_width(c.width);
+    k.chip("RIFLE")->press();
+    k.chip("SHOTGUN")->press();  // the PARTS row built anew, with two presets
+    for (const char* name : {"Gear", "Parts"}) {
+      const auto* row = dynamic_cast<const GridContainer*>(k.find_child(name));
+      ASSERT_NE(row, nullptr) << name;
+      if (c.width > 1.0f) EXPECT_LE(row->combined_minimum_size().x, c.width) << c.width << " " << name;
+      if (std::string(name) == "Gear" && c.gear_columns > 0) EXPECT_EQ(row->columns(), c.gear_columns) << c.width;
+      if (std::string(name) == "Gear" && c.gear_columns == 0)
+        EXPECT_LT(row->columns(), KitPanel::WRAP_COLUMNS) << c.width;
+    }
+  }
 }

@@ -108,6 +108,9 @@ TEST(ZemroSpawner, ThePreviewIsKeptForACharacterAndRebuiltForAGun) {
   s.spawner().open();
   s.scene.step();
   EXPECT_TRUE(s.scene.is_paused());
+  const auto* panel = dynamic_cast<const Control*>(s.spawner().find_child("Panel"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_LE(panel->combined_minimum_size().x, ZemroSpawner::PANEL_W) << "every row fits the panel's width";
   ActiveRagdoll* first = s.spawner().preview();
   ASSERT_NE(first, nullptr);
   const int number = first->specimen_id();
