@@ -131,7 +131,10 @@ struct SnapshotCrowd {
     for (ActiveRagdoll* b : bodies)
       for (RigidBody* part : b->parts) part->set_position(part->position() + glm::vec3(dx, 0.0f, 0.0f));
   }
-  std::span<const ByteWriter> write() { return chunks.write(uint32_t(3 * ++snapshot), snapshot, entities); }
+  std::span<const ByteWriter> write() {
+    ++snapshot;
+    return chunks.write(uint32_t(3 * snapshot), snapshot, entities);
+  }
 };
 
 void count_chunks(benchmark::State& state, std::span<const ByteWriter> chunks) {

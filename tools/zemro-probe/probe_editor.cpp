@@ -106,10 +106,6 @@ void key(ProbeSession& s, Key k, bool ctrl, bool down) {
   route(s, e);
 }
 
-ProbeOutput::Record vec2(glm::vec2 v) {
-  return ProbeOutput::Record::array({ProbeOutput::value(v.x), ProbeOutput::value(v.y)});
-}
-
 void read_editor(ProbeSession& s) {
   MapEditor* e = editor_of(s);
   if (!e) {

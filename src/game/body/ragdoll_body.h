@@ -66,6 +66,12 @@ class RagdollBody : public SpatialNode {
   /// Parts moving faster than this (m/s) are swept against the arena, so a hard blow cannot
   /// drive one through the floor or a wall; standing and walking parts stay below it.
   static constexpr float CCD_SPEED = 5.0f;
+  /// s after the wished walk slows during which the body's own momentum does not read as a push
+  /// (it still slides on for a step or two).
+  static constexpr float STOP_SETTLE = 0.6f;
+  /// m/s a driver's wished walk must drop by to count as slowing down: above rounding, so that a
+  /// turn at one speed does not.
+  static constexpr float STOP_DROP = 1e-3f;
   /// Render layers: bodies and what they wear (wound marks project only there).
   static constexpr uint32_t BODY_RENDER_LAYER = Layers::R_BODY;
 
@@ -422,6 +428,10 @@ class RagdollBody : public SpatialNode {
   /// The velocity (m/s, horizontal) a driving player wants the balance to walk at this tick.
   void set_walk_velocity(const glm::vec3& v) {
     assert(is_finite(v) && "the balance turns it into forces on the parts");
+    // A driver that slows down is stopping, not being pushed, as the steering's own stops are.
+    // (The steering clears `_v_des` each tick before the driver speaks, so the last wish is kept.)
+    if (glm::length(v) < glm::length(_driver_wish) - STOP_DROP) _settle_t = std::max(_settle_t, STOP_SETTLE);
+    _driver_wish = v;
     _v_des = v;
   }
   /// How low the body crouches, 0 upright to 1 fully down.
@@ -1034,6 +1044,7 @@ class RagdollBody : public SpatialNode {
   uint8_t _relax = 0;                         // side bits (RELAX_R, RELAX_L) going slack this tick
   float _relax_tone = 0.25f;
   float _settle_t = 0.0f;  ///< s during which a stop or push does not read as a stagger
+  glm::vec3 _driver_wish{0.0f};  ///< the driving player's last `set_walk_velocity`
   float _alert = 0.0f;     ///< how alarmed the body is: 0 calm, rising with threats
   glm::vec3 _v_des{0.0f};
   float _noise_t = 0.0f;  ///< the body's running clock (s) that drives its oscillations

@@ -140,7 +140,7 @@ void RagdollBody::_steer_off_drops(const SteerFrame& f) {
   // The look ahead grows with speed (m, per m/s); the side looks reach a little less far.
   constexpr float MOVING_V = 0.05f, LOOK_BASE = 0.55f, LOOK_PER_V = 0.45f, LOOK_MAX = 1.25f,
                   SIDE_LOOK = 0.85f;
-  constexpr float STOP_SETTLE = 0.6f, STOP_BRAKE = 8.0f, SLIDING_V = 0.1f;
+  constexpr float STOP_BRAKE = 8.0f, SLIDING_V = 0.1f;
   const float vlen = glm::length(_v_des);
   if (vlen <= MOVING_V) return;
   const glm::vec3 vd = _v_des / vlen;
@@ -181,7 +181,7 @@ void RagdollBody::_watch_progress(const SteerFrame& f, float dt) {
   // Stuck: no progress toward the goal for a while drops it. Progress is the way made toward
   // the goal, summed along the path, not speed: a body shuffling along a wall that stands
   // between it and its goal moves, but gets nowhere, and rocking to and fro sums to nothing.
-  constexpr float GIVE_UP_T = 2.5f, STOP_SETTLE = 0.6f;
+  constexpr float GIVE_UP_T = 2.5f;
   _stuck_gain = std::max(_stuck_gain + glm::dot(f.vh, f.dir) * dt, -STUCK_PROGRESS);
   if (_stuck_gain >= STUCK_PROGRESS) {
     _stuck_gain = 0.0f;

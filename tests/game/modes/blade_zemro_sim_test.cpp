@@ -129,6 +129,25 @@ TEST(BladeZemro, SwingsWaitForTheWindupAndTheLastSwingsEnd) {
     EXPECT_GE(starts[i] - starts[i - 1], (kinds[i - 1] == "side" ? 0.64 : 0.8) + 0.35 - 0.01);
 }
 
+// Closing on an enemy, the fighter slows to a stop within reach: its own momentum is not a push,
+// so it walks up and swings without staggering.
+TEST(BladeZemro, StoppingInReachIsNotAStagger) {
+  Arena a;
+  BladeZemro* f = a.fighter({0, 0, 0}, 0.0f, 0);
+  BladeZemro* g = a.fighter({0, 0, -6.0f}, 3.14159265f, 1);
+  a.scene.step();
+  bool swung = false, staggered = false;
+  f->swung.connect(&a.scene, [&](const MeleeWielder::SwingReport& r) {
+    swung = swung || r.event == MeleeWielder::SwingEvent::START;
+  });
+  for (int t = 0; t < 6 * Scene::TICKS_PER_SECOND && !swung; ++t) {
+    a.scene.step();
+    staggered = staggered || f->state == R::State::STAGGER || g->state == R::State::STAGGER;
+  }
+  EXPECT_TRUE(swung) << "they meet";
+  EXPECT_FALSE(staggered);
+}
+
 // A standing enemy 7 m away wins over a downed one 2 m away; a downed one 9 m away never counts.
 TEST(BladeZemro, AStandingEnemyFartherOffWinsOverADownedOne) {
   // The fighter looks for its enemy only once the enemies lie and stand where the case puts them.
