@@ -1,12 +1,72 @@
 #pragma once
+#include <array>
+#include <glm/glm.hpp>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/modes/battle_rules.h"
+#include "platform/scene/handle.h"
 #include "platform/scene/node.h"
 
+class ActiveRagdoll;
+class AdvancedPanel;
+class KitPanel;
+class Level;
 class ModeHost;
 
-/// Stand-in for the two-team battle's controller: it owns the state the pause menu reads.
+/// One placed fighter: the outfit keys of a kit record ("personality", "weapon", "melee",
+/// "build" and the gear), its floor spot "pos" ([x, y, z]), its heading "yaw", its "team" and
+/// the five tuning keys "health", "tissue", "shred", "bleed", "pain".
+using FighterSpec = nlohmann::json;
+
+/// The controller of the two-team battle: RED (team 0) and BLUE (team 1) are placed in the
+/// setup, then fight for one capture point until a side takes it, is out of action or the
+/// time runs out. Fighters are children of the session root; the battle keeps them with their
+/// records, index for index.
 class Battle : public Node {
  public:
-  explicit Battle(ModeHost* host) : Node("Battle"), host_(host) {}
+  enum class Phase { SETUP, FIGHT, OVER };
+
+  static constexpr int MAX_TEAM = 20;
+  /// m: the smallest gap across between a new placement and a fighter's chest.
+  static constexpr float SPACING = 0.7f;
+  /// m: how far the walkable end of a path may lie from a moved point, across or up.
+  static constexpr float POINT_NAV_OFF = 0.8f;
+  /// m: a placement stands this far above the picked floor.
+  static constexpr float PLACE_UP = 0.02f;
+  /// s: a placed fighter's idle timer stays parked this long, so it stands until woken.
+  static constexpr float IDLE_PARKED = 999.0f;
+  /// s: the idle timer of a woken fighter.
+  static constexpr float IDLE_WOKEN = 0.5f;
+  static constexpr std::array<const char*, 2> TEAM_NAMES{"RED", "BLUE"};
+  static constexpr const char* TEAM_FULL = "%s team is full (%d max)";
+  static constexpr const char* POINT_UNREACHABLE =
+      "The Zemros can't get there - the point goes on floor they walk on";
+  static constexpr const char* BATTLE_ON = "The battle is on: %d red against %d blue%s";
+  static constexpr const char* DM_SUFFIX = ", first to %d kills";
+  static constexpr const char* WINS = "%s team wins: %s";
+  static constexpr const char* DRAW = "Draw: %s";
+  static constexpr const char* HALL_KEY = "hall";
+  static constexpr const char* MAP_KEY = "map:";
+  static constexpr const char* OBJECTIVE = "the point";
+
+  // Kept for the whole run: across restarts and visits to the main menu.
+  /// The records at the last start of a fight.
+  inline static std::vector<FighterSpec> last_setup;
+  /// The tuning values at the latest placement ("ai" included).
+  inline static nlohmann::json last_adv = nlohmann::json::object();
+  /// The next battle places `last_setup` and starts at once.
+  inline static bool rematch = false;
+  /// Arena key to the capture point last set there.
+  inline static std::map<std::string, glm::vec3> points;
+  /// Back to the start of a run (tests).
+  static void init();
+
+  explicit Battle(ModeHost* host);
+  ~Battle() override;
 
   /// The player is playing a battle fighter (taken over).
   bool playing = false;
@@ -19,6 +79,94 @@ class Battle : public Node {
 
   ModeHost* host() const { return host_; }
 
+  // ---- placing ----
+  /// Makes the record's fighter and keeps it with the record; the fighter, or null.
+  ActiveRagdoll* _place(const FighterSpec& spec);
+  /// A floor point picked in the setup: moves the point, or places a fighter of `sel_team`.
+  void _try_place(const glm::vec3& at);
+  /// Moves the point to a floor point the fighters can walk to.
+  void _try_place_point(const glm::vec3& at);
+  /// Moves the point (and its marker).
+  void _set_point(const glm::vec3& at);
+  /// Removes a fighter of the list with its record; nothing for another ragdoll.
+  void _remove(ActiveRagdoll* fighter);
+  void _clear_all();
+  void _repeat_last();
+  void _start_fight();
+  int _team_count(int team) const;
+  /// The battle is over: `team` wins (-1: a draw) for `reason`.
+  void _end(int team, const std::string& reason);
+  /// The fighter of a record, not yet in the lists.
+  ActiveRagdoll* _make(const FighterSpec& spec);
+  void _wake(ActiveRagdoll* fighter);
+  /// The rules tick: counting, team labels, capture, out timers and end tests.
+  void _rules_tick(float delta);
+
+  void set_team(int team);
+  void set_placing_point(bool on) { _placing_point = on; }
+  /// The setup panel's kit and tuning blocks (null until the interface is built).
+  void set_panels(KitPanel* kit, AdvancedPanel* advanced);
+
+  Phase phase() const { return _phase; }
+  bool deathmatch() const { return _deathmatch; }
+  const glm::vec3& point() const { return _point; }
+  float control() const { return _rules.control(); }
+  float fight_t() const { return _fight_t; }
+  const std::array<float, 2>& out_t() const { return _rules.out_t(); }
+  const std::array<int, 2>& on_point() const { return _counts.on_point; }
+  const std::array<std::vector<ActiveRagdoll*>, 2>& fit() const { return _fit; }
+  const std::array<std::string, 2>& labels() const { return _labels; }
+  int sel_team() const { return _sel_team; }
+  bool placing_point() const { return _placing_point; }
+  const std::vector<FighterSpec>& specs() const { return _specs; }
+  /// The fighters, index for index with `specs`; a freed one reads as null.
+  std::vector<ActiveRagdoll*> zemros() const;
+  /// The lines shown in the battle log, oldest first.
+  const std::vector<std::string>& log_lines() const { return _log; }
+  /// The order timer of the squad director (s).
+  float order_t() const { return _order_t; }
+  /// Sets who holds the point (the probe's fixtures).
+  void set_control(float c) { _rules.set_control(c); }
+
+  /// The key of the arena the battle runs on: "hall", or "map:" and a hash of the map record.
+  std::string arena_key() const;
+  /// Whether a fighter counts: it exists, lives, is conscious and stands on working legs.
+  static bool is_fit(const ActiveRagdoll* r);
+  /// The heading (yaw, 0 facing -Z) of a horizontal direction.
+  static float heading(const glm::vec3& dir);
+
+  /// A line in the battle log (shown for a while on screen).
+  void _battle_log(const std::string& line);
+
+ protected:
+  void on_enter_tree() override;
+  void tick(double dt) override;
+
  private:
+  Level* _level() const;
+  FighterSpec _new_spec(const glm::vec3& at) const;
+  bool _point_reachable(const glm::vec3& at) const;
+  void _count();
+  void _update_labels();
+  void _refresh_setup();
+  void _hover();
+
   ModeHost* host_;
+  Phase _phase = Phase::SETUP;
+  bool _deathmatch = false;
+  glm::vec3 _point{0.0f};
+  BattleRules _rules;
+  BattleRules::Counts _counts;
+  std::array<std::vector<ActiveRagdoll*>, 2> _fit;
+  std::array<std::string, 2> _labels;
+  float _fight_t = 0.0f;
+  float _order_t = 0.0f;
+  int _sel_team = 0;
+  bool _placing_point = false;
+  bool _started = false;
+  std::vector<Handle<ActiveRagdoll>> _zemros;
+  std::vector<FighterSpec> _specs;
+  std::vector<std::string> _log;
+  KitPanel* _kit = nullptr;
+  AdvancedPanel* _advanced = nullptr;
 };

@@ -1,0 +1,153 @@
+// The battle in a session: placing and its refusals, the point moved and remembered, the start,
+// the rematch, and two reds taking the point from standing fighters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/core/game.h"
+#include "game/core/sfx.h"
+#include "game/modes/battle.h"
+#include "game/ragdoll/active_ragdoll.h"
+#include "game/shell/game_views.h"
+#include "game/shell/main.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+struct BattleSession {
+  Scene scene;
+  std::vector<std::string> log;
+
+  BattleSession() {
+    Battle::init();
+    Game::install(scene);
+    Sfx::install(scene);
+    GameViews::register_all(scene);
+    Game::get().logged.connect(&scene, [this](const std::string& line) { log.push_back(line); });
+    Main::battle_mode = true;
+    scene.change_view(ViewPaths::MAIN);
+    scene.step();
+  }
+  ~BattleSession() {
+    Main::battle_mode = false;
+    Battle::init();
+  }
+  Battle& battle() const { return *dynamic_cast<Main*>(scene.current_view())->battle; }
+  void restart() {
+    dynamic_cast<Main*>(scene.current_view())->restart();
+    scene.step();
+    scene.step();
+  }
+  bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+};
+
+TEST(BattleSession, PlacingFillsATeamOfTwentyAndKeepsFightersApart) {
+  BattleSession s;
+  Battle& b = s.battle();
+  EXPECT_EQ(b.phase(), Battle::Phase::SETUP);
+  EXPECT_EQ(b.point(), glm::vec3(1.5f, 0.0f, 0.5f));
+  b._try_place({-8, 0, 8});
+  s.scene.step();
+  ASSERT_EQ(b.specs().size(), 1u);
+  const FighterSpec& first = b.specs()[0];
+  EXPECT_FLOAT_EQ(first["pos"][1].get<float>(), 0.02f);
+  EXPECT_NEAR(first["yaw"].get<float>(), Battle::heading(glm::vec3(9.5f, 0, -7.5f)), 1e-5f);
+  EXPECT_EQ(first["team"], 0);
+  EXPECT_FALSE(first.contains("ai")) << "the AI switch stays out of a record";
+  EXPECT_TRUE(Battle::last_adv.contains("ai"));
+  const size_t lines = b.log_lines().size();
+  b._try_place({-8.5f, 0, 8.2f});
+  EXPECT_EQ(b.specs().size(), 1u) << "within 0.7 m of a chest: nothing";
+  EXPECT_EQ(b.log_lines().size(), lines) << "and nothing said";
+
+  b._start_fight();
+  EXPECT_EQ(b.phase(), Battle::Phase::SETUP) << "no blue yet";
+  for (int i = 1; i < Battle::MAX_TEAM; ++i) b._try_place({-8.0f + float(i % 5) * 1.5f, 0, 8.0f + float(i / 5) * 1.5f});
+  EXPECT_EQ(b._team_count(0), 20);
+  b._try_place({10, 0, 10});
+  EXPECT_EQ(b._team_count(0), 20);
+  ASSERT_FALSE(b.log_lines().empty());
+  EXPECT_EQ(b.log_lines().back(), "RED team is full (20 max)");
+  EXPECT_FALSE(s.logged("RED team is full (20 max)")) << "the battle log only";
+
+  b.set_team(1);
+  b._try_place({10, 0, 10});
+  b._start_fight();
+  EXPECT_EQ(b.phase(), Battle::Phase::FIGHT);
+  EXPECT_TRUE(s.logged("The battle is on: 20 red against 1 blue"));
+  EXPECT_EQ(Battle::last_setup.size(), 21u);
+  for (ActiveRagdoll* r : b.zemros()) {
+    ASSERT_TRUE(r->objective());
+    EXPECT_EQ(*r->objective(), b.point());
+  }
+}
+
+TEST(BattleSession, ThePointMovesOnlyToWalkableFloorAndOutlivesARestart) {
+  BattleSession s;
+  s.scene.step_many(5);
+  Battle& b = s.battle();
+  b.set_placing_point(true);
+  b._try_place({0, 5, 0});
+  EXPECT_TRUE(b.placing_point()) << "floor in mid-air is not floor they walk on";
+  EXPECT_EQ(b.log_lines().back(), "The Zemros can't get there - the point goes on floor they walk on");
+  EXPECT_EQ(b.point(), glm::vec3(1.5f, 0.0f, 0.5f));
+  b._try_place({-6, 0, -4});
+  EXPECT_FALSE(b.placing_point());
+  EXPECT_EQ(b.point(), glm::vec3(-6, 0, -4));
+  EXPECT_TRUE(b.specs().empty()) << "the pick moved the point and placed nobody";
+  s.restart();
+  EXPECT_EQ(s.battle().point(), glm::vec3(-6, 0, -4));
+  EXPECT_EQ(s.battle().arena_key(), "hall");
+}
+
+TEST(BattleSession, ARematchPlacesTheRecordsOfTheLastStartAndFightsAtOnce) {
+  BattleSession s;
+  Battle& b = s.battle();
+  b._try_place({-5, 0, 6});
+  b._try_place({-3, 0, 6});
+  b.set_team(1);
+  b._try_place({5, 0, -6});
+  b._start_fight();
+  const std::vector<FighterSpec> started = Battle::last_setup;
+  ASSERT_EQ(started.size(), 3u);
+  s.restart();
+  Battle& again = s.battle();
+  again._try_place({7, 0, 7});  // placed after that start: not part of the rematch
+  again._remove(again.zemros()[0]);
+  Battle::rematch = true;
+  s.restart();
+  Battle& rematch = s.battle();
+  EXPECT_FALSE(Battle::rematch);
+  EXPECT_EQ(rematch.phase(), Battle::Phase::FIGHT);
+  EXPECT_EQ(rematch.specs(), started);
+  EXPECT_EQ(s.scene.group_size("npc"), 3u);
+}
+
+// Standing fighters with their AI parked: two reds on the point and one blue off it give red the
+// point after 32 s.
+TEST(BattleSession, TwoRedsAloneOnANeutralPointTakeItInThirtyTwoSeconds) {
+  BattleSession s;
+  Battle& b = s.battle();
+  b._try_place(b.point() + glm::vec3(1, 0, 0));
+  b._try_place(b.point() + glm::vec3(-1, 0, 0));
+  b.set_team(1);
+  b._try_place(b.point() + glm::vec3(0, 0, 8));
+  for (ActiveRagdoll* r : b.zemros()) r->ai_enabled = false;
+  b._start_fight();
+  for (ActiveRagdoll* r : b.zemros()) r->ai_enabled = false;  // the fighters stand
+  int ticks = 0;
+  while (b.phase() == Battle::Phase::FIGHT && ticks < 120 * 40) {
+    s.scene.step();
+    ++ticks;
+    EXPECT_EQ(b.on_point()[1], 0);
+  }
+  EXPECT_EQ(b.phase(), Battle::Phase::OVER);
+  EXPECT_NEAR(b.fight_t(), 32.0f, 0.05f);
+  EXPECT_TRUE(s.logged("RED team wins: took the point"));
+  EXPECT_EQ(b.labels()[0], "RED  2 / 2");
+  EXPECT_EQ(b.labels()[1], "1 / 1  BLUE");
+}
+
+}  // namespace
