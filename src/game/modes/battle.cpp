@@ -2,15 +2,21 @@
 // and waking fighters, the start of the fight, the rules tick and the end.
 #include "game/modes/battle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 
 #include "game/health/blood.h"
 #include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/core/layers.h"
+#include "game/core/ui_style.h"
 #include "game/core/sfx.h"
 #include "game/modes/advanced_panel.h"
+#include "game/modes/battle_help.h"
 #include "game/modes/battle_setup.h"
+#include "game/modes/battle_setup_panel.h"
 #include "game/modes/blade_zemro.h"
 #include "game/modes/custom_level.h"
 #include "game/modes/kit_panel.h"
@@ -23,6 +29,9 @@
 #include "platform/nav/nav_service.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world3d.h"
+#include "platform/ui/canvas_layer.h"
+#include "platform/ui/label.h"
+#include "platform/ui/vbox_container.h"
 
 namespace {
 
@@ -55,12 +64,14 @@ void Battle::init() {
 
 Battle::Battle(ModeHost* host) : Node("Battle"), host_(host), _deathmatch(BattleSetup::deathmatch) {
   set_ticking(true);
+  set_frame_updating(true);
 }
 
 Battle::~Battle() = default;
 
 void Battle::set_paused(bool on) {
   paused = on;
+  if (_ui) _ui->set_visible(!on);
   if (!playing || !host_) return;
   host_->show_hud(!on);
   host_->capture_pointer(!on);
@@ -107,6 +118,7 @@ void Battle::on_enter_tree() {
   else if (Level* l = _level()) _point = l->battle_point();
   else _point = Level::BATTLE_POINT;
   // 4.
+  _build_ui();
   Game::get().logged.connect(this, [this](const std::string& line) { _battle_log(line); });
   // 5.
   if (rematch) {
@@ -118,21 +130,79 @@ void Battle::on_enter_tree() {
   _refresh_setup();
 }
 
-void Battle::set_panels(KitPanel* kit, AdvancedPanel* advanced) {
-  _kit = kit;
-  _advanced = advanced;
+void Battle::_build_ui() {
+  auto layer = std::make_unique<CanvasLayer>(Layers::C_BATTLE, "BattleUi");
+  _ui = add_child(std::move(layer));
+  BattleSetupPanel::Actions actions;
+  actions.pick_team = [this](int t) { _pick_team(t); };
+  actions.toggle_point = [this] { _toggle_point(); };
+  actions.start = [this] { _start_fight(); };
+  actions.repeat = [this] { _repeat_last(); };
+  actions.clear = [this] { _clear_all(); };
+  _setup = _ui->add_child(std::make_unique<BattleSetupPanel>(_deathmatch, last_adv, actions));
+  _log_column = _ui->add_child(std::make_unique<VBoxContainer>("Log"));
+  _log_column->set_anchors_preset(Control::Preset::TOP_RIGHT);
+  _log_column->set_offsets(-LOG_W - LOG_MARGIN, LOG_MARGIN, -LOG_MARGIN, LOG_MARGIN);
+  _log_column->set_mouse_filter(MouseFilter::IGNORE);
+  _help = _ui->add_child(UiStyle::label(BattleHelp::setup(_deathmatch, GameSettings::phone), HELP_SIZE, HELP_COLOR));
+  _help->set_outline(OUTLINE_W, OUTLINE);
+  _help->set_anchors_preset(Control::Preset::BOTTOM_WIDE);
+  _help->set_offsets(BattleSetupPanel::SETUP_W, -HELP_UP - 2 * HELP_SIZE, 0, -HELP_UP);
+  _help->set_horizontal_alignment(HAlign::CENTER);
 }
 
-void Battle::set_team(int team) {
+void Battle::_pick_team(int team) {
   if (team == 0 || team == 1) _sel_team = team;
   _refresh_setup();
 }
 
-void Battle::_battle_log(const std::string& line) {
-  _log.push_back(line);
+void Battle::_toggle_point() {
+  set_placing_point(!_placing_point);
 }
 
-void Battle::_refresh_setup() {}
+void Battle::set_placing_point(bool on) {
+  _placing_point = on && !_deathmatch;
+  _refresh_setup();
+}
+
+void Battle::_battle_log(const std::string& line) {
+  _log.add(line);
+  _show_log();
+}
+
+void Battle::_show_log() {
+  if (!_log_column) return;
+  const std::vector<BattleLog::Line>& lines = _log.lines();
+  while (_log_column->child_count() < lines.size()) {
+    Label* l = _log_column->add_child(UiStyle::label("", LOG_SIZE));
+    l->set_outline(OUTLINE_W, OUTLINE);
+    l->set_autowrap(true);
+    l->set_horizontal_alignment(HAlign::RIGHT);
+    l->set_mouse_filter(MouseFilter::IGNORE);
+  }
+  for (size_t i = 0; i < _log_column->child_count(); ++i) {
+    auto* l = static_cast<Label*>(_log_column->child(i));
+    const bool used = i < lines.size();
+    l->set_visible(used);
+    if (!used) continue;
+    l->set_text(lines[i].text);
+    l->modulate.w = BattleLog::opacity(lines[i]);
+  }
+}
+
+float Battle::_real(double dt) const {
+  const double scale = scene() ? scene()->time_scale() : 1.0;
+  return float(dt / std::max(scale, double(MIN_SCALE)));
+}
+
+void Battle::frame_update(double dt) {
+  _log.age(_real(dt));
+  _show_log();
+}
+
+void Battle::_refresh_setup() {
+  if (_setup) _setup->refresh(_team_count(0), _team_count(1), _sel_team, !last_setup.empty(), _placing_point);
+}
 
 void Battle::_hover() {
   Sfx::get().ui("hover");
@@ -147,13 +217,14 @@ int Battle::_team_count(int team) const {
 }
 
 FighterSpec Battle::_new_spec(const glm::vec3& at) const {
-  FighterSpec s = _kit ? _kit->live() : KitPanel().live();
+  const KitPanel* kit = _setup ? _setup->kit() : nullptr;
+  FighterSpec s = kit ? kit->live() : KitPanel().live();
   s.erase("random_personality");
   const glm::vec3 pos = at + glm::vec3(0.0f, PLACE_UP, 0.0f);
   s["pos"] = {pos.x, pos.y, pos.z};
   s["yaw"] = heading(_point - at);
   s["team"] = _sel_team;
-  const nlohmann::json adv = _advanced ? _advanced->adv() : AdvancedPanel::DEFAULTS;
+  const nlohmann::json adv = _setup ? _setup->advanced()->adv() : AdvancedPanel::DEFAULTS;
   for (const char* key : TUNING_KEYS) s[key] = adv[key];
   return s;
 }
@@ -180,7 +251,7 @@ void Battle::_try_place(const glm::vec3& at) {
   }
   // 4.
   const FighterSpec spec = _new_spec(at);
-  last_adv = _advanced ? _advanced->adv() : AdvancedPanel::DEFAULTS;
+  last_adv = _setup ? _setup->advanced()->adv() : AdvancedPanel::DEFAULTS;
   // 5.
   _place(spec);
   _hover();
@@ -334,7 +405,11 @@ void Battle::_start_fight() {
   _order_t = 0.0f;
   // 8.
   _placing_point = false;
-  _refresh_setup();
+  if (_setup) _setup->hide();
+  if (_help) {
+    _help->set_text(GameSettings::phone ? BattleHelp::FIGHT_PHONE : BattleHelp::FIGHT);
+    _help->set_offsets(0, -HELP_UP - 2 * HELP_SIZE, 0, -HELP_UP);
+  }
   // 9.
   char suffix[48] = "";
   if (_deathmatch) std::snprintf(suffix, sizeof suffix, DM_SUFFIX, BattleSetup::DM_SCORE);

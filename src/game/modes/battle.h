@@ -7,14 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "game/modes/battle_log.h"
 #include "game/modes/battle_rules.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/node.h"
 
 class ActiveRagdoll;
 class AdvancedPanel;
+class BattleSetupPanel;
+class CanvasLayer;
 class KitPanel;
+class Label;
 class Level;
+class VBoxContainer;
 class ModeHost;
 
 /// One placed fighter: the outfit keys of a kit record ("personality", "weapon", "melee",
@@ -41,6 +46,14 @@ class Battle : public Node {
   static constexpr float IDLE_PARKED = 999.0f;
   /// s: the idle timer of a woken fighter.
   static constexpr float IDLE_WOKEN = 0.5f;
+  /// Real time runs at least this fast against game time when the frame time is turned back.
+  static constexpr float MIN_SCALE = 0.05f;
+  /// px: the log's width and margin at the top right; the help line's size and lift.
+  static constexpr float LOG_W = 460, LOG_MARGIN = 16, LOG_SIZE = 15;
+  static constexpr float HELP_SIZE = 15, HELP_UP = 56;
+  static constexpr glm::vec4 HELP_COLOR{1, 1, 1, 0.7f};
+  static constexpr glm::vec4 OUTLINE{0, 0, 0, 0.8f};
+  static constexpr float OUTLINE_W = 4;
   static constexpr std::array<const char*, 2> TEAM_NAMES{"RED", "BLUE"};
   static constexpr const char* TEAM_FULL = "%s team is full (%d max)";
   static constexpr const char* POINT_UNREACHABLE =
@@ -102,10 +115,11 @@ class Battle : public Node {
   /// The rules tick: counting, team labels, capture, out timers and end tests.
   void _rules_tick(float delta);
 
-  void set_team(int team);
-  void set_placing_point(bool on) { _placing_point = on; }
-  /// The setup panel's kit and tuning blocks (null until the interface is built).
-  void set_panels(KitPanel* kit, AdvancedPanel* advanced);
+  /// The setup panel's team chips: new placements join `team`.
+  void _pick_team(int team);
+  /// MOVE POINT: the next floor pick moves the point (or no longer does).
+  void _toggle_point();
+  void set_placing_point(bool on);
 
   Phase phase() const { return _phase; }
   bool deathmatch() const { return _deathmatch; }
@@ -121,8 +135,12 @@ class Battle : public Node {
   const std::vector<FighterSpec>& specs() const { return _specs; }
   /// The fighters, index for index with `specs`; a freed one reads as null.
   std::vector<ActiveRagdoll*> zemros() const;
-  /// The lines shown in the battle log, oldest first.
-  const std::vector<std::string>& log_lines() const { return _log; }
+  /// The battle log at the top right.
+  const BattleLog& log() const { return _log; }
+  /// The interface layer, the setup panel and the help line (null before the battle enters).
+  CanvasLayer* ui() const { return _ui; }
+  BattleSetupPanel* setup_panel() const { return _setup; }
+  Label* help_line() const { return _help; }
   /// The order timer of the squad director (s).
   float order_t() const { return _order_t; }
   /// Sets who holds the point (the probe's fixtures).
@@ -141,6 +159,7 @@ class Battle : public Node {
  protected:
   void on_enter_tree() override;
   void tick(double dt) override;
+  void frame_update(double dt) override;
 
  private:
   Level* _level() const;
@@ -150,6 +169,10 @@ class Battle : public Node {
   void _update_labels();
   void _refresh_setup();
   void _hover();
+  void _build_ui();
+  void _show_log();
+  /// Frame time in real seconds, whatever the slow motion.
+  float _real(double dt) const;
 
   ModeHost* host_;
   Phase _phase = Phase::SETUP;
@@ -166,7 +189,9 @@ class Battle : public Node {
   bool _started = false;
   std::vector<Handle<ActiveRagdoll>> _zemros;
   std::vector<FighterSpec> _specs;
-  std::vector<std::string> _log;
-  KitPanel* _kit = nullptr;
-  AdvancedPanel* _advanced = nullptr;
+  BattleLog _log;
+  CanvasLayer* _ui = nullptr;
+  BattleSetupPanel* _setup = nullptr;
+  VBoxContainer* _log_column = nullptr;
+  Label* _help = nullptr;
 };

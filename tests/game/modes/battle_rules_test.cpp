@@ -136,3 +136,23 @@ TEST(BattleRules, TheTimeLimitGoesToTheLeanThenTheStandingThenADraw) {
 }
 
 }  // namespace
+
+#include "game/modes/battle_log.h"
+
+namespace {
+
+TEST(BattleLog, ALineLivesSixSecondsFadingInItsLastAndAnEighthPushesTheOldestOut) {
+  BattleLog log;
+  log.add("first");
+  log.age(4.5f);
+  EXPECT_FLOAT_EQ(BattleLog::opacity(log.lines()[0]), 1.0f);
+  log.age(1.0f);
+  EXPECT_NEAR(BattleLog::opacity(log.lines()[0]), 0.5f, 1e-5f);
+  log.age(0.5f);
+  EXPECT_TRUE(log.lines().empty());
+  for (int i = 0; i < 8; ++i) log.add("line " + std::to_string(i));
+  ASSERT_EQ(log.lines().size(), 7u);
+  EXPECT_EQ(log.lines().front().text, "line 1");
+}
+
+}  // namespace

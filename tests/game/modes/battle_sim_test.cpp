@@ -9,6 +9,13 @@
 #include "game/core/game.h"
 #include "game/core/sfx.h"
 #include "game/modes/battle.h"
+#include "game/modes/battle_help.h"
+#include "game/modes/battle_setup.h"
+#include "game/modes/battle_setup_panel.h"
+#include "game/modes/kit_panel.h"
+#include "game/weapons/weapon_pickup.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/game_views.h"
 #include "game/shell/main.h"
@@ -57,10 +64,10 @@ TEST(BattleSession, PlacingFillsATeamOfTwentyAndKeepsFightersApart) {
   EXPECT_EQ(first["team"], 0);
   EXPECT_FALSE(first.contains("ai")) << "the AI switch stays out of a record";
   EXPECT_TRUE(Battle::last_adv.contains("ai"));
-  const size_t lines = b.log_lines().size();
+  const size_t lines = b.log().lines().size();
   b._try_place({-8.5f, 0, 8.2f});
   EXPECT_EQ(b.specs().size(), 1u) << "within 0.7 m of a chest: nothing";
-  EXPECT_EQ(b.log_lines().size(), lines) << "and nothing said";
+  EXPECT_EQ(b.log().lines().size(), lines) << "and nothing said";
 
   b._start_fight();
   EXPECT_EQ(b.phase(), Battle::Phase::SETUP) << "no blue yet";
@@ -68,11 +75,11 @@ TEST(BattleSession, PlacingFillsATeamOfTwentyAndKeepsFightersApart) {
   EXPECT_EQ(b._team_count(0), 20);
   b._try_place({10, 0, 10});
   EXPECT_EQ(b._team_count(0), 20);
-  ASSERT_FALSE(b.log_lines().empty());
-  EXPECT_EQ(b.log_lines().back(), "RED team is full (20 max)");
+  ASSERT_FALSE(b.log().lines().empty());
+  EXPECT_EQ(b.log().lines().back().text, "RED team is full (20 max)");
   EXPECT_FALSE(s.logged("RED team is full (20 max)")) << "the battle log only";
 
-  b.set_team(1);
+  b._pick_team(1);
   b._try_place({10, 0, 10});
   b._start_fight();
   EXPECT_EQ(b.phase(), Battle::Phase::FIGHT);
@@ -91,7 +98,7 @@ TEST(BattleSession, ThePointMovesOnlyToWalkableFloorAndOutlivesARestart) {
   b.set_placing_point(true);
   b._try_place({0, 5, 0});
   EXPECT_TRUE(b.placing_point()) << "floor in mid-air is not floor they walk on";
-  EXPECT_EQ(b.log_lines().back(), "The Zemros can't get there - the point goes on floor they walk on");
+  EXPECT_EQ(b.log().lines().back().text, "The Zemros can't get there - the point goes on floor they walk on");
   EXPECT_EQ(b.point(), glm::vec3(1.5f, 0.0f, 0.5f));
   b._try_place({-6, 0, -4});
   EXPECT_FALSE(b.placing_point());
@@ -107,7 +114,7 @@ TEST(BattleSession, ARematchPlacesTheRecordsOfTheLastStartAndFightsAtOnce) {
   Battle& b = s.battle();
   b._try_place({-5, 0, 6});
   b._try_place({-3, 0, 6});
-  b.set_team(1);
+  b._pick_team(1);
   b._try_place({5, 0, -6});
   b._start_fight();
   const std::vector<FighterSpec> started = Battle::last_setup;
@@ -132,7 +139,7 @@ TEST(BattleSession, TwoRedsAloneOnANeutralPointTakeItInThirtyTwoSeconds) {
   Battle& b = s.battle();
   b._try_place(b.point() + glm::vec3(1, 0, 0));
   b._try_place(b.point() + glm::vec3(-1, 0, 0));
-  b.set_team(1);
+  b._pick_team(1);
   b._try_place(b.point() + glm::vec3(0, 0, 8));
   for (ActiveRagdoll* r : b.zemros()) r->ai_enabled = false;
   b._start_fight();
@@ -148,6 +155,61 @@ TEST(BattleSession, TwoRedsAloneOnANeutralPointTakeItInThirtyTwoSeconds) {
   EXPECT_TRUE(s.logged("RED team wins: took the point"));
   EXPECT_EQ(b.labels()[0], "RED  2 / 2");
   EXPECT_EQ(b.labels()[1], "1 / 1  BLUE");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BattleSession, TheSetupPanelOffersStartOnlyWithBothTeamsAndRepeatOnlyAfterAFight) {
+  BattleSession s;
+  Battle& b = s.battle();
+  BattleSetupPanel* p = b.setup_panel();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->start_button()->is_disabled());
+  EXPECT_FALSE(p->repeat_button()->is_visible()) << "no fight yet in this run";
+  EXPECT_TRUE(p->team_chip(0)->is_pressed());
+  EXPECT_EQ(b.help_line()->text(), std::string(BattleHelp::SETUP_FIRST) + BattleHelp::SETUP_POINT + "\n" +
+                                       BattleHelp::SETUP_SECOND);
+  p->kit()->chip("SHOTGUN")->press();
+  b._try_place({-4, 0, 6});
+  EXPECT_EQ(b.specs()[0]["weapon"], 2) << "the kit panel's pick";
+  EXPECT_EQ(p->count_line()->text(), "RED  1        BLUE  0");
+  EXPECT_TRUE(p->start_button()->is_disabled());
+  p->team_chip(1)->press();
+  EXPECT_EQ(b.sel_team(), 1);
+  b._try_place({4, 0, -6});
+  EXPECT_FALSE(p->start_button()->is_disabled());
+  p->move_point()->press();
+  EXPECT_TRUE(b.placing_point());
+  EXPECT_EQ(p->move_point()->text(), "CLICK FLOOR...");
+  p->move_point()->press();
+  EXPECT_EQ(p->move_point()->text(), "MOVE POINT");
+  p->start_button()->press();
+  EXPECT_EQ(b.phase(), Battle::Phase::FIGHT);
+  EXPECT_FALSE(p->is_visible());
+  EXPECT_EQ(b.help_line()->text(), BattleHelp::FIGHT);
+  ActiveRagdoll* shotgunner = b.zemros()[0];
+  ASSERT_NE(shotgunner->gun.get(), nullptr);
+  const int mag = shotgunner->gun->weapon().mag;
+  EXPECT_EQ(shotgunner->gun->reserve, mag * (ActiveRagdoll::BATTLE_AMMO - 1));
+  s.restart();
+  BattleSetupPanel* next = s.battle().setup_panel();
+  EXPECT_TRUE(next->repeat_button()->is_visible());
+  EXPECT_EQ(next->kit()->weapon(), 1) << "a fresh kit each battle";
+  next->repeat_button()->press();
+  EXPECT_EQ(s.battle().specs(), Battle::last_setup);
+}
+
+TEST(BattleSession, ADeathmatchSetupHasNoPointToMove) {
+  BattleSetup::deathmatch = true;
+  BattleSession s;
+  Battle& b = s.battle();
+  EXPECT_EQ(b.setup_panel()->move_point(), nullptr);
+  EXPECT_EQ(b.help_line()->text(), std::string(BattleHelp::SETUP_FIRST) + "\n" + BattleHelp::SETUP_SECOND);
+  b.set_placing_point(true);
+  EXPECT_FALSE(b.placing_point());
+  BattleSetup::deathmatch = false;
 }
 
 }  // namespace
