@@ -71,6 +71,7 @@ Battle::~Battle() = default;
 
 void Battle::set_paused(bool on) {
   paused = on;
+  _looking = false;
   if (_ui) _ui->set_visible(!on);
   if (!playing || !host_) return;
   host_->show_hud(!on);
@@ -112,11 +113,14 @@ std::vector<ActiveRagdoll*> Battle::zemros() const {
 void Battle::on_enter_tree() {
   if (_started) return;
   _started = true;
+  set_input_handling(true);
   // 2.
   const auto saved = points.find(arena_key());
   if (saved != points.end()) _point = saved->second;
   else if (Level* l = _level()) _point = l->battle_point();
   else _point = Level::BATTLE_POINT;
+  // 1., 3.
+  _build_camera();
   // 4.
   _build_ui();
   Game::get().logged.connect(this, [this](const std::string& line) { _battle_log(line); });
@@ -196,6 +200,7 @@ float Battle::_real(double dt) const {
 }
 
 void Battle::frame_update(double dt) {
+  _free_camera(_real(dt));
   _log.age(_real(dt));
   _show_log();
 }

@@ -14,6 +14,8 @@
 
 class ActiveRagdoll;
 class AdvancedPanel;
+class Camera3D;
+class InputEvent;
 class BattleSetupPanel;
 class CanvasLayer;
 class KitPanel;
@@ -54,6 +56,22 @@ class Battle : public Node {
   static constexpr glm::vec4 HELP_COLOR{1, 1, 1, 0.7f};
   static constexpr glm::vec4 OUTLINE{0, 0, 0, 0.8f};
   static constexpr float OUTLINE_W = 4;
+  /// The camera: its start offset from the point, its lens, the free flight and the look.
+  inline static const glm::vec3 CAM_START{0.0f, 13.0f, 20.5f};
+  /// m: the start keeps this far inside the arena's half side behind the point.
+  static constexpr float CAM_START_WALL = 2.0f;
+  static constexpr float CAM_FOV = 70.0f, CAM_NEAR = 0.05f;
+  static constexpr float CAM_SPEED = 8.0f, CAM_FAST = 3.0f, TOUCH_FLY = 1.5f;
+  static constexpr float CAM_WALL = 0.5f, CAM_LOW = 0.3f, CAM_HIGH = 30.0f;
+  static constexpr float LOOK_SENS = 0.0035f, PITCH_MAX = 1.5f, PITCH_START = -0.55f;
+  static constexpr float PINCH_FLY = 0.02f;
+  /// px: a right press released within this much movement is a click.
+  static constexpr float CLICK_PX = 6.0f;
+  /// m: the floor pick's reach, and the least upward part of a floor's normal.
+  static constexpr float PICK_RANGE = 200.0f, FLOOR_UP = 0.8f;
+  /// m: a fighter is picked when the ray passes this near his head, chest or pelvis.
+  static constexpr float PICK_NEAR = 0.35f;
+  static constexpr float SLOWMO_SCALE = 0.25f;
   static constexpr std::array<const char*, 2> TEAM_NAMES{"RED", "BLUE"};
   static constexpr const char* TEAM_FULL = "%s team is full (%d max)";
   static constexpr const char* POINT_UNREACHABLE =
@@ -143,6 +161,27 @@ class Battle : public Node {
   Label* help_line() const { return _help; }
   /// The order timer of the squad director (s).
   float order_t() const { return _order_t; }
+  // ---- the spectator camera and the controls outside a fighter ----
+  /// Turns the free camera by a pointer movement in pixels.
+  void look(const glm::vec2& moved);
+  /// A tap or click at a window point: in SETUP removes the fighter there or places at the floor.
+  void tap(const glm::vec2& at);
+  /// Two fingers parting by `pixels`: the free camera flies forward.
+  void touch_zoom(float pixels);
+  /// In SETUP, removes the fighter placed last.
+  void undo();
+  void toggle_slowmo();
+  /// The floor under a window point: the arena's world layer, surfaces facing up.
+  std::optional<glm::vec3> _floor_at(const glm::vec2& at) const;
+  /// The fighter whose head, chest or pelvis the window point's ray passes nearest ahead.
+  ActiveRagdoll* _zemro_at(const glm::vec2& at) const;
+  Camera3D* camera() const { return _cam; }
+  float yaw() const { return _yaw; }
+  float pitch() const { return _pitch; }
+  /// Touch flight input: the stick (each axis -1..1) and the rise buttons (-1, 0, 1).
+  glm::vec2 fly_stick{0.0f};
+  float fly_rise = 0.0f;
+
   /// Sets who holds the point (the probe's fixtures).
   void set_control(float c) { _rules.set_control(c); }
 
@@ -160,6 +199,7 @@ class Battle : public Node {
   void on_enter_tree() override;
   void tick(double dt) override;
   void frame_update(double dt) override;
+  void unhandled_input(InputEvent& event) override;
 
  private:
   Level* _level() const;
@@ -170,6 +210,13 @@ class Battle : public Node {
   void _refresh_setup();
   void _hover();
   void _build_ui();
+  void _build_camera();
+  void _free_camera(float real_dt);
+  void _orient_camera();
+  void _move_camera(const glm::vec3& by);
+  void _mouse_button(InputEvent& event);
+  void _key(InputEvent& event);
+  bool _screen_ray(const glm::vec2& at, glm::vec3& from, glm::vec3& dir) const;
   void _show_log();
   /// Frame time in real seconds, whatever the slow motion.
   float _real(double dt) const;
@@ -190,6 +237,13 @@ class Battle : public Node {
   std::vector<Handle<ActiveRagdoll>> _zemros;
   std::vector<FighterSpec> _specs;
   BattleLog _log;
+  Camera3D* _cam = nullptr;
+  float _yaw = 0.0f;
+  float _pitch = PITCH_START;
+  bool _looking = false;
+  float _look_moved = 0.0f;
+  glm::vec2 _click_at{0.0f};
+  bool _slowmo = false;
   CanvasLayer* _ui = nullptr;
   BattleSetupPanel* _setup = nullptr;
   VBoxContainer* _log_column = nullptr;

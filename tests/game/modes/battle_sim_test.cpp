@@ -19,7 +19,13 @@
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/game_views.h"
 #include "game/shell/main.h"
+#include "game/core/game_settings.h"
+#include "platform/input/input.h"
+#include "platform/input/input_event.h"
+#include "platform/math/basis.h"
+#include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/ui_root.h"
 
 namespace {
 
@@ -33,6 +39,8 @@ struct BattleSession {
     Sfx::install(scene);
     GameViews::register_all(scene);
     Game::get().logged.connect(&scene, [this](const std::string& line) { log.push_back(line); });
+    UiRoot::of(scene).set_window_size({1600, 900});
+    scene.interface_input = [this](InputEvent& e) { UiRoot::of(scene).handle_event(e); };
     Main::battle_mode = true;
     scene.change_view(ViewPaths::MAIN);
     scene.step();
@@ -210,6 +218,78 @@ TEST(BattleSession, ADeathmatchSetupHasNoPointToMove) {
   b.set_placing_point(true);
   EXPECT_FALSE(b.placing_point());
   BattleSetup::deathmatch = false;
+}
+
+}  // namespace
+
+namespace {
+
+glm::vec2 window(const Scene& scene) {
+  const UiRoot* root = UiRoot::find(&scene);
+  return root ? root->window_size() : glm::vec2(1.0f);
+}
+
+void mouse(Scene& scene, InputEventType type, int button, bool down, glm::vec2 at, glm::vec2 moved = {}) {
+  InputEvent e;
+  e.type = type;
+  e.button = button;
+  e.pressed = down;
+  e.position = at;
+  e.relative = moved;
+  Input::get().dispatch(e, &scene);
+}
+
+TEST(BattleSession, TheCameraStartsAboveThePointAndFliesInRealTime) {
+  BattleSession s;
+  Battle& b = s.battle();
+  Camera3D* cam = b.camera();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->name(), "BattleCam");
+  EXPECT_TRUE(cam->is_current());
+  EXPECT_FLOAT_EQ(cam->fov_deg, 70.0f);
+  // The hall's half side is 23 m: 23 - 2 - 0.5 = 20.5.
+  EXPECT_NEAR(glm::distance(cam->global_position(), b.point() + glm::vec3(0, 13, 20.5f)), 0.0f, 1e-4f);
+  const glm::vec3 forward = -cam->global_transform().basis.z();
+  EXPECT_NEAR(glm::dot(forward, glm::normalize(b.point() - cam->global_position())), 1.0f, 1e-5f);
+
+  b.toggle_slowmo();
+  EXPECT_DOUBLE_EQ(s.scene.time_scale(), 0.25);
+  const glm::vec3 before = cam->global_position();
+  b.fly_rise = 1.0f;
+  for (int i = 0; i < 30; ++i) s.scene.step();  // a quarter second of game time
+  b.fly_rise = 0.0f;
+  EXPECT_NEAR(cam->global_position().y - before.y, 8.0f, 0.3f) << "a second of real time at 8 m/s";
+  b.fly_rise = 1.0f;
+  for (int i = 0; i < 600; ++i) s.scene.step();
+  b.fly_rise = 0.0f;
+  EXPECT_FLOAT_EQ(cam->global_position().y, 30.0f) << "no higher than 30 m";
+  b.toggle_slowmo();
+}
+
+TEST(BattleSession, ARightClickRemovesTheFighterUnderItAndADragOnlyTurns) {
+  BattleSession s;
+  Battle& b = s.battle();
+  b._try_place(b.point());
+  s.scene.step_many(3);
+  ActiveRagdoll* r = b.zemros()[0];
+  const glm::vec2 at = b.camera()->unproject_position(r->center(), window(s.scene));
+  ASSERT_EQ(b._zemro_at(at), r);
+  const float yaw = b.yaw();
+  mouse(s.scene, InputEventType::MOUSE_BUTTON, 3, true, at);
+  mouse(s.scene, InputEventType::MOUSE_MOTION, 0, false, at + glm::vec2(30, 0), {30, 0});
+  mouse(s.scene, InputEventType::MOUSE_BUTTON, 3, false, at + glm::vec2(30, 0));
+  EXPECT_EQ(b.specs().size(), 1u) << "a drag of 30 px only looks round";
+  EXPECT_NEAR(b.yaw(), yaw - 30 * 0.0035f * GameSettings::mouse_sens, 1e-5f);
+  const glm::vec2 again = b.camera()->unproject_position(r->center(), window(s.scene));
+  mouse(s.scene, InputEventType::MOUSE_BUTTON, 3, true, again);
+  mouse(s.scene, InputEventType::MOUSE_MOTION, 0, false, again + glm::vec2(4, 0), {4, 0});
+  mouse(s.scene, InputEventType::MOUSE_BUTTON, 3, false, again + glm::vec2(4, 0));
+  EXPECT_TRUE(b.specs().empty()) << "under 6 px is a click";
+  // A left click on the floor places there, within the pick's precision.
+  const glm::vec2 floor = b.camera()->unproject_position(b.point() + glm::vec3(2, 0, 2), window(s.scene));
+  mouse(s.scene, InputEventType::MOUSE_BUTTON, 1, true, floor);
+  ASSERT_EQ(b.specs().size(), 1u);
+  EXPECT_NEAR(b.specs()[0]["pos"][0].get<float>(), b.point().x + 2, 0.05f);
 }
 
 }  // namespace
