@@ -121,6 +121,7 @@ void Battle::on_enter_tree() {
   else _point = Level::BATTLE_POINT;
   // 1., 3.
   _build_camera();
+  _build_point();
   // 4.
   _build_ui();
   Game::get().logged.connect(this, [this](const std::string& line) { _battle_log(line); });
@@ -201,6 +202,7 @@ float Battle::_real(double dt) const {
 
 void Battle::frame_update(double dt) {
   _free_camera(_real(dt));
+  _update_point();
   _log.age(_real(dt));
   _show_log();
 }
@@ -293,6 +295,7 @@ void Battle::_try_place_point(const glm::vec3& at) {
 
 void Battle::_set_point(const glm::vec3& at) {
   _point = at;
+  if (_marker) _marker->set_global_position(at);
 }
 
 ActiveRagdoll* Battle::_place(const FighterSpec& spec) {

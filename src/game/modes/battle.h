@@ -19,6 +19,10 @@ class InputEvent;
 class BattleSetupPanel;
 class CanvasLayer;
 class KitPanel;
+class Label3D;
+class Material;
+class MeshInstance3D;
+class SpatialNode;
 class Label;
 class Level;
 class VBoxContainer;
@@ -72,6 +76,14 @@ class Battle : public Node {
   /// m: a fighter is picked when the ray passes this near his head, chest or pelvis.
   static constexpr float PICK_NEAR = 0.35f;
   static constexpr float SLOWMO_SCALE = 0.25f;
+  /// The point marker: the disc (thickness, lift, segments), the ring (inner radius, lift,
+  /// flattening), the label's height, and the opacities of the disc.
+  static constexpr float DISC_THICK = 0.01f, DISC_UP = 0.008f;
+  static constexpr int DISC_SEGMENTS = 64;
+  static constexpr float RING_INNER = 3.9f, RING_UP = 0.02f, RING_FLAT = 0.3f;
+  static constexpr float LABEL_UP = 3.0f, LABEL_PIXEL = 0.0009f;
+  static constexpr int LABEL_FONT = 40;
+  static constexpr float DISC_NEUTRAL_A = 0.12f, DISC_A = 0.2f, DISC_A_MORE = 0.15f;
   static constexpr std::array<const char*, 2> TEAM_NAMES{"RED", "BLUE"};
   static constexpr const char* TEAM_FULL = "%s team is full (%d max)";
   static constexpr const char* POINT_UNREACHABLE =
@@ -176,6 +188,11 @@ class Battle : public Node {
   /// The fighter whose head, chest or pelvis the window point's ray passes nearest ahead.
   ActiveRagdoll* _zemro_at(const glm::vec2& at) const;
   Camera3D* camera() const { return _cam; }
+  /// The point marker: its disc, ring and label (null before the battle enters).
+  SpatialNode* marker() const { return _marker; }
+  Label3D* marker_label() const { return _marker_label; }
+  /// The marker's capture colour: white blended toward the leading side's team colour.
+  glm::vec3 marker_color() const;
   float yaw() const { return _yaw; }
   float pitch() const { return _pitch; }
   /// Touch flight input: the stick (each axis -1..1) and the rise buttons (-1, 0, 1).
@@ -211,6 +228,8 @@ class Battle : public Node {
   void _hover();
   void _build_ui();
   void _build_camera();
+  void _build_point();
+  void _update_point();
   void _free_camera(float real_dt);
   void _orient_camera();
   void _move_camera(const glm::vec3& by);
@@ -238,6 +257,9 @@ class Battle : public Node {
   std::vector<FighterSpec> _specs;
   BattleLog _log;
   Camera3D* _cam = nullptr;
+  SpatialNode* _marker = nullptr;
+  Label3D* _marker_label = nullptr;
+  std::shared_ptr<Material> _disc_mat, _ring_mat;
   float _yaw = 0.0f;
   float _pitch = PITCH_START;
   bool _looking = false;

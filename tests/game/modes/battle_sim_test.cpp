@@ -24,6 +24,8 @@
 #include "platform/input/input_event.h"
 #include "platform/math/basis.h"
 #include "platform/render/camera_3d.h"
+#include "platform/render/label_3d.h"
+#include "platform/scene/spatial_node.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui_root.h"
 
@@ -217,6 +219,7 @@ TEST(BattleSession, ADeathmatchSetupHasNoPointToMove) {
   EXPECT_EQ(b.help_line()->text(), std::string(BattleHelp::SETUP_FIRST) + "\n" + BattleHelp::SETUP_SECOND);
   b.set_placing_point(true);
   EXPECT_FALSE(b.placing_point());
+  EXPECT_FALSE(b.marker()->is_visible());
   BattleSetup::deathmatch = false;
 }
 
@@ -290,6 +293,27 @@ TEST(BattleSession, ARightClickRemovesTheFighterUnderItAndADragOnlyTurns) {
   mouse(s.scene, InputEventType::MOUSE_BUTTON, 1, true, floor);
   ASSERT_EQ(b.specs().size(), 1u);
   EXPECT_NEAR(b.specs()[0]["pos"][0].get<float>(), b.point().x + 2, 0.05f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BattleSession, TheMarkerShowsWhoLeadsOnThePoint) {
+  BattleSession s;
+  Battle& b = s.battle();
+  ASSERT_NE(b.marker_label(), nullptr);
+  EXPECT_TRUE(b.marker_label()->fixed_size);
+  EXPECT_TRUE(b.marker_label()->no_depth_test);
+  EXPECT_EQ(b.marker_label()->text, "POINT");
+  EXPECT_EQ(b.marker()->global_position(), b.point());
+  b.set_control(-0.37f);
+  s.scene.step();
+  EXPECT_EQ(b.marker_label()->text, "POINT 37%");
+  EXPECT_EQ(b.marker_label()->modulate, BattleSetupPanel::ui_color(1));
+  b.set_placing_point(true);
+  b._try_place({-5, 0, 3});
+  EXPECT_EQ(b.marker()->global_position(), glm::vec3(-5, 0, 3)) << "the marker moves with the point";
 }
 
 }  // namespace
