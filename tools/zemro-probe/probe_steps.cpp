@@ -107,6 +107,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeArmPoses::ArmPresetsStep>("arm_presets"),
       row<ProbeArmRig::ArmRigStep>("arm_rig"),
       row<ProbeBlade::Spawner>("spawner"),
+      row<ProbeBattle::Step>("battle"),
   };
   return kinds;
 }

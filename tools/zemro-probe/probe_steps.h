@@ -13,6 +13,7 @@
 #include "game/modes/sandbox_setup.h"
 #include "probe_arm_poses.h"
 #include "probe_arm_rig.h"
+#include "probe_battle.h"
 #include "probe_blade.h"
 #include "probe_cover.h"
 #include "probe_lan.h"
@@ -523,7 +524,7 @@ class ProbeSteps {
       ProbeLan::Entities, ProbeLan::PeerInput, ProbeLan::Respawn, ProbeEditor::EditorStep,
       ProbeEditor::PressStep, ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep,
       ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep,
-      ProbeBlade::Spawner>;
+      ProbeBlade::Spawner, ProbeBattle::Step>;
 
   struct Step;
 

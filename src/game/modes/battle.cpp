@@ -475,5 +475,4 @@ void Battle::_end(int team, const std::string& reason) {
   if (team == 0 || team == 1) std::snprintf(buf, sizeof buf, WINS, TEAM_NAMES[size_t(team)], reason.c_str());
   else std::snprintf(buf, sizeof buf, DRAW, reason.c_str());
   Game::get().log_event(buf);
-  _release_control();
 }
