@@ -201,9 +201,13 @@ float Battle::_real(double dt) const {
 }
 
 void Battle::frame_update(double dt) {
-  _free_camera(_real(dt));
+  _frame(_real(dt));
+}
+
+void Battle::_frame(float real_dt) {
+  _free_camera(real_dt);
   _update_point();
-  _log.age(_real(dt));
+  _log.age(real_dt);
   _show_log();
 }
 

@@ -144,6 +144,8 @@ class Battle : public Node {
   void _wake(ActiveRagdoll* fighter);
   /// The rules tick: counting, team labels, capture, out timers and end tests.
   void _rules_tick(float delta);
+  /// One frame's update in real seconds: the camera, the point marker and the log.
+  void _frame(float real_dt);
 
   /// The setup panel's team chips: new placements join `team`.
   void _pick_team(int team);
