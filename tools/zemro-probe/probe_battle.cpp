@@ -12,6 +12,7 @@
 #include "game/weapons/weapon_pickup.h"
 #include "platform/render/camera_3d.h"
 #include "platform/render/label_3d.h"
+#include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/spatial_node.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -146,6 +147,12 @@ void ProbeBattle::Step::run(ProbeSession& s) const {
                   {"placing_point", b->placing_point()}};
   if (const Label3D* l = b->marker_label())
     o["marker"] = {{"shown", b->marker()->is_visible()}, {"text", l->text}, {"pos", ProbeOutput::vec(b->marker()->global_position())}};
+  if (const MeshInstance3D* g = b->ghost()) {
+    const MeshInstance3D* shown = b->point_ghost()->is_visible() ? b->point_ghost() : g;
+    o["ghost"] = {{"shown", shown->is_visible()},
+                  {"kind", shown == g ? "fighter" : "point"},
+                  {"pos", ProbeOutput::vec(shown->global_position())}};
+  }
   Record log = Record::array();
   for (const BattleLog::Line& l : b->log().lines()) log.push_back(l.text);
   o["log"] = log;

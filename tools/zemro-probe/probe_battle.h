@@ -14,7 +14,7 @@ class ProbeBattle {
   /// places at a floor point (or moves the point in point-moving mode), moves the point as a
   /// floor pick would, removes the fighter of a slot, clears, repeats the last setup, starts the
   /// fight or only reads; then prints {"t", "battle": {phase, control, on_point, fit, fight_t,
-  /// out_t, labels, point, records, camera, help, setup, marker, log}}.
+  /// out_t, labels, point, records, camera, help, setup, marker, ghost, log}}.
   struct Step {
     std::string what;  ///< "team", "place", "point", "toggle_point", "remove", "clear", "repeat", "start", "read"
     int team = 0;

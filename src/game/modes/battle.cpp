@@ -122,6 +122,7 @@ void Battle::on_enter_tree() {
   // 1., 3.
   _build_camera();
   _build_point();
+  _build_ghosts();
   // 4.
   _build_ui();
   Game::get().logged.connect(this, [this](const std::string& line) { _battle_log(line); });
@@ -207,6 +208,7 @@ void Battle::frame_update(double dt) {
 void Battle::_frame(float real_dt) {
   _free_camera(real_dt);
   _update_point();
+  _update_ghost();
   _log.age(real_dt);
   _show_log();
 }
@@ -418,6 +420,8 @@ void Battle::_start_fight() {
   // 8.
   _placing_point = false;
   if (_setup) _setup->hide();
+  if (_ghost) _ghost->hide();
+  if (_point_ghost) _point_ghost->hide();
   if (_help) {
     _help->set_text(GameSettings::phone ? BattleHelp::FIGHT_PHONE : BattleHelp::FIGHT);
     _help->set_offsets(0, -HELP_UP - 2 * HELP_SIZE, 0, -HELP_UP);

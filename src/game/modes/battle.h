@@ -83,6 +83,9 @@ class Battle : public Node {
   static constexpr float RING_INNER = 3.9f, RING_UP = 0.02f, RING_FLAT = 0.3f;
   static constexpr float LABEL_UP = 3.0f, LABEL_PIXEL = 0.0009f;
   static constexpr int LABEL_FONT = 40;
+  /// The small ghost's radii, the lift of both ghosts, and the small ghost's opacity.
+  static constexpr float GHOST_INNER = 0.28f, GHOST_OUTER = 0.36f, GHOST_THICK = 0.02f, GHOST_UP = 0.03f;
+  static constexpr float GHOST_A = 0.9f;
   static constexpr float DISC_NEUTRAL_A = 0.12f, DISC_A = 0.2f, DISC_A_MORE = 0.15f;
   static constexpr std::array<const char*, 2> TEAM_NAMES{"RED", "BLUE"};
   static constexpr const char* TEAM_FULL = "%s team is full (%d max)";
@@ -193,6 +196,9 @@ class Battle : public Node {
   /// The point marker: its disc, ring and label (null before the battle enters).
   SpatialNode* marker() const { return _marker; }
   Label3D* marker_label() const { return _marker_label; }
+  /// The placement ghosts: where a click would place a fighter, or move the point.
+  MeshInstance3D* ghost() const { return _ghost; }
+  MeshInstance3D* point_ghost() const { return _point_ghost; }
   /// The marker's capture colour: white blended toward the leading side's team colour.
   glm::vec3 marker_color() const;
   float yaw() const { return _yaw; }
@@ -219,6 +225,7 @@ class Battle : public Node {
   void tick(double dt) override;
   void frame_update(double dt) override;
   void unhandled_input(InputEvent& event) override;
+  void input(InputEvent& event) override;
 
  private:
   Level* _level() const;
@@ -232,6 +239,10 @@ class Battle : public Node {
   void _build_camera();
   void _build_point();
   void _update_point();
+  void _build_ghosts();
+  void _update_ghost();
+  /// Whether a window point lies over the battle's own panel.
+  bool _over_interface(const glm::vec2& at) const;
   void _free_camera(float real_dt);
   void _orient_camera();
   void _move_camera(const glm::vec3& by);
@@ -261,7 +272,10 @@ class Battle : public Node {
   Camera3D* _cam = nullptr;
   SpatialNode* _marker = nullptr;
   Label3D* _marker_label = nullptr;
-  std::shared_ptr<Material> _disc_mat, _ring_mat;
+  std::shared_ptr<Material> _disc_mat, _ring_mat, _ghost_mat;
+  MeshInstance3D* _ghost = nullptr;
+  MeshInstance3D* _point_ghost = nullptr;
+  glm::vec2 _pointer{-1.0f};
   float _yaw = 0.0f;
   float _pitch = PITCH_START;
   bool _looking = false;

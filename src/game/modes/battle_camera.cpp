@@ -9,6 +9,7 @@
 #include "game/core/ui_style.h"
 #include "game/modes/battle.h"
 #include "game/modes/battle_help.h"
+#include "game/modes/battle_setup_panel.h"
 #include "game/modes/level.h"
 #include "game/modes/mode_host.h"
 #include "game/ragdoll/active_ragdoll.h"
@@ -166,6 +167,17 @@ ActiveRagdoll* Battle::_zemro_at(const glm::vec2& at) const {
 }
 
 // ---- the mouse and keys outside a fighter -------------------------------------------------------
+
+bool Battle::_over_interface(const glm::vec2& at) const {
+  const UiRoot* root = UiRoot::find(scene());
+  const glm::vec2 p = at / (root ? root->content_scale() : 1.0f);
+  return _setup && _setup->is_visible() && _setup->global_rect().contains(p);
+}
+
+void Battle::input(InputEvent& event) {
+  if (event.type == InputEventType::MOUSE_MOTION || event.type == InputEventType::MOUSE_BUTTON)
+    _pointer = event.position;
+}
 
 void Battle::unhandled_input(InputEvent& event) {
   if (paused || playing || GameSettings::phone) return;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/body/ragdoll_body.h"
+#include "game/core/game_settings.h"
 #include "game/core/ui_style.h"
 #include "game/modes/battle.h"
 #include "game/modes/battle_setup_panel.h"
@@ -79,4 +80,42 @@ void Battle::_update_point() {
   char buf[24];
   std::snprintf(buf, sizeof buf, "POINT %d%%", int(std::lround(std::abs(c) * 100.0f)));
   _marker_label->text = buf;
+}
+
+// ---- the placement ghosts ---------------------------------------------------------------------
+
+void Battle::_build_ghosts() {
+  static const auto small_mesh =
+      PrimitiveMesh::make(PrimitiveMesh::torus(GHOST_INNER, GHOST_OUTER, GHOST_THICK, DISC_SEGMENTS / 2));
+  static const auto point_mesh = PrimitiveMesh::make(
+      PrimitiveMesh::torus(RING_INNER, BattleRules::OBJ_RADIUS, GHOST_THICK, DISC_SEGMENTS));
+  _ghost_mat = see_through(glm::vec4(RagdollBody::TEAM_COLORS[0], GHOST_A));
+  _ghost = make_child<MeshInstance3D>("Ghost", small_mesh);
+  _ghost->set_material_override(_ghost_mat);
+  _ghost->set_cast_shadow(false);
+  _ghost->set_top_level(true);
+  _ghost->hide();
+  _point_ghost = make_child<MeshInstance3D>("PointGhost", point_mesh);
+  _point_ghost->set_material_override(see_through(glm::vec4(1.0f)));
+  _point_ghost->set_cast_shadow(false);
+  _point_ghost->set_top_level(true);
+  _point_ghost->hide();
+}
+
+void Battle::_update_ghost() {
+  if (!_ghost || !_point_ghost) return;
+  _point_ghost->hide();
+  if (_phase != Phase::SETUP || _looking || paused || GameSettings::phone) {
+    _ghost->hide();
+    return;
+  }
+  const std::optional<glm::vec3> floor =
+      _pointer.x < 0.0f || _over_interface(_pointer) ? std::nullopt : _floor_at(_pointer);
+  MeshInstance3D* shown = _placing_point ? _point_ghost : _ghost;
+  MeshInstance3D* other = _placing_point ? _ghost : _point_ghost;
+  other->hide();
+  shown->set_visible(floor.has_value());
+  if (!floor) return;
+  shown->set_global_position(*floor + glm::vec3(0.0f, GHOST_UP, 0.0f));
+  _ghost_mat->albedo = glm::vec4(RagdollBody::TEAM_COLORS[size_t(_sel_team)], GHOST_A);
 }

@@ -25,6 +25,7 @@
 #include "platform/math/basis.h"
 #include "platform/render/camera_3d.h"
 #include "platform/render/label_3d.h"
+#include "platform/render/mesh_instance_3d.h"
 #include "platform/scene/spatial_node.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui_root.h"
@@ -314,6 +315,29 @@ TEST(BattleSession, TheMarkerShowsWhoLeadsOnThePoint) {
   b.set_placing_point(true);
   b._try_place({-5, 0, 3});
   EXPECT_EQ(b.marker()->global_position(), glm::vec3(-5, 0, 3)) << "the marker moves with the point";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BattleSession, TheGhostFollowsThePointerOverTheFloorOnlyInTheSetup) {
+  BattleSession s;
+  Battle& b = s.battle();
+  const glm::vec3 spot = b.point() + glm::vec3(3, 0, 3);
+  const glm::vec2 at = b.camera()->unproject_position(spot, window(s.scene));
+  mouse(s.scene, InputEventType::MOUSE_MOTION, 0, false, at);
+  s.scene.step();
+  ASSERT_TRUE(b.ghost()->is_visible());
+  EXPECT_NEAR(glm::distance(b.ghost()->global_position(), spot + glm::vec3(0, 0.03f, 0)), 0.0f, 0.05f);
+  EXPECT_FALSE(b.point_ghost()->is_visible());
+  b.set_placing_point(true);
+  s.scene.step();
+  EXPECT_FALSE(b.ghost()->is_visible());
+  EXPECT_TRUE(b.point_ghost()->is_visible());
+  mouse(s.scene, InputEventType::MOUSE_MOTION, 0, false, {100, 450});  // over the setup panel
+  s.scene.step();
+  EXPECT_FALSE(b.point_ghost()->is_visible());
 }
 
 }  // namespace
