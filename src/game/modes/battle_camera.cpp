@@ -233,6 +233,9 @@ void Battle::_key(InputEvent& event) {
     case Key::T:
       toggle_slowmo();
       break;
+    case Key::X:
+      Game::get().set_xray(!Game::get().xray);
+      break;
     case Key::H:
       if (_help) _help->set_visible(!_help->is_visible());
       break;

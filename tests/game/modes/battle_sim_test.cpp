@@ -289,6 +289,17 @@ TEST(BattleSession, ARightClickRemovesTheFighterUnderItAndADragOnlyTurns) {
   mouse(s.scene, InputEventType::MOUSE_MOTION, 0, false, again + glm::vec2(4, 0), {4, 0});
   mouse(s.scene, InputEventType::MOUSE_BUTTON, 3, false, again + glm::vec2(4, 0));
   EXPECT_TRUE(b.specs().empty()) << "under 6 px is a click";
+  // The keys of the setup: TAB switches the team, P the point-moving mode, Z undoes.
+  for (Key k : {Key::TAB, Key::P}) {
+    InputEvent e;
+    e.type = InputEventType::KEY;
+    e.key = k;
+    e.pressed = true;
+    Input::get().dispatch(e, &s.scene);
+  }
+  EXPECT_EQ(b.sel_team(), 1);
+  EXPECT_TRUE(b.placing_point());
+  b.set_placing_point(false);
   // A left click on the floor places there, within the pick's precision.
   const glm::vec2 floor = b.camera()->unproject_position(b.point() + glm::vec3(2, 0, 2), window(s.scene));
   mouse(s.scene, InputEventType::MOUSE_BUTTON, 1, true, floor);
