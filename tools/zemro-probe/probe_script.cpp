@@ -57,6 +57,10 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   if (out.menu_view && out.map) r.fail("field \"map\" builds a play session, not the menu");
   r.flag("gpu", out.gpu, false);
   r.flag("phone", out.phone, false);
+  r.flag("battle", out.battle, false);
+  r.flag("deathmatch", out.deathmatch, false);
+  if (out.deathmatch && !out.battle) r.fail("field \"deathmatch\" needs \"battle\" true");
+  if (out.battle && (out.menu_view || out.editor_view)) r.fail("field \"battle\" builds a play session");
   ProbePlayer::read_settings(r, out.player);
   if (const nlohmann::json* lan = r.raw("lan", false)) {
     ProbeLan::Script s;

@@ -45,6 +45,9 @@ class ProbeScript {
   bool gpu = false;
   /// Builds as on a phone (`GameSettings::phone` set before the session builds).
   bool phone = false;
+  /// Opens the two-team battle (`Main::battle_mode`), in its kill mode with `deathmatch`.
+  bool battle = false;
+  bool deathmatch = false;
   /// The player's keys: "play_as", "fov", "mouse_sens", "fps".
   ProbePlayer::Settings player;
   /// A LAN game hosted or joined on 127.0.0.1 ("lan"); the run keeps to wall-clock time.

@@ -11,6 +11,7 @@
 #include "game/modes/map_pieces.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
+#include "game/modes/battle_setup.h"
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "game/shell/main.h"
 #include "game/shell/menu.h"
@@ -70,6 +71,8 @@ std::string ProbeSession::build_root() {
     if (const std::string why = ProbeMaps::resolve(*script_.map, record); !why.empty()) return why;
     Main::custom_map = MapPieces::clean(record);
   }
+  Main::battle_mode = script_.battle;
+  BattleSetup::deathmatch = script_.deathmatch;
   auto root = std::make_unique<Main>();
   // A sandbox session as the player gets it (the pause menu waits for a key nobody presses).
   root->pause_enabled = true;

@@ -112,6 +112,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbePoseRig::PoseRigStep>("pose_rig"),
       row<ProbePoseRig::KeyStep>("key"),
       row<ProbePoseRig::CalibrateStep>("calibrate"),
+      row<ProbeBattle::Step>("battle"),
   };
   return kinds;
 }

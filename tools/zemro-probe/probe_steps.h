@@ -13,6 +13,7 @@
 #include "game/modes/sandbox_setup.h"
 #include "probe_arm_poses.h"
 #include "probe_arm_rig.h"
+#include "probe_battle.h"
 #include "probe_blade.h"
 #include "probe_pose_rig.h"
 #include "probe_cover.h"
@@ -524,7 +525,7 @@ class ProbeSteps {
       ProbeLan::Entities, ProbeLan::PeerInput, ProbeLan::Respawn, ProbeLan::PeerStream,
       ProbeLan::Copies, ProbeEditor::EditorStep, ProbeEditor::PressStep, ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep,
       ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep, ProbeBlade::Spawner,
-      ProbePoseRig::PoseRigStep, ProbePoseRig::KeyStep, ProbePoseRig::CalibrateStep>;
+      ProbePoseRig::PoseRigStep, ProbePoseRig::KeyStep, ProbePoseRig::CalibrateStep, ProbeBattle::Step>;
 
   struct Step;
 

@@ -44,6 +44,12 @@ class Label3D : public SpatialNode {
   bool no_depth_test = false;  ///< drawn over everything
   bool shaded = false;         ///< lit by the scene
   bool double_sided = true;    ///< also seen from behind (mirrored)
+  /// Keeps one size on screen however far the camera is: drawn as large as it would be at
+  /// `FIXED_SIZE_DEPTH` in front of the camera.
+  bool fixed_size = false;
+  static constexpr float FIXED_SIZE_DEPTH = 1.0f;
+  /// The scale a label is drawn at `depth` m in front of the camera (along its view).
+  float screen_scale(float depth) const { return fixed_size ? depth / FIXED_SIZE_DEPTH : 1.0f; }
   uint32_t layers = 1;         ///< render layer bits, matched against a camera's cull mask
 
   /// The font the text is drawn in: `font`, else the default.

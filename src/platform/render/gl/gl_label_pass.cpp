@@ -154,6 +154,11 @@ void GlLabelPass::gather(const RenderWorld& world, const Camera3D& camera, doubl
       item.normal = safe_normalized(xf.basis.z(), {0, 0, 1});
     }
     item.depth = glm::length(item.origin - cam.origin);
+    if (label->fixed_size) {
+      const float ahead = std::max(glm::dot(item.origin - cam.origin, -cam.basis.z()), 0.0f);
+      item.axis_x *= label->screen_scale(ahead);
+      item.axis_y *= label->screen_scale(ahead);
+    }
     items_.push_back(item);
   }
   // Over-everything labels last; back to front within each group, so nearer text blends over.

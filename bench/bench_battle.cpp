@@ -1,0 +1,69 @@
+// BM_BattleRules/40: one rules tick of a point battle with 20 fighters against 20, all standing
+// round the point (counting, team labels, capture, out timers, end tests).
+// BM_BattleFrame/40: one frame of the battle's own updates with those 40 in the setup: the free
+// camera, the point marker and a full battle log.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "game/core/game.h"
+#include "game/core/sfx.h"
+#include "game/modes/battle.h"
+#include "game/shell/game_views.h"
+#include "game/shell/main.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/ui_root.h"
+
+namespace {
+
+constexpr float TICK = 1.0f / 120.0f;
+
+/// A battle session with `n` fighters, half of each team, on a ring round the point.
+struct BattleBench {
+  Scene scene;
+  Battle* battle = nullptr;
+
+  explicit BattleBench(int n) {
+    Battle::init();
+    Game::install(scene);
+    Sfx::install(scene);
+    GameViews::register_all(scene);
+    UiRoot::of(scene).set_window_size({1600, 900});
+    Main::battle_mode = true;
+    scene.change_view(ViewPaths::MAIN);
+    scene.step();
+    battle = dynamic_cast<Main*>(scene.current_view())->battle;
+    for (int i = 0; i < n; ++i) {
+      battle->_pick_team(i % 2);
+      const float a = 6.2831853f * float(i) / float(n);
+      const float r = 2.0f + float(i % 3) * 1.5f;
+      battle->_try_place(battle->point() + glm::vec3(std::cos(a) * r, 0.0f, std::sin(a) * r));
+    }
+    scene.step_many(10);
+  }
+  ~BattleBench() { Main::battle_mode = false; }
+};
+
+void BM_BattleRules(benchmark::State& state) {
+  BattleBench b(int(state.range(0)));
+  b.battle->_start_fight();
+  if (b.battle->phase() != Battle::Phase::FIGHT) {
+    state.SkipWithError("the fight did not start");
+    return;
+  }
+  for (auto _ : state) b.battle->_rules_tick(TICK);
+  state.counters["fit"] = double(b.battle->fit()[0].size() + b.battle->fit()[1].size());
+}
+BENCHMARK(BM_BattleRules)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+void BM_BattleFrame(benchmark::State& state) {
+  BattleBench b(int(state.range(0)));
+  b.battle->set_control(0.4f);
+  for (auto _ : state) {
+    for (int i = 0; i < 7; ++i) Game::get().log_event("A line of the battle log");
+    b.battle->_frame(1.0f / 60.0f);
+  }
+}
+BENCHMARK(BM_BattleFrame)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

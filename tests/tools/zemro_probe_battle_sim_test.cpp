@@ -1,0 +1,66 @@
+// The probe's battle: a script opens it, the step places, moves the point, starts and reads;
+// bad values are refused before anything runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/probe_process.h"
+
+namespace {
+
+const nlohmann::json* last_of(const std::vector<nlohmann::json>& out, const char* key) {
+  for (auto it = out.rbegin(); it != out.rend(); ++it)
+    if (it->contains(key)) return &*it;
+  return nullptr;
+}
+
+TEST(ProbeBattle, TwoRedsOnThePointAgainstABlueOffItTakeItAndTheReadShowsTheRecords) {
+  std::vector<nlohmann::json> out;
+  const int code = ProbeProcess::run(R"({"battle": true, "steps": [
+      {"battle": {"point": [0, 5, 0]}},
+      {"battle": {"place": {"at": [2.5, 0, 0.5]}}},
+      {"battle": {"place": {"at": [0.5, 0, 0.5]}}},
+      {"battle": {"team": 1}},
+      {"battle": {"place": {"at": [1.5, 0, 9.5]}}},
+      {"battle": "start"},
+      {"wait": 33},
+      {"battle": "read"}]})",
+                                     out);
+  ASSERT_EQ(code, 0);
+  bool refused = false, won = false;
+  for (const nlohmann::json& l : out) {
+    refused = refused || (l.contains("battle") && !l["battle"]["log"].empty() &&
+                          l["battle"]["log"].back() == "The Zemros can't get there - the point goes on floor they walk on");
+    won = won || (l.contains("log") && l["log"] == "RED team wins: took the point");
+  }
+  EXPECT_TRUE(refused) << "a point in mid-air";
+  EXPECT_TRUE(won);
+  const nlohmann::json* read = last_of(out, "battle");
+  ASSERT_NE(read, nullptr);
+  const nlohmann::json& b = (*read)["battle"];
+  EXPECT_EQ(b["phase"], "OVER");
+  EXPECT_NEAR(b["fight_t"].get<double>(), 33.0, 0.02);
+  EXPECT_EQ(b["labels"][0], "RED  2 / 2");
+  ASSERT_EQ(b["records"].size(), 3u);
+  EXPECT_EQ(b["records"][0]["gun"], "Rifle");
+  EXPECT_EQ(b["records"][0]["spare"], 9 * b["records"][0]["rounds"].get<int>());
+  EXPECT_FALSE(b["setup"]["shown"].get<bool>());
+}
+
+TEST(ProbeBattle, BadValuesAreRefusedBeforeAnythingRuns) {
+  const char* scripts[] = {
+      R"({"battle": true, "steps": [{"battle": {"team": 2}}]})",
+      R"({"battle": true, "steps": [{"battle": {"point": [0, 1e999, 0]}}]})",
+      R"({"battle": true, "steps": [{"battle": {"place": {"at": [0, "up", 0]}}}]})",
+      R"({"battle": true, "steps": [{"battle": "surrender"}]})",
+      R"({"deathmatch": true, "steps": []})",
+  };
+  for (const char* s : scripts) {
+    const ProbeProcess::Result r = ProbeProcess::run_script(s);
+    EXPECT_EQ(r.code, 2) << s;
+    EXPECT_TRUE(r.out.empty()) << s;
+  }
+}
+
+}  // namespace
