@@ -29,7 +29,9 @@ constexpr float kColumnX[] = {-2.7f, -0.9f, 0.9f, 2.7f};
 constexpr float kColumnZ = -14.4f;
 constexpr int kDoorBars = 7;
 
-Basis yaw_basis(float yaw) { return Basis::from_axis_angle({0, 1, 0}, yaw); }
+Basis yaw_basis(float yaw) {
+  return Basis::from_axis_angle({0, 1, 0}, yaw);
+}
 
 /// A prism of triangular section: ridge on top along z, gable faces at +-depth/2.
 std::shared_ptr<Mesh> gable_prism(float w, float h, float depth) {
@@ -65,7 +67,9 @@ Cemetery::Cemetery() {
   set_frame_updating(true);
 }
 
-std::vector<std::shared_ptr<Material>> Cemetery::film_materials() const { return {_ground_mat, _path_mat}; }
+std::vector<std::shared_ptr<Material>> Cemetery::film_materials() const {
+  return {_ground_mat, _path_mat};
+}
 
 void Cemetery::_build_geometry() {
   Sfx::get().hall()->outdoors = true;
@@ -86,12 +90,15 @@ void Cemetery::_build_geometry() {
   _draw_multi();
 }
 
-void Cemetery::_fill_spawn_points() { spawn_points.insert(spawn_points.end(), rise_points.begin(), rise_points.end()); }
+void Cemetery::_fill_spawn_points() {
+  spawn_points.insert(spawn_points.end(), rise_points.begin(), rise_points.end());
+}
 
 void Cemetery::_set_points() {
   player_spawn = {0.0f, 0.1f, 23.0f};
-  weapon_points = {{{-2.6f, 0, 6.0f}, 0, 0.4f},    {{2.8f, 0, -7.5f}, 1, 2.1f},   {{-12.0f, 0, -0.4f}, 2, -1.4f},
-                   {{13.5f, 0, 0.6f}, 4, 1.0f},    {{-1.9f, 0, -12.5f}, 3, 0.3f}, {{20.0f, 0, -17.0f}, 5, -0.8f}};
+  weapon_points = {{{-2.6f, 0, 6.0f}, 0, 0.4f},    {{2.8f, 0, -7.5f}, 1, 2.1f},
+                   {{-12.0f, 0, -0.4f}, 2, -1.4f}, {{13.5f, 0, 0.6f}, 4, 1.0f},
+                   {{-1.9f, 0, -12.5f}, 3, 0.3f},  {{20.0f, 0, -17.0f}, 5, -0.8f}};
 }
 
 void Cemetery::_turned_look(const glm::vec3& size, const glm::vec3& centre, const Basis& basis,
@@ -126,8 +133,8 @@ void Cemetery::_fence() {
   for (const Side& s : sides) {
     const Basis turn = yaw_basis(s.yaw);
     const glm::vec3 d = turn.xform({1, 0, 0});
-    _turned_box({kWallLen, FENCE_WALL_H, kWallThick}, s.centre + glm::vec3(0, FENCE_WALL_H / 2, 0), turn, false,
-                _stone_mat);
+    _turned_box({kWallLen, FENCE_WALL_H, kWallThick}, s.centre + glm::vec3(0, FENCE_WALL_H / 2, 0), turn,
+                false, _stone_mat);
     for (int k = 0; k < kFencePanels; ++k) {
       const glm::vec3 start = s.centre - d * kFenceE + d * (kFencePanel * float(k));
       const glm::vec3 middle = start + d * (kFencePanel * 0.5f);
@@ -176,7 +183,8 @@ void Cemetery::_mausoleum() {
   box({4, 0.15f, 0.45f}, {0, 0.075f, -12.95f}, _stone_mat);
   look({1.6f, 2.5f, 0.06f}, {0, 1.7f, -15.99f}, _door_mat);
   const auto iron = HalloweenProps::material("iron");
-  for (int k = 0; k < kDoorBars; ++k) look({0.03f, 2.4f, 0.03f}, {-0.66f + 0.22f * float(k), 1.65f, -15.93f}, iron);
+  for (int k = 0; k < kDoorBars; ++k)
+    look({0.03f, 2.4f, 0.03f}, {-0.66f + 0.22f * float(k), 1.65f, -15.93f}, iron);
   look({1.5f, 0.04f, 0.03f}, {0, 1.35f, -15.93f}, iron);
   look({1.5f, 0.04f, 0.03f}, {0, 2.65f, -15.93f}, iron);
   _flame_light({0, 2.2f, -15.4f}, 0.9f, 5.0f);
@@ -200,7 +208,8 @@ void Cemetery::_crypt(const glm::vec3& p, float yaw) {
   StaticBody* body = box({2.6f, 1.5f, 1.6f}, p + glm::vec3(0, 0.75f, 0), _stone_mat, glm::vec3(0.0f), true);
   body->set_transform(Transform3D(turn, p + glm::vec3(0, 0.75f, 0)));
   _turned_look({2.9f, 0.22f, 1.9f}, p + glm::vec3(0, 1.61f, 0), turn, _dark_stone_mat);
-  _turned_look({1.0f, 0.36f, 0.04f}, p + glm::vec3(0, 0.85f, 0) + turn.xform({0, 0, 0.81f}), turn, _dark_stone_mat);
+  _turned_look({1.0f, 0.36f, 0.04f}, p + glm::vec3(0, 0.85f, 0) + turn.xform({0, 0, 0.81f}), turn,
+               _dark_stone_mat);
   _turned_look({0.3f, 0.42f, 0.3f}, p + glm::vec3(0, 1.93f, 0), yaw_basis(yaw + kPi / 4), _stone_mat);
   const glm::vec3 e1 = turn.xform({1.3f, 0, 0.8f}), e2 = turn.xform({1.3f, 0, -0.8f});
   const float hx = std::max(std::abs(e1.x), std::abs(e2.x)) + 0.9f;

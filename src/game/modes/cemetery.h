@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/random/rng.h"
 #include "game/modes/level.h"
 #include "platform/math/transform3d.h"
+#include "platform/random/rng.h"
 #include "platform/scene/handle.h"
 
 class Material;

@@ -23,23 +23,25 @@ struct TreeSpot {
   glm::vec3 pos;
   int tree;
 };
-constexpr TreeSpot kTreesInside[] = {{{-23, 0, -23}, 0}, {{23.2f, 0, -10}, 1}, {{-23, 0, 3.4f}, 2},
-                                     {{-9, 0, 23.4f}, 3},  {{9.5f, 0, 23}, 1},   {{23, 0, 22.8f}, 2},
+constexpr TreeSpot kTreesInside[] = {{{-23, 0, -23}, 0},  {{23.2f, 0, -10}, 1}, {{-23, 0, 3.4f}, 2},
+                                     {{-9, 0, 23.4f}, 3}, {{9.5f, 0, 23}, 1},   {{23, 0, 22.8f}, 2},
                                      {{-6, 0, -23}, 3}};
 constexpr int kTreesOutside = 46;
-constexpr float kTreeJitter = 0.05f;                       // rad of angle offset
-constexpr float kTreeNear = Cemetery::HALF_C + 4.0f;       // m
-constexpr float kTreeFar = Cemetery::HALF_C + 26.0f;       // m
+constexpr float kTreeJitter = 0.05f;                  // rad of angle offset
+constexpr float kTreeNear = Cemetery::HALF_C + 4.0f;  // m
+constexpr float kTreeFar = Cemetery::HALF_C + 26.0f;  // m
 const glm::vec3 kTrunk{0.4f, 3.0f, 0.4f};
 
 struct Placed {
   glm::vec3 pos;
   float yaw;
 };
-constexpr Placed kLamps[] = {{{-2.2f, 0, 2.2f}, kPi}, {{2.2f, 0, -2.2f}, 0}, {{-2.2f, 0, -10}, kPi}, {{2.2f, 0, 12}, 0}};
+constexpr Placed kLamps[] = {
+    {{-2.2f, 0, 2.2f}, kPi}, {{2.2f, 0, -2.2f}, 0}, {{-2.2f, 0, -10}, kPi}, {{2.2f, 0, 12}, 0}};
 const glm::vec3 kLampPost{0.16f, 2.9f, 0.16f};
-constexpr Placed kGroundPumpkins[] = {{{-1.9f, 0, 24.6f}, 0.3f}, {{2.0f, 0, 24.4f}, -0.4f}, {{-2.0f, 0, -1.9f}, 0.8f},
-                                      {{1.9f, 0, 1.9f}, -2.4f},  {{-11, 0, 2}, 0.1f},        {{10.4f, 0, -2.1f}, 3.0f}};
+constexpr Placed kGroundPumpkins[] = {{{-1.9f, 0, 24.6f}, 0.3f}, {{2.0f, 0, 24.4f}, -0.4f},
+                                      {{-2.0f, 0, -1.9f}, 0.8f}, {{1.9f, 0, 1.9f}, -2.4f},
+                                      {{-11, 0, 2}, 0.1f},       {{10.4f, 0, -2.1f}, 3.0f}};
 
 constexpr float kPlotX = 19.0f, kPlotZ = -20.0f, kPlotW = 6.6f, kPlotD = 4.4f;
 constexpr float kPlotGraveZ = -20.9f, kPlotGraveDx = 2.0f;
@@ -65,12 +67,15 @@ constexpr int kGrassInside = 1100, kGrassInsidePhone = 350;
 constexpr int kGrassOutsideTries = 500, kGrassOutsideTriesPhone = 120;
 constexpr float kGrassSpan = 25.6f;
 
-Basis yaw_basis(float yaw) { return Basis::from_axis_angle({0, 1, 0}, yaw); }
+Basis yaw_basis(float yaw) {
+  return Basis::from_axis_angle({0, 1, 0}, yaw);
+}
 }  // namespace
 
 void Cemetery::_plots() {
   for (float cx : {-kPlotX, kPlotX}) {
-    const float x0 = cx - kPlotW / 2, x1 = cx + kPlotW / 2, z0 = kPlotZ - kPlotD / 2, z1 = kPlotZ + kPlotD / 2;
+    const float x0 = cx - kPlotW / 2, x1 = cx + kPlotW / 2, z0 = kPlotZ - kPlotD / 2,
+                z1 = kPlotZ + kPlotD / 2;
     _wood_run({x0, z0}, {x1, z0}, -1);
     _wood_run({x1, z1}, {x0, z1}, 1);
     if (cx < 0) {
@@ -93,7 +98,8 @@ void Cemetery::_wood_run(const glm::vec2& a, const glm::vec2& b, int gap) {
   for (int k = 0; k < n; ++k) {
     if (k == gap) continue;
     const glm::vec3 at = start + d * (len * float(k));
-    _put_multi("fence_wood", Transform3D(turn * Basis::from_scale({len / HalloweenProps::FENCE_WOOD_LEN, 1, 1}), at));
+    _put_multi("fence_wood",
+               Transform3D(turn * Basis::from_scale({len / HalloweenProps::FENCE_WOOD_LEN, 1, 1}), at));
     _turned_box({len, 1.0f, 0.12f}, at + d * (len * 0.5f) + glm::vec3(0, 0.5f, 0), turn, false, _stone_mat);
   }
 }
@@ -110,7 +116,8 @@ void Cemetery::_trees() {
     const float scale = _rng.randf_range(1.0f, 1.6f);
     const float yaw = _rng.randf_range(0, kTau);
     const glm::vec3 at{std::cos(angle) * dist, 0, std::sin(angle) * dist};
-    _put_multi("tree_" + std::to_string(k % 4), Transform3D(yaw_basis(yaw) * Basis::from_scale(glm::vec3(scale)), at));
+    _put_multi("tree_" + std::to_string(k % 4),
+               Transform3D(yaw_basis(yaw) * Basis::from_scale(glm::vec3(scale)), at));
   }
 }
 
@@ -149,7 +156,10 @@ void Cemetery::_grave(const glm::vec3& p, bool plain) {
   const float r = _rng.randf();
   std::string kind = "headstone";
   if (!plain) {
-    kind = r < kHeadstoneBelow ? "headstone" : r < kBrokenBelow ? "headstone_broken" : r < kCrossBelow ? "cross" : "cross_broken";
+    kind = r < kHeadstoneBelow ? "headstone"
+           : r < kBrokenBelow  ? "headstone_broken"
+           : r < kCrossBelow   ? "cross"
+                               : "cross_broken";
   }
   const float yaw = kPi + _rng.randf_range(-0.12f, 0.12f);
   const float pitch = _rng.randf_range(-0.07f, 0.05f);

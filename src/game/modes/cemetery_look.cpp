@@ -42,7 +42,9 @@ constexpr float kMoonSizeDeg = 0.8f;
 constexpr float kMoonShadowOpacity = 0.85f;
 constexpr float kMoonShadowDistance = 50.0f;
 
-glm::vec3 srgb8(const glm::ivec3& c) { return glm::vec3(c) / 255.0f; }
+glm::vec3 srgb8(const glm::ivec3& c) {
+  return glm::vec3(c) / 255.0f;
+}
 }  // namespace
 
 void Cemetery::_make_cemetery_materials() {
@@ -89,7 +91,8 @@ std::shared_ptr<Material> Cemetery::_noise_mat(const glm::ivec3& a, const glm::i
 
 float Cemetery::flicker(double t_s, float phase) {
   const double p = phase;
-  const double n = 0.5 * std::sin(7.3 * t_s + p) + 0.3 * std::sin(13.1 * t_s + 2.1 * p) + 0.2 * std::sin(23.7 * t_s + 3.3 * p);
+  const double n = 0.5 * std::sin(7.3 * t_s + p) + 0.3 * std::sin(13.1 * t_s + 2.1 * p) +
+                   0.2 * std::sin(23.7 * t_s + 3.3 * p);
   return float(1.0 + double(LIGHT_FLICKER) * n);
 }
 
@@ -138,7 +141,8 @@ std::shared_ptr<Environment> Cemetery::night_sky_environment(bool phone, bool op
 
 void Cemetery::night_environment(Node* parent) {
   const bool opengl = GameSettings::running_renderer() == GameSettings::RENDERER_OPENGL;
-  parent->world3d()->service<RenderWorld>().set_environment(night_sky_environment(GameSettings::phone, opengl));
+  parent->world3d()->service<RenderWorld>().set_environment(
+      night_sky_environment(GameSettings::phone, opengl));
   auto* moon = parent->make_child<DirectionalLight3D>("Moon");
   moon->set_rotation(kMoonRotation);
   moon->color = kMoonColour;

@@ -10,10 +10,13 @@ namespace {
 constexpr float kLacunarity = 2.0f;
 constexpr float kGain = 0.5f;
 
-float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+float fade(float t) {
+  return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
 }  // namespace
 
-GradientNoise::GradientNoise(uint64_t seed, int octaves, float frequency) : _octaves(octaves), _frequency(frequency) {
+GradientNoise::GradientNoise(uint64_t seed, int octaves, float frequency)
+    : _octaves(octaves), _frequency(frequency) {
   std::array<uint8_t, 256> p{};
   std::iota(p.begin(), p.end(), uint8_t(0));
   Rng rng(seed);

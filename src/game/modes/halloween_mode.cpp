@@ -23,7 +23,9 @@
 #include "platform/storage/user_data.h"
 
 namespace {
-float flat_distance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+float flat_distance(const glm::vec3& a, const glm::vec3& b) {
+  return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
 }  // namespace
 
 void HalloweenMode::load_saved() {

@@ -27,8 +27,8 @@ class HalloweenMode : public Node {
   static constexpr int SAFE_TRIES = 40;
   /// A respawn candidate higher than this (m) is on a roof or a tomb, not the ground.
   static constexpr float SAFE_MAX_Y = 0.3f;
-  static constexpr float SAFE_LIFT = 0.1f;       ///< m the chosen respawn point is raised
-  static constexpr float SIGHT_ABOVE = 1.2f;     ///< m above a grave the sight ray aims at
+  static constexpr float SAFE_LIFT = 0.1f;    ///< m the chosen respawn point is raised
+  static constexpr float SIGHT_ABOVE = 1.2f;  ///< m above a grave the sight ray aims at
   static constexpr const char* SCORE = "PUMPKINS SLAIN  %d";
 
   /// Pumpkins up at once, kept for the whole run and in "halloween.cfg".

@@ -36,7 +36,8 @@ Layout layout_of(const Cemetery& c) {
   for (const glm::vec3& p : c.rise_points) out.graves += fmt(p);
   for (const auto& f : c.flames()) out.lights += fmt(f.light->global_position()) + std::to_string(f.phase);
   for (const auto& child : c.children()) {
-    if (auto* b = dynamic_cast<RigidBody*>(child.get())) out.bodies += b->name() + " " + fmt(b->global_position());
+    if (auto* b = dynamic_cast<RigidBody*>(child.get()))
+      out.bodies += b->name() + " " + fmt(b->global_position());
   }
   for (const auto& [name, list] : c.props()) out.props[name] = list.size();
   return out;
@@ -91,9 +92,9 @@ TEST_F(CemeteryTest, PointsAndSizes) {
 }
 
 TEST_F(CemeteryTest, PropCountsAndInstancedNodes) {
-  const std::map<std::string, size_t> fixed = {{"fence_iron", 78}, {"fence_iron_pillar", 4}, {"gate", 1},
-                                                {"fence_wood", 14}, {"lamp", 4},             {"tree_0", 13},
-                                                {"tree_1", 14},     {"tree_2", 13},          {"tree_3", 13}};
+  const std::map<std::string, size_t> fixed = {
+      {"fence_iron", 78}, {"fence_iron_pillar", 4}, {"gate", 1},    {"fence_wood", 14}, {"lamp", 4},
+      {"tree_0", 13},     {"tree_1", 14},           {"tree_2", 13}, {"tree_3", 13}};
   const Layout l = layout_of(*cemetery);
   for (const auto& [name, n] : fixed) EXPECT_EQ(l.props.at(name), n) << name;
   EXPECT_EQ(cemetery->props().front().first, "fence_iron");  // in order of first use
@@ -119,7 +120,8 @@ TEST_F(CemeteryTest, RigidBodiesPumpkinsFirstGunsLast) {
   ASSERT_GE(bodies.size(), 2u + 6u + 6u);
   EXPECT_NEAR(bodies[0]->global_position().x, -1.5f, 1e-5);
   EXPECT_NEAR(bodies[1]->global_position().x, 1.6f, 1e-5);
-  const char* guns[] = {"Gun0_Pistol", "Gun1_Rifle", "Gun2_Shotgun", "Gun3_AK-74", "Gun4_Sniper", "Gun5_M4A1"};
+  const char* guns[] = {"Gun0_Pistol", "Gun1_Rifle",  "Gun2_Shotgun",
+                        "Gun3_AK-74",  "Gun4_Sniper", "Gun5_M4A1"};
   for (size_t i = 0; i + 6 < bodies.size(); ++i) {
     EXPECT_EQ(bodies[i]->name(), "Pumpkin");
     EXPECT_EQ(bodies[i]->collision_layer(), Level::L_PROPS);
@@ -134,19 +136,20 @@ TEST_F(CemeteryTest, NoGraveOnTheCrossPathAndPlotMiddlesAreHeadstones) {
     EXPECT_FALSE(std::abs(z + 3.0f) < 0.2f || std::abs(z) < 0.2f) << "grave at z " << z;
   }
   const auto& props = cemetery->props();
-  auto headstones = std::find_if(props.begin(), props.end(), [](const auto& p) { return p.first == "headstone"; });
+  auto headstones =
+      std::find_if(props.begin(), props.end(), [](const auto& p) { return p.first == "headstone"; });
   ASSERT_NE(headstones, props.end());
   for (float x : {-19.0f, 19.0f}) {
-    const bool found = std::any_of(headstones->second.begin(), headstones->second.end(), [x](const Transform3D& t) {
-      return glm::distance(t.origin, glm::vec3(x, 0, -20.9f)) < 1e-4f;
-    });
+    const bool found = std::any_of(
+        headstones->second.begin(), headstones->second.end(),
+        [x](const Transform3D& t) { return glm::distance(t.origin, glm::vec3(x, 0, -20.9f)) < 1e-4f; });
     EXPECT_TRUE(found) << "plot middle at x " << x;
   }
 }
 
 TEST_F(CemeteryTest, CryptCandlesLitGridCandlesNot) {
-  const glm::vec3 crypt_candles[] = {{-12.8f, 0.3f, -14.95f}, {14.2f, 0.3f, -14.95f}, {-19.95f, 0.3f, 8.8f},
-                                     {19.95f, 0.3f, 16.2f}};
+  const glm::vec3 crypt_candles[] = {
+      {-12.8f, 0.3f, -14.95f}, {14.2f, 0.3f, -14.95f}, {-19.95f, 0.3f, 8.8f}, {19.95f, 0.3f, 16.2f}};
   int candles = 0;
   for (const auto& f : cemetery->flames()) {
     if (std::abs(f.base - 0.55f) > 1e-6f) continue;
@@ -154,7 +157,8 @@ TEST_F(CemeteryTest, CryptCandlesLitGridCandlesNot) {
     const glm::vec3 p = f.light->global_position();
     const bool crypt = std::any_of(std::begin(crypt_candles), std::end(crypt_candles),
                                    [&p](const glm::vec3& c) { return glm::distance(c, p) < 1e-3f; });
-    EXPECT_TRUE(crypt || p.z < -17.0f) << "a lit candle outside the crypts and plots at " << p.x << " " << p.z;
+    EXPECT_TRUE(crypt || p.z < -17.0f)
+        << "a lit candle outside the crypts and plots at " << p.x << " " << p.z;
   }
   EXPECT_GE(candles, 4);
 }
@@ -168,7 +172,8 @@ TEST_F(CemeteryTest, TheWayFromTheGateToTheStepsIsClear) {
       q.to = {x, y, -12.75f};
       q.mask = Level::L_WORLD;
       RayHit hit;
-      EXPECT_FALSE(physics.intersect_ray(q, hit)) << "blocked at x " << x << " y " << y << " z " << hit.position.z;
+      EXPECT_FALSE(physics.intersect_ray(q, hit))
+          << "blocked at x " << x << " y " << y << " z " << hit.position.z;
     }
   }
   // The same ray run on meets the steps and the mausoleum.
