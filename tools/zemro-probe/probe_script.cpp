@@ -5,6 +5,7 @@
 #include "game/core/game_settings.h"
 #include "platform/storage/json_file.h"
 #include "probe_maps.h"
+#include "probe_night.h"
 #include "probe_player_body.h"
 #include "probe_session.h"
 #include "step_reader.h"
@@ -58,6 +59,9 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   r.flag("gpu", out.gpu, false);
   r.flag("phone", out.phone, false);
   ProbePlayer::read_settings(r, out.player);
+  ProbeNight::read_script_keys(r, out.night, out.pumpkins);
+  if (out.night && (out.menu_view || out.editor_view || out.map || r.has("lan") || r.has("arena")))
+    r.fail("field \"night\" builds its own session on the cemetery");
   if (const nlohmann::json* lan = r.raw("lan", false)) {
     ProbeLan::Script s;
     if (const std::string problem = ProbeLan::read_script(*lan, s); !problem.empty())

@@ -21,6 +21,7 @@
 #include "probe_gpu.h"
 #include "probe_lan.h"
 #include "probe_lan_host.h"
+#include "probe_night.h"
 #include "probe_lan_page.h"
 #include "probe_maps.h"
 #include "probe_player_body.h"
@@ -69,12 +70,14 @@ std::string ProbeSession::build_root() {
     if (const std::string why = ProbeMaps::resolve(*script_.map, record); !why.empty()) return why;
     Main::custom_map = MapPieces::clean(record);
   }
+  ProbeNight::before_build(script_.night, script_.pumpkins);
   auto root = std::make_unique<Main>();
   // A sandbox session as the player gets it (the pause menu waits for a key nobody presses).
   root->pause_enabled = true;
   if (script_.specimens) root->initial_specimens = *script_.specimens;
   if (script_.arena == "flat") Main::hall_override = [] { return std::make_unique<FlatArena>(); };
   main_ = scene_->root()->add_child(std::move(root));
+  ProbeNight::after_build();
   Main::hall_override = nullptr;
   Main::custom_map = std::nullopt;
   if (!main_->level) return "the session built no arena";
@@ -136,6 +139,8 @@ ActiveRagdoll* ProbeSession::body(const std::string& name) {
     if (ActiveRagdoll* b = ProbePlayerBody::driven(*this)) return b;
   if (ProbeLanHost::is_match_name(name))
     if (ActiveRagdoll* b = ProbeLanHost::body(*this, name)) return b;
+  if (ProbeNight::is_pumpkin_name(name))
+    if (ActiveRagdoll* b = ProbeNight::body(*this, name)) return b;
   for (auto& [n, h] : named_) {
     if (n != name) continue;
     if (ActiveRagdoll* b = h.get()) return b;

@@ -20,6 +20,7 @@
 #include "probe_editor.h"
 #include "probe_maps.h"
 #include "probe_menu.h"
+#include "probe_night.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
 #include "probe_player_combat.h"
@@ -523,7 +524,7 @@ class ProbeSteps {
       ProbeLan::Entities, ProbeLan::PeerInput, ProbeLan::Respawn, ProbeEditor::EditorStep,
       ProbeEditor::PressStep, ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep,
       ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep,
-      ProbeBlade::Spawner>;
+      ProbeBlade::Spawner, ProbeNight::Free, ProbeNight::Night>;
 
   struct Step;
 
