@@ -206,6 +206,10 @@ void ProbeSession::_sample(const std::string& name) {
     if (ActiveRagdoll* b = ProbePlayerBody::driven(*this)) out_.sample(time(), name, sample_of(*b));
     return;
   }
+  if (ProbeNight::is_pumpkin_name(name)) {
+    if (ActiveRagdoll* b = ProbeNight::body(*this, name)) out_.sample(time(), name, sample_of(*b));
+    return;
+  }
   for (auto& [n, h] : named_) {
     if (n != name) continue;
     if (ActiveRagdoll* b = h.get()) out_.sample(time(), name, sample_of(*b));

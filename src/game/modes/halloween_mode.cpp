@@ -150,6 +150,9 @@ glm::vec3 HalloweenMode::rise_spot() {
   }
   for (size_t i = candidates_.size() - 1; i > 0; --i)
     std::swap(candidates_[i], candidates_[size_t(rng_.randi_range(0, int64_t(i)))]);
+  // Graves with a pumpkin standing on them go last, so that only a full cemetery doubles up.
+  std::stable_partition(candidates_.begin(), candidates_.end(),
+                        [this](const glm::vec3& g) { return !_taken(g); });
 
   Player* player = host_->host_player();
   const glm::vec3 eye = player && player->cam ? player->cam->global_position()
@@ -160,6 +163,7 @@ glm::vec3 HalloweenMode::rise_spot() {
   float fallback_d = -1.0f;
   PhysicsWorld& physics = world3d()->service<PhysicsWorld>();
   for (const glm::vec3& g : candidates_) {
+    if (have && _taken(g) && !_taken(fallback)) break;  // only taken graves are left
     const float d = flat_distance(g, eye);
     if (d < RISE_CLEAR) {
       if (d > fallback_d) {
@@ -182,6 +186,14 @@ glm::vec3 HalloweenMode::rise_spot() {
     }
   }
   return have ? fallback : candidates_.front();
+}
+
+bool HalloweenMode::_taken(const glm::vec3& spot) const {
+  for (const auto& h : pumpkins_) {
+    const ActiveRagdoll* p = h.get();
+    if (p && !p->is_dead() && flat_distance(p->center(), spot) < RISE_APART) return true;
+  }
+  return false;
 }
 
 glm::vec3 HalloweenMode::safe_spot() {

@@ -29,6 +29,9 @@ class HalloweenMode : public Node {
   static constexpr float SAFE_MAX_Y = 0.3f;
   static constexpr float SAFE_LIFT = 0.1f;    ///< m the chosen respawn point is raised
   static constexpr float SIGHT_ABOVE = 1.2f;  ///< m above a grave the sight ray aims at
+  /// A grave with a standing pumpkin nearer than this (m, flat) is taken while any other is free:
+  /// two bodies raised on one spot would start inside each other.
+  static constexpr float RISE_APART = 1.0f;
   static constexpr const char* SCORE = "PUMPKINS SLAIN  %d";
 
   /// Pumpkins up at once, kept for the whole run and in "halloween.cfg".
@@ -68,6 +71,8 @@ class HalloweenMode : public Node {
   void _count_down(double dt);
   void _watch_player();
   void _show_score();
+  /// Whether a standing pumpkin of this mode is within `RISE_APART` of `spot`.
+  bool _taken(const glm::vec3& spot) const;
 
   inline static bool _loaded = false;
   ModeHost* host_;

@@ -150,6 +150,14 @@ TEST(NightMode, RiseSpotPrefersFarAndHiddenThenFarThenTheFarthestNear) {
       EXPECT_LT(glm::distance(got, c.want), 1e-4f) << "got " << got.x << " " << got.z;
     }
   }
+  // A grave a pumpkin stands on goes last: a second body raised there would start inside it.
+  cemetery->rise_points = {far_hidden};
+  ASSERT_NE(s.mode->rise(), nullptr);
+  s.scene.step();
+  cemetery->rise_points = {far_hidden, far_seen};
+  for (int round = 0; round < 5; ++round) EXPECT_LT(glm::distance(s.mode->rise_spot(), far_seen), 1e-4f);
+  cemetery->rise_points = {far_hidden};
+  EXPECT_LT(glm::distance(s.mode->rise_spot(), far_hidden), 1e-4f);  // a full cemetery doubles up
   cemetery->rise_points = saved;
 }
 
