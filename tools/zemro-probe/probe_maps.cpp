@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/modes/cemetery.h"
 #include "game/modes/level.h"
 #include "game/modes/map_pieces.h"
 #include "game/modes/map_store.h"
@@ -9,6 +10,7 @@
 #include "platform/nav/nav_map.h"
 #include "platform/nav/nav_service.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/omni_light_3d.h"
 #include "platform/scene/world3d.h"
 #include "probe_output.h"
 #include "probe_session.h"
@@ -171,6 +173,21 @@ void ProbeMaps::LevelStep::run(ProbeSession& s) const {
   }
   r["rigid"] = rigid;
   r["cover"] = cover;
+  if (const auto* cemetery = dynamic_cast<const Cemetery*>(level)) {
+    r["rise_points"] = vec_list(cemetery->rise_points);
+    Record lights = Record::array();
+    for (const Cemetery::Flame& f : cemetery->flames()) {
+      const OmniLight3D* l = f.light.get();
+      if (!l) continue;
+      lights.push_back({{"pos", ProbeOutput::vec(l->global_position())},
+                        {"base", ProbeOutput::value(f.base)},
+                        {"energy", ProbeOutput::value(l->energy)}});
+    }
+    r["lights"] = lights;
+    Record props = Record::object();
+    for (const auto& [name, list] : cemetery->props()) props[name] = list.size();
+    r["props"] = props;
+  }
   const NavMap& walk = level->world3d()->service<NavService>().map();
   r["nav"] = {{"polygons", walk.polygon_count()}, {"area", ProbeOutput::value(walk.area())}};
   if (has_path) {

@@ -5,6 +5,7 @@
 #include "game/core/game_settings.h"
 #include "platform/storage/json_file.h"
 #include "probe_maps.h"
+#include "probe_night.h"
 #include "probe_player_body.h"
 #include "probe_session.h"
 #include "step_reader.h"
@@ -62,6 +63,9 @@ std::string ProbeScript::read(const std::string& text, ProbeScript& out) {
   if (out.deathmatch && !out.battle) r.fail("field \"deathmatch\" needs \"battle\" true");
   if (out.battle && (out.menu_view || out.editor_view)) r.fail("field \"battle\" builds a play session");
   ProbePlayer::read_settings(r, out.player);
+  ProbeNight::read_script_keys(r, out.night, out.pumpkins);
+  if (out.night && (out.menu_view || out.editor_view || out.map || r.has("lan") || r.has("arena")))
+    r.fail("field \"night\" builds its own session on the cemetery");
   if (const nlohmann::json* lan = r.raw("lan", false)) {
     ProbeLan::Script s;
     if (const std::string problem = ProbeLan::read_script(*lan, s); !problem.empty())

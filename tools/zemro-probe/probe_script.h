@@ -52,6 +52,9 @@ class ProbeScript {
   ProbePlayer::Settings player;
   /// A LAN game hosted or joined on 127.0.0.1 ("lan"); the run keeps to wall-clock time.
   std::optional<ProbeLan::Script> lan;
+  /// A solo night session on the cemetery, with "pumpkins" up at once (1..20, default 6).
+  bool night = false;
+  int pumpkins = 6;
   std::vector<ProbeSteps::Step> steps;
 
   /// Reads a whole script; "" when it is sound, else one line naming the problem (and the

@@ -23,6 +23,7 @@
 #include "probe_gpu.h"
 #include "probe_lan.h"
 #include "probe_lan_host.h"
+#include "probe_night.h"
 #include "probe_lan_page.h"
 #include "probe_maps.h"
 #include "probe_player_body.h"
@@ -73,12 +74,14 @@ std::string ProbeSession::build_root() {
   }
   Main::battle_mode = script_.battle;
   BattleSetup::deathmatch = script_.deathmatch;
+  ProbeNight::before_build(script_.night, script_.pumpkins);
   auto root = std::make_unique<Main>();
   // A sandbox session as the player gets it (the pause menu waits for a key nobody presses).
   root->pause_enabled = true;
   if (script_.specimens) root->initial_specimens = *script_.specimens;
   if (script_.arena == "flat") Main::hall_override = [] { return std::make_unique<FlatArena>(); };
   main_ = scene_->root()->add_child(std::move(root));
+  ProbeNight::after_build();
   Main::hall_override = nullptr;
   Main::custom_map = std::nullopt;
   if (!main_->level) return "the session built no arena";
@@ -140,6 +143,8 @@ ActiveRagdoll* ProbeSession::body(const std::string& name) {
     if (ActiveRagdoll* b = ProbePlayerBody::driven(*this)) return b;
   if (ProbeLanHost::is_match_name(name))
     if (ActiveRagdoll* b = ProbeLanHost::body(*this, name)) return b;
+  if (ProbeNight::is_pumpkin_name(name))
+    if (ActiveRagdoll* b = ProbeNight::body(*this, name)) return b;
   for (auto& [n, h] : named_) {
     if (n != name) continue;
     if (ActiveRagdoll* b = h.get()) return b;
@@ -203,6 +208,10 @@ void ProbeSession::_sample(const std::string& name) {
   if (ProbeSteps::sample_wielder(*this, name)) return;
   if (name == ProbePlayerBody::NAME) {
     if (ActiveRagdoll* b = ProbePlayerBody::driven(*this)) out_.sample(time(), name, sample_of(*b));
+    return;
+  }
+  if (ProbeNight::is_pumpkin_name(name)) {
+    if (ActiveRagdoll* b = ProbeNight::body(*this, name)) out_.sample(time(), name, sample_of(*b));
     return;
   }
   for (auto& [n, h] : named_) {

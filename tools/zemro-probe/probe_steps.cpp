@@ -7,6 +7,7 @@
 #include "game/body/ragdoll_body.h"
 #include "platform/scene/scene.h"
 #include "probe_lan_host.h"
+#include "probe_night.h"
 #include "probe_player_body.h"
 #include "step_reader.h"
 
@@ -16,7 +17,9 @@ constexpr double TICK_S = Scene::TICK;
 // A name an earlier spawn step gave.
 bool known(StepReader& r, const ProbeSteps::ReadContext& cx, const std::string& name) {
   // A hosted match names its remotes and bots itself, as they come.
-  if (!r.ok() || cx.names.count(name) || ProbeLanHost::is_match_name(name)) return r.ok();
+  if (!r.ok() || cx.names.count(name) || ProbeLanHost::is_match_name(name) ||
+      ProbeNight::is_pumpkin_name(name))
+    return r.ok();
   return r.fail("no earlier step spawned \"" + name + "\"");
 }
 
@@ -113,6 +116,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbePoseRig::KeyStep>("key"),
       row<ProbePoseRig::CalibrateStep>("calibrate"),
       row<ProbeBattle::Step>("battle"),
+      row<ProbeNight::Free>("free"),
+      row<ProbeNight::Night>("night"),
   };
   return kinds;
 }

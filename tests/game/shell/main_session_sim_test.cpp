@@ -319,8 +319,9 @@ TEST(MainSession, NightAtTheCemetery) {
   EXPECT_NE(m->find_child("Halloween"), nullptr);
   ASSERT_FALSE(s.log.empty());
   EXPECT_EQ(s.log[0], "Night at the cemetery");
-  // The night mode raises its pumpkins through the root once the session stands.
-  s.scene.step();
+  // The night mode raises its pumpkins through the root once the session stands (the player
+  // has its body and the navigation map is baked): within a few ticks.
+  for (int i = 0; i < 4 && s.npcs().empty(); ++i) s.scene.step();
   ASSERT_FALSE(s.npcs().empty());
   auto* first = dynamic_cast<PumpkinZemro*>(s.npcs().front());
   ASSERT_NE(first, nullptr);

@@ -1,0 +1,62 @@
+// The night cemetery: building it whole (layout, props, navigation, blood film), one step of
+// every flame light's flicker, and a frame from the gate at 1280x720 on whatever GL the machine
+// has (compare BM_BakeHall of bench_nav and BM_DrawHall/640 of bench_render, run side by side).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "game/modes/cemetery.h"
+#include "platform/render/camera_3d.h"
+#include "platform/render/render_world.h"
+#include "platform/scene/scene.h"
+#include "render_hall.h"
+
+namespace {
+constexpr glm::ivec2 kSize{1280, 720};
+}  // namespace
+
+static void BM_CemeteryBuild(benchmark::State& state) {
+  for (auto _ : state) {
+    Scene scene;
+    benchmark::DoNotOptimize(scene.root()->add_child(std::make_unique<Cemetery>()));
+  }
+}
+BENCHMARK(BM_CemeteryBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_Flicker(benchmark::State& state) {
+  Scene scene;
+  auto* c = scene.root()->add_child(std::make_unique<Cemetery>());
+  double t = 0.0;
+  for (auto _ : state) {
+    c->step_flicker(t);
+    t += 1.0 / 60.0;
+  }
+  state.counters["lights"] = double(c->flames().size());
+}
+BENCHMARK(BM_Flicker)->Unit(benchmark::kMicrosecond);
+
+// A frame from inside the gate, looking up the path to the mausoleum.
+static void BM_DrawCemetery(benchmark::State& state) {
+  {
+    render_hall::BenchGl gl;
+    if (!gl.open_or_skip(state, kSize)) return;
+    auto scene = std::make_unique<Scene>();
+    Cemetery::night_environment(scene->root());
+    scene->root()->add_child(std::make_unique<Cemetery>());
+    auto* cam = scene->root()->make_child<Camera3D>("Camera");
+    cam->fov_deg = 78.0f;
+    cam->set_position({0, 1.7f, 23});
+    cam->look_at({0, 1.2f, 0});
+    RenderWorld& world = scene->world().service<RenderWorld>();
+    gl.time_frames(state, world, kSize);
+    const RenderStats& s = gl.renderer->stats();
+    state.counters["draw_calls"] = s.draw_calls;
+    state.counters["instances"] = s.instances;
+    scene.reset();
+    gl.target.reset();
+    gl.renderer.reset();
+  }
+  SDL_Quit();
+}
+BENCHMARK(BM_DrawCemetery)->Unit(benchmark::kMillisecond)->UseRealTime();
