@@ -331,7 +331,7 @@ ActiveRagdoll* Battle::_make(const FighterSpec& spec) {
   made->set_position(vec_of(spec["pos"]));
   made->set_rotation({0.0f, yaw, 0.0f});
   made->set_facing(yaw);
-  made->team = integer(spec, "team", 0);
+  made->set_team(integer(spec, "team", 0));
   made->set_random_personality(false);
   made->set_personality(KitPanel::personality_of(spec.value("personality", nlohmann::json())));
   KitPanel::dress(made.get(), spec);
@@ -368,10 +368,10 @@ void Battle::_remove(ActiveRagdoll* fighter) {
   if (WeaponPickup* g = fighter->gun.get()) g->free_later();
   if (SpatialNode* eye = fighter->eye.get())
     for (Node* n : scene() ? scene()->nodes_in_group("npc") : std::vector<Node*>())
-      if (auto* other = dynamic_cast<ActiveRagdoll*>(n); other && other->walk_target.get() == eye)
-        other->walk_target = {};
+      if (auto* other = dynamic_cast<ActiveRagdoll*>(n); other && other->steering().walk_target.get() == eye)
+        other->set_walk_target({});
   fighter->remove_from_group("npc");
-  Game::get().release_specimen_id(fighter->specimen_id);
+  Game::get().release_specimen_id(fighter->specimen_id());
   fighter->free_later();
   _hover();
   _refresh_setup();
@@ -443,8 +443,8 @@ void Battle::_count() {
   _fit = {};
   for (const auto& h : _zemros) {
     ActiveRagdoll* r = h.get();
-    if (!is_fit(r) || r->team < 0 || r->team > 1) continue;
-    const size_t side = size_t(r->team);
+    if (!is_fit(r) || r->team() < 0 || r->team() > 1) continue;
+    const size_t side = size_t(r->team());
     ++_counts.fit[side];
     _fit[side].push_back(r);
     const RigidBody* pelvis = r->parts[RagdollBody::PELVIS];
