@@ -25,23 +25,13 @@
 #include "game/shell/main.h"
 #include "platform/net/datagram_socket.h"
 #include "platform/scene/scene.h"
+#include "lan_match_fixture.h"
 #include "wire_peer.h"
 
-class ClientMatch : public ::testing::Test {
+class ClientMatch : public LanMatchTest {
  protected:
   void SetUp() override {
-    Game::get().test_seed = 1;
-    Game::install(scene);
-    Sfx::install(scene);
-    GameViews::register_all(scene);
-    LanSession::init_settings();
-    LanSession::advert_to = {"127.0.0.1"};
-    LanSession::game_port = 0;
-    ASSERT_TRUE(sink.bind(0));
-    LanSession::discovery_port = sink.port();
-    LanSession::player_name = "BEA";
-    session = &LanSession::get_or_create(scene);
-    session->set_clock([this] { return scene.game_time(); });
+    set_up_session("BEA");
     LanClient::set_clock([this] { return scene.game_time() + jump; });
   }
 
@@ -49,13 +39,7 @@ class ClientMatch : public ::testing::Test {
     host.reset();
     if (session) session->leave();
     LanClient::set_clock({});
-    Main::lan_mode = LanMode::SOLO;
-    LanSession::advert_to.clear();
-    LanSession::game_port = LanSession::GAME_PORT;
-    LanSession::discovery_port = LanSession::DISCOVERY_PORT;
-    LanSession::last_error.clear();
-    LanSession::init_settings();
-    Game::get().test_seed = -1;
+    tear_down_session();
   }
 
   /// Joins the wire host, is welcomed as peer `peer` of a game named "ANN'S GAME" and opens the
@@ -77,16 +61,8 @@ class ClientMatch : public ::testing::Test {
     return client;
   }
 
-  /// Steps the scene and services the wire host until `done` holds (10 s of wall time at most).
-  bool pump(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      scene.step();
-      if (host) host->service();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
+  void service_peers() override {
+    if (host) host->service();
   }
 
   /// One chunk of the host's tick `tick` with one block per (id, mask, transforms).
@@ -127,12 +103,9 @@ class ClientMatch : public ::testing::Test {
   /// The host tick now: host time and client time agree, offset 0.
   uint32_t host_tick() const { return uint32_t(scene.ticks_done()); }
 
-  Scene scene;
-  LanSession* session = nullptr;
   std::unique_ptr<WirePeer> host;
   int peer = 0;
   Main* main = nullptr;
   LanClient* client = nullptr;
-  DatagramSocket sink;
   double jump = 0.0;  ///< s added to the client's clock
 };

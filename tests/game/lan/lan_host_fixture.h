@@ -24,38 +24,21 @@
 #include "game/shell/main.h"
 #include "platform/net/datagram_socket.h"
 #include "platform/scene/scene.h"
+#include "lan_match_fixture.h"
 #include "wire_peer.h"
 
-class HostedMatch : public ::testing::Test {
+class HostedMatch : public LanMatchTest {
  protected:
   void SetUp() override {
-    Game::get().test_seed = 1;
-    Game::install(scene);
-    Sfx::install(scene);
-    GameViews::register_all(scene);
+    set_up_session("ANN");
     Game::get().logged.connect(&scene, [this](const std::string& line) { log.push_back(line); });
-    LanSession::init_settings();
-    LanSession::advert_to = {"127.0.0.1"};
-    LanSession::game_port = 0;
-    ASSERT_TRUE(sink.bind(0));
-    LanSession::discovery_port = sink.port();
-    LanSession::player_name = "ANN";
     LanSession::game_name = "ANN'S GAME";
     LanSession::bots = 0;
-    session = &LanSession::get_or_create(scene);
-    session->set_clock([this] { return scene.game_time(); });
   }
 
   void TearDown() override {
     peers.clear();
-    if (session) session->leave();
-    Main::lan_mode = LanMode::SOLO;
-    LanSession::advert_to.clear();
-    LanSession::game_port = LanSession::GAME_PORT;
-    LanSession::discovery_port = LanSession::DISCOVERY_PORT;
-    LanSession::last_error.clear();
-    LanSession::init_settings();
-    Game::get().test_seed = -1;
+    tear_down_session();
   }
 
   /// Hosts and opens the session root in LAN host mode; the match node, or null.
@@ -87,16 +70,8 @@ class HostedMatch : public ::testing::Test {
     return match->player_of(id);
   }
 
-  /// Steps the scene and services the wire peers until `done` holds (10 s of wall time at most).
-  bool pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      scene.step();
-      for (auto& p : peers) p->service();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
+  void service_peers() override {
+    for (auto& p : peers) p->service();
   }
   /// Runs `seconds` of scene time.
   void run_for(double seconds) {
@@ -116,11 +91,8 @@ class HostedMatch : public ::testing::Test {
   }
   bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
 
-  Scene scene;
-  LanSession* session = nullptr;
   Main* main = nullptr;
   LanHost* match = nullptr;
-  DatagramSocket sink;
   std::vector<std::unique_ptr<WirePeer>> peers;
   std::vector<std::string> log;
 };

@@ -79,8 +79,12 @@ TEST_F(HostedMatch, ARemoteIsSeatedInItsColourWithANameTagAndHearsItsEventsAndTh
   ASSERT_TRUE(pump([&] { return events_of(*peer, "hurt") == 1 && events_of(*peer, "hit") == 1; }));
   for (const auto& a : peer->arrivals()) {
     if (a.what != LanCalls::EVENT) continue;
-    if (a.args[0] == "hurt") EXPECT_EQ(a.args[1], Json::array({12.5}));
-    if (a.args[0] == "hit") EXPECT_EQ(a.args[1], Json::array({true}));
+    if (a.args[0] == "hurt") {
+      EXPECT_EQ(a.args[1], Json::array({12.5}));
+    }
+    if (a.args[0] == "hit") {
+      EXPECT_EQ(a.args[1], Json::array({true}));
+    }
   }
   // Every host line reaches the ready peer as a "log" event.
   Game::get().log_event("a line of the host");
