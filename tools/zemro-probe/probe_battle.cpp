@@ -73,7 +73,11 @@ std::string ProbeBattle::Step::parse(const nlohmann::json& v, Step& out) {
     return usage;
   }
   if (!v.is_object() || v.size() != 1) return usage;
-  const auto& [key, value] = *v.items().begin();
+  // The one key and its value, read off an iterator of `v` itself (the items() view is a
+  // temporary, and a reference into it would not outlive this line).
+  const auto only = v.begin();
+  const std::string key = only.key();
+  const nlohmann::json& value = only.value();
   out.what = key;
   if (key == "team") {
     if (!value.is_number_integer() || (value.get<int64_t>() != 0 && value.get<int64_t>() != 1))

@@ -191,7 +191,9 @@ TEST_F(Replication, WithNoReadyPeerNothingIsSentAndNothingPilesUp) {
   EXPECT_TRUE(host->entity_of(gun)->sent()) << "marked as sent all the same";
   gun->free_later();
   run_for(0.5);
-  EXPECT_EQ(host->entity_of(gun), nullptr);
+  const std::vector<LanEntity>& left = host->entities();
+  EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&](const LanEntity& e) { return e.id() == gun_id; }))
+      << "the freed gun left the registry";
   EXPECT_EQ(p.count(LanCalls::SNAP) + p.count(LanCalls::SPAWN) + p.count(LanCalls::DESPAWN), 0u);
 
   p.send(LanCalls::READY);
