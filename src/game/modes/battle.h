@@ -75,7 +75,6 @@ class Battle : public Node {
   static constexpr float PICK_RANGE = 200.0f, FLOOR_UP = 0.8f;
   /// m: a fighter is picked when the ray passes this near his head, chest or pelvis.
   static constexpr float PICK_NEAR = 0.35f;
-  static constexpr float SLOWMO_SCALE = 0.25f;
   /// The point marker: the disc (thickness, lift, segments), the ring (inner radius, lift,
   /// flattening), the label's height, and the opacities of the disc.
   static constexpr float DISC_THICK = 0.01f, DISC_UP = 0.008f;
@@ -187,6 +186,7 @@ class Battle : public Node {
   void touch_zoom(float pixels);
   /// In SETUP, removes the fighter placed last.
   void undo();
+  /// The session's slow motion on or off (T).
   void toggle_slowmo();
   /// The floor under a window point: the arena's world layer, surfaces facing up.
   std::optional<glm::vec3> _floor_at(const glm::vec2& at) const;
@@ -281,7 +281,6 @@ class Battle : public Node {
   bool _looking = false;
   float _look_moved = 0.0f;
   glm::vec2 _click_at{0.0f};
-  bool _slowmo = false;
   CanvasLayer* _ui = nullptr;
   BattleSetupPanel* _setup = nullptr;
   VBoxContainer* _log_column = nullptr;

@@ -108,8 +108,7 @@ void Battle::undo() {
 }
 
 void Battle::toggle_slowmo() {
-  _slowmo = !_slowmo;
-  if (scene()) scene()->set_time_scale(_slowmo ? SLOWMO_SCALE : 1.0);
+  if (host_) host_->set_slow_motion(!host_->slow_motion());
 }
 
 void Battle::tap(const glm::vec2& at) {

@@ -33,6 +33,8 @@ class ModeHost : public PlayerHost {
   virtual bool in_lan_match() const = 0;
   /// Slow motion is on.
   virtual bool slow_motion() const = 0;
+  /// Turns the session's slow motion on or off (the same switch as the T key in play).
+  virtual void set_slow_motion(bool on) = 0;
   /// The session's switches for ragdolls following and hunting the player.
   virtual bool npcs_walking() const { return false; }
   virtual bool npcs_hunting() const { return false; }

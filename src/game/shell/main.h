@@ -171,6 +171,7 @@ class Main : public SpatialNode, public ModeHost {
   void end_lan_mode() override { lan_mode = LanMode::SOLO; }
   bool in_lan_match() const override { return lan != nullptr; }
   bool slow_motion() const override { return slowmo; }
+  void set_slow_motion(bool on) override;
   bool npcs_walking() const override { return npcs_walk; }
   bool npcs_hunting() const override { return npcs_hunt; }
 

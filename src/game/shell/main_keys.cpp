@@ -67,8 +67,7 @@ bool Main::session_command(const std::string& action, bool shift) {
   } else if (action == "arsenal") {
     if (arsenal && alive) arsenal->open();
   } else if (action == "slowmo") {
-    slowmo = !slowmo;
-    if (scene()) scene()->set_time_scale(slowmo ? SLOWMO_SCALE : 1.0);
+    set_slow_motion(!slowmo);
   } else if (action == "toggle_walk") {
     _toggle_walk();
   } else if (action == "toggle_hunt") {
@@ -183,4 +182,9 @@ void Main::_shove_off(ActiveRagdoll* r, const glm::vec3& dir) {
   // The ragdoll's own shove: a blunt blow on the chest, so it grunts, is stunned and tips over
   // the edge like any body struck there.
   r->shove_off(dir);
+}
+
+void Main::set_slow_motion(bool on) {
+  slowmo = on;
+  if (scene()) scene()->set_time_scale(slowmo ? SLOWMO_SCALE : 1.0);
 }
