@@ -17,20 +17,6 @@ namespace {
 
 using Record = ProbeOutput::Record;
 
-const char* event_name(MeleeWielder::SwingEvent e) {
-  switch (e) {
-    case MeleeWielder::SwingEvent::START:
-      return "start";
-    case MeleeWielder::SwingEvent::STRIKE:
-      return "strike";
-    case MeleeWielder::SwingEvent::STOPPED:
-      return "stopped";
-    case MeleeWielder::SwingEvent::END:
-      return "end";
-  }
-  return "";
-}
-
 struct KeyName {
   const char* name;
   Key key;
@@ -78,7 +64,7 @@ void ProbeBlade::watch(ProbeSession& s, const std::string& as, ActiveRagdoll* b)
   f->swung.connect(f, [session, as](const MeleeWielder::SwingReport& rep) {
     Record e;
     e["who"] = as;
-    e["event"] = event_name(rep.event);
+    e["event"] = swing_event_name(rep.event);
     e["kind"] = rep.kind;
     e["clock"] = ProbeOutput::value(rep.clock);
     if (rep.event == MeleeWielder::SwingEvent::STRIKE || rep.event == MeleeWielder::SwingEvent::STOPPED) {
@@ -141,4 +127,18 @@ void ProbeBlade::Spawner::run(ProbeSession& s) const {
   o["preview"] = preview_of(s, *sp);
   o["last"] = ZemroSpawner::last;
   s.out().report(s.time(), "spawner", o);
+}
+
+const char* ProbeBlade::swing_event_name(MeleeWielder::SwingEvent e) {
+  switch (e) {
+    case MeleeWielder::SwingEvent::START:
+      return "start";
+    case MeleeWielder::SwingEvent::STRIKE:
+      return "strike";
+    case MeleeWielder::SwingEvent::STOPPED:
+      return "stopped";
+    case MeleeWielder::SwingEvent::END:
+      return "end";
+  }
+  return "";
 }

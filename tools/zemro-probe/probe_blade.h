@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "game/weapons/melee_wielder.h"
 #include "probe_output.h"
 
 class ActiveRagdoll;
@@ -11,6 +12,8 @@ class ProbeSession;
 /// their swing lines, and the step that drives the spawn panel.
 class ProbeBlade {
  public:
+  /// "start", "strike", "stopped", "end": a swing event as the swing lines print it.
+  static const char* swing_event_name(MeleeWielder::SwingEvent e);
   /// Adds "tuning" {max_health, tissue_mult, shred_at, bleed_mult, pain_mult, ai_enabled} to
   /// every body's sample, and "blade" {katana, in_reach, foe, mind_on, possessed} to a katana
   /// fighter's (the foe by its tag).

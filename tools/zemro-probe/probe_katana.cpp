@@ -12,6 +12,7 @@
 #include "platform/physics/physics_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/render/mesh.h"
+#include "probe_blade.h"
 #include "probe_session.h"
 #include "probe_steps.h"
 #include "step_reader.h"
@@ -20,20 +21,6 @@ namespace {
 using Record = ProbeOutput::Record;
 constexpr float MAX_Z_M = 10.0f;
 constexpr size_t MOST_ZS = 1000;
-
-const char* event_name(MeleeWielder::SwingEvent e) {
-  switch (e) {
-    case MeleeWielder::SwingEvent::START:
-      return "start";
-    case MeleeWielder::SwingEvent::STRIKE:
-      return "strike";
-    case MeleeWielder::SwingEvent::STOPPED:
-      return "stopped";
-    case MeleeWielder::SwingEvent::END:
-      return "end";
-  }
-  return "";
-}
 
 // A camera that holds a posed katana as a blade fighter's eye would: its sounds play at the eye,
 // its shake keeps the largest amount asked; it ticks the katana every physics tick and prints
@@ -65,7 +52,7 @@ class ProbeWielder : public Camera3D, public MeleeWielder {
   void _swing_event(const SwingReport& r) override {
     Record e;
     e["who"] = name();
-    e["event"] = event_name(r.event);
+    e["event"] = ProbeBlade::swing_event_name(r.event);
     e["kind"] = r.kind;
     e["clock"] = ProbeOutput::value(r.clock);
     if (r.event == SwingEvent::STRIKE || r.event == SwingEvent::STOPPED) {

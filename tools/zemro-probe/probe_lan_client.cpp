@@ -159,15 +159,13 @@ void ProbeLan::_stream(ProbeSession& s) {
 // ---- copies --------------------------------------------------------------------------------
 
 std::string ProbeLan::Copies::parse(const Json& v, Copies& out) {
-  StepReader r(v);
-  if (r.text("type", out.type, false) && r.ok() && !out.type.empty() &&
-      !enum_parse<LanEntityType>(LAN_ENTITY_CODES, out.type))
-    r.fail("field \"type\" must be \"\" or one of rd, pl, gun, kat, c4, gren, lvl, box, got \"" + out.type +
-           "\"");
-  if (r.number("every", out.every, false, 0.0) && out.every > 0.0 && out.every < Scene::TICK)
-    r.fail("field \"every\" must be 0 (once) or at least one tick (1/120 s)");
-  r.flag("bodies", out.bodies, false);
-  return r.finish();
+  // The same filter as `entities`: a type code, how often, and whether each body too.
+  Entities filter;
+  const std::string error = Entities::parse(v, filter);
+  out.type = filter.type;
+  out.every = filter.every;
+  out.bodies = filter.bodies;
+  return error;
 }
 
 void ProbeLan::Copies::run(ProbeSession& s) const {
