@@ -11,6 +11,7 @@
 #include "platform/math/aabb.h"
 #include "platform/render/gl/gl_features.h"
 #include "platform/render/gl/gl_frame_uniforms.h"
+#include "platform/render/gl/gl_instanced_pass.h"
 #include "platform/render/gl/gl_program.h"
 #include "platform/render/gl/gl_render_target.h"
 #include "platform/render/gl/gl_still_frame.h"
@@ -383,7 +384,8 @@ class GlRenderer {
   void prepare_instanced(const RenderWorld& world, const Camera3D& camera, const Frustum& frustum,
                          double fraction);
   int draw_instanced(const std::vector<DrawItem>& items);
-  int draw_instanced_shadows(const ShadowView& view);
+  void select_instanced_casters();
+  int draw_instanced_shadows(size_t k);
   int draw_particles(const RenderWorld& world, const Camera3D& camera);
   // gl_renderer_views.cpp: the off-screen views, drawn by `draw_world` through their own targets.
   /// Draws the scenes of the off-screen views shown in `ui`; their tone mapping comes with
@@ -485,6 +487,9 @@ class GlRenderer {
   std::vector<DrawItem> blended_items_;
   std::vector<DrawItem> shadow_items_;
   std::vector<DrawItem> instanced_opaque_;  // index into the instanced pass's entries
+  std::vector<GlInstancedPass::Run> camera_runs_;  // per entry: the slots the camera draws
+  /// Per shadow view: the entries it draws (by index) and their slots.
+  std::vector<std::vector<std::pair<uint32_t, GlInstancedPass::Run>>> shadow_runs_;
   std::vector<DrawItem> instanced_blended_;
   std::vector<DrawItem> overlay_items_;
   std::vector<Command> commands_;
