@@ -187,6 +187,7 @@ class GlRenderer {
     LIGHT_SUN_SHADOW = 1024,
     NO_LOCAL_SHADOWS = 2048,
     NO_SPOT_LIGHTS = 4096,
+    HARD_SUN_SHADOW = 8192,
   };
   // What an unshaded program always leaves out.
   static constexpr uint32_t kUnlit =
@@ -356,7 +357,7 @@ class GlRenderer {
   void collect_surface(uint32_t i, int s, uint32_t extra, float depth, const Frustum& frustum);
   void add_camera_item(uint32_t i, int s, uint32_t extra, float depth, const SurfacePieces::Piece* piece);
   /// The NO_ bits of this frame, from its uniforms.
-  uint32_t frame_variant() const;
+  uint32_t frame_variant(const Environment* env) const;
   SceneProgram* program_variant(uint32_t bits, const Shader* custom);
   void apply_material(SceneProgram& p, const Material& m, bool lines);
   static void apply_culling(CullMode cull, bool lines);
