@@ -5,9 +5,11 @@
 
 #include <cmath>
 
+#include "game/core/game_settings.h"
 #include "game/health/blood.h"
 #include "game/lan/lan_host.h"
 #include "game/lan/lan_puppet.h"
+#include "game/weapons/weapon_pickup.h"
 #include "lan_client_fixture.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_instance_3d.h"
@@ -98,6 +100,46 @@ TEST_F(ClientFx, GrowthReachesOnlyAPuddleThatArrived) {
   const std::vector<ProjectedDecal*> puddles = decals("puddle");
   ASSERT_EQ(puddles.size(), 1u);
   EXPECT_NEAR(puddles[0]->size.x, 0.6f, 1e-4f);
+}
+
+TEST_F(ClientFx, TheDecalMapForgetsVanishedDecalsOnlyPastItsBound) {
+  Blood& blood = Blood::get();
+  blood.clear(false);
+  // Room for every puddle: none is dropped for the marks' limit.
+  struct Level {
+    int was = GameSettings::blood;
+    ~Level() { GameSettings::blood = was; }
+  } keep;
+  GameSettings::blood = int(GameSettings::BLOOD_DECALS.size()) - 1;
+  const size_t mapped_before = blood.peer_decal_count();
+  const size_t count = LanClient::DECALS_KEPT + 1 - mapped_before;
+  for (size_t sent = 0; sent < count;) {
+    Json call = Json::array();
+    for (; call.size() < LanCalls::FX_ENTRIES && sent < count; ++sent)
+      call.push_back(
+          Json::array({"puddle", Json::array({0.2 * double(sent % 100), 0, 0.2 * double(sent / 100)}),
+                       Json::array({0, 1, 0}), 0.2, 1000 + sent}));
+    client->on_fx(call);
+  }
+  ASSERT_EQ(blood.peer_decal_count(), LanClient::DECALS_KEPT + 1) << "every puddle is alive";
+  // Ten puddles go; the next list lets go of their ids.
+  std::vector<ProjectedDecal*> puddles = decals("puddle");
+  ASSERT_GE(puddles.size(), 10u);
+  for (size_t i = 0; i < 10; ++i) puddles[i]->free_later();
+  scene.step();
+  client->on_fx(Json::array());
+  EXPECT_EQ(blood.peer_decal_count(), LanClient::DECALS_KEPT - 9);
+}
+
+TEST_F(ClientFx, AMuzzleFlashLightsTheGunItNames) {
+  client->on_spawn(Json::array(
+      {{{"t", "gun"}, {"id", 6}, {"xf", at({0, 1, 0})}, {"mask", 1}, {"kind", 0}}, box(5, {0, 1, 0})}));
+  auto* gun = dynamic_cast<WeaponPickup*>(client->entity(6)->node.get());
+  ASSERT_NE(gun, nullptr);
+  client->on_fx(Json::array(
+      {Json::array({"flash", Json::array({5, ""})}), Json::array({"flash", Json::array({6, ""})})}));
+  EXPECT_NE(gun->flash_light(), nullptr);
+  EXPECT_EQ(client->effects_skipped(), 1u) << "a box is no gun";
 }
 
 TEST_F(ClientFx, ADropFromAKatanaFallsAtTheBlade) {
