@@ -185,6 +185,11 @@ void ProbeLan::Copies::run(ProbeSession& s) const {
                       {"t", code},
                       {"pos", body ? ProbeOutput::vec(body->global_position()) : ProbeOutput::Record()},
                       {"mask", e.samples.back().mask}});
+      if (e.katana) {
+        list.back()["cutting"] = e.katana->cutting();
+        list.back()["points"] = e.katana->points();
+      }
+      if (e.type == LanEntityType::BOX) list.back()["cut"] = e.cut;
       if (!all) continue;
       ProbeOutput::Record parts = ProbeOutput::Record::array();
       for (const Handle<SpatialNode>& b : e.bodies) {
