@@ -183,6 +183,7 @@ void Battle::set_placing_point(bool on) {
 
 void Battle::_battle_log(const std::string& line) {
   _log.add(line);
+  log_shown.emit(line);
   _show_log();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/input/key.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/node.h"
+#include "platform/scene/signal.h"
 
 class ActiveRagdoll;
 class AdvancedPanel;
@@ -116,6 +117,8 @@ class Battle : public Node {
   static constexpr float RESULTS_TITLE_SIZE = 56, RESULTS_REASON_SIZE = 20, RESULTS_BUTTON_SIZE = 24;
   static constexpr glm::vec2 RESULTS_BUTTON_MIN{320, 52};
   static constexpr float INFO_SIZE = 15, INFO_MARGIN = 16, INFO_W = 440;
+  /// px: the info panel's bottom edge sits over the two lines of the help line below it.
+  static constexpr float INFO_BOTTOM = HELP_UP + 2 * HELP_SIZE + INFO_MARGIN;
   static constexpr glm::vec4 INFO_BACK{0.03f, 0.03f, 0.04f, 0.7f};
   /// The info panel lists at most this many wounds.
   static constexpr size_t INFO_WOUNDS = 4;
@@ -155,6 +158,8 @@ class Battle : public Node {
   inline static bool rematch = false;
   /// Arena key to the capture point last set there.
   inline static std::map<std::string, glm::vec3> points;
+  /// Every line that a battle's log takes, whichever battle (tools print them).
+  inline static Signal<const std::string&> log_shown;
   /// Back to the start of a run (tests).
   static void init();
 

@@ -159,7 +159,7 @@ void Battle::_build_info() {
   panel->set_panel_style(StyleBox::flat(INFO_BACK, glm::vec4(INFO_MARGIN * 0.75f)));
   panel->set_anchors_preset(Control::Preset::BOTTOM_LEFT);
   panel->set_grow_direction(Control::Grow::END, Control::Grow::BEGIN);
-  panel->set_offsets(INFO_MARGIN, -INFO_MARGIN, INFO_MARGIN + INFO_W, -INFO_MARGIN);
+  panel->set_offsets(INFO_MARGIN, -INFO_BOTTOM, INFO_MARGIN + INFO_W, -INFO_BOTTOM);
   panel->set_mouse_filter(MouseFilter::IGNORE);
   _info_panel = _ui->add_child(std::move(panel));
   _info = _info_panel->add_child(UiStyle::label("", INFO_SIZE));
