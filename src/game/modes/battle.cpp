@@ -432,7 +432,7 @@ void Battle::_start_fight() {
   last_setup = _specs;
   // 3.
   _phase = Phase::FIGHT;
-  _fight_t = 0.0f;
+  _fight_t = 0.0;
   _rules.start();
   // 4.
   for (const auto& h : _zemros) {
@@ -504,7 +504,7 @@ void Battle::_rules_tick(float delta) {
   _order_t -= delta;
   if (_order_t <= 0.0f) _order_t = 1.0f;
   // 6. - 8.
-  if (const auto outcome = _rules.step(delta, _fight_t, _counts)) _end(outcome->team, outcome->reason);
+  if (const auto outcome = _rules.step(delta, float(_fight_t), _counts)) _end(outcome->team, outcome->reason);
 }
 
 void Battle::_end(int team, const std::string& reason) {

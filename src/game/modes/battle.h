@@ -221,7 +221,7 @@ class Battle : public Node {
   bool deathmatch() const { return _deathmatch; }
   const glm::vec3& point() const { return _point; }
   float control() const { return _rules.control(); }
-  float fight_t() const { return _fight_t; }
+  float fight_t() const { return float(_fight_t); }
   const std::array<float, 2>& out_t() const { return _rules.out_t(); }
   const std::array<int, 2>& on_point() const { return _counts.on_point; }
   const std::array<std::vector<ActiveRagdoll*>, 2>& fit() const { return _fit; }
@@ -391,7 +391,8 @@ class Battle : public Node {
   BattleRules::Counts _counts;
   std::array<std::vector<ActiveRagdoll*>, 2> _fit;
   std::array<std::string, 2> _labels;
-  float _fight_t = 0.0f;
+  /// s; summed in double: 50400 float ticks of a whole battle would run about 10 ticks late.
+  double _fight_t = 0.0;
   float _order_t = 0.0f;
   int _sel_team = 0;
   bool _placing_point = false;

@@ -236,7 +236,7 @@ void Battle::_update_hud() {
   _bar->value = control();
   _bar->scores.reset();
   // 2.
-  _clock->set_text(clock_text(_fight_t, _deathmatch));
+  _clock->set_text(clock_text(fight_t(), _deathmatch));
   // 3., 4.
   if (_deathmatch) {
     char buf[48];
