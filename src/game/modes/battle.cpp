@@ -75,7 +75,13 @@ void Battle::set_paused(bool on) {
   _end_drag();
   if (_ui) _ui->set_visible(!on);
   Player* p = _player();
-  if (!playing || !p || !host_) return;
+  if (!p || !host_) return;
+  // A fighter left in the player's hands after END BATTLE stays idle whatever the pause menu
+  // did to the play input.
+  if (!playing) {
+    if (!on && p->body.get()) p->inputs_blocked = true;
+    return;
+  }
   host_->show_hud(!on);
   if (on) {
     p->release_mouse();

@@ -128,6 +128,8 @@ void Battle::_build_results() {
   dim->set_anchors_preset(Control::Preset::FULL_RECT);
   dim->set_mouse_filter(MouseFilter::IGNORE);
   _dim = _ui->add_child(std::move(dim));
+  // Under the rest of the battle's interface: it dims the arena, not the help line or the HUD.
+  _ui->move_child(_dim, 0);
   _dim->hide();
   auto centre = std::make_unique<CenterContainer>("Results");
   centre->set_anchors_preset(Control::Preset::FULL_RECT);

@@ -589,6 +589,11 @@ TEST(BattleSession, PausingInsideAFighterFreesThePointerAndResumingTakesItUnless
   EXPECT_TRUE(b.results()->is_visible());
   EXPECT_TRUE(m.player->inputs_blocked) << "still in his hands, standing idle";
   EXPECT_EQ(b.help_line()->text(), BattleHelp::RESULTS);
+  // The pause menu frees play input as it closes; the fighter left in his hands stays idle.
+  b.set_paused(true);
+  m.player->inputs_blocked = false;
+  b.set_paused(false);
+  EXPECT_TRUE(m.player->inputs_blocked);
 }
 
 // The end on screen: the winner's title in his colour, END BATTLE, and REMATCH placing the same
