@@ -281,13 +281,13 @@ TEST_F(ArmsBenchTest, FingersMoveTheJointPinchTheViewAndTheLeftoverFingerRests) 
   send(finger(0, empty + glm::vec2(20, 0), false, true));
   EXPECT_GT(glm::distance(handle(1).global_position(), start), 0.005f);
 
-  send(finger(1, {300, 600}, true));
+  send(finger(1, {260, 660}, true));
   EXPECT_EQ(ArmsBench::text_of(bench->drag()), "pinch");
   const float dist = bench->view_distance(), yaw = bench->view_yaw();
-  send(finger(1, {380, 600}, false, true));  // spread 180 -> 260, midpoint 40 px right
+  send(finger(1, {340, 660}, false, true));  // spread 180 -> 260, midpoint 40 px right
   EXPECT_NEAR(bench->view_distance(), dist * 180.0f / 260.0f, 1e-4f);
   EXPECT_NEAR(bench->view_yaw(), yaw - 40 * ArmsBench::TURN, 1e-5f);
-  send(finger(1, {380, 600}, false));
+  send(finger(1, {340, 660}, false));
   EXPECT_EQ(ArmsBench::text_of(bench->drag()), "none");
   const glm::vec3 rest = handle(1).global_position();
   send(finger(0, {200, 500}, false, true));
