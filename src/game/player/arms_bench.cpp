@@ -18,6 +18,7 @@
 #include "platform/render/camera_3d.h"
 #include "platform/render/directional_light_3d.h"
 #include "platform/render/environment.h"
+#include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/line_edit.h"
@@ -132,6 +133,7 @@ void ArmsBench::open_on(int gun) {
   if (s) s->set_paused(true);
   _set_open(true);
   set_visible(true);
+  _cover(true);
   // 4.
   const int shown = gun >= 0 ? std::min(gun, Guns::COUNT - 1) : tab;
   // 5.
@@ -160,9 +162,21 @@ void ArmsBench::close() {
   _nudge.reset();
   _set_open(false);
   set_visible(false);
+  _cover(false);
   if (Scene* s = scene()) s->set_paused(_was_paused);
   Input::get().release_back_quit();
   closed.emit();
+}
+
+void ArmsBench::on_exit_tree() {
+  // A view that ends under the open screen leaves its world uncovered for the next one.
+  if (is_open()) _cover(false);
+  ScreenPanel::on_exit_tree();
+}
+
+void ArmsBench::_cover(bool on) {
+  // The stage hides the whole view behind it: that world need not be drawn meanwhile.
+  if (Scene* s = scene()) s->world().service<RenderWorld>().set_covered(on);
 }
 
 bool ArmsBench::_name_focused() const {

@@ -205,11 +205,14 @@ class ArmsBench : public ScreenPanel {
 
  protected:
   void on_enter_tree() override;
+  void on_exit_tree() override;
   void frame_update(double dt) override;
 
  private:
   void _build_stage();
   void _build_ui();
+  /// Marks the view behind the screen as covered by the stage, or no longer.
+  void _cover(bool on);
   /// Puts the pose that the rig shows into the shown gun's history (filled by the panels).
   void _commit();
   void _undo();
