@@ -13,6 +13,7 @@
 #include "game/core/layers.h"
 #include "game/core/screen_panel.h"
 #include "platform/math/basis.h"
+#include "platform/math/transform3d.h"
 #include "platform/ui/rect2.h"
 
 class ArmPoseEditor;
@@ -185,10 +186,23 @@ class ArmsBench : public ScreenPanel {
     float l = 0.0f;
   };
   Gizmo _gizmo() const;
+  /// The current camera as the screen geometry uses it, taken once per query: its projection
+  /// onto the view's pixels and its place.
+  struct Lens {
+    glm::mat4 clip{1.0f};
+    Transform3D view;
+    glm::vec2 size{1.0f};
+    float fov_deg = 50.0f;
+    bool ok = false;
+  };
+  Lens _lens() const;
   /// The 49 screen points of ring k of `g`, none when one of them lies behind the camera.
   std::vector<glm::vec2> _ring(const Gizmo& g, int k) const;
+  std::vector<glm::vec2> _ring(const Lens& lens, const Gizmo& g, int k) const;
   /// A stage point on screen, none when it lies behind the current camera.
   std::optional<glm::vec2> _screen(const glm::vec3& p) const;
+  static std::optional<glm::vec2> _screen(const Lens& lens, const glm::vec3& p);
+  Gizmo _gizmo(const Lens& lens) const;
   /// Metres per pixel at a stage point.
   float _px(const glm::vec3& p) const;
   static float _to_segment(glm::vec2 p, glm::vec2 a, glm::vec2 b);

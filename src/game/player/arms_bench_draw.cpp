@@ -5,6 +5,7 @@
 #include "game/player/arms_bench_stage.h"
 #include "platform/render/font.h"
 #include "platform/ui/canvas.h"
+#include "platform/scene/spatial_node.h"
 #include "platform/ui/control.h"
 
 namespace {
@@ -46,8 +47,10 @@ void ArmsBench::_draw_stage(Canvas& c) const {
 void ArmsBench::_draw_handles(Canvas& c) const {
   // Screen points are window pixels; the canvas draws in interface units.
   const float unit = _stage ? 1.0f / _stage->ui_scale() : 1.0f;
+  const Lens lens = _lens();
   for (int i = 0; i < int(HANDLES.size()); ++i) {
-    const std::optional<glm::vec2> at = handle_at(i);
+    const SpatialNode* h = _handle(i);
+    const std::optional<glm::vec2> at = h ? _screen(lens, h->global_position()) : std::nullopt;
     if (!at) continue;
     const glm::vec2 p = *at * unit;
     const HandleRow& row = HANDLES[size_t(i)];
@@ -65,14 +68,15 @@ void ArmsBench::_draw_handles(Canvas& c) const {
 
 void ArmsBench::_draw_gizmo(Canvas& c) const {
   const float unit = _stage ? 1.0f / _stage->ui_scale() : 1.0f;
-  const Gizmo g = _gizmo();
-  const std::optional<glm::vec2> o2 = _screen(g.o);
+  const Lens lens = _lens();
+  const Gizmo g = _gizmo(lens);
+  const std::optional<glm::vec2> o2 = _screen(lens, g.o);
   if (!o2) return;
   const glm::vec2 o = *o2 * unit;
   // 2.
   if (_turns(_sel)) {
     for (int k = 0; k < 3; ++k) {
-      std::vector<glm::vec2> ring = _ring(g, k);
+      std::vector<glm::vec2> ring = _ring(lens, g, k);
       if (ring.empty()) continue;
       for (glm::vec2& q : ring) q *= unit;
       const bool hot = _hot(Target::RING, k);
@@ -81,7 +85,7 @@ void ArmsBench::_draw_gizmo(Canvas& c) const {
   }
   // 3.
   for (int k = 0; k < 3; ++k) {
-    const std::optional<glm::vec2> e = _screen(g.o + g.axes.m[k] * g.l);
+    const std::optional<glm::vec2> e = _screen(lens, g.o + g.axes.m[k] * g.l);
     if (!e) continue;
     const bool hot = _hot(Target::ARROW, k);
     const glm::vec2 end = *e * unit;

@@ -100,40 +100,69 @@ glm::vec2 ArmsBench::_view_size() const {
   return ui ? ui->window_size() : glm::vec2(1280, 720);
 }
 
-std::optional<glm::vec2> ArmsBench::_screen(const glm::vec3& p) const {
+ArmsBench::Lens ArmsBench::_lens() const {
+  Lens lens;
   const Camera3D* c = _current_camera();
-  if (!c || c->is_position_behind(p)) return std::nullopt;
-  return c->unproject_position(p, _view_size());
+  if (!c) return lens;
+  lens.size = _view_size();
+  lens.view = c->view_transform();
+  lens.fov_deg = c->fov_deg;
+  // As the camera projects a point (its own `unproject_position`), built once for many points.
+  const float aspect = lens.size.y > 0 ? lens.size.x / lens.size.y : 1.0f;
+  lens.clip = c->projection(aspect) * lens.view.affine_inverse().to_mat4();
+  lens.ok = true;
+  return lens;
+}
+
+std::optional<glm::vec2> ArmsBench::_screen(const glm::vec3& p) const {
+  return _screen(_lens(), p);
+}
+
+std::optional<glm::vec2> ArmsBench::_screen(const Lens& lens, const glm::vec3& p) {
+  if (!lens.ok || glm::dot(p - lens.view.origin, -lens.view.basis.z()) < 0.0f) return std::nullopt;
+  const glm::vec4 clip = lens.clip * glm::vec4(p, 1.0f);
+  if (std::abs(clip.w) < 1e-6f) return glm::vec2(0.0f);
+  const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+  return glm::vec2((ndc.x * 0.5f + 0.5f) * lens.size.x, (0.5f - ndc.y * 0.5f) * lens.size.y);
 }
 
 float ArmsBench::_px(const glm::vec3& p) const {
-  const Camera3D* c = _current_camera();
-  if (!c) return 0.0f;
-  const Transform3D v = c->view_transform();
-  const float depth = std::max(glm::dot(p - v.origin, -v.basis.z()), DEPTH_MIN);
-  const float half = glm::radians(c->fov_deg) * 0.5f;
-  return depth * 2.0f * std::tan(half) / std::max(_view_size().y, HEIGHT_MIN);
+  const Lens lens = _lens();
+  if (!lens.ok) return 0.0f;
+  const float depth = std::max(glm::dot(p - lens.view.origin, -lens.view.basis.z()), DEPTH_MIN);
+  const float half = glm::radians(lens.fov_deg) * 0.5f;
+  return depth * 2.0f * std::tan(half) / std::max(lens.size.y, HEIGHT_MIN);
 }
 
 ArmsBench::Gizmo ArmsBench::_gizmo() const {
+  return _gizmo(_lens());
+}
+
+ArmsBench::Gizmo ArmsBench::_gizmo(const Lens& lens) const {
   Gizmo g;
   const SpatialNode* h = _handle(_sel);
-  if (!h) return g;
+  if (!h || !lens.ok) return g;
   const Transform3D t = h->global_transform();
   g.o = t.origin;
   g.axes = t.basis.orthonormalized();
-  g.l = GIZMO_PX * _px(g.o);
+  const float depth = std::max(glm::dot(g.o - lens.view.origin, -lens.view.basis.z()), DEPTH_MIN);
+  const float px = depth * 2.0f * std::tan(glm::radians(lens.fov_deg) * 0.5f) / std::max(lens.size.y, HEIGHT_MIN);
+  g.l = GIZMO_PX * px;
   return g;
 }
 
 std::vector<glm::vec2> ArmsBench::_ring(const Gizmo& g, int k) const {
+  return _ring(_lens(), g, k);
+}
+
+std::vector<glm::vec2> ArmsBench::_ring(const Lens& lens, const Gizmo& g, int k) const {
   const glm::vec3 u = g.axes.m[(k + 1) % 3];
   const glm::vec3 v = g.axes.m[(k + 2) % 3];
   std::vector<glm::vec2> out;
   out.reserve(RING_STEPS + 1);
   for (int s = 0; s <= RING_STEPS; ++s) {
     const float t = kTau * float(s) / float(RING_STEPS);
-    const std::optional<glm::vec2> q = _screen(g.o + (u * std::cos(t) + v * std::sin(t)) * g.l * RING);
+    const std::optional<glm::vec2> q = _screen(lens, g.o + (u * std::cos(t) + v * std::sin(t)) * g.l * RING);
     if (!q) return {};
     out.push_back(*q);
   }
@@ -151,12 +180,14 @@ float ArmsBench::_to_segment(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
 ArmsBench::Pick ArmsBench::_pick(glm::vec2 p, bool finger) const {
   const float pick_px = PICK_PX[finger ? 1 : 0];
   const float dot_px = DOT_PX[finger ? 1 : 0];
+  const Lens lens = _lens();
   // 1.
   Pick best;
   float best_d = std::numeric_limits<float>::infinity();
   // 2.
   for (int i = 0; i < int(HANDLES.size()); ++i) {
-    const std::optional<glm::vec2> s = handle_at(i);
+    const SpatialNode* h = _handle(i);
+    const std::optional<glm::vec2> s = h ? _screen(lens, h->global_position()) : std::nullopt;
     if (!s) continue;
     const float d = glm::distance(p, *s);
     if (d < dot_px && d < best_d) {
@@ -165,8 +196,8 @@ ArmsBench::Pick ArmsBench::_pick(glm::vec2 p, bool finger) const {
     }
   }
   // 3.
-  const Gizmo g = _gizmo();
-  const std::optional<glm::vec2> o2 = _screen(g.o);
+  const Gizmo g = _gizmo(lens);
+  const std::optional<glm::vec2> o2 = _screen(lens, g.o);
   if (!o2) return best;
   const float centre_d = glm::distance(p, *o2);
   if (centre_d < dot_px && centre_d <= best_d) {
@@ -175,7 +206,7 @@ ArmsBench::Pick ArmsBench::_pick(glm::vec2 p, bool finger) const {
   }
   // 4.
   for (int k = 0; k < 3; ++k) {
-    const std::optional<glm::vec2> e = _screen(g.o + g.axes.m[k] * g.l);
+    const std::optional<glm::vec2> e = _screen(lens, g.o + g.axes.m[k] * g.l);
     if (!e) continue;
     const float d = _to_segment(p, *o2, *e);
     if (d < pick_px && d < best_d && centre_d > dot_px * 0.5f) {
@@ -186,7 +217,7 @@ ArmsBench::Pick ArmsBench::_pick(glm::vec2 p, bool finger) const {
   // 5.
   if (!_turns(_sel)) return best;
   for (int k = 0; k < 3; ++k) {
-    const std::vector<glm::vec2> ring = _ring(g, k);
+    const std::vector<glm::vec2> ring = _ring(lens, g, k);
     for (size_t s = 0; s + 1 < ring.size(); ++s) {
       const float d = _to_segment(p, ring[s], ring[s + 1]);
       if (d < pick_px && d < best_d) {
