@@ -147,6 +147,7 @@ void ArmsBench::open_on(int gun) {
     _ed = _vp->add_child(std::move(made));
     _cam->make_current();
   }
+  _ed->set_frame_updating(true);
   // 6.
   _fit();
   _show_tab(shown);
@@ -163,6 +164,8 @@ void ArmsBench::close() {
   _set_open(false);
   set_visible(false);
   _cover(false);
+  // Nothing shows the rig while the screen is closed: its arms need not be laid meanwhile.
+  if (_ed) _ed->set_frame_updating(false);
   if (Scene* s = scene()) s->set_paused(_was_paused);
   Input::get().release_back_quit();
   closed.emit();
