@@ -109,8 +109,9 @@ Record report(ProbeSession& s, const ArmsBench& b) {
   }
   r["gizmo"] = gizmo;
   r["scale"] = ProbeOutput::value(b.scale());
-  r["entry"] = b.rig() ? Record(ArmPoses::entry(Guns::WEAPONS[size_t(b.rig()->gun())].name, b.rig()->_values()))
-                       : Record(nullptr);
+  r["entry"] = b.rig()
+                   ? Record(ArmPoses::entry(Guns::WEAPONS[size_t(b.rig()->gun())].name, b.rig()->_values()))
+                   : Record(nullptr);
   return r;
 }
 }  // namespace
@@ -118,8 +119,10 @@ Record report(ProbeSession& s, const ArmsBench& b) {
 std::string ProbeArmBench::Step::parse(const Json& v, Step& out) {
   const std::string usage =
       "takes \"read\", \"close\" or one of {\"open\": gun}, {\"select\": i}, {\"mode\": m}, {\"step\": s}, "
-      "{\"view\": v}, {\"nudge\": [axis, sign]}, {\"pad\": {axis, sign, down}}, {\"mouse\": {button, at, down}}, "
-      "{\"motion\": {at, rel}}, {\"wheel\": notches}, {\"touch\": {finger, at, down}}, {\"finger\": {finger, at}}, "
+      "{\"view\": v}, {\"nudge\": [axis, sign]}, {\"pad\": {axis, sign, down}}, {\"mouse\": {button, at, "
+      "down}}, "
+      "{\"motion\": {at, rel}}, {\"wheel\": notches}, {\"touch\": {finger, at, down}}, {\"finger\": {finger, "
+      "at}}, "
       "{\"key\": name}, {\"size\": [w, h]}, got " +
       StepReader::shown(v);
   if (v.is_string()) {
@@ -134,8 +137,8 @@ std::string ProbeArmBench::Step::parse(const Json& v, Step& out) {
   const Json& a = v.begin().value();
   const auto whole = [&](int lo, int hi, int& to) {
     if (!StepReader::whole_within(a, lo, hi))
-      return key + ": takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " +
-             StepReader::shown(a);
+      return key + ": takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+             ", got " + StepReader::shown(a);
     to = a.get<int>();
     return std::string();
   };
@@ -150,14 +153,14 @@ std::string ProbeArmBench::Step::parse(const Json& v, Step& out) {
   if (key == "mode" || key == "step" || key == "view") {
     const char* first = key == "mode" ? "MOVE" : key == "step" ? "FINE" : "EYE";
     const char* second = key == "mode" ? "TURN" : key == "step" ? "COARSE" : "ORBIT";
-    if (a != first && a != second) return key + ": takes \"" + first + "\" or \"" + second + "\", got " + StepReader::shown(a);
+    if (a != first && a != second)
+      return key + ": takes \"" + first + "\" or \"" + second + "\", got " + StepReader::shown(a);
     out.op = key == "mode" ? Op::MODE : key == "step" ? Op::STEP : Op::VIEW;
     out.on = a == first;
     return "";
   }
   if (key == "nudge") {
-    if (!a.is_array() || a.size() != 2 || !StepReader::whole_within(a[0], 0, 2) ||
-        !(a[1] == 1 || a[1] == -1))
+    if (!a.is_array() || a.size() != 2 || !StepReader::whole_within(a[0], 0, 2) || !(a[1] == 1 || a[1] == -1))
       return "nudge: takes [axis 0 to 2, sign -1 or 1], got " + StepReader::shown(a);
     out.op = Op::NUDGE;
     out.index = a[0].get<int>();
@@ -191,7 +194,8 @@ std::string ProbeArmBench::Step::parse(const Json& v, Step& out) {
   std::string why;
   const auto at = [&](const char* name, glm::vec2& to) {
     const Json* p = r.raw(name, true);
-    if (p && !point_of(*p, to)) r.fail(std::string("field \"") + name + "\" must be [x, y], got " + StepReader::shown(*p));
+    if (p && !point_of(*p, to))
+      r.fail(std::string("field \"") + name + "\" must be [x, y], got " + StepReader::shown(*p));
   };
   int64_t n = 0;
   if (key == "pad") {

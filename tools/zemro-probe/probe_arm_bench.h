@@ -20,7 +20,24 @@ class ProbeArmBench {
   /// "arm_bench": {open, paused, tab, sel, mode, step, drag, hover, eye_view, cam, handles,
   /// gizmo, scale, entry}}.
   struct Step {
-    enum class Op { READ, CLOSE, OPEN, SELECT, MODE, STEP, VIEW, NUDGE, PAD, MOUSE, MOTION, WHEEL, TOUCH, FINGER, KEY, SIZE };
+    enum class Op {
+      READ,
+      CLOSE,
+      OPEN,
+      SELECT,
+      MODE,
+      STEP,
+      VIEW,
+      NUDGE,
+      PAD,
+      MOUSE,
+      MOTION,
+      WHEEL,
+      TOUCH,
+      FINGER,
+      KEY,
+      SIZE
+    };
     Op op = Op::READ;
     int index = 0;  ///< gun, handle, axis, button or finger
     int sign = 1;

@@ -112,7 +112,8 @@ void ArmsBench::_build_stage() {
 void ArmsBench::_build_ui() {
   _root = make_child<Control>("Layout");
   _root->set_mouse_filter(MouseFilter::IGNORE);
-  auto done = UiStyle::button("DONE", [this] { close(); }, DONE_SIZE, DONE_MIN);
+  auto done = UiStyle::button(
+      "DONE", [this] { close(); }, DONE_SIZE, DONE_MIN);
   done->set_name("Done");
   done->set_position(DONE_AT);
   _done = _root->add_child(std::move(done));

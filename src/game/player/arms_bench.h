@@ -77,7 +77,8 @@ class ArmsBench : public ScreenPanel {
       {"LeftElbow", "L ELBOW", {0.55f, 0.9f, 0.5f}, false},
   }};
   /// Colours of the gizmo's axes X, Y, Z (and of the pad's rows).
-  static constexpr std::array<glm::vec3, 3> AXES{{{0.95f, 0.3f, 0.3f}, {0.4f, 0.9f, 0.35f}, {0.3f, 0.55f, 1.0f}}};
+  static constexpr std::array<glm::vec3, 3> AXES{
+      {{0.95f, 0.3f, 0.3f}, {0.4f, 0.9f, 0.35f}, {0.3f, 0.55f, 1.0f}}};
   static constexpr float GIZMO_PX = 110.0f;  ///< arrow length on screen, pixels
   static constexpr float RING = 0.7f;        ///< ring radius as a share of the arrow length
   static constexpr int RING_STEPS = 48;      ///< segments of a ring
@@ -85,8 +86,8 @@ class ArmsBench : public ScreenPanel {
   static constexpr std::array<float, 2> PICK_PX{10.0f, 30.0f};
   /// How near (px) it must come to a handle's dot or the gizmo's centre: mouse, finger.
   static constexpr std::array<float, 2> DOT_PX{13.0f, 44.0f};
-  static constexpr float TURN = 0.008f;  ///< orbit turn per pixel of drag, radians
-  static constexpr float BALL = 0.012f;  ///< free turn of a handle per pixel of drag, radians
+  static constexpr float TURN = 0.008f;          ///< orbit turn per pixel of drag, radians
+  static constexpr float BALL = 0.012f;          ///< free turn of a handle per pixel of drag, radians
   static constexpr glm::vec2 DIST{0.25f, 2.0f};  ///< least and greatest camera distance, m
   static constexpr float TILT_MAX = 1.4f;        ///< the orbit's tilt either way, radians
   static constexpr float WHEEL_IN = 0.9f, WHEEL_OUT = 1.1f;  ///< zoom per wheel notch

@@ -116,8 +116,8 @@ std::pair<glm::vec2, float> ArmsBench::_two() const {
 }
 
 void ArmsBench::_on_touch(InputEvent& event) {
-  const auto it = std::find_if(_touches.begin(), _touches.end(),
-                               [&](const auto& t) { return t.first == event.finger; });
+  const auto it =
+      std::find_if(_touches.begin(), _touches.end(), [&](const auto& t) { return t.first == event.finger; });
   if (event.pressed) {
     // 1.
     if (it != _touches.end()) {
@@ -153,8 +153,8 @@ void ArmsBench::_on_touch(InputEvent& event) {
 }
 
 void ArmsBench::_on_finger_drag(InputEvent& event) {
-  const auto it = std::find_if(_touches.begin(), _touches.end(),
-                               [&](const auto& t) { return t.first == event.finger; });
+  const auto it =
+      std::find_if(_touches.begin(), _touches.end(), [&](const auto& t) { return t.first == event.finger; });
   if (it == _touches.end()) return;
   // 3.
   const glm::vec2 was = it->second;
@@ -168,7 +168,8 @@ void ArmsBench::_on_finger_drag(InputEvent& event) {
     _pinch = std::make_pair(mid, spread);
     return;
   }
-  const bool live = _drag.kind != DragKind::NONE && _drag.kind != DragKind::SPENT && _drag.kind != DragKind::PINCH;
+  const bool live =
+      _drag.kind != DragKind::NONE && _drag.kind != DragKind::SPENT && _drag.kind != DragKind::PINCH;
   if (live) _drag_by(event.position, event.position - was);
 }
 

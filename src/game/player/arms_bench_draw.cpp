@@ -4,8 +4,8 @@
 #include "game/player/arms_bench.h"
 #include "game/player/arms_bench_stage.h"
 #include "platform/render/font.h"
-#include "platform/ui/canvas.h"
 #include "platform/scene/spatial_node.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/control.h"
 
 namespace {
@@ -61,8 +61,7 @@ void ArmsBench::_draw_handles(Canvas& c) const {
     // The offset places the caption's baseline; the canvas takes the top of the line.
     Font& font = *UiStyle::font();
     const glm::vec2 top = p + CAPTION_AT - glm::vec2(0, Canvas::ascent(font, CAPTION_SIZE, c.scale()));
-    c.text(font, top, row.caption, CAPTION_SIZE,
-           with_alpha(row.color, lit ? 1.0f : CAPTION_ALPHA));
+    c.text(font, top, row.caption, CAPTION_SIZE, with_alpha(row.color, lit ? 1.0f : CAPTION_ALPHA));
   }
 }
 

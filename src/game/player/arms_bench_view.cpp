@@ -146,7 +146,8 @@ ArmsBench::Gizmo ArmsBench::_gizmo(const Lens& lens) const {
   g.o = t.origin;
   g.axes = t.basis.orthonormalized();
   const float depth = std::max(glm::dot(g.o - lens.view.origin, -lens.view.basis.z()), DEPTH_MIN);
-  const float px = depth * 2.0f * std::tan(glm::radians(lens.fov_deg) * 0.5f) / std::max(lens.size.y, HEIGHT_MIN);
+  const float px =
+      depth * 2.0f * std::tan(glm::radians(lens.fov_deg) * 0.5f) / std::max(lens.size.y, HEIGHT_MIN);
   g.l = GIZMO_PX * px;
   return g;
 }

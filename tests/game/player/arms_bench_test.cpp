@@ -101,9 +101,7 @@ class ArmsBenchTest : public ::testing::Test {
   SpatialNode& handle(int i) const {
     return *bench->rig()->get_node_as<SpatialNode>(std::string(ArmsBench::HANDLES[size_t(i)].node));
   }
-  std::string entry() const {
-    return ArmPoses::entry(name_of(bench->rig()->gun()), bench->rig()->_values());
-  }
+  std::string entry() const { return ArmPoses::entry(name_of(bench->rig()->gun()), bench->rig()->_values()); }
 
   TempDir dir;
   Scene scene;
