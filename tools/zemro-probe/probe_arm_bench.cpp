@@ -6,7 +6,9 @@
 #include "game/player/arm_pose_editor.h"
 #include "game/player/arm_poses.h"
 #include "game/player/arms_bench.h"
+#include "game/player/player.h"
 #include "game/shell/main.h"
+#include "game/shell/pause_menu.h"
 #include "game/weapons/guns.h"
 #include "platform/input/input.h"
 #include "platform/input/input_event.h"
@@ -60,14 +62,20 @@ Record px(const std::optional<glm::vec2>& p) {
   return Record::array({ProbeOutput::value(p->x), ProbeOutput::value(p->y)});
 }
 
-// The session's screen, made as the pause menu makes it when it has none.
+// The session's screen, made as the pause menu makes it when it has none, and handed to the
+// pause menu, which closes it on the cancel action.
 ArmsBench* screen(ProbeSession& s) {
   Main* m = s.main();
   if (!m) return nullptr;
-  if (auto* b = m->get_node_as<ArmsBench>("ArmPoses")) return b;
-  auto made = std::make_unique<ArmsBench>();
-  made->set_name("ArmPoses");
-  return m->add_child(std::move(made));
+  if (m->pause_menu && m->pause_menu->arms_bench) return m->pause_menu->arms_bench;
+  auto* b = m->get_node_as<ArmsBench>("ArmPoses");
+  if (!b) {
+    auto made = std::make_unique<ArmsBench>();
+    made->set_name("ArmPoses");
+    b = m->add_child(std::move(made));
+  }
+  if (m->pause_menu) m->pause_menu->arms_bench = b;
+  return b;
 }
 
 void send(ProbeSession& s, InputEvent e) {
@@ -239,6 +247,8 @@ void ProbeArmBench::Step::run(ProbeSession& s) const {
       b->close();
       break;
     case Op::OPEN:
+      // The pause menu that opens the screen has freed the pointer already.
+      if (Player* p = s.main()->player) p->release_mouse();
       b->open_on(index);
       break;
     case Op::SELECT:
