@@ -7,6 +7,7 @@
 #include "game/player/arm_poses.h"
 #include "game/player/arms_bench.h"
 #include "game/player/player.h"
+#include "game/shell/input_actions.h"
 #include "game/shell/main.h"
 #include "game/shell/pause_menu.h"
 #include "game/weapons/guns.h"
@@ -67,6 +68,8 @@ Record px(const std::optional<glm::vec2>& p) {
 ArmsBench* screen(ProbeSession& s) {
   Main* m = s.main();
   if (!m) return nullptr;
+  // The window's interface keys (Esc is the cancel action), as the game binds them.
+  InputActions::bind_interface();
   if (m->pause_menu && m->pause_menu->arms_bench) return m->pause_menu->arms_bench;
   auto* b = m->get_node_as<ArmsBench>("ArmPoses");
   if (!b) {
@@ -79,7 +82,11 @@ ArmsBench* screen(ProbeSession& s) {
 }
 
 void send(ProbeSession& s, InputEvent e) {
-  UiRoot::of(s.scene()).update_layout();
+  // The scene's interface takes what no node used, as under a window.
+  Scene& scene = s.scene();
+  UiRoot& ui = UiRoot::of(scene);
+  if (!scene.interface_input) scene.interface_input = [&ui](InputEvent& ev) { ui.handle_event(ev); };
+  ui.update_layout();
   Input::get().dispatch(e, &s.scene());
 }
 
@@ -247,8 +254,12 @@ void ProbeArmBench::Step::run(ProbeSession& s) const {
       b->close();
       break;
     case Op::OPEN:
-      // The pause menu that opens the screen has freed the pointer already.
-      if (Player* p = s.main()->player) p->release_mouse();
+      // The pause menu that opens the screen has blocked the player's input and freed the
+      // pointer already.
+      if (Player* p = s.main()->player) {
+        p->inputs_blocked = true;
+        p->release_mouse();
+      }
       b->open_on(index);
       break;
     case Op::SELECT:
