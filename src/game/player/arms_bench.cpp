@@ -20,9 +20,14 @@
 #include "platform/render/environment.h"
 #include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
+#include "platform/text/text_case.h"
 #include "platform/ui/button.h"
+#include "platform/ui/button_group.h"
+#include "platform/ui/hbox_container.h"
+#include "platform/ui/label.h"
 #include "platform/ui/line_edit.h"
 #include "platform/ui/offscreen_view.h"
+#include "platform/ui/style_box.h"
 #include "platform/ui/ui_root.h"
 
 namespace {
@@ -32,10 +37,15 @@ constexpr float KEY_ENERGY = 2.0f;
 constexpr glm::vec3 RIM_ROTATION{-0.3f, 2.6f, 0.0f};
 constexpr float RIM_ENERGY = 1.2f;
 constexpr glm::vec3 RIM_COLOR{0.75f, 0.82f, 1.0f};
-// The stand-in "DONE" button until the top bar holds it.
-constexpr glm::vec2 DONE_AT{24, 20};
-constexpr float DONE_SIZE = 22;
-constexpr glm::vec2 DONE_MIN{160, 44};
+// The top bar: its buttons' widths and fonts.
+constexpr float DONE_W = 150, DONE_FONT = 22;
+constexpr float TITLE_FONT = 26, TITLE_MIN_W = 170;
+constexpr float TAB_FONT = 18;
+constexpr float HISTORY_W = 120;
+// A chip of the panels: its font and how a disabled one looks.
+constexpr float BUTTON_FONT = 19;
+constexpr glm::vec4 DISABLED_TEXT{1, 1, 1, 0.2f};
+constexpr glm::vec4 DISABLED_FILL{1, 1, 1, 0.02f};
 // The pad's repeat, split for reading.
 constexpr double REPEAT_DELAY_S = ArmsBench::REPEAT[0];
 constexpr double REPEAT_EVERY_S = ArmsBench::REPEAT[1];
@@ -109,14 +119,55 @@ void ArmsBench::_build_stage() {
   _stage->custom_draw = [this](Canvas& c) { _draw_stage(c); };
 }
 
+std::unique_ptr<Button> ArmsBench::_btn(const std::string& text, std::function<void()> on_press, float w,
+                                        bool toggle, float size) {
+  auto b = UiStyle::chip(text, std::move(on_press));
+  b->set_toggle_mode(toggle);
+  b->set_custom_minimum_size({w, ROW});
+  b->set_font_size_override(size > 0 ? size : BUTTON_FONT);
+  b->set_color_override("font_disabled_color", DISABLED_TEXT);
+  b->set_stylebox_override("disabled", StyleBox::flat(DISABLED_FILL));
+  return b;
+}
+
 void ArmsBench::_build_ui() {
   _root = make_child<Control>("Layout");
   _root->set_mouse_filter(MouseFilter::IGNORE);
-  auto done = UiStyle::button(
-      "DONE", [this] { close(); }, DONE_SIZE, DONE_MIN);
+  // The top bar, across the panels' area.
+  auto* bar = _root->add_child(std::make_unique<HBoxContainer>("TopBar"));
+  bar->set_anchor(Control::SIDE_RIGHT, 1.0f);
+  bar->set_offsets(PAD, PAD, -PAD, PAD + ROW);
+  bar->set_separation(GAP);
+  bar->set_mouse_filter(MouseFilter::IGNORE);
+  auto done = _btn(
+      "DONE", [this] { close(); }, DONE_W, false, DONE_FONT);
   done->set_name("Done");
-  done->set_position(DONE_AT);
-  _done = _root->add_child(std::move(done));
+  _done = bar->add_child(std::move(done));
+  auto title = UiStyle::label("ARM POSES", TITLE_FONT);
+  title->set_custom_minimum_size({TITLE_MIN_W, ROW});
+  title->set_horizontal_alignment(HAlign::CENTER);
+  title->set_vertical_alignment(VAlign::CENTER);
+  bar->add_child(std::move(title));
+  auto tabs = std::make_shared<ButtonGroup>();
+  for (int i = 0; i < Guns::COUNT; ++i) {
+    auto tab_btn = _btn(
+        TextCase::upper(gun_name(i)), [this, i] { _show_tab(i); }, 0, true, TAB_FONT);
+    tab_btn->set_name("Gun" + std::to_string(i));
+    tab_btn->set_button_group(tabs);
+    _tabs[size_t(i)] = bar->add_child(std::move(tab_btn));
+  }
+  auto filler = std::make_unique<Control>("Filler");
+  filler->set_h_size_flags(Control::SIZE_EXPAND_FILL);
+  filler->set_mouse_filter(MouseFilter::IGNORE);
+  bar->add_child(std::move(filler));
+  auto undo_btn = _btn(
+      "UNDO", [this] { undo(); }, HISTORY_W, false);
+  undo_btn->set_name("Undo");
+  _undo_btn = bar->add_child(std::move(undo_btn));
+  auto redo_btn = _btn(
+      "REDO", [this] { redo(); }, HISTORY_W, false);
+  redo_btn->set_name("Redo");
+  _redo_btn = bar->add_child(std::move(redo_btn));
 }
 
 // ---- opening and closing -------------------------------------------------------------------
@@ -216,21 +267,17 @@ void ArmsBench::input(InputEvent& event) {
     _show_tab(int(k) - int(Key::DIGIT_1));
   } else if (event.ctrl && (k == Key::Y || (k == Key::Z && event.shift))) {
     event.set_handled();
-    _redo();
+    redo();
   } else if (event.ctrl && k == Key::Z) {
     event.set_handled();
-    _undo();
+    undo();
   } else if (event.ctrl && k == Key::S) {
     event.set_handled();
-    _save();
+    save_as("");
   }
 }
 
-// The history and the presets come with the panels.
-void ArmsBench::_commit() {}
-void ArmsBench::_undo() {}
-void ArmsBench::_redo() {}
-void ArmsBench::_save() {}
+// The panels come later: nothing shows the rig's state yet.
 void ArmsBench::_sync() {}
 
 // ---- gun tabs ------------------------------------------------------------------------------
@@ -249,6 +296,8 @@ void ArmsBench::_show_tab(int i) {
     if (const ArmPose* p = ArmPresets::pose_for(name)) _put(*p);
   }
   // 4.
+  for (int k = 0; k < Guns::COUNT; ++k)
+    if (_tabs[size_t(k)]) _tabs[size_t(k)]->set_pressed_no_signal(k == tab);
   _sight_items.clear();
   _sight_index = 0;
   const GunSlotRecord* slot = GunParts::slot(name, "sight");
@@ -287,8 +336,8 @@ void ArmsBench::frame_update(double dt) {
   (void)dt;
   if (!is_open()) return;
   if (UiRoot* ui = UiRoot::find(scene()); ui && ui->viewport_size() != _fitted) _fit();
-  // The first snapshot of a gun comes once the rig has laid its hands (the panels' history).
-  _commit();
+  // The first snapshot of a gun comes once the rig has laid its hands.
+  if (!_has_history()) _commit();
   // The pad repeats in real time: the screen runs while the game stands still.
   _advance_nudge(scene() ? scene()->real_frame_delta() : dt);
 }

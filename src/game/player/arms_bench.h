@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <glm/glm.hpp>
 #include <map>
 #include <memory>
@@ -12,13 +13,13 @@
 
 #include "game/core/layers.h"
 #include "game/core/screen_panel.h"
+#include "game/player/arm_pose.h"
 #include "platform/math/basis.h"
 #include "platform/math/transform3d.h"
 #include "platform/ui/rect2.h"
 
 class ArmPoseEditor;
 class ArmsBenchStage;
-struct ArmPose;
 class Button;
 class Camera3D;
 class Canvas;
@@ -106,6 +107,39 @@ class ArmsBench : public ScreenPanel {
   /// The layout's design size: a larger window scales the layer up, a smaller one never down.
   static constexpr glm::vec2 FIT_SIZE{2000.0f, 900.0f};
 
+  static constexpr float PAD = 16.0f;  ///< margin from the layout area's edges
+  static constexpr float ROW = 70.0f;  ///< height of buttons and rows
+  static constexpr float GAP = 8.0f;   ///< spacing in rows and columns
+  /// Most undo steps kept per gun.
+  static constexpr int UNDO_MAX = 80;
+  /// The save button's text, and with the mark of a pose that differs from the one last saved
+  /// or chosen.
+  static constexpr const char* SAVE = "SAVE";
+  static constexpr const char* SAVE_MARKED = "SAVE  \u2022";
+  /// The pose keys that hold each handle's place, by handle: at the hip and, where they
+  /// differ, in the aim record.
+  struct JointKeys {
+    std::vector<std::string_view> hip, aimed;
+  };
+  static inline const std::array<JointKeys, 7> KEYS{{
+      {{"hip", "hip_rot"}, {"gun", "gun_rot"}},
+      {{"right_pos", "right_rot"}, {}},
+      {{"right_thumb", "right_thumb_pos"}, {}},
+      {{"right_pole"}, {}},
+      {{"left_pos", "left_rot"}, {}},
+      {{"left_thumb", "left_thumb_pos"}, {}},
+      {{"left_pole"}, {}},
+  }};
+  /// One gun's history for the screen's life.
+  struct History {
+    /// Oldest first, at most `UNDO_MAX`; the steps undone, the latest undone last.
+    std::vector<ArmPose> undo, redo;
+    /// The pose at the last commit, and at the gun's first commit (what the resets go back to).
+    std::optional<ArmPose> last, base;
+    /// The comparison text of the pose last saved as a preset or last chosen.
+    std::string saved;
+  };
+
   /// When it has an area, it replaces the display's safe area (window pixels) in the fit.
   static Rect2 safe_override;
 
@@ -158,6 +192,30 @@ class ArmsBench : public ScreenPanel {
   void _fit();
   /// What the stage control does with a pointer or touch event (window pixels).
   void stage_input(InputEvent& event);
+
+  // ---- the history and the presets
+  /// One history step back or forward; nothing without one.
+  void undo();
+  void redo();
+  bool can_undo() const;
+  bool can_redo() const;
+  /// The selected joint's place and turn in the shown stance back as the gun was first shown
+  /// (never the finger settings); the whole pose back so. One step each.
+  void reset_joint();
+  void reset_pose();
+  /// Saves the rig's pose as a preset of the shown gun under the typed name cleaned, or over
+  /// the lit preset, or under the first free "POSE %d"; "" on success, else the store's message.
+  std::string save_as(std::string_view typed);
+  /// Chooses a preset of the shown gun by name, or the game's own pose with "".
+  void use(std::string_view name);
+  /// Deletes a preset of the shown gun; the stage keeps its pose.
+  void _delete(std::string_view name);
+  /// The save button's text.
+  std::string save_text() const;
+  /// The line under the presets: what the last save or delete said.
+  const std::string& note() const { return _note; }
+  /// The shown gun's history, null before its first commit.
+  const History* history() const;
 
   // ---- readers
   /// The screen position of handle i, none when it lies behind the camera.
@@ -226,13 +284,24 @@ class ArmsBench : public ScreenPanel {
  private:
   void _build_stage();
   void _build_ui();
+  /// A chip of the panels: a toggle or a push button at least `w` wide and `ROW` high.
+  std::unique_ptr<Button> _btn(const std::string& text, std::function<void()> on_press, float w = 0,
+                               bool toggle = true, float size = 0);
   /// Marks the view behind the screen as covered by the stage, or no longer.
   void _cover(bool on);
-  /// Puts the pose that the rig shows into the shown gun's history (filled by the panels).
+  /// One history step of the shown gun when the rig's pose changed since the last commit;
+  /// nothing while the rig lays its hands or has no model.
   void _commit();
-  void _undo();
-  void _redo();
-  void _save();
+  /// The comparison text of a pose under the shown gun's name.
+  std::string _key(const ArmPose& p) const;
+  /// The shown gun's history, made on first use.
+  History& _h();
+  bool _has_history() const;
+  /// The rig forgets this gun and lays its built-in pose, as one step.
+  void _start_over();
+  std::string _free_name() const;
+  /// Brings the history's widgets in line.
+  void _sync_history();
   /// Brings the panels in line with the rig.
   void _sync();
   void _frame();
@@ -272,6 +341,9 @@ class ArmsBench : public ScreenPanel {
   ArmsBenchStage* _stage = nullptr;
   Control* _root = nullptr;
   Button* _done = nullptr;
+  std::array<Button*, 6> _tabs{};
+  Button* _undo_btn = nullptr;
+  Button* _redo_btn = nullptr;
 
   bool _eye_view = false;
   glm::vec3 _focus{0.06f, -0.14f, -0.28f};
@@ -289,6 +361,9 @@ class ArmsBench : public ScreenPanel {
     double held_s;
   };
   std::optional<Held> _nudge;
+  std::string _note;
+  /// Each gun's history by gun name.
+  std::map<std::string, History> _hist;
   Hand _side = Hand::RIGHT;
   bool _was_back = true;
   bool _opened = false;

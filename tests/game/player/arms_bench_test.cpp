@@ -167,11 +167,14 @@ TEST_F(ArmsBenchTest, AnActivePresetComesUpOnceAndTheGunLeftKeepsItsPose) {
 
   route(key(Key::DIGIT_2));
   EXPECT_NEAR(handle(1).position().x, float(mine.hands[0].pos.x), 1e-5f) << "the rifle shows its preset";
+  EXPECT_FALSE(bench->can_undo()) << "the pistol's change went into the pistol's history";
+  EXPECT_EQ(bench->save_text(), "SAVE");
   bench->nudge(1, 1);
   const glm::vec3 rifle_hand = handle(1).position();
 
   route(key(Key::DIGIT_1));
   EXPECT_EQ(entry(), pistol) << "the pistol comes back as it was left";
+  EXPECT_TRUE(bench->can_undo());
   EXPECT_NEAR(glm::distance(handle(1).position(), pistol_hand), 0.0f, 1e-5f);
   route(key(Key::DIGIT_2));
   EXPECT_NEAR(glm::distance(handle(1).position(), rifle_hand), 0.0f, 1e-5f)
