@@ -168,6 +168,7 @@ void ArmsBench::_build_ui() {
       "REDO", [this] { redo(); }, HISTORY_W, false);
   redo_btn->set_name("Redo");
   _redo_btn = bar->add_child(std::move(redo_btn));
+  _build_panels();
 }
 
 // ---- opening and closing -------------------------------------------------------------------
@@ -234,13 +235,6 @@ void ArmsBench::_cover(bool on) {
   if (Scene* s = scene()) s->world().service<RenderWorld>().set_covered(on);
 }
 
-bool ArmsBench::_name_focused() const {
-  // The preset name field comes with the panels; until then there is none.
-  return false;
-}
-
-void ArmsBench::_leave_name_field() {}
-
 // ---- keys ----------------------------------------------------------------------------------
 
 void ArmsBench::input(InputEvent& event) {
@@ -273,12 +267,9 @@ void ArmsBench::input(InputEvent& event) {
     undo();
   } else if (event.ctrl && k == Key::S) {
     event.set_handled();
-    save_as("");
+    _save_from_field();
   }
 }
-
-// The panels come later: nothing shows the rig's state yet.
-void ArmsBench::_sync() {}
 
 // ---- gun tabs ------------------------------------------------------------------------------
 
@@ -313,6 +304,7 @@ void ArmsBench::_show_tab(int i) {
   _frame();
   _commit();
   _sync();
+  _show_presets();
 }
 
 void ArmsBench::pick_sight(int k) {
@@ -335,6 +327,7 @@ void ArmsBench::_put(const ArmPose& p) {
 void ArmsBench::frame_update(double dt) {
   (void)dt;
   if (!is_open()) return;
+  _old_entries.clear();
   if (UiRoot* ui = UiRoot::find(scene()); ui && ui->viewport_size() != _fitted) _fit();
   // The first snapshot of a gun comes once the rig has laid its hands.
   if (!_has_history()) _commit();

@@ -25,6 +25,12 @@ class Camera3D;
 class Canvas;
 class Control;
 class Environment;
+class HBoxContainer;
+class HSlider;
+class Label;
+class LineEdit;
+class OptionButton;
+class VBoxContainer;
 class InputEvent;
 class OffscreenView;
 class SpatialNode;
@@ -168,6 +174,9 @@ class ArmsBench : public ScreenPanel {
   void _nudge_up();
   /// Sets the mode; "TURN" is refused while an elbow is selected.
   void set_mode(Mode m);
+  void set_step(Step s);
+  /// The preset name field.
+  LineEdit* name_edit() const { return _name_edit; }
   /// Looks through the rig's eye instead of the orbit camera, or back.
   void set_eye_view(bool on);
   bool eye_view() const { return _eye_view; }
@@ -284,6 +293,19 @@ class ArmsBench : public ScreenPanel {
  private:
   void _build_stage();
   void _build_ui();
+  void _build_panels();
+  void _build_left(VBoxContainer* col);
+  void _build_right(VBoxContainer* col);
+  static std::unique_ptr<Label> _caption(const std::string& text);
+  HBoxContainer* _row(Control* parent);
+  VBoxContainer* _panel(Control* parent, const std::string& name);
+  static std::unique_ptr<HSlider> _slider(double lo, double hi);
+  void _set_side(Hand h);
+  void _set_aimed(bool on);
+  void _show_section(int k);
+  void _show_presets();
+  /// Saves under the name field's text; on success the field is cleared and left.
+  void _save_from_field();
   /// A chip of the panels: a toggle or a push button at least `w` wide and `ROW` high.
   std::unique_ptr<Button> _btn(const std::string& text, std::function<void()> on_press, float w = 0,
                                bool toggle = true, float size = 0);
@@ -344,6 +366,20 @@ class ArmsBench : public ScreenPanel {
   std::array<Button*, 6> _tabs{};
   Button* _undo_btn = nullptr;
   Button* _redo_btn = nullptr;
+  Button* _save_btn = nullptr;
+  std::array<Button*, 7> _joint_btns{};
+  std::array<Button*, 2> _mode_btns{}, _step_btns{}, _stance_btns{}, _view_btns{}, _side_btns{},
+      _section_btns{};
+  std::array<Control*, 2> _sections{}, _slider_rows{};
+  std::vector<std::pair<std::string, HSlider*>> _sliders;
+  OptionButton* _sight = nullptr;
+  Label* _joint_title = nullptr;
+  Label* _preset_title = nullptr;
+  Label* _preset_note = nullptr;
+  VBoxContainer* _preset_list = nullptr;
+  LineEdit* _name_edit = nullptr;
+  /// Preset entries taken out of the list, freed at the next frame.
+  std::vector<std::unique_ptr<Node>> _old_entries;
 
   bool _eye_view = false;
   glm::vec3 _focus{0.06f, -0.14f, -0.28f};

@@ -198,4 +198,5 @@ void ArmsBench::_sync_history() {
   if (!_ed || !h) return;
   if (_undo_btn) _undo_btn->set_disabled(h->undo.empty());
   if (_redo_btn) _redo_btn->set_disabled(h->redo.empty());
+  if (_save_btn) _save_btn->set_text(save_text());
 }
