@@ -118,6 +118,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeBattle::Step>("battle"),
       row<ProbeNight::Free>("free"),
       row<ProbeNight::Night>("night"),
+      row<ProbeArmBench::Step>("arm_bench"),
   };
   return kinds;
 }
