@@ -537,6 +537,12 @@ class RagdollBody : public SpatialNode {
   void _fade_with_xray(std::shared_ptr<Material> m) { _mats.push_back(std::move(m)); }
   /// How alarmed the body is: 0 calm, rising with threats and falling 1 a second.
   float alert() const { return _alert; }
+  /// The motors' strength 0..1: every joint's force scales with it.
+  float strength() const { return strength_; }
+  /// How dazed the body is, 0..1: blows and wounds raise it, and it fades by itself.
+  float stun() const { return stun_; }
+  /// How afraid the body is, 0..1.
+  float fear() const { return fear_; }
   /// s left during which a stop or a push does not read as a stagger.
   float settle_time() const { return _settle_t; }
   /// The velocity (m/s) the balance walks at this tick.
@@ -642,7 +648,7 @@ class RagdollBody : public SpatialNode {
   /// Turns the balance controller off (a body on the ground or dead).
   void _drop_balance() { balance = 0.0f; }
   /// Moves the motors' strength toward `to` by at most `step`.
-  void _ease_strength(float to, float step) { strength = move_toward(strength, to, step); }
+  void _ease_strength(float to, float step) { strength_ = move_toward(strength_, to, step); }
   /// The pose the composer starts from, null for none.
   const PoseTable* base_pose() const { return _base_pose; }
   /// Holds a pose as the composer's base (null for none).
@@ -660,13 +666,13 @@ class RagdollBody : public SpatialNode {
   }
   /// What a blow or a wound does to the motor control: the stun (0..1) it adds, the strength it
   /// saps and the limbs it weakens, the flinch and the alarm it causes.
-  void _daze(float amount) { stun = std::min(stun + amount, 1.0f); }
-  void _daze_at_least(float level) { stun = std::max(stun, level); }
-  void _daze_fully() { stun = 1.0f; }
+  void _daze(float amount) { stun_ = std::min(stun_ + amount, 1.0f); }
+  void _daze_at_least(float level) { stun_ = std::max(stun_, level); }
+  void _daze_fully() { stun_ = 1.0f; }
   /// Takes `by` off the motors' strength, never below `floor`.
-  void _sap_strength(float by, float floor) { strength = std::max(strength - by, floor); }
-  void _limit_strength(float cap) { strength = std::min(strength, cap); }
-  void _keep_strength(float floor) { strength = std::max(strength, floor); }
+  void _sap_strength(float by, float floor) { strength_ = std::max(strength_ - by, floor); }
+  void _limit_strength(float cap) { strength_ = std::min(strength_, cap); }
+  void _keep_strength(float floor) { strength_ = std::max(strength_, floor); }
   void _set_limb_strength(int part, float s) {
     assert(valid_part(part));
     limb_strength[size_t(part)] = s;
@@ -917,10 +923,8 @@ class RagdollBody : public SpatialNode {
   // Body state.
   State state = State::STAND;
   float state_time = 0.0f;
-  float strength = 1.0f;  // scales every motor
-  float balance = 1.0f;   // weight of the balance controller
-  float stun = 0.0f;
-  float facing = 0.0f;  // yaw (rad) the body keeps
+  float balance = 1.0f;  // weight of the balance controller
+  float facing = 0.0f;   // yaw (rad) the body keeps
 
   // Health side (written by the physiology).
   float vital = 1.0f;
@@ -931,12 +935,10 @@ class RagdollBody : public SpatialNode {
   bool conscious = true;
   std::array<bool, PART_COUNT> _cut{};
   std::array<bool, PART_COUNT> _hanging{};
-  std::vector<std::shared_ptr<WoundRecord>> _wounds;
   float _wet = 0.0f;  ///< blood soaked into the body (0..1)
   BySide<float> _bloody_hand;
   BySide<float> _print_t;
   BySide<glm::vec3> _print_at{UNSET, UNSET};
-  float fear = 0.0f;
   /// Every part's state read at the start of this tick.
   std::array<PartState, PART_COUNT> _ps;
 
@@ -955,6 +957,12 @@ class RagdollBody : public SpatialNode {
   }
   /// Hook for the organs' x-ray view.
   virtual void _anatomy_xray(bool on) { (void)on; }
+  /// The wound a hand would press on `part`: the oldest on it whose body is still there, null for
+  /// none. The layer that keeps the wounds answers; a bare body has none.
+  virtual const WoundRecord* _wound_to_clutch(int part) const {
+    (void)part;
+    return nullptr;
+  }
   /// The body's own materials: skin, shirt, trousers, shoes.
   void _make_materials();
   /// The visible blocks of one part (and the neck and visor on the head).
@@ -1124,6 +1132,13 @@ class RagdollBody : public SpatialNode {
   glm::vec2 _idle_look{0.0f}, _idle_look_goal{0.0f};
   float _idle_look_t = 1.5f;
   BySide<bool> _wall_touch;
+
+  // The motors' tone: the driver eases the strength per state and the hits sap it; the stun rises
+  // with blows and wounds (the intent calls above) and fades with the clocks; the fear is the
+  // mind's to raise.
+  float strength_ = 1.0f;
+  float stun_ = 0.0f;
+  float fear_ = 0.0f;
 
   Personality personality_ = Personality::CURIOUS;
   int specimen_id_ = 0;

@@ -35,7 +35,7 @@ float yaw_of(const glm::vec3& d) {
 }  // namespace
 
 float RagdollBody::_authority() const {
-  return balance * clampf(1.0f - 0.85f * stun, 0.0f, 1.0f) * std::sqrt(std::max(vital, 0.0f));
+  return balance * clampf(1.0f - 0.85f * stun(), 0.0f, 1.0f) * std::sqrt(std::max(vital, 0.0f));
 }
 
 void RagdollBody::_upright_torque(int part, float w, float k, const glm::quat& goal, float b) {

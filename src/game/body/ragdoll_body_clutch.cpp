@@ -28,13 +28,10 @@ void RagdollBody::_hold_leg_wound() {
   if (_limp_amt < 0.4f || state != State::STAND || glm::length(_v_des) < 0.1f) return;
   if (_clutch.active() || _hands_w > 0.1f || !_limp_side) return;
   const int thigh = _limp_side == Side::L ? L_THIGH : R_THIGH;
-  for (const std::shared_ptr<WoundRecord>& w : _wounds) {
-    if (w->part != thigh) continue;
-    RigidBody* body = w->body.get();
-    if (!body) continue;
-    _start_clutch(body, body->global_transform().xform(w->local));
-    return;
-  }
+  const WoundRecord* w = _wound_to_clutch(thigh);
+  if (!w) return;
+  RigidBody* body = w->body.get();
+  _start_clutch(body, body->global_transform().xform(w->local));
 }
 
 void RagdollBody::_start_clutch(RigidBody* body, const glm::vec3& point) {
@@ -60,9 +57,9 @@ void RagdollBody::_update_clutch(float dt) {
   RigidBody* wounded = _clutch.body().get();
   const int part = wounded ? part_of_body(*this, wounded) : -1;
   const int hand = _clutch.hand();
-  const bool ends = _clutch.time() <= 0.0f || (state == State::DEAD && _instant_death) || strength < 0.12f ||
-                    state == State::FALLING || (!conscious && state != State::DEAD) || !parts[hand] ||
-                    !_usable(hand) || part < 0 || !_attached(part);
+  const bool ends = _clutch.time() <= 0.0f || (state == State::DEAD && _instant_death) ||
+                    strength() < 0.12f || state == State::FALLING || (!conscious && state != State::DEAD) ||
+                    !parts[hand] || !_usable(hand) || part < 0 || !_attached(part);
   if (ends) {
     _clutch.clear();
     return;

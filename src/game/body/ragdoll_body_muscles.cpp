@@ -75,7 +75,7 @@ void RagdollBody::_muscles(float dt) {
   for (int j = 0; j < _mj_count; ++j) {
     MuscleJoint& m = _mj[j];
     const int p = m.part;
-    float s = strength * std::min(limb_strength[p], limb_cap[p]) * tone;
+    float s = strength() * std::min(limb_strength[p], limb_cap[p]) * tone;
     if (some_cut && !_attached(p)) s = 0.0f;
     const bool hand_or_forearm = (m.kind & MK_HAND) != 0;
     const bool arm = hand_or_forearm || (m.kind & MK_UPPERARM) != 0;

@@ -112,7 +112,7 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
       f.tremor = clampf(SHOCK_TREMOR * shock, 0.0f, SHOCK_TREMOR_MAX);
     else if (personality_ == Personality::COWARD && _alert > COWARD_ALERT)
       f.tremor = clampf(COWARD_TREMOR * (_alert - COWARD_ALERT), 0.0f, COWARD_TREMOR_MAX);
-    if (fear > FEAR_FROM) f.tremor = std::max(f.tremor, FEAR_TREMOR * (fear - FEAR_FROM));
+    if (fear() > FEAR_FROM) f.tremor = std::max(f.tremor, FEAR_TREMOR * (fear() - FEAR_FROM));
   }
   f.breathing = state == State::STAND && _hands_w < FREE_W && _fw < FREE_W && vd < STILL_V;
   f.breath = std::sin(t * lerpf(BREATH_CALM, BREATH_ALARMED, clampf(_alert / BREATH_ALERT, 0.0f, 1.0f)));

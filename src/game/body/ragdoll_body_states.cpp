@@ -40,7 +40,7 @@ void RagdollBody::_carry_steps(const glm::vec3& offset) {
 void RagdollBody::_run_clocks(float dt) {
   state_time += dt;
   _noise_t += dt;
-  stun = std::max(0.0f, stun - STUN_FADE * dt);
+  stun_ = std::max(0.0f, stun_ - STUN_FADE * dt);
   _settle_t = std::max(0.0f, _settle_t - dt);
   _alert = std::max(0.0f, _alert - dt);
   _relax = 0;

@@ -400,7 +400,7 @@ void RagdollPhysiology::_react_to_round(const HitRecord& hit) {
     _die(hit.part);
   } else {
     if (clutches_after_round(hit.part)) _start_clutch(hit.body, hit.point);
-    if (state == State::STAND && stun > STAGGER_STUN) _enter(State::STAGGER);
+    if (state == State::STAND && stun() > STAGGER_STUN) _enter(State::STAGGER);
   }
 }
 
@@ -525,7 +525,7 @@ void RagdollPhysiology::_react_to_stopped_hit(int part, const glm::vec3& point, 
   if (health() <= 0.0f) {
     death_cause = DeathCause::TRAUMA;
     _die(part);
-  } else if (state == State::STAND && stun > STAGGER_STUN) {
+  } else if (state == State::STAND && stun() > STAGGER_STUN) {
     _enter(State::STAGGER);
   }
 }

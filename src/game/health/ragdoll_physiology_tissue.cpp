@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
@@ -322,7 +323,7 @@ void RagdollPhysiology::_open_stump_wound(RigidBody* on, int on_part, int part, 
   w->arterial = row.stump_bleed >= STUMP_ARTERIAL;
   w->severity = w->arterial ? WoundRecord::Severity::ARTERIAL : WoundRecord::Severity::HEAVY;
   w->part = on_part;
-  _wounds.push_back(w);
+  _wounds.add(std::move(w));
 }
 
 void RagdollPhysiology::_open_piece_wound(RigidBody* body, int part, const glm::vec3& at,
@@ -337,7 +338,7 @@ void RagdollPhysiology::_open_piece_wound(RigidBody* body, int part, const glm::
   w->part = part;
   w->detached = true;
   w->piece = part;
-  _wounds.push_back(w);
+  _wounds.add(std::move(w));
 }
 
 void RagdollPhysiology::_sever_blood(int part, const glm::vec3& at, const glm::vec3& out, bool quiet) {
@@ -515,7 +516,7 @@ void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kic
   for (int i = 0; i < PART_COUNT; ++i)
     if (parent[size_t(i)] == part && !_cut[i]) _sever(i, DeathCause::NONE, true);
   // Nothing of it is left to bleed.
-  std::erase_if(_wounds, [body](const std::shared_ptr<WoundRecord>& w) { return w->body.get() == body; });
+  _wounds.drop_on(body);
   _piece_blood[part] = -1.0f;
   const glm::vec3 centre = xf.xform(block_xf(part).origin);
   const glm::vec3 to = centre - origin;
@@ -748,8 +749,8 @@ void RagdollPhysiology::_spill_guts(int cut) {
   const Transform3D xf = belly->global_transform();
   const float down = cut == ABDOMEN ? -1.0f : 1.0f;
   const glm::vec3 dir = glm::normalize(xf.basis.m[1]) * down;
-  glm::vec3 end = xf.xform(
-      glm::vec3(_rng.randf_range(-GUT_SPREAD, GUT_SPREAD), down * block_half(ABDOMEN).y, GUT_FRONT));
+  glm::vec3 end =
+      xf.xform(glm::vec3(_rng.randf_range(-GUT_SPREAD, GUT_SPREAD), down * block_half(ABDOMEN).y, GUT_FRONT));
   // A chain of links pinned end to end.
   RigidBody* prev = belly;
   for (int k = 0; k < GUT_LINKS; ++k) {

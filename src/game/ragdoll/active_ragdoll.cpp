@@ -101,7 +101,7 @@ void ActiveRagdoll::tick(double dt) {
 
 void ActiveRagdoll::_settled_corpse_tick(float delta) {
   if (bleeds_out()) {
-    if (!_wounds.empty()) {
+    if (!wounds().empty()) {
       _drop_spent_wounds();
       _physiology(delta);
       _bleed(delta);
@@ -157,7 +157,7 @@ ActiveRagdoll::StateCheck ActiveRagdoll::_state_check(const Measures& m) const {
   c.grounded = grounded();
   c.airborne = _airborne();
   c.legs_ok = _legs_ok();
-  c.stun = stun;
+  c.stun = stun();
   c.settle_t = settle_time();
   c.drag_w = drag_weight();
   c.vh = m.vh;
@@ -273,7 +273,7 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
   }
 
   // Pinned down by fire, a frightened body stays low.
-  const bool pinned = fear > 0.55f + 0.3f * adrenaline() && _shot_heard_t < 4.0f &&
+  const bool pinned = fear() > 0.55f + 0.3f * adrenaline() && _shot_heard_t < 4.0f &&
                       personality() != Personality::AGGRESSIVE && !gun;
   bool waited = false;
   if (conscious) {
@@ -301,9 +301,9 @@ void ActiveRagdoll::_dead(float delta) {
     _pool_done = true;
     _make_pool();
   }
-  if (state_time > 12.0f && !_wounds.empty() && !bleeds_out()) _stop_bleeding();
+  if (state_time > 12.0f && !wounds().empty() && !bleeds_out()) _stop_bleeding();
   auto still = [&](int p) { return glm::length(_ps[p].vel) < 0.15f && glm::length(_ps[p].ang_vel) < 0.3f; };
-  if (!_dead_settled && state_time > 2.0f && strength <= 0.001f &&
+  if (!_dead_settled && state_time > 2.0f && strength() <= 0.001f &&
       (state_time > 5.0f || (still(CHEST) && still(PELVIS))))
     _dead_settle();
 }

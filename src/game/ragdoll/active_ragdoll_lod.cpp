@@ -78,7 +78,7 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_flags() const {
   c.conscious = conscious;
   c.aided = bool(aided_by);
   c.hurt_t = _hurt_t;
-  c.stun = stun;
+  c.stun = stun();
   c.shoving = shoving();
   c.drag_w = drag_weight();
   c.clutch = clutch().active();
@@ -104,7 +104,7 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_check() {
   c.has_goal = steering()._has_goal;
   c.crouch_w = crouch_weight();
   c.alert = alert();
-  c.fear = fear;
+  c.fear = fear();
   c.pelvis_speed = glm::length(_ps[PELVIS].vel);
   c.v_des = glm::length(walk_velocity());
   c.gun_fight = gun && !_walk_target_is_eye() && _gun_target().has_value();

@@ -16,11 +16,11 @@ class RagdollInspector {
   static Rng& rng(RagdollBody& body) { return body._rng; }
 
   // Motor control as the scripts and tests set it: the tone, the heading and the stun.
-  static float& strength(RagdollBody& body) { return body.strength; }
+  static float& strength(RagdollBody& body) { return body.strength_; }
   static float& balance(RagdollBody& body) { return body.balance; }
-  static float& stun(RagdollBody& body) { return body.stun; }
+  static float& stun(RagdollBody& body) { return body.stun_; }
   static float& facing(RagdollBody& body) { return body.facing; }
-  static float& fear(RagdollBody& body) { return body.fear; }
+  static float& fear(RagdollBody& body) { return body.fear_; }
   /// How hard the chest flinches from the last hit.
   static float hit_flinch(const RagdollBody& body) { return body._hit_flinch; }
   // What the physiology leaves on the body.
@@ -120,6 +120,8 @@ class RagdollInspector {
   static const std::shared_ptr<Material>& organ_mat(const RagdollPhysiology& body, Anatomy::Kind kind) {
     return body._organ_mats[size_t(kind)];
   }
+  /// The wounds, to close them all between the cases of a test.
+  static Wounds& wounds(RagdollPhysiology& body) { return body._wounds; }
   /// Opens a wound as a round does, without the round.
   static std::shared_ptr<WoundRecord> open_wound(RagdollPhysiology& body, int part, RigidBody* on,
                                                  const glm::vec3& local, const glm::vec3& normal, float rate,

@@ -119,9 +119,9 @@ TEST(RagdollHitsSim, SingleRoundsThroughTheChestAndHead) {
       EXPECT_EQ(b->last_hit_labels(), std::vector<std::string>{"CHEST"});
     }
     if (!c.lines.empty() && c.part == R::CHEST) {
-      ASSERT_EQ(b->_wounds.size(), 1u);
-      EXPECT_NEAR(b->_wounds[0]->rate, 90.0f, 1e-3f);
-      EXPECT_EQ(b->_wounds[0]->severity, WoundRecord::Severity::ARTERIAL);
+      ASSERT_EQ(b->wounds().size(), 1u);
+      EXPECT_NEAR(b->wounds()[0]->rate, 90.0f, 1e-3f);
+      EXPECT_EQ(b->wounds()[0]->severity, WoundRecord::Severity::ARTERIAL);
       EXPECT_FALSE(b->heart_ok());
     }
     if (c.cal == &Calibers::SHRAPNEL) {
@@ -169,7 +169,7 @@ TEST(RagdollHitsSim, PlatesStopPistolRoundsUntilTheyBreak) {
   EXPECT_FALSE(shoot(b, R::CHEST, plate, FORWARD_SHOT, Calibers::NINE_MM).exited);
   EXPECT_NEAR(b->plates.front, 0.92f, 1e-5f);
   EXPECT_NEAR(before - b->health(), 3.168f, 1e-3f);
-  EXPECT_TRUE(b->_wounds.empty());
+  EXPECT_TRUE(b->wounds().empty());
   EXPECT_GE(f.find("9mm round stopped by the front plate"), 0);
   // Logged at most once per 0.2 s however many rounds stop.
   const size_t lines = f.log.size();
@@ -186,7 +186,7 @@ TEST(RagdollHitsSim, PlatesStopPistolRoundsUntilTheyBreak) {
       EXPECT_GE(f.find("stopped by the soft armour", from), 0) << "shot 14";
     }
   }
-  EXPECT_TRUE(b->_wounds.empty());
+  EXPECT_TRUE(b->wounds().empty());
 }
 
 TEST(RagdollHitsSim, ARifleRoundGoesThroughThePlateWeakened) {
@@ -196,7 +196,7 @@ TEST(RagdollHitsSim, ARifleRoundGoesThroughThePlateWeakened) {
   shoot(b, R::CHEST, {0, 0, 0}, FORWARD_SHOT, Calibers::FIVE_FIVE_SIX);
   EXPECT_NEAR(b->plates.front, 0.73f, 1e-5f);
   EXPECT_NEAR(before - b->health(), 30.0f * 0.45f * 1.1f, 1e-3f);
-  EXPECT_EQ(b->_wounds.size(), 1u);
+  EXPECT_EQ(b->wounds().size(), 1u);
 }
 
 TEST(RagdollHitsSim, OnlyTheLayerWornArmoursItsZone) {
@@ -213,7 +213,7 @@ TEST(RagdollHitsSim, OnlyTheLayerWornArmoursItsZone) {
     ActiveRagdoll* b = spawn(f, c.vest, c.helmet);
     shoot(b, c.part, c.at, FORWARD_SHOT, Calibers::NINE_MM);
     EXPECT_EQ(f.find("stopped by"), -1);
-    EXPECT_FALSE(b->_wounds.empty());
+    EXPECT_FALSE(b->wounds().empty());
   }
 }
 
@@ -248,10 +248,10 @@ TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
     EXPECT_EQ(b->blade_hit(body, xf.xform(c.at), -dir, dir, c.plane), c.result);
     if (*c.line) {
       EXPECT_GE(f.find(c.line), 0);
-      EXPECT_TRUE(b->_wounds.empty());
+      EXPECT_TRUE(b->wounds().empty());
       EXPECT_TRUE(b->blade_pieces().empty());
     } else if (c.plane == glm::vec3(0.0f)) {
-      EXPECT_EQ(b->_wounds.size(), 1u) << "an uncut blade goes in as a stab";
+      EXPECT_EQ(b->wounds().size(), 1u) << "an uncut blade goes in as a stab";
       EXPECT_TRUE(b->blade_pieces().empty());
     } else {
       EXPECT_TRUE(b->_cut[c.part]) << "a bare part is cut through";
@@ -276,7 +276,7 @@ TEST(RagdollHitsSim, TelemetryAfterLegHitsReportsTheLastHitTheEffortAndClampedLe
   const nlohmann::json one = b->telemetry();
   ASSERT_FALSE(b->last_hit_labels().empty());
   EXPECT_EQ(one["last_hit"], nlohmann::json(b->last_hit_labels()));
-  EXPECT_NEAR(one["effort"].get<double>(), 100.0 * b->strength, 1e-4);
+  EXPECT_NEAR(one["effort"].get<double>(), 100.0 * b->strength(), 1e-4);
   const double left = one["legs"][0].get<double>();
   EXPECT_NEAR(left, 100.0 * std::clamp(double(b->leg_hp[Side::L]), 0.0, 1.0), 1e-4) << "unrounded";
   EXPECT_LT(left, 100.0);
@@ -312,7 +312,7 @@ TEST(RagdollHitsSim, BadHitsChangeNothing) {
     EXPECT_EQ(e.pen, 0.0f);
     EXPECT_EQ(b->health(), health);
     EXPECT_EQ(other->health(), other_health);
-    EXPECT_TRUE(b->_wounds.empty());
+    EXPECT_TRUE(b->wounds().empty());
   }
 }
 
@@ -333,16 +333,16 @@ TEST(RagdollHitsSim, ABlastBeforeTheChestFellsTheLivingAndSparesTheDead) {
   const glm::vec3 origin = b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -2);
   b->blast(origin, 0.8f);
   EXPECT_NEAR(health - b->health(), 136.0f, 1e-3f);
-  EXPECT_EQ(b->stun, 1.0f);
+  EXPECT_EQ(b->stun(), 1.0f);
   EXPECT_NEAR(b->shock - shock, 0.48f, 1e-4f);
   EXPECT_EQ(b->state, S::FALLING);
 
   ActiveRagdoll* dead = spawn(f);
   dead->_die();
-  const float dead_health = dead->health(), dead_stun = dead->stun;
+  const float dead_health = dead->health(), dead_stun = dead->stun();
   dead->blast(origin, 0.8f);
   EXPECT_EQ(dead->health(), dead_health);
-  EXPECT_EQ(dead->stun, dead_stun);
+  EXPECT_EQ(dead->stun(), dead_stun);
 }
 
 TEST(RagdollHitsSim, WobbleAddsDecaysAndReturnsTheMeshesExactly) {

@@ -279,7 +279,7 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
     RagdollInspector::strength(*b) = 0.42f;
     b->_die(R::HEAD);
     EXPECT_EQ(b->instant_death(), c.instant);
-    EXPECT_FLOAT_EQ(b->strength, 0.42f);
+    EXPECT_FLOAT_EQ(b->strength(), 0.42f);
     EXPECT_EQ(log.size(), 1u);
   }
 }
@@ -317,14 +317,14 @@ TEST(RagdollPhysiologySim, AStandingBodyHoldsOnlyItsWorstTorsoOrThighWound) {
   PressedBody* b = spawn(f);
   f.scene.step_many(30);
   for (const Case& c : cases) {
-    b->_wounds.clear();
+    RagdollInspector::wounds(*b).clear();
     b->release_clutch();
     RagdollInspector::open_wound(*b, c.part, b->parts[size_t(c.part)], {0, 0, -0.05f}, {0, 0, -1}, c.rate,
                                  false);
     RagdollInspector::hold_wound(*b);
     EXPECT_EQ(b->clutch().active(), c.held) << c.what;
   }
-  b->_wounds.clear();
+  RagdollInspector::wounds(*b).clear();
   b->release_clutch();
   RagdollInspector::open_wound(*b, R::ABDOMEN, b->parts[R::ABDOMEN], {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
   RagdollInspector::open_wound(*b, R::R_THIGH, b->parts[R::R_THIGH], {0, 0, -0.06f}, {0, 0, -1}, 8.0f, false);
@@ -373,7 +373,7 @@ TEST(RagdollPhysiologySim, UnsoundWoundsAreNotOpenedAndRoundsStopAtSixteen) {
     EXPECT_FALSE(
         RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], c.at, c.normal, c.rate, false))
         << c.what;
-  EXPECT_TRUE(b->_wounds.empty());
+  EXPECT_TRUE(b->wounds().empty());
 
   // Severity goes by the rate the round gave; the list keeps it times the bleeding knob.
   RagdollInspector::bleed_mult(*b) = 2.0f;
@@ -386,7 +386,7 @@ TEST(RagdollPhysiologySim, UnsoundWoundsAreNotOpenedAndRoundsStopAtSixteen) {
     EXPECT_FLOAT_EQ(w->rate, 2.0f * rate);
   }
   EXPECT_EQ(arm_wound(b, 1.0f, true)->severity, Sev::ARTERIAL);
-  while (b->_wounds.size() < 16) arm_wound(b, 1.0f, false);
+  while (b->wounds().size() < 16) arm_wound(b, 1.0f, false);
   EXPECT_FALSE(arm_wound(b, 1.0f, false));
 }
 

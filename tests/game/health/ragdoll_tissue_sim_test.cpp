@@ -164,7 +164,7 @@ TEST(RagdollTissueSim, SlicedForearmLeavesAJointedStump) {
   EXPECT_EQ(joint->body_b(), stump);
   EXPECT_TRUE(f.has("RIGHT FOREARM severed"));
   bool arterial = false;
-  for (const auto& w : b->_wounds)
+  for (const auto& w : b->wounds())
     if (w->body.get() == stump) {
       arterial = w->severity == WoundRecord::Severity::ARTERIAL && std::abs(w->rate - 14.0f) < 1e-3f &&
                  w->part == R::R_UPPERARM;

@@ -231,7 +231,7 @@ TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
   s.scene.step_many(int(0.1 * Scene::TICKS_PER_SECOND));
   EXPECT_GT(glm::dot(chest->linear_velocity(), dir), before + 1.0f);
   // It is the ragdoll's own blunt blow: it is stunned, knocked off its feet and goes over.
-  EXPECT_GT(r->stun, 0.0f);
+  EXPECT_GT(r->stun(), 0.0f);
   EXPECT_NE(r->state, RagdollBody::State::STAND);
   s.scene.step_many(3 * Scene::TICKS_PER_SECOND);
   const RigidBody* pelvis = r->parts[RagdollBody::PELVIS];

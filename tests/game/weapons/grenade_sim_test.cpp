@@ -103,8 +103,8 @@ TEST(GrenadeSim, PushBlastFragmentsAndTheLog) {
   EXPECT_NEAR(caught(r, open)->k, expected_k, 0.01f);
   EXPECT_NEAR(caught(r, open)->k, 0.33f, 0.04f);
   EXPECT_EQ(caught(r, hidden), nullptr);
-  EXPECT_GT(open->stun, 0.9f);
-  EXPECT_FLOAT_EQ(hidden->stun, 0.0f);
+  EXPECT_GT(open->stun(), 0.9f);
+  EXPECT_FLOAT_EQ(hidden->stun(), 0.0f);
   for (const BlastReport::Pushed& p : r.pushed)
     EXPECT_FALSE(p.body.get() && p.body->meta_object<RagdollPhysiology>("ragdoll") == hidden);
 
@@ -163,7 +163,7 @@ TEST(GrenadeSim, AGrazedRagdollIsNotCaught) {
   ASSERT_EQ(a.blasts.size(), 1u);
   EXPECT_TRUE(a.blasts[0].caught.empty());
   EXPECT_EQ(a.log.back(), "Grenade detonated - 0 specimens caught in the blast");
-  EXPECT_FLOAT_EQ(b->stun, 0.0f);
+  EXPECT_FLOAT_EQ(b->stun(), 0.0f);
   a.step(0.5);
   EXPECT_EQ(b->state, R::State::STAND);
 }
