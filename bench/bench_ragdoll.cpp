@@ -32,7 +32,7 @@ static void BM_RagdollStand(benchmark::State& state) {
     body->set_position({float(i % columns) - 4.5f, 0.0f, 14.0f + float(i / columns)});
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));
     b->add_to_group("npc");
-    b->parts[RagdollBody::PELVIS]->set_frozen(true);
+    b->part(RagdollBody::PELVIS)->set_frozen(true);
   }
   scene.step_many(120);  // settle into the stance
   int reduced = 0;
@@ -77,9 +77,9 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
   if (wounded) {
     using R = RagdollBody;
     for (Walker& w : walkers) {
-      RagdollInspector::open_wound(*w.body, R::R_UPPERARM, w.body->parts[R::R_UPPERARM], {0.05f, 0.0f, 0.0f},
+      RagdollInspector::open_wound(*w.body, R::R_UPPERARM, w.body->part(R::R_UPPERARM), {0.05f, 0.0f, 0.0f},
                                    {1, 0, 0}, 30.0f, true, "r_brachial");
-      RagdollInspector::open_wound(*w.body, R::L_FOREARM, w.body->parts[R::L_FOREARM], {-0.045f, 0.0f, 0.0f},
+      RagdollInspector::open_wound(*w.body, R::L_FOREARM, w.body->part(R::L_FOREARM), {-0.045f, 0.0f, 0.0f},
                                    {-1, 0, 0}, 3.0f, false);
     }
   }
@@ -104,7 +104,7 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
   }
   for (const Walker& w : walkers) {
     reduced += w.body->physics_lod() > 0;
-    fallen += w.body->state != RagdollBody::State::STAND;
+    fallen += w.body->state() != RagdollBody::State::STAND;
   }
   state.counters["reduced"] = reduced;
   state.counters["fallen"] = fallen;

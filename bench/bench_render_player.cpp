@@ -123,7 +123,7 @@ struct Session {
 // Takes a parked body out of the picture: no updates, its parts frozen, it and its gun hidden.
 void park_out_of_sight(PlayerBody& body) {
   body.set_process_mode(ProcessMode::DISABLED);
-  for (RigidBody* part : body.parts)
+  for (RigidBody* part : body.parts())
     if (part) part->set_frozen(true);
   body.hide();
   if (WeaponPickup* gun = body.gun.get()) gun->hide();

@@ -218,8 +218,8 @@ void ProbePlayer::Look::run(ProbeSession& s) const {
   glm::vec3 target = at;
   if (!who.empty()) {
     ActiveRagdoll* b = s.body(who);
-    if (!b || !b->parts[size_t(part)]) return;
-    target = b->parts[size_t(part)]->global_position();
+    if (!b || !b->part(part)) return;
+    target = b->part(part)->global_position();
   }
   const glm::vec3 d = target - (p->head ? p->head->global_position() : p->global_position());
   const float flat = std::hypot(d.x, d.z);

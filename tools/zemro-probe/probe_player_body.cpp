@@ -87,10 +87,10 @@ void ProbePlayerBody::add_player_sample(const Player& p, ProbeOutput::Record& r)
     return;
   }
   ProbeOutput::Record o;
-  o["state"] = ProbeSession::state_name(b->state);
-  if (const RigidBody* pelvis = b->parts[RagdollBody::PELVIS])
+  o["state"] = ProbeSession::state_name(b->state());
+  if (const RigidBody* pelvis = b->part(RagdollBody::PELVIS))
     o["pelvis"] = ProbeOutput::vec(pelvis->global_position());
-  o["facing"] = ProbeOutput::value(b->facing);
+  o["facing"] = ProbeOutput::value(b->facing());
   o["eye"] = ProbeOutput::vec(b->eye_point());
   const WeaponPickup* g = b->gun.get();
   o["gun"] = g ? nlohmann::json(g->weapon().name) : nlohmann::json(nullptr);

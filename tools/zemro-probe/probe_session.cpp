@@ -246,9 +246,9 @@ void ProbeSession::_take_due_samples() {
 
 ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   ProbeOutput::Record r;
-  r["state"] = state_name(body.state);
-  const RigidBody* pelvis = body.parts[RagdollBody::PELVIS];
-  const RigidBody* chest = body.parts[RagdollBody::CHEST];
+  r["state"] = state_name(body.state());
+  const RigidBody* pelvis = body.part(RagdollBody::PELVIS);
+  const RigidBody* chest = body.part(RagdollBody::CHEST);
   if (pelvis) {
     r["pelvis"] = ProbeOutput::vec(pelvis->global_position());
   }
@@ -256,14 +256,14 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
     const glm::vec3 up = safe_normalized(chest->global_transform().basis.y(), UP);
     r["upright"] = ProbeOutput::value(glm::dot(up, UP));
   }
-  r["facing"] = ProbeOutput::value(body.facing);
+  r["facing"] = ProbeOutput::value(body.facing());
   r["speed"] = ProbeOutput::value(pelvis ? glm::length(horizontal(pelvis->linear_velocity())) : 0.0f);
   r["goal"] = body.steering()._has_goal;
   r["stuck"] = ProbeOutput::value(RagdollInspector::stuck_t(body));
   // The world height of the lowest part's centre: a part driven through the floor reads far
   // below it.
   float lowest = 1e9f;
-  for (const RigidBody* part : body.parts)
+  for (const RigidBody* part : body.parts())
     if (part) lowest = std::min(lowest, part->global_position().y);
   if (lowest < 1e8f) r["lowest"] = ProbeOutput::value(lowest);
   r["health"] = ProbeOutput::value(body.health());

@@ -13,10 +13,10 @@ void RagdollSenses::_refresh_neighbors(float delta) {
   _neighbors_t = NEIGHBOR_REFRESH;
   _forget_neighbors();
   if (!scene()) return;
-  const glm::vec3 me = _ps[CHEST].pos;
+  const glm::vec3 me = ps(CHEST).pos;
   for (Node* n : scene()->nodes_in_group("npc")) {
     auto* other = dynamic_cast<RagdollBody*>(n);
     if (!other || other == this || other->is_dead()) continue;
-    if (glm::distance(other->_ps[CHEST].pos, me) <= NEIGHBOR_RADIUS) _add_neighbor(other);
+    if (glm::distance(other->ps(CHEST).pos, me) <= NEIGHBOR_RADIUS) _add_neighbor(other);
   }
 }

@@ -68,7 +68,7 @@ bool RagdollPhysiology::_wounded() const {
 
 void RagdollPhysiology::_build_anatomy() {
   anatomy = std::make_shared<Anatomy>();
-  anatomy->build_visuals(parts);
+  anatomy->build_visuals(parts());
 }
 
 void RagdollPhysiology::_anatomy_xray(bool on) {
@@ -108,7 +108,7 @@ void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, con
     Sfx::get().play_at("grunt", at, GRUNT_DB,
                        _rng.randf_range(1.0f - GRUNT_PITCH_SPREAD, 1.0f + GRUNT_PITCH_SPREAD));
   }
-  if (state == State::STAND || state == State::STAGGER) {
+  if (state() == State::STAND || state() == State::STAGGER) {
     if (strength_of_blow > BLOW_FELLS)
       _fall();
     else
@@ -119,7 +119,7 @@ void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, con
 int RagdollPhysiology::_part_of(const RigidBody* body) const {
   if (!body) return -1;
   for (int i = 0; i < PART_COUNT; ++i)
-    if (parts[i] == body) return i;
+    if (part(i) == body) return i;
   return -1;
 }
 

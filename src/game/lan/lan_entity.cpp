@@ -71,7 +71,7 @@ void LanEntity::_resolve() const {
   if (type_ == LanEntityType::RAGDOLL) {
     const auto* ragdoll = dynamic_cast<const ActiveRagdoll*>(n);
     for (size_t i = 0; i < RagdollBody::PART_COUNT; ++i) {
-      bodies_.emplace_back(ragdoll ? ragdoll->parts[i] : nullptr);
+      bodies_.emplace_back(ragdoll ? ragdoll->part(i) : nullptr);
       names_.emplace_back(RagdollBody::PART_NAMES[i]);
     }
   } else if (type_ == LanEntityType::PLAYER) {

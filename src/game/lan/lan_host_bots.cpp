@@ -18,7 +18,7 @@ namespace {
 constexpr double TIME_EPS = 1e-6;
 
 glm::vec3 part_position(const ActiveRagdoll& r, RagdollBody::Part part) {
-  const RigidBody* b = r.parts[size_t(part)];
+  const RigidBody* b = r.part(part);
   return b ? b->global_position() : r.global_position();
 }
 

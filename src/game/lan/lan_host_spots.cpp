@@ -36,7 +36,7 @@ std::optional<glm::vec3> LanHost::_try_spot(const glm::vec3& point, int attempt,
   if (clear_of_bots) {
     for (const Handle<ActiveRagdoll>& h : _bots) {
       const ActiveRagdoll* bot = h.get();
-      const RigidBody* chest = bot ? bot->parts[RagdollBody::CHEST] : nullptr;
+      const RigidBody* chest = bot ? bot->part(RagdollBody::CHEST) : nullptr;
       if (chest && !bot->is_dead() && glm::length(chest->global_position() - point) < clearance)
         return std::nullopt;
     }

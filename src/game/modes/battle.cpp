@@ -478,9 +478,8 @@ void Battle::_count() {
     const size_t side = size_t(r->team());
     ++_counts.fit[side];
     _fit[side].push_back(r);
-    const RigidBody* pelvis = r->parts[RagdollBody::PELVIS];
-    if (!_deathmatch && pelvis && BattleRules::on_point(pelvis->global_position(), _point))
-      ++_counts.on_point[side];
+    const RigidBody* pelvis = r->part(RagdollBody::PELVIS);
+    if (!_deathmatch && pelvis && BattleRules::on_point(pelvis->global_position(), _point)) ++_counts.on_point[side];
   }
 }
 

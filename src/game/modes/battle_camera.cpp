@@ -167,7 +167,7 @@ ActiveRagdoll* Battle::_zemro_at(const glm::vec2& at) const {
     ActiveRagdoll* r = h.get();
     if (!r || r->is_queued_for_deletion()) continue;
     for (int part : {RagdollBody::HEAD, RagdollBody::CHEST, RagdollBody::PELVIS}) {
-      const RigidBody* body = r->parts[size_t(part)];
+      const RigidBody* body = r->part(part);
       if (!body) continue;
       const glm::vec3 rel = body->global_position() - from;
       const float t = glm::dot(rel, dir);

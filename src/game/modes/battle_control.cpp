@@ -54,7 +54,7 @@ void Battle::_follow(ActiveRagdoll* fighter) {
   if (!fighter || fighter->is_queued_for_deletion()) return;
   _followed = fighter;
   _following = true;
-  _follow_yaw = fighter->facing;
+  _follow_yaw = fighter->facing();
   _orbit_yaw = 0.0f;
   _orbit_pitch = ORBIT_PITCH_START;
   _update_info();
@@ -95,7 +95,7 @@ void Battle::wheel(bool up) {
 }
 
 glm::vec3 Battle::_pivot(const ActiveRagdoll& r) const {
-  const RigidBody* pelvis = r.parts[RagdollBody::PELVIS];
+  const RigidBody* pelvis = r.part(RagdollBody::PELVIS);
   const double f = scene() ? scene()->interpolation_fraction() : 1.0;
   const glm::vec3 p = pelvis ? pelvis->interpolated_transform(f).origin : r.center();
   return p + glm::vec3(0.0f, FOLLOW_UP, 0.0f);
@@ -107,7 +107,7 @@ void Battle::_follow_camera(float real_dt) {
   // 1.
   const glm::vec3 pivot = _pivot(*r);
   // 2. The short way round, eased.
-  _follow_yaw += wrapped(r->facing - _follow_yaw) * (1.0f - std::exp(-FOLLOW_EASE * real_dt));
+  _follow_yaw += wrapped(r->facing() - _follow_yaw) * (1.0f - std::exp(-FOLLOW_EASE * real_dt));
   // 3., 4.
   const Basis turn = Basis::from_axis_angle({0, 1, 0}, _follow_yaw + _orbit_yaw) *
                      Basis::from_axis_angle({1, 0, 0}, _orbit_pitch);

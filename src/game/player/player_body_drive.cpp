@@ -124,13 +124,13 @@ void Player::_drive_body(float delta) {
   // 5. A ragdoll's shove waits in `velocity` until it reaches the body here.
   const glm::vec3 v = velocity();
   if (glm::dot(v, v) > PUSH_MIN2) {
-    const glm::vec3 push = v * (b->total_mass * SHOVE_TAKE * PUSH_SHARE);
-    if (RigidBody* pelvis = b->parts[RagdollBody::PELVIS]) pelvis->apply_central_impulse(push);
-    if (RigidBody* chest = b->parts[RagdollBody::CHEST]) chest->apply_central_impulse(push);
+    const glm::vec3 push = v * (b->total_mass() * SHOVE_TAKE * PUSH_SHARE);
+    if (RigidBody* pelvis = b->part(RagdollBody::PELVIS)) pelvis->apply_central_impulse(push);
+    if (RigidBody* chest = b->part(RagdollBody::CHEST)) chest->apply_central_impulse(push);
     set_velocity(glm::vec3(0.0f));
   }
   // 6.
-  if (const RigidBody* pelvis = b->parts[RagdollBody::PELVIS]) {
+  if (const RigidBody* pelvis = b->part(RagdollBody::PELVIS)) {
     const glm::vec3 p = pelvis->global_position();
     set_global_position({p.x, std::min(b->ground_y(), p.y), p.z});
   }
@@ -164,8 +164,8 @@ std::optional<glm::vec3> Player::_swing_spot(const PlayerBody& b) {
   // Kept from the start of a swing while the body stands and no walking is asked, so that a run
   // of swings does not carry the body off by what each throws it; walking, a fall or a push
   // farther than a swing's throw lets the spot go.
-  const RigidBody* pelvis = b.parts[RagdollBody::PELVIS];
-  const bool standing = b.state == RagdollBody::State::STAND && glm::length(b.move) <= 1e-4f;
+  const RigidBody* pelvis = b.part(RagdollBody::PELVIS);
+  const bool standing = b.state() == RagdollBody::State::STAND && glm::length(b.move) <= 1e-4f;
   if (!pelvis || !standing || !melee_on || !melee) {
     _held_spot.reset();
     return std::nullopt;

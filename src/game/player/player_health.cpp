@@ -148,6 +148,6 @@ std::vector<const PhysicsBody*> Player::own_rids() const {
 
 glm::vec3 Player::_own_velocity() const {
   if (const PlayerBody* b = body.get())
-    if (const RigidBody* pelvis = b->parts[RagdollBody::PELVIS]) return pelvis->linear_velocity();
+    if (const RigidBody* pelvis = b->part(RagdollBody::PELVIS)) return pelvis->linear_velocity();
   return velocity();
 }

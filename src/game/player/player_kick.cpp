@@ -16,7 +16,7 @@ namespace {
 RagdollPhysiology* part_owner(const RigidBody* rb) {
   auto* owner = rb->has_meta("ragdoll") ? rb->meta_object<RagdollPhysiology>("ragdoll") : nullptr;
   if (!owner) return nullptr;
-  const auto& parts = owner->parts;
+  const auto& parts = owner->parts();
   return std::find(parts.begin(), parts.end(), rb) != parts.end() ? owner : nullptr;
 }
 

@@ -40,7 +40,7 @@ void Player::possess(ActiveRagdoll* fighter) {
   if (b->parent() == parent() && b->index_in_parent() < index_in_parent())
     parent()->move_child(b, index_in_parent());
   // 4.
-  yaw = b->facing;
+  yaw = b->facing();
   set_rotation({0.0f, yaw, 0.0f});
   pitch = 0.0f;
   recoil = glm::vec2(0.0f);
@@ -67,7 +67,7 @@ void Player::possess(ActiveRagdoll* fighter) {
   set_input_handling(true);
   set_visible(true);
   add_to_group("player");
-  if (const RigidBody* pelvis = b->parts[RagdollBody::PELVIS]) set_global_position(pelvis->global_position());
+  if (const RigidBody* pelvis = b->part(RagdollBody::PELVIS)) set_global_position(pelvis->global_position());
   _eye_set = false;
   if (cam) cam->make_current();
   capture_mouse();

@@ -45,7 +45,7 @@ void Player::throw_grenade() {
   // 4.
   g->add_collision_exception_with(this);
   if (PlayerBody* b = body.get())
-    for (RigidBody* part : b->parts)
+    for (RigidBody* part : b->parts())
       if (part) g->add_collision_exception_with(part);
   g->set_thrower(this, eye.origin);
   // 5.
@@ -70,7 +70,7 @@ void Player::throw_c4() {
   c->_fly_dir = fwd;
   c->add_collision_exception_with(this);
   if (PlayerBody* b = body.get())
-    for (RigidBody* part : b->parts)
+    for (RigidBody* part : b->parts())
       if (part) c->add_collision_exception_with(part);
   c->set_thrower(this, eye.origin);
   // 3. Within reach it is planted at once on what the ray meets (a ragdoll part counts).

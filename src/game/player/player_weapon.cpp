@@ -173,7 +173,7 @@ void Player::_weapon_step(float delta) {
   }
   // 7. A body lying down fires only sitting up or with its lying aim on.
   if (const PlayerBody* b = body.get())
-    if (b->state == RagdollBody::State::DOWN && !b->sitting_to_fire() && !b->lying_aimed()) pulled = false;
+    if (b->state() == RagdollBody::State::DOWN && !b->sitting_to_fire() && !b->lying_aimed()) pulled = false;
   // 8.
   if (view && view->blocks_fire()) pulled = false;
   // 9.

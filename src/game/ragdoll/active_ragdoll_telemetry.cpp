@@ -60,7 +60,7 @@ nlohmann::json ActiveRagdoll::telemetry() const {
   return {
       {"id", specimen_id()},
       {"personality", personality_name()},
-      {"state", state_word(state)},
+      {"state", state_word(state())},
       {"blood", 100.0 * blood() / BLOOD_MAX},
       {"oxygen", oxygen()},
       {"shock", 100.0 * shock},

@@ -246,7 +246,7 @@ TEST_F(Client, APuppetIsFrozenUnthinkingAndShowsOnlyThePartsTheHostShows) {
   EXPECT_EQ(puppet->team(), 1);
   EXPECT_EQ(puppet->personality(), RagdollBody::Personality::COWARD);
   EXPECT_FALSE(puppet->ai_enabled);
-  for (RigidBody* part : puppet->parts) {
+  for (RigidBody* part : puppet->parts()) {
     ASSERT_NE(part, nullptr);
     EXPECT_TRUE(part->is_frozen());
     EXPECT_EQ(part->collision_mask(), 0u);
@@ -265,8 +265,8 @@ TEST_F(Client, APuppetIsFrozenUnthinkingAndShowsOnlyThePartsTheHostShows) {
 
   // The host hides the head (bit 3): it disappears from the moment the blend passes halfway.
   run(1.0, [&](uint32_t) { return std::vector<Block>{{3u, 0xFFFFu & ~(1u << RagdollBody::HEAD), xf}}; });
-  EXPECT_FALSE(puppet->parts[RagdollBody::HEAD]->is_visible());
-  EXPECT_TRUE(puppet->parts[RagdollBody::CHEST]->is_visible());
+  EXPECT_FALSE(puppet->part(RagdollBody::HEAD)->is_visible());
+  EXPECT_TRUE(puppet->part(RagdollBody::CHEST)->is_visible());
 }
 
 // ---- time base and delay -------------------------------------------------------------------

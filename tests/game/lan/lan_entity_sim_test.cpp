@@ -101,7 +101,7 @@ TEST_F(EntityScene, ARagdollLyingStillIsSentOnceASecond) {
   ASSERT_TRUE(rd->dead_settled());
   // A settled corpse still creeps by a centimetre or so a second on this floor; held where it
   // lies, it is a body that lies still.
-  for (RigidBody* p : rd->parts) p->set_frozen(true);
+  for (RigidBody* p : rd->parts()) p->set_frozen(true);
   std::vector<LanEntity> entities;
   entities.emplace_back(5, LanEntityType::RAGDOLL, rd);
   LanSnapshotChunk chunks;

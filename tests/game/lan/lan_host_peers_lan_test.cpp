@@ -169,7 +169,7 @@ TEST_F(HostedMatch, ABotTakesTheFartherPlayerInSightOverTheNearerBehindAWall) {
   ActiveRagdoll* bot = match->bots()[0].get();
   ASSERT_NE(bot, nullptr);
   // Whichever player is nearer gets a wall right in front of his eye, facing the bot.
-  const glm::vec3 head = bot->parts[RagdollBody::HEAD]->global_position();
+  const glm::vec3 head = bot->part(RagdollBody::HEAD)->global_position();
   Player* own = main->player;
   const float d_own = glm::distance(head, own->cam->global_position());
   const float d_bob = glm::distance(head, bob->cam->global_position());

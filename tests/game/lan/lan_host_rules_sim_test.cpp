@@ -150,7 +150,7 @@ TEST_F(HostedMatch, AtNightSpotsLieOnTheGroundClearOfThePumpkins) {
     const glm::vec3 s = match->spawn_spot(true);
     EXPECT_LE(s.y, LanHost::NIGHT_SPOT_MAX_Y + LanHost::SPOT_RAISE + 1e-4f) << i;
     for (const auto& h : match->bots()) {
-      const glm::vec3 chest = h.get()->parts[RagdollBody::CHEST]->global_position();
+      const glm::vec3 chest = h.get()->part(RagdollBody::CHEST)->global_position();
       EXPECT_GE(glm::distance(chest, s), LanHost::SPAWN_CLEAR * (1.0f - 59.0f / 80.0f)) << i;
     }
   }

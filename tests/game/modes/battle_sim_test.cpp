@@ -451,7 +451,7 @@ TEST(BattleSession, TheFollowCameraStopsShortOfTheWall) {
   for (int i = 0; i < 30; ++i) s.scene.step();
   const glm::vec3 cam = b.camera()->global_position();
   const glm::vec3 pivot =
-      r->parts[RagdollBody::PELVIS]->global_position() + glm::vec3(0, Battle::FOLLOW_UP, 0);
+      r->part(RagdollBody::PELVIS)->global_position() + glm::vec3(0, Battle::FOLLOW_UP, 0);
   RayQuery q;
   q.from = pivot;
   q.to = cam + glm::normalize(cam - pivot) * 0.5f;

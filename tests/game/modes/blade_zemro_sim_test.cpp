@@ -112,7 +112,7 @@ TEST(BladeZemro, SwingsWaitForTheWindupAndTheLastSwingsEnd) {
   // A dummy the blade passes through (one cut would bisect it), so that the fight goes on.
   ActiveRagdoll* d = a.dummy({0, 0, -1.2f});
   a.scene.step();
-  for (RigidBody* p : d->parts) p->set_collision_layer(UNCUT_LAYER);
+  for (RigidBody* p : d->parts()) p->set_collision_layer(UNCUT_LAYER);
   std::vector<double> starts;
   std::vector<std::string> kinds;
   std::vector<float> squared;
@@ -142,7 +142,7 @@ TEST(BladeZemro, StoppingInReachIsNotAStagger) {
   });
   for (int t = 0; t < 6 * Scene::TICKS_PER_SECOND && !swung; ++t) {
     a.scene.step();
-    staggered = staggered || f->state == R::State::STAGGER || g->state == R::State::STAGGER;
+    staggered = staggered || f->state() == R::State::STAGGER || g->state() == R::State::STAGGER;
   }
   EXPECT_TRUE(swung) << "they meet";
   EXPECT_FALSE(staggered);
@@ -160,7 +160,7 @@ TEST(BladeZemro, AStandingEnemyFartherOffWinsOverADownedOne) {
     a.run(0.2);
     downed->_fall();
     a.run(2.0);
-    EXPECT_EQ(downed->state, R::State::DOWN);
+    EXPECT_EQ(downed->state(), R::State::DOWN);
     f->mind_on = true;
     a.scene.step();
     const ActiveRagdoll* foe = f->foe.get();
@@ -215,7 +215,7 @@ TEST(BladeZemro, ATakeOverPutsTheKatanaAwayAndAReleaseArmsANewOne) {
   a.player->release_body();
   EXPECT_FALSE(f->possessed);
   EXPECT_FLOAT_EQ(f->view_pitch, 0.0f);
-  EXPECT_FLOAT_EQ(f->view_yaw, f->facing);
+  EXPECT_FLOAT_EQ(f->view_yaw, f->facing());
   a.run(1.0);
   EXPECT_EQ(a.count_named("BladeKatana"), 1);
   EXPECT_EQ(f->katana.grip(), KatanaHold::Grip::GRIPPED);
@@ -230,7 +230,7 @@ TEST(BladeZemro, AlliesNearbyAreLeftOutOfTheBlade) {
   a.run(0.2);
   auto ignores = [](const BladeZemro* f, const ActiveRagdoll* other) {
     const std::vector<const PhysicsBody*> ids = f->own_rids();
-    return std::find(ids.begin(), ids.end(), other->parts[R::CHEST]) != ids.end();
+    return std::find(ids.begin(), ids.end(), other->part(R::CHEST)) != ids.end();
   };
   EXPECT_TRUE(ignores(p1, p2));
   EXPECT_TRUE(ignores(p2, p1));
@@ -256,7 +256,7 @@ TEST(BladeZemro, ADeadWalkTargetLeavesItStanding) {
   a.run(2.0);
   EXPECT_EQ(f->move, glm::vec2(0.0f));
   EXPECT_FALSE(f->_in_reach);
-  EXPECT_EQ(f->state, R::State::STAND);
+  EXPECT_EQ(f->state(), R::State::STAND);
   EXPECT_EQ(f->katana.grip(), KatanaHold::Grip::GRIPPED);
 }
 
@@ -270,7 +270,7 @@ TEST(BladeZemro, LyingDownItAsksToGetUp) {
   bool rose = false;
   for (int i = 0; i < 8 * Scene::TICKS_PER_SECOND && !rose; ++i) {
     a.scene.step();
-    rose = f->state == R::State::GETUP;
+    rose = f->state() == R::State::GETUP;
   }
   EXPECT_TRUE(rose);
 }

@@ -52,9 +52,9 @@ struct BodyRoom : PlayerRoom {
   }
   StaticBody* wall_ahead(float z) { return slab({8, 4, 0.4f}, {0, 2, z}); }
   float horizontal_speed(double seconds) {
-    const glm::vec3 a = body()->parts[R::PELVIS]->global_position();
+    const glm::vec3 a = body()->part(R::PELVIS)->global_position();
     run(seconds);
-    const glm::vec3 b = body()->parts[R::PELVIS]->global_position();
+    const glm::vec3 b = body()->part(R::PELVIS)->global_position();
     return std::hypot(b.x - a.x, b.z - a.z) / float(seconds);
   }
 };
@@ -80,12 +80,12 @@ TEST(PlayerBody, WalksTheWayTheViewLooksAtTheSpeedOfItsGait) {
     if (c.held) PlayerRoom::hold(c.held);
     PlayerRoom::hold("move_forward");
     r.run(1.5);
-    const glm::vec3 from = r.body()->parts[R::PELVIS]->global_position();
+    const glm::vec3 from = r.body()->part(R::PELVIS)->global_position();
     const float v = r.horizontal_speed(2.0);
-    const glm::vec3 to = r.body()->parts[R::PELVIS]->global_position();
+    const glm::vec3 to = r.body()->part(R::PELVIS)->global_position();
     EXPECT_NEAR(v, c.speed, 0.15f * c.speed) << c.name;
     EXPECT_LT(angle_between(to - from, {-1, 0, 0}), 0.15f) << c.name;
-    EXPECT_EQ(r.body()->state, R::State::STAND) << c.name;
+    EXPECT_EQ(r.body()->state(), R::State::STAND) << c.name;
     // The controller follows the pelvis of the tick before.
     EXPECT_NEAR(r.p->global_position().x, to.x, c.speed / 120.0f + 0.005f) << c.name;
     EXPECT_LT(glm::distance(r.p->head->global_position(), r.body()->eye_point()), 0.05f) << c.name;
@@ -109,7 +109,7 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
   EXPECT_EQ(r.p->collision_mask(), 0u);
   EXPECT_TRUE(b->head_hidden());
   int looks = 0;
-  for (const auto& c : b->parts[R::HEAD]->children())
+  for (const auto& c : b->part(R::HEAD)->children())
     if (auto* m = dynamic_cast<MeshInstance3D*>(c.get())) {
       ++looks;
       EXPECT_EQ(m->layers(), PlayerBody::HIDE_LAYER);
@@ -129,7 +129,7 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
   // The own bodies the player's rays leave out.
   const std::vector<const PhysicsBody*> own = r.p->own_rids();
   EXPECT_NE(std::find(own.begin(), own.end(), g), own.end());
-  EXPECT_NE(std::find(own.begin(), own.end(), b->parts[R::CHEST]), own.end());
+  EXPECT_NE(std::find(own.begin(), own.end(), b->part(R::CHEST)), own.end());
   EXPECT_EQ(r.p->shown_body(), b);
 }
 
@@ -159,10 +159,10 @@ TEST(PlayerBody, ThePartsAtTheEyeAreHiddenFromItWhileTheBodyLies) {
   C4* c4 = r.scene.root()->add_child(std::move(charge));
   c4->stick({0.3f, 0.0f, -5.0f}, {0, 1, 0}, nullptr);
   frames(int((C4::FUSE_STUCK + 2.0f) * 20));
-  ASSERT_EQ(b->state, R::State::DOWN) << "knocked flat";
+  ASSERT_EQ(b->state(), R::State::DOWN) << "knocked flat";
   EXPECT_TRUE(b->part_at_eye(R::CHEST));
   int looks = 0;
-  for (const auto& c : b->parts[R::CHEST]->children())
+  for (const auto& c : b->part(R::CHEST)->children())
     if (auto* m = dynamic_cast<MeshInstance3D*>(c.get()); m && m->is_visible()) {
       ++looks;
       EXPECT_EQ(r.p->cam->cull_mask & m->layers(), 0u);
@@ -171,9 +171,9 @@ TEST(PlayerBody, ThePartsAtTheEyeAreHiddenFromItWhileTheBodyLies) {
   EXPECT_GT(looks, 0);
 
   // The eye well clear of the body: the chest's looks are back on their own layers.
-  b->hide_parts_at_eye(b->parts[R::PELVIS]->global_position() + glm::vec3(0, 3, 0), 0.07f, 1.0);
+  b->hide_parts_at_eye(b->part(R::PELVIS)->global_position() + glm::vec3(0, 3, 0), 0.07f, 1.0);
   EXPECT_EQ(hidden_parts(), 0);
-  for (const auto& c : b->parts[R::CHEST]->children())
+  for (const auto& c : b->part(R::CHEST)->children())
     if (auto* m = dynamic_cast<MeshInstance3D*>(c.get()); m && m->is_visible())
       EXPECT_NE(r.p->cam->cull_mask & m->layers(), 0u);
 }
@@ -225,7 +225,7 @@ TEST(PlayerBody, ArmingKeepsTheSameGunAndReplacesAnother) {
   ASSERT_NE(r.body()->gun.get(), nullptr);
   EXPECT_EQ(r.body()->gun->kind, RIFLE);
   Handle<WeaponPickup> rifle(r.body()->gun.get());
-  const float mass = r.body()->total_mass;
+  const float mass = r.body()->total_mass();
   GunBuild build;
   build.set("barrel", "long");
   r.p->set_build(RIFLE, build);
@@ -234,7 +234,8 @@ TEST(PlayerBody, ArmingKeepsTheSameGunAndReplacesAnother) {
   ASSERT_NE(r.body()->gun.get(), nullptr);
   EXPECT_TRUE(r.body()->gun->build == build);
   // The carried mass follows the gun in hand, never both.
-  EXPECT_NEAR(r.body()->total_mass, mass - Guns::weapon(RIFLE).mass + Guns::weapon(RIFLE, build).mass, 1e-3f);
+  EXPECT_NEAR(r.body()->total_mass(), mass - Guns::weapon(RIFLE).mass + Guns::weapon(RIFLE, build).mass,
+              1e-3f);
   r.p->set_build(RIFLE, GunBuild());
 }
 
@@ -321,18 +322,18 @@ TEST(PlayerBody, AScopeHidesTheGunAndTheArmsFromTheOwnEye) {
     }
     return out;
   };
-  const std::vector<uint32_t> gun_before = layers_of(g), hand_before = layers_of(r.body()->parts[R::R_HAND]);
+  const std::vector<uint32_t> gun_before = layers_of(g), hand_before = layers_of(r.body()->part(R::R_HAND));
   PlayerRoom::hold("aim");
   r.run(0.5);
   ASSERT_TRUE(r.p->is_scoped());
-  for (Node* n : {static_cast<Node*>(g), static_cast<Node*>(r.body()->parts[R::R_HAND]),
-                  static_cast<Node*>(r.body()->parts[R::L_UPPERARM])})
+  for (Node* n : {static_cast<Node*>(g), static_cast<Node*>(r.body()->part(R::R_HAND)),
+                  static_cast<Node*>(r.body()->part(R::L_UPPERARM))})
     for (uint32_t l : layers_of(n)) EXPECT_EQ(l, PlayerBody::HIDE_LAYER);
-  EXPECT_NE(layers_of(r.body()->parts[R::CHEST]).front(), PlayerBody::HIDE_LAYER);
+  EXPECT_NE(layers_of(r.body()->part(R::CHEST)).front(), PlayerBody::HIDE_LAYER);
   PlayerRoom::let_go("aim");
   r.run(0.5);
   EXPECT_EQ(layers_of(g), gun_before);
-  EXPECT_EQ(layers_of(r.body()->parts[R::R_HAND]), hand_before);
+  EXPECT_EQ(layers_of(r.body()->part(R::R_HAND)), hand_before);
   EXPECT_TRUE(r.p->_scoped_looks.empty());
 }
 
@@ -449,13 +450,13 @@ TEST(PlayerBody, SwitchingToArmsAndBackLeavesNoCorpse) {
 TEST(PlayerBody, AShoveOnTheControllerPushesTheBody) {
   BodyRoom r;
   PlayerBody* b = r.body();
-  const float before = b->parts[R::CHEST]->linear_velocity().x;
+  const float before = b->part(R::CHEST)->linear_velocity().x;
   r.p->add_target_velocity({2.0f, 0, 0});
   r.scene.step();
   EXPECT_EQ(r.p->velocity(), glm::vec3(0.0f));
-  EXPECT_GT(b->parts[R::CHEST]->linear_velocity().x - before, 0.5f);
+  EXPECT_GT(b->part(R::CHEST)->linear_velocity().x - before, 0.5f);
   r.run(1.0);
-  EXPECT_GT(b->parts[R::PELVIS]->global_position().x, 0.2f);
+  EXPECT_GT(b->part(R::PELVIS)->global_position().x, 0.2f);
 }
 
 // A free Shotgun that the reaching left hand's eye ray finds is taken: the Pistol goes into the
@@ -544,9 +545,9 @@ TEST(PlayerBody, AJumpLyingDownAsksToGetUpOrSaysWhyNot) {
   EXPECT_EQ(b->jump(), "") << "standing: nothing";
   b->_fall();
   r.run(2.5);
-  ASSERT_EQ(b->state, R::State::DOWN);
+  ASSERT_EQ(b->state(), R::State::DOWN);
   r.run(3.0);
-  EXPECT_EQ(b->state, R::State::DOWN) << "a driven body waits for the player";
+  EXPECT_EQ(b->state(), R::State::DOWN) << "a driven body waits for the player";
   b->leg_hp = {0.0f, 0.0f};
   r.tap("jump");
   EXPECT_TRUE(r.logged("Player can't get up: his legs won't hold him"));
@@ -556,7 +557,7 @@ TEST(PlayerBody, AJumpLyingDownAsksToGetUpOrSaysWhyNot) {
   b->set_health(b->max_health());
   r.tap("jump");
   r.scene.step();
-  EXPECT_EQ(b->state, R::State::GETUP);
+  EXPECT_EQ(b->state(), R::State::GETUP);
 }
 
 }  // namespace
@@ -592,7 +593,7 @@ TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
   const glm::vec3 err = RagdollBody::_quat_to_vec(
       want.basis.quat() * glm::inverse(k->global_transform().basis.orthonormalized().quat()));
   EXPECT_LT(glm::length(err), 0.1f);
-  EXPECT_EQ(r.body()->state, R::State::STAND);
+  EXPECT_EQ(r.body()->state(), R::State::STAND);
   Handle<RigidBody> held(k);
   r.p->take_slot(false);
   r.scene.step();
@@ -612,14 +613,14 @@ TEST(PlayerBody, ACutAcrossReachesTheChestAndLeavesTheWielderWhereItStood) {
   r.p->take_slot(true);
   r.run(2.0);
   ASSERT_EQ(r.p->katana.joints().size(), 2u);
-  const glm::vec3 stood = r.body()->parts[R::PELVIS]->global_position();
+  const glm::vec3 stood = r.body()->part(R::PELVIS)->global_position();
   for (int i = 0; i < 9; ++i) {
     r.tap("fire");
     r.run(1.0);
   }
-  const glm::vec3 after = r.body()->parts[R::PELVIS]->global_position();
+  const glm::vec3 after = r.body()->part(R::PELVIS)->global_position();
   EXPECT_LT(glm::length(horizontal(after - stood)), 0.06f) << "nine swings carried the body off";
-  EXPECT_EQ(r.body()->state, R::State::STAND);
+  EXPECT_EQ(r.body()->state(), R::State::STAND);
 
   auto made = std::make_unique<ActiveRagdoll>();
   made->set_outfit({.helmet = true});

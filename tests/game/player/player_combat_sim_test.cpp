@@ -77,13 +77,13 @@ TEST(PlayerShot, APistolShotAtAChest) {
   a.run(0.25);
   Player& p = *a.p;
   p.equip(PISTOL);
-  a.look_at(target->parts[CHEST]->global_position());
+  a.look_at(target->part(CHEST)->global_position());
   a.tap();
   ASSERT_EQ(a.shots_seen.size(), 1u);
   const Player::ShotReport& s = a.shots_seen[0];
   ASSERT_EQ(s.pellets.size(), 1u);
   EXPECT_TRUE(s.pellets[0].ragdoll == target);
-  EXPECT_LT(glm::distance(s.pellets[0].end, target->parts[CHEST]->global_position()), 0.6f);
+  EXPECT_LT(glm::distance(s.pellets[0].end, target->part(CHEST)->global_position()), 0.6f);
   EXPECT_EQ(a.confirmed, std::vector<bool>{false});
   EXPECT_TRUE(p.last_target == target);
   EXPECT_EQ(a.zones(DangerZone::Type::GUNFIRE_ORIGIN), 1);
@@ -106,7 +106,7 @@ TEST(PlayerShot, OneKillingPelletOfNineReportsAKill) {
   a.run(0.25);
   target->set_health(1.0f);
   a.p->equip(SHOTGUN);
-  a.look_at(target->parts[CHEST]->global_position());
+  a.look_at(target->part(CHEST)->global_position());
   a.tap();
   ASSERT_EQ(a.shots_seen.size(), 1u);
   int hits = 0, kills = 0;

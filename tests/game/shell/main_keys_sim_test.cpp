@@ -20,6 +20,7 @@
 #include "game/player/player.h"
 #include "game/player/workbench.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "game/shell/game_views.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
@@ -159,7 +160,7 @@ TEST(MainKeys, ScreensOpenPausedAndClearKeepsTheLiving) {
   s.main->player->dead = false;
 
   ActiveRagdoll* corpse = s.npcs().front();
-  corpse->state = RagdollBody::State::DEAD;
+  RagdollInspector::state(*corpse) = RagdollBody::State::DEAD;
   const int clears = Blood::get().clears;
   Melee& katana = *s.main->player->melee;
   katana.bloody(-0.4f);
@@ -182,7 +183,7 @@ TEST(MainKeys, QuickSpawnsReachTheLimitAheadOfTheView) {
     const glm::vec3 want = p->global_position() + fwd * 3.5f + glm::vec3(0, 0.05f, 0);
     ASSERT_LT(glm::distance(r->global_position(), want), 1e-3f) << i;
     // It faces the player: its forward (-Z turned by its yaw) points back along the view.
-    const glm::vec3 faces{-std::sin(r->facing), 0.0f, -std::cos(r->facing)};
+    const glm::vec3 faces{-std::sin(r->facing()), 0.0f, -std::cos(r->facing())};
     EXPECT_NEAR(glm::dot(faces, fwd), -1.0f, 1e-4f) << i;
   }
   EXPECT_EQ(s.scene.group_size("npc"), 40u);
@@ -193,7 +194,7 @@ TEST(MainKeys, QuickSpawnsReachTheLimitAheadOfTheView) {
   EXPECT_EQ(s.notice(), "Specimen limit reached (40 max)");
   EXPECT_FALSE(s.main->spawner->is_open());
   // The dead do not count: with one down, N opens the spawner again.
-  s.npcs().front()->state = RagdollBody::State::DEAD;
+  RagdollInspector::state(*s.npcs().front()) = RagdollBody::State::DEAD;
   s.key(Key::N);
   EXPECT_TRUE(s.main->spawner->is_open());
 }
@@ -221,10 +222,10 @@ TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
   for (const DropPoint& d : drops)
     if (glm::distance(d.pos, r->global_position()) < 1e-4f) used = &d;
   ASSERT_NE(used, nullptr);
-  const glm::vec3 faces{-std::sin(r->facing), 0.0f, -std::cos(r->facing)};
+  const glm::vec3 faces{-std::sin(r->facing()), 0.0f, -std::cos(r->facing())};
   EXPECT_NEAR(glm::dot(faces, used->dir), 1.0f, 1e-4f);
   // No shove before 0.8 s; then the chest is pushed out over the edge.
-  RigidBody* chest = r->parts[RagdollBody::CHEST];
+  RigidBody* chest = r->part(RagdollBody::CHEST);
   const glm::vec3 dir = used->dir;
   s.scene.step_many(int(0.75 * Scene::TICKS_PER_SECOND));
   const float before = glm::dot(chest->linear_velocity(), dir);
@@ -232,9 +233,9 @@ TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
   EXPECT_GT(glm::dot(chest->linear_velocity(), dir), before + 1.0f);
   // It is the ragdoll's own blunt blow: it is stunned, knocked off its feet and goes over.
   EXPECT_GT(r->stun(), 0.0f);
-  EXPECT_NE(r->state, RagdollBody::State::STAND);
+  EXPECT_NE(r->state(), RagdollBody::State::STAND);
   s.scene.step_many(3 * Scene::TICKS_PER_SECOND);
-  const RigidBody* pelvis = r->parts[RagdollBody::PELVIS];
+  const RigidBody* pelvis = r->part(RagdollBody::PELVIS);
   EXPECT_GT(glm::dot(pelvis->global_position() - used->pos, dir), 0.3f) << "beyond the edge";
   EXPECT_LT(pelvis->global_position().y, used->pos.y) << "below the platform";
 }

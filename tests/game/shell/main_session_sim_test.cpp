@@ -80,7 +80,7 @@ std::string spawned_under_seed(int64_t seed) {
     for (ActiveRagdoll* r : s.npcs()) {
       const glm::vec3 p = r->global_position();
       char line[160];
-      std::snprintf(line, sizeof line, "\n%.4f %.4f %.4f %.4f %d%d%d%d%d%d%d", p.x, p.y, p.z, r->facing,
+      std::snprintf(line, sizeof line, "\n%.4f %.4f %.4f %.4f %d%d%d%d%d%d%d", p.x, p.y, p.z, r->facing(),
                     r->outfit().vest, r->outfit().helmet, r->outfit().vest_new, r->outfit().helmet_new,
                     int(r->outfit().belt), r->outfit().backpack, r->outfit().pads);
       out += line;
@@ -133,7 +133,7 @@ TEST(MainSession, DefaultHallSessionIsBuiltInOrder) {
   for (size_t i = 0; i < high.size(); ++i) {
     ActiveRagdoll* r = s.npcs()[8 + i];
     EXPECT_LT(glm::distance(r->global_position(), high[i]), 1e-4f);
-    EXPECT_FLOAT_EQ(r->facing, 0.0f);
+    EXPECT_FLOAT_EQ(r->facing(), 0.0f);
   }
   for (ActiveRagdoll* r : s.npcs()) EXPECT_EQ(r->steering().walk_target.get(), m->player);
 }

@@ -82,7 +82,7 @@ struct Hall {
     c->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(0.6f)));
     return scene.root()->add_child(std::move(c));
   }
-  glm::vec3 at(int part) const { return body->parts[size_t(part)]->global_position(); }
+  glm::vec3 at(int part) const { return body->part(part)->global_position(); }
   PhysicsWorld& space() { return scene.root()->world3d()->service<PhysicsWorld>(); }
   TraceResult fire(const glm::vec3& from, const glm::vec3& dir, std::vector<TraceResult::Step>& log,
                    const CaliberRecord& cal = Calibers::RIFLE) {

@@ -31,7 +31,7 @@ const BlastReport::Caught* caught(const BlastReport& r, const RagdollPhysiology*
 // The largest (1 - d / radius)^2 over the parts' origins.
 float largest_k(const ActiveRagdoll* b, const glm::vec3& c, float radius) {
   float k = 0.0f;
-  for (const RigidBody* p : b->parts)
+  for (const RigidBody* p : b->parts())
     if (p)
       k = std::max(
           k, std::pow(std::clamp(1.0f - glm::distance(p->global_position(), c) / radius, 0.0f, 1.0f), 2.0f));
@@ -155,9 +155,9 @@ TEST(GrenadeSim, AGrazedRagdollIsNotCaught) {
   ExplosivesArena a;
   ActiveRagdoll* b = a.ragdoll({0, 0, 0}, 0.0f);
   float nearest_z = std::numeric_limits<float>::max();
-  for (const RigidBody* p : b->parts) nearest_z = std::min(nearest_z, p->global_position().z);
+  for (const RigidBody* p : b->parts()) nearest_z = std::min(nearest_z, p->global_position().z);
   // The feet reach 0.12 m ahead of their origins: in reach, their origins not.
-  Grenade* g = a.charge({b->parts[R::R_FOOT]->global_position().x, FLOOR_Y, nearest_z - 7.03f});
+  Grenade* g = a.charge({b->part(R::R_FOOT)->global_position().x, FLOOR_Y, nearest_z - 7.03f});
   g->_t = Grenade::FUSE - 0.5 / 120.0;
   a.scene.step();
   ASSERT_EQ(a.blasts.size(), 1u);
@@ -165,7 +165,7 @@ TEST(GrenadeSim, AGrazedRagdollIsNotCaught) {
   EXPECT_EQ(a.log.back(), "Grenade detonated - 0 specimens caught in the blast");
   EXPECT_FLOAT_EQ(b->stun(), 0.0f);
   a.step(0.5);
-  EXPECT_EQ(b->state, R::State::STAND);
+  EXPECT_EQ(b->state(), R::State::STAND);
 }
 
 TEST(GrenadeSim, ShakeFallsWithDistance) {
