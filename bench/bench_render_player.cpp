@@ -161,7 +161,7 @@ void BM_PlayerFrame(benchmark::State& state) {
     }
     Input::get().actions().release_all();
     p->set_process_mode(ProcessMode::DISABLED);
-    if (PlayerBody* body = p->body.get()) park_out_of_sight(*body);
+    if (PlayerBody* body = p->body()) park_out_of_sight(*body);
     replay = s.main->make_child<Camera3D>("Replay");
     replay->near = p->cam->near;
     replay->cull_mask = p->cam->cull_mask;

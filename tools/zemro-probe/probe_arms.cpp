@@ -16,7 +16,7 @@
 using Record = ProbeOutput::Record;
 
 void ProbeArms::add_sample(const Player& p, Record& r) {
-  const PlayerArms* a = p.view.get();
+  const PlayerArms* a = p.view();
   if (!a) return;
   Record arms;
   arms["wall"] = ProbeOutput::value(a->wall);
@@ -31,7 +31,7 @@ void ProbeArms::add_sample(const Player& p, Record& r) {
     // The goal as the carry step reads it, from the eye of the last tick.
     const Transform3D cam = p.cam->global_transform();
     const glm::vec3 fwd = -glm::normalize(cam.basis.m[2]);
-    const glm::vec3 eye = p._eye_now;
+    const glm::vec3 eye = p.eye_now();
     const glm::vec3 goal = eye + fwd * std::clamp(a->grab_dist, PlayerArms::HOLD_MIN, PlayerArms::HOLD_MAX);
     const glm::vec3 at = g->global_transform().xform(a->grab_local);
     arms["carry"] = {{"dist", ProbeOutput::value(a->grab_dist)},

@@ -80,6 +80,6 @@ void ProbeNight::Night::run(ProbeSession& s) const {
                            {"score", score},
                            {"pumpkins", pumpkins},
                            {"pending", pending}};
-  r["spawn_point"] = m->player ? ProbeOutput::vec(m->player->spawn_point) : ProbeOutput::Record();
+  r["spawn_point"] = m->player ? ProbeOutput::vec(m->player->spawn_point()) : ProbeOutput::Record();
   s.out().report(s.time(), "night", r);
 }

@@ -88,7 +88,7 @@ void PlayerArms::rebuild(int i) {
 
 void PlayerArms::shown() {
   for (int i = 0; i < GUNS; ++i)
-    if (SpatialNode* m = weapon_models[size_t(i)]) m->set_visible(!p.melee_on && i == p.current);
+    if (SpatialNode* m = weapon_models[size_t(i)]) m->set_visible(!p.melee_on() && i == p.current());
   kick = 0.4f;
 }
 
@@ -116,16 +116,16 @@ void PlayerArms::threw() {
 }
 
 std::optional<glm::vec3> PlayerArms::muzzle() const {
-  if (p.melee_on || !Guns::is_valid(p.current)) return std::nullopt;
-  const SpatialNode* m = muzzles[size_t(p.current)];
+  if (p.melee_on() || !Guns::is_valid(p.current())) return std::nullopt;
+  const SpatialNode* m = muzzles[size_t(p.current())];
   if (!m) return std::nullopt;
   return m->global_position();
 }
 
 void PlayerArms::move(float delta) {
-  const bool alive = !p.dead;
+  const bool alive = !p.dead();
   const glm::vec2 input = alive ? p._move_input() : glm::vec2(0.0f);
-  const bool crouching = p._held("crouch") || p.dead;
+  const bool crouching = p._held("crouch") || p.dead();
 
   crouch = move_toward(crouch, crouching ? 1.0f : 0.0f, CROUCH_RATE * delta);
   // The capsule follows the eye down at once but grows back only where it fits; where it
@@ -136,11 +136,11 @@ void PlayerArms::move(float delta) {
   p.head->set_position({0.0f, eye, 0.0f});
 
   float speed = WALK;
-  if (p._held("sprint") && !crouching && p.ads < 0.5f) speed = SPRINT;
+  if (p._held("sprint") && !crouching && p.ads() < 0.5f) speed = SPRINT;
   if (crouching) speed = CROUCH;
-  speed *= lerpf(1.0f, 0.55f, p.ads);
+  speed *= lerpf(1.0f, 0.55f, p.ads());
 
-  p.set_rotation({0.0f, p.yaw, 0.0f});
+  p.set_rotation({0.0f, p.yaw(), 0.0f});
   glm::vec3 wanted = p.basis().xform(glm::vec3(input.x, 0.0f, input.y));
   wanted.y = 0.0f;
   wanted *= speed;

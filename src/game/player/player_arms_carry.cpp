@@ -89,7 +89,7 @@ void PlayerArms::carry(float delta) {
 void PlayerArms::throw_grabbed() {
   RigidBody* b = grabbed.get();
   grabbed.reset();
-  p.cooldown = THROW_COOLDOWN;
+  p.hold_fire(THROW_COOLDOWN);
   if (!b || !p.cam) return;
   const float impulse = std::min(b->mass(), CARRY_MASS) * THROW;
   b->apply_central_impulse(forward_of(p.cam->global_transform()) * impulse);
@@ -101,10 +101,10 @@ void PlayerArms::throw_grabbed() {
 
 WeaponPickup* PlayerArms::swap(WeaponPickup& g) {
   WeaponPickup* dropped = nullptr;
-  const int from = p.melee_on || !Guns::is_valid(p.current) ? -1 : p.current;
+  const int from = p.melee_on() || !Guns::is_valid(p.current()) ? -1 : p.current();
   Node* arena = p.parent();
   // 1. The gun in hand goes into the arena, unless the katana is in hand.
-  if (!p.melee_on && Guns::is_valid(p.current) && arena && p.cam) {
+  if (!p.melee_on() && Guns::is_valid(p.current()) && arena && p.cam) {
     const Transform3D cam = p.cam->global_transform();
     const glm::vec3 fwd = forward_of(cam);
     const glm::vec3 want = cam.origin + fwd * GUN_DROP - glm::vec3(0.0f, 0.25f, 0.0f);
@@ -138,8 +138,8 @@ WeaponPickup* PlayerArms::swap(WeaponPickup& g) {
         }
       }
     }
-    dropped = arena->add_child(std::make_unique<WeaponPickup>(p.current, p.weapon_build(p.current)));
-    dropped->ammo = p.ammo[size_t(p.current)];
+    dropped = arena->add_child(std::make_unique<WeaponPickup>(p.current(), p.weapon_build(p.current())));
+    dropped->ammo = p.ammo()[size_t(p.current())];
     dropped->set_global_transform(Transform3D(cam.basis, at));
     dropped->set_linear_velocity(p.velocity() + fwd * 1.0f);
   }

@@ -11,19 +11,19 @@
 
 void Player::_katana_step(float delta) {
   // 1., 2.
-  cooldown = std::max(0.0f, cooldown - delta);
+  _loadout.run_melee(delta);
   if (melee) melee->physics(delta);
   // 3. The click that captured the pointer cuts nothing either.
-  if (_skip_fire) {
-    if (!_held("fire")) _skip_fire = false;
+  if (_controls.skipping_fire()) {
+    _controls.skips_fire(_held("fire"));
     return;
   }
   // 4., 5. The swing model decides whether a swing starts, queues or is ignored.
   if (!is_mouse_captured() || !melee) return;
-  const bool carrying = view && view->grabbed;
+  const bool carrying = view() && view()->grabbed;
   if (_tapped("fire")) {
     if (carrying)
-      view->throw_grabbed();
+      view()->throw_grabbed();
     else
       melee->attack(Melee::Swing::SIDE);
   } else if (_tapped("aim") && !carrying) {
@@ -33,14 +33,14 @@ void Player::_katana_step(float delta) {
 
 void Player::_katana_view(float delta) {
   // The "ARMS" view places its own katana, the hands on its hilt.
-  if (!holder || !melee || view) return;
-  const RigidBody* held = katana.body();
-  holder->set_visible(melee_on && !dead && !held && !net_view);
+  if (!holder || !melee || view()) return;
+  const RigidBody* held = _embodiment.katana().body();
+  holder->set_visible(melee_on() && !dead() && !held && !net_view());
   if (held && cam) {
     melee->trail(cam->global_transform().affine_inverse() * held->global_transform(), delta);
     return;
   }
-  if (!melee_on || net_view) return;
+  if (!melee_on() || net_view()) return;
   // The pose runs ahead of the last tick by the time since it, as the camera does.
   const Scene* s = scene();
   const float ahead = s ? float(s->interpolation_fraction() / Scene::TICKS_PER_SECOND) : 0.0f;

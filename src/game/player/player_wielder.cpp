@@ -7,7 +7,12 @@
 #include "platform/render/camera_3d.h"
 
 MeleeWielder::Fields Player::melee_fields() {
-  return {this, cam, recoil, last_target, last_target_t, hit_confirmed};
+  return {this,
+          cam,
+          _look.recoil_for_melee(),
+          _loadout.last_target_for_melee(),
+          _loadout.last_target_t_for_melee(),
+          hit_confirmed};
 }
 
 void Player::_sound(const std::string& name, float volume_db, float pitch_k) {

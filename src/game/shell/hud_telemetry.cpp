@@ -39,8 +39,8 @@ void Hud::_update_focus(double real_dt) {
   if (ActiveRagdoll* seen = _looked_at()) {
     focus = seen;
     _focus_t = FOCUS_S;
-  } else if (p && p->last_target.get() && p->last_target_t < FOCUS_HIT_S) {
-    focus = Handle<ActiveRagdoll>(p->last_target.id());
+  } else if (p && p->last_target().get() && p->last_target_t() < FOCUS_HIT_S) {
+    focus = Handle<ActiveRagdoll>(p->last_target().id());
     _focus_t = FOCUS_S;
   }
   _focus_t -= real_dt;

@@ -51,7 +51,7 @@ bool Main::session_command(const std::string& action, bool shift) {
   if (lan) {
     if (action != "xray" && action != "toggle_hint" && action != "fullscreen") return false;
   }
-  const bool alive = player && !player->dead;
+  const bool alive = player && !player->dead();
   if (action == "spawn") {
     if (living_specimens() >= Hud::MAX_SPECIMENS) {
       char text[64];

@@ -29,7 +29,7 @@ struct PoseRoom {
   TempDir data;
   PlayerRoom r{true};
   Player& p = *r.p;
-  PlayerArms& a = *p.view;
+  PlayerArms& a = *p.view();
 
   PoseRoom() { clear_presets(); }
   ~PoseRoom() {
@@ -49,11 +49,11 @@ struct PoseRoom {
     else
       PlayerRoom::let_go("aim");
     for (int i = 0; i < 90; ++i) r.frame(FRAME);
-    ASSERT_EQ(p.ads, aimed ? 1.0f : 0.0f);
+    ASSERT_EQ(p.ads(), aimed ? 1.0f : 0.0f);
   }
   // A hand block's place in the frame of the gun's model.
   glm::vec3 hand_in_model(int side) const {
-    const SpatialNode* model = a.weapon_models[size_t(p.current)];
+    const SpatialNode* model = a.weapon_models[size_t(p.current())];
     return model->global_transform().affine_inverse().xform(a.arms->_hands[size_t(side)]->global_position());
   }
 };

@@ -32,7 +32,7 @@ TEST(PlayerMove, TheFirstSecondOfEachGait) {
     if (c.aimed) {
       PlayerRoom::hold("aim");
       r.run(0.5);
-      ASSERT_EQ(p.ads, 1.0f);
+      ASSERT_EQ(p.ads(), 1.0f);
     }
     for (const char* a : c.held) PlayerRoom::hold(a);
     if (!c.held.empty()) r.run(0.5);  // a crouch settles first
@@ -72,10 +72,10 @@ TEST(PlayerMove, AJumpTappedInsideOneFrameJumpsOnce) {
   EXPECT_NEAR(apex, 1.19f, 0.02f);
   EXPECT_EQ(take_offs, 0);
   EXPECT_TRUE(p.is_on_floor());
-  EXPECT_EQ(p.view->bob_t, 0.0f);
+  EXPECT_EQ(p.view()->bob_t, 0.0f);
   PlayerRoom::hold("move_forward");
   r.run(0.5);
-  EXPECT_GT(p.view->bob_t, 0.5f * 4.5f * 1.6f * 0.8f);
+  EXPECT_GT(p.view()->bob_t, 0.5f * 4.5f * 1.6f * 0.8f);
   PlayerRoom::let_go("move_forward");
 }
 

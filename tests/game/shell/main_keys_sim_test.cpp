@@ -18,6 +18,7 @@
 #include "game/modes/zemro_spawner.h"
 #include "game/player/arsenal.h"
 #include "game/player/player.h"
+#include "game/player/player_inspector.h"
 #include "game/player/workbench.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/game_views.h"
@@ -152,11 +153,11 @@ TEST(MainKeys, ScreensOpenPausedAndClearKeepsTheLiving) {
   s.key(Key::TAB);
   EXPECT_FALSE(s.main->arsenal->is_open());
   // A dead player opens neither the workbench nor the chooser.
-  s.main->player->dead = true;
+  PlayerInspector::dead(*s.main->player) = true;
   s.key(Key::V);
   s.key(Key::TAB);
   EXPECT_FALSE(s.main->workbench->is_open() || s.main->arsenal->is_open());
-  s.main->player->dead = false;
+  PlayerInspector::dead(*s.main->player) = false;
 
   ActiveRagdoll* corpse = s.npcs().front();
   corpse->state = RagdollBody::State::DEAD;
@@ -244,12 +245,12 @@ TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
 TEST(MainKeys, TapsShorterThanASlowFrameJumpFireAndReloadOnce) {
   KeySession s;
   Player* p = s.main->player;
-  p->inputs_blocked = false;
+  p->block_inputs(false);
   p->set_arms_view(true);                          // the jump is the capsule's
   s.scene.step_many(Scene::TICKS_PER_SECOND / 2);  // standing on the floor
   ASSERT_TRUE(p->is_on_floor());
-  const size_t gun = size_t(p->current);
-  const int full = p->ammo[gun];
+  const size_t gun = size_t(p->current());
+  const int full = p->ammo()[gun];
   auto tap = [&](InputEvent down) {
     s.scene.poll_hook = [&s, down]() mutable {
       Input::get().begin_frame();
@@ -267,13 +268,13 @@ TEST(MainKeys, TapsShorterThanASlowFrameJumpFireAndReloadOnce) {
   fire.button = 1;
   fire.pressed = true;
   tap(fire);
-  EXPECT_EQ(p->ammo[gun], full - 1);
+  EXPECT_EQ(p->ammo()[gun], full - 1);
   InputEvent key;
   key.type = InputEventType::KEY;
   key.pressed = true;
   key.key = Key::R;
   tap(key);
-  EXPECT_GT(p->reloading, 0.0f);
+  EXPECT_GT(p->reloading(), 0.0f);
   // A jump leaves the floor once and comes back down within its second.
   const float floor_y = p->global_position().y;
   key.key = Key::SPACE;

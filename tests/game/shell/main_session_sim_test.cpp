@@ -123,7 +123,7 @@ TEST(MainSession, DefaultHallSessionIsBuiltInOrder) {
     if (at < expected_order.size() && n == expected_order[at]) ++at;
   EXPECT_EQ(at, expected_order.size()) << "children out of the building order";
   EXPECT_EQ(m->player->global_position(), m->level->player_spawn);
-  EXPECT_EQ(m->player->spawn_point, m->level->player_spawn);
+  EXPECT_EQ(m->player->spawn_point(), m->level->player_spawn);
   EXPECT_TRUE(m->player->is_in_group("player"));
   EXPECT_EQ(m->player->collision_layer(), Player::LAYER);
   // 8 on shuffled spawn points and 2 on the high spots, the latter turned to yaw 0.
@@ -313,7 +313,7 @@ TEST(MainSession, NightAtTheCemetery) {
   Main* m = s.open();
   EXPECT_TRUE(m->spooky);
   EXPECT_NE(dynamic_cast<Cemetery*>(m->level), nullptr);
-  EXPECT_TRUE(m->player->blade_slot);
+  EXPECT_TRUE(m->player->blade_slot());
   EXPECT_NE(m->player->cam->find_child("Torch"), nullptr);
   EXPECT_EQ(m->find_child("RoomTone"), nullptr);  // the room tone is the day's
   EXPECT_NE(m->find_child("Halloween"), nullptr);
@@ -340,7 +340,7 @@ TEST(MainSession, LanNightGetsTheCemeteryButNoNightMode) {
   EXPECT_NE(m->player->cam->find_child("Torch"), nullptr);
   EXPECT_EQ(m->find_child("Halloween"), nullptr);
   EXPECT_NE(dynamic_cast<LanClient*>(m->lan), nullptr);
-  EXPECT_TRUE(m->player->net_view);
-  EXPECT_FALSE(m->player->blade_slot);
+  EXPECT_TRUE(m->player->net_view());
+  EXPECT_FALSE(m->player->blade_slot());
   EXPECT_TRUE(s.npcs().empty());
 }
