@@ -230,11 +230,11 @@ class Player : public CharacterBody,
   /// The ragdoll that shows the player: the driven body, else the corpse while dead (a LAN
   /// client's view: its puppet); none in "ARMS".
   ActiveRagdoll* shown_body() const;
-  /// Puts a copy of `build` into `_builds` for gun `index` and refills that gun's magazine; the
+  /// Puts a copy of `build` into `used_builds` for gun `index` and refills that gun's magazine; the
   /// gun in hand, when it is that gun, is refitted (a reload under way ends). An index outside
   /// the catalogue is refused with a line on stderr.
   void set_build(int index, const GunBuild& build);
-  /// The current gun as built (its entry of `_builds`).
+  /// The current gun as built (its entry of `used_builds`).
   const WeaponRecord& weapon() const;
   /// Gun `index` as built; the Pistol as built for an index outside the catalogue (refused
   /// with a line on stderr).
