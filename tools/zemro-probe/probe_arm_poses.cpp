@@ -81,7 +81,7 @@ Record transform_record(const Transform3D& xf) {
 }
 
 const SpatialNode* model_in_hand(const Player& p, const PlayerArms& a) {
-  if (p.melee_on()) return p.melee ? p.melee->model.get() : nullptr;
+  if (p.melee_on()) return p.melee() ? p.melee()->model.get() : nullptr;
   return Guns::is_valid(p.current()) ? a.weapon_models[size_t(p.current())] : nullptr;
 }
 }  // namespace

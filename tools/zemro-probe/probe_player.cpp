@@ -126,12 +126,12 @@ Record ProbePlayer::sample_of(const Player& p) {
   r["on_floor"] = p.is_on_floor();
   r["yaw"] = ProbeOutput::value(p.yaw());
   r["pitch"] = ProbeOutput::value(p.pitch());
-  r["eye"] = ProbeOutput::vec(p.head ? p.head->global_position() : p.global_position());
-  if (p.cam) {
-    const Transform3D c = p.cam->global_transform();
+  r["eye"] = ProbeOutput::vec(p.head() ? p.head()->global_position() : p.global_position());
+  if (p.cam()) {
+    const Transform3D c = p.cam()->global_transform();
     r["cam"] = ProbeOutput::vec(c.origin);
     r["view"] = ProbeOutput::vec(-c.basis.z());
-    r["fov"] = ProbeOutput::value(p.cam->fov_deg);
+    r["fov"] = ProbeOutput::value(p.cam()->fov_deg);
   }
   r["ads"] = ProbeOutput::value(p.ads());
   r["recoil"] = {ProbeOutput::value(p.recoil().x), ProbeOutput::value(p.recoil().y)};
@@ -221,7 +221,7 @@ void ProbePlayer::Look::run(ProbeSession& s) const {
     if (!b || !b->parts[size_t(part)]) return;
     target = b->parts[size_t(part)]->global_position();
   }
-  const glm::vec3 d = target - (p->head ? p->head->global_position() : p->global_position());
+  const glm::vec3 d = target - (p->head() ? p->head()->global_position() : p->global_position());
   const float flat = std::hypot(d.x, d.z);
   if (flat < 1e-6f && std::abs(d.y) < 1e-6f) return;
   p->set_look(std::atan2(-d.x, -d.z), std::atan2(d.y, flat));

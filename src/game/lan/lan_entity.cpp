@@ -77,7 +77,7 @@ void LanEntity::_resolve() const {
   } else if (type_ == LanEntityType::PLAYER) {
     const auto* player = dynamic_cast<const Player*>(n);
     bodies_.emplace_back(player);
-    bodies_.emplace_back(player ? player->head : nullptr);
+    bodies_.emplace_back(player ? player->head() : nullptr);
   } else {
     bodies_.emplace_back(dynamic_cast<const SpatialNode*>(n));
   }

@@ -264,7 +264,7 @@ void LanHost::frame_update(double dt) {
   for (const auto& [player, label] : _tags) {
     Player* p = player.get();
     Label3D* tag = label.get();
-    const glm::vec3 top = p->head ? p->head->global_position() : p->global_position();
+    const glm::vec3 top = p->head() ? p->head()->global_position() : p->global_position();
     tag->set_global_position(top + glm::vec3(0.0f, TAG_UP, 0.0f));
     tag->set_visible(!p->dead());
   }

@@ -155,9 +155,9 @@ glm::vec3 HalloweenMode::rise_spot() {
                         [this](const glm::vec3& g) { return !_taken(g); });
 
   Player* player = host_->host_player();
-  const glm::vec3 eye = player && player->cam ? player->cam->global_position()
-                        : player              ? player->global_position()
-                                              : level->player_spawn;
+  const glm::vec3 eye = player && player->cam() ? player->cam()->global_position()
+                        : player                ? player->global_position()
+                                                : level->player_spawn;
   bool have = false;
   glm::vec3 fallback{0.0f};
   float fallback_d = -1.0f;

@@ -121,7 +121,7 @@ void Arsenal::_show() {
   const Player* p = _player();
   const bool blade = p && p->melee_on();
   const int gun = p && !blade ? p->current() : -1;
-  const int melee = blade ? (p->melee ? p->melee->index : 0) : -1;
+  const int melee = blade ? (p->melee() ? p->melee()->index : 0) : -1;
   const auto look = [&](GunTile& t, bool in_hand) {
     if (t.tag) t.tag->set_visible(in_hand);
     if (t.tile) t.tile->set_panel_style(in_hand ? _lit : _plain);
@@ -172,7 +172,7 @@ void Arsenal::select(int i) {
 
 void Arsenal::select_melee(int i) {
   if (!is_open() || i < 0 || i >= MELEE_COUNT) return;
-  if (Player* p = _player(); p && (!p->melee_on() || !p->melee || p->melee->index != i)) {
+  if (Player* p = _player(); p && (!p->melee_on() || !p->melee() || p->melee()->index != i)) {
     p->equip_melee(i);
     Game::get().log_event("Arsenal: " + TextCase::lower(std::string(Melee::WEAPONS[size_t(i)].name)) +
                           " taken");

@@ -45,21 +45,21 @@ void Player::_build() {
   _capsule = make_child<CollisionShape>(_capsule_shape, "Capsule");
   _capsule->set_position({0.0f, HEIGHT * 0.5f, 0.0f});
   // 3. The eye pivot, the camera and the pivot of first-person models.
-  head = make_child<SpatialNode>("Head");
-  head->set_position({0.0f, HEAD_Y, 0.0f});
-  cam = head->make_child<Camera3D>("Camera");
-  cam->fov_deg = GameSettings::fov;
-  cam->near = CAM_NEAR;
-  cam->cull_mask &= ~HIDE_LAYER;
-  holder = cam->make_child<SpatialNode>("Holder");
+  _head = make_child<SpatialNode>("Head");
+  _head->set_position({0.0f, HEAD_Y, 0.0f});
+  _cam = _head->make_child<Camera3D>("Camera");
+  _cam->fov_deg = GameSettings::fov;
+  _cam->near = CAM_NEAR;
+  _cam->cull_mask &= ~HIDE_LAYER;
+  _holder = _cam->make_child<SpatialNode>("Holder");
   // 4. Every gun starts full.
   for (int i = 0; i < GUN_COUNT; ++i) _loadout.load(i, Guns::weapon(i, _loadout.builds()[size_t(i)]).mag);
   // 5. Only a local player that is no LAN view plays as "ARMS".
   _embodiment.ask_arms(arms_view() && !net_view() && net_peer() == 0);
   // 6. The katana (a swing model owned by its wielder); the arms.
-  melee = std::make_unique<Melee>(*this);
+  _melee = std::make_unique<Melee>(*this);
   if (arms_view()) _embodiment.take_arms(std::make_unique<PlayerArms>(*this));
-  if (view()) melee->rest = Melee::IDLE_ARMS;
+  if (view()) _melee->rest = Melee::IDLE_ARMS;
   // 7. Gun 0 in hand; play input live.
   _select(current());
   capture_mouse();
@@ -102,7 +102,7 @@ void Player::add_shake(float amount) {
 }
 
 SpatialNode* Player::target_cam() const {
-  return cam;
+  return _cam;
 }
 
 ActiveRagdoll* Player::target_body() const {
@@ -126,30 +126,30 @@ void Player::set_arms_view(bool on) {
     set_collision_mask(MASK);
     set_velocity(glm::vec3(0.0f));
     _embodiment.take_arms(std::make_unique<PlayerArms>(*this));
-    if (melee) melee->rest = Melee::IDLE_ARMS;
+    if (_melee) _melee->rest = Melee::IDLE_ARMS;
   } else {
     // 4.
     view()->remove();
     _embodiment.drop_arms();
-    if (melee) melee->rest = Melee::IDLE[0];
-    if (holder) {
-      holder->set_transform(Transform3D());
-      holder->set_visible(true);
+    if (_melee) _melee->rest = Melee::IDLE[0];
+    if (_holder) {
+      _holder->set_transform(Transform3D());
+      _holder->set_visible(true);
     }
   }
   // 5.
   _look.level_roll();
-  if (head) {
-    head->set_position({0.0f, HEAD_Y, 0.0f});
-    head->set_rotation({pitch(), 0.0f, 0.0f});
+  if (_head) {
+    _head->set_position({0.0f, HEAD_Y, 0.0f});
+    _head->set_rotation({pitch(), 0.0f, 0.0f});
   }
   // 6. The katana's view model is made for the new embodiment (with hands for "ARMS").
-  if (melee && holder) {
-    if (SpatialNode* old = melee->model.get()) {
+  if (_melee && _holder) {
+    if (SpatialNode* old = _melee->model.get()) {
       old->free_later();
-      SpatialNode* m = holder->add_child(Melee::build_model(melee->index, view() != nullptr));
-      melee->model = Handle<SpatialNode>(m);
-      melee->_show_blood();
+      SpatialNode* m = _holder->add_child(Melee::build_model(_melee->index, view() != nullptr));
+      _melee->model = Handle<SpatialNode>(m);
+      _melee->_show_blood();
     }
   }
   // 7.
@@ -179,7 +179,7 @@ void Player::set_look(float new_yaw, float new_pitch) {
   if (!std::isfinite(new_yaw) || !std::isfinite(new_pitch)) return;
   _look.set_look(new_yaw, new_pitch);
   set_rotation({0.0f, yaw(), 0.0f});
-  if (head) head->set_rotation({pitch(), 0.0f, 0.0f});
+  if (_head) _head->set_rotation({pitch(), 0.0f, 0.0f});
 }
 
 void Player::place_at(const glm::vec3& pos) {
@@ -189,7 +189,7 @@ void Player::place_at(const glm::vec3& pos) {
   reset_interpolation();
   // The eye track starts over where the player now stands.
   _look.restart_eye();
-  if (cam) cam->set_position(glm::vec3(0.0f));
+  if (_cam) _cam->set_position(glm::vec3(0.0f));
 }
 
 glm::vec3 Player::flat_forward() const {

@@ -378,15 +378,15 @@ class Player : public CharacterBody,
   void input(InputEvent& event) override;
   void unhandled_input(InputEvent& event) override;
 
-  // ---- fields, in their fixed order
+  // ---- the nodes of the view
   /// The eye pivot, (0, 1.62, 0) on the capsule standing.
-  SpatialNode* head = nullptr;
+  SpatialNode* head() const { return _head; }
   /// The view: its global position is the eye, its -Z the view direction.
-  Camera3D* cam = nullptr;
+  Camera3D* cam() const { return _cam; }
   /// Pivot of first-person models, under the camera.
-  SpatialNode* holder = nullptr;
+  SpatialNode* holder() const { return _holder; }
   /// The katana swing model, owned by the player as its wielder.
-  std::unique_ptr<Melee> melee;
+  Melee* melee() const { return _melee.get(); }
 
  protected:
   void on_enter_tree() override;
@@ -446,6 +446,11 @@ class Player : public CharacterBody,
   /// Magazine size of the gun in hand.
   int _mag() const;
 
+  // The nodes of the view, children of the capsule, and the katana's swing model.
+  SpatialNode* _head = nullptr;
+  Camera3D* _cam = nullptr;
+  SpatialNode* _holder = nullptr;
+  std::unique_ptr<Melee> _melee;
   /// The player's own draws: the shake, the recoil's sideways kick, the knocks and the spread.
   Rng _rng;
   PlayerView _look;

@@ -134,7 +134,7 @@ void Player::_drive_body(float delta) {
     const glm::vec3 p = pelvis->global_position();
     set_global_position({p.x, std::min(b->ground_y(), p.y), p.z});
   }
-  if (head) head->set_global_position(b->eye_point());
+  if (_head) _head->set_global_position(b->eye_point());
   // 7.
   _mirror_health();
 }
@@ -166,9 +166,9 @@ std::optional<glm::vec3> Player::_swing_spot(const PlayerBody& b) {
   // farther than a swing's throw lets the spot go.
   const RigidBody* pelvis = b.parts[RagdollBody::PELVIS];
   const bool standing = b.state == RagdollBody::State::STAND && glm::length(b.move) <= 1e-4f;
-  if (!pelvis || !standing || !melee_on() || !melee) {
+  if (!pelvis || !standing || !melee_on() || !_melee) {
     _embodiment.let_spot_go();
     return std::nullopt;
   }
-  return _embodiment.keep_spot(pelvis->global_position(), melee->busy());
+  return _embodiment.keep_spot(pelvis->global_position(), _melee->busy());
 }

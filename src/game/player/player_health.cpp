@@ -43,7 +43,7 @@ void Player::bullet_hit_player(const glm::vec3& point, const glm::vec3& dir, con
   // 1.
   if (dead() || !finite(point) || !finite(dir)) return;
   // 2., 3.
-  const float eye_y = cam ? cam->global_position().y : global_position().y + HEAD_Y;
+  const float eye_y = _cam ? _cam->global_position().y : global_position().y + HEAD_Y;
   const bool head_hit = point.y > eye_y - HEAD_BAND;
   const float damage = cal.damage * (head_hit ? HEAD_MULT : 1.0f);
   // 4.
@@ -73,7 +73,7 @@ void Player::_die() {
   _vitals.die();
   _loadout.stop_reload();
   _look.drop_aim();
-  if (melee) melee->reset();
+  if (_melee) _melee->reset();
   if (view() && view()->grabbed) view()->drop();
   Game::get().log_event(_who() + " was killed");
   hud_changed.emit();
@@ -90,7 +90,7 @@ void Player::_come_back() {
   set_velocity(glm::vec3(0.0f));
   place_at(spawn_point());
   // 2.
-  if (melee) melee->clean();
+  if (_melee) _melee->clean();
   // 3. The old corpse stays in the arena as an ordinary corpse, its head seen again.
   if (PlayerBody* c = _embodiment.corpse()) c->show_head();
   _embodiment.forget_corpse();

@@ -23,7 +23,7 @@ void Player::look(const glm::vec2& rel) {
   if (!std::isfinite(rel.x) || !std::isfinite(rel.y)) return;
   float s = MOUSE_SENS * GameSettings::mouse_sens * lerpf(1.0f, 0.6f, ads());
   // Through a scope the turn narrows with the view, so a feature moves as far on screen.
-  if (is_scoped() && cam && GameSettings::fov > 0.0f) s *= cam->fov_deg / GameSettings::fov;
+  if (is_scoped() && _cam && GameSettings::fov > 0.0f) s *= _cam->fov_deg / GameSettings::fov;
   _look.turn(-rel.x * s, -rel.y * s);
   if (view()) view()->look(rel);
 }
@@ -46,12 +46,12 @@ void Player::frame_update(double dt) {
 
 void Player::_clear_eye() {
   PlayerBody* b = body();
-  if (!b || !cam || !b->own_view) return;
+  if (!b || !_cam || !b->own_view) return;
   // The distance of the near plane's corners from the eye.
-  const float t = std::tan(deg_to_rad(cam->fov_deg) * 0.5f);
-  const float reach = cam->near * std::sqrt(1.0f + t * t * (1.0f + WIDEST_ASPECT * WIDEST_ASPECT));
+  const float t = std::tan(deg_to_rad(_cam->fov_deg) * 0.5f);
+  const float reach = _cam->near * std::sqrt(1.0f + t * t * (1.0f + WIDEST_ASPECT * WIDEST_ASPECT));
   const Scene* s = scene();
-  b->hide_parts_at_eye(cam->global_position(), reach, s ? s->interpolation_fraction() : 1.0);
+  b->hide_parts_at_eye(_cam->global_position(), reach, s ? s->interpolation_fraction() : 1.0);
 }
 
 void Player::_view_update(float delta, float rdelta) {
@@ -64,9 +64,9 @@ void Player::_view_update(float delta, float rdelta) {
   _look.aim(wanted, w.scoped(), w.handling_factor(), rdelta);
 
   // 2. Field of view; the setting is read every frame.
-  if (cam) {
-    cam->fov_deg = w.scoped() ? lerpf(GameSettings::fov, w.scope_fov_deg(), smoothstep(0.6f, 1.0f, ads()))
-                              : lerpf(GameSettings::fov, AIM_FOV, ads());
+  if (_cam) {
+    _cam->fov_deg = w.scoped() ? lerpf(GameSettings::fov, w.scope_fov_deg(), smoothstep(0.6f, 1.0f, ads()))
+                               : lerpf(GameSettings::fov, AIM_FOV, ads());
   }
 
   // 3. The recoil offset returns.
@@ -83,24 +83,24 @@ void Player::_view_update(float delta, float rdelta) {
   const float head_pitch = std::clamp(pitch() + recoil.x + sway.y + shaken.y, -PITCH_MAX, PITCH_MAX);
   const float head_yaw = recoil.y + sway.x + shaken.x;
   const float roll = _look.roll(dead() && !body(), rdelta);
-  if (head) head->set_rotation({head_pitch, head_yaw, roll});
+  if (_head) _head->set_rotation({head_pitch, head_yaw, roll});
 
   // 7. The first-person models.
   if (view()) view()->view(delta, rdelta);
 }
 
 void Player::_place_camera() {
-  if (!head || !cam) return;
+  if (!_head || !_cam) return;
   if (net_view()) {
-    head->set_global_position(net_eye());
-    cam->set_position(glm::vec3(0.0f));
+    _head->set_global_position(net_eye());
+    _cam->set_position(glm::vec3(0.0f));
   } else if (_look.eye_set()) {
     const Scene* s = scene();
     const float f = s ? float(s->interpolation_fraction()) : 1.0f;
-    cam->set_position(head->to_local(_look.eye_between(f)));
+    _cam->set_position(_head->to_local(_look.eye_between(f)));
   } else {
-    cam->set_position(glm::vec3(0.0f));
+    _cam->set_position(glm::vec3(0.0f));
   }
   // The camera's own rotation stays that of the head.
-  cam->set_basis(Basis());
+  _cam->set_basis(Basis());
 }

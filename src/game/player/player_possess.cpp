@@ -66,7 +66,7 @@ void Player::possess(ActiveRagdoll* fighter) {
   add_to_group("player");
   if (const RigidBody* pelvis = b->parts[RagdollBody::PELVIS]) set_global_position(pelvis->global_position());
   _look.restart_eye();
-  if (cam) cam->make_current();
+  if (_cam) _cam->make_current();
   capture_mouse();
   // 8.
   if (b->is_in_group("blade")) equip_melee(0);

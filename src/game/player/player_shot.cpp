@@ -63,7 +63,7 @@ void Player::_fire(const WeaponRecord& w) {
   fired.emit(w);
   if (view()) view()->fired();
   // 4. The shot leaves the eye along the view, or the held gun's muzzle.
-  const Transform3D eye = cam ? cam->global_transform() : global_transform();
+  const Transform3D eye = _cam ? _cam->global_transform() : global_transform();
   glm::vec3 origin = eye.origin;
   Basis aim = eye.basis.orthonormalized();
   if (g) {

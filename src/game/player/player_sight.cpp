@@ -23,9 +23,9 @@ Basis sight_basis(const glm::vec3& forward) {
 }  // namespace
 
 void Player::_sight_camera() {
-  if (!cam) return;
+  if (!_cam) return;
   // 1.
-  cam->set_basis(Basis());
+  _cam->set_basis(Basis());
   PlayerBody* b = body();
   WeaponPickup* g = _body_gun();
   // 2.
@@ -42,8 +42,8 @@ void Player::_sight_camera() {
   const Transform3D drawn = g->interpolated_transform(s ? s->interpolation_fraction() : 1.0);
   const Transform3D sight(sight_basis(-drawn.basis.z()), drawn.xform(PlayerBody::sight_eye(g->weapon())));
   // 5.
-  const Transform3D placed = cam->global_transform().orthonormalized();
+  const Transform3D placed = _cam->global_transform().orthonormalized();
   const float k = smoothstep(0.0f, 1.0f, ads());
-  cam->set_global_transform(
+  _cam->set_global_transform(
       Transform3D(placed.basis.slerp(sight.basis, k), glm::mix(placed.origin, sight.origin, k)));
 }

@@ -23,7 +23,7 @@ void Player::throw_grenade() {
   // 1., 2.
   if (!parent() || !_loadout.use_grenade()) return;
   // 3.
-  const Transform3D eye = cam ? cam->global_transform() : global_transform();
+  const Transform3D eye = _cam ? _cam->global_transform() : global_transform();
   const glm::vec3 fwd = -glm::normalize(eye.basis.z());
   const glm::vec3 at = eye.origin + fwd * AHEAD + glm::vec3(0.0f, -BELOW, 0.0f);
   const glm::vec3 vel = fwd * GRENADE_SPEED + glm::vec3(0.0f, GRENADE_UP, 0.0f) + _own_velocity();
@@ -51,7 +51,7 @@ void Player::throw_c4() {
   // 1.
   if (!parent() || !_loadout.use_c4()) return;
   // 2.
-  const Transform3D eye = cam ? cam->global_transform() : global_transform();
+  const Transform3D eye = _cam ? _cam->global_transform() : global_transform();
   const glm::vec3 fwd = -glm::normalize(eye.basis.z());
   const glm::vec3 at = eye.origin + fwd * AHEAD + glm::vec3(0.0f, -BELOW, 0.0f);
   auto made = std::make_unique<C4>();

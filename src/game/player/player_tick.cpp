@@ -36,9 +36,9 @@ void Player::tick(double dt) {
     view()->move(delta);
   _track_eye();
   // From here to the end of the tick every query starts at the un-smoothed eye.
-  if (cam) {
-    cam->set_position(glm::vec3(0.0f));
-    cam->set_basis(Basis());
+  if (_cam) {
+    _cam->set_position(glm::vec3(0.0f));
+    _cam->set_basis(Basis());
   }
   if (view()) view()->check_wall();
   if (!dead()) _weapon_step(delta);
@@ -50,7 +50,7 @@ void Player::tick(double dt) {
 }
 
 void Player::_track_eye() {
-  const glm::vec3 eye = head ? head->global_position() : global_position();
+  const glm::vec3 eye = _head ? _head->global_position() : global_position();
   _look.track_eye(eye);
 }
 

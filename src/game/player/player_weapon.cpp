@@ -61,9 +61,9 @@ void Player::take_gun(int kind, const GunBuild& build, int bullets) {
 
 void Player::_select(int index) {
   _loadout.select(index);
-  if (melee) {
-    if (SpatialNode* m = melee->model.get()) m->set_visible(melee_on());
-    melee->reset();
+  if (_melee) {
+    if (SpatialNode* m = _melee->model.get()) m->set_visible(melee_on());
+    _melee->reset();
   }
   if (view()) view()->shown();
   _arm_body();
@@ -87,14 +87,14 @@ void Player::equip_melee(int index) {
   _loadout.stop_reload();
   _loadout.hold_melee(true);
   // The model is made on first use and again only for another melee weapon.
-  if (melee && (melee->index != index || !melee->model)) {
-    melee->index = index;
-    if (SpatialNode* old = melee->model.get()) old->free_later();
-    melee->model = {};
-    if (holder) {
-      SpatialNode* m = holder->add_child(Melee::build_model(index, view() != nullptr));
-      melee->model = Handle<SpatialNode>(m);
-      melee->_show_blood();
+  if (_melee && (_melee->index != index || !_melee->model)) {
+    _melee->index = index;
+    if (SpatialNode* old = _melee->model.get()) old->free_later();
+    _melee->model = {};
+    if (_holder) {
+      SpatialNode* m = _holder->add_child(Melee::build_model(index, view() != nullptr));
+      _melee->model = Handle<SpatialNode>(m);
+      _melee->_show_blood();
     }
   }
   _select(current());

@@ -244,7 +244,7 @@ void Hud::_update_weapon_panel() {
   const std::string throwables = throwables_text(p->grenades(), p->c4s());
   char buf[160];
   if (p->melee_on()) {
-    const int i = p->melee ? p->melee->index : -1;
+    const int i = p->melee() ? p->melee()->index : -1;
     const std::string name =
         i >= 0 && i < int(Melee::WEAPONS.size()) ? TextCase::upper(Melee::WEAPONS[size_t(i)].name) : "";
     _weapon_name->set_text(name + "  ·  MELEE");

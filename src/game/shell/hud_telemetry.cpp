@@ -55,10 +55,10 @@ void Hud::_update_focus(double real_dt) {
 
 ActiveRagdoll* Hud::_looked_at() const {
   const Player* p = _main ? _main->player : nullptr;
-  if (!p || !p->cam || !p->cam->is_inside_tree()) return nullptr;
-  PhysicsWorld* world = p->cam->world3d()->find_service<PhysicsWorld>();
+  if (!p || !p->cam() || !p->cam()->is_inside_tree()) return nullptr;
+  PhysicsWorld* world = p->cam()->world3d()->find_service<PhysicsWorld>();
   if (!world) return nullptr;
-  const Transform3D& eye = p->cam->global_transform();
+  const Transform3D& eye = p->cam()->global_transform();
   const std::vector<const PhysicsBody*> own = p->own_rids();
   RayQuery q;
   q.from = eye.origin;

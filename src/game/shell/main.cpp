@@ -231,7 +231,7 @@ void Main::_build_player() {
 }
 
 void Main::_mount_torch() {
-  auto* torch = player->cam->make_child<SpotLight3D>("Torch");
+  auto* torch = player->cam()->make_child<SpotLight3D>("Torch");
   torch->set_position(TORCH_OFFSET);
   torch->color = {1.0f, 0.93f, 0.8f};
   torch->energy = 2.2f;

@@ -144,7 +144,7 @@ TEST_F(EntityScene, APlayersTransformsComeFromItsView) {
   ASSERT_EQ(xf.size(), 14u);
   const glm::quat yaw = glm::angleAxis(0.7f, glm::vec3(0, 1, 0));
   const glm::quat head = yaw * glm::angleAxis(-0.4f, glm::vec3(1, 0, 0));
-  const glm::vec3 head_at = p->head->global_position();
+  const glm::vec3 head_at = p->head()->global_position();
   const std::vector<float> want{1,         0,         2,         yaw.x,  yaw.y,  yaw.z,  yaw.w,
                                 head_at.x, head_at.y, head_at.z, head.x, head.y, head.z, head.w};
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(xf[i], want[i], 1e-5f) << i;
@@ -198,8 +198,8 @@ TEST_F(EntityScene, SpawnRecordsCarryTheKeysOfTheirType) {
   Json r_kat = LanSpawnRecord::build(e_kat, seats).to_json();
   EXPECT_EQ(r_kat["index"], 0);
   EXPECT_FALSE(r_kat.contains("blood"));
-  PlayerInspector::katana(*player).take(*katana, *player->melee, katana->global_transform(), *rd);
-  player->melee->blood[23] = 0.5f;
+  PlayerInspector::katana(*player).take(*katana, *player->melee(), katana->global_transform(), *rd);
+  player->melee()->blood[23] = 0.5f;
   r_kat = LanSpawnRecord::build(e_kat, seats).to_json();
   ASSERT_EQ(r_kat["blood"].size(), 24u);
   EXPECT_EQ(r_kat["wet"].size(), 24u);

@@ -68,7 +68,7 @@ TEST_F(HostedMatch, ARemoteIsSeatedInItsColourWithANameTagAndHearsItsEventsAndTh
   const glm::vec3 c = LanSession::COLORS[1];
   EXPECT_EQ(tag->modulate, glm::vec4(c + (glm::vec3(1.0f) - c) * 0.3f, 1.0f));
   run_for(0.6);
-  EXPECT_NEAR(glm::distance(tag->global_position(), bob->head->global_position() + glm::vec3(0, 0.42f, 0)),
+  EXPECT_NEAR(glm::distance(tag->global_position(), bob->head()->global_position() + glm::vec3(0, 0.42f, 0)),
               0.0f, 1e-3f);
   EXPECT_TRUE(tag->is_visible());
   EXPECT_EQ(main->hud->lan_players->text(), "PLAYERS 2\nANN  (HOST)\nBOB");
@@ -171,11 +171,11 @@ TEST_F(HostedMatch, ABotTakesTheFartherPlayerInSightOverTheNearerBehindAWall) {
   // Whichever player is nearer gets a wall right in front of his eye, facing the bot.
   const glm::vec3 head = bot->parts[RagdollBody::HEAD]->global_position();
   Player* own = main->player;
-  const float d_own = glm::distance(head, own->cam->global_position());
-  const float d_bob = glm::distance(head, bob->cam->global_position());
+  const float d_own = glm::distance(head, own->cam()->global_position());
+  const float d_bob = glm::distance(head, bob->cam()->global_position());
   Player* near = d_own < d_bob ? own : bob;
   Player* far = near == own ? bob : own;
-  const glm::vec3 eye = near->cam->global_position();
+  const glm::vec3 eye = near->cam()->global_position();
   const glm::vec3 dir = glm::normalize(glm::vec3(head.x - eye.x, 0.0f, head.z - eye.z));
   main->level->box({1.2f, 3.0f, 0.2f}, eye + dir * 0.8f, main->level->wall_mat(),
                    {0.0f, std::atan2(-dir.x, -dir.z), 0.0f});
@@ -183,7 +183,7 @@ TEST_F(HostedMatch, ABotTakesTheFartherPlayerInSightOverTheNearerBehindAWall) {
   // The far player must really be in sight for the case to mean anything.
   RayQuery ray;
   ray.from = head;
-  ray.to = far->cam->global_position();
+  ray.to = far->cam()->global_position();
   ray.mask = Layers::WORLD;
   RayHit hit;
   ASSERT_FALSE(scene.world().service<PhysicsWorld>().intersect_ray(ray, hit))

@@ -36,7 +36,7 @@ void frames(PlayerRoom& r, double seconds) {
 
 // The point in the camera's frame.
 glm::vec3 in_camera(const Player& p, const glm::vec3& world) {
-  return p.cam->global_transform().affine_inverse().xform(world);
+  return p.cam()->global_transform().affine_inverse().xform(world);
 }
 
 TEST(PlayerArms, TheViewHoldsOneGunModelWithHandsAndFiresFromItsMuzzle) {
@@ -47,7 +47,7 @@ TEST(PlayerArms, TheViewHoldsOneGunModelWithHandsAndFiresFromItsMuzzle) {
   EXPECT_EQ(a.arms->name(), "Arms");
   for (int i = 0; i < PlayerArms::GUNS; ++i) {
     ASSERT_NE(a.weapon_models[size_t(i)], nullptr);
-    EXPECT_EQ(a.weapon_models[size_t(i)]->parent(), p.holder);
+    EXPECT_EQ(a.weapon_models[size_t(i)]->parent(), p.holder());
     EXPECT_EQ(a.weapon_models[size_t(i)]->is_visible(), i == PISTOL) << i;
     EXPECT_EQ(a.muzzles[size_t(i)]->name(), "Muzzle");
   }
@@ -112,12 +112,12 @@ TEST(PlayerArms, TheKatanaIsHeldByBothHandsOnItsHiltThroughASwing) {
   PlayerArms& a = *p.view();
   p.equip_melee(0);
   frames(r, 0.3);
-  SpatialNode* katana = p.melee->model.get();
+  SpatialNode* katana = p.melee()->model.get();
   ASSERT_NE(katana, nullptr);
   // The hands sit on the grip at the right and left hand points, the forearms reaching back; a
   // hand fitted onto the hilt lies pressed against it, a few millimetres off its point.
   const auto on_hilt = [&](const char* when) {
-    ASSERT_TRUE(p.holder->is_visible()) << when;
+    ASSERT_TRUE(p.holder()->is_visible()) << when;
     ASSERT_TRUE(a.arms->is_visible()) << when;
     for (int side = 0; side < 2; ++side) {
       ASSERT_TRUE(a.arms->_hands[size_t(side)]->is_visible()) << when;
@@ -131,15 +131,15 @@ TEST(PlayerArms, TheKatanaIsHeldByBothHandsOnItsHiltThroughASwing) {
   on_hilt("at rest");
   // At rest the holder carries the rest pose, bobbed and swayed by less than 2 cm.
   const glm::vec3 rest = Melee::idle(Melee::IDLE_ARMS).origin;
-  EXPECT_LT(glm::distance(p.holder->position(), rest), 0.02f);
-  EXPECT_LT(glm::distance(katana->global_position(), p.holder->global_position()), 1e-4f);
+  EXPECT_LT(glm::distance(p.holder()->position(), rest), 0.02f);
+  EXPECT_LT(glm::distance(katana->global_position(), p.holder()->global_position()), 1e-4f);
 
   r.button(1, true);
   r.frame(FRAME);
   r.button(1, false);
   frames(r, 0.25);
-  ASSERT_TRUE(p.melee->busy());
-  EXPECT_GT(glm::distance(p.holder->position(), rest), 0.1f);
+  ASSERT_TRUE(p.melee()->busy());
+  EXPECT_GT(glm::distance(p.holder()->position(), rest), 0.1f);
   on_hilt("swinging");
 }
 
@@ -148,14 +148,14 @@ TEST(PlayerArms, ARebuiltModelKeepsItsPlaceAndABadIndexIsRefused) {
   PlayerArms& a = *r.p->view();
   SpatialNode* old = a.weapon_models[RIFLE];
   const size_t at = old->index_in_parent();
-  const size_t children = r.p->holder->child_count();
+  const size_t children = r.p->holder()->child_count();
   a.rebuild(RIFLE);
   EXPECT_NE(a.weapon_models[RIFLE], old);
   EXPECT_EQ(a.weapon_models[RIFLE]->index_in_parent(), at);
-  EXPECT_EQ(r.p->holder->child_count(), children);
+  EXPECT_EQ(r.p->holder()->child_count(), children);
   EXPECT_FALSE(a.weapon_models[RIFLE]->is_visible());
   for (int bad : {-1, 6}) a.rebuild(bad);
-  EXPECT_EQ(r.p->holder->child_count(), children);
+  EXPECT_EQ(r.p->holder()->child_count(), children);
 }
 
 TEST(PlayerArms, ReloadCurvesDipAndSwingAngle) {
@@ -184,7 +184,7 @@ TEST(PlayerArms, ScopedTheModelAndArmsHideAndAShotShowsOnlyTheLight) {
   PlayerRoom::hold("aim");
   frames(r, 1.0);
   ASSERT_TRUE(p.is_scoped());
-  EXPECT_FALSE(p.holder->is_visible());
+  EXPECT_FALSE(p.holder()->is_visible());
   EXPECT_FALSE(a.arms->is_visible());
   a.fired();
   EXPECT_FALSE(a.flash->is_visible());
@@ -256,7 +256,7 @@ TEST(PlayerArms, ACarriedCrateFollowsItsGoalAndSagsByItsCountedWeight) {
     // Held by its centre, the crate does not swing about the grab point.
     p.view()->grab_local = glm::vec3(0.0f);
     frames(r, 2.0);
-    const glm::vec3 eye = p.cam->global_position();
+    const glm::vec3 eye = p.cam()->global_position();
     const glm::vec3 goal = eye + glm::vec3(0, 0, -p.view()->grab_dist);
     const glm::vec3 held = c->global_transform().xform(p.view()->grab_local);
     EXPECT_NEAR(goal.y - held.y, sag, 0.006f) << mass;
@@ -266,8 +266,8 @@ TEST(PlayerArms, ACarriedCrateFollowsItsGoalAndSagsByItsCountedWeight) {
     const float turn = 2.0f * std::asin(0.25f / p.view()->grab_dist);
     p.set_look(p.yaw() + turn, p.pitch());
     frames(r, 0.5);
-    const glm::vec3 cam = p.cam->global_position();
-    const glm::vec3 fwd = -glm::normalize(p.cam->global_transform().basis.m[2]);
+    const glm::vec3 cam = p.cam()->global_position();
+    const glm::vec3 fwd = -glm::normalize(p.cam()->global_transform().basis.m[2]);
     EXPECT_LT(
         glm::distance(c->global_transform().xform(p.view()->grab_local), cam + fwd * p.view()->grab_dist),
         0.1f);
@@ -311,7 +311,7 @@ TEST(PlayerArms, ASwapDropsTheGunInHandAheadOfTheEyeWithItsRounds) {
   PlayerInspector::ammo(p)[PISTOL] = 7;
   WeaponPickup* g = world_gun(r, SHOTGUN, {0, 1.62f, -1.5f});
   frames(r, 0.02);
-  const glm::vec3 eye = p.cam->global_position();
+  const glm::vec3 eye = p.cam()->global_position();
   WeaponPickup* dropped = p.view()->swap(*g);
   ASSERT_NE(dropped, nullptr);
   EXPECT_EQ(dropped->gun_index(), PISTOL);
@@ -340,7 +340,7 @@ TEST(PlayerArms, AGunSwappedAtAWallStaysOnThePlayersSide) {
     WeaponPickup* dropped = r.p->view()->swap(*g);
     ASSERT_NE(dropped, nullptr);
     // The wall's near face is at z = -0.32 before the eye: every box of the gun is short of it.
-    const float face = r.p->cam->global_position().z - 0.32f;
+    const float face = r.p->cam()->global_position().z - 0.32f;
     const Transform3D xf = dropped->global_transform();
     for (const Guns::Box& b : Guns::boxes(Guns::weapon(gun, dropped->build)))
       for (float k : {-0.5f, 0.5f}) {

@@ -89,7 +89,7 @@ TEST(PlayerBody, WalksTheWayTheViewLooksAtTheSpeedOfItsGait) {
     EXPECT_EQ(r.body()->state, R::State::STAND) << c.name;
     // The controller follows the pelvis of the tick before.
     EXPECT_NEAR(r.p->global_position().x, to.x, c.speed / 120.0f + 0.005f) << c.name;
-    EXPECT_LT(glm::distance(r.p->head->global_position(), r.body()->eye_point()), 0.05f) << c.name;
+    EXPECT_LT(glm::distance(r.p->head()->global_position(), r.body()->eye_point()), 0.05f) << c.name;
     PlayerRoom::let_go("move_forward");
     if (c.held) PlayerRoom::let_go(c.held);
   }
@@ -114,7 +114,7 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
     if (auto* m = dynamic_cast<MeshInstance3D*>(c.get())) {
       ++looks;
       EXPECT_EQ(m->layers(), PlayerBody::HIDE_LAYER);
-      EXPECT_EQ(r.p->cam->cull_mask & m->layers(), 0u);
+      EXPECT_EQ(r.p->cam()->cull_mask & m->layers(), 0u);
     }
   EXPECT_GT(looks, 0);
   WeaponPickup* g = b->gun.get();
@@ -166,7 +166,7 @@ TEST(PlayerBody, ThePartsAtTheEyeAreHiddenFromItWhileTheBodyLies) {
   for (const auto& c : b->parts[R::CHEST]->children())
     if (auto* m = dynamic_cast<MeshInstance3D*>(c.get()); m && m->is_visible()) {
       ++looks;
-      EXPECT_EQ(r.p->cam->cull_mask & m->layers(), 0u);
+      EXPECT_EQ(r.p->cam()->cull_mask & m->layers(), 0u);
       EXPECT_TRUE(m->cast_shadow());
     }
   EXPECT_GT(looks, 0);
@@ -176,7 +176,7 @@ TEST(PlayerBody, ThePartsAtTheEyeAreHiddenFromItWhileTheBodyLies) {
   EXPECT_EQ(hidden_parts(), 0);
   for (const auto& c : b->parts[R::CHEST]->children())
     if (auto* m = dynamic_cast<MeshInstance3D*>(c.get()); m && m->is_visible())
-      EXPECT_NE(r.p->cam->cull_mask & m->layers(), 0u);
+      EXPECT_NE(r.p->cam()->cull_mask & m->layers(), 0u);
 }
 
 // A controller that cannot run its updates makes no body: disabled (as the battle parks it) it
@@ -294,12 +294,12 @@ TEST(PlayerBody, FullyAimedTheCameraSitsOnTheSightEye) {
   ASSERT_NE(g, nullptr);
   const Transform3D gx = g->global_transform();
   const glm::vec3 sight = gx.xform(PlayerBody::sight_eye(g->weapon()));
-  const Transform3D cam = r.p->cam->global_transform();
+  const Transform3D cam = r.p->cam()->global_transform();
   EXPECT_LT(glm::distance(cam.origin, sight), 0.001f);
   EXPECT_LT(angle_between(-cam.basis.z(), -gx.basis.z()), 1e-3f);
   PlayerRoom::let_go("aim");
   r.run(0.5);
-  EXPECT_LT(glm::distance(r.p->cam->global_position(), r.p->head->global_position()), 0.05f)
+  EXPECT_LT(glm::distance(r.p->cam()->global_position(), r.p->head()->global_position()), 0.05f)
       << "at the hip the camera is back at the eye";
 }
 
@@ -430,7 +430,7 @@ TEST(PlayerBody, SwitchingToArmsAndBackLeavesNoCorpse) {
   EXPECT_EQ(r.p->collision_layer(), Player::LAYER);
   EXPECT_EQ(r.p->collision_mask(), Player::MASK);
   EXPECT_NE(r.p->view(), nullptr);
-  EXPECT_FLOAT_EQ(r.p->head->position().y, Player::HEAD_Y);
+  EXPECT_FLOAT_EQ(r.p->head()->position().y, Player::HEAD_Y);
   PlayerRoom::hold("move_forward");
   r.run(1.0);
   PlayerRoom::let_go("move_forward");
@@ -578,7 +578,7 @@ TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
   EXPECT_EQ(k->collision_layer(), WeaponPickup::HELD_LAYER);
   EXPECT_EQ(k->collision_mask(), 1u);
   EXPECT_TRUE(k->is_frozen());
-  EXPECT_TRUE(r.p->melee->held == k);
+  EXPECT_TRUE(r.p->melee()->held == k);
   EXPECT_FALSE(r.body()->gun) << "no gun beside the katana";
   int ticks = 0;
   while (r.p->katana().joints().empty() && ticks < 120) {
@@ -589,7 +589,7 @@ TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
   EXPECT_FALSE(k->is_frozen());
   for (const Handle<Joint>& j : r.p->katana().joints()) EXPECT_EQ(j->name(), "J_katana");
   r.run(2.0);
-  const Transform3D want = r.p->cam->global_transform().orthonormalized() * r.p->melee->pose();
+  const Transform3D want = r.p->cam()->global_transform().orthonormalized() * r.p->melee()->pose();
   const glm::vec3 err = RagdollBody::_quat_to_vec(
       want.basis.quat() * glm::inverse(k->global_transform().basis.orthonormalized().quat()));
   EXPECT_LT(glm::length(err), 0.1f);
@@ -599,7 +599,7 @@ TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
   r.scene.step();
   EXPECT_FALSE(held);
   EXPECT_TRUE(r.p->katana().joints().empty());
-  EXPECT_TRUE(r.p->melee->model->parent() == r.p->holder);
+  EXPECT_TRUE(r.p->melee()->model->parent() == r.p->holder());
   ASSERT_NE(r.body()->gun.get(), nullptr);
 }
 

@@ -49,7 +49,7 @@ struct Arena : PlayerRoom {
   }
   // Turns the view at a world point.
   void look_at(const glm::vec3& at) {
-    const glm::vec3 d = at - p->cam->global_position();
+    const glm::vec3 d = at - p->cam()->global_position();
     p->set_look(std::atan2(-d.x, -d.z), std::atan2(d.y, std::hypot(d.x, d.z)));
     scene.step();
   }
@@ -59,7 +59,7 @@ struct Arena : PlayerRoom {
     let_go("fire");
   }
   // A point on the capsule this far below the eye.
-  glm::vec3 below_eye(float dy) const { return p->cam->global_position() - glm::vec3(0, dy, 0.3f); }
+  glm::vec3 below_eye(float dy) const { return p->cam()->global_position() - glm::vec3(0, dy, 0.3f); }
   int zones(DangerZone::Type type) const {
     int n = 0;
     for (const DangerZone& z : Game::get().danger_zones) n += z.type == type;
@@ -141,7 +141,7 @@ TEST(PlayerShot, SpreadFollowsAimAndSpeed) {
     int n = 0;
     Basis aim;
     p.fired.connect(&a.scene, [&](const WeaponRecord&) {
-      aim = p.cam->global_transform().basis.orthonormalized();
+      aim = p.cam()->global_transform().basis.orthonormalized();
       speed += std::hypot(p.velocity().x, p.velocity().z);
     });
     p.shot.connect(&a.scene, [&](const Player::ShotReport& s) {
@@ -176,7 +176,7 @@ TEST(PlayerThrow, GrenadeAndC4CountsCooldownAndPlant) {
   for (const float wall : {2.0f, 3.0f}) {
     Arena a;
     a.slab({4, 4, 0.2f}, {0, 1.5f, -wall - 0.1f});
-    a.look_at({0, a.p->cam->global_position().y, -5});
+    a.look_at({0, a.p->cam()->global_position().y, -5});
     a.p->throw_c4();
     ASSERT_EQ(a.throws.size(), 1u);
     EXPECT_EQ(a.throws[0].planted, wall < Player::C4_PLANT) << wall << " m";
@@ -190,7 +190,7 @@ TEST(PlayerThrow, GrenadeAndC4CountsCooldownAndPlant) {
   }
   Arena a;
   Player& p = *a.p;
-  a.look_at({0, p.cam->global_position().y, -20});
+  a.look_at({0, p.cam()->global_position().y, -20});
   PlayerInspector::grenades(p) = 2;
   p.throw_grenade();
   ASSERT_EQ(a.throws.size(), 1u);

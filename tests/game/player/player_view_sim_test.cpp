@@ -19,7 +19,7 @@ TEST(PlayerView, EnteringBuildsTheCapsuleTheEyeAndFullMagazines) {
   EXPECT_EQ(in_body.p->collision_layer(), 0u);
   EXPECT_EQ(in_body.p->collision_mask(), 0u);
   ASSERT_NE(in_body.p->body(), nullptr);
-  EXPECT_NEAR(in_body.p->head->global_position().y, in_body.p->body()->eye_point().y, 0.02f);
+  EXPECT_NEAR(in_body.p->head()->global_position().y, in_body.p->body()->eye_point().y, 0.02f);
   PlayerRoom r(true);
   Player& p = *r.p;
   EXPECT_TRUE(p.is_in_group("player"));
@@ -31,10 +31,10 @@ TEST(PlayerView, EnteringBuildsTheCapsuleTheEyeAndFullMagazines) {
   EXPECT_FLOAT_EQ(capsule->shape()->size().x, 0.32f);
   EXPECT_FLOAT_EQ(capsule->shape()->size().y, 1.8f);
   EXPECT_FLOAT_EQ(capsule->position().y, 0.9f);
-  EXPECT_FLOAT_EQ(p.head->position().y, 1.62f);
-  EXPECT_FLOAT_EQ(p.cam->near, 0.03f);
-  EXPECT_EQ(p.cam->cull_mask & Player::HIDE_LAYER, 0u);
-  EXPECT_FLOAT_EQ(p.cam->fov_deg, GameSettings::fov);
+  EXPECT_FLOAT_EQ(p.head()->position().y, 1.62f);
+  EXPECT_FLOAT_EQ(p.cam()->near, 0.03f);
+  EXPECT_EQ(p.cam()->cull_mask & Player::HIDE_LAYER, 0u);
+  EXPECT_FLOAT_EQ(p.cam()->fov_deg, GameSettings::fov);
   for (int i = 0; i < Player::GUN_COUNT; ++i) EXPECT_EQ(p.ammo()[size_t(i)], Guns::weapon(i).mag) << i;
   EXPECT_TRUE(p.is_mouse_captured());
   EXPECT_NE(p.view(), nullptr);
@@ -55,7 +55,7 @@ TEST(PlayerView, LookTurnsByTheSensitivityOfTheAimAndTheScope) {
     Player& p = *r.p;
     PlayerInspector::current(p) = c.gun;
     PlayerInspector::ads(p) = c.ads;
-    p.cam->fov_deg = c.fov;
+    p.cam()->fov_deg = c.fov;
     const float yaw0 = p.yaw();
     p.look({100, 0});
     EXPECT_NEAR(p.yaw() - yaw0, c.turn, 0.0001f) << c.gun << " at " << c.ads;
@@ -93,16 +93,16 @@ TEST(PlayerView, AimingTakesItsRealTimeWhateverTheTimeScale) {
       r.frame(1.0 / 120.0);
       if (!scoped && p.is_scoped()) scoped = f;
       if (c.gun == SNIPER && f == 24) {
-        EXPECT_NEAR(p.cam->fov_deg, 45.0f, 0.01f) << "at an aim of " << p.ads();
+        EXPECT_NEAR(p.cam()->fov_deg, 45.0f, 0.01f) << "at an aim of " << p.ads();
       }
       if (p.ads() >= 1.0f) full = f;
     }
     EXPECT_NEAR(full, c.frames, 1) << c.gun << " x" << c.scale;
     if (c.gun == SNIPER) {
       EXPECT_EQ(scoped, 26);
-      EXPECT_NEAR(p.cam->fov_deg, 12.0f, 0.001f);
+      EXPECT_NEAR(p.cam()->fov_deg, 12.0f, 0.001f);
     } else {
-      EXPECT_NEAR(p.cam->fov_deg, 55.0f, 0.001f);
+      EXPECT_NEAR(p.cam()->fov_deg, 55.0f, 0.001f);
     }
     PlayerRoom::let_go("aim");
   }
@@ -145,7 +145,7 @@ TEST(PlayerView, ShotKickClimbsReturnsAndNeverFlipsTheView) {
     p.kick_view(Guns::weapon(SHOTGUN));
     r.scene.step();
     EXPECT_LE(p.pitch(), Player::PITCH_MAX);
-    EXPECT_LE(p.head->rotation().x, Player::PITCH_MAX + 1e-5f);
+    EXPECT_LE(p.head()->rotation().x, Player::PITCH_MAX + 1e-5f);
     EXPECT_GT(p.view_forward().y, 0.99f);
   }
   EXPECT_GT(p.pitch(), 1.5f);
@@ -207,7 +207,7 @@ TEST(PlayerView, BreathRunsOutOnceAndIsNotHeldAgainUntilSprintIsLetGo) {
 TEST(PlayerView, TheCameraBlendsTheEyeAndTheModelsMoveWithIt) {
   PlayerRoom r;
   Player& p = *r.p;
-  auto* model = p.holder->make_child<SpatialNode>("Model");
+  auto* model = p.holder()->make_child<SpatialNode>("Model");
   model->set_position({0.18f, -0.17f, -0.285f});
   PlayerRoom::hold("move_forward");
   PlayerRoom::hold("sprint");
@@ -218,12 +218,12 @@ TEST(PlayerView, TheCameraBlendsTheEyeAndTheModelsMoveWithIt) {
     r.frame(1.0 / 50.0);  // frames that fall between ticks
     const double fraction = r.scene.interpolation_fraction();
     const glm::vec3 eye = glm::mix(p.eye_prev(), p.eye_now(), float(fraction));
-    EXPECT_LT(glm::distance(p.cam->global_position(), eye), 1e-4f) << f;
+    EXPECT_LT(glm::distance(p.cam()->global_position(), eye), 1e-4f) << f;
     EXPECT_NEAR(p.yaw() - yaw0, -3 * Player::MOUSE_SENS, 1e-6f);
-    const glm::vec3 cam_fwd = -p.cam->global_transform().basis.z();
+    const glm::vec3 cam_fwd = -p.cam()->global_transform().basis.z();
     EXPECT_NEAR(cam_fwd.x, -std::sin(p.yaw()) * std::cos(p.pitch()), 0.01f) << "turned in the same frame";
     const Transform3D drawn =
-        p.cam->global_transform().affine_inverse() * model->interpolated_transform(fraction);
+        p.cam()->global_transform().affine_inverse() * model->interpolated_transform(fraction);
     EXPECT_LT(glm::distance(drawn.origin, model->position()), 1e-4f) << f;
   }
   PlayerRoom::let_go("move_forward");
@@ -242,7 +242,7 @@ TEST(PlayerView, ALanClientsViewShowsTheHostsEyeAndTurnsByThePointer) {
   r.run(0.5);
   PlayerRoom::let_go("move_forward");
   EXPECT_LT(glm::distance(p.global_position(), at), 1e-5f);
-  EXPECT_LT(glm::distance(p.cam->global_position(), p.net_eye()), 1e-4f);
+  EXPECT_LT(glm::distance(p.cam()->global_position(), p.net_eye()), 1e-4f);
   const float yaw0 = p.yaw();
   r.motion({10, 0});
   EXPECT_LT(p.yaw(), yaw0);

@@ -189,19 +189,19 @@ TEST(PlayerWeapon, EquipSlotsAndTheKatanaModel) {
   p.take_slot(true);
   ASSERT_TRUE(p.melee_on());
   EXPECT_EQ(p.current(), SNIPER);
-  ASSERT_TRUE(p.melee->model);
-  const ObjectId model = p.melee->model->id();
+  ASSERT_TRUE(p.melee()->model);
+  const ObjectId model = p.melee()->model->id();
   EXPECT_EQ(r.sound_count("reload", 1.4f), 1);
   p.equip_melee(0);
-  EXPECT_EQ(p.melee->model->id(), model) << "the same katana keeps its model";
+  EXPECT_EQ(p.melee()->model->id(), model) << "the same katana keeps its model";
   r.ticks(1);
   // Seen in the holder, or carried by the body's physical katana.
-  EXPECT_TRUE(p.melee->model->is_visible_in_tree());
+  EXPECT_TRUE(p.melee()->model->is_visible_in_tree());
   p.take_slot(false);
   EXPECT_FALSE(p.melee_on());
   EXPECT_EQ(p.ammo()[SNIPER], 3);
   r.ticks(1);
-  EXPECT_FALSE(p.holder->is_visible());
+  EXPECT_FALSE(p.holder()->is_visible());
   PlayerInspector::dead(p) = true;
   p.take_slot(true);
   EXPECT_FALSE(p.melee_on()) << "the dead take no slot";
@@ -236,14 +236,14 @@ TEST(PlayerWeapon, TheKatanaSwingsFromFireAndAim) {
   Player& p = r.pl();
   p.equip_melee(0);
   r.tap();
-  EXPECT_EQ(p.melee->swing, Melee::Swing::SIDE);
+  EXPECT_EQ(p.melee()->swing, Melee::Swing::SIDE);
   EXPECT_TRUE(r.shot_ticks.empty());
   r.ticks(120);
-  EXPECT_EQ(p.melee->swing, Melee::Swing::NONE);
+  EXPECT_EQ(p.melee()->swing, Melee::Swing::NONE);
   PlayerRoom::hold("aim");
   r.ticks(1);
   PlayerRoom::let_go("aim");
-  EXPECT_EQ(p.melee->swing, Melee::Swing::OVER);
+  EXPECT_EQ(p.melee()->swing, Melee::Swing::OVER);
   EXPECT_EQ(p.ammo()[PISTOL], 12);
 }
 

@@ -196,7 +196,7 @@ TEST(ViewArmsCalibrate, OrbitCameraEndsWithF7) {
   EXPECT_EQ(c.arms.orbit().tilt, 1.5f);
   c.press(Key::F7);
   EXPECT_FALSE(orbit->is_current());
-  EXPECT_TRUE(c.p.cam->is_current());
+  EXPECT_TRUE(c.p.cam()->is_current());
 }
 
 TEST(ViewArmsCalibrate, GunWithoutAnEntryWaitsForItsLaidHands) {

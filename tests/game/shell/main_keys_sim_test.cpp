@@ -162,7 +162,7 @@ TEST(MainKeys, ScreensOpenPausedAndClearKeepsTheLiving) {
   ActiveRagdoll* corpse = s.npcs().front();
   corpse->state = RagdollBody::State::DEAD;
   const int clears = Blood::get().clears;
-  Melee& katana = *s.main->player->melee;
+  Melee& katana = *s.main->player->melee();
   katana.bloody(-0.4f);
   s.key(Key::C);
   EXPECT_EQ(Blood::get().clears, clears + 1);
@@ -203,7 +203,7 @@ TEST(MainKeys, QuickSpawnLookingStraightDownUsesTheBodyYaw) {
   KeySession s;
   Player* p = s.main->player;
   p->set_look(0.7f, 0.0f);
-  p->cam->set_rotation({-kHalfPi, 0.0f, 0.0f});  // exactly down, past the look limit
+  p->cam()->set_rotation({-kHalfPi, 0.0f, 0.0f});  // exactly down, past the look limit
   s.key(Key::N, true);
   const glm::vec3 at = s.npcs().back()->global_position();
   ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
