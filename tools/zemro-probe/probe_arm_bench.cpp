@@ -257,7 +257,7 @@ void ProbeArmBench::Step::run(ProbeSession& s) const {
       // The pause menu that opens the screen has blocked the player's input and freed the
       // pointer already.
       if (Player* p = s.main()->player) {
-        p->inputs_blocked = true;
+        p->block_inputs(true);
         p->release_mouse();
       }
       b->open_on(index);

@@ -548,10 +548,10 @@ void ProbeLan::Respawn::run(ProbeSession& s) const {
     return;
   }
   const double wait = m->wait_of(p);
-  const ObjectId before = p->body.id();
+  const ObjectId before = p->body_id();
   m->respawn(peer);
   s.out().report(s.time(), "lan_respawn",
                  {{"who", who},
                   {"wait", std::isinf(wait) ? -1.0 : ProbeOutput::value(wait)},
-                  {"done", p->body.id() != before}});
+                  {"done", p->body_id() != before}});
 }

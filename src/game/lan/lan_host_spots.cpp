@@ -29,7 +29,7 @@ std::optional<glm::vec3> LanHost::_try_spot(const glm::vec3& point, int attempt,
   const float clearance = SPAWN_CLEAR * (1.0f - float(attempt) / SPAWN_SHRINK);
   for (const Seat& s : _players) {
     const Player* p = s.player.get();
-    if (p && !p->is_queued_for_deletion() && !p->dead &&
+    if (p && !p->is_queued_for_deletion() && !p->dead() &&
         glm::length(p->global_position() - point) < clearance)
       return std::nullopt;
   }

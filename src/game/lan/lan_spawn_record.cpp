@@ -56,8 +56,8 @@ std::optional<glm::vec3> plain_albedo(const MeshInstance3D& child) {
 const Melee* wielder_of(const Node* body, std::span<const LanSpawnRecord::Seat> seats) {
   if (!body) return nullptr;
   for (const LanSpawnRecord::Seat& seat : seats)
-    if (seat.player && seat.player->melee && seat.player->katana.body() == body)
-      return seat.player->melee.get();
+    if (seat.player && seat.player->melee() && seat.player->katana().body() == body)
+      return seat.player->melee();
   const Scene* scene = body->scene();
   if (!scene) return nullptr;
   for (const Node* n : scene->nodes_in_group("npc")) {
@@ -128,7 +128,7 @@ void LanSpawnRecord::_add_type_keys(const LanEntity& entity, std::span<const Sea
       for (const Seat& seat : seats)
         if (player && seat.player == player) peer = seat.peer;
       record_["peer"] = peer;
-      record_["name"] = player ? player->net_name : std::string();
+      record_["name"] = player ? player->net_name() : std::string();
       record_["color"] = int_meta(*node, "lan_color");
       break;
     }

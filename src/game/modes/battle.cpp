@@ -79,14 +79,14 @@ void Battle::set_paused(bool on) {
   // A fighter left in the player's hands after END BATTLE stays idle whatever the pause menu
   // did to the play input.
   if (!playing) {
-    if (!on && p->body.get()) p->inputs_blocked = true;
+    if (!on && p->body()) p->block_inputs(true);
     return;
   }
   host_->show_hud(!on);
   if (on) {
     p->release_mouse();
   } else if ((_win_plate && _win_plate->is_visible()) || (_over && _over->is_visible())) {
-    p->inputs_blocked = true;
+    p->block_inputs(true);
   } else {
     p->capture_mouse();
   }
@@ -499,7 +499,7 @@ void Battle::_rules_tick(float delta) {
   _count();
   _update_labels();
   // The view stays a while in the eyes of a taken-over fighter who died, also after the end.
-  if (Player* p = playing ? _player() : nullptr; p && p->dead) {
+  if (Player* p = playing ? _player() : nullptr; p && p->dead()) {
     _you_out_t += delta;
     if (_you_out_t > YOU_OUT_T) _leave_player();
   }
@@ -526,6 +526,6 @@ void Battle::_end(int team, const std::string& reason) {
   _show_end();
   if (Player* p = playing ? _player() : nullptr) {
     p->release_mouse();
-    p->inputs_blocked = true;
+    p->block_inputs(true);
   }
 }

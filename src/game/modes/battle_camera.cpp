@@ -322,7 +322,7 @@ void Battle::_key_playing(InputEvent& event) {
         used = false;
       break;
     case Key::C:
-      if (p && !p->dead && p->is_mouse_captured()) _release_control();
+      if (p && !p->dead() && p->is_mouse_captured()) _release_control();
       break;
     default:
       used = event.key == Key::X || event.key == Key::T || event.key == Key::F5 || event.key == Key::F11 ||

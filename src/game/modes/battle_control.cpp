@@ -136,7 +136,7 @@ void Battle::_take_control(ActiveRagdoll* fighter) {
   auto* body = dynamic_cast<PlayerBody*>(fighter);
   Player* p = _player();
   if (!body || !p || body->is_queued_for_deletion() || !body->is_inside_tree() || body->is_dead()) return;
-  if (p->body.get() == body) return;
+  if (p->body() == body) return;
   const auto slot =
       std::find_if(_zemros.begin(), _zemros.end(), [&](const auto& h) { return h.get() == body; });
   if (slot == _zemros.end()) return;
@@ -152,7 +152,7 @@ void Battle::_take_control(ActiveRagdoll* fighter) {
   // 5. The session parked the player; it runs again in the fighter.
   p->set_process_mode(ProcessMode::INHERIT);
   p->possess(body);
-  if (p->body.get() != body) {
+  if (p->body() != body) {
     _you_slot = -1;
     return;
   }
@@ -173,7 +173,7 @@ void Battle::_into_his_eyes() {
 
 void Battle::_release_control() {
   Player* p = _player();
-  PlayerBody* b = p ? p->body.get() : nullptr;
+  PlayerBody* b = p ? p->body() : nullptr;
   if (!playing || !b) return;
   // 1.
   p->release_body();
@@ -198,23 +198,23 @@ void Battle::_leave_player() {
   if (host_) host_->show_hud(false);
   // 2.
   if (_cam) {
-    if (p && p->cam) _cam->set_global_transform(p->cam->global_transform());
+    if (p && p->cam()) _cam->set_global_transform(p->cam()->global_transform());
     _cam->make_current();
     _aim_free_camera(-_cam->global_transform().basis.z());
   }
   if (p) {
     // 3.
-    if (PlayerBody* corpse = p->_corpse.get()) corpse->show_head();
+    if (PlayerBody* corpse = p->corpse()) corpse->show_head();
     // 4.
-    if (p->dead || !p->body.get()) p->set_process_mode(ProcessMode::DISABLED);
+    if (p->dead() || !p->body()) p->set_process_mode(ProcessMode::DISABLED);
     // 5.
-    if (p->dead) {
+    if (p->dead()) {
       const glm::vec3 eye = _cam ? _cam->global_position() : p->global_position();
       ActiveRagdoll* nearest = nullptr;
       float best = std::numeric_limits<float>::max();
       for (const auto& h : _zemros) {
         ActiveRagdoll* r = h.get();
-        if (!r || r->is_queued_for_deletion() || r->is_dead() || !r->conscious || r->team() != p->team)
+        if (!r || r->is_queued_for_deletion() || r->is_dead() || !r->conscious || r->team() != p->team())
           continue;
         const float d = glm::distance(r->center(), eye);
         if (d < best) {
@@ -224,7 +224,7 @@ void Battle::_leave_player() {
       }
       if (nearest) _follow(nearest);
     } else {
-      p->inputs_blocked = true;
+      p->block_inputs(true);
     }
   }
   // 6.

@@ -278,7 +278,7 @@ void Battle::_keep_watching() {
   if (_won_note) _won_note->show();
   if (!playing) return;
   if (Player* p = _player()) {
-    p->inputs_blocked = false;
+    p->block_inputs(false);
     p->capture_mouse();
   }
   _set_help(_phase_help());

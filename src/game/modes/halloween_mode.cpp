@@ -77,7 +77,7 @@ void HalloweenMode::tick(double dt) {
     if (!w || !host_->host_level()) return;
     // The player's body is made by a deferred call after the session is built: the pumpkins
     // join a complete session, and the player stays its first specimen.
-    if (Player* player = host_->host_player(); player && !player->body) return;
+    if (Player* player = host_->host_player(); player && !player->body()) return;
     if (const_cast<World3D*>(w)->service<NavService>().map().update_count() == 0) return;
     _start();
   }
@@ -122,8 +122,8 @@ void HalloweenMode::_count_down(double dt) {
 void HalloweenMode::_watch_player() {
   Player* player = host_->host_player();
   if (!player) return;
-  if (player->dead && !player_was_dead_) player->set_spawn_point(safe_spot());
-  player_was_dead_ = player->dead;
+  if (player->dead() && !player_was_dead_) player->set_spawn_point(safe_spot());
+  player_was_dead_ = player->dead();
 }
 
 ActiveRagdoll* HalloweenMode::rise() {
@@ -186,7 +186,7 @@ glm::vec3 HalloweenMode::rise_spot() {
 
 glm::vec3 HalloweenMode::_eye() const {
   Player* player = host_->host_player();
-  if (player && player->cam) return player->cam->global_position();
+  if (player && player->cam()) return player->cam()->global_position();
   if (player) return player->global_position();
   const Level* level = host_->host_level();
   return level ? level->player_spawn : glm::vec3(0.0f);

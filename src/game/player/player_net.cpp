@@ -3,44 +3,45 @@
 #include "game/player/player.h"
 
 void Player::set_net_peer(int peer) {
-  net_peer = peer;
+  _remote.set_peer(peer);
 }
 
 void Player::set_net_in(const RemoteInput& in) {
-  net_in = in;
+  _remote.set_in(in);
 }
 
 void Player::set_identity(const std::string& name, const glm::vec4& shirt_color) {
-  net_name = name;
-  shirt = shirt_color;
+  _remote.set_name(name);
+  _embodiment.set_shirt(shirt_color);
 }
 
 void Player::set_blade_slot(bool on) {
-  blade_slot = on;
+  _loadout.set_blade_slot(on);
 }
 
 void Player::use_own_builds() {
-  _own_builds.fill(GunBuild{});
-  _builds = &_own_builds;
+  _loadout.use_own_builds();
   hud_changed.emit();
 }
 
 void Player::set_throwables(int frags, int charges) {
-  grenades = frags;
-  c4s = charges;
+  _loadout.set_throwables(frags, charges);
   hud_changed.emit();
 }
 
 void Player::set_spawn_point(const glm::vec3& p) {
-  spawn_point = p;
+  _vitals.set_spawn_point(p);
 }
 
 bool Player::skips_fire(bool fire_held) {
-  if (_skip_fire && !fire_held) _skip_fire = false;
-  return _skip_fire;
+  return _controls.skips_fire(fire_held);
 }
 
 void Player::set_net_pose(const glm::vec3& pos, const glm::vec3& eye) {
   set_global_position(pos);
-  net_eye = eye;
+  _remote.set_eye(eye);
+}
+
+void Player::set_net_view(bool on) {
+  _remote.set_view(on);
 }

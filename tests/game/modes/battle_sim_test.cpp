@@ -16,6 +16,7 @@
 #include "game/modes/battle_setup_panel.h"
 #include "game/modes/kit_panel.h"
 #include "game/player/player.h"
+#include "game/player/player_inspector.h"
 #include "game/player/player_body.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/game_views.h"
@@ -479,14 +480,14 @@ TEST(BattleSession, TakingAFighterOverAndLettingHimGo) {
   ASSERT_TRUE(b.playing);
   EXPECT_TRUE(s.logged("You take over " + tag));
   EXPECT_EQ(b.you_slot(), 0);
-  EXPECT_EQ(static_cast<ActiveRagdoll*>(m.player->body.get()), red);
-  EXPECT_TRUE(m.player->cam->is_current());
+  EXPECT_EQ(static_cast<ActiveRagdoll*>(m.player->body()), red);
+  EXPECT_TRUE(m.player->cam()->is_current());
   EXPECT_TRUE(m.hud->is_visible());
   EXPECT_EQ(b.follow(), nullptr);
   EXPECT_EQ(b.help_line()->text(), BattleHelp::PLAY);
   s.scene.step_many(12);
   const int mag = red->gun->weapon().mag;
-  m.player->ammo[size_t(m.player->current)] = 3;
+  PlayerInspector::ammo(*m.player)[size_t(m.player->current())] = 3;
   key(s.scene, Key::C);
   ASSERT_FALSE(b.playing);
   EXPECT_TRUE(s.logged("You let " + red->tag() + " go"));
@@ -517,7 +518,7 @@ TEST(BattleSession, CTakesNoDeadFighterAndGivesAKatanaFighterTheKatana) {
   b._follow(b.zemros()[2]);
   key(s.scene, Key::C);
   ASSERT_TRUE(b.playing);
-  EXPECT_TRUE(main_of(s).player->melee_on) << "the katana in the player's hands";
+  EXPECT_TRUE(main_of(s).player->melee_on()) << "the katana in the player's hands";
 }
 
 // The taken-over fighter killed: 2.5 s in his eyes, then the nearest living team mate is
@@ -538,7 +539,7 @@ TEST(BattleSession, AfterTheTakenOverFighterDiesTheViewLeavesHisEyes) {
     int ticks = 0;
     glm::vec3 eye{0.0f};
     while (b.playing && ticks < 120 * 4) {
-      eye = main_of(s).player->cam->global_position();
+      eye = main_of(s).player->cam()->global_position();
       s.scene.step();
       ++ticks;
     }
@@ -570,7 +571,7 @@ TEST(BattleSession, PausingInsideAFighterFreesThePointerAndResumingTakesItUnless
   EXPECT_TRUE(m.player->is_mouse_captured());
   b._end(-1, "time ran out");
   EXPECT_FALSE(m.player->is_mouse_captured());
-  EXPECT_TRUE(m.player->inputs_blocked);
+  EXPECT_TRUE(m.player->inputs_blocked());
   ASSERT_TRUE(b.win_plate()->is_visible());
   EXPECT_EQ(b.win_title()->text(), "DRAW");
   EXPECT_EQ(b.win_title()->color("font_color", {}), glm::vec4(1));
@@ -578,22 +579,22 @@ TEST(BattleSession, PausingInsideAFighterFreesThePointerAndResumingTakesItUnless
   b.set_paused(true);
   b.set_paused(false);
   EXPECT_FALSE(m.player->is_mouse_captured());
-  EXPECT_TRUE(m.player->inputs_blocked) << "the plate keeps play input blocked";
+  EXPECT_TRUE(m.player->inputs_blocked()) << "the plate keeps play input blocked";
   b._keep_watching();
   EXPECT_FALSE(b.win_plate()->is_visible());
   EXPECT_EQ(b.won_note()->text(), "DRAW  -  ENTER  END THE BATTLE");
   EXPECT_TRUE(m.player->is_mouse_captured());
-  EXPECT_FALSE(m.player->inputs_blocked);
+  EXPECT_FALSE(m.player->inputs_blocked());
   key(s.scene, Key::RETURN);
   EXPECT_FALSE(b.playing);
   EXPECT_TRUE(b.results()->is_visible());
-  EXPECT_TRUE(m.player->inputs_blocked) << "still in his hands, standing idle";
+  EXPECT_TRUE(m.player->inputs_blocked()) << "still in his hands, standing idle";
   EXPECT_EQ(b.help_line()->text(), BattleHelp::RESULTS);
   // The pause menu frees play input as it closes; the fighter left in his hands stays idle.
   b.set_paused(true);
-  m.player->inputs_blocked = false;
+  m.player->block_inputs(false);
   b.set_paused(false);
-  EXPECT_TRUE(m.player->inputs_blocked);
+  EXPECT_TRUE(m.player->inputs_blocked());
 }
 
 // The end on screen: the winner's title in his colour, END BATTLE, and REMATCH placing the same

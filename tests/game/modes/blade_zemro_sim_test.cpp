@@ -11,6 +11,7 @@
 #include "game/modes/blade_zemro.h"
 #include "game/modes/pumpkin_zemro.h"
 #include "game/player/player.h"
+#include "game/player/player_inspector.h"
 #include "game/shell/input_actions.h"
 #include "game/weapons/melee.h"
 #include "platform/input/input.h"
@@ -211,7 +212,7 @@ TEST(BladeZemro, ATakeOverPutsTheKatanaAwayAndAReleaseArmsANewOne) {
   a.run(0.5);
   EXPECT_TRUE(f->possessed);
   EXPECT_EQ(a.count_named("BladeKatana"), 0);
-  EXPECT_NE(a.player->katana.body(), nullptr) << "the player holds its own katana";
+  EXPECT_NE(a.player->katana().body(), nullptr) << "the player holds its own katana";
   a.player->release_body();
   EXPECT_FALSE(f->possessed);
   EXPECT_FLOAT_EQ(f->view_pitch, 0.0f);
@@ -251,8 +252,8 @@ TEST(BladeZemro, AlliesNearbyAreLeftOutOfTheBlade) {
 TEST(BladeZemro, ADeadWalkTargetLeavesItStanding) {
   Arena a(true);
   BladeZemro* f = a.fighter({0, 0, -4});
-  a.player->dead = true;
-  a.player->no_respawn = true;
+  PlayerInspector::dead(*a.player) = true;
+  PlayerInspector::no_respawn(*a.player) = true;
   a.run(2.0);
   EXPECT_EQ(f->move, glm::vec2(0.0f));
   EXPECT_FALSE(f->_in_reach);

@@ -94,7 +94,7 @@ TEST(PlayerKick, ABlowIsSharedAmongARagdollsPartsAndPropsTakeItByMass) {
       EXPECT_NEAR(took.at(r.props[0]), 50.0f, 0.05f);
     }
     EXPECT_EQ(r.sounds, std::vector<std::string>{"kick"});
-    EXPECT_NEAR(r.p->recoil.x, -0.03f, 1e-4f);
+    EXPECT_NEAR(r.p->recoil().x, -0.03f, 1e-4f);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "game/modes/zemro_spawner.h"
 #include "game/player/arsenal.h"
 #include "game/player/player.h"
+#include "game/player/player_inspector.h"
 #include "game/player/workbench.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
@@ -153,16 +154,16 @@ TEST(MainKeys, ScreensOpenPausedAndClearKeepsTheLiving) {
   s.key(Key::TAB);
   EXPECT_FALSE(s.main->arsenal->is_open());
   // A dead player opens neither the workbench nor the chooser.
-  s.main->player->dead = true;
+  PlayerInspector::dead(*s.main->player) = true;
   s.key(Key::V);
   s.key(Key::TAB);
   EXPECT_FALSE(s.main->workbench->is_open() || s.main->arsenal->is_open());
-  s.main->player->dead = false;
+  PlayerInspector::dead(*s.main->player) = false;
 
   ActiveRagdoll* corpse = s.npcs().front();
   RagdollInspector::state(*corpse) = RagdollBody::State::DEAD;
   const int clears = Blood::get().clears;
-  Melee& katana = *s.main->player->melee;
+  Melee& katana = *s.main->player->melee();
   katana.bloody(-0.4f);
   s.key(Key::C);
   EXPECT_EQ(Blood::get().clears, clears + 1);
@@ -203,7 +204,7 @@ TEST(MainKeys, QuickSpawnLookingStraightDownUsesTheBodyYaw) {
   KeySession s;
   Player* p = s.main->player;
   p->set_look(0.7f, 0.0f);
-  p->cam->set_rotation({-kHalfPi, 0.0f, 0.0f});  // exactly down, past the look limit
+  p->cam()->set_rotation({-kHalfPi, 0.0f, 0.0f});  // exactly down, past the look limit
   s.key(Key::N, true);
   const glm::vec3 at = s.npcs().back()->global_position();
   ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
@@ -245,12 +246,12 @@ TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
 TEST(MainKeys, TapsShorterThanASlowFrameJumpFireAndReloadOnce) {
   KeySession s;
   Player* p = s.main->player;
-  p->inputs_blocked = false;
+  p->block_inputs(false);
   p->set_arms_view(true);                          // the jump is the capsule's
   s.scene.step_many(Scene::TICKS_PER_SECOND / 2);  // standing on the floor
   ASSERT_TRUE(p->is_on_floor());
-  const size_t gun = size_t(p->current);
-  const int full = p->ammo[gun];
+  const size_t gun = size_t(p->current());
+  const int full = p->ammo()[gun];
   auto tap = [&](InputEvent down) {
     s.scene.poll_hook = [&s, down]() mutable {
       Input::get().begin_frame();
@@ -268,13 +269,13 @@ TEST(MainKeys, TapsShorterThanASlowFrameJumpFireAndReloadOnce) {
   fire.button = 1;
   fire.pressed = true;
   tap(fire);
-  EXPECT_EQ(p->ammo[gun], full - 1);
+  EXPECT_EQ(p->ammo()[gun], full - 1);
   InputEvent key;
   key.type = InputEventType::KEY;
   key.pressed = true;
   key.key = Key::R;
   tap(key);
-  EXPECT_GT(p->reloading, 0.0f);
+  EXPECT_GT(p->reloading(), 0.0f);
   // A jump leaves the floor once and comes back down within its second.
   const float floor_y = p->global_position().y;
   key.key = Key::SPACE;

@@ -183,7 +183,7 @@ TEST(GrenadeSim, ShakeFallsWithDistance) {
     Player* player = a.scene.root()->add_child(std::move(p));
     // Read at the blast: the player's own frame starts letting the shake fall at once.
     float shake_at_blast = -1.0f;
-    g->exploded.connect([&](const BlastReport&) { shake_at_blast = player->shake; });
+    g->exploded.connect([&](const BlastReport&) { shake_at_blast = player->shake(); });
     a.scene.step();
     ASSERT_EQ(a.blasts.size(), 1u);
     EXPECT_NEAR(shake_at_blast, c.shake, 0.005f);
