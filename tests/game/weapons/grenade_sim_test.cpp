@@ -104,7 +104,9 @@ TEST(GrenadeSim, PushBlastFragmentsAndTheLog) {
   EXPECT_NEAR(caught(r, open)->k, 0.33f, 0.04f);
   EXPECT_EQ(caught(r, hidden), nullptr);
   EXPECT_GT(open->stun, 0.9f);
-  EXPECT_FLOAT_EQ(hidden->stun, 0.0f);
+  // Untouched by the blast; a fragment in its friend 4 m off may startle it as a near miss does
+  // (0.06 of stun), far from what the blast does.
+  EXPECT_LE(hidden->stun, 0.06f + 1e-5f);
   for (const BlastReport::Pushed& p : r.pushed)
     EXPECT_FALSE(p.body.get() && p.body->meta_object<RagdollPhysiology>("ragdoll") == hidden);
 
@@ -158,6 +160,8 @@ TEST(GrenadeSim, PushBlastFragmentsAndTheLog) {
 TEST(GrenadeSim, AGrazedRagdollIsNotCaught) {
   ExplosivesArena a;
   ActiveRagdoll* b = a.ragdoll({0, 0, 0}, 0.0f);
+  // Its mind off, so that only the blast could move it: a mind would jump at the bang.
+  b->ai_enabled = false;
   float nearest_z = std::numeric_limits<float>::max();
   for (const RigidBody* p : b->parts) nearest_z = std::min(nearest_z, p->global_position().z);
   // The feet reach 0.12 m ahead of their origins: in reach, their origins not.
