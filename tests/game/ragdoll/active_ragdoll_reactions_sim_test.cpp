@@ -28,11 +28,14 @@ namespace {
 using Personality = RagdollBody::Personality;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-// A ragdoll that keeps the threats it was asked to take cover from (the cover search itself is
-// not part of these reactions).
+// A ragdoll that keeps the threats it was asked to take cover from and goes into COVER at once
+// (the cover search itself is not part of these reactions).
 class Watched : public ActiveRagdoll {
  public:
-  void _seek_cover(std::optional<glm::vec3> threat) override { cover_asked.push_back(threat); }
+  void _seek_cover(std::optional<glm::vec3> threat) override {
+    cover_asked.push_back(threat);
+    mode = Mode::COVER;
+  }
   std::vector<std::optional<glm::vec3>> cover_asked;
 };
 
@@ -248,6 +251,64 @@ TEST(Reactions, ALiveGrenade) {
       EXPECT_LT(glm::distance(*r->cover_asked[0], grenade->global_position()), 0.2f);
     }
   }
+}
+
+// A bullet ends a surrender at once; a blast ends any mode. Each frightens, alerts and teaches.
+TEST(Reactions, HitsAndBlasts) {
+  ReactionRoom room;
+  Watched* r = room.body({0, 0, 0});
+  room.step(0.5);
+  r->mode = RagdollSenses::Mode::SURRENDER;
+  RigidBody* thigh = r->parts[RagdollBody::R_THIGH];
+  const glm::vec3 dir{0, 0, 1};
+  r->bullet_hit(thigh, thigh->global_position() - dir * 0.07f, -dir, dir, Calibers::NINE_MM);
+  EXPECT_EQ(r->mode, RagdollSenses::Mode::WANDER);
+  EXPECT_EQ(r->_hurt_t, 0.0f);
+  EXPECT_GE(r->alert(), 6.0f);
+  EXPECT_FLOAT_EQ(r->suspicion(), 0.45f);
+  EXPECT_FLOAT_EQ(r->fear, 0.35f);
+  EXPECT_GE(r->threat_memory(), 15.0f);
+  // No shooter to trace it to: 3 m back along the bullet's path.
+  EXPECT_LT(glm::distance(r->last_threat_pos(), thigh->global_position() - dir * 3.07f), 0.05f);
+
+  r->mode = RagdollSenses::Mode::COVER;
+  r->blast(r->center() + glm::vec3(0, 0, -2), 0.5f);
+  EXPECT_EQ(r->mode, RagdollSenses::Mode::WANDER);
+  EXPECT_EQ(r->alert(), 8.0f);
+  EXPECT_NEAR(r->suspicion(), 0.45f + 0.35f + 0.15f, 1e-5f);
+  EXPECT_NEAR(r->fear, 0.85f, 1e-5f);
+}
+
+// The scan of the surroundings: a dead friend in front that was not seen dying, and a frightened
+// comrade in cover whose alarm a coward catches.
+TEST(Reactions, TheSurroundingsScan) {
+  {
+    ReactionRoom room;
+    Watched* r = room.body({0, 0, 0}, Personality::AGGRESSIVE);
+    Watched* dead = room.body({0.5f, 0, -4});
+    room.step(0.5);
+    r->ai_enabled = false;  // does not see it die
+    dead->_die();
+    r->ai_enabled = true;
+    ASSERT_FALSE(r->witnessed(dead));
+    room.step(0.3);
+    EXPECT_TRUE(r->witnessed(dead));
+    EXPECT_TRUE(room.logged(" enraged by fallen specimen!"));
+    EXPECT_TRUE(r->cover_asked.empty()) << "an AGGRESSIVE one stands";
+  }
+  ReactionRoom room;
+  Watched* coward = room.body({0, 0, 0}, Personality::COWARD);
+  Watched* comrade = room.body({2, 0, -3});
+  room.step(0.5);
+  comrade->mode = RagdollSenses::Mode::COVER;
+  RagdollInspector::alert(*comrade) = 10.0f;
+  comrade->_remember_threat({2, 1.5f, -20});
+  comrade->_set_threat_memory(10.0f);
+  room.step(0.3);
+  EXPECT_GT(coward->alert(), 6.0f) << "0.75 of the comrade's alert";
+  EXPECT_TRUE(room.logged(" caught the panic wave!"));
+  EXPECT_EQ(coward->cover_asked.size(), 1u);
+  EXPECT_EQ(coward->last_threat_pos(), glm::vec3(2, 1.5f, -20));
 }
 
 }  // namespace
