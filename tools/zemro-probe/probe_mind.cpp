@@ -58,7 +58,8 @@ const char* ProbeMind::mode_name(int mode) {
 }
 
 void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
-  const std::optional<glm::vec3> threat = body._threat_pos();
+  // Read as it stands: asking the body for its threat would move where it last saw its target.
+  const bool remembered = body.threat_memory() > 0.0f && body.last_threat_pos() != glm::vec3(0.0f);
   Record near = Record::array();
   for (const Handle<RagdollBody>& h : body.neighbors())
     if (const RagdollBody* o = h.get()) near.push_back(o->specimen_id());
@@ -69,7 +70,7 @@ void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
                {"aimed_t", ProbeOutput::value(body.aimed_t())},
                {"sees", body.sees_target()},
                {"hearing", body.hearing()},
-               {"threat", threat ? ProbeOutput::vec(*threat) : Record(nullptr)},
+               {"threat", remembered ? ProbeOutput::vec(body.last_threat_pos()) : Record(nullptr)},
                {"memory", ProbeOutput::value(body.threat_memory())},
                {"flinch", ProbeOutput::value(body.flinch())},
                {"glance", ProbeOutput::value(body.glance_time())},

@@ -15,8 +15,8 @@ class ProbeSession;
 class ProbeMind {
  public:
   /// The mind's values of a body sample: {"mode", "fear", "suspicion", "alert", "aimed_t",
-  /// "sees", "hearing", "threat" ([x, y, z] or null), "memory", "flinch", "glance",
-  /// "neighbors" (their specimen numbers)}.
+  /// "sees", "hearing", "threat" (the remembered threat while its memory lasts, or null),
+  /// "memory", "flinch", "glance", "neighbors" (their specimen numbers)}.
   static void add_sample(ActiveRagdoll& body, ProbeOutput::Record& r);
   /// The mode's name as the game shows it.
   static const char* mode_name(int mode);
