@@ -48,7 +48,9 @@ BENCHMARK(BM_RagdollStand)->Arg(40)->Unit(benchmark::kMillisecond);
 // apart), under a camera that sees them all, so every body runs at full detail. With `wounded`
 // every walker bleeds from an arterial 30 ml/s wound on the right upper arm and a 3 ml/s one on the
 // left forearm, its blood held at 75 % or more so that nobody faints; the wounds jet, drip and run
-// down the skin.
+// down the skin, and the minds sense: every second walker is on a team (red and blue in turn)
+// with its eye filled every tick, and every walker watches the eye of a team walker of the
+// other colour (or, without a team, of any), so each senses an aimer, hears it and looks for it.
 static void walk_crowd(benchmark::State& state, bool wounded) {
   Game::get().reset();
   Scene scene;
@@ -69,10 +71,23 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
     const glm::vec3 at{-4.5f + 1.4f * float(i % columns), 0.0f, 7.5f + 3.5f * float(i / columns)};
     auto body = std::make_unique<ActiveRagdoll>();
     body->set_position(at);
+    if (wounded && i % 2 == 1) body->set_team((i / 2) % 2);
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));
     b->add_to_group("npc");
     walkers.push_back({b, {at + glm::vec3(0, 0, -2.0f), at + glm::vec3(0, 0, 0.5f)}});
   }
+  if (wounded)
+    for (size_t i = 0; i < walkers.size(); ++i) {
+      // The eye of the nearest team walker of another colour, along the crowd.
+      ActiveRagdoll* me = walkers[i].body;
+      for (size_t k = 1; k < walkers.size(); ++k) {
+        ActiveRagdoll* o = walkers[(i + k) % walkers.size()].body;
+        if (o->eye && o->team() != me->team()) {
+          me->set_walk_target(o->eye);
+          break;
+        }
+      }
+    }
   scene.step_many(120);  // settle into the stance
   if (wounded) {
     using R = RagdollBody;

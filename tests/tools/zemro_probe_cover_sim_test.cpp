@@ -40,8 +40,8 @@ TEST(ZemroProbeCover, CoverBoxQueriesAndTheirCount) {
   ASSERT_TRUE(std::filesystem::exists(ProbeProcess::path())) << "build the probe first";
   const ProbeOut r = probe(R"({"arena": "flat", "specimens": 0, "steps": [
     {"cover": {"as": "w", "pos": [0, 0.6, 0], "size": [3, 1.2, 1]}},
-    {"spawn": {"as": "a", "pos": [-4, 0, 0]}},
-    {"spawn": {"as": "b", "pos": [4, 0, 0]}},
+    {"spawn": {"as": "a", "pos": [-4, 0, 0], "target": null}},
+    {"spawn": {"as": "b", "pos": [4, 0, 0], "target": null}},
     {"wait": 0.3},
     {"queries": {}},
     {"query": {"who": "a", "kind": "cands", "threat": [0, 1.5, 10]}},
@@ -82,7 +82,7 @@ TEST(ZemroProbeCover, CoverBoxQueriesAndTheirCount) {
   EXPECT_GT(q[9]["score"].get<double>(), 0.0);
 
   ASSERT_EQ(counts.size(), 2u);
-  EXPECT_EQ(counts[0]["ray"]["total"], 0) << "minds without a threat ask nothing";
+  EXPECT_EQ(counts[0]["ray"]["total"], 0) << "minds that watch nothing and meet nothing ask nothing";
   EXPECT_GT(counts[1]["ray"]["total"].get<int>(), 0);
   EXPECT_GT(counts[1]["path"]["total"].get<int>(), 0);
   EXPECT_GT(counts[1]["closest"]["total"].get<int>(), 0);

@@ -25,13 +25,16 @@ ProbeOut probe(const std::string& script) {
 }  // namespace
 
 // A grenade rolled 3 m in front of a ragdoll that watched the thrower, and a C4 planted on the
-// floor beside it: the samples, then both blasts as the report prints them.
+// floor beside it: the samples, then both blasts as the report prints them. The ragdoll's mind goes
+// off once it has seen the throw, so that it stands where it is rather than diving from the
+// grenade it would spot.
 TEST(ZemroProbeExplosives, ThrowPlantSampleAndBlastReports) {
   ASSERT_TRUE(std::filesystem::exists(ProbeProcess::path())) << "build the probe first";
   const ProbeOut r = probe(R"({"seed": 3, "arena": "flat", "specimens": 0, "steps": [
     {"spawn": {"as": "a", "pos": [0, 0, -3]}},
     {"wait": 0.3},
     {"throw": {"as": "g", "kind": "grenade", "pos": [0, 0.05, 0], "vel": [0, 0, 0], "thrower_eye": [0, 1.62, -9]}},
+    {"set": {"who": "a", "field": "ai_enabled", "value": false}},
     {"plant": {"as": "c", "from": [6, 1.62, 0], "dir": [0, -1, -0.2]}},
     {"sample": {"who": ["g", "c"], "every": 0}},
     {"wait": 5.5},

@@ -119,6 +119,11 @@ const std::vector<BodyFields::Field>& BodyFields::table() {
       number("shred_at", &RagdollInspector::shred_at, 0.0f, RagdollPhysiology::SHRED_AT),
       number("max_health", &RagdollInspector::max_health, 0.0f, ANY),
       flag("ai_enabled", &member<&ActiveRagdoll::ai_enabled>),
+      // The mind.
+      number("suspicion", &inspected<&RagdollInspector::suspicion>, 0.0f, 1.0f),
+      number("_aimed_t", &inspected<&RagdollInspector::aimed_t>, 0.0f, ANY),
+      number("_idle_t", &member<&ActiveRagdoll::_idle_t>, -ANY, ANY),
+      number("_threat_memory_t", &inspected<&RagdollInspector::threat_memory_t>, 0.0f, ANY),
       flag("mind_on", &mind_on),
   };
   return fields;

@@ -1,5 +1,7 @@
 #include "probe_session.h"
 
+#include "probe_mind.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "probe_lan_page.h"
 #include "probe_maps.h"
 #include "probe_night.h"
+#include "probe_mind.h"
 #include "probe_player_body.h"
 #include "probe_steps.h"
 
@@ -282,6 +285,7 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
               {"gun", held ? nlohmann::json(held->weapon().name) : nlohmann::json(nullptr)}};
   ProbePlayerBody::add_body_sample(body, r);
   ProbeBlade::add_body_sample(body, r);
+  ProbeMind::add_sample(body, r);
   return r;
 }
 

@@ -119,6 +119,9 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeNight::Free>("free"),
       row<ProbeNight::Night>("night"),
       row<ProbeArmBench::Step>("arm_bench"),
+      row<ProbeMind::PlayerFire>("player_fire"),
+      row<ProbeMind::HeardShot>("heard_shot"),
+      row<ProbeMind::NearMiss>("near_miss"),
   };
   return kinds;
 }
@@ -172,6 +175,12 @@ std::string ProbeSteps::Spawn::read(const nlohmann::json& v, ReadContext& cx, Sp
   r.flag("player_body", out.player_body, false);
   int64_t team = -1;
   if (r.whole("team", team, false, -1, 1)) out.team = int(team);
+  if (const nlohmann::json* target = r.raw("target", false)) {
+    if (target->is_null())
+      out.target_player = false;
+    else if (*target != "player")
+      r.fail("field \"target\" must be \"player\" or null, got " + StepReader::shown(*target));
+  }
   if (const nlohmann::json* kit = r.raw("kit", false)) {
     if (kit->is_object())
       out.kit = *kit;

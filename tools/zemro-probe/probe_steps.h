@@ -23,6 +23,7 @@
 #include "probe_lan_page.h"
 #include "probe_maps.h"
 #include "probe_menu.h"
+#include "probe_mind.h"
 #include "probe_night.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
@@ -66,7 +67,8 @@ class ProbeSteps {
   };
 
   /// {"spawn": {"as": name, "pos": [x, y, z], "yaw": rad = 0, "geared": bool = false,
-  /// "kit": a kit record such as {"vest": true}, "team": -1 | 0 | 1 = -1}}
+  /// "kit": a kit record such as {"vest": true}, "team": -1 | 0 | 1 = -1, "target": "player" |
+  /// null = "player"}}
   struct Spawn {
     std::string as;
     glm::vec3 pos{0.0f};
@@ -74,8 +76,11 @@ class ProbeSteps {
     bool geared = false;
     /// A body of the player's kind, which the player may take over.
     bool player_body = false;
-    /// -1 (no team), 0 or 1; set as the body enters (its shirt keeps its own colour).
+    /// -1 (no team), 0 or 1; set as the body enters, with its team eye (its shirt keeps its own
+    /// colour).
     int team = -1;
+    /// Watches the player (as every spawned body does), or nothing.
+    bool target_player = true;
     nlohmann::json kit;
     static std::string read(const nlohmann::json& v, ReadContext& cx, Spawn& out);
     void run(ProbeSession& s) const;
@@ -528,7 +533,8 @@ class ProbeSteps {
       ProbeLan::Copies, ProbeEditor::EditorStep, ProbeEditor::PressStep, ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep,
       ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep, ProbeBlade::Spawner,
       ProbePoseRig::PoseRigStep, ProbePoseRig::KeyStep, ProbePoseRig::CalibrateStep, ProbeBattle::Step,
-      ProbeNight::Free, ProbeNight::Night, ProbeArmBench::Step>;
+      ProbeNight::Free, ProbeNight::Night, ProbeArmBench::Step, ProbeMind::PlayerFire, ProbeMind::HeardShot,
+      ProbeMind::NearMiss>;
 
   struct Step;
 

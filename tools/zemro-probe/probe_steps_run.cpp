@@ -13,8 +13,14 @@
 
 void ProbeSteps::Spawn::run(ProbeSession& s) const {
   s.spawn(as, pos, yaw, geared, kit, player_body);
+  ActiveRagdoll* b = s.body(as);
+  if (!b) return;
+  if (!target_player) b->set_walk_target({});
   if (team < 0) return;
-  if (ActiveRagdoll* b = s.body(as)) b->set_team(team);
+  // As a body made on a team: its eye made and filled at once.
+  b->set_team(team);
+  b->_make_eye();
+  b->_update_eye();
 }
 
 void ProbeSteps::Sample::run(ProbeSession& s) const {

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 #include <string>
 
+#include "game/ai/zemro_eye.h"
 #include "game/core/game.h"
 #include "game/core/sfx.h"
 #include "game/weapons/guns.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 
 void RagdollGun::_gun_tick(float step) {
@@ -34,16 +38,45 @@ void RagdollGun::_sit_up(float delta) {
   (void)delta;
 }
 
-void RagdollGun::_update_eye() {}
+void RagdollGun::_update_eye() {
+  auto* e = dynamic_cast<ZemroEye*>(eye.get());
+  const RigidBody* pelvis = part(PELVIS);
+  if (!e || !pelvis) return;
+  // 1.
+  const glm::vec3 hip = pelvis->global_position();
+  e->set_global_position({hip.x, ground_y(), hip.z});
+  // 2. Until the hands aim guns the eye reports no aim and no reload.
+  e->velocity = pelvis->linear_velocity();
+  e->dead = is_dead() || !conscious;
+  e->ads = 0.0f;
+  e->reloading = 0.0f;
+  // 3.
+  const RigidBody* chest = part(CHEST);
+  glm::vec3 look = chest ? -chest->global_transform().basis.orthonormalized().z() : glm::vec3(0, 0, -1);
+  look = safe_normalized(look, glm::vec3(0, 0, -1));
+  if (std::fabs(look.y) > EYE_STEEP) look = glm::vec3(-std::sin(facing()), 0.0f, -std::cos(facing()));
+  // 4.
+  const glm::vec3 head = head_position();
+  e->cam->set_global_transform(Transform3D(Basis::looking_at(look, glm::vec3(0, 1, 0)), head));
+}
 
 bool RagdollGun::_wants_sit_fire() {
   return false;
 }
 
-void RagdollGun::_make_eye() {}
+void RagdollGun::_make_eye() {
+  if (eye) return;
+  eye = add_child(std::make_unique<ZemroEye>(this));
+}
 
 bool RagdollGun::_walk_target_is_eye() const {
-  return false;
+  return dynamic_cast<const ZemroEye*>(steering().walk_target.get()) != nullptr;
+}
+
+std::optional<glm::vec3> RagdollGun::_muzzle() const {
+  const WeaponPickup* g = gun.get();
+  if (!g) return std::nullopt;
+  return g->muzzle();
 }
 
 bool RagdollGun::_arm_holds(Side side) const {

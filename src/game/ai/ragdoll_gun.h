@@ -12,6 +12,9 @@ class RagdollGun : public RagdollCover {
  public:
   /// s after a drop before the gun collides with the body that held it again.
   static constexpr float COLLIDE_AGAIN_T = 0.6f;
+  /// A look direction steeper than this (its normalised vertical part) gives no heading: the eye
+  /// looks along the facing instead.
+  static constexpr float EYE_STEEP = 0.98f;
 
   /// The line a held gun is kept on.
   struct AimLine {
@@ -42,11 +45,15 @@ class RagdollGun : public RagdollCover {
   void _round_collide(Side side, bool on);
   /// The sitting-to-fire posture of a lying body.
   void _sit_up(float delta);
-  /// Places the team eye at the body.
+  /// Fills the team eye: on the floor under the pelvis, its camera at the head looking along
+  /// the chest (or the facing when the chest looks nearly straight up or down), and the owner's
+  /// velocity, death and aim.
   void _update_eye();
   bool _wants_sit_fire();
-  /// Makes the team eye that offers this body as a walk target.
+  /// Makes the team eye that offers this body as a walk target (once).
   void _make_eye();
+  /// The held gun's muzzle, or none.
+  std::optional<glm::vec3> _muzzle() const override;
   /// Whether the watched target is a team ragdoll's eye rather than a player.
   bool _walk_target_is_eye() const;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
@@ -581,6 +582,19 @@ class RagdollBody : public SpatialNode {
   float stun() const { return stun_; }
   /// How afraid the body is, 0..1.
   float fear() const { return fear_; }
+  /// The cover flinch now (falls 0.9 a second) and the hit flinch's strength.
+  float flinch() const { return _flinch; }
+  float hit_flinch() const { return _hit_flinch; }
+  /// The point the head glances at (zero: none) and the s of the glance left.
+  const glm::vec3& glance_at() const { return _glance_at; }
+  float glance_time() const { return _glance_t; }
+  /// The remembered threat (zero: none) and how much longer it counts (s).
+  const glm::vec3& last_threat_pos() const { return _last_threat_pos; }
+  float threat_memory() const { return _threat_memory_t; }
+  /// Whether the watched target's eye was in sight when last looked for.
+  bool sees_target() const { return _sees_player; }
+  /// The bodies near enough to avoid and push off, as last listed.
+  const std::vector<Handle<RagdollBody>>& neighbors() const { return _neighbors; }
   /// s left during which a stop or a push does not read as a stagger.
   float settle_time() const { return _settle_t; }
   /// The velocity (m/s) the balance walks at this tick.
@@ -724,6 +738,29 @@ class RagdollBody : public SpatialNode {
   void _stop_flinch() { _flinch = 0.0f; }
   /// Raises the alarm to `level` (see `_alert`).
   void _alarm(float level) { _alert = level; }
+  /// Raises the alarm to at least `level`.
+  void _alarm_at_least(float level) { _alert = std::max(_alert, level); }
+  /// The cover flinch (arms up, decaying by itself) set to `amount`, or raised to at least it.
+  void _set_flinch(float amount) { _flinch = amount; }
+  void _flinch_at_least(float amount) { _flinch = std::max(_flinch, amount); }
+  /// The head glances at a world point for `t` s.
+  void _glance(const glm::vec3& at, float t) {
+    _glance_at = at;
+    _glance_t = t;
+  }
+  /// Remembers a threat at `at` (see `_threat_pos`); the memory's time is set, or kept at least `t`.
+  void _remember_threat(const glm::vec3& at) { _last_threat_pos = at; }
+  void _set_threat_memory(float t) { _threat_memory_t = t; }
+  void _keep_threat_memory(float t) { _threat_memory_t = std::max(_threat_memory_t, t); }
+  /// Whether the watched target's eye is in sight, as the senses last found it.
+  void _see_target(bool seen) { _sees_player = seen; }
+  /// The mind's fear now, held within 0..1 (the mind's fright and fades are its only writers).
+  void _feel_fear(float level) { fear_ = std::clamp(level, 0.0f, 1.0f); }
+  /// The threat memory and the glance run down by `dt` s, stopping at 0.
+  void _fade_memory(float dt) {
+    _threat_memory_t = std::max(0.0f, _threat_memory_t - dt);
+    _glance_t = std::max(0.0f, _glance_t - dt);
+  }
   /// A death that drops the body at once (no dying pose).
   void _mark_instant_death(bool instant) { _instant_death = instant; }
   bool instant_death() const { return _instant_death; }

@@ -193,6 +193,11 @@ class Player : public CharacterBody,
   void add_shake(float amount) override;
   /// The view kick of one shot of `w`: a returning recoil and a lasting climb of the pitch.
   void kick_view(const WeaponRecord& w);
+  /// What one shot of `w` does once it leaves `origin` looking along -Z of `aim`: the danger
+  /// zones, every ragdoll hearing it, one bullet ray and tracer per pellet with a Gaussian
+  /// spread of `spread` rad, the near misses, the hit marker and the `shot` report. It takes no
+  /// ammunition and makes no sound, kick or flash (the trigger does those).
+  void shoot_line(const WeaponRecord& w, const glm::vec3& origin, const Basis& aim, float spread);
 
   // ---- read by the controller and its embodiment
   /// The action is held now (LAN remote: its record says so), and play input is not blocked.

@@ -98,6 +98,14 @@ void Player::_fire(const WeaponRecord& w) {
     // 4.5.
     aim = aim_along(line);
   }
+  // 7.
+  const glm::vec3 v = b ? _own_velocity() : velocity();
+  const float speed = std::hypot(v.x, v.z);
+  const float spread = w.spread * lerpf(1.0f, ADS_SPREAD, ads()) * (1.0f + SPEED_SPREAD * speed);
+  shoot_line(w, origin, aim, spread);
+}
+
+void Player::shoot_line(const WeaponRecord& w, const glm::vec3& origin, const Basis& aim, float spread) {
   // 5.
   Game& game = Game::get();
   game.record_danger(origin, ORIGIN_RADIUS, ORIGIN_INTENSITY, ORIGIN_LIFE, DangerZone::Type::GUNFIRE_ORIGIN);
@@ -108,10 +116,6 @@ void Player::_fire(const WeaponRecord& w) {
       if (auto* r = dynamic_cast<ActiveRagdoll*>(n)) npcs.emplace_back(r);
   for (const Handle<ActiveRagdoll>& h : npcs)
     if (ActiveRagdoll* r = h.get()) r->heard_shot(origin, w.loudness());
-  // 7.
-  const glm::vec3 v = b ? _own_velocity() : velocity();
-  const float speed = std::hypot(v.x, v.z);
-  const float spread = w.spread * lerpf(1.0f, ADS_SPREAD, ads()) * (1.0f + SPEED_SPREAD * speed);
   // 8.
   PhysicsWorld* world = physics_world();
   ShotReport report;

@@ -45,7 +45,7 @@ void ActiveRagdoll::_construct() {
   set_specimen_id(game.new_specimen_id());
   if (_random_personality) set_personality(Personality(_rng.randi_range(0, 2)));
   // Start phases, so that bodies spawned together do not think and choose in step.
-  _think_t = _rng.randf_range(0.0f, 0.25f);
+  _think_t = _rng.randf_range(0.0f, SCAN_PERIOD);
   _neighbors_t = _rng.randf_range(0.0f, NEIGHBOR_REFRESH);
   _lod_tick = int(id().index % 2);  // neighbouring bodies alternate their skipped ticks
   _lod_check_t = _rng.randf_range(0.0f, LOD_CHECK);
@@ -57,6 +57,7 @@ void ActiveRagdoll::_construct() {
   _on_xray(game.xray);
   if (team() >= 0) _make_eye();
   _read_parts();
+  if (eye) _update_eye();
 }
 
 // ------------------------------------------------------------------ the tick
@@ -312,8 +313,25 @@ void ActiveRagdoll::_dead(float delta) {
 // ------------------------------------------------------------------ the mind
 
 void ActiveRagdoll::_think(float step) {
+  // The clocks.
   _hurt_t += step;
   _shot_heard_t += step;
+  _shot_at_t += step;
+  _think_t -= step;
+  _fade_memory(step);
+  // Out of action, or with the mind off, nothing is sensed.
+  if (is_dead() || !conscious) {
+    _end_aid();
+    mode = Mode::WANDER;
+    return;
+  }
+  if (!ai_enabled) return;
+  _update_aim(step);
+  _alarm_at_least(2.5f * fear());  // fear() keeps a body alert
+  if (_think_t <= 0.0f) {
+    _think_t = SCAN_PERIOD;
+    _scan_environment();
+  }
 }
 
 void ActiveRagdoll::_update_shove_hit() {}

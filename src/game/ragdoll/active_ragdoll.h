@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/ai/mind_queries.h"
 #include "game/ai/ragdoll_arming.h"
 #include "game/body/part_condition_map.h"
 
@@ -115,29 +116,37 @@ class ActiveRagdoll : public RagdollArming {
   /// Knocks the ragdoll along a horizontal direction with a blow on its chest (nothing when dead).
   void shove_off(const glm::vec3& dir);
 
-  /// One shot or explosion the ragdoll heard.
-  struct HeardShot {
-    glm::vec3 at{0.0f};
-    float loud = 1.0f;
-    glm::vec3 threat = UNSET;  ///< where the danger is when not at `at`; INF for none
-    bool ally = false;
-  };
-  static constexpr size_t MAX_HEARD = 64;
-  /// The mind does not answer a heard shot yet: the calls are kept.
+  // Reactions. Distances in metres.
+  /// Hearing range of a shot of loudness 1.
+  static constexpr float HEAR_SHOT = 45.0f;
+  /// How far a friend's hit is noticed; nearer than HIT_NEAR_MISS it is as if the bullet passed.
+  static constexpr float SEE_FRIEND_HIT = 20.0f;
+  static constexpr float HIT_NEAR_MISS = 5.0f;
+  /// Below this loudness factor a team ragdoll takes a shot as far away.
+  static constexpr float BATTLE_FAR_SHOT = 0.5f;
+  /// Factor on the fright of an armed team fighter: the battle is its trade.
+  static constexpr float BATTLE_SCARE = 0.35f;
+  /// Friends within this of a death see it (if they can see the body).
+  static constexpr float SEE_FRIEND_DIE = 15.0f;
+  /// The sight of a dying friend: only ahead (horizontal dot 0), or within this.
+  static constexpr float DIE_SEE_CONE = 0.0f, DIE_SEE_CLOSE = 6.0f;
+
+  /// A shot or explosion at `at` of loudness `loud`; `threat` is where the danger is when not at
+  /// `at` (unset: none); `ally` says a friend fired. Nothing for a non-finite point or a loudness
+  /// at or below 0, nor for a ragdoll dead, unconscious or with its mind off.
   void heard_shot(const glm::vec3& at, float loud = 1.0f, const glm::vec3& threat = UNSET,
-                  bool ally = false) override {
-    if (_heard_shots.size() >= MAX_HEARD) _heard_shots.erase(_heard_shots.begin());
-    _heard_shots.push_back({at, loud, threat, ally});
-  }
-  /// The latest heard shots, oldest first (at most MAX_HEARD).
-  const std::vector<HeardShot>& heard_shots() const { return _heard_shots; }
-  /// The mind does not answer a near miss yet: the calls are kept.
-  void near_miss(const glm::vec3& from) {
-    if (_near_misses.size() >= MAX_HEARD) _near_misses.erase(_near_misses.begin());
-    _near_misses.push_back(from);
-  }
-  /// Where the shots came from that passed close to the head, oldest first (at most MAX_HEARD).
-  const std::vector<glm::vec3>& near_misses() const { return _near_misses; }
+                  bool ally = false) override;
+  /// A bullet from `from` passed close (nothing for a dead body or a non-finite point).
+  void near_miss(const glm::vec3& from);
+  /// A friend was seen hit; `src` is where the shot came from.
+  void saw_friend_hit(ActiveRagdoll& friend_body, const glm::vec3& src);
+  /// A friend within sight died.
+  void saw_friend_die(ActiveRagdoll& friend_body);
+  /// Four times a second, while upright: live grenades, dead and downed friends, and a panic
+  /// spreading from a frightened comrade in cover. The first that finds something ends it.
+  void _scan_environment();
+  /// Running to cover or to a gun: such a ragdoll does not flinch at near misses and shots.
+  bool _on_the_run() const;
 
   /// The health the body starts with; every part's hit points are reckoned against it.
   float max_health() const { return _max_health; }
@@ -185,6 +194,8 @@ class ActiveRagdoll : public RagdollArming {
   void tick(double dt) override;
   /// Conscious, legs usable, health, stun and shock low enough to get up.
   bool _able_to_rise() const;
+  /// On its feet: STAND or STAGGER (what the mind calls upright).
+  bool _standing_up() const { return state() == State::STAND || state() == State::STAGGER; }
 
   // The mind.
   /// Advances the mind's timers and, when its think timer runs out, decides what to do.
@@ -194,6 +205,24 @@ class ActiveRagdoll : public RagdollArming {
   /// Lets a settled corpse rest: neutral pose, sleeping parts, motors off.
   void _dead_settle();
 
+  // The hooks through which the physiology and the body ask the mind.
+  void _on_shot(const glm::vec3& point, const glm::vec3& dir) override;
+  void _on_hit_seen(const glm::vec3& point, const glm::vec3& dir) override;
+  void _on_blast(float k) override;
+  void _on_died() override;
+  bool _dragging() const override;
+  bool _may_walk() const override;
+  bool _steers_round_danger() const override;
+
+  /// The onlookers of a hit at `point` along `dir`: friends near it take it as a near miss,
+  /// farther ones within SEE_FRIEND_HIT may see it.
+  void _alarm_onlookers(const glm::vec3& point, const glm::vec3& dir);
+  /// A dead body seen: remembered, glanced at, feared, marked as a fatality, and taken by
+  /// personality.
+  void _react_to_body(ActiveRagdoll& other);
+  /// A live grenade spotted at `dist` m along `to_g`: a coward near it dives, others hide.
+  void _on_grenade_spotted(SpatialNode& g, const glm::vec3& to_g, float dist);
+
  private:
   struct Measures {
     float height = 0.0f;
@@ -202,6 +231,11 @@ class ActiveRagdoll : public RagdollArming {
   };
 
   void _construct();
+  // The four checks of the surroundings scan; true when one found something.
+  bool _scan_grenades(const glm::vec3& chest, MindQueries& q);
+  bool _scan_dead_friends(const glm::vec3& chest, const glm::vec3& fwd, MindQueries& q);
+  void _scan_downed_friends(const glm::vec3& chest, const glm::vec3& fwd, MindQueries& q);
+  bool _scan_panic(const glm::vec3& chest, MindQueries& q);
   /// The readout's tissue lines: parts severed or blown apart (in that order, while their parent
   /// is on the body), limbs hanging by tissue, badly torn joints.
   void _tissue_lines(nlohmann::json& wounds) const;
@@ -222,8 +256,6 @@ class ActiveRagdoll : public RagdollArming {
   LodCheck _lod_check();
 
   bool _constructed = false;
-  std::vector<HeardShot> _heard_shots;
-  std::vector<glm::vec3> _near_misses;
   float _max_health = DEFAULT_MAX_HEALTH;
   bool _random_personality = true;
   std::optional<glm::vec3> _objective;
@@ -240,7 +272,6 @@ class ActiveRagdoll : public RagdollArming {
   /// s not yet given to the heavy steps.
   float _lod_accum_delta = 0.0f;
   State _lod_state = State::STAND;
-  float _think_t = 0.0f;  ///< s to the next think
 
   friend class RagdollInspector;
 };

@@ -91,6 +91,16 @@ class RagdollInspector {
   // The looks.
   static const std::shared_ptr<Material>& shirt_mat(const RagdollBody& body) { return body._shirt_mat; }
 
+  // The mind's senses.
+  static float& suspicion(RagdollSenses& body) { return body._suspicion; }
+  static float& aimed_t(RagdollSenses& body) { return body._aimed_t; }
+  static float& think_t(RagdollSenses& body) { return body._think_t; }
+  /// Entries of the four memories (dead bodies, grenades, hurt friends, casualties checked).
+  static size_t memories(const RagdollSenses& body) {
+    return body._witnessed.size() + body._witnessed_grenades.size() + body._seen_hurt.size() +
+           body._checked.size();
+  }
+
   // Physiology
   /// The vital signs to write as they stand (a body drained of blood, a stopped heart), past the
   /// physiology's own steps.

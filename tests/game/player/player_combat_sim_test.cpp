@@ -89,14 +89,16 @@ TEST(PlayerShot, APistolShotAtAChest) {
   EXPECT_TRUE(p.last_target() == target);
   EXPECT_EQ(a.zones(DangerZone::Type::GUNFIRE_ORIGIN), 1);
   EXPECT_EQ(a.zones(DangerZone::Type::BULLET_IMPACT), 1);
+  // Every ragdoll heard it in earnest (a pistol is heard to 45 m) within the tick.
   for (ActiveRagdoll* r : {target, beside, far_off}) {
-    ASSERT_EQ(r->heard_shots().size(), 1u);
-    EXPECT_EQ(r->heard_shots()[0].loud, 1.0f);
-    EXPECT_LT(glm::distance(r->heard_shots()[0].at, s.origin), 1e-4f);
+    EXPECT_LT(r->_shot_heard_t, 0.02f);
+    EXPECT_GE(r->threat_memory(), 12.0f - 0.02f);
   }
-  EXPECT_TRUE(target->near_misses().empty()) << "the one hit is no near miss";
-  EXPECT_EQ(beside->near_misses().size(), 1u);
-  EXPECT_TRUE(far_off->near_misses().empty());
+  const std::vector<Handle<ActiveRagdoll>>& near = s.pellets[0].near;
+  EXPECT_EQ(near.size(), 1u);
+  EXPECT_TRUE(!near.empty() && near[0] == beside);
+  EXPECT_LT(beside->_shot_at_t, 0.02f) << "the bullet passed its head";
+  EXPECT_GT(far_off->_shot_at_t, 1.0f);
   EXPECT_EQ(p.ammo()[PISTOL], 11);
 }
 

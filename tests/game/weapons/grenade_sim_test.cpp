@@ -104,7 +104,9 @@ TEST(GrenadeSim, PushBlastFragmentsAndTheLog) {
   EXPECT_NEAR(caught(r, open)->k, 0.33f, 0.04f);
   EXPECT_EQ(caught(r, hidden), nullptr);
   EXPECT_GT(open->stun(), 0.9f);
-  EXPECT_FLOAT_EQ(hidden->stun(), 0.0f);
+  // Untouched by the blast; a fragment in its friend 4 m off may startle it as a near miss does
+  // (0.06 of stun), far from what the blast does.
+  EXPECT_LE(hidden->stun(), 0.06f + 1e-5f);
   for (const BlastReport::Pushed& p : r.pushed)
     EXPECT_FALSE(p.body.get() && p.body->meta_object<RagdollPhysiology>("ragdoll") == hidden);
 
@@ -140,10 +142,14 @@ TEST(GrenadeSim, PushBlastFragmentsAndTheLog) {
   EXPECT_EQ(z.type, DangerZone::Type::EXPLOSION);
   EXPECT_FLOAT_EQ(z.radius, 8.5f);
   EXPECT_FLOAT_EQ(z.intensity, 1.4f);
+  // Both hear it as the blast it is (loudness 1.6 reaches 72 m), and with nobody seeing a throw
+  // they take the blast itself as the threat.
+  ASSERT_EQ(r.heard.size(), 2u);
+  for (const BlastReport::Heard& h : r.heard) EXPECT_TRUE(std::isinf(h.threat.x)) << "nobody saw a throw";
   for (const ActiveRagdoll* b : {open, hidden}) {
-    ASSERT_EQ(b->heard_shots().size(), 1u);
-    EXPECT_FLOAT_EQ(b->heard_shots()[0].loud, 1.6f);
-    EXPECT_TRUE(std::isinf(b->heard_shots()[0].threat.x)) << "nobody saw a throw";
+    EXPECT_LT(glm::distance(b->last_threat_pos(), c), 1e-4f);
+    EXPECT_GE(b->threat_memory(), 12.0f - 1e-4f);
+    EXPECT_GE(b->alert(), 2.0f);
   }
   ASSERT_FALSE(a.log.empty());
   EXPECT_EQ(a.log.back(), "Grenade detonated - 1 specimens caught in the blast");
@@ -154,6 +160,8 @@ TEST(GrenadeSim, PushBlastFragmentsAndTheLog) {
 TEST(GrenadeSim, AGrazedRagdollIsNotCaught) {
   ExplosivesArena a;
   ActiveRagdoll* b = a.ragdoll({0, 0, 0}, 0.0f);
+  // Its mind off, so that only the blast could move it: a mind would jump at the bang.
+  b->ai_enabled = false;
   float nearest_z = std::numeric_limits<float>::max();
   for (const RigidBody* p : b->parts()) nearest_z = std::min(nearest_z, p->global_position().z);
   // The feet reach 0.12 m ahead of their origins: in reach, their origins not.
@@ -231,12 +239,17 @@ TEST(GrenadeSim, WitnessesOfTheThrow) {
       }
       g->_t = Grenade::FUSE - 0.5 / 120.0;
       a.step(1.0 / 120.0);
-      ASSERT_EQ(b->heard_shots().size(), 1u) << "everybody hears it";
-      const glm::vec3 threat = b->heard_shots()[0].threat;
+      ASSERT_EQ(a.blasts.size(), 1u);
+      ASSERT_EQ(a.blasts[0].heard.size(), 1u) << "everybody is told of it";
+      const glm::vec3 threat = a.blasts[0].heard[0].threat;
       if (c.witness && !thrower_freed)
         EXPECT_EQ(threat, eye);
       else
         EXPECT_TRUE(std::isinf(threat.x));
+      // A mind that hears takes the thrower it saw as the threat, else the blast.
+      if (c.kind <= 1 || c.kind == 5)
+        EXPECT_LT(glm::distance(b->last_threat_pos(), c.witness && !thrower_freed ? eye : a.blasts[0].center),
+                  1e-4f);
     }
   }
 }

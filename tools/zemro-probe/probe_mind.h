@@ -1,0 +1,65 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "probe_output.h"
+
+class ActiveRagdoll;
+class ProbeSession;
+
+/// The ragdoll's mind in the probe: its sample key "mind", an exact shot of the player's gun
+/// from the eye, and the steps that make ragdolls hear a shot or feel a bullet pass.
+class ProbeMind {
+ public:
+  /// The mind's values of a body sample: {"mode", "fear", "suspicion", "alert", "aimed_t",
+  /// "sees", "hearing", "threat" (the remembered threat while its memory lasts, or null),
+  /// "memory", "flinch", "glance", "neighbors" (their specimen numbers)}.
+  static void add_sample(ActiveRagdoll& body, ProbeOutput::Record& r);
+  /// The mode's name as the game shows it.
+  static const char* mode_name(int mode);
+
+  /// {"player_fire": {"gun": index = 0, "at": [x, y, z], "spread": k = 0}}: one shot of the
+  /// player's gun from the camera toward `at`, with `spread` times the gun's spread; no ammo,
+  /// cooldown, sound, kick or flash. Prints the player's "shot" line.
+  struct PlayerFire {
+    int gun = 0;
+    glm::vec3 at{0.0f};
+    float spread = 0.0f;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context&, PlayerFire& out) {
+      return parse(v, out);
+    }
+    static std::string parse(const nlohmann::json& v, PlayerFire& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"heard_shot": {"who": name, [names] or "all", "at": [x, y, z], "loud": 1, "threat":
+  /// [x, y, z] (absent: none), "ally": false}}
+  struct HeardShot {
+    std::vector<std::string> who;  ///< empty: every ragdoll of the group "npc"
+    glm::vec3 at{0.0f};
+    float loud = 1.0f;
+    bool has_threat = false;
+    glm::vec3 threat{0.0f};
+    bool ally = false;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, HeardShot& out) {
+      return parse(v, cx.names, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& names, HeardShot& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"near_miss": {"who": name, [names] or "all", "from": [x, y, z]}}
+  struct NearMiss {
+    std::vector<std::string> who;  ///< empty: every ragdoll of the group "npc"
+    glm::vec3 from{0.0f};
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, NearMiss& out) {
+      return parse(v, cx.names, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& names, NearMiss& out);
+    void run(ProbeSession& s) const;
+  };
+};
