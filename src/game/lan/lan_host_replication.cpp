@@ -110,7 +110,8 @@ void LanHost::_snapshot() {
   _despawns.clear();
   for (const ByteWriter& chunk : _chunks.write(_net_tick, _snapshots, _entities))
     s->send(peers, LanCalls::SNAP, Json::array({Json::binary(chunk.bytes())}));
-  // The effect packets, then each peer's own state, follow the chunks.
+  // The effect packets go here, after the chunks and before each peer's own state.
+  _send_player_states(peers);
 }
 
 void LanHost::catch_up(int peer) {

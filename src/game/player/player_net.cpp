@@ -1,6 +1,11 @@
 // What a LAN host sets on the players it seats: the peer a player stands for, its input
-// record, its name and shirt, its slots, builds, throwables and spawn point.
+// record, its name and shirt, its slots, builds, throwables and spawn point; and what a LAN
+// client's view takes from its host.
+#include <algorithm>
+
 #include "game/player/player.h"
+#include "game/ragdoll/active_ragdoll.h"
+#include "game/weapons/guns.h"
 
 void Player::set_net_peer(int peer) {
   net_peer = peer;
@@ -43,4 +48,33 @@ bool Player::skips_fire(bool fire_held) {
 void Player::set_net_pose(const glm::vec3& pos, const glm::vec3& eye) {
   set_global_position(pos);
   net_eye = eye;
+}
+
+void Player::apply_net_state(const NetState& s) {
+  if (!Guns::is_valid(s.current)) return;
+  const bool changed = health != s.health || dead != s.dead || current != s.current ||
+                       melee_on != s.melee_on || ammo[size_t(s.current)] != s.ammo ||
+                       reloading != s.reloading || grenades != s.grenades || c4s != s.c4s ||
+                       (s.build && (*_builds)[size_t(s.current)] != *s.build);
+  health = s.health;
+  dead = s.dead;
+  _respawn_t = s.respawn_t;
+  if (current != s.current || melee_on != s.melee_on) {
+    current = s.current;
+    melee_on = s.melee_on;
+    ads = 0.0f;
+  }
+  if (s.build) (*_builds)[size_t(current)] = *s.build;
+  ammo[size_t(current)] = s.ammo;
+  reloading = s.reloading;
+  cycle = s.cycle;
+  grenades = s.grenades;
+  c4s = s.c4s;
+  shake = std::max(shake, s.shake);
+  if (changed) hud_changed.emit();
+}
+
+void Player::set_net_body(ActiveRagdoll* shown, std::vector<Handle<PhysicsBody>> rids) {
+  net_body = Handle<ActiveRagdoll>(shown);
+  net_rids = std::move(rids);
 }
