@@ -49,11 +49,18 @@ struct WoundedCrowd {
 static void BM_SlowState(benchmark::State& state) {
   WoundedCrowd crowd(int(state.range(0)));
   std::vector<uint8_t> bytes;
+  size_t wound_lines = 0;
   for (auto _ : state) {
     const LanSlowState s = LanSlowState::collect(crowd.entities, {}, {});
     bytes = nlohmann::json::to_msgpack(s.to_json());
     benchmark::DoNotOptimize(bytes.data());
+    state.PauseTiming();
+    wound_lines = 0;
+    for (const auto& [id, r] : s.k)
+      wound_lines += r.telemetry.value("wounds", nlohmann::json::array()).size();
+    state.ResumeTiming();
   }
   state.counters["bytes"] = double(bytes.size());
+  state.counters["wound_lines"] = double(wound_lines);  // 0 would mean no readout carried wounds
 }
 BENCHMARK(BM_SlowState)->Arg(40)->Unit(benchmark::kMicrosecond);
