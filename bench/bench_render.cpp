@@ -37,6 +37,7 @@ static void BM_DrawHall(benchmark::State& state) {
     state.counters["scene_draws"] = s.scene_draw_calls;
     state.counters["shadow_draws"] = s.shadow_draw_calls;
     state.counters["instances"] = s.instances;
+    state.counters["triangles"] = double(s.triangles);
     scene.reset();
     target.reset();
     renderer.reset();

@@ -202,6 +202,11 @@ void ProbeLan::Copies::run(ProbeSession& s) const {
         list.back()["state"] = ActiveRagdoll::state_word(puppet->state);
         list.back()["head_hidden"] = puppet->head_hidden();
       }
+      if (e.katana) {
+        list.back()["cutting"] = e.katana->cutting();
+        list.back()["points"] = e.katana->points();
+      }
+      if (e.type == LanEntityType::BOX) list.back()["cut"] = e.cut;
       if (!all) continue;
       ProbeOutput::Record parts = ProbeOutput::Record::array();
       for (const Handle<SpatialNode>& b : e.bodies) {

@@ -7,11 +7,11 @@
 #include "flat_arena.h"
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
+#include "game/modes/battle_setup.h"
 #include "game/modes/level.h"
 #include "game/modes/map_pieces.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
-#include "game/modes/battle_setup.h"
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "game/shell/main.h"
 #include "game/shell/menu.h"
@@ -23,9 +23,9 @@
 #include "probe_gpu.h"
 #include "probe_lan.h"
 #include "probe_lan_host.h"
-#include "probe_night.h"
 #include "probe_lan_page.h"
 #include "probe_maps.h"
+#include "probe_night.h"
 #include "probe_player_body.h"
 #include "probe_steps.h"
 
@@ -89,7 +89,8 @@ std::string ProbeSession::build_root() {
   // With "specimens" 0 only the steps spawn: the bodies the session placed on its own (the
   // hall's high spots) leave the group and are freed as the menu backdrop lets them go, but
   // now rather than at the end of the first tick, so they never take part in the physics.
-  if (script_.specimens == 0) {
+  // A battle places nobody of its own; what is in "npc" then is its fighters (a rematch's).
+  if (script_.specimens == 0 && !script_.battle) {
     const std::vector<Node*> placed = scene_->nodes_in_group("npc");
     for (Node* n : placed) {
       n->remove_from_group("npc");

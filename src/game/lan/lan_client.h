@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -10,9 +11,12 @@
 #include <vector>
 
 #include "game/lan/lan_controller.h"
+#include "game/lan/lan_entity_ref.h"
 #include "game/lan/lan_entity_type.h"
+#include "game/lan/lan_fx_entry.h"
 #include "game/lan/lan_host.h"
 #include "game/lan/lan_input_frame.h"
+#include "game/lan/lan_katana_copy.h"
 #include "game/lan/lan_player_state.h"
 #include "game/lan/lan_snapshot_chunk.h"
 #include "platform/scene/handle.h"
@@ -20,8 +24,9 @@
 
 class Label3D;
 class LanPuppet;
-class RigidBody;
+class Material;
 class Player;
+class RigidBody;
 
 /// The client's match node. A client simulates nothing: every body it shows is a frozen copy of
 /// one of the host's entities, built from its spawn record and placed from the host's snapshots
@@ -93,6 +98,21 @@ class LanClient : public LanController {
   /// A player's name on its tag (characters).
   static constexpr size_t NAME_CHARS = 16;
 
+  // What an effect may ask for.
+  /// dB and pitch factor of a sound.
+  static constexpr float SFX_DB_MIN = -80.0f;
+  static constexpr float SFX_DB_MAX = 24.0f;
+  static constexpr float SFX_PITCH_MIN = 0.25f;
+  static constexpr float SFX_PITCH_MAX = 4.0f;
+  /// The host's decal ids kept mapped before those of vanished decals are forgotten.
+  static constexpr size_t DECALS_KEPT = 400;
+
+  // The faces of a replayed cut: albedo and roughness of flesh and bone.
+  static constexpr glm::vec3 FLESH_COLOR{0.45f, 0.04f, 0.05f};
+  static constexpr float FLESH_ROUGHNESS = 0.35f;
+  static constexpr glm::vec3 BONE_COLOR{0.93f, 0.89f, 0.8f};
+  static constexpr float BONE_ROUGHNESS = 0.5f;
+
   // The name tag over another player.
   static constexpr int TAG_FONT = 40;
   static constexpr float TAG_PIXEL = 0.004f;
@@ -128,6 +148,10 @@ class LanClient : public LanController {
     bool alive = true;
     /// "pl": the tag over another player.
     Handle<Label3D> tag;
+    /// "kat": its trail and blade blood.
+    std::unique_ptr<LanKatanaCopy> katana;
+    /// "box": its meshes came from replaying its cut.
+    bool cut = false;
   };
   /// What was refused: spawn records that break their rules, records beyond `MAX_COPIES`,
   /// blocks with a number that is no place, chunks too short to read.
@@ -136,6 +160,8 @@ class LanClient : public LanController {
     uint64_t over_limit = 0;
     uint64_t blocks = 0;
     uint64_t chunks = 0;
+    /// Effect entries that are not of their kind's shape, or beyond `FX_ENTRIES` a call.
+    uint64_t effects = 0;
   };
 
   explicit LanClient(ModeHost* host);
@@ -167,6 +193,8 @@ class LanClient : public LanController {
   void on_slow(const nlohmann::json& state) override;
   /// "log", "hit", "hurt", "fired", "level"; any other kind is refused.
   void on_event(const std::string& kind, const nlohmann::json& args) override;
+  /// Replays the host's effects entry by entry through the services that made them.
+  void on_fx(const nlohmann::json& entries) override;
 
   /// The client's clock (s): the steady microsecond clock, or what `set_clock` gave.
   static double now();
@@ -209,6 +237,12 @@ class LanClient : public LanController {
   std::vector<int> arena_left() const;
   /// Lateness samples kept now.
   size_t lateness_samples() const { return _late.size(); }
+  /// Effect entries replayed, and those skipped for a body that did not resolve.
+  uint64_t effects_replayed() const { return _fx_replayed; }
+  uint64_t effects_skipped() const { return _fx_skipped; }
+  /// The node a reference names here: none for the world (`world` true) or for a body the
+  /// client has no copy of (`world` false).
+  SpatialNode* resolve(const LanEntityRef& ref, bool& world) const;
 
  protected:
   void on_enter_tree() override;
@@ -241,6 +275,17 @@ class LanClient : public LanController {
   void _mark_tags(const std::vector<LanHost::ListEntry>& players);
   void _free_arena_except(const std::vector<int64_t>& kept);
   bool _event_ok(const std::string& kind, const nlohmann::json& args) const;
+
+  // Effects, katanas and cut pieces (lan_client_fx.cpp).
+  enum class FxResult { REPLAYED, SKIPPED, REFUSED };
+  FxResult _replay(const nlohmann::json& entry);
+  FxResult _replay_marked(LanFxEntry::Kind kind, const nlohmann::json& e);
+  FxResult _replay_other(LanFxEntry::Kind kind, const nlohmann::json& e);
+  LanKatanaCopy* _katana(const nlohmann::json& id);
+  /// The katana step of every frame, after the copies are placed.
+  void _katana_step(double now_s);
+  /// Cuts the cut body's copy into the piece `into` as the host did; false when it cannot.
+  bool _replay_cut(const nlohmann::json& cut, RigidBody* into);
 
   // Chunks, time base, delay, placing (lan_client_place.cpp).
   void _take_block(const LanSnapshotChunk::Read& read, const LanSnapshotChunk::Block& block, double t);
@@ -284,6 +329,12 @@ class LanClient : public LanController {
   LanSnapshotChunk::Read _read;  // reused for every chunk
   LanSnapshotChunk::Dropped _dropped;
   std::vector<float> _xf;  // scratch of one block
+
+  uint64_t _fx_replayed = 0;
+  uint64_t _fx_skipped = 0;
+  /// The faces of replayed cuts, made on first use.
+  std::shared_ptr<Material> _flesh;
+  std::shared_ptr<Material> _bone;
 
   inline static std::function<double()> _clock;
 };

@@ -13,12 +13,10 @@
 #include "game/lan/lan_text.h"
 #include "game/modes/mode_host.h"
 #include "game/player/player.h"
-#include "game/weapons/melee.h"
 #include "platform/net/net_transport.h"
 #include "platform/physics/physics_body.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/label_3d.h"
-#include "platform/render/mesh_instance_3d.h"
 
 namespace {
 using Json = nlohmann::json;
@@ -143,14 +141,11 @@ void LanClient::on_slow(const Json& state) {
     puppet->net_tele = std::move(r.telemetry);
     puppet->net_parts = r.parts;
   }
-  // 2. The blade's overlay material is found on the model itself, so it is made once.
-  for (const auto& [id, blade] : s->kb) {
-    const Entity* e = entity(id);
-    Node* body = e && e->type == LanEntityType::KATANA ? e->node.get() : nullptr;
-    auto* model = body ? dynamic_cast<SpatialNode*>(body->find_child(Melee::WEAPONS[0].name)) : nullptr;
-    auto* mesh = model ? dynamic_cast<MeshInstance3D*>(model->find_child("Model")) : nullptr;
-    if (mesh) Melee::show_blood_on(model, mesh->overlay_material(), blade.blood, blade.wet);
-  }
+  // 2.
+  for (const auto& [id, blade] : s->kb)
+    if (LanKatanaCopy* k = _katana(Json(id)))
+      k->set_blood(Json(std::vector<float>(blade.blood.begin(), blade.blood.end())),
+                   Json(std::vector<float>(blade.wet.begin(), blade.wet.end())));
   // 3.
   char net[32];
   std::snprintf(net, sizeof net, NET_LINE, int(std::lround(_delay * 1000.0)));

@@ -48,12 +48,16 @@ int64_t meta_int(const Node& n, const char* key) {
 
 LanHost::LanHost(ModeHost* host) : LanController(host) {}
 
-LanHost::~LanHost() = default;
+LanHost::~LanHost() {
+  // Freed with a parent that was destroyed outright, it never heard that it left the scene.
+  _fx_leave();
+}
 
 // ---- entering the scene --------------------------------------------------------------------
 
 void LanHost::on_enter_tree() {
   LanController::on_enter_tree();
+  _fx_enter();
   if (_entered) return;  // a match starts once, however often the node is moved
   _entered = true;
   // 1.
@@ -80,6 +84,11 @@ void LanHost::on_enter_tree() {
   Game::get().log_event(filled(UP_LINE, LanSession::player_name));
   set_ticking(true);
   set_frame_updating(true);
+}
+
+void LanHost::on_exit_tree() {
+  _fx_leave();
+  LanController::on_exit_tree();
 }
 
 // ---- seating -------------------------------------------------------------------------------

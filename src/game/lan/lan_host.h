@@ -10,6 +10,7 @@
 
 #include "game/lan/lan_controller.h"
 #include "game/lan/lan_entity.h"
+#include "game/lan/lan_fx_stream.h"
 #include "game/lan/lan_player_state.h"
 #include "game/lan/lan_snapshot_chunk.h"
 #include "game/lan/lan_spawn_record.h"
@@ -173,6 +174,7 @@ class LanHost : public LanController {
 
  protected:
   void on_enter_tree() override;
+  void on_exit_tree() override;
   void tick(double dt) override;
   void frame_update(double dt) override;
 
@@ -280,8 +282,8 @@ class LanHost : public LanController {
   void _sweep_registry();
   /// The seated players with their peer ids, in seating order.
   std::vector<LanSpawnRecord::Seat> _seats() const;
-  /// Each of `peers` with a seated player gets its own player's state.
-  void _send_player_states(const std::vector<int>& peers);
+  /// The peer, when a player is seated under its id, gets its own player's state.
+  void _send_player_state(int peer);
   /// The entity id of a live node (its "net_id"), 0 for none.
   static uint32_t _id_of(const Node* node);
 
@@ -293,4 +295,19 @@ class LanHost : public LanController {
   nlohmann::json _spawns = nlohmann::json::array();
   std::vector<uint32_t> _despawns;
   LanSnapshotChunk _chunks;
+
+  // Effect stream
+ public:
+  /// The effects of the current interval, before the next snapshot sends them.
+  const LanFxStream& fx() const { return _fx; }
+
+ private:
+  /// Installs the effect hook (lan_host_fx.cpp); removes it again only while it is still ours.
+  void _fx_enter();
+  void _fx_leave();
+  /// The interval's effects as `_s_fx` slices; with no peer to send them to they are dropped.
+  std::vector<nlohmann::json> _fx_slices(bool any_peer);
+  bool _record_cut(uint32_t piece, nlohmann::json cut);
+
+  LanFxStream _fx{[this](uint32_t piece, nlohmann::json cut) { return _record_cut(piece, std::move(cut)); }};
 };

@@ -27,12 +27,11 @@ std::optional<LanPlayerState> LanHost::player_state(int peer) const {
   return LanPlayerState::of(*p, body_id, _id_of(p->_corpse.get()), gun_id, wait_of(p));
 }
 
-void LanHost::_send_player_states(const std::vector<int>& peers) {
+void LanHost::_send_player_state(int peer) {
   LanSession* s = session();
   if (!s) return;
-  for (int peer : peers)
-    if (const std::optional<LanPlayerState> state = player_state(peer))
-      s->send(peer, LanCalls::ME, Json::array({state->to_json()}));
+  if (const std::optional<LanPlayerState> state = player_state(peer))
+    s->send(peer, LanCalls::ME, Json::array({state->to_json()}));
 }
 
 LanSlowState LanHost::slow_state() const {

@@ -34,13 +34,14 @@ bool finite_number(const Json& v) {
   return v.is_number() && std::isfinite(v.get<double>());
 }
 
-/// 24 bins of a list: finite numbers clamped to 0..1; none when it is no list of numbers.
+/// The bins of a list, clamped to 0..1; none when it is no list. A value that is not a finite
+/// number empties it (the blade then reads as clean, as a "kblood" effect does).
 std::optional<std::vector<float>> bins(const Json& v) {
   if (!v.is_array()) return std::nullopt;
   std::vector<float> out;
   out.reserve(v.size());
   for (const Json& x : v) {
-    if (!finite_number(x)) return std::nullopt;
+    if (!finite_number(x)) return std::vector<float>{};
     out.push_back(std::clamp(x.get<float>(), 0.0f, 1.0f));
   }
   return out;
@@ -147,7 +148,7 @@ std::optional<LanSlowState> LanSlowState::from_json(const Json& v) {
         continue;
       }
       Blade& b = s.kb[*id];
-      // Either list of another length leaves the blade clean, as a "kblood" effect does.
+      // Either list of another length, or with a value that is no number, leaves the blade clean.
       if (blood->size() == Melee::BLOOD_BINS && wet->size() == Melee::BLOOD_BINS) {
         std::copy(blood->begin(), blood->end(), b.blood.begin());
         std::copy(wet->begin(), wet->end(), b.wet.begin());

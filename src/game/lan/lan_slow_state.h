@@ -59,9 +59,9 @@ struct LanSlowState {
   /// The record a host sent; none when it is no record. Entries of "k" need an id key of a
   /// whole 32-bit number, a state 0..5, a flag, a readout record and part conditions (each
   /// known part's finite 0..1, or `PartConditionMap::GONE`; a part not given is whole); "kb"
-  /// entries two lists of 24 finite numbers (another length reads as no blood at all, values
-  /// clamp to 0..1); "players" entries [name, colour id, dead, is host] with a name left after
-  /// cleaning, at most `MAX_PLAYERS` of them.
+  /// entries two lists of 24 finite numbers (another length or a value that is no number reads
+  /// as no blood at all, values clamp to 0..1); "players" entries [name, colour id, dead, is host] with a
+  /// name left after cleaning, at most `MAX_PLAYERS` of them.
   static std::optional<LanSlowState> from_json(const nlohmann::json& v);
   /// A readout with only the keys the HUD and tools know, each of its type: texts cleaned and
   /// cut to `TEXT_CHARS`, lists of texts or numbers cut to `LIST_ENTRIES`, numbers finite. None

@@ -62,6 +62,21 @@ void Main::capture_pointer(bool captured) {
   captured ? player->capture_mouse() : player->release_mouse();
 }
 
+void Main::toggle_ai_debug() {
+  if (ai_debug) ai_debug->toggle();
+}
+
+bool Main::ai_debug_shown() const {
+  return ai_debug && ai_debug->visible();
+}
+
+void Main::show_battle_hud() {
+  if (!hud) return;
+  hud->set_process_mode(ProcessMode::INHERIT);
+  hud->set_visible(true);
+  hud->battle_view();
+}
+
 void Main::show_night_score(const std::string& score) {
   if (!hud) return;
   hud->halloween_mode();
