@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/lan/lan_host.h"
+#include "game/lan/lan_slow_state.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/ragdoll/active_ragdoll.h"
@@ -135,7 +136,8 @@ ProbeOutput::Record ProbeLanHost::status(const ProbeSession& s) {
           {"bots", m->bots().size()},
           {"corpses", corpses},
           {"loose_guns", loose},
-          {"bad_frames", m->bad_frames()}};
+          {"bad_frames", m->bad_frames()},
+          {"slow_bytes", nlohmann::json::to_msgpack(m->slow_state().to_json()).size()}};
 }
 
 // ---- watching the match --------------------------------------------------------------------

@@ -197,6 +197,7 @@ void ProbeSession::_sample(const std::string& name) {
     if (Player* p = ProbeLanHost::player(*this, name)) {
       ProbeOutput::Record r = ProbePlayer::sample_of(*p);
       ProbeLanHost::add_player_sample(*this, *p, r);
+      ProbeLan::add_client_sample(*this, r);
       out_.sample(time(), name, r);
     }
     return;

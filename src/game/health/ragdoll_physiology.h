@@ -468,7 +468,8 @@ class RagdollPhysiology : public RagdollBody {
   float oxygen() const { return _vitals.oxygen(); }
   float lung_func() const { return _vitals.lung_func(); }
   bool heart_ok() const { return _vitals.heart_ok(); }
-  float pulse() const { return _vitals.pulse(); }
+  /// The heart-beat wave 0..1 (a LAN puppet shows the one its host reports).
+  virtual float pulse() const { return _vitals.pulse(); }
   float adrenaline() const { return _vitals.adrenaline(); }
   /// The hit points now: a refill or a raise (a tough menu crawler, a tuned body). A value that is
   /// not a finite number changes nothing.

@@ -96,6 +96,7 @@ void LanClient::_freeze_arena() {
   for (const auto& child : level->children()) {
     auto* body = dynamic_cast<RigidBody*>(child.get());
     if (!body) continue;
+    _arena.emplace_back(body);
     body->set_frozen(true);
     body->set_collision_mask(0);
     body->set_ticking(false);

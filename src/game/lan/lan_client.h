@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,13 +14,16 @@
 #include "game/lan/lan_entity_ref.h"
 #include "game/lan/lan_entity_type.h"
 #include "game/lan/lan_fx_entry.h"
+#include "game/lan/lan_host.h"
 #include "game/lan/lan_input_frame.h"
 #include "game/lan/lan_katana_copy.h"
+#include "game/lan/lan_player_state.h"
 #include "game/lan/lan_snapshot_chunk.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/spatial_node.h"
 
 class Label3D;
+class LanPuppet;
 class Material;
 class Player;
 class RigidBody;
@@ -163,14 +167,32 @@ class LanClient : public LanController {
   explicit LanClient(ModeHost* host);
   ~LanClient() override;
 
-  float respawn_wait() const override { return UNKNOWN_WAIT; }
-  void request_respawn() override { ++requests; }
-  int requests = 0;
+  /// A host's log line is cut to this many characters (it reaches the HUD's log).
+  static constexpr size_t LOG_CHARS = 160;
+
+  /// What of the host's own-state, slow-state and event calls was refused: whole player states,
+  /// slow-state entries, and events of an unknown kind or with bad arguments.
+  struct RefusedState {
+    uint64_t states = 0;
+    uint64_t slow = 0;
+    uint64_t events = 0;
+  };
+
+  /// The last player state's "cw" (`UNKNOWN_WAIT` before the first).
+  float respawn_wait() const override;
+  /// Sends `_c_respawn` to the host.
+  void request_respawn() override;
 
   // The host's streams.
   void on_spawn(const nlohmann::json& records) override;
   void on_despawn(const nlohmann::json& ids) override;
   void on_snap(const std::vector<uint8_t>& bytes) override;
+  /// The own player's state (lan_client_state.cpp).
+  void on_me(const nlohmann::json& state) override;
+  /// The puppets' state and readout, the katanas' blood, the players list and the name tags.
+  void on_slow(const nlohmann::json& state) override;
+  /// "log", "hit", "hurt", "fired", "level"; any other kind is refused.
+  void on_event(const std::string& kind, const nlohmann::json& args) override;
   /// Replays the host's effects entry by entry through the services that made them.
   void on_fx(const nlohmann::json& entries) override;
 
@@ -206,6 +228,13 @@ class LanClient : public LanController {
   /// The frame sent at the last physics tick.
   const LanInputFrame::Entries& last_frame() const { return _last_frame; }
   const Refused& refused() const { return _refused; }
+  const RefusedState& refused_state() const { return _refused_state; }
+  /// The newest player state, none before the first.
+  const std::optional<LanPlayerState>& last_state() const { return _last_state; }
+  /// The puppets whose head is hidden from the own camera (the own body and corpse).
+  const std::vector<uint32_t>& hidden_heads() const { return _hidden_heads; }
+  /// The indices of the arena's rigid bodies still there (their child order at entering).
+  std::vector<int> arena_left() const;
   /// Lateness samples kept now.
   size_t lateness_samples() const { return _late.size(); }
   /// Effect entries replayed, and those skipped for a body that did not resolve.
@@ -237,6 +266,15 @@ class LanClient : public LanController {
   bool _build_copy(const nlohmann::json& record, LanEntityType type, Entity& e);
   void _forget(uint32_t id);
   Node* _root() const;
+
+  // The own state, the slow state and events (lan_client_state.cpp).
+  void _hide_own_heads(const LanPlayerState& s);
+  void _take_own_bodies(const LanPlayerState& s);
+  /// The puppet of entity `id`, or null.
+  LanPuppet* _puppet(uint32_t id) const;
+  void _mark_tags(const std::vector<LanHost::ListEntry>& players);
+  void _free_arena_except(const std::vector<int64_t>& kept);
+  bool _event_ok(const std::string& kind, const nlohmann::json& args) const;
 
   // Effects, katanas and cut pieces (lan_client_fx.cpp).
   enum class FxResult { REPLAYED, SKIPPED, REFUSED };
@@ -283,6 +321,11 @@ class LanClient : public LanController {
   uint64_t _starved = 0;
 
   Refused _refused;
+  RefusedState _refused_state;
+  std::optional<LanPlayerState> _last_state;
+  std::vector<uint32_t> _hidden_heads;
+  /// The arena's rigid bodies in child order, as every machine builds them.
+  std::vector<Handle<RigidBody>> _arena;
   LanSnapshotChunk::Read _read;  // reused for every chunk
   LanSnapshotChunk::Dropped _dropped;
   std::vector<float> _xf;  // scratch of one block

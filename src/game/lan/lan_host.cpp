@@ -239,10 +239,10 @@ void LanHost::tick(double dt) {
   // 5.
   _clean_corpses(dt);
   _clean_guns(dt);
-  _list_t -= dt;
-  if (_list_t <= TIME_EPS) {
-    _list_t += LIST_EVERY;
-    _update_list();
+  _slow_t -= dt;
+  if (_slow_t <= TIME_EPS) {
+    _slow_t += SLOW_EVERY;
+    _slow_step();
   }
   // 6.
   _replicate();

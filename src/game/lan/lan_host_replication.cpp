@@ -114,7 +114,7 @@ void LanHost::_snapshot() {
   // Per peer, after the chunks: the effect slices in order, then the peer's own state.
   for (int peer : peers) {
     for (const Json& slice : fx) s->send(peer, LanCalls::FX, Json::array({slice}));
-    // The peer's own player state follows its effect slices here.
+    _send_player_state(peer);
   }
 }
 

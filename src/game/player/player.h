@@ -290,6 +290,28 @@ class Player : public CharacterBody,
   void set_net_pose(const glm::vec3& pos, const glm::vec3& eye);
   /// Makes this a LAN client's own view (set by the creator before entering the scene).
   void set_net_view(bool on);
+  /// What the host reports of a LAN client's own player.
+  struct NetState {
+    float health = MAX_HEALTH;
+    bool dead = false;
+    float respawn_t = 0.0f;
+    int current = 0;
+    bool melee_on = false;
+    /// The current gun's build; none keeps the one the view has.
+    std::optional<GunBuild> build;
+    int ammo = 0;
+    float reloading = 0.0f;
+    float cycle = 0.0f;
+    int grenades = 0;
+    int c4s = 0;
+    float shake = 0.0f;
+  };
+  /// A client's view takes the host's word for its health, weapon, ammunition and throwables:
+  /// the aim weight starts over when the weapon in hand changes, the shake keeps the larger of
+  /// its own (which decays here) and the host's. A gun kind outside the catalogue is refused.
+  void apply_net_state(const NetState& s);
+  /// A client's view: the puppet that shows it (none), and the bodies its own traces skip.
+  void set_net_body(ActiveRagdoll* shown, std::vector<Handle<PhysicsBody>> rids);
   /// Horizontal forward direction of the view (unit, -Z turned by the yaw).
   glm::vec3 flat_forward() const;
   /// Forward of the view by yaw and pitch (unit).
@@ -369,6 +391,9 @@ class Player : public CharacterBody,
   bool net_view() const { return _remote.is_view(); }
   const RemoteInput& net_in() const { return _remote.in(); }
   const glm::vec3& net_eye() const { return _remote.eye(); }
+  /// A client's view: the puppet that shows its body (none), and the bodies its traces skip.
+  ActiveRagdoll* net_body() const { return _remote.puppet(); }
+  const std::vector<Handle<PhysicsBody>>& net_rids() const { return _remote.puppet_rids(); }
   const std::string& net_name() const { return _remote.name(); }
 
   // ---- WalkTarget

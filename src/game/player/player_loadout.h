@@ -92,6 +92,11 @@ class PlayerLoadout {
   void stop_reload() { _reloading = 0.0f; }
   /// The pump or bolt cycle ends.
   void stop_cycle() { _cycle = 0.0f; }
+  /// A LAN client's view takes the host's reload and cycle clocks (s left).
+  void mirror_clocks(float reloading, float cycle) {
+    _reloading = reloading;
+    _cycle = cycle;
+  }
   /// How a reload clock ran out in one tick.
   enum class Reloaded { NOT_YET, SHELL, MAGAZINE };
   /// The shot's cooldown and the reload of `w` run by `delta`: a pump gun takes one shell per

@@ -16,3 +16,8 @@ void PlayerRemote::read_taps() {
     _taps_seen[action] = n;
   }
 }
+
+void PlayerRemote::set_puppet(ActiveRagdoll* shown, std::vector<Handle<PhysicsBody>> rids) {
+  _puppet = Handle<ActiveRagdoll>(shown);
+  _puppet_rids = std::move(rids);
+}

@@ -42,6 +42,8 @@ class PlayerRemote {
   void set_name(const std::string& name) { _name = name; }
   void set_view(bool on) { _view = on; }
   void set_eye(const glm::vec3& eye) { _eye = eye; }
+  /// A client's view: the puppet that shows it (none) and the bodies its own traces skip.
+  void set_puppet(ActiveRagdoll* shown, std::vector<Handle<PhysicsBody>> rids);
   /// Reads this tick's taps off the record's counters.
   void read_taps();
 

@@ -31,6 +31,12 @@ class PlayerVitals {
   void take(float damage);
   /// The health a driven body shows, on the 100 scale.
   void mirror(float health) { _health = health; }
+  /// A LAN client's view takes the host's word for its health, death and respawn wait.
+  void mirror(float health, bool dead, float respawn_t) {
+    _health = health;
+    _dead = dead;
+    _respawn_t = respawn_t;
+  }
   /// A loss that counts as damage: the quiet spell starts over.
   void mark_hurt() { _hurt_t = 0.0f; }
   /// Dead from now on; the wait for the respawn starts.

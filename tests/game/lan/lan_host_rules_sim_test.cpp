@@ -64,7 +64,7 @@ TEST_F(HostedMatch, TheHostDiesWithoutThrowablesAndComesBackWithOneEachAfterThre
   EXPECT_EQ(own->c4s(), 0);
   EXPECT_TRUE(std::isinf(match->respawn_wait()));
   const glm::vec3 next = own->spawn_point();
-  run_for(LanHost::LIST_EVERY);
+  run_for(LanHost::SLOW_EVERY);
   EXPECT_EQ(main->hud->lan_players->text(), "PLAYERS 1\nANN  (HOST)  - DEAD");
   match->request_respawn();  // dead: nothing happens
   EXPECT_TRUE(own->dead());
