@@ -22,6 +22,24 @@
 
 namespace {
 constexpr glm::ivec2 kSize{1280, 720};
+
+// Times whole frames of `scene` with its interface (a step of the scene, which runs only what
+// runs while paused when it is, then the world and the interface drawn), after three to warm up.
+void time_ui_frames(benchmark::State& state, Scene& scene, UiRoot& ui, render_hall::BenchGl& gl) {
+  RenderWorld& world = scene.world().service<RenderWorld>();
+  DrawList2D list;
+  const auto frame = [&] {
+    scene.step();
+    ui.draw(list);
+    gl.renderer->draw(&world, 0.0, &list, kSize, gl.target->framebuffer());
+    glFinish();
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  const double cpu_start = render_hall::process_cpu_ms();
+  for (auto _ : state) frame();
+  state.counters["cpu_ms_all_threads"] =
+      (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
+}
 }  // namespace
 
 static void BM_DrawHall(benchmark::State& state) {
@@ -63,19 +81,7 @@ static void BM_WorkbenchFrame(benchmark::State& state) {
     ui.set_window_size(kSize);
     auto* bench = scene->root()->make_child<Workbench>(nullptr);
     bench->open_on(1);
-    RenderWorld& world = scene->world().service<RenderWorld>();
-    DrawList2D list;
-    const auto frame = [&] {
-      scene->step();  // paused: only what runs while paused, the workbench's card layout among it
-      ui.draw(list);
-      renderer->draw(&world, 0.0, &list, kSize, target->framebuffer());
-      glFinish();
-    };
-    for (int i = 0; i < 3; ++i) frame();
-    const double cpu_start = render_hall::process_cpu_ms();
-    for (auto _ : state) frame();
-    state.counters["cpu_ms_all_threads"] =
-        (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
+    time_ui_frames(state, *scene, ui, gl);
     state.counters["stage_frames"] = double(bench->stage()->frames_drawn());
     scene.reset();
     target.reset();
@@ -105,19 +111,7 @@ static void arm_poses_frame(benchmark::State& state, bool made, bool open) {
       bench->open_on(0);
       if (!open) bench->close();
     }
-    RenderWorld& world = scene->world().service<RenderWorld>();
-    DrawList2D list;
-    const auto frame = [&] {
-      scene->step();
-      ui.draw(list);
-      renderer->draw(&world, 0.0, &list, kSize, target->framebuffer());
-      glFinish();
-    };
-    for (int i = 0; i < 3; ++i) frame();
-    const double cpu_start = render_hall::process_cpu_ms();
-    for (auto _ : state) frame();
-    state.counters["cpu_ms_all_threads"] =
-        (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
+    time_ui_frames(state, *scene, ui, gl);
     if (bench) state.counters["stage_frames"] = double(bench->stage()->frames_drawn());
     scene.reset();
     target.reset();
