@@ -31,8 +31,8 @@ class BattleTouch : public Control {
   static constexpr float STICK_R = 130.0f;
   /// px: a touch whose path stays shorter than this is a tap candidate.
   static constexpr float TAP_MOVE = 24.0f;
-  /// ms: a tap must also end sooner than this after it began.
-  static constexpr int64_t TAP_MS = 400;
+  /// s: a tap must also end sooner than this after it began.
+  static constexpr double TAP_T = 0.4;
   /// Slots of the button stack.
   static constexpr int STACK_N = 5;
   /// Label size of every button before its size factor.

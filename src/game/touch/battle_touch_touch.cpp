@@ -16,6 +16,7 @@
 namespace {
 constexpr int UP = BattleTouch::index_of("up");
 constexpr int DOWN = BattleTouch::index_of("down");
+constexpr double MS_PER_S = 1000.0;
 }  // namespace
 
 void BattleTouch::input(InputEvent& event) {
@@ -115,7 +116,8 @@ void BattleTouch::_lift(int finger, bool may_tap) {
   if (!battle_) return;
   if (f.role == Finger::Role::STICK) battle_->fly_stick = glm::vec2(0.0f);
   if (f.role == Finger::Role::STICK || f.role == Finger::Role::LOOK) {
-    if (may_tap && f.path < TAP_MOVE && _now() - f.t < TAP_MS) battle_->tap(_window(f.from));
+    if (may_tap && f.path < TAP_MOVE && double(_now() - f.t) < TAP_T * MS_PER_S)
+      battle_->tap(_window(f.from));
   } else if (f.role == Finger::Role::BUTTON && BUTTONS[size_t(f.button)].kind == Kind::HOLD) {
     _update_rise();
   }
