@@ -83,6 +83,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeTouch::TouchDrag>("touch_drag"),
       row<ProbeTouch::TouchEditor>("touch_editor"),
       row<ProbeTouch::TouchLayoutStep>("touch_layout"),
+      row<ProbeTouch::BattleTouchStep>("battle_touch"),
       row<ProbeTouch::Actions>("actions"),
       row<ProbePlayerBody::ReleaseBody>("release_body"),
       row<ProbePlayerBody::ArmsView>("arms_view"),

@@ -525,7 +525,7 @@ class ProbeSteps {
       ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click, ProbePlayer::Pointer, KatanaInfo, Props,
       Wielder, Swing, Throw, Plant, Joints, ArsenalStep, ProbePlayerCombat::SetPlayer,
       ProbePlayerCombat::Zones, ProbePlayerBody::Possess, ProbeTouch::Touch, ProbeTouch::TouchDrag,
-      ProbeTouch::TouchEditor, ProbeTouch::TouchLayoutStep, ProbeTouch::Actions, ProbePlayerBody::ReleaseBody,
+      ProbeTouch::TouchEditor, ProbeTouch::TouchLayoutStep, ProbeTouch::BattleTouchStep, ProbeTouch::Actions, ProbePlayerBody::ReleaseBody,
       ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
       ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
       ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog,
