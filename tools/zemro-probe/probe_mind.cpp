@@ -74,7 +74,15 @@ void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
                {"memory", ProbeOutput::value(body.threat_memory())},
                {"flinch", ProbeOutput::value(body.flinch())},
                {"glance", ProbeOutput::value(body.glance_time())},
-               {"neighbors", near}};
+               {"neighbors", near},
+               {"crouch", ProbeOutput::value(body.crouch_weight())},
+               {"hands", ProbeOutput::value(body.hands_weight())},
+               {"peeking", body.peeking()},
+               {"goal", body.steering()._has_goal ? ProbeOutput::vec(body.steering().destination()) : Record(nullptr)},
+               {"cover_t", ProbeOutput::value(body.cover_time())},
+               {"not_aimed_t", ProbeOutput::value(body.not_aimed_time())},
+               {"idle_t", ProbeOutput::value(body._idle_t)},
+               {"shove_t", ProbeOutput::value(body.shove_cooldown())}};
 }
 
 // ---- player_fire ----------------------------------------------------------------------------

@@ -142,6 +142,7 @@ void ActiveRagdoll::_hands_step(float delta) {
 
 void ActiveRagdoll::_scan_step() {
   _think_t = SCAN_PERIOD;
+  if (MindQueries* q = _queries()) q->count_scan();
   _scan_environment();
   const bool walks = steering().walk_enabled;
   auto resting = [&] {

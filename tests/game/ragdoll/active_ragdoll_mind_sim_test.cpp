@@ -423,3 +423,37 @@ TEST(RagdollMind, Shoves) {
   EXPECT_EQ(room.count(" shoved at the player and missed!"), 1);
   EXPECT_EQ(room.count(" shoved the player!"), 1);
 }
+
+// Left alone in the default hall for a minute, a calm ragdoll strolls from open spot to open
+// spot on its own level: it gets about, never falls, and never climbs a ramp or drops off one.
+TEST(RagdollMind, WandersTheHall) {
+  Game::get().reset();
+  Game::get().test_seed = 1;
+  Scene scene;
+  scene.root()->add_child(std::make_unique<Level>());
+  auto made = std::make_unique<Mind>();
+  made->set_position({0, 0, 10});
+  made->set_random_personality(false);
+  made->set_personality(Personality::CURIOUS);
+  Mind* r = scene.root()->add_child(std::move(made));
+  r->add_to_group("npc");
+  scene.step_many(60);
+  const glm::vec3 start = r->parts[RagdollBody::PELVIS]->global_position();
+  float farthest = 0.0f, lowest = 9.0f, highest = -9.0f;
+  int walks = 0;
+  bool had_goal = false;
+  for (int t = 0; t < 60 * 120; ++t) {
+    scene.step();
+    ASSERT_EQ(r->state, State::STAND) << "at " << t * DT << " s";
+    ASSERT_EQ(r->mode, Mode::WANDER);
+    const glm::vec3 p = r->parts[RagdollBody::PELVIS]->global_position();
+    farthest = std::max(farthest, flat(p, start));
+    lowest = std::min(lowest, p.y);
+    highest = std::max(highest, p.y);
+    if (r->steering()._has_goal && !had_goal) ++walks;
+    had_goal = r->steering()._has_goal;
+  }
+  EXPECT_GE(walks, 5);
+  EXPECT_GT(farthest, 2.0f);
+  EXPECT_LT(highest - lowest, 0.3f) << "on one level";
+}
