@@ -1,6 +1,7 @@
 #include "game/ai/ragdoll_tactics.h"
 
 #include "game/ai/mind_queries.h"
+#include "game/body/walk_target.h"
 #include "game/core/game.h"
 #include "platform/math/math_util.h"
 
@@ -93,4 +94,16 @@ void RagdollTactics::_peek(float delta) {
 bool RagdollTactics::_calm() const {
   return _cover_t <= 0.0f && alert() <= fear * 2.5f + 0.01f && fear < _cover_fear() + CALM_FEAR &&
          _shot_heard_t > CALM_QUIET && !(gun && threat_memory() > 0.0f);
+}
+
+// ------------------------------------------------------------------ fitness
+
+bool RagdollTactics::_hunt_fit() const {
+  if (!gun || !_legs_ok() || _wounded() || fear > FIRE_FEAR) return false;
+  const WalkTarget* wt = _watched();
+  return steering().walk_target.get() && !(wt && wt->target_dead());
+}
+
+float RagdollTactics::_fire_fear() const {
+  return team() < 0 ? FIRE_FEAR : TEAM_FIRE_FEAR[size_t(personality())];
 }

@@ -34,6 +34,10 @@ class RagdollTactics : public RagdollGun {
   /// Calm enough to leave cover: no shot heard for CALM_QUIET s, fear under the cover fear plus
   /// CALM_FEAR; then the idle timer gets CALM_IDLE s.
   static constexpr float CALM_QUIET = 8.0f, CALM_FEAR = 0.1f, CALM_IDLE = 2.0f;
+  /// The most fear at which a ragdoll without a team fights, and a team fighter's by
+  /// personality (COWARD, AGGRESSIVE, CURIOUS): the battle is its trade.
+  static constexpr float FIRE_FEAR = 0.6f;
+  static constexpr float TEAM_FIRE_FEAR[3] = {0.45f, 0.85f, 0.7f};
 
   /// Hides from the threat (`threat`, else the remembered one): behind the best cover, else at
   /// a flee spot, else where it stands. Without a threat it stays in COVER where it is.
@@ -54,10 +58,16 @@ class RagdollTactics : public RagdollGun {
   virtual void _start_hunt() {}
   virtual void _update_hunt(float delta) { (void)delta; }
   virtual void _hunt_intel(float delta) { (void)delta; }
-  virtual bool _hunt_fit() const { return false; }
+  /// Fit to hunt: armed, legs fit, not wounded, fear at most FIRE_FEAR, and a watched target
+  /// that exists and is not dead.
+  virtual bool _hunt_fit() const;
   virtual void _start_capture() {}
   virtual void _update_capture(float delta) { (void)delta; }
+  /// Fit for the objective (the layer that holds the objective answers); false here.
   virtual bool _obj_fit() const { return false; }
+  /// The most fear at which the ragdoll still fights: FIRE_FEAR without a team, else by
+  /// personality.
+  float _fire_fear() const;
   /// The battle order is to hold where it is.
   virtual bool _holding_order() const { return false; }
 

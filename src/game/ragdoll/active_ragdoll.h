@@ -275,6 +275,8 @@ class ActiveRagdoll : public RagdollArming {
   void _pick_wander();
   /// Whether the floor is open WANDER_CLEAR round `spot` in the four axis directions.
   bool _open_floor(const glm::vec3& spot);
+  /// Fit for the objective: one is set, legs fit, not wounded, fear at most the fire fear.
+  bool _obj_fit() const override;
   /// s left before the next shove may start.
   float shove_cooldown() const { return _shove_t; }
   /// s without being aimed at while surrendering.

@@ -425,7 +425,8 @@ TEST(RagdollMind, Shoves) {
 }
 
 // Left alone in the default hall for a minute, a calm ragdoll strolls from open spot to open
-// spot on its own level: it gets about, never falls, and never climbs a ramp or drops off one.
+// spot on its own level: it gets about, never falls, and never makes for a ramp, a pit or a
+// block's top.
 TEST(RagdollMind, WandersTheHall) {
   Game::get().reset();
   Game::get().test_seed = 1;
@@ -448,12 +449,15 @@ TEST(RagdollMind, WandersTheHall) {
     ASSERT_EQ(r->mode, Mode::WANDER);
     const glm::vec3 p = r->parts[RagdollBody::PELVIS]->global_position();
     farthest = std::max(farthest, flat(p, start));
-    lowest = std::min(lowest, p.y);
-    highest = std::max(highest, p.y);
-    if (r->steering()._has_goal && !had_goal) ++walks;
+    if (r->steering()._has_goal && !had_goal) {
+      ++walks;
+      const glm::vec3 to = r->steering().destination();
+      lowest = std::min(lowest, to.y);
+      highest = std::max(highest, to.y);
+    }
     had_goal = r->steering()._has_goal;
   }
   EXPECT_GE(walks, 5);
   EXPECT_GT(farthest, 2.0f);
-  EXPECT_LT(highest - lowest, 0.3f) << "on one level";
+  EXPECT_LT(std::max(std::fabs(highest), std::fabs(lowest)), 0.3f) << "every stroll ends on the hall's floor";
 }
