@@ -22,8 +22,8 @@ class MindQueries : public WorldService {
   enum class Kind { RAY, SHAPE, CAST, PATH, CLOSEST, SCAN };
   static constexpr int KIND_COUNT = 6;
   /// The kinds' names in reports, in the order of `Kind`.
-  static constexpr std::array<const char*, KIND_COUNT> KIND_NAMES = {"ray", "shape", "cast", "path",
-                                                                     "closest", "scan"};
+  static constexpr std::array<const char*, KIND_COUNT> KIND_NAMES = {"ray",  "shape",   "cast",
+                                                                     "path", "closest", "scan"};
 
   /// What one kind of query cost since the counts were last taken.
   struct Count {

@@ -70,6 +70,6 @@ class RagdollGun : public RagdollCover {
   std::optional<Side> _round_free;  ///< the side whose arm is let through the torso
   bool _hold_ran = false;
   AimLine _hold_line;
-  float _sit_t = 0.0f;  ///< s
+  float _sit_t = 0.0f;    ///< s
   float _enemy_t = 0.0f;  ///< s to a team fighter's next choice of enemy
 };

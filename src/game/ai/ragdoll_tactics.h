@@ -89,8 +89,8 @@ class RagdollTactics : public RagdollGun {
   void _peek(float delta);
   bool _calm() const;
 
-  float _cover_t = 0.0f;         ///< s before a hider may go back to wandering
-  float _peek_t = 0.0f;          ///< s to the next peek
-  float _peek_duration = 0.0f;   ///< s the peek under way still lasts
-  float _peek_fire_t = 0.0f;     ///< s of shooting within the peek under way
+  float _cover_t = 0.0f;        ///< s before a hider may go back to wandering
+  float _peek_t = 0.0f;         ///< s to the next peek
+  float _peek_duration = 0.0f;  ///< s the peek under way still lasts
+  float _peek_fire_t = 0.0f;    ///< s of shooting within the peek under way
 };

@@ -415,12 +415,12 @@ class ActiveRagdoll : public RagdollArming {
   /// The chest's forward, horizontal and unit (the facing's when the chest looks straight up).
   glm::vec3 _flat_forward() const;
 
-  float _shove_t = 0.0f;        ///< s of shove cooldown
-  float _not_aimed_t = 0.0f;    ///< s not aimed at while surrendering
+  float _shove_t = 0.0f;                    ///< s of shove cooldown
+  float _not_aimed_t = 0.0f;                ///< s not aimed at while surrendering
   glm::vec3 _shove_dir{0.0f, 0.0f, -1.0f};  ///< horizontal unit way to the target at the shove's start
-  bool _shove_hit_done = true;  ///< the shove's contact test has answered
-  float _panic_wait_t = 0.0f;   ///< s before a cornered coward may panic again
-  std::vector<glm::vec3> _wander_path;  ///< scratch of the wander search's paths
+  bool _shove_hit_done = true;              ///< the shove's contact test has answered
+  float _panic_wait_t = 0.0f;               ///< s before a cornered coward may panic again
+  std::vector<glm::vec3> _wander_path;      ///< scratch of the wander search's paths
 
   bool _constructed = false;
   float _max_health = DEFAULT_MAX_HEALTH;

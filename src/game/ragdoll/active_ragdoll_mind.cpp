@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/body/walk_target.h"
 #include "game/ai/mind_queries.h"
+#include "game/body/walk_target.h"
 #include "game/core/game.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "platform/math/math_util.h"
@@ -78,7 +78,8 @@ void ActiveRagdoll::_team_duties(float delta) {
     _pick_enemy();
   }
   if (!_order_new) return;
-  const bool fit_mode = mode == Mode::WANDER || mode == Mode::COVER || mode == Mode::FIGHT || mode == Mode::CAPTURE;
+  const bool fit_mode =
+      mode == Mode::WANDER || mode == Mode::COVER || mode == Mode::FIGHT || mode == Mode::CAPTURE;
   if (state != State::STAND || !_obj_fit() || !fit_mode) return;  // waits for the next step
   _order_new = false;
   const bool holds = _holding_order() && (mode == Mode::COVER || mode == Mode::FIGHT);
@@ -88,7 +89,8 @@ void ActiveRagdoll::_team_duties(float delta) {
 }
 
 void ActiveRagdoll::_learned_fear_panic() {
-  if (personality() != Personality::COWARD || suspicion() <= PANIC_SUSPICION || !_standing_up() || !_legs_ok())
+  if (personality() != Personality::COWARD || suspicion() <= PANIC_SUSPICION || !_standing_up() ||
+      !_legs_ok())
     return;
   if (mode != Mode::WANDER && mode != Mode::SURRENDER && mode != Mode::ARM) return;
   if (_panic_wait_t > 0.0f) return;
@@ -146,13 +148,14 @@ void ActiveRagdoll::_scan_step() {
   _scan_environment();
   const bool walks = steering().walk_enabled;
   auto resting = [&] {
-    return state == State::STAND && (mode == Mode::WANDER || (mode == Mode::COVER && !steering()._has_goal)) &&
-           !walks;
+    return state == State::STAND &&
+           (mode == Mode::WANDER || (mode == Mode::COVER && !steering()._has_goal)) && !walks;
   };
   if (resting()) _consider_aid();
   if (resting()) {
     _consider_arming();
-  } else if (team() >= 0 && state == State::STAND && (mode == Mode::COVER || mode == Mode::CAPTURE) && !walks) {
+  } else if (team() >= 0 && state == State::STAND && (mode == Mode::COVER || mode == Mode::CAPTURE) &&
+             !walks) {
     _consider_arming(ARM_NEAR);
   }
   if (walks && state == State::STAND)
@@ -227,8 +230,8 @@ bool ActiveRagdoll::_wander_alarmed() {
   const bool alarmed = alert() > (coward ? HIDE_ALERT_COWARD : HIDE_ALERT) ||
                        (coward && suspicion() > HIDE_SUSPICION && _threat_pos());
   if (!alarmed) return false;
-  return _hurt_t < HIDE_HURT || flinch() > HIDE_FLINCH || _shot_at_t < HIDE_SHOT_AT || suspicion() > HIDE_SUSPICION ||
-         fear > _cover_fear();
+  return _hurt_t < HIDE_HURT || flinch() > HIDE_FLINCH || _shot_at_t < HIDE_SHOT_AT ||
+         suspicion() > HIDE_SUSPICION || fear > _cover_fear();
 }
 
 // ------------------------------------------------------------------ SURRENDER

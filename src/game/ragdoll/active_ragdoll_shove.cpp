@@ -18,8 +18,8 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 
 // ------------------------------------------------------------------ hands up
 
-glm::vec3 ActiveRagdoll::hands_up_force(const glm::vec3& goal, const glm::vec3& hand, const glm::vec3& hand_vel,
-                                        const glm::vec3& chest_vel, float w) {
+glm::vec3 ActiveRagdoll::hands_up_force(const glm::vec3& goal, const glm::vec3& hand,
+                                        const glm::vec3& hand_vel, const glm::vec3& chest_vel, float w) {
   const glm::vec3 acc = (goal - hand) * HANDS_K - (hand_vel - chest_vel) * HANDS_D;
   glm::vec3 f = acc * HANDS_MASS * w;
   const float len = glm::length(f);
@@ -41,7 +41,8 @@ void ActiveRagdoll::_hands_up() {
     if (limb_cap[size_t(upper)] < ARM_CAP || !_usable(hand) || !parts[hand]) continue;
     _relax_add(side);
     const glm::vec3 shoulder = chest.pos + chest.basis.xform(HANDS_SHOULDER * glm::vec3(sign, 1.0f, 1.0f));
-    const glm::vec3 tremble = glm::vec3(std::sin(13.0f * t + sign), std::sin(11.0f * t), 0.0f) * HANDS_TREMBLE;
+    const glm::vec3 tremble =
+        glm::vec3(std::sin(13.0f * t + sign), std::sin(11.0f * t), 0.0f) * HANDS_TREMBLE;
     const glm::vec3 goal = shoulder + UP * HANDS_UP + right * sign * HANDS_OUT + fwd * HANDS_FWD + tremble;
     const glm::vec3 f = hands_up_force(goal, _ps[hand].pos, _ps[hand].vel, chest.vel, w);
     if (!is_finite(f)) continue;  // a part flung out of the world: skip the tick
@@ -96,7 +97,8 @@ ActiveRagdoll::ShoveParts ActiveRagdoll::_shove_parts() const {
     return out;
   }
   for (Side side : {Side::R, Side::L}) {
-    const bool used = arms == ShoveArms::BOTH || (side == Side::R ? arms == ShoveArms::RIGHT : arms == ShoveArms::LEFT);
+    const bool used =
+        arms == ShoveArms::BOTH || (side == Side::R ? arms == ShoveArms::RIGHT : arms == ShoveArms::LEFT);
     if (!used) continue;
     const int hand = side == Side::R ? R_HAND : L_HAND;
     const int forearm = side == Side::R ? R_FOREARM : L_FOREARM;
@@ -120,7 +122,9 @@ void ActiveRagdoll::_update_shove_hit() {
   const ShoveParts sp_parts = _shove_parts();
   for (int i = 0; i < sp_parts.count; ++i) {
     const int p = sp_parts.part[size_t(i)];
-    const float r = p == CHEST ? SHOVE_CHEST_R : (p == R_HAND || p == L_HAND) ? SHOVE_HAND_R : SHOVE_FOREARM_R;
+    const float r = p == CHEST                     ? SHOVE_CHEST_R
+                    : (p == R_HAND || p == L_HAND) ? SHOVE_HAND_R
+                                                   : SHOVE_FOREARM_R;
     gap = std::min(gap, capsule_gap(*target, _ps[p].pos, r));
   }
   if (gap > SHOVE_CONTACT) {

@@ -143,13 +143,15 @@ float flat(const glm::vec3& a, const glm::vec3& b) {
 // speed relative to it.
 TEST(RagdollMind, HandsUpForce) {
   const glm::vec3 goal{0, 1.8f, 0}, still{0.0f};
-  EXPECT_NEAR(glm::length(ActiveRagdoll::hands_up_force(goal, goal - glm::vec3(0, 0.4f, 0), still, still, 1.0f)),
-              57.6f, 1e-3f);
-  EXPECT_NEAR(glm::length(ActiveRagdoll::hands_up_force(goal, goal - glm::vec3(0, 1.0f, 0), still, still, 1.0f)),
-              140.0f, 1e-3f);
+  EXPECT_NEAR(
+      glm::length(ActiveRagdoll::hands_up_force(goal, goal - glm::vec3(0, 0.4f, 0), still, still, 1.0f)),
+      57.6f, 1e-3f);
+  EXPECT_NEAR(
+      glm::length(ActiveRagdoll::hands_up_force(goal, goal - glm::vec3(0, 1.0f, 0), still, still, 1.0f)),
+      140.0f, 1e-3f);
   const glm::vec3 v{2, 0, 0};
-  EXPECT_NEAR(glm::length(ActiveRagdoll::hands_up_force(goal, goal - glm::vec3(0, 0.4f, 0), v, v, 0.5f)), 28.8f,
-              1e-3f);
+  EXPECT_NEAR(glm::length(ActiveRagdoll::hands_up_force(goal, goal - glm::vec3(0, 0.4f, 0), v, v, 0.5f)),
+              28.8f, 1e-3f);
 }
 
 // The gap to the target's capsule (0.32 m round an axis from 0.32 to 1.48 m up) from a hand of
@@ -210,7 +212,8 @@ TEST(RagdollMind, SurrenderToAnAim) {
     if (c.tick == -1 && c.team < 0) EXPECT_LT(changed, 0);
     if (c.name == std::string("coward")) EXPECT_NEAR(suspicion_then, 0.048f, 0.002f);
     if (c.name == std::string("aggressive")) EXPECT_NEAR(suspicion_then, 0.336f, 0.002f);
-    if (c.mode == Mode::COVER && c.team < 0) EXPECT_EQ(room.count(" panicked from learned fear and fled!"), 1);
+    if (c.mode == Mode::COVER && c.team < 0)
+      EXPECT_EQ(room.count(" panicked from learned fear and fled!"), 1);
     if (c.suspicion == 0.5f) EXPECT_GE(r->alert(), 7.9f);
   }
 }
