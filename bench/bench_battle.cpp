@@ -2,6 +2,8 @@
 // round the point (counting, team labels, capture, out timers, end tests).
 // BM_BattleFrame/40: one frame of the battle's own updates with those 40 in the setup: the free
 // camera, the point marker and a full battle log.
+// BM_BattleFrameFollowed/40: the same frame in the fight, following a fighter with the fight HUD
+// and the info panel shown.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +14,7 @@
 #include "game/shell/game_views.h"
 #include "game/shell/main.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/control.h"
 #include "platform/ui/ui_root.h"
 
 namespace {
@@ -65,5 +68,21 @@ void BM_BattleFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BattleFrame)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+void BM_BattleFrameFollowed(benchmark::State& state) {
+  BattleBench b(int(state.range(0)));
+  b.battle->_start_fight();
+  b.battle->_follow_next(1);
+  b.scene.step();
+  if (!b.battle->follow() || !b.battle->fight_hud()->is_visible()) {
+    state.SkipWithError("nobody followed");
+    return;
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < 7; ++i) Game::get().log_event("A line of the battle log");
+    b.battle->_frame(1.0f / 60.0f);
+  }
+}
+BENCHMARK(BM_BattleFrameFollowed)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -22,7 +22,7 @@ static void BM_CoverSearch(benchmark::State& state) {
   auto body = std::make_unique<ActiveRagdoll>();
   ActiveRagdoll* me = scene.root()->add_child(std::move(body));
   me->add_to_group("npc");
-  me->parts[RagdollBody::PELVIS]->set_frozen(true);
+  me->part(RagdollBody::PELVIS)->set_frozen(true);
   scene.step_many(30);  // the ground probe has run
   const bool fire = state.range(0) != 0;
   const glm::vec3 threat =

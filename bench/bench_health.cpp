@@ -42,7 +42,7 @@ PartLook look_of(int part, bool vest) {
   ActiveRagdoll* body = scene.root()->add_child(std::move(r));
   scene.step();
   PartLook look;
-  RigidBody* p = body->parts[size_t(part)];
+  RigidBody* p = body->part(part);
   for (const auto& c : p->children()) {
     auto* m = dynamic_cast<MeshInstance3D*>(c.get());
     if (!m || !m->mesh()) continue;
@@ -108,7 +108,7 @@ void BM_C4BlowApart(benchmark::State& state) {
     PhysiologyTuning soft = body->tuning();
     soft.tissue_mult = 0.5f;
     body->tune(soft);
-    const glm::vec3 origin = body->parts[RagdollBody::CHEST]->global_position() + glm::vec3(0, 0, -0.3f);
+    const glm::vec3 origin = body->part(RagdollBody::CHEST)->global_position() + glm::vec3(0, 0, -0.3f);
     state.ResumeTiming();
     body->blast(origin, 1.0f, 3.0f);
     scene->step();
@@ -136,7 +136,7 @@ void BM_BulletHit(benchmark::State& state) {
     scene->root()->add_child(std::move(floor));
     ActiveRagdoll* body = scene->root()->add_child(std::make_unique<ActiveRagdoll>());
     scene->step_many(30);
-    RigidBody* chest = body->parts[RagdollBody::CHEST];
+    RigidBody* chest = body->part(RagdollBody::CHEST);
     const glm::vec3 centre = chest->global_position();
     RayQuery ray;
     ray.from = centre - glm::vec3(0, 0, 1);

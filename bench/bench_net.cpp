@@ -129,7 +129,7 @@ struct SnapshotCrowd {
   void move() {
     const float dx = snapshot % 2 ? STEP : -STEP;
     for (ActiveRagdoll* b : bodies)
-      for (RigidBody* part : b->parts) part->set_position(part->position() + glm::vec3(dx, 0.0f, 0.0f));
+      for (RigidBody* part : b->parts()) part->set_position(part->position() + glm::vec3(dx, 0.0f, 0.0f));
   }
   std::span<const ByteWriter> write() {
     ++snapshot;

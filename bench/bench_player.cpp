@@ -31,7 +31,7 @@ void run_player(benchmark::State& state, bool in_body) {
   floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(400, 1, 400)));
   scene.root()->add_child(std::move(floor));
   auto made = std::make_unique<Player>();
-  made->arms_view = !in_body;
+  made->start_as_arms(!in_body);
   Player* p = scene.root()->add_child(std::move(made));
   p->place_at({0, 0.01f, 0});
   Input::get().actions().press("move_forward");
@@ -42,7 +42,7 @@ void run_player(benchmark::State& state, bool in_body) {
     scene.step();
   }
   Input::get().actions().release_all();
-  benchmark::DoNotOptimize(p->yaw);
+  benchmark::DoNotOptimize(p->yaw());
 }
 
 void BM_PlayerTick(benchmark::State& state) {
@@ -69,7 +69,7 @@ void BM_ArmsTick(benchmark::State& state) {
   slab({40, 1, 40}, {0, -0.5f, 0});
   slab({6, 4, 0.2f}, {0, 2, -0.8f});
   auto player = std::make_unique<Player>();
-  player->arms_view = true;
+  player->start_as_arms(true);
   Player* p = scene.root()->add_child(std::move(player));
   p->place_at({0, 0.01f, 0});
   auto crate = std::make_unique<RigidBody>("Crate");
@@ -78,7 +78,7 @@ void BM_ArmsTick(benchmark::State& state) {
   crate->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(0.3f)));
   RigidBody* c = scene.root()->add_child(std::move(crate));
   scene.step_many(60);
-  PlayerArms& arms = *p->view;
+  PlayerArms& arms = *p->view();
   arms.grabbed = c;
   for (auto _ : state) {
     arms.check_wall();

@@ -12,6 +12,7 @@
 #include "game/core/game_settings.h"
 #include "game/health/blood.h"
 #include "game/player/player.h"
+#include "game/player/player_inspector.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/input_actions.h"
 #include "game/weapons/guns.h"
@@ -58,8 +59,8 @@ void BM_PlayerShot(benchmark::State& state) {
   });
   Input& in = Input::get();
   for (auto _ : state) {
-    p->cooldown = 0.0f;
-    p->ammo[kShotgun] = 6;
+    PlayerInspector::cooldown(*p) = 0.0f;
+    PlayerInspector::ammo(*p)[kShotgun] = 6;
     in.begin_frame();
     in.actions().press("fire");
     seconds = 0.0;

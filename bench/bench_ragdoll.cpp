@@ -11,8 +11,10 @@
 #include "game/health/blood.h"
 #include "game/modes/level.h"
 #include "game/player/player.h"
+#include "game/shell/input_actions.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
+#include "platform/input/input.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
@@ -37,7 +39,7 @@ static void BM_RagdollStand(benchmark::State& state) {
     body->set_position({float(i % columns) - 4.5f, 0.0f, 14.0f + float(i / columns)});
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));
     b->add_to_group("npc");
-    b->parts[RagdollBody::PELVIS]->set_frozen(true);
+    b->part(RagdollBody::PELVIS)->set_frozen(true);
   }
   scene.step_many(120);  // settle into the stance
   int reduced = 0;
@@ -97,9 +99,9 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
   if (wounded) {
     using R = RagdollBody;
     for (Walker& w : walkers) {
-      RagdollInspector::open_wound(*w.body, R::R_UPPERARM, w.body->parts[R::R_UPPERARM], {0.05f, 0.0f, 0.0f},
+      RagdollInspector::open_wound(*w.body, R::R_UPPERARM, w.body->part(R::R_UPPERARM), {0.05f, 0.0f, 0.0f},
                                    {1, 0, 0}, 30.0f, true, "r_brachial");
-      RagdollInspector::open_wound(*w.body, R::L_FOREARM, w.body->parts[R::L_FOREARM], {-0.045f, 0.0f, 0.0f},
+      RagdollInspector::open_wound(*w.body, R::L_FOREARM, w.body->part(R::L_FOREARM), {-0.045f, 0.0f, 0.0f},
                                    {-1, 0, 0}, 3.0f, false);
     }
   }
@@ -124,7 +126,7 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
   }
   for (const Walker& w : walkers) {
     reduced += w.body->physics_lod() > 0;
-    fallen += w.body->state != RagdollBody::State::STAND;
+    fallen += w.body->state() != RagdollBody::State::STAND;
   }
   state.counters["reduced"] = reduced;
   state.counters["fallen"] = fallen;
@@ -156,8 +158,10 @@ static void BM_RagdollMinds(benchmark::State& state) {
   cam->set_position({1.8f, 9.0f, 12.0f});
   cam->set_rotation({-kHalfPi, 0.0f, 0.0f});
   cam->make_current();
+  InputActions::bind(false);
   Player* player = scene.root()->add_child(std::make_unique<Player>());
   player->place_at({0.5f, 0.01f, 11.0f});
+  Input::get().actions().press("aim");  // down the sights all along; the look picks the ragdoll
   const int count = int(state.range(0));
   const int columns = 10;
   std::vector<ActiveRagdoll*> bodies;
@@ -176,10 +180,9 @@ static void BM_RagdollMinds(benchmark::State& state) {
     const glm::vec3 at{rng.randf_range(-12.0f, 12.0f), 1.0f, rng.randf_range(-2.0f, 24.0f)};
     for (ActiveRagdoll* b : bodies) b->heard_shot(at);
     const ActiveRagdoll* aimed = bodies[size_t(rng.randi_range(0, int64_t(bodies.size()) - 1))];
-    const glm::vec3 eye = player->cam ? player->cam->global_position() : player->global_position();
+    const glm::vec3 eye = player->cam() ? player->cam()->global_position() : player->global_position();
     const glm::vec3 to = aimed->center() - eye;
     player->set_look(std::atan2(-to.x, -to.z), std::atan2(to.y, glm::length(horizontal(to))));
-    player->ads = 1.0f;
   };
   for (int i = 0; i < 10 * int(Scene::TICKS_PER_SECOND); ++i) {
     stir();
@@ -206,5 +209,6 @@ static void BM_RagdollMinds(benchmark::State& state) {
   put("overlaps", K::SHAPE);
   put("paths", K::PATH);
   put("closest", K::CLOSEST);
+  Input::get().actions().release_all();
 }
 BENCHMARK(BM_RagdollMinds)->Arg(40)->Unit(benchmark::kMillisecond);

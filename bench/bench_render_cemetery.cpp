@@ -53,6 +53,8 @@ static void BM_DrawCemetery(benchmark::State& state) {
     const RenderStats& s = gl.renderer->stats();
     state.counters["draw_calls"] = s.draw_calls;
     state.counters["instances"] = s.instances;
+    state.counters["shadow_casters"] = s.shadow_casters;
+    state.counters["triangles"] = double(s.triangles);
     scene.reset();
     gl.target.reset();
     gl.renderer.reset();

@@ -123,7 +123,7 @@ struct Session {
 // Takes a parked body out of the picture: no updates, its parts frozen, it and its gun hidden.
 void park_out_of_sight(PlayerBody& body) {
   body.set_process_mode(ProcessMode::DISABLED);
-  for (RigidBody* part : body.parts)
+  for (RigidBody* part : body.parts())
     if (part) part->set_frozen(true);
   body.hide();
   if (WeaponPickup* gun = body.gun.get()) gun->hide();
@@ -157,14 +157,14 @@ void BM_PlayerFrame(benchmark::State& state) {
     for (int i = 0; i < int(state.max_iterations); ++i) {
       player_script::frame(*s.scene, kWarmUpFrames + i);
       s.scene->iterate(kFrame);
-      path.push_back({p->cam->global_transform(), p->cam->fov_deg});
+      path.push_back({p->cam()->global_transform(), p->cam()->fov_deg});
     }
     Input::get().actions().release_all();
     p->set_process_mode(ProcessMode::DISABLED);
-    if (PlayerBody* body = p->body.get()) park_out_of_sight(*body);
+    if (PlayerBody* body = p->body()) park_out_of_sight(*body);
     replay = s.main->make_child<Camera3D>("Replay");
-    replay->near = p->cam->near;
-    replay->cull_mask = p->cam->cull_mask;
+    replay->near = p->cam()->near;
+    replay->cull_mask = p->cam()->cull_mask;
     replay->make_current();
   }
   size_t i = 0;

@@ -31,7 +31,8 @@ TEST(ProbeBattle, TwoRedsOnThePointAgainstABlueOffItTakeItAndTheReadShowsTheReco
   bool refused = false, won = false;
   for (const nlohmann::json& l : out) {
     refused = refused || (l.contains("battle") && !l["battle"]["log"].empty() &&
-                          l["battle"]["log"].back() == "The Zemros can't get there - the point goes on floor they walk on");
+                          l["battle"]["log"].back() ==
+                              "The Zemros can't get there - the point goes on floor they walk on");
     won = won || (l.contains("log") && l["log"] == "RED team wins: took the point");
   }
   EXPECT_TRUE(refused) << "a point in mid-air";
@@ -48,6 +49,41 @@ TEST(ProbeBattle, TwoRedsOnThePointAgainstABlueOffItTakeItAndTheReadShowsTheReco
   EXPECT_FALSE(b["setup"]["shown"].get<bool>());
 }
 
+// A fighter taken over on the point: the plate at the capture, ENTER the results, REMATCH the
+// same records fighting at once.
+TEST(ProbeBattle, ATakenOverFighterWinsAndTheRematchFightsTheSameRecords) {
+  std::vector<nlohmann::json> out;
+  const int code = ProbeProcess::run(R"({"battle": true, "steps": [
+      {"battle": {"kit": ["SHOTGUN"]}},
+      {"battle": {"place": {"at": [2.5, 0, 0.5], "as": "you"}}},
+      {"battle": {"place": {"at": [0.5, 0, 0.5]}}},
+      {"battle": {"key": "Tab"}},
+      {"battle": {"place": {"at": [1.5, 0, 12.5]}}},
+      {"battle": "start"},
+      {"battle": {"take": "you"}},
+      {"wait": 33},
+      {"battle": "read"},
+      {"battle": {"key": "Enter"}},
+      {"battle": {"results": "REMATCH"}}]})",
+                                     out);
+  ASSERT_EQ(code, 0);
+  std::vector<const nlohmann::json*> reads;
+  for (const nlohmann::json& l : out)
+    if (l.contains("battle") && l["battle"].is_object()) reads.push_back(&l["battle"]);
+  ASSERT_GE(reads.size(), 4u);
+  const nlohmann::json& won = *reads[reads.size() - 3];
+  EXPECT_TRUE(won["playing"].get<bool>());
+  EXPECT_EQ(won["hud"]["plate"]["title"], "RED TEAM WINS");
+  EXPECT_EQ(won["hud"]["plate"]["reason"], "TOOK THE POINT");
+  const nlohmann::json& results = *reads[reads.size() - 2];
+  EXPECT_FALSE(results["playing"].get<bool>());
+  EXPECT_EQ(results["hud"]["results"], "RED TEAM WINS");
+  const nlohmann::json& again = *reads.back();
+  EXPECT_EQ(again["phase"], "FIGHT");
+  ASSERT_EQ(again["records"].size(), 3u);
+  EXPECT_EQ(again["records"][0]["gun"], "Shotgun");
+}
+
 TEST(ProbeBattle, BadValuesAreRefusedBeforeAnythingRuns) {
   const char* scripts[] = {
       R"({"battle": true, "steps": [{"battle": {"team": 2}}]})",
@@ -55,6 +91,11 @@ TEST(ProbeBattle, BadValuesAreRefusedBeforeAnythingRuns) {
       R"({"battle": true, "steps": [{"battle": {"place": {"at": [0, "up", 0]}}}]})",
       R"({"battle": true, "steps": [{"battle": "surrender"}]})",
       R"({"deathmatch": true, "steps": []})",
+      R"({"battle": true, "steps": [{"battle": {"key": "Banana"}}]})",
+      R"({"battle": true, "steps": [{"battle": {"follow": "nobody"}}]})",
+      R"({"battle": true, "steps": [{"battle": {"kit": ["LASER"]}}]})",
+      R"({"battle": true, "steps": [{"battle": {"adv": {"ai": 1}}}]})",
+      R"({"battle": true, "steps": [{"battle": {"results": "QUIT"}}]})",
   };
   for (const char* s : scripts) {
     const ProbeProcess::Result r = ProbeProcess::run_script(s);

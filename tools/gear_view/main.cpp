@@ -67,7 +67,7 @@ void build(Scene& scene) {
     body->set_position({(float(i) - float(n - 1) * 0.5f) * 0.9f, 0.0f, 14.0f});
     body->set_rotation({0, i % 2 ? 0.5f : -0.35f, 0});  // turned a little to show front and side
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));
-    b->parts[RagdollBody::PELVIS]->set_frozen(true);  // held up: this is a look at the gear
+    b->part(RagdollBody::PELVIS)->set_frozen(true);  // held up: this is a look at the gear
   }
   auto* cam = scene.root()->make_child<Camera3D>("Camera");
   cam->fov_deg = 50.0f;

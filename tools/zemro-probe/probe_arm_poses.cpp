@@ -81,16 +81,16 @@ Record transform_record(const Transform3D& xf) {
 }
 
 const SpatialNode* model_in_hand(const Player& p, const PlayerArms& a) {
-  if (p.melee_on) return p.melee ? p.melee->model.get() : nullptr;
-  return Guns::is_valid(p.current) ? a.weapon_models[size_t(p.current)] : nullptr;
+  if (p.melee_on()) return p.melee() ? p.melee()->model.get() : nullptr;
+  return Guns::is_valid(p.current()) ? a.weapon_models[size_t(p.current())] : nullptr;
 }
 }  // namespace
 
 void ProbeArmPoses::add_arms_sample(const Player& p, Record& arms) {
-  const PlayerArms* a = p.view.get();
+  const PlayerArms* a = p.view();
   if (!a || !a->arms) return;
   using Source = PlayerArms::PoseSource;
-  const std::string gun = Guns::is_valid(p.current) ? std::string(Gun::name_of(Gun::Id(p.current))) : "";
+  const std::string gun = Guns::is_valid(p.current()) ? std::string(Gun::name_of(Gun::Id(p.current()))) : "";
   Record pose;
   switch (a->pose_from) {
     case Source::PRESET: {

@@ -16,7 +16,7 @@
 using Record = ProbeOutput::Record;
 
 void ProbeArms::add_sample(const Player& p, Record& r) {
-  const PlayerArms* a = p.view.get();
+  const PlayerArms* a = p.view();
   if (!a) return;
   Record arms;
   arms["wall"] = ProbeOutput::value(a->wall);
@@ -27,22 +27,22 @@ void ProbeArms::add_sample(const Player& p, Record& r) {
   arms["bob_t"] = ProbeOutput::value(a->bob_t);
   const RigidBody* g = a->grabbed.get();
   arms["grabbed"] = g ? Record(g->name()) : Record();
-  if (g && p.cam) {
+  if (g && p.cam()) {
     // The goal as the carry step reads it, from the eye of the last tick.
-    const Transform3D cam = p.cam->global_transform();
+    const Transform3D cam = p.cam()->global_transform();
     const glm::vec3 fwd = -glm::normalize(cam.basis.m[2]);
-    const glm::vec3 eye = p._eye_now;
+    const glm::vec3 eye = p.eye_now();
     const glm::vec3 goal = eye + fwd * std::clamp(a->grab_dist, PlayerArms::HOLD_MIN, PlayerArms::HOLD_MAX);
     const glm::vec3 at = g->global_transform().xform(a->grab_local);
     arms["carry"] = {{"dist", ProbeOutput::value(a->grab_dist)},
                      {"gap", ProbeOutput::value(glm::distance(at, goal))}};
   }
-  if (p.holder) {
+  if (p.holder()) {
     Record h;
-    h["pos"] = ProbeOutput::vec(p.holder->position());
-    h["rot"] = ProbeOutput::vec(p.holder->transform().basis.euler());
+    h["pos"] = ProbeOutput::vec(p.holder()->position());
+    h["rot"] = ProbeOutput::vec(p.holder()->transform().basis.euler());
     arms["holder"] = h;
-    arms["visible"] = p.holder->is_visible();
+    arms["visible"] = p.holder()->is_visible();
   }
   ProbeArmPoses::add_arms_sample(p, arms);
   r["arms"] = arms;

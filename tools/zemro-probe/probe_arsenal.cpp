@@ -79,7 +79,7 @@ void ProbeSteps::ArsenalStep::run(ProbeSession& s) const {
   info["melee"] = melee;
   info["sway"] = a ? a->sway() : 0.0f;
   const Player* p = m ? m->player : nullptr;
-  info["current"] = p ? p->current : -1;
-  info["melee_on"] = p && p->melee_on;
+  info["current"] = p ? p->current() : -1;
+  info["melee_on"] = p && p->melee_on();
   s.out().report(s.time(), "arsenal", info);
 }

@@ -1,7 +1,11 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "platform/input/key.h"
 
 class ProbeSession;
 
@@ -9,22 +13,41 @@ class ProbeSession;
 /// true for its kill mode), and the step {"battle": ...} drives and reads it.
 class ProbeBattle {
  public:
-  /// {"battle": {"team": 0 | 1} | {"place": {"at": [x, y, z]}} | {"point": [x, y, z]} |
-  /// "toggle_point" | {"remove": slot} | "clear" | "repeat" | "start" | "read"}: picks the team,
-  /// places at a floor point (or moves the point in point-moving mode), moves the point as a
-  /// floor pick would, removes the fighter of a slot, clears, repeats the last setup, starts the
-  /// fight or only reads; then prints {"t", "battle": {phase, control, on_point, fit, fight_t,
-  /// out_t, labels, point, records, camera, help, setup, marker, ghost, log}}.
+  /// The longest key hold of one step (s).
+  static constexpr double MAX_HOLD_S = 600.0;
+
+  /// {"battle": {"team": 0 | 1} | {"kit": [chip texts]} | {"adv": {key: value}} |
+  /// {"place": {"at": [x, y, z], "as": name}} | {"point": [x, y, z]} | "toggle_point" |
+  /// {"remove": slot | name} | "clear" | "repeat" | "start" | {"key": name, "hold": s} |
+  /// {"click": {"at": [x, y, z], "button": 1 | 3}} | {"follow": name} | "unfollow" |
+  /// {"next": 1 | -1} | {"take": name} | "let_go" | "keep_watching" | "end_battle" |
+  /// {"results": button text} | "read"}: one action, then the battle's state on one line
+  /// {"t", "battle": {...}}.
   struct Step {
-    std::string what;  ///< "team", "place", "point", "toggle_point", "remove", "clear", "repeat", "start", "read"
+    std::string what;
     int team = 0;
     glm::vec3 at{0.0f};
     int slot = -1;
-    static std::string parse(const nlohmann::json& v, Step& out);
+    /// A fighter's script name ("place" names one with "as").
+    std::string who;
+    std::vector<std::string> picks;
+    nlohmann::json adv;
+    Key key = Key::UNKNOWN;
+    bool shift = false;
+    double hold = 0.0;
+    int button = 1;
+    int step = 1;
+    std::string text;
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& names, Step& out);
     template <class Context>
-    static std::string read(const nlohmann::json& v, Context&, Step& out) {
-      return parse(v, out);
+    static std::string read(const nlohmann::json& v, Context& cx, Step& out) {
+      std::string problem = parse(v, cx.names, out);
+      if (problem.empty() && out.what == "place" && !out.who.empty()) cx.names.insert(out.who);
+      return problem;
     }
     void run(ProbeSession& s) const;
   };
+  /// The key of a name: "A".."Z", "F1".."F12", "Tab", "Enter", "KP_Enter", "Escape", each with an
+  /// optional "Shift+" in front; UNKNOWN for any other.
+  static Key key_named(const std::string& name, bool& shift);
 };

@@ -80,7 +80,7 @@ Record candidates(const ProbeSession& s, const std::vector<RagdollCover::CoverCa
 }
 
 Record ask(ProbeSession& s, ActiveRagdoll& b, const ProbeCover::Query& q) {
-  const glm::vec3& pelvis = b._ps[RagdollBody::PELVIS].pos;
+  const glm::vec3& pelvis = b.ps(RagdollBody::PELVIS).pos;
   const glm::vec3 from = q.has_from ? q.from : glm::vec3(pelvis.x, b.ground_y(), pelvis.z);
   switch (q.kind) {
     case Kind::CANDS: {

@@ -292,15 +292,15 @@ void ProbeSteps::Joints::run(ProbeSession& s) const {
   ProbeOutput::Record severed = ProbeOutput::Record::array();
   float lowest = 1e9f, farthest = 0.0f;
   for (int i = 0; i < RagdollBody::PART_COUNT; ++i) {
-    const RigidBody* part = b->parts[size_t(i)];
+    const RigidBody* part = b->part(i);
     if (part) {
       lowest = std::min(lowest, part->global_position().y);
       farthest = std::max(farthest, square_reach(part->global_position()));
     }
     const int p = data.parent[size_t(i)];
     if (p < 0) continue;
-    const RigidBody* up = b->parts[size_t(p)];
-    if (!b->joints[size_t(i)] || !part || !up) {
+    const RigidBody* up = b->part(p);
+    if (!b->joint(i) || !part || !up) {
       severed.push_back(RagdollBody::PART_NAMES[size_t(i)]);
       continue;
     }

@@ -179,8 +179,8 @@ void ProbeSteps::Gun::run(ProbeSession& s) const {
   if (holder) {
     // Held by a body that has no hands to hold it yet: the grip waits frozen at the right hand,
     // turned as the body faces.
-    const RigidBody* hand = holder->parts[RagdollBody::R_HAND];
-    const Basis b = Basis::from_axis_angle({0, 1, 0}, holder->facing);
+    const RigidBody* hand = holder->part(RagdollBody::R_HAND);
+    const Basis b = Basis::from_axis_angle({0, 1, 0}, holder->facing());
     const glm::vec3 at = hand ? hand->global_position() : holder->global_position();
     g->set_global_transform(Transform3D(b, at - b.m * g->weapon().grip));
     g->set_held(holder);
@@ -243,7 +243,7 @@ void ProbeSteps::Fire::run(ProbeSession& s) const {
     if (!is_ragdoll(name)) {
       if (auto* body = dynamic_cast<PhysicsBody*>(s.object(name))) out.push_back(body);
     } else if (ActiveRagdoll* b = s.body(name)) {
-      for (const RigidBody* part : b->parts)
+      for (const RigidBody* part : b->parts())
         if (part) out.push_back(part);
     }
     return out;
@@ -253,7 +253,7 @@ void ProbeSteps::Fire::run(ProbeSession& s) const {
     if (at_ragdoll) {
       ActiveRagdoll* b = s.body(at_who);
       if (!b) return;
-      const RigidBody* part = at_part >= 0 ? b->parts[size_t(at_part)] : nullptr;
+      const RigidBody* part = at_part >= 0 ? b->part(at_part) : nullptr;
       if (at_part >= 0 && !part) return;
       aim = part ? part->global_position() : b->center();
     } else if (auto* o = dynamic_cast<SpatialNode*>(s.object(at_who))) {

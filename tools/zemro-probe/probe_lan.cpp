@@ -8,6 +8,7 @@
 #include "game/core/enum_names.h"
 #include "game/lan/lan_calls.h"
 #include "game/lan/lan_entity.h"
+#include "game/lan/lan_fx_stream.h"
 #include "game/lan/lan_game_info.h"
 #include "game/lan/lan_host.h"
 #include "game/lan/lan_snapshot_chunk.h"
@@ -333,6 +334,8 @@ void ProbeLan::Peer::run(ProbeSession& s) const {
       r["args"] = decoded_chunk(a.args);
     else if (!a.args.is_null())
       r["args"] = a.args;
+    // An effect slice's packet as it came (the call's id byte and its arguments).
+    if (a.what == LanCalls::FX) r["bytes"] = 1 + LanFxStream::encoded_size(a.args);
     s.out().report(a.t, "peer", r);
   };
   p->wire->join(LOOPBACK, lan->session_->game_port_bound());
@@ -545,10 +548,10 @@ void ProbeLan::Respawn::run(ProbeSession& s) const {
     return;
   }
   const double wait = m->wait_of(p);
-  const ObjectId before = p->body.id();
+  const ObjectId before = p->body_id();
   m->respawn(peer);
   s.out().report(s.time(), "lan_respawn",
                  {{"who", who},
                   {"wait", std::isinf(wait) ? -1.0 : ProbeOutput::value(wait)},
-                  {"done", p->body.id() != before}});
+                  {"done", p->body_id() != before}});
 }

@@ -11,6 +11,7 @@
 
 #include "game/lan/lan_match_mode.h"
 #include "game/lan/lan_session.h"
+#include "probe_output.h"
 
 class ProbeLanHost;
 class ProbeSession;
@@ -54,6 +55,9 @@ class ProbeLan {
   static std::string read_script(const nlohmann::json& v, Script& out);
   /// Whether a step kind runs before (or without) a session root.
   static bool runs_without_root(const std::string& kind);
+  /// A LAN client's player sample: "me" (the last state the host sent, null before the first)
+  /// and "players" (the HUD's players list).
+  static void add_client_sample(const ProbeSession& s, ProbeOutput::Record& r);
 
   explicit ProbeLan(const Script& script);
   ~ProbeLan();
@@ -207,9 +211,12 @@ class ProbeLan {
   };
   /// {"copies": {"type": "" | a type code, "every": 0}}: a client's copies (of that type) in id
   /// order and its time base: {"t", "copies": {"copies": [{"id", "t", "pos", "mask"}], "rt",
-  /// "delay", "offset", "starving"}}, now and every `every` s.
+  /// "delay", "offset", "starving"}}, now and every `every` s; a puppet's entry also has "state"
+  /// and "head_hidden". With the type "arena": {"t", "copies": {"arena": [indices]}}, the
+  /// arena's rigid bodies still there by their index.
   struct Copies {
     std::string type;
+    bool arena = false;
     double every = 0.0;
     /// Each copy also has "parts": every body's position as shown.
     bool bodies = false;

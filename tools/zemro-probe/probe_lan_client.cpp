@@ -12,9 +12,12 @@
 #include "game/lan/lan_client.h"
 #include "game/lan/lan_entity.h"
 #include "game/lan/lan_host.h"
+#include "game/lan/lan_puppet.h"
 #include "game/lan/lan_snapshot_chunk.h"
+#include "game/shell/hud.h"
 #include "game/shell/main.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/label.h"
 #include "probe_lan.h"
 #include "probe_lan_peer.h"
 #include "probe_output.h"
@@ -159,9 +162,15 @@ void ProbeLan::_stream(ProbeSession& s) {
 // ---- copies --------------------------------------------------------------------------------
 
 std::string ProbeLan::Copies::parse(const Json& v, Copies& out) {
-  // The same filter as `entities`: a type code, how often, and whether each body too.
+  // The same filter as `entities`: a type code, how often, and whether each body too; or the
+  // arena's bodies.
+  Json filter_v = v;
+  if (const auto t = v.find("type"); v.is_object() && t != v.end() && *t == "arena") {
+    out.arena = true;
+    filter_v.erase("type");
+  }
   Entities filter;
-  const std::string error = Entities::parse(v, filter);
+  const std::string error = Entities::parse(filter_v, filter);
   out.type = filter.type;
   out.every = filter.every;
   out.bodies = filter.bodies;
@@ -172,6 +181,10 @@ void ProbeLan::Copies::run(ProbeSession& s) const {
   const auto* client = s.main() ? dynamic_cast<const LanClient*>(s.main()->lan) : nullptr;
   if (!client) {
     std::fprintf(stderr, "zemro-probe: copies: the session is no LAN client; step skipped\n");
+    return;
+  }
+  if (arena) {
+    s.every(every, [client, &s] { s.out().report(s.time(), "copies", {{"arena", client->arena_left()}}); });
     return;
   }
   const std::string wanted = type;
@@ -185,6 +198,15 @@ void ProbeLan::Copies::run(ProbeSession& s) const {
                       {"t", code},
                       {"pos", body ? ProbeOutput::vec(body->global_position()) : ProbeOutput::Record()},
                       {"mask", e.samples.back().mask}});
+      if (const auto* puppet = dynamic_cast<const LanPuppet*>(e.node.get())) {
+        list.back()["state"] = ActiveRagdoll::state_word(puppet->state());
+        list.back()["head_hidden"] = puppet->head_hidden();
+      }
+      if (e.katana) {
+        list.back()["cutting"] = e.katana->cutting();
+        list.back()["points"] = e.katana->points();
+      }
+      if (e.type == LanEntityType::BOX) list.back()["cut"] = e.cut;
       if (!all) continue;
       ProbeOutput::Record parts = ProbeOutput::Record::array();
       for (const Handle<SpatialNode>& b : e.bodies) {
@@ -203,4 +225,27 @@ void ProbeLan::Copies::run(ProbeSession& s) const {
                     {"offset", finite_or_null(client->offset())},
                     {"starving", client->starving()}});
   });
+}
+
+// ---- the own player ------------------------------------------------------------------------
+
+void ProbeLan::add_client_sample(const ProbeSession& s, ProbeOutput::Record& r) {
+  const auto* client = s.main() ? dynamic_cast<const LanClient*>(s.main()->lan) : nullptr;
+  if (!client) return;
+  if (const std::optional<LanPlayerState>& me = client->last_state()) {
+    r["me"] = {{"h", ProbeOutput::value(me->health)},
+               {"d", me->dead},
+               {"rt", ProbeOutput::value(me->respawn_t)},
+               {"c", me->current},
+               {"a", me->ammo},
+               {"g", me->grenades},
+               {"c4", me->c4s},
+               {"body", me->body},
+               {"corpse", me->corpse},
+               {"cw", ProbeOutput::value(me->wait)}};
+  } else {
+    r["me"] = ProbeOutput::Record();
+  }
+  const Label* players = s.main()->hud ? s.main()->hud->lan_players : nullptr;
+  r["players"] = players ? players->text() : "";
 }

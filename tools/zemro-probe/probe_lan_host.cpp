@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/lan/lan_host.h"
+#include "game/lan/lan_slow_state.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/ragdoll/active_ragdoll.h"
@@ -55,7 +56,7 @@ Player* ProbeLanHost::player(const ProbeSession& s, const std::string& who) {
   const std::string name = who.substr(std::string(PEER).size());
   for (const LanHost::Seat& seat : m->players()) {
     Player* p = seat.player.get();
-    if (p && p->is_remote() && p->net_name == name) return p;
+    if (p && p->is_remote() && p->net_name() == name) return p;
   }
   return nullptr;
 }
@@ -77,7 +78,7 @@ ActiveRagdoll* ProbeLanHost::body(const ProbeSession& s, const std::string& name
 std::string ProbeLanHost::name_of(const ProbeSession& s, const Node* target) {
   if (!target) return "";
   if (s.main() && target == s.main()->player) return "player";
-  if (const auto* p = dynamic_cast<const Player*>(target); p && p->is_remote()) return PEER + p->net_name;
+  if (const auto* p = dynamic_cast<const Player*>(target); p && p->is_remote()) return PEER + p->net_name();
   if (const auto* r = dynamic_cast<const ActiveRagdoll*>(target)) return s.name_of(r);
   return target->name();
 }
@@ -89,7 +90,7 @@ std::string ProbeLanHost::match_name_of(const ProbeSession& s, const ActiveRagdo
     if (const int n = w->_number_of(body); n > 0) return BOT + std::to_string(n);
   for (const LanHost::Seat& seat : m->players()) {
     const Player* p = seat.player.get();
-    if (p && p->is_remote() && p->shown_body() == body) return PEER + p->net_name + BODY;
+    if (p && p->is_remote() && p->shown_body() == body) return PEER + p->net_name() + BODY;
   }
   return "";
 }
@@ -105,10 +106,10 @@ void ProbeLanHost::add_player_sample(const ProbeSession& s, const Player& p, Pro
               {"colour", meta_int(p, "lan_color")},
               {"life", ProbeOutput::value(meta_double(p, "lan_life"))},
               {"wait", shown_wait(m->wait_of(&p))},
-              {"grenades", p.grenades},
-              {"c4s", p.c4s},
-              {"dead", p.dead},
-              {"spawn", ProbeOutput::vec(p.spawn_point)}};
+              {"grenades", p.grenades()},
+              {"c4s", p.c4s()},
+              {"dead", p.dead()},
+              {"spawn", ProbeOutput::vec(p.spawn_point())}};
 }
 
 void ProbeLanHost::add_body_sample(const ProbeSession& s, const ActiveRagdoll& b, ProbeOutput::Record& r) {
@@ -135,7 +136,8 @@ ProbeOutput::Record ProbeLanHost::status(const ProbeSession& s) {
           {"bots", m->bots().size()},
           {"corpses", corpses},
           {"loose_guns", loose},
-          {"bad_frames", m->bad_frames()}};
+          {"bad_frames", m->bad_frames()},
+          {"slow_bytes", nlohmann::json::to_msgpack(m->slow_state().to_json()).size()}};
 }
 
 // ---- watching the match --------------------------------------------------------------------
@@ -164,17 +166,17 @@ void ProbeLanHost::before_tick(ProbeSession& s) {
     if (!p) continue;
     auto it = std::find_if(spots_.begin(), spots_.end(), [&](const auto& e) { return e.first == p; });
     if (it == spots_.end()) {
-      spots_.emplace_back(Handle<Player>(p), p->spawn_point);
-    } else if (it->second == p->spawn_point) {
+      spots_.emplace_back(Handle<Player>(p), p->spawn_point());
+    } else if (it->second == p->spawn_point()) {
       continue;
     } else {
-      it->second = p->spawn_point;
+      it->second = p->spawn_point();
     }
     s.out().report(s.time(), "lan_spot",
                    {{"who", name_of(s, p)},
-                    {"pos", ProbeOutput::vec(p->spawn_point)},
-                    {"dead", p->dead},
-                    {"clear", ProbeOutput::value(clearance(s, p->spawn_point, p))}});
+                    {"pos", ProbeOutput::vec(p->spawn_point())},
+                    {"dead", p->dead()},
+                    {"clear", ProbeOutput::value(clearance(s, p->spawn_point(), p))}});
   }
 }
 
@@ -195,7 +197,7 @@ double ProbeLanHost::clearance(const ProbeSession& s, const glm::vec3& at, const
   if (!m) return least;
   for (const LanHost::Seat& seat : m->players()) {
     const Player* p = seat.player.get();
-    if (!p || p == self || p->dead) continue;
+    if (!p || p == self || p->dead()) continue;
     const double d = glm::distance(p->global_position(), at);
     if (least < 0.0 || d < least) least = d;
   }

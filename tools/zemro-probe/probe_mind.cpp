@@ -67,7 +67,7 @@ void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
   const Record route_end =
       body.steering()._has_goal ? ProbeOutput::vec(body.steering().destination()) : Record(nullptr);
   r["mind"] = {{"mode", mode_name(int(body.mode))},
-               {"fear", ProbeOutput::value(body.fear)},
+               {"fear", ProbeOutput::value(body.fear())},
                {"suspicion", ProbeOutput::value(body.suspicion())},
                {"alert", ProbeOutput::value(body.alert())},
                {"aimed_t", ProbeOutput::value(body.aimed_t())},
@@ -106,7 +106,7 @@ void ProbeMind::PlayerFire::run(ProbeSession& s) const {
     return;
   }
   const WeaponRecord& w = Guns::WEAPONS[size_t(gun)];
-  const glm::vec3 eye = p->cam ? p->cam->global_position() : p->global_position();
+  const glm::vec3 eye = p->cam() ? p->cam()->global_position() : p->global_position();
   const glm::vec3 dir = safe_normalized(at - eye, glm::vec3(0, 0, -1));
   const glm::vec3 up = std::fabs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
   p->shoot_line(w, eye, Basis::looking_at(dir, up), w.spread * spread);

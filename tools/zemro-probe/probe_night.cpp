@@ -80,6 +80,12 @@ void ProbeNight::Night::run(ProbeSession& s) const {
                            {"score", score},
                            {"pumpkins", pumpkins},
                            {"pending", pending}};
-  r["spawn_point"] = m->player ? ProbeOutput::vec(m->player->spawn_point) : ProbeOutput::Record();
+  r["spawn_point"] = m->player ? ProbeOutput::vec(m->player->spawn_point()) : ProbeOutput::Record();
+  ProbeOutput::Record rises = ProbeOutput::Record::array();
+  for (const HalloweenMode::Rise& rise : mode->rises())
+    rises.push_back({{"at", ProbeOutput::vec(rise.at)},
+                     {"distance", ProbeOutput::value(rise.distance)},
+                     {"hidden", rise.hidden}});
+  r["rises"] = rises;
   s.out().report(s.time(), "night", r);
 }

@@ -124,22 +124,22 @@ Record ProbePlayer::sample_of(const Player& p) {
   r["pos"] = ProbeOutput::vec(p.global_position());
   r["vel"] = ProbeOutput::vec(p.velocity());
   r["on_floor"] = p.is_on_floor();
-  r["yaw"] = ProbeOutput::value(p.yaw);
-  r["pitch"] = ProbeOutput::value(p.pitch);
-  r["eye"] = ProbeOutput::vec(p.head ? p.head->global_position() : p.global_position());
-  if (p.cam) {
-    const Transform3D c = p.cam->global_transform();
+  r["yaw"] = ProbeOutput::value(p.yaw());
+  r["pitch"] = ProbeOutput::value(p.pitch());
+  r["eye"] = ProbeOutput::vec(p.head() ? p.head()->global_position() : p.global_position());
+  if (p.cam()) {
+    const Transform3D c = p.cam()->global_transform();
     r["cam"] = ProbeOutput::vec(c.origin);
     r["view"] = ProbeOutput::vec(-c.basis.z());
-    r["fov"] = ProbeOutput::value(p.cam->fov_deg);
+    r["fov"] = ProbeOutput::value(p.cam()->fov_deg);
   }
-  r["ads"] = ProbeOutput::value(p.ads);
-  r["recoil"] = {ProbeOutput::value(p.recoil.x), ProbeOutput::value(p.recoil.y)};
-  r["shake"] = ProbeOutput::value(p.shake);
-  r["breath"] = ProbeOutput::value(p.breath);
+  r["ads"] = ProbeOutput::value(p.ads());
+  r["recoil"] = {ProbeOutput::value(p.recoil().x), ProbeOutput::value(p.recoil().y)};
+  r["shake"] = ProbeOutput::value(p.shake());
+  r["breath"] = ProbeOutput::value(p.breath());
   r["scoped"] = p.is_scoped();
   r["captured"] = p.is_mouse_captured();
-  r["skip_fire"] = p._skip_fire;
+  r["skip_fire"] = p.skipping_fire();
   r["height"] = ProbeOutput::value(p.capsule_height());
   r["layer"] = p.collision_layer();
   ProbePlayerCombat::add_sample(p, r);
@@ -167,7 +167,7 @@ void ProbePlayer::PlacePlayer::run(ProbeSession& s) const {
   if (!p) return;
   p->set_velocity(glm::vec3(0.0f));
   p->place_at(pos);
-  p->spawn_point = pos;
+  p->set_spawn_point(pos);
   p->set_look(yaw, pitch);
   // Through equip, as a player's choice would: no reload carries over and the magazine is full.
   p->equip(gun);
@@ -218,10 +218,10 @@ void ProbePlayer::Look::run(ProbeSession& s) const {
   glm::vec3 target = at;
   if (!who.empty()) {
     ActiveRagdoll* b = s.body(who);
-    if (!b || !b->parts[size_t(part)]) return;
-    target = b->parts[size_t(part)]->global_position();
+    if (!b || !b->part(part)) return;
+    target = b->part(part)->global_position();
   }
-  const glm::vec3 d = target - (p->head ? p->head->global_position() : p->global_position());
+  const glm::vec3 d = target - (p->head() ? p->head()->global_position() : p->global_position());
   const float flat = std::hypot(d.x, d.z);
   if (flat < 1e-6f && std::abs(d.y) < 1e-6f) return;
   p->set_look(std::atan2(-d.x, -d.z), std::atan2(d.y, flat));

@@ -30,7 +30,7 @@ int kit_gun(const nlohmann::json& kit) {
 
 PlayerBody* ProbePlayerBody::driven(ProbeSession& s) {
   Main* m = s.main();
-  return m && m->player ? m->player->body.get() : nullptr;
+  return m && m->player ? m->player->body() : nullptr;
 }
 
 ActiveRagdoll* ProbePlayerBody::spawn(Main& main, const glm::vec3& pos, float yaw, bool geared,
@@ -56,7 +56,7 @@ ActiveRagdoll* ProbePlayerBody::spawn(Main& main, const glm::vec3& pos, float ya
 namespace {
 
 const char* katana_state(const Player& p) {
-  return KatanaHold::grip_name(p.katana.grip()).data();
+  return KatanaHold::grip_name(p.katana().grip()).data();
 }
 
 }  // namespace
@@ -81,16 +81,16 @@ void ProbePlayerBody::watch(ProbeSession& s, Player& p) {
 }
 
 void ProbePlayerBody::add_player_sample(const Player& p, ProbeOutput::Record& r) {
-  const PlayerBody* b = p.body.get();
+  const PlayerBody* b = p.body();
   if (!b) {
     r["body"] = nullptr;
     return;
   }
   ProbeOutput::Record o;
-  o["state"] = ProbeSession::state_name(b->state);
-  if (const RigidBody* pelvis = b->parts[RagdollBody::PELVIS])
+  o["state"] = ProbeSession::state_name(b->state());
+  if (const RigidBody* pelvis = b->part(RagdollBody::PELVIS))
     o["pelvis"] = ProbeOutput::vec(pelvis->global_position());
-  o["facing"] = ProbeOutput::value(b->facing);
+  o["facing"] = ProbeOutput::value(b->facing());
   o["eye"] = ProbeOutput::vec(b->eye_point());
   const WeaponPickup* g = b->gun.get();
   o["gun"] = g ? nlohmann::json(g->weapon().name) : nlohmann::json(nullptr);

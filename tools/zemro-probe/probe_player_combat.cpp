@@ -8,6 +8,7 @@
 
 #include "game/core/game.h"
 #include "game/player/player.h"
+#include "game/player/player_inspector.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
 #include "game/weapons/guns.h"
@@ -80,19 +81,19 @@ void ProbePlayerCombat::watch(ProbeSession& s, Player& p) {
 }
 
 void ProbePlayerCombat::add_sample(const Player& p, Record& r) {
-  r["current"] = p.current;
-  r["melee_on"] = p.melee_on;
-  r["ammo"] = p.ammo;
-  r["reloading"] = ProbeOutput::value(p.reloading);
-  r["cooldown"] = ProbeOutput::value(p.cooldown);
-  r["cycle"] = ProbeOutput::value(p.cycle);
-  r["grenades"] = p.grenades;
-  r["c4s"] = p.c4s;
-  r["health"] = ProbeOutput::value(p.health);
-  r["dead"] = p.dead;
-  r["respawn_t"] = ProbeOutput::value(p._respawn_t);
-  r["last_target"] = body_name(naming(), dynamic_cast<const ActiveRagdoll*>(p.last_target.get()));
-  r["last_target_t"] = ProbeOutput::value(p.last_target_t);
+  r["current"] = p.current();
+  r["melee_on"] = p.melee_on();
+  r["ammo"] = p.ammo();
+  r["reloading"] = ProbeOutput::value(p.reloading());
+  r["cooldown"] = ProbeOutput::value(p.cooldown());
+  r["cycle"] = ProbeOutput::value(p.cycle());
+  r["grenades"] = p.grenades();
+  r["c4s"] = p.c4s();
+  r["health"] = ProbeOutput::value(p.health());
+  r["dead"] = p.dead();
+  r["respawn_t"] = ProbeOutput::value(p.respawn_t());
+  r["last_target"] = body_name(naming(), dynamic_cast<const ActiveRagdoll*>(p.last_target().get()));
+  r["last_target_t"] = ProbeOutput::value(p.last_target_t());
 }
 
 // ---- set_player -----------------------------------------------------------------------------
@@ -148,20 +149,21 @@ void ProbePlayerCombat::SetPlayer::run(ProbeSession& s) const {
     return;
   }
   if (field == "health") {
-    p->health = value.get<float>();
+    PlayerInspector::health(*p) = value.get<float>();
   } else if (field == "grenades") {
-    p->grenades = value.get<int>();
+    PlayerInspector::grenades(*p) = value.get<int>();
   } else if (field == "c4s") {
-    p->c4s = value.get<int>();
+    PlayerInspector::c4s(*p) = value.get<int>();
   } else if (field == "blade_slot") {
-    p->blade_slot = value.get<bool>();
+    p->set_blade_slot(value.get<bool>());
   } else if (field == "no_respawn") {
-    p->no_respawn = value.get<bool>();
+    PlayerInspector::no_respawn(*p) = value.get<bool>();
   } else if (field == "spawn_point") {
-    p->spawn_point = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+    p->set_spawn_point({value[0].get<float>(), value[1].get<float>(), value[2].get<float>()});
   } else if (field == "ammo") {
-    const int g = gun >= 0 ? gun : p->current;
-    p->ammo[size_t(g)] = value.is_object() ? value.begin().value().get<int>() : value.get<int>();
+    const int g = gun >= 0 ? gun : p->current();
+    PlayerInspector::ammo(*p)[size_t(g)] =
+        value.is_object() ? value.begin().value().get<int>() : value.get<int>();
   }
   p->hud_changed.emit();
 }

@@ -62,8 +62,8 @@ bool vec_of(const Json& v, glm::vec3& out) {
 
 const ViewArms* player_arms(ProbeSession& s) {
   Main* m = s.main();
-  if (!m || !m->player || !m->player->view) return nullptr;
-  return m->player->view->arms;
+  if (!m || !m->player || !m->player->view()) return nullptr;
+  return m->player->view()->arms;
 }
 }  // namespace
 

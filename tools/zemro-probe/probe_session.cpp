@@ -9,11 +9,11 @@
 #include "flat_arena.h"
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
+#include "game/modes/battle_setup.h"
 #include "game/modes/level.h"
 #include "game/modes/map_pieces.h"
 #include "game/player/player.h"
 #include "game/player/player_body.h"
-#include "game/modes/battle_setup.h"
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "game/shell/main.h"
 #include "game/shell/menu.h"
@@ -25,9 +25,9 @@
 #include "probe_gpu.h"
 #include "probe_lan.h"
 #include "probe_lan_host.h"
-#include "probe_night.h"
 #include "probe_lan_page.h"
 #include "probe_maps.h"
+#include "probe_night.h"
 #include "probe_mind.h"
 #include "probe_player_body.h"
 #include "probe_steps.h"
@@ -92,7 +92,8 @@ std::string ProbeSession::build_root() {
   // With "specimens" 0 only the steps spawn: the bodies the session placed on its own (the
   // hall's high spots) leave the group and are freed as the menu backdrop lets them go, but
   // now rather than at the end of the first tick, so they never take part in the physics.
-  if (script_.specimens == 0) {
+  // A battle places nobody of its own; what is in "npc" then is its fighters (a rematch's).
+  if (script_.specimens == 0 && !script_.battle) {
     const std::vector<Node*> placed = scene_->nodes_in_group("npc");
     for (Node* n : placed) {
       n->remove_from_group("npc");
@@ -196,6 +197,7 @@ void ProbeSession::_sample(const std::string& name, const std::vector<int>& part
     if (Player* p = ProbeLanHost::player(*this, name)) {
       ProbeOutput::Record r = ProbePlayer::sample_of(*p);
       ProbeLanHost::add_player_sample(*this, *p, r);
+      ProbeLan::add_client_sample(*this, r);
       out_.sample(time(), name, r);
     }
     return;
@@ -224,7 +226,8 @@ void ProbeSession::_sample(const std::string& name, const std::vector<int>& part
       if (!parts.empty()) {
         ProbeOutput::Record at = ProbeOutput::Record::object();
         for (int p : parts)
-          if (const RigidBody* part = b->parts[size_t(p)]) at[RagdollBody::PART_NAMES[size_t(p)]] = ProbeOutput::vec(part->global_position());
+          if (const RigidBody* body_part = b->part(p))
+            at[RagdollBody::PART_NAMES[size_t(p)]] = ProbeOutput::vec(body_part->global_position());
         r["parts"] = at;
       }
       out_.sample(time(), name, r);
@@ -257,9 +260,9 @@ void ProbeSession::_take_due_samples() {
 
 ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
   ProbeOutput::Record r;
-  r["state"] = state_name(body.state);
-  const RigidBody* pelvis = body.parts[RagdollBody::PELVIS];
-  const RigidBody* chest = body.parts[RagdollBody::CHEST];
+  r["state"] = state_name(body.state());
+  const RigidBody* pelvis = body.part(RagdollBody::PELVIS);
+  const RigidBody* chest = body.part(RagdollBody::CHEST);
   if (pelvis) {
     r["pelvis"] = ProbeOutput::vec(pelvis->global_position());
   }
@@ -267,14 +270,14 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
     const glm::vec3 up = safe_normalized(chest->global_transform().basis.y(), UP);
     r["upright"] = ProbeOutput::value(glm::dot(up, UP));
   }
-  r["facing"] = ProbeOutput::value(body.facing);
+  r["facing"] = ProbeOutput::value(body.facing());
   r["speed"] = ProbeOutput::value(pelvis ? glm::length(horizontal(pelvis->linear_velocity())) : 0.0f);
   r["goal"] = body.steering()._has_goal;
   r["stuck"] = ProbeOutput::value(RagdollInspector::stuck_t(body));
   // The world height of the lowest part's centre: a part driven through the floor reads far
   // below it.
   float lowest = 1e9f;
-  for (const RigidBody* part : body.parts)
+  for (const RigidBody* part : body.parts())
     if (part) lowest = std::min(lowest, part->global_position().y);
   if (lowest < 1e8f) r["lowest"] = ProbeOutput::value(lowest);
   r["health"] = ProbeOutput::value(body.health());

@@ -56,6 +56,10 @@ class ProbeSession {
   /// Spawns a ragdoll through the session root, and knows it as `as` from then on.
   void spawn(const std::string& as, const glm::vec3& pos, float yaw, bool geared,
              const nlohmann::json& kit = nlohmann::json(), bool player_body = false);
+  /// Knows a body made by a mode of the session (a battle fighter) as `as` from then on.
+  void name_body(const std::string& as, ActiveRagdoll* body) {
+    named_.emplace_back(as, Handle<ActiveRagdoll>(body));
+  }
   /// The script name of a body, "" for one the steps did not spawn.
   /// In a hosted match a bot is named "bot:N" and a remote's body "peer:NAME:body".
   std::string name_of(const ActiveRagdoll* body) const;

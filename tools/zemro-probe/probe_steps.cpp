@@ -118,6 +118,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeBattle::Step>("battle"),
       row<ProbeNight::Free>("free"),
       row<ProbeNight::Night>("night"),
+      row<ProbeArmBench::Step>("arm_bench"),
       row<ProbeMind::PlayerFire>("player_fire"),
       row<ProbeMind::HeardShot>("heard_shot"),
       row<ProbeMind::NearMiss>("near_miss"),

@@ -15,6 +15,7 @@
 #include "probe_arm_rig.h"
 #include "probe_battle.h"
 #include "probe_blade.h"
+#include "probe_arm_bench.h"
 #include "probe_pose_rig.h"
 #include "probe_cover.h"
 #include "probe_editor.h"
@@ -533,7 +534,8 @@ class ProbeSteps {
       ProbeLan::Copies, ProbeEditor::EditorStep, ProbeEditor::PressStep, ProbeMenu::Ui, ProbeLanPage::Step, ProbeArmPoses::ArmPoseStep,
       ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep, ProbeBlade::Spawner,
       ProbePoseRig::PoseRigStep, ProbePoseRig::KeyStep, ProbePoseRig::CalibrateStep, ProbeBattle::Step,
-      ProbeNight::Free, ProbeNight::Night, ProbeMind::PlayerFire, ProbeMind::HeardShot, ProbeMind::NearMiss>;
+      ProbeNight::Free, ProbeNight::Night, ProbeArmBench::Step, ProbeMind::PlayerFire, ProbeMind::HeardShot,
+      ProbeMind::NearMiss>;
 
   struct Step;
 

@@ -48,8 +48,8 @@ void ProbeSteps::ShoveOff::run(ProbeSession& s) const {
 
 void ProbeSteps::Push::run(ProbeSession& s) const {
   ActiveRagdoll* b = s.body(who);
-  if (!b || !b->parts[size_t(part)]) return;
-  b->parts[size_t(part)]->apply_central_impulse(impulse);
+  if (!b || !b->part(part)) return;
+  b->part(part)->apply_central_impulse(impulse);
 }
 
 void ProbeSteps::Set::run(ProbeSession& s) const {
@@ -67,7 +67,7 @@ void ProbeSteps::Face::run(ProbeSession& s) const {
 void ProbeSteps::Wound::run(ProbeSession& s) const {
   ActiveRagdoll* b = s.body(who);
   if (!b) return;
-  RigidBody* body = b->parts[size_t(part)];
+  RigidBody* body = b->part(part);
   if (!body) return;
   if (!RagdollInspector::open_wound(*b, part, body, at, normal, rate, arterial))
     std::fprintf(stderr,
@@ -89,13 +89,13 @@ void ProbeSteps::Organs::run(ProbeSession& s) const {
 
 void ProbeSteps::Shoot::run(ProbeSession& s) const {
   ActiveRagdoll* b = s.body(who);
-  if (!b || !b->parts[size_t(part)]) return;
-  const Transform3D xf = b->parts[size_t(part)]->global_transform();
+  if (!b || !b->part(part)) return;
+  const Transform3D xf = b->part(part)->global_transform();
   auto place = [&](const glm::vec3& p) { return local ? xf.xform(p) : p; };
   auto turn = [&](const glm::vec3& d) { return local ? xf.basis.m * d : d; };
   const CaliberRecord& cal = *caliber(this->cal);
   const glm::vec3 d = glm::normalize(turn(dir));
-  RigidBody* hit_body = b->parts[size_t(part)];
+  RigidBody* hit_body = b->part(part);
   ActiveRagdoll* hit_who = b;
   glm::vec3 point = place(this->point), n = turn(normal);
   if (!has_point) {
@@ -126,8 +126,8 @@ void ProbeSteps::Shoot::run(ProbeSession& s) const {
 
 void ProbeSteps::Blade::run(ProbeSession& s) const {
   ActiveRagdoll* b = s.body(who);
-  if (!b || !b->parts[size_t(part)]) return;
-  RigidBody* body = b->parts[size_t(part)];
+  if (!b || !b->part(part)) return;
+  RigidBody* body = b->part(part);
   const Transform3D xf = body->global_transform();
   auto turn = [&](const glm::vec3& d) { return local ? xf.basis.m * d : d; };
   const glm::vec3 d = turn(dir);
@@ -143,8 +143,8 @@ void ProbeSteps::Blade::run(ProbeSession& s) const {
 
 void ProbeSteps::Blow::run(ProbeSession& s) const {
   ActiveRagdoll* b = s.body(who);
-  if (!b || !b->parts[size_t(part)]) return;
-  RigidBody* body = b->parts[size_t(part)];
+  if (!b || !b->part(part)) return;
+  RigidBody* body = b->part(part);
   b->blunt_hit(body, impulse, body->global_transform().xform(at));
 }
 

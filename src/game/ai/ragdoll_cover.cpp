@@ -71,7 +71,7 @@ const NavMap* RagdollCover::_wide_map() {
 }
 
 glm::vec3 RagdollCover::_here() const {
-  const glm::vec3& p = _ps[PELVIS].pos;
+  const glm::vec3& p = ps(PELVIS).pos;
   return {p.x, ground_y(), p.z};
 }
 
@@ -207,7 +207,7 @@ std::optional<RagdollCover::CoverSpot> RagdollCover::_cover_spot(const glm::vec3
                                                                  bool fire) {
   MindQueries* q = _queries();
   if (!q || !is_finite(tp) || std::isnan(max_d)) return std::nullopt;
-  const glm::vec3 me = _ps[PELVIS].pos;
+  const glm::vec3 me = ps(PELVIS).pos;
   const glm::vec3 here = _here();
   const float my_reach = _flat_dist(me, tp);
   _cover_cands(tp, fire, me, _cands_scratch);
@@ -239,7 +239,7 @@ bool RagdollCover::_cover_usable(const CoverCandidate& c, const glm::vec3& tp, b
 
 bool RagdollCover::_spot_taken(const glm::vec3& spot) const {
   if (!is_finite(spot) || !scene()) return false;
-  const bool standing = on_feet(state);
+  const bool standing = on_feet(state());
   for (const Node* n : scene()->nodes_in_group("npc")) {
     const auto* other = dynamic_cast<const RagdollBody*>(n);
     if (!other || other == this || !other->built() || _ignores(other)) continue;
@@ -251,10 +251,10 @@ bool RagdollCover::_spot_taken(const glm::vec3& spot) const {
 bool RagdollCover::_claims(const RagdollBody& other, const glm::vec3& spot, bool standing) const {
   auto near = [&](const glm::vec3& p) { return is_finite(p) && _flat_dist(p, spot) <= SPOT_CLAIM; };
   if (standing) {
-    if (on_feet(other.state) && other.steering()._has_goal && near(other.steering().destination()))
+    if (on_feet(other.state()) && other.steering()._has_goal && near(other.steering().destination()))
       return true;
     const auto* mind = dynamic_cast<const RagdollCover*>(&other);
-    if (other.state == State::DOWN && mind && near(mind->_crawl_dest)) return true;
+    if (other.state() == State::DOWN && mind && near(mind->_crawl_dest)) return true;
   }
-  return near(other._ps[PELVIS].pos) || near(other._ps[CHEST].pos) || near(other._ps[HEAD].pos);
+  return near(other.ps(PELVIS).pos) || near(other.ps(CHEST).pos) || near(other.ps(HEAD).pos);
 }

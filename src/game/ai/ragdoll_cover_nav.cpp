@@ -21,7 +21,7 @@ RagdollCover::FleeChoice RagdollCover::_flee_choice(const glm::vec3& tp) {
   const NavMap* map = _world_map();
   if (!q || !is_finite(tp) || !_nav_ready(map)) return best;
   const glm::vec3 here = _here();
-  const glm::vec3 pelvis = _ps[PELVIS].pos;
+  const glm::vec3 pelvis = ps(PELVIS).pos;
   const glm::vec3 away = horizontal(pelvis - tp);
   const float a0 =
       glm::length(away) > FLEE_NO_BEARING ? std::atan2(away.z, away.x) : _rng.randf_range(0.0f, kTau);
@@ -100,7 +100,7 @@ void RagdollCover::_route_to(const glm::vec3& to, bool wide) {
   const glm::vec3 here = _here();
   _nav_path(here, to, _nav_scratch, wide);
   if (wide && _nav_scratch.empty()) _nav_path(here, to, _nav_scratch, false);
-  const glm::vec3 pelvis = _ps[PELVIS].pos;
+  const glm::vec3 pelvis = ps(PELVIS).pos;
   const size_t n = _nav_scratch.size();
   for (size_t i = 1; i < n; ++i) {
     if (i + 1 < n && _flat_dist(_nav_scratch[i], pelvis) <= ROUTE_PASSED) continue;

@@ -40,7 +40,7 @@ void RagdollGun::_sit_up(float delta) {
 
 void RagdollGun::_update_eye() {
   auto* e = dynamic_cast<ZemroEye*>(eye.get());
-  const RigidBody* pelvis = parts[PELVIS];
+  const RigidBody* pelvis = part(PELVIS);
   if (!e || !pelvis) return;
   // 1.
   const glm::vec3 hip = pelvis->global_position();
@@ -51,10 +51,10 @@ void RagdollGun::_update_eye() {
   e->ads = 0.0f;
   e->reloading = 0.0f;
   // 3.
-  const RigidBody* chest = parts[CHEST];
+  const RigidBody* chest = part(CHEST);
   glm::vec3 look = chest ? -chest->global_transform().basis.orthonormalized().z() : glm::vec3(0, 0, -1);
   look = safe_normalized(look, glm::vec3(0, 0, -1));
-  if (std::fabs(look.y) > EYE_STEEP) look = glm::vec3(-std::sin(facing), 0.0f, -std::cos(facing));
+  if (std::fabs(look.y) > EYE_STEEP) look = glm::vec3(-std::sin(facing()), 0.0f, -std::cos(facing()));
   // 4.
   const glm::vec3 head = head_position();
   e->cam->set_global_transform(Transform3D(Basis::looking_at(look, glm::vec3(0, 1, 0)), head));
@@ -83,7 +83,7 @@ bool RagdollGun::_arm_holds(Side side) const {
   const int hand = side == Side::R ? R_HAND : L_HAND;
   const int upper = side == Side::R ? R_UPPERARM : L_UPPERARM;
   const int fore = side == Side::R ? R_FOREARM : L_FOREARM;
-  return parts[hand] && _usable(hand) && limb_cap[size_t(upper)] >= 0.5f && limb_cap[size_t(fore)] >= 0.5f;
+  return part(hand) && _usable(hand) && limb_cap[size_t(upper)] >= 0.5f && limb_cap[size_t(fore)] >= 0.5f;
 }
 
 std::optional<Side> RagdollGun::_gun_hand_side() const {
@@ -106,14 +106,14 @@ void RagdollGun::_take_gun(WeaponPickup* g, bool quiet) {
   // 2., 3. The gun passes through its holder.
   gun = g;
   g->set_held(this);
-  for (RigidBody* part : parts)
+  for (RigidBody* part : parts())
     if (part) g->add_collision_exception_with(part);
   // 4.
   _gun_mass = g->mass();
   _carry_mass(_gun_mass);
   // 5. Until the hands hold guns it waits frozen where the hand is, rather than falling
   // through the body to the floor.
-  if (RigidBody* hand = parts[_gun_side == Side::R ? R_HAND : L_HAND])
+  if (RigidBody* hand = part(_gun_side == Side::R ? R_HAND : L_HAND))
     g->set_global_position(hand->global_position());
   g->set_frozen(true);
   // 7.
@@ -145,7 +145,7 @@ void RagdollGun::_drop_gun() {
   g->set_held(nullptr);
   // 8. The dropped gun falls free of the hand before it may meet the body that held it.
   std::vector<Handle<PhysicsBody>> bodies;
-  for (RigidBody* part : parts)
+  for (RigidBody* part : parts())
     if (part) bodies.emplace_back(part);
   const int drop = g->drops();
   Handle<WeaponPickup> held(g);
@@ -159,7 +159,7 @@ WeaponPickup* RagdollGun::arm(int gun_index, bool quiet, const GunBuild& build) 
   if (!Guns::check(gun_index, {}).empty() || !parent() || !is_inside_tree()) return nullptr;
   auto made =
       std::make_unique<WeaponPickup>(gun_index, Guns::check(gun_index, build).empty() ? build : GunBuild());
-  RigidBody* hand = parts[R_HAND];
+  RigidBody* hand = part(R_HAND);
   made->set_position(hand ? hand->global_position() : global_position());
   WeaponPickup* held = parent()->add_child(std::move(made));
   // Held (frozen at the hand) when an arm can hold it, else left loose where it is.

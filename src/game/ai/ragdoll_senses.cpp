@@ -55,7 +55,7 @@ float RagdollSenses::_cover_fear() const {
 
 void RagdollSenses::_scare(float amount) {
   if (!finite(amount)) return;
-  _feel_fear(fear + amount * _fear_gain());
+  _feel_fear(fear() + amount * _fear_gain());
 }
 
 void RagdollSenses::_suspect(float amount) {
@@ -179,7 +179,7 @@ glm::vec3 RagdollSenses::_draw_hear_error(float d) {
 
 bool RagdollSenses::_aware(const glm::vec3& cam_pos, float ang, float d) const {
   const float s = _suspicion;
-  const glm::vec3 chest_fwd = safe_normalized(horizontal(-_ps[CHEST].basis.z()), glm::vec3(0, 0, -1));
+  const glm::vec3 chest_fwd = safe_normalized(horizontal(-ps(CHEST).basis.z()), glm::vec3(0, 0, -1));
   const glm::vec3 to_cam = safe_normalized(horizontal(cam_pos - center()), chest_fwd);
   if (glm::dot(chest_fwd, to_cam) > FACE_DOT - FACE_DOT_K * s) return true;
   if (d < HEAR_NEAR + HEAR_NEAR_K * s) return true;
@@ -194,7 +194,7 @@ bool RagdollSenses::_can_see(const RagdollBody& other, float cone, float close) 
   const glm::vec3 to = other.center();
   const glm::vec3 flat = horizontal(to - head);
   if (glm::length(flat) > close) {
-    const glm::vec3 fwd = safe_normalized(horizontal(-_ps[CHEST].basis.z()), glm::vec3(0, 0, -1));
+    const glm::vec3 fwd = safe_normalized(horizontal(-ps(CHEST).basis.z()), glm::vec3(0, 0, -1));
     if (glm::dot(fwd, safe_normalized(flat, fwd)) < cone) return false;
   }
   MindQueries* q = _mind_queries();
@@ -209,8 +209,8 @@ bool RagdollSenses::_exposed(bool whole) {
 bool RagdollSenses::_exposed_to(const glm::vec3& tp, bool whole) const {
   MindQueries* q = _mind_queries();
   if (!q) return false;
-  if (q->ray_clear(tp, _ps[CHEST].pos)) return true;
-  return whole && q->ray_clear(tp, _ps[PELVIS].pos);
+  if (q->ray_clear(tp, ps(CHEST).pos)) return true;
+  return whole && q->ray_clear(tp, ps(PELVIS).pos);
 }
 
 glm::vec3 RagdollSenses::_shot_source(const glm::vec3& point, const glm::vec3& dir) const {

@@ -1,7 +1,9 @@
 #pragma once
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/health/ragdoll_physiology.h"
@@ -19,6 +21,9 @@ class RagdollSenses : public RagdollPhysiology {
  public:
   /// What a ragdoll is doing; the names are shown to the user.
   enum class Mode { WANDER, SURRENDER, COVER, AID, ARM, FIGHT, HUNT, CAPTURE };
+  /// The texts of `Mode`, in value order.
+  static constexpr std::array<std::string_view, 8> MODE_NAMES{"WANDER", "SURRENDER", "COVER", "AID",
+                                                              "ARM",    "FIGHT",     "HUNT",  "CAPTURE"};
   static constexpr float NEIGHBOR_REFRESH = 0.25f;  ///< s
   static constexpr float NEIGHBOR_RADIUS = 7.0f;    ///< m
   /// s between scans of the surroundings (sight, hearing and aim rays unless engaged).

@@ -21,7 +21,7 @@ void RagdollTactics::_seek_cover(std::optional<glm::vec3> threat_override) {
   if (!threat) return;  // in COVER where it stands
   const std::optional<CoverSpot> spot = _cover_spot(*threat, COVER_RUN);
   glm::vec3 best = spot ? spot->spot : UNSET;
-  if (was_hiding && is_set(best) && _flat_dist(best, _ps[PELVIS].pos) <= COVER_SAME_SPOT) return;
+  if (was_hiding && is_set(best) && _flat_dist(best, ps(PELVIS).pos) <= COVER_SAME_SPOT) return;
   if (!is_set(best)) best = _flee_spot(*threat);
   if (!is_set(best)) {
     clear_goal();  // nowhere better: hides in place
@@ -92,14 +92,14 @@ void RagdollTactics::_peek(float delta) {
 }
 
 bool RagdollTactics::_calm() const {
-  return _cover_t <= 0.0f && alert() <= fear * 2.5f + 0.01f && fear < _cover_fear() + CALM_FEAR &&
+  return _cover_t <= 0.0f && alert() <= fear() * 2.5f + 0.01f && fear() < _cover_fear() + CALM_FEAR &&
          _shot_heard_t > CALM_QUIET && !(gun && threat_memory() > 0.0f);
 }
 
 // ------------------------------------------------------------------ fitness
 
 bool RagdollTactics::_hunt_fit() const {
-  if (!gun || !_legs_ok() || _wounded() || fear > FIRE_FEAR) return false;
+  if (!gun || !_legs_ok() || _wounded() || fear() > FIRE_FEAR) return false;
   const WalkTarget* wt = _watched();
   return steering().walk_target.get() && !(wt && wt->target_dead());
 }

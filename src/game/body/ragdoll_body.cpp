@@ -28,19 +28,19 @@ std::string to_left(const std::string& name) {
 RagdollBody::RagdollBody() : SpatialNode("Ragdoll") {
   const BuildData& b = build_data();
   for (int i = 0; i < PART_COUNT; ++i) {
-    omega[i] = b.rows[i].omega;
-    dmg_mult[i] = b.rows[i].dmg;
-    max_torque[i] = b.max_torque[i];
+    omega_[i] = b.rows[i].omega;
+    dmg_mult_[i] = b.rows[i].dmg;
+    max_torque_[i] = b.max_torque[i];
     _part_r[i] = b.part_r[i];
     _joint_local[i] = b.joint_local[i];
     _part_shape[i] = {b.rows[i].kind, b.rows[i].size};
   }
-  targets.fill(glm::quat(1, 0, 0, 0));
+  targets_.fill(glm::quat(1, 0, 0, 0));
   _mj_q.fill(glm::quat(1, 0, 0, 0));
-  limb_strength.fill(1.0f);
+  limb_strength_.fill(1.0f);
   limb_cap.fill(1.0f);
   _last_limit.fill(-1.0f);
-  total_mass = b.total_mass;
+  total_mass_ = b.total_mass;
 }
 
 RagdollBody::~RagdollBody() = default;
@@ -203,7 +203,7 @@ bool RagdollBody::_usable(int p) const {
 
 int RagdollBody::joint_count() const {
   int n = 0;
-  for (const Joint6DOF* j : joints)
+  for (const Joint6DOF* j : joints_)
     if (j) ++n;
   return n;
 }
@@ -237,8 +237,8 @@ void RagdollBody::_apply_torque_impulse(RigidBody* body, const glm::vec3& impuls
 }
 
 void RagdollBody::_enter(State s) {
-  state = s;
-  state_time = 0.0f;
+  state_ = s;
+  state_time_ = 0.0f;
   _sit_fire = false;
   if (s != State::STAND) _running = false;
 }
@@ -264,5 +264,5 @@ void RagdollBody::_turn_to_threat(float delta) {
   if (!threat) return;
   const glm::vec3 off = horizontal(*threat - _ps[PELVIS].pos);
   if (glm::length(off) <= 0.3f) return;
-  facing = lerp_angle(facing, std::atan2(-off.x, -off.z), clampf(delta * 1.5f, 0.0f, 1.0f));
+  facing_ = lerp_angle(facing_, std::atan2(-off.x, -off.z), clampf(delta * 1.5f, 0.0f, 1.0f));
 }

@@ -24,6 +24,7 @@
 #include "game/body/outfit.h"
 #include "game/body/pose_table.h"
 #include "game/body/steering.h"
+#include "game/body/stepping.h"
 #include "game/body/wound_clutch.h"
 #include "game/body/wound_record.h"
 #include "game/core/layers.h"
@@ -48,9 +49,12 @@ class RigidBody;
 ///
 /// Who writes what: the body's working state is private. Other layers and subsystems change it
 /// through the intent calls (the walk asked, the outfit, the driver's per-state calls, what a
-/// blow or a wound does) and read it through const calls or the per-tick snapshot `_ps`. The
-/// fields still public are read by name across the layers; the motor control writes them, and
-/// the physiology the health side. Tests and the probe set up the rest through `RagdollInspector`.
+/// blow, a wound or a hit on the plates does) and read it through const calls named after the
+/// state they show (`state()`, `facing()`, `part(i)`, `joint(i)`, `target(i)` ...), a part's
+/// state this tick through `ps(i)` (the per-tick snapshot `_ps`). The health side's fields still public are
+/// the physiology's to write. The feet's steps are the `Stepping` job's, the get-up `GetUp`'s, the crawl
+/// `CrawlStroke`'s and the hand on a wound `WoundClutch`'s. Tests and the probe set up the rest
+/// through `RagdollInspector`.
 ///
 /// Frames: in the build frame the body stands with +Y up, faces -Z and has its right side at +X;
 /// right-side data is authored once and mirrored for the left.
@@ -425,7 +429,7 @@ class RagdollBody : public SpatialNode {
   /// Side-step to a point while standing; `Steering::NONE` for none.
   void set_side_to(const glm::vec3& at) { _steering._side_to = at; }
   /// Turn to keep a heading (yaw, rad).
-  void set_facing(float yaw) { facing = yaw; }
+  void set_facing(float yaw) { facing_ = yaw; }
   /// The velocity (m/s, horizontal) a driving player wants the balance to walk at this tick.
   void set_walk_velocity(const glm::vec3& v) {
     assert(is_finite(v) && "the balance turns it into forces on the parts");
@@ -494,8 +498,42 @@ class RagdollBody : public SpatialNode {
   /// The shirt colour: the override when its alpha is above 0, else the team's, else the personality's.
   glm::vec3 _shirt_color() const;
 
+  // ---------------------------------------------------------------- the body's state, read
+  /// A part's rigid body, null for a severed or blown-off part.
+  RigidBody* part(int i) const { return parts_[checked(i)]; }
+  const std::array<RigidBody*, PART_COUNT>& parts() const { return parts_; }
+  /// A part's joint to its parent, null for the pelvis and for a severed joint.
+  Joint6DOF* joint(int i) const { return joints_[checked(i)]; }
+  const std::array<Joint6DOF*, PART_COUNT>& joints() const { return joints_; }
+  /// A joint's servo gain (rad/s per rad), a part's damage multiplier, a joint's torque cap (N m).
+  float omega(int i) const { return omega_[checked(i)]; }
+  float dmg_mult(int i) const { return dmg_mult_[checked(i)]; }
+  float max_torque(int i) const { return max_torque_[checked(i)]; }
+  /// The rotation the composer asks of a part relative to its parent.
+  const glm::quat& target(int i) const { return targets_[checked(i)]; }
+  const std::array<glm::quat, PART_COUNT>& targets() const { return targets_; }
+  /// How strong a limb's motor is now, 0..1 (weakened by blows, recovering by itself).
+  float limb_strength(int i) const { return limb_strength_[checked(i)]; }
+  /// kg of the body and of what it carries.
+  float total_mass() const { return total_mass_; }
+  /// The worn plates' condition, 0..1 each.
+  const Gear::Plates& plates() const { return plates_; }
+  /// A hit meets the worn plates at a zone: what they stop, and their wear.
+  Gear::ArmorVerdict _meet_armor(Gear::Zone zone, const CaliberRecord& cal) {
+    return Gear::armor(zone, cal, plates_);
+  }
+  State state() const { return state_; }
+  /// s in the current state.
+  float state_time() const { return state_time_; }
+  /// The balance controller's weight 0..1.
+  float balance() const { return balance_; }
+  /// The yaw (rad) the body keeps.
+  float facing() const { return facing_; }
+  /// A part's state as read at the start of this tick.
+  const PartState& ps(int i) const { return _ps[checked(i)]; }
+
   // ---------------------------------------------------------------- body queries
-  bool is_dead() const { return state == State::DEAD; }
+  bool is_dead() const { return state_ == State::DEAD; }
   /// The chest's world position.
   glm::vec3 center() const;
   glm::vec3 head_position() const;
@@ -546,6 +584,12 @@ class RagdollBody : public SpatialNode {
   void _fade_with_xray(std::shared_ptr<Material> m) { _mats.push_back(std::move(m)); }
   /// How alarmed the body is: 0 calm, rising with threats and falling 1 a second.
   float alert() const { return _alert; }
+  /// The motors' strength 0..1: every joint's force scales with it.
+  float strength() const { return strength_; }
+  /// How dazed the body is, 0..1: blows and wounds raise it, and it fades by itself.
+  float stun() const { return stun_; }
+  /// How afraid the body is, 0..1.
+  float fear() const { return fear_; }
   /// The cover flinch now (falls 0.9 a second) and the hit flinch's strength.
   float flinch() const { return _flinch; }
   float hit_flinch() const { return _hit_flinch; }
@@ -587,7 +631,7 @@ class RagdollBody : public SpatialNode {
   /// Whether the fall went over backwards.
   bool fell_back() const { return _fall_back; }
   /// Each foot's step: where it stands or is carried to.
-  const BySide<FootStep>& feet() const { return _feet; }
+  const BySide<FootStep>& feet() const { return _steps.feet(); }
   /// s the crawl has lasted.
   float crawl_time() const { return _stroke.time(); }
   /// The crawl's arm stroke.
@@ -669,11 +713,11 @@ class RagdollBody : public SpatialNode {
   /// Counts the running shove down; false when none runs (a fallen or fainted body drops it).
   bool _count_down_shove(float dt);
   /// Moves the balance controller's weight toward `to` by at most `step`.
-  void _ease_balance(float to, float step) { balance = move_toward(balance, to, step); }
+  void _ease_balance(float to, float step) { balance_ = move_toward(balance_, to, step); }
   /// Turns the balance controller off (a body on the ground or dead).
-  void _drop_balance() { balance = 0.0f; }
+  void _drop_balance() { balance_ = 0.0f; }
   /// Moves the motors' strength toward `to` by at most `step`.
-  void _ease_strength(float to, float step) { strength = move_toward(strength, to, step); }
+  void _ease_strength(float to, float step) { strength_ = move_toward(strength_, to, step); }
   /// The pose the composer starts from, null for none.
   const PoseTable* base_pose() const { return _base_pose; }
   /// Holds a pose as the composer's base (null for none).
@@ -687,23 +731,23 @@ class RagdollBody : public SpatialNode {
   /// Holds a limb's strength at or below `cap` this tick (it recovers by itself).
   void _weaken_limb(int part, float cap) {
     assert(valid_part(part));
-    limb_strength[size_t(part)] = std::min(limb_strength[size_t(part)], cap);
+    limb_strength_[size_t(part)] = std::min(limb_strength_[size_t(part)], cap);
   }
   /// What a blow or a wound does to the motor control: the stun (0..1) it adds, the strength it
   /// saps and the limbs it weakens, the flinch and the alarm it causes.
-  void _daze(float amount) { stun = std::min(stun + amount, 1.0f); }
-  void _daze_at_least(float level) { stun = std::max(stun, level); }
-  void _daze_fully() { stun = 1.0f; }
+  void _daze(float amount) { stun_ = std::min(stun_ + amount, 1.0f); }
+  void _daze_at_least(float level) { stun_ = std::max(stun_, level); }
+  void _daze_fully() { stun_ = 1.0f; }
   /// Takes `by` off the motors' strength, never below `floor`.
-  void _sap_strength(float by, float floor) { strength = std::max(strength - by, floor); }
-  void _limit_strength(float cap) { strength = std::min(strength, cap); }
-  void _keep_strength(float floor) { strength = std::max(strength, floor); }
+  void _sap_strength(float by, float floor) { strength_ = std::max(strength_ - by, floor); }
+  void _limit_strength(float cap) { strength_ = std::min(strength_, cap); }
+  void _keep_strength(float floor) { strength_ = std::max(strength_, floor); }
   void _set_limb_strength(int part, float s) {
     assert(valid_part(part));
-    limb_strength[size_t(part)] = s;
+    limb_strength_[size_t(part)] = s;
   }
   /// Every limb goes as slack as `s` at once (it recovers by itself).
-  void _slacken_limbs(float s) { limb_strength.fill(s); }
+  void _slacken_limbs(float s) { limb_strength_.fill(s); }
   /// The chest flinches away from a hit's direction (in the chest's frame), by `amount`.
   void _flinch_from(const glm::vec3& dir_local) { _hit_dir_local = dir_local; }
   void _flinch_by(float amount) { _hit_flinch = amount; }
@@ -728,7 +772,7 @@ class RagdollBody : public SpatialNode {
   /// Whether the watched target's eye is in sight, as the senses last found it.
   void _see_target(bool seen) { _sees_player = seen; }
   /// The mind's fear now, held within 0..1 (the mind's fright and fades are its only writers).
-  void _feel_fear(float level) { fear = std::clamp(level, 0.0f, 1.0f); }
+  void _feel_fear(float level) { fear_ = std::clamp(level, 0.0f, 1.0f); }
   /// The threat memory and the glance run down by `dt` s, stopping at 0.
   void _fade_memory(float dt) {
     _threat_memory_t = std::max(0.0f, _threat_memory_t - dt);
@@ -740,15 +784,15 @@ class RagdollBody : public SpatialNode {
   /// Forgets a joint that was torn or cut (the caller frees it and rebuilds the muscle table).
   void _drop_joint(int part) {
     assert(valid_part(part));
-    joints[size_t(part)] = nullptr;
+    joints_[size_t(part)] = nullptr;
   }
   /// Adds (or, negative, takes off) mass the body carries, e.g. a gun in its hands (kg).
-  void _carry_mass(float kg) { total_mass += kg; }
+  void _carry_mass(float kg) { total_mass_ += kg; }
   /// The bodies near enough to avoid and push off: cleared, then listed one by one.
   void _forget_neighbors() { _neighbors.clear(); }
   void _add_neighbor(Handle<RagdollBody> other) { _neighbors.push_back(other); }
   /// Starts the state's clock again (a get-up phase that starts over).
-  void _restart_state_clock() { state_time = 0.0f; }
+  void _restart_state_clock() { state_time_ = 0.0f; }
   /// Whether the body crawls this tick.
   bool crawling() const { return _stroke.crawling(); }
   void _stop_crawling() { _stroke.stop(); }
@@ -839,24 +883,10 @@ class RagdollBody : public SpatialNode {
   bool _crawl_arm_works(Side side) const;
   glm::vec3 _crawl_shoulder(Side side) const;
   /// What the steps of one stepping update share.
-  struct StepFrame {
-    glm::vec3 p{0.0f};   ///< pelvis position
-    glm::vec3 vh{0.0f};  ///< horizontal pelvis velocity
-    glm::vec3 r{0.0f};   ///< the facing's right axis
-    bool staggering = false;
-    float speed = 0.0f, vh_len = 0.0f;  ///< wanted and actual horizontal speed (m/s)
-    glm::vec3 pred{0.0f};               ///< where the pelvis will soon be over the feet
-    std::optional<Side> pick;           ///< the foot to step
-    bool turn_step = false;
-    bool none_stepping = false;
-  };
-  // The steps of `_step_feet`, in its order.
-  void _pick_step(StepFrame& f);
-  void _pick_turn_step(StepFrame& f);
+  using StepFrame = Stepping::Frame;
+  // The steps of `_step_feet` the body takes itself, after the plan's pick (see `Stepping`).
   void _start_step(const StepFrame& f);
   void _drive_feet(const StepFrame& f, float dt, float b);
-  /// The home of a foot about the predicted pelvis, along an axis.
-  glm::vec3 _foot_home(const StepFrame& f, Side side, const glm::vec3& axis) const;
   /// Moves a stepping foot's target along its step.
   void _advance_step(Side side, float dt);
   /// Swaps the two legs' joints' places in the solver's order (see `PhysicsWorld::swap_solve_order`).
@@ -954,28 +984,6 @@ class RagdollBody : public SpatialNode {
                         const Transform3D& local);
 
   // ================================================================ data
-  // What other layers still read by name (written by the body, the health side by the
-  // physiology); the rest of the body's state is private below.
-  // Structure (written by _build; a torn joint goes through `_drop_joint`).
-  std::array<RigidBody*, PART_COUNT> parts{};   // children of this node
-  std::array<Joint6DOF*, PART_COUNT> joints{};  // null for the pelvis and for a severed joint
-  std::array<float, PART_COUNT> omega{};
-  std::array<float, PART_COUNT> dmg_mult{};
-  std::array<float, PART_COUNT> max_torque{};
-  std::array<glm::quat, PART_COUNT> targets;
-  std::array<float, PART_COUNT> limb_strength;
-  float total_mass = 0.0f;
-
-  Gear::Plates plates;  // worn down by hits on the plates
-
-  // Body state.
-  State state = State::STAND;
-  float state_time = 0.0f;
-  float strength = 1.0f;  // scales every motor
-  float balance = 1.0f;   // weight of the balance controller
-  float stun = 0.0f;
-  float facing = 0.0f;  // yaw (rad) the body keeps
-
   // Health side (written by the physiology).
   float vital = 1.0f;
   float shock = 0.0f;
@@ -985,14 +993,10 @@ class RagdollBody : public SpatialNode {
   bool conscious = true;
   std::array<bool, PART_COUNT> _cut{};
   std::array<bool, PART_COUNT> _hanging{};
-  std::vector<std::shared_ptr<WoundRecord>> _wounds;
   float _wet = 0.0f;  ///< blood soaked into the body (0..1)
   BySide<float> _bloody_hand;
   BySide<float> _print_t;
   BySide<glm::vec3> _print_at{UNSET, UNSET};
-  float fear = 0.0f;
-  /// Every part's state read at the start of this tick.
-  std::array<PartState, PART_COUNT> _ps;
 
   static constexpr uint8_t RELAX_R = 1, RELAX_L = 2;
   static uint8_t relax_bit(Side side) { return side == Side::L ? RELAX_L : RELAX_R; }
@@ -1005,10 +1009,18 @@ class RagdollBody : public SpatialNode {
 
   /// Whether the current state is upright (STAND, STAGGER, GETUP).
   bool _upright_state() const {
-    return state == State::STAND || state == State::STAGGER || state == State::GETUP;
+    return state_ == State::STAND || state_ == State::STAGGER || state_ == State::GETUP;
   }
+  /// A copy that is never simulated takes the state its host reports (the state's clock runs on).
+  void _take_reported_state(State s) { state_ = s; }
   /// Hook for the organs' x-ray view.
   virtual void _anatomy_xray(bool on) { (void)on; }
+  /// The wound a hand would press on `part`: the oldest on it whose body is still there, null for
+  /// none. The layer that keeps the wounds answers; a bare body has none.
+  virtual const WoundRecord* _wound_to_clutch(int part) const {
+    (void)part;
+    return nullptr;
+  }
   /// The body's own materials: skin, shirt, trousers, shoes.
   void _make_materials();
   /// The visible blocks of one part (and the neck and visor on the head).
@@ -1080,6 +1092,26 @@ class RagdollBody : public SpatialNode {
   /// The composer's frame of this call.
   ComposeFrame _cf;
 
+  // ---------------------------------------------------------------- the body's own state
+  // Read through the const calls of the same names; written by the body alone (the structure by
+  // the build, a torn joint through `_drop_joint`; the rest by the motor control and the intent
+  // calls).
+  std::array<RigidBody*, PART_COUNT> parts_{};   // children of this node
+  std::array<Joint6DOF*, PART_COUNT> joints_{};  // null for the pelvis and for a severed joint
+  std::array<float, PART_COUNT> omega_{};
+  std::array<float, PART_COUNT> dmg_mult_{};
+  std::array<float, PART_COUNT> max_torque_{};
+  std::array<glm::quat, PART_COUNT> targets_;
+  std::array<float, PART_COUNT> limb_strength_;
+  float total_mass_ = 0.0f;
+  Gear::Plates plates_;  // worn down by hits on the plates (`_meet_armor`)
+  State state_ = State::STAND;
+  float state_time_ = 0.0f;
+  float balance_ = 1.0f;  // weight of the balance controller
+  float facing_ = 0.0f;   // yaw (rad) the body keeps
+  /// Every part's state read at the start of this tick.
+  std::array<PartState, PART_COUNT> _ps;
+
   // ---------------------------------------------------------------- private state
   std::array<float, PART_COUNT> _part_r{};
   std::array<glm::vec3, PART_COUNT> _joint_local{};
@@ -1093,13 +1125,14 @@ class RagdollBody : public SpatialNode {
   bool _grounded = false;
   glm::vec3 _ground_normal{0, 1, 0};
   glm::vec3 _slope_normal{0, 1, 0};
-  BySide<FootStep> _feet;
+  /// The feet's steps: planned and moved on by the stepping update, planted by the get-up.
+  Stepping _steps;
   const PoseTable* _base_pose = &POSE_STAND;  // null: none
   uint8_t _relax = 0;                         // side bits (RELAX_R, RELAX_L) going slack this tick
   float _relax_tone = 0.25f;
-  float _settle_t = 0.0f;  ///< s during which a stop or push does not read as a stagger
+  float _settle_t = 0.0f;        ///< s during which a stop or push does not read as a stagger
   glm::vec3 _driver_wish{0.0f};  ///< the driving player's last `set_walk_velocity`
-  float _alert = 0.0f;     ///< how alarmed the body is: 0 calm, rising with threats
+  float _alert = 0.0f;           ///< how alarmed the body is: 0 calm, rising with threats
   glm::vec3 _v_des{0.0f};
   float _noise_t = 0.0f;  ///< the body's running clock (s) that drives its oscillations
   bool _sit_fire = false;
@@ -1144,8 +1177,6 @@ class RagdollBody : public SpatialNode {
   std::vector<Handle<RagdollBody>> _neighbors;
   /// The torso twist allowed beyond the hips' lead and the twist now (rad).
   float _twist_max = 0.0f, _twist = 0.0f;
-  bool _turning = false;
-  std::optional<Side> _turn_step_side;
   float _bump_cooldown = 0.0f;
   float _hip_yaw = 0.0f;   ///< yaw the hips are held at this tick
   float _hip_turn = 0.0f;  ///< facing minus the stance's yaw (rad)
@@ -1178,6 +1209,13 @@ class RagdollBody : public SpatialNode {
   glm::vec2 _idle_look{0.0f}, _idle_look_goal{0.0f};
   float _idle_look_t = 1.5f;
   BySide<bool> _wall_touch;
+
+  // The motors' tone: the driver eases the strength per state and the hits sap it; the stun rises
+  // with blows and wounds (the intent calls above) and fades with the clocks; the fear is the
+  // mind's to raise.
+  float strength_ = 1.0f;
+  float stun_ = 0.0f;
+  float fear_ = 0.0f;
 
   Personality personality_ = Personality::CURIOUS;
   int specimen_id_ = 0;

@@ -35,12 +35,12 @@ float yaw_of(const glm::vec3& d) {
 }  // namespace
 
 float RagdollBody::_authority() const {
-  return balance * clampf(1.0f - 0.85f * stun, 0.0f, 1.0f) * std::sqrt(std::max(vital, 0.0f));
+  return balance_ * clampf(1.0f - 0.85f * stun(), 0.0f, 1.0f) * std::sqrt(std::max(vital, 0.0f));
 }
 
 void RagdollBody::_upright_torque(int part, float w, float k, const glm::quat& goal, float b) {
   assert(valid_part(part));
-  RigidBody* body = parts[part];
+  RigidBody* body = parts_[part];
   if (!body) return;
   const PartState& s = _ps[part];
   const glm::vec3 e = _quat_to_vec(goal * glm::inverse(s.rot));
@@ -50,11 +50,11 @@ void RagdollBody::_upright_torque(int part, float w, float k, const glm::quat& g
   glm::vec3 acc = (e * (w * w) - om * (2.0f * w)) * b;
   const float len = glm::length(acc);
   if (len > ACC_CAP) acc *= ACC_CAP / len;
-  _apply_torque(body, acc * total_mass * k);
+  _apply_torque(body, acc * total_mass_ * k);
 }
 
 void RagdollBody::_balance(float dt, float height) {
-  if (!parts[PELVIS]) return;
+  if (!parts_[PELVIS]) return;
   BalanceFrame f;
   f.b = _authority();
   f.p = _ps[PELVIS].pos;
@@ -63,18 +63,18 @@ void RagdollBody::_balance(float dt, float height) {
   _steer(dt);      // 2. steering, then the driving player's say
   _drive(dt);
   f.speed = glm::length(_v_des);
-  f.fwd = glm::vec3(-std::sin(facing), 0.0f, -std::cos(facing));
-  f.right = glm::vec3(std::cos(facing), 0.0f, -std::sin(facing));
-  _edge_brake(f);                                                                           // 3
-  _stance_and_turn(f);                                                                      // 4
-  _attitude_goals(f);                                                                       // 5
-  _hold_upright(f);                                                                         // 6
-  _running = state == State::STAND && f.speed > RUN_GAIT_SPEED && _limp_w <= RUN_LIMP_MAX;  // 7
-  _hold_height(f, height);                                                                  // 8
-  _centre_over_feet(f);                                                                     // 9
-  _push_off_neighbours(f);                                                                  // 10
-  _push_off_player(f);                                                                      // 11
-  _step_feet(dt, f.b);                                                                      // 12
+  f.fwd = glm::vec3(-std::sin(facing_), 0.0f, -std::cos(facing_));
+  f.right = glm::vec3(std::cos(facing_), 0.0f, -std::sin(facing_));
+  _edge_brake(f);                                                                            // 3
+  _stance_and_turn(f);                                                                       // 4
+  _attitude_goals(f);                                                                        // 5
+  _hold_upright(f);                                                                          // 6
+  _running = state_ == State::STAND && f.speed > RUN_GAIT_SPEED && _limp_w <= RUN_LIMP_MAX;  // 7
+  _hold_height(f, height);                                                                   // 8
+  _centre_over_feet(f);                                                                      // 9
+  _push_off_neighbours(f);                                                                   // 10
+  _push_off_player(f);                                                                       // 11
+  _step_feet(dt, f.b);                                                                       // 12
 }
 
 void RagdollBody::_read_limp(float dt) {
@@ -95,7 +95,7 @@ void RagdollBody::_read_limp(float dt) {
   float on_bad = 0.0f;
   if (limp) {
     const Side good = opposite(*limp);
-    on_bad = _feet[good].stepping && !_feet[*limp].stepping ? 1.0f : 0.0f;
+    on_bad = _steps.foot(good).stepping && !_steps.foot(*limp).stepping ? 1.0f : 0.0f;
   }
   _on_bad_leg = move_toward(_on_bad_leg, on_bad, ON_BAD_RATE * dt);
   _hold_leg_wound();
@@ -107,20 +107,20 @@ void RagdollBody::_edge_brake(const BalanceFrame& f) {
   if (f.speed >= STILL_V) return;
   const float ahead = glm::dot(f.vh, f.fwd);
   if (ahead > DRIFT_V && _is_edge_drop(f.p, f.fwd, LOOK_AHEAD).edge)
-    _apply_force(parts[PELVIS], -f.fwd * ahead * total_mass * BRAKE * f.b);
+    _apply_force(parts_[PELVIS], -f.fwd * ahead * total_mass_ * BRAKE * f.b);
 }
 
 void RagdollBody::_stance_and_turn(BalanceFrame& f) {
   // The hips lead the feet by a little, the chest by a little more, below TURN_V m/s; a lead of
   // the shoulder never twists the torso past TWIST_MAX rad.
   constexpr float TWIST_MAX = 0.95f, SQUARE_GAP2 = 0.001f;
-  glm::vec3 stance = horizontal(_feet.r.target - _feet.l.target);
+  glm::vec3 stance = horizontal(_steps.foot(Side::R).target - _steps.foot(Side::L).target);
   if (glm::dot(stance, stance) <= SQUARE_GAP2) stance = f.right;
   const float stance_yaw = yaw_of(glm::cross(UP, stance));
-  const float turn = wrap_angle(facing - stance_yaw);
+  const float turn = wrap_angle(facing_ - stance_yaw);
   _hip_turn = turn;
-  f.hip_yaw = facing;
-  f.chest_yaw = facing;
+  f.hip_yaw = facing_;
+  f.chest_yaw = facing_;
   _twist = 0.0f;
   if (f.speed < TURN_V) {
     const float hip = clampf(turn, -HIP_LEAD, HIP_LEAD);
@@ -162,7 +162,7 @@ void RagdollBody::_attitude_goals(BalanceFrame& f) {
         (_limp_side == Side::R ? -1.0f : 1.0f) * (LIMP_ROLL + LIMP_ROLL_ON_LEG * _on_bad_leg) * _limp_amt;
   f.roll += _idle_shift * IDLE_HIP_DROP;
   float lean = smoothstep(WALK_SPEED, RUN_SPEED, f.speed) * RUN_LEAN;
-  if (state == State::GETUP)
+  if (state_ == State::GETUP)
     lean = GETUP_LEAN * (1.0f - smoothstep(GETUP_STRAIGHT_FROM, GETUP_STRAIGHT_BY, _rise.time()));
   lean = lerpf(lean, DRAG_LEAN, _drag_w);
   if (_shoving_t > 0.0f) {
@@ -194,7 +194,7 @@ void RagdollBody::_hold_height(const BalanceFrame& f, float height) {
   constexpr float DUCK = 0.3f, CROUCH_SHARE = 0.85f, GETUP_RISE_BY = 0.9f;
   float target = STAND_HEIGHT - DUCK * std::max(_fw, CROUCH_SHARE * _crouch_w) -
                  LIMP_DIP * _limp_amt * _on_bad_leg - (_running ? RUN_HIP_DROP : 0.0f);
-  if (state == State::GETUP)
+  if (state_ == State::GETUP)
     target = lerpf(_rise.from(), STAND_HEIGHT, smoothstep(0.0f, GETUP_RISE_BY, _rise.time()));
   // The damping lets the pelvis rise as fast as the ground under it rises: damping that rise
   // against still air would let a body running up a ramp sink under the fall height. (Going down,
@@ -206,7 +206,7 @@ void RagdollBody::_hold_height(const BalanceFrame& f, float height) {
   const float a = clampf(
       PhysicsWorld::GRAVITY + HEIGHT_K * (target - height) - HEIGHT_D * (_ps[PELVIS].vel.y - ground_vy), 0.0f,
       HEIGHT_ACC_MAX);
-  _apply_force(parts[PELVIS], UP * (a * total_mass * f.b));
+  _apply_force(parts_[PELVIS], UP * (a * total_mass_ * f.b));
 }
 
 void RagdollBody::_centre_over_feet(const BalanceFrame& f) {
@@ -214,8 +214,8 @@ void RagdollBody::_centre_over_feet(const BalanceFrame& f) {
   constexpr float CENTRE_K = 10.0f, STAGGER_CENTRE_K = 2.5f, VEL_K = 4.0f, FAST_VEL_K = 7.0f;
   constexpr float STAGGER_VEL_K = 1.5f, FAST_FROM = 1.0f;  // m/s above which the velocity gain grows
   constexpr float MASS_SHARE = 0.45f, CAP_G = 9.0f;        // of the body's mass; cap in m/s^2
-  if (!parts[R_FOOT] || !parts[L_FOOT]) return;
-  const bool staggering = state == State::STAGGER;
+  if (!parts_[R_FOOT] || !parts_[L_FOOT]) return;
+  const bool staggering = state_ == State::STAGGER;
   const glm::vec3 mid = 0.5f * (_ps[R_FOOT].pos + _ps[L_FOOT].pos);
   // Leading by half a step.
   glm::vec3 off = horizontal(mid - _slope_stance - (_v_des + f.vh) * (0.5f * STEP_LEAD_T) - f.p);
@@ -225,11 +225,11 @@ void RagdollBody::_centre_over_feet(const BalanceFrame& f) {
   const float vg =
       staggering ? STAGGER_VEL_K
                  : VEL_K + FAST_VEL_K * std::max(std::max(f.speed, glm::length(f.vh)) - FAST_FROM, 0.0f);
-  glm::vec3 force = (off * cg + (_v_des - f.vh) * vg) * (total_mass * MASS_SHARE * f.b);
-  const float cap = total_mass * CAP_G;
+  glm::vec3 force = (off * cg + (_v_des - f.vh) * vg) * (total_mass_ * MASS_SHARE * f.b);
+  const float cap = total_mass_ * CAP_G;
   const float len = glm::length(force);
   if (len > cap) force *= cap / len;
-  _apply_force(parts[PELVIS], force);
+  _apply_force(parts_[PELVIS], force);
 }
 
 void RagdollBody::_push_off_neighbours(const BalanceFrame& f) {
@@ -237,10 +237,10 @@ void RagdollBody::_push_off_neighbours(const BalanceFrame& f) {
   constexpr float MIN_D = 0.05f, REACH = 1.15f, PUSH = 110.0f;
   for (const Handle<RagdollBody>& h : _neighbors) {
     const RagdollBody* o = h.get();
-    if (!o || o == this || o->state == State::DEAD || _ignores(o) || !o->parts[PELVIS]) continue;
+    if (!o || o == this || o->state_ == State::DEAD || _ignores(o) || !o->parts_[PELVIS]) continue;
     const glm::vec3 away = horizontal(f.p - o->_ps[PELVIS].pos);
     const float d = glm::length(away);
-    if (d > MIN_D && d < REACH) _apply_force(parts[PELVIS], away / d * ((REACH - d) * PUSH * f.b));
+    if (d > MIN_D && d < REACH) _apply_force(parts_[PELVIS], away / d * ((REACH - d) * PUSH * f.b));
   }
 }
 
@@ -251,7 +251,7 @@ void RagdollBody::_push_off_player(const BalanceFrame& f) {
   constexpr float MIN_D = 0.05f, REACH = 1.25f, PUSH = 140.0f;
   constexpr float CHECK_D = 0.85f, CHECK_V = 2.5f, CHECK_AIM = 0.35f, CHECK_COOLDOWN = 0.8f, STAGGER_V = 4.5f;
   constexpr float PELVIS_IMPULSE = 0.12f, CHEST_IMPULSE = 0.08f;  // per m/s of the player's speed and kg
-  RigidBody* pelvis = parts[PELVIS];
+  RigidBody* pelvis = parts_[PELVIS];
   SpatialNode* player = _steering.walk_target.get();
   if (!player && scene()) player = dynamic_cast<SpatialNode*>(scene()->first_in_group("player"));
   const auto* capsule = dynamic_cast<const CharacterBody*>(player);
@@ -265,8 +265,8 @@ void RagdollBody::_push_off_player(const BalanceFrame& f) {
   const float ps = glm::length(pv);
   if (d < CHECK_D && _bump_cooldown <= 0.0f && ps > CHECK_V && glm::dot(pv / ps, dir) > CHECK_AIM) {
     _bump_cooldown = CHECK_COOLDOWN;
-    _apply_impulse(pelvis, dir * (ps * total_mass * PELVIS_IMPULSE));
-    if (parts[CHEST]) _apply_impulse(parts[CHEST], dir * (ps * total_mass * CHEST_IMPULSE));
-    if (ps > STAGGER_V && state == State::STAND) _enter(State::STAGGER);
+    _apply_impulse(pelvis, dir * (ps * total_mass_ * PELVIS_IMPULSE));
+    if (parts_[CHEST]) _apply_impulse(parts_[CHEST], dir * (ps * total_mass_ * CHEST_IMPULSE));
+    if (ps > STAGGER_V && state_ == State::STAND) _enter(State::STAGGER);
   }
 }

@@ -52,41 +52,41 @@ void RagdollBody::_build() {
     _block_half[i] = look->size * 0.5f;
     _add_looks(i, *body);
     body->set_position(row.centre);
-    parts[i] = add_child(std::move(body));
-    limb_strength[i] = 1.0f;
-    targets[i] = glm::quat(1, 0, 0, 0);
+    parts_[i] = add_child(std::move(body));
+    limb_strength_[i] = 1.0f;
+    targets_[i] = glm::quat(1, 0, 0, 0);
   }
   _dress();
   for (int i = 0; i < PART_COUNT; ++i) {
     if (b.parent[i] < 0) continue;
     auto joint = std::make_unique<Joint6DOF>("J_" + b.rows[i].name);
     joint->set_position(b.rows[i].joint);
-    joint->set_bodies(parts[b.parent[i]], parts[i]);
+    joint->set_bodies(parts_[b.parent[i]], parts_[i]);
     const auto [lower, upper] = joint_limits(i);
     joint->set_angular_limits(lower, upper);
     for (int axis = 0; axis < 3; ++axis) joint->set_motor_enabled(axis, true);
-    joints[i] = add_child(std::move(joint));
+    joints_[i] = add_child(std::move(joint));
   }
-  for (const auto& [a, c] : b.exceptions) parts[a]->add_collision_exception_with(parts[c]);
+  for (const auto& [a, c] : b.exceptions) parts_[a]->add_collision_exception_with(parts_[c]);
   _built = true;
 }
 
 RigidBody* RagdollBody::part(std::string_view name) const {
   const int i = part_index(name);
-  return i < 0 ? nullptr : parts[i];
+  return i < 0 ? nullptr : parts_[i];
 }
 
 glm::vec3 RagdollBody::center() const {
-  return parts[CHEST] ? parts[CHEST]->global_position() : global_position();
+  return parts_[CHEST] ? parts_[CHEST]->global_position() : global_position();
 }
 
 glm::vec3 RagdollBody::head_position() const {
-  return parts[HEAD] ? parts[HEAD]->global_position() : global_position();
+  return parts_[HEAD] ? parts_[HEAD]->global_position() : global_position();
 }
 
 void RagdollBody::_read_parts() {
   for (int i = 0; i < PART_COUNT; ++i) {
-    const RigidBody* p = parts[i];
+    const RigidBody* p = parts_[i];
     if (!p) continue;
     PartState& s = _ps[i];
     const Transform3D& xf = p->global_transform();

@@ -14,7 +14,7 @@ constexpr const WoundClutch::Tuning& CLUTCH = WoundClutch::TUNING;
 
 int part_of_body(const RagdollBody& self, const RigidBody* body) {
   for (int i = 0; i < RagdollBody::PART_COUNT; ++i)
-    if (self.parts[i] == body) return i;
+    if (self.part(i) == body) return i;
   return -1;
 }
 
@@ -25,26 +25,23 @@ int hand_of(Side side) {
 }  // namespace
 
 void RagdollBody::_hold_leg_wound() {
-  if (_limp_amt < 0.4f || state != State::STAND || glm::length(_v_des) < 0.1f) return;
+  if (_limp_amt < 0.4f || state_ != State::STAND || glm::length(_v_des) < 0.1f) return;
   if (_clutch.active() || _hands_w > 0.1f || !_limp_side) return;
   const int thigh = _limp_side == Side::L ? L_THIGH : R_THIGH;
-  for (const std::shared_ptr<WoundRecord>& w : _wounds) {
-    if (w->part != thigh) continue;
-    RigidBody* body = w->body.get();
-    if (!body) continue;
-    _start_clutch(body, body->global_transform().xform(w->local));
-    return;
-  }
+  const WoundRecord* w = _wound_to_clutch(thigh);
+  if (!w) return;
+  RigidBody* body = w->body.get();
+  _start_clutch(body, body->global_transform().xform(w->local));
 }
 
 void RagdollBody::_start_clutch(RigidBody* body, const glm::vec3& point) {
   const int part = part_of_body(*this, body);
-  if (part < 0 || !parts[PELVIS]) return;
+  if (part < 0 || !parts_[PELVIS]) return;
   Side side;
   if (TISSUE_OF[part] == Tissue::THIGH)
     side = part == L_THIGH ? Side::L : Side::R;
   else
-    side = parts[PELVIS]->global_transform().xform_inv(point).x >= 0.0f ? Side::R : Side::L;
+    side = parts_[PELVIS]->global_transform().xform_inv(point).x >= 0.0f ? Side::R : Side::L;
   auto free = [&](Side s) { return limb_cap[hand_of(s)] >= 0.5f && !_hand_busy(hand_of(s)); };
   if (!free(side)) {
     side = opposite(side);
@@ -60,8 +57,8 @@ void RagdollBody::_update_clutch(float dt) {
   RigidBody* wounded = _clutch.body().get();
   const int part = wounded ? part_of_body(*this, wounded) : -1;
   const int hand = _clutch.hand();
-  const bool ends = _clutch.time() <= 0.0f || (state == State::DEAD && _instant_death) || strength < 0.12f ||
-                    state == State::FALLING || (!conscious && state != State::DEAD) || !parts[hand] ||
+  const bool ends = _clutch.time() <= 0.0f || (state_ == State::DEAD && _instant_death) || strength() < 0.12f ||
+                    state_ == State::FALLING || (!conscious && state_ != State::DEAD) || !parts_[hand] ||
                     !_usable(hand) || part < 0 || !_attached(part);
   if (ends) {
     _clutch.clear();
@@ -73,7 +70,7 @@ void RagdollBody::_update_clutch(float dt) {
                 CLUTCH.pull_mass;
   const float len = glm::length(f);
   if (len > CLUTCH.pull_max) f *= CLUTCH.pull_max / len;
-  _apply_force(parts[hand], f);
+  _apply_force(parts_[hand], f);
   _apply_force(wounded, -f);
   _bloody_hand[hand == L_HAND ? Side::L : Side::R] = BLOODY_HAND_T;
 }
@@ -96,7 +93,7 @@ glm::vec3 RagdollBody::_clutch_reach(int part, const glm::vec3& e) const {
   const int hand = _clutch.hand();
   const int upper = hand - 4,
             fore = hand - 2;  // hands follow their forearms, forearms their upper arms, by two
-  if ((part != upper && part != fore) || !_clutch.body().get() || !parts[CHEST]) return e;
+  if ((part != upper && part != fore) || !_clutch.body().get() || !parts_[CHEST]) return e;
   const BuildData& b = build_data();
   const float side =
       hand == L_HAND ? -1.0f : 1.0f;  // worked on as the right arm, mirrored back by the composer
@@ -157,7 +154,7 @@ glm::vec3 RagdollBody::_crawl_dir(const glm::vec3& spine) {
 }
 
 void RagdollBody::_update_idle(float dt) {
-  const bool idle = state == State::STAND && _alert <= 0.5f && glm::length(_v_des) < 0.1f &&
+  const bool idle = state_ == State::STAND && _alert <= 0.5f && glm::length(_v_des) < 0.1f &&
                     _hands_w < 0.1f && _fw < 0.1f && _crouch_w < 0.1f && _limp_amt < 0.3f &&
                     !_clutch.active();
   _idle_w = move_toward(_idle_w, idle ? 1.0f : 0.0f, (idle ? 0.8f : 3.0f) * dt);

@@ -31,7 +31,7 @@ glm::vec3 turn_toward(const glm::vec3& from, const glm::vec3& to, float max_turn
 }  // namespace
 
 void RagdollBody::_crawl(float dt) {
-  if (!parts[CHEST] || !parts[PELVIS]) return;
+  if (!parts_[CHEST] || !parts_[PELVIS]) return;
   CrawlFrame f;
   if (!_crawl_face_down(f, dt)) return;  // 1-2
   _crawl_heading(f);                     // 3
@@ -52,16 +52,16 @@ void RagdollBody::_crawl(float dt) {
     _try_print(f.side, {h.pos.x, _ground_y, h.pos.z}, UP, f.dir, nullptr);
   // 12. Turn the spine toward the heading.
   constexpr float SPINE_TURN = 0.8f;  // N m per kg and unit of the heading's sine
-  if (f.has_sh) _apply_torque(parts[CHEST], UP * (glm::cross(f.sh, f.dir).y * total_mass * SPINE_TURN));
+  if (f.has_sh) _apply_torque(parts_[CHEST], UP * (glm::cross(f.sh, f.dir).y * total_mass_ * SPINE_TURN));
 }
 
 bool RagdollBody::_crawl_face_down(CrawlFrame& f, float dt) {
   // The roll starts a crawl face down enough (and keeps one going down to the lower figure); the
   // torques are N m per kg, the keeping ones scaled by how far from face down the chest is.
   constexpr float START_DOWN = 0.6f, KEEP_DOWN = 0.2f, ROLL = 1.6f, KEEP_CHEST = 1.2f, KEEP_PELVIS = 0.8f;
-  RigidBody* chest = parts[CHEST];
-  RigidBody* pelvis = parts[PELVIS];
-  const float M = total_mass;
+  RigidBody* chest = parts_[CHEST];
+  RigidBody* pelvis = parts_[PELVIS];
+  const float M = total_mass_;
   const PartState& c = _ps[CHEST];
   f.spine = safe_normalized(c.pos - _ps[PELVIS].pos, glm::vec3(0, 0, -1));
   const glm::vec3 face = -c.basis.z();
@@ -91,7 +91,7 @@ void RagdollBody::_crawl_heading(CrawlFrame& f) {
 
 bool RagdollBody::_crawl_arm_works(Side side) const {
   const int hand = side == Side::L ? L_HAND : R_HAND;
-  return parts[hand] && _usable(hand) && !_hand_busy(hand);
+  return parts_[hand] && _usable(hand) && !_hand_busy(hand);
 }
 
 glm::vec3 RagdollBody::_crawl_shoulder(Side side) const {
@@ -142,9 +142,9 @@ void RagdollBody::_crawl_reach(CrawlFrame& f) {
   constexpr float ROLL_OFF = 1.5f, ROLL_OFF_PELVIS = 0.8f, FREE_ARM = 0.5f;
   constexpr float CARRY_FADE_FROM = 0.2f, CARRY_FADE_BY = 0.3f;  // stroke phases
   constexpr float CHEST_LIFT = 2.5f, ARM_CARRY = 0.7f;           // share of the arm's weight carried
-  RigidBody* chest = parts[CHEST];
-  RigidBody* pelvis = parts[PELVIS];
-  const float M = total_mass;
+  RigidBody* chest = parts_[CHEST];
+  RigidBody* pelvis = parts_[PELVIS];
+  const float M = total_mass_;
   const PartState& c = _ps[CHEST];
   const float s = f.side == Side::R ? 1.0f : -1.0f;
   const glm::vec3 hand_pos = f.hand_pos;
@@ -177,7 +177,7 @@ void RagdollBody::_crawl_pull(CrawlFrame& f) {
   constexpr float HAND_DOWN = 0.02f, PULL_FROM = 0.4f, PULL_FULL = 0.55f, PULL_FADE = 0.9f;
   constexpr float HAUL_FADE = 0.1f, SLIP_FROM = 0.08f, SLIP_BY = 0.15f;
   constexpr float CHEST_UP = 4.5f, PELVIS_PULL = 0.75f, PELVIS_UP = 1.0f, MASS_SHARE = 0.5f;
-  const float M = total_mass;
+  const float M = total_mass_;
   const glm::vec3& plant = _stroke.plant();
   f.goal = plant + UP * HAND_DOWN;
   _stroke.set_sweep(0.0f);
@@ -186,8 +186,8 @@ void RagdollBody::_crawl_pull(CrawlFrame& f) {
   const float drift = glm::length(horizontal(f.hand_pos - plant));
   const float pull = smoothstep(PULL_FROM, PULL_FULL, f.ph) * (1.0f - smoothstep(PULL_FADE, 1.0f, f.ph)) *
                      smoothstep(0.0f, HAUL_FADE, left) * (1.0f - smoothstep(SLIP_FROM, SLIP_BY, drift));
-  _apply_force(parts[CHEST], (f.way * CrawlStroke::TUNING.pull + UP * CHEST_UP) * (M * MASS_SHARE * pull));
-  _apply_force(parts[PELVIS],
+  _apply_force(parts_[CHEST], (f.way * CrawlStroke::TUNING.pull + UP * CHEST_UP) * (M * MASS_SHARE * pull));
+  _apply_force(parts_[PELVIS],
                (f.way * (PELVIS_PULL * CrawlStroke::TUNING.pull) + UP * PELVIS_UP) * (M * MASS_SHARE * pull));
 }
 
@@ -199,6 +199,6 @@ void RagdollBody::_crawl_hand_servo(const CrawlFrame& f) {
   const float cap = f.reaching ? CrawlStroke::TUNING.reach_f : PULL_CAP;
   const float len = glm::length(force);
   if (len > cap) force *= cap / len;
-  _apply_force(parts[f.hand], force + UP * f.lift);
-  if (f.reaching) _apply_force(parts[CHEST], -horizontal(force));
+  _apply_force(parts_[f.hand], force + UP * f.lift);
+  if (f.reaching) _apply_force(parts_[CHEST], -horizontal(force));
 }

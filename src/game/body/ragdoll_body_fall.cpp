@@ -26,18 +26,18 @@ glm::vec3 pull(const glm::vec3& goal, const glm::vec3& at, const glm::vec3& vel,
 }  // namespace
 
 void RagdollBody::_brace() {
-  RigidBody* chest = parts[CHEST];
+  RigidBody* chest = parts_[CHEST];
   if (!chest) return;
   const PartState& c = _ps[CHEST];
   if (c.pos.y - _ground_y < 0.15f) return;  // already down: nothing left to catch
-  if (RigidBody* head = parts[HEAD]) {
+  if (RigidBody* head = parts_[HEAD]) {
     const glm::vec3 axis = _fall_back ? c.basis.x() : -c.basis.x();
-    _apply_torque(head, axis * (total_mass * (_fall_back ? 1.6f : 1.1f)));
+    _apply_torque(head, axis * (total_mass_ * (_fall_back ? 1.6f : 1.1f)));
   }
   const glm::vec3 side_axis = glm::cross(_fall_dir, UP);  // right of the fall direction
   for (Side side : SIDES) {
     const int hand = side == Side::R ? R_HAND : L_HAND;
-    RigidBody* body = parts[hand];
+    RigidBody* body = parts_[hand];
     if (!body || !_usable(hand)) continue;
     _relax_add(side);
     const float s = side == Side::R ? 1.0f : -1.0f;
@@ -56,14 +56,14 @@ void RagdollBody::_brace() {
 }
 
 void RagdollBody::_dive_from(const glm::vec3& danger) {
-  RigidBody* chest = parts[CHEST];
-  RigidBody* pelvis = parts[PELVIS];
-  if (!chest || !pelvis || state == State::DEAD) return;
+  RigidBody* chest = parts_[CHEST];
+  RigidBody* pelvis = parts_[PELVIS];
+  if (!chest || !pelvis || state_ == State::DEAD) return;
   const Basis basis = chest->global_transform().basis;
   const glm::vec3 ahead = safe_normalized(horizontal(-basis.z()), glm::vec3(0, 0, -1));
   const glm::vec3 off = horizontal(chest->global_position() - danger);
   const glm::vec3 away = glm::length(off) < 0.05f ? ahead : glm::normalize(off);
-  facing = std::atan2(-away.x, -away.z);
+  facing_ = std::atan2(-away.x, -away.z);
   _alert = std::max(_alert, 12.0f);
   _lie = LieSide::FRONT;
   _fall();
@@ -72,17 +72,17 @@ void RagdollBody::_dive_from(const glm::vec3& danger) {
   _tumble_t = 0.0f;
   _base_pose = &POSE_BRACE;
   const glm::vec3 down(0.0f, -1.0f, 0.0f);
-  _apply_impulse(chest, (away * 2.2f + down * 0.2f) * (total_mass * 0.28f));
-  _apply_impulse(pelvis, (away * 1.6f + down * 0.4f) * (total_mass * 0.22f));
-  _apply_torque_impulse(chest, glm::cross(UP, away) * (total_mass * 0.12f));  // pitches into the dive
+  _apply_impulse(chest, (away * 2.2f + down * 0.2f) * (total_mass_ * 0.28f));
+  _apply_impulse(pelvis, (away * 1.6f + down * 0.4f) * (total_mass_ * 0.22f));
+  _apply_torque_impulse(chest, glm::cross(UP, away) * (total_mass_ * 0.12f));  // pitches into the dive
 }
 
 void RagdollBody::_settle_prone(float height) {
-  RigidBody* pelvis = parts[PELVIS];
+  RigidBody* pelvis = parts_[PELVIS];
   if (!pelvis || height < 0.28f) return;
   const glm::vec3 back_raw = horizontal(_ps[PELVIS].pos - _ps[CHEST].pos);
   const glm::vec3 back = glm::length(back_raw) < 0.05f ? glm::vec3(0.0f) : glm::normalize(back_raw);
-  _apply_force(pelvis, (back * 3.0f + glm::vec3(0.0f, -2.0f, 0.0f)) * (total_mass * 0.35f));
+  _apply_force(pelvis, (back * 3.0f + glm::vec3(0.0f, -2.0f, 0.0f)) * (total_mass_ * 0.35f));
 }
 
 const PoseTable* RagdollBody::_lying_pose() {
@@ -105,7 +105,7 @@ const PoseTable* RagdollBody::_lying_pose() {
 
 void RagdollBody::_twitch(float power) {
   const int i = int(_rng.randi_range(0, PART_COUNT - 1));
-  RigidBody* body = parts[i];
+  RigidBody* body = parts_[i];
   const float x = _rng.randfn(), y = _rng.randfn(), z = _rng.randfn();
   if (body) _apply_torque_impulse(body, glm::vec3(x, y, z) * (power * body->mass() * 0.1f));
 }
@@ -113,17 +113,17 @@ void RagdollBody::_twitch(float power) {
 void RagdollBody::_update_wall_touch(float dt) {
   (void)dt;
   _wall_touch = {};
-  if (state != State::STAND && state != State::STAGGER) return;
+  if (state_ != State::STAND && state_ != State::STAGGER) return;
   if (_hands_w > 0.1f || _fw > 0.1f || _clutch.active()) return;
   World3D* world = world3d();
-  RigidBody* chest = parts[CHEST];
+  RigidBody* chest = parts_[CHEST];
   if (!world || !chest) return;
   PhysicsWorld& physics = world->service<PhysicsWorld>();
   const PartState& c = _ps[CHEST];
   for (Side side : SIDES) {
     const int hand = side == Side::R ? R_HAND : L_HAND;
     const int upper = side == Side::R ? R_UPPERARM : L_UPPERARM;
-    if (limb_cap[hand] < 0.4f || !_usable(hand) || !parts[hand] || !parts[upper]) continue;
+    if (limb_cap[hand] < 0.4f || !_usable(hand) || !parts_[hand] || !parts_[upper]) continue;
     const glm::vec3 out = (side == Side::R ? c.basis.x() : -c.basis.x());
     RayQuery ray;
     ray.from = _ps[upper].pos;
@@ -138,7 +138,7 @@ void RagdollBody::_update_wall_touch(float dt) {
     glm::vec3 f = ((goal - h.pos) * 80.0f - (h.vel - c.vel) * 12.0f) * 1.5f;
     const float len = glm::length(f);
     if (len > 120.0f) f *= 120.0f / len;
-    _apply_force(parts[hand], f);
+    _apply_force(parts_[hand], f);
     _apply_force(chest, -0.2f * f);
     const float gap = glm::dot(h.pos - hit.position, hit.normal);
     if (std::fabs(gap) < 0.08f) _try_print(side, h.pos - hit.normal * gap, hit.normal, UP, hit.body);

@@ -11,11 +11,11 @@
 
 MeshInstance3D* RagdollBody::_wear(int part, const char* node_name, std::shared_ptr<Mesh> mesh,
                                    const Transform3D& local) {
-  if (!mesh || !parts[part]) return nullptr;
+  if (!mesh || !parts_[part]) return nullptr;
   auto node = std::make_unique<MeshInstance3D>(node_name, std::move(mesh));
   node->set_transform(local);
   node->set_layers(BODY_RENDER_LAYER);
-  return parts[part]->add_child(std::move(node));
+  return parts_[part]->add_child(std::move(node));
 }
 
 // A body that wears a vest or helmet counts as armoured for the armour rules even when the

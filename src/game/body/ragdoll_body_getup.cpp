@@ -45,7 +45,7 @@ void RagdollBody::_next_getup(GetupPhase phase) {
   } else if (phase == GetupPhase::ALL_FOURS) {
     _base_pose = &POSE_ALL_FOURS;
     const glm::vec3 along = horizontal(_ps[CHEST].pos - _ps[PELVIS].pos);
-    if (glm::length(along) > 0.05f) facing = std::atan2(-along.x, -along.z);  // get up toward the head
+    if (glm::length(along) > 0.05f) facing_ = std::atan2(-along.x, -along.z);  // get up toward the head
   } else if (phase == GetupPhase::KNEEL) {
     _base_pose = &POSE_KNEEL;
   } else if (phase == GetupPhase::LUNGE) {
@@ -53,20 +53,11 @@ void RagdollBody::_next_getup(GetupPhase phase) {
   } else if (phase == GetupPhase::RISE) {
     _base_pose = &POSE_STAND;
     _rise.rise_from(pelvis_h);
-    balance = 0.4f;
-    const glm::vec3 right(std::cos(facing), 0.0f, -std::sin(facing));
-    FootStep& r = _feet.r;
-    r.target = r.from = r.to = _ground_point(_ps[R_FOOT].pos);
-    r.t = 1.0f;
-    r.stepping = false;
-    r.run = r.turn = false;
-    FootStep& l = _feet.l;
-    l.from = l.target = _ground_point(_ps[L_FOOT].pos);
-    l.to = _ground_point(_ps[PELVIS].pos - right * 0.11f);
-    l.t = 0.0f;
-    l.stepping = true;
-    l.run = l.turn = false;
-    l.dur = 0.45f;
+    balance_ = 0.4f;
+    const glm::vec3 right(std::cos(facing_), 0.0f, -std::sin(facing_));
+    _steps.plant(Side::R, _ground_point(_ps[R_FOOT].pos));
+    _steps.plant(Side::L, _ground_point(_ps[L_FOOT].pos));
+    _steps.take(Side::L, _ground_point(_ps[PELVIS].pos - right * 0.11f), 0.45f, Stepping::Kind::WALK);
   }
 }
 
@@ -75,16 +66,16 @@ void RagdollBody::_getup(float dt, float height) {
   const GetupPhase phase = _rise.phase();
   const PartState& c = _ps[CHEST];
   if (phase == GetupPhase::ROLL) {
-    balance = 0.0f;
+    balance_ = 0.0f;
     const glm::vec3 spine = safe_normalized(c.pos - _ps[PELVIS].pos, UP);
-    const glm::vec3 torque = spine * (_rise.roll_dir() * total_mass * 1.6f);
-    if (parts[CHEST]) _apply_torque(parts[CHEST], torque);
-    if (parts[PELVIS]) _apply_torque(parts[PELVIS], torque);
+    const glm::vec3 torque = spine * (_rise.roll_dir() * total_mass_ * 1.6f);
+    if (parts_[CHEST]) _apply_torque(parts_[CHEST], torque);
+    if (parts_[PELVIS]) _apply_torque(parts_[PELVIS], torque);
     if (glm::dot(-c.basis.z(), DOWN) > 0.55f || _rise.time() > 1.6f) _next_getup(GetupPhase::ALL_FOURS);
     return;
   }
   if (is_aid(phase)) {
-    balance = 0.0f;
+    balance_ = 0.0f;
     const std::array<float, 4>& kn = _kneel_low ? FLOOR_KNEEL : AID_KNEEL;
     const float k = phase == GetupPhase::AID_DOWN ? smoothstep(0.0f, 0.9f, _rise.time()) : 1.0f;
     const float up = phase == GetupPhase::AID_TURN ? smoothstep(0.0f, 0.5f, _rise.time()) : 0.0f;
@@ -92,15 +83,15 @@ void RagdollBody::_getup(float dt, float height) {
     _getup_hold(CHEST, lerpf(_rise.from() + 0.42f, kn[1], k) + 0.3f * up, lerpf(kn[3] * k, 0.1f, up), 0.35f);
     if (phase == GetupPhase::AID_DOWN) {
       for (int p : {int(PELVIS), int(CHEST)})
-        if (parts[p]) _apply_force(parts[p], -horizontal(_ps[p].vel) * total_mass * 2.0f);
+        if (parts_[p]) _apply_force(parts_[p], -horizontal(_ps[p].vel) * total_mass_ * 2.0f);
       if (_rise.time() > 1.0f) _next_getup(GetupPhase::AID_KNEEL);
     } else if (phase == GetupPhase::AID_TURN) {
       _base_pose = &POSE_KNEEL;
       if (_rise.time() > 0.5f) {
-        const float diff = angle_difference(facing, _aid_turn_to);
-        facing = wrap_angle(facing + clampf(diff, -1.6f * dt, 1.6f * dt));
-        if (std::fabs(angle_difference(facing, _aid_turn_to)) < 0.05f || _rise.time() > 3.0f) {
-          state_time = 0.0f;
+        const float diff = angle_difference(facing_, _aid_turn_to);
+        facing_ = wrap_angle(facing_ + clampf(diff, -1.6f * dt, 1.6f * dt));
+        if (std::fabs(angle_difference(facing_, _aid_turn_to)) < 0.05f || _rise.time() > 3.0f) {
+          state_time_ = 0.0f;
           _next_getup(GetupPhase::LUNGE);
         }
       }
@@ -108,14 +99,14 @@ void RagdollBody::_getup(float dt, float height) {
     return;
   }
   if (phase == GetupPhase::RISE) {
-    balance = move_toward(balance, 1.0f, 1.6f * dt);
+    balance_ = move_toward(balance_, 1.0f, 1.6f * dt);
     return;
   }
   const GetupTune& tune = _tune();
   const GetupTune::PhaseRow* row = tune_row(tune, phase);
   if (!row) return;
   const GetupTune::PhaseRow& ph = *row;
-  balance = 0.0f;
+  balance_ = 0.0f;
   const bool lunge = phase == GetupPhase::LUNGE;
   const float rk = lunge ? 1.0f : smoothstep(0.0f, tune.ramp, _rise.time());
   const float pelvis_goal = lerpf(_rise.from(), ph.pelvis_h, rk);
@@ -149,23 +140,23 @@ void RagdollBody::_getup(float dt, float height) {
 void RagdollBody::_getup_hold(int part, float height, float pitch, float share, std::span<const int> supports,
                               int back, int back2) {
   assert(valid_part(part));
-  RigidBody* body = parts[part];
+  RigidBody* body = parts_[part];
   if (!body) return;
   const PartState& s = _ps[part];
   const bool routed = back >= 0;
   const GetupTune::Lift lift = routed ? _tune().lift() : HOLD_PLAIN;
 
   // Attitude: a spring of natural frequency 7/s toward the facing, pitched forward.
-  const glm::quat goal = glm::angleAxis(facing, UP) * glm::angleAxis(-pitch, glm::vec3(1, 0, 0));
+  const glm::quat goal = glm::angleAxis(facing_, UP) * glm::angleAxis(-pitch, glm::vec3(1, 0, 0));
   const glm::vec3 e = _quat_to_vec(goal * glm::inverse(s.rot));
-  const glm::vec3 torque = capped(e * 49.0f - s.ang_vel * 14.0f, 200.0f) * (total_mass * 0.06f);
+  const glm::vec3 torque = capped(e * 49.0f - s.ang_vel * 14.0f, 200.0f) * (total_mass_ * 0.06f);
   _apply_torque(body, torque);
 
   // Lift toward the goal height above the ground.
   const float h = s.pos.y - _ground_y;
   const float a = clampf(PhysicsWorld::GRAVITY * lift.lift_g + lift.lift_k * (height - h) - 10.0f * s.vel.y,
                          0.0f, lift.lift_max);
-  const glm::vec3 f = UP * (a * total_mass * share);
+  const glm::vec3 f = UP * (a * total_mass_ * share);
   if (!routed) {
     _apply_force(body, f);
     return;
@@ -174,10 +165,10 @@ void RagdollBody::_getup_hold(int part, float height, float pitch, float share, 
   // The attitude pushes against the back body (the thighs or the pelvis).
   const glm::vec3 tilt(torque.x, 0.0f, torque.z);
   if (back2 >= 0) {
-    if (parts[back]) _apply_torque(parts[back], -0.5f * tilt);
-    if (parts[back2]) _apply_torque(parts[back2], -0.5f * tilt);
-  } else if (parts[back]) {
-    _apply_torque(parts[back], -tilt);
+    if (parts_[back]) _apply_torque(parts_[back], -0.5f * tilt);
+    if (parts_[back2]) _apply_torque(parts_[back2], -0.5f * tilt);
+  } else if (parts_[back]) {
+    _apply_torque(parts_[back], -tilt);
   }
   // The lift is carried by the planted supports.
   const int n = _planted(supports);
@@ -185,10 +176,10 @@ void RagdollBody::_getup_hold(int part, float height, float pitch, float share, 
     _apply_force(body, f);
     const glm::vec3 each = -f / float(n);
     for (int p : supports)
-      if (parts[p] && _planted(std::span<const int>(&p, 1)) == 1) _apply_force(parts[p], each);
+      if (parts_[p] && _planted(std::span<const int>(&p, 1)) == 1) _apply_force(parts_[p], each);
   } else if (back2 < 0) {
     _apply_force(body, f);  // lifts the part off its back body
-    if (parts[back]) _apply_force(parts[back], -f);
+    if (parts_[back]) _apply_force(parts_[back], -f);
   } else {
     _apply_force(body, f * _tune().free);
   }
@@ -197,7 +188,7 @@ void RagdollBody::_getup_hold(int part, float height, float pitch, float share, 
 int RagdollBody::_planted(std::span<const int> names) const {
   int n = 0;
   for (int p : names) {
-    if (!parts[p] || !_attached(p)) continue;
+    if (!parts_[p] || !_attached(p)) continue;
     const PartState& s = _ps[p];
     if (TISSUE_OF[p] == Tissue::SHIN) {
       const glm::vec3 knee_side = s.pos + s.basis.y() * 0.16f;
@@ -210,29 +201,29 @@ int RagdollBody::_planted(std::span<const int> names) const {
 }
 
 void RagdollBody::_lunge_foot(const glm::vec3& pelvis) {
-  RigidBody* foot = parts[R_FOOT];
+  RigidBody* foot = parts_[R_FOOT];
   if (!foot || !_usable(R_FOOT)) return;
-  const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
-  const glm::vec3 right(std::cos(facing), 0.0f, -std::sin(facing));
+  const glm::vec3 fwd(-std::sin(facing_), 0.0f, -std::cos(facing_));
+  const glm::vec3 right(std::cos(facing_), 0.0f, -std::sin(facing_));
   glm::vec3 goal = pelvis + fwd * 0.42f + right * 0.12f;
   goal.y = _ground_y + 0.04f + (_rise.time() < 0.3f ? 0.18f : 0.0f);  // clears the floor first
   const PartState& s = _ps[R_FOOT];
   const glm::vec3 f = capped((goal - s.pos) * 120.0f - s.vel * 14.0f, 320.0f);
   _apply_force(foot, f);
-  if (parts[PELVIS]) _apply_force(parts[PELVIS], -0.5f * horizontal(f));
+  if (parts_[PELVIS]) _apply_force(parts_[PELVIS], -0.5f * horizontal(f));
 }
 
 void RagdollBody::_plant_hands(const glm::vec3& chest, float ahead) {
-  const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
+  const glm::vec3 fwd(-std::sin(facing_), 0.0f, -std::cos(facing_));
   const PartState& c = _ps[CHEST];
   for (Side side : SIDES) {
     const int hand = side == Side::R ? R_HAND : L_HAND;
-    if (!parts[hand] || !_usable(hand) || _hand_busy(hand)) continue;
+    if (!parts_[hand] || !_usable(hand) || _hand_busy(hand)) continue;
     _relax_add(side);
     const glm::vec3 shoulder_local(side == Side::R ? SHOULDER.x : -SHOULDER.x, SHOULDER.y, SHOULDER.z);
     glm::vec3 goal = chest + c.basis.xform(shoulder_local) + fwd * ahead;
     goal.y = _ground_y + 0.05f;
     const PartState& h = _ps[hand];
-    _apply_force(parts[hand], capped((goal - h.pos) * 80.0f - h.vel * 12.0f, 220.0f));
+    _apply_force(parts_[hand], capped((goal - h.pos) * 80.0f - h.vel * 12.0f, 220.0f));
   }
 }

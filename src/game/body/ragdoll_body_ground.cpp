@@ -28,9 +28,9 @@ void RagdollBody::_probe_ground(const glm::vec3& point) {
 }
 
 void RagdollBody::_fall() {
-  if (state == State::DEAD) return;
+  if (state_ == State::DEAD) return;
   _enter(State::FALLING);
-  const RigidBody* chest = parts[CHEST];
+  const RigidBody* chest = parts_[CHEST];
   const Basis basis = chest ? chest->global_transform().basis : Basis();
   const glm::vec3 v = chest ? chest->linear_velocity() : glm::vec3(0.0f);
   // The way it tips: its motion plus where its top leans.

@@ -27,7 +27,7 @@ void RagdollBody::_muscle_table() {
   _mj_count = 0;
   _mj_body_count = 0;
   auto body_index = [&](int part) {
-    RigidBody* body = parts[part];
+    RigidBody* body = parts_[part];
     for (int k = 0; k < _mj_body_count; ++k)
       if (_mj_body[k] == body) return k;
     _mj_body[_mj_body_count] = body;
@@ -35,12 +35,12 @@ void RagdollBody::_muscle_table() {
     return _mj_body_count++;
   };
   for (int i = 0; i < PART_COUNT; ++i) {
-    if (!joints[i]) continue;
+    if (!joints_[i]) continue;
     // A severed part loses its joint before it is marked cut, so no servo drives a loose piece.
-    assert(parts[i] && parts[b.parent[i]] && !_cut[i] && "a joint in place holds an attached part");
+    assert(parts_[i] && parts_[b.parent[i]] && !_cut[i] && "a joint in place holds an attached part");
     MuscleJoint& m = _mj[_mj_count++];
     m.part = i;
-    m.joint = joints[i];
+    m.joint = joints_[i];
     m.child = body_index(i);
     m.parent = body_index(b.parent[i]);
     const Tissue kind = TISSUE_OF[i];
@@ -49,7 +49,7 @@ void RagdollBody::_muscle_table() {
     if (kind == Tissue::HAND || kind == Tissue::FOREARM) m.kind |= MK_HAND;
     if (kind == Tissue::UPPERARM) m.kind |= MK_UPPERARM;
     m.side = side_from(std::string_view(PART_NAMES[i], 1));
-    m.omega = omega[i];
+    m.omega = omega_[i];
     m.last = _last_limit[i];
   }
 }
@@ -63,11 +63,11 @@ void RagdollBody::_muscles(float dt) {
   const int clutch_forearm = clutch_hand >= 0 ? clutch_hand - 2 : -1;  // hands follow their forearms by two
   const int gun_upperarm = !_soft_shoulder ? -1 : *_soft_shoulder == Side::L ? L_UPPERARM : R_UPPERARM;
   const int gun_forearm = gun_upperarm >= 0 ? gun_upperarm + 2 : -1;
-  const bool soft_arms = _drag_w > 0.5f || (state == State::GETUP && _rise.phase() == GetupPhase::AID_KNEEL);
+  const bool soft_arms = _drag_w > 0.5f || (state_ == State::GETUP && _rise.phase() == GetupPhase::AID_KNEEL);
   const int crawl_upperarm = _stroke.crawling() && _stroke.phase() < 0.4f && _stroke.sweep() > 0.0f
                                  ? (_stroke.side() == Side::L ? L_UPPERARM : R_UPPERARM)
                                  : -1;
-  const bool legs_off = paralyzed || (state == State::DEAD && !_instant_death);
+  const bool legs_off = paralyzed || (state_ == State::DEAD && !_instant_death);
   const bool some_cut = std::find(_cut.begin(), _cut.end(), true) != _cut.end();
 
   for (int k = 0; k < _mj_body_count; ++k) _mj_q[k] = _ps[_mj_body_part[k]].rot;
@@ -75,7 +75,7 @@ void RagdollBody::_muscles(float dt) {
   for (int j = 0; j < _mj_count; ++j) {
     MuscleJoint& m = _mj[j];
     const int p = m.part;
-    float s = strength * std::min(limb_strength[p], limb_cap[p]) * tone;
+    float s = strength() * std::min(limb_strength_[p], limb_cap[p]) * tone;
     if (some_cut && !_attached(p)) s = 0.0f;
     const bool hand_or_forearm = (m.kind & MK_HAND) != 0;
     const bool arm = hand_or_forearm || (m.kind & MK_UPPERARM) != 0;
@@ -96,7 +96,7 @@ void RagdollBody::_muscles(float dt) {
     // The error, in world axes, from where the part is to where its parent wants it.
     const glm::quat& parent = _mj_q[m.parent];
     const glm::quat& child = _mj_q[m.child];
-    const glm::vec3 e = _quat_to_vec((parent * targets[p]) * glm::inverse(child));
+    const glm::vec3 e = _quat_to_vec((parent * targets_[p]) * glm::inverse(child));
     glm::vec3 w = m.omega * (glm::inverse(parent) * e);
     const float speed = glm::length(w);
     if (speed > MAX_SERVO_SPEED) w *= MAX_SERVO_SPEED / speed;
@@ -104,7 +104,7 @@ void RagdollBody::_muscles(float dt) {
     // The motor drives the parent relative to the child: the child's wanted velocity, negated.
     m.joint->set_motor_target_velocity(-w);
 
-    const float f = max_torque[p] * s + TORQUE_FLOOR_SHARE * max_torque[p] + TORQUE_FLOOR;
+    const float f = max_torque_[p] * s + TORQUE_FLOOR_SHARE * max_torque_[p] + TORQUE_FLOOR;
     if (std::fabs(f - m.last) > LIMIT_SLACK * f) {
       m.joint->set_motor_max_torque(glm::vec3(f));
       m.last = f;

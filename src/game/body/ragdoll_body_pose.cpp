@@ -65,10 +65,10 @@ void RagdollBody::_compose_targets(float dt) {
   // Decay and blend rates (1/s) of the weights the layers read.
   constexpr float FLINCH_DECAY = 0.9f, DRAG_RATE = 2.5f, HIT_FLINCH_DECAY = 4.5f, LOOK_RATE = 5.0f;
   constexpr float FLINCH_FULL = 0.5f;  // the flinch at which the cover flinch is complete
-  const bool walking_state = state == State::STAND || state == State::STAGGER;
+  const bool walking_state = state_ == State::STAND || state_ == State::STAGGER;
   _flinch = move_toward(_flinch, 0.0f, FLINCH_DECAY * dt);
   _drag_w = move_toward(_drag_w, _dragging() && walking_state ? 1.0f : 0.0f, DRAG_RATE * dt);
-  _lean_w = move_toward(_lean_w, state == State::STAND ? _lean : 0.0f, LEAN_RATE * dt);
+  _lean_w = move_toward(_lean_w, state_ == State::STAND ? _lean : 0.0f, LEAN_RATE * dt);
   _update_idle(dt);
   _hit_flinch = move_toward(_hit_flinch, 0.0f, HIT_FLINCH_DECAY * dt);
   const bool upright = _upright_state();
@@ -77,8 +77,8 @@ void RagdollBody::_compose_targets(float dt) {
 
   _prepare_frame(walking_state, upright);
   for (int i = 1; i < PART_COUNT; ++i) {
-    if (!joints[i]) continue;
-    targets[i] = pose_quat(_compose_part(i), is_left(i));
+    if (!joints_[i]) continue;
+    targets_[i] = pose_quat(_compose_part(i), is_left(i));
   }
 }
 
@@ -112,9 +112,9 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
       f.tremor = clampf(SHOCK_TREMOR * shock, 0.0f, SHOCK_TREMOR_MAX);
     else if (personality_ == Personality::COWARD && _alert > COWARD_ALERT)
       f.tremor = clampf(COWARD_TREMOR * (_alert - COWARD_ALERT), 0.0f, COWARD_TREMOR_MAX);
-    if (fear > FEAR_FROM) f.tremor = std::max(f.tremor, FEAR_TREMOR * (fear - FEAR_FROM));
+    if (fear() > FEAR_FROM) f.tremor = std::max(f.tremor, FEAR_TREMOR * (fear() - FEAR_FROM));
   }
-  f.breathing = state == State::STAND && _hands_w < FREE_W && _fw < FREE_W && vd < STILL_V;
+  f.breathing = state_ == State::STAND && _hands_w < FREE_W && _fw < FREE_W && vd < STILL_V;
   f.breath = std::sin(t * lerpf(BREATH_CALM, BREATH_ALARMED, clampf(_alert / BREATH_ALERT, 0.0f, 1.0f)));
   f.limp = _limp_amt > LIMP_FROM && upright && _limp_side;
   if (f.limp) {
@@ -130,11 +130,13 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
   }
   f.gait = walking_state && _hands_w < FREE_W && _fw < FREE_W && !f.shoving;
   if (f.gait) {
-    for (Side s : SIDES) f.swing[s] = _feet[s].stepping ? std::sin(kPi * _feet[s].t) : 0.0f;
-    if (vd > STILL_V) f.pelvic_twist = _feet.r.stepping ? f.swing.r : (_feet.l.stepping ? -f.swing.l : 0.0f);
+    for (Side s : SIDES) f.swing[s] = _steps.foot(s).stepping ? std::sin(kPi * _steps.foot(s).t) : 0.0f;
+    if (vd > STILL_V)
+      f.pelvic_twist =
+          _steps.foot(Side::R).stepping ? f.swing.r : (_steps.foot(Side::L).stepping ? -f.swing.l : 0.0f);
   }
   f.upright = upright;
-  if (state == State::GETUP) {
+  if (state_ == State::GETUP) {
     if (_rise.phase() == GetupPhase::LUNGE)
       f.getup = GetupMotion::LUNGE;
     else if (_rise.phase() == GetupPhase::RISE)
@@ -148,8 +150,8 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
                      (_shove_arm_mode == ShoveArms::RIGHT && s == Side::R) ||
                      (_shove_arm_mode == ShoveArms::LEFT && s == Side::L);
   if (upright) {
-    const glm::vec3 fwd(-std::sin(facing), 0.0f, -std::cos(facing));
-    const glm::vec3 right(std::cos(facing), 0.0f, -std::sin(facing));
+    const glm::vec3 fwd(-std::sin(facing_), 0.0f, -std::cos(facing_));
+    const glm::vec3 right(std::cos(facing_), 0.0f, -std::sin(facing_));
     f.foot_slope = {glm::dot(_slope_normal, fwd), glm::dot(_slope_normal, right)};
   }
 }
@@ -217,7 +219,7 @@ void RagdollBody::_layer_replacements(const PosePart& p, glm::vec3& e) const {
     if (key == Tissue::UPPERARM) e = top ? TOP_UPPERARM : UNDER_UPPERARM;
     if (key == Tissue::FOREARM) e = top ? TOP_FOREARM : UNDER_FOREARM;
     if (key == Tissue::HAND) e = top ? TOP_HAND : UNDER_HAND;
-  } else if (state == State::GETUP && _rise.arms().has(key)) {
+  } else if (state_ == State::GETUP && _rise.arms().has(key)) {
     e = _rise.arms().at(key);
   } else if (p.left && _base_pose == &POSE_LIE_BACK && POSE_LIE_BACK_LEFT.has(key)) {
     e = POSE_LIE_BACK_LEFT.at(key);
@@ -227,11 +229,11 @@ void RagdollBody::_layer_replacements(const PosePart& p, glm::vec3& e) const {
 }
 
 void RagdollBody::_layer_state_motion(const PosePart& p, glm::vec3& e) const {
-  if (state == State::STAGGER)
+  if (state_ == State::STAGGER)
     _stagger_flail(p, e);
-  else if (state == State::DOWN && _stroke.crawling())
+  else if (state_ == State::DOWN && _stroke.crawling())
     _crawl_arms(p, e);
-  else if (state == State::DOWN && conscious && !_stroke.crawling() && !_sit_fire)
+  else if (state_ == State::DOWN && conscious && !_stroke.crawling() && !_sit_fire)
     _writhe(p, e);
 }
 
@@ -487,9 +489,9 @@ void RagdollBody::_layer_gait(const PosePart& p, glm::vec3& e) const {
   if (p.side) {
     const Side side = *p.side;
     const Side other = opposite(side);
-    if (_feet[side].stepping) {
+    if (_steps.foot(side).stepping) {
       const float sw = f.swing[side];
-      const float u = _feet[side].t;
+      const float u = _steps.foot(side).t;
       const float d = side == _limp_side ? LIMP_STIFF * _limp_amt : 0.0f;
       if (key == Tissue::THIGH)
         e.x += _running ? RUN_THIGH * sw + RUN_THIGH_DRIVE * smoothstep(KNEE_DRIVE_FROM, 1.0f, u)
@@ -499,7 +501,7 @@ void RagdollBody::_layer_gait(const PosePart& p, glm::vec3& e) const {
       if (key == Tissue::UPPERARM) e.x -= (_running ? RUN_ARM_SWING : WALK_ARM_SWING) * sw;
     } else {
       if (_running && key == Tissue::SHIN) e.x -= RUN_STANCE_SHIN;
-      if (_feet[other].stepping && key == Tissue::UPPERARM)
+      if (_steps.foot(other).stepping && key == Tissue::UPPERARM)
         e.x += (_running ? RUN_ARM_COUNTER : WALK_ARM_COUNTER) * f.swing[other];
     }
   }
@@ -543,7 +545,7 @@ void RagdollBody::_layer_drag(const PosePart& p, glm::vec3& e) const {
 glm::vec2 RagdollBody::_look_target() {
   // The look ignores a threat this far away (m) from an unalarmed body, and anything behind it.
   constexpr float UNALARMED_RANGE = 7.0f, BEHIND_YAW = 2.2f, MAX_YAW = 1.1f, MAX_PITCH = 0.6f;
-  if (state == State::DEAD || state == State::FALLING || _stroke.crawling()) return glm::vec2(0.0f);
+  if (state_ == State::DEAD || state_ == State::FALLING || _stroke.crawling()) return glm::vec2(0.0f);
   const bool glancing = _glance_t > 0.0f && _glance_at != glm::vec3(0.0f);
   std::optional<glm::vec3> point;
   if (glancing)

@@ -22,30 +22,25 @@ constexpr float TUMBLE_CHEST = 3.5f, TUMBLE_PELVIS = 2.0f;
 
 void RagdollBody::_place_feet() {
   for (Side side : SIDES) {
-    assert(parts[FOOT_OF[side]]);
-    const glm::vec3 at = parts[FOOT_OF[side]]->global_position();
-    _feet[side] = FootStep{};
-    _feet[side].target = _feet[side].from = _feet[side].to = at;
+    assert(parts_[FOOT_OF[side]]);
+    const glm::vec3 at = parts_[FOOT_OF[side]]->global_position();
+    _steps.stand_at(side, at);
   }
 }
 
 void RagdollBody::_carry_steps(const glm::vec3& offset) {
-  for (Side side : SIDES) {
-    _feet[side].target += offset;
-    _feet[side].from += offset;
-    _feet[side].to += offset;
-  }
+  _steps.carry(offset);
 }
 
 void RagdollBody::_run_clocks(float dt) {
-  state_time += dt;
+  state_time_ += dt;
   _noise_t += dt;
-  stun = std::max(0.0f, stun - STUN_FADE * dt);
+  stun_ = std::max(0.0f, stun_ - STUN_FADE * dt);
   _settle_t = std::max(0.0f, _settle_t - dt);
   _alert = std::max(0.0f, _alert - dt);
   _relax = 0;
   _relax_tone = RELAX_TONE;
-  for (float& s : limb_strength)
+  for (float& s : limb_strength_)
     if (s < 1.0f) s = std::min(1.0f, s + LIMB_RECOVERY * dt);
 }
 
@@ -56,7 +51,7 @@ void RagdollBody::_follow_ground(float dt) {
 }
 
 bool RagdollBody::_count_down_shove(float dt) {
-  if (!((state == State::STAND || state == State::STAGGER) && conscious)) _shoving_t = 0.0f;
+  if (!((state_ == State::STAND || state_ == State::STAGGER) && conscious)) _shoving_t = 0.0f;
   if (_shoving_t <= 0.0f) return false;
   _shoving_t = std::max(0.0f, _shoving_t - dt);
   return true;
@@ -67,8 +62,8 @@ void RagdollBody::_tumble_or_brace(float dt) {
     _tumble_t = std::max(0.0f, _tumble_t - dt);
     _base_pose = &POSE_ROLL;
     const glm::vec3 axis = safe_normalized(glm::cross(_fall_dir, UP), glm::vec3(1, 0, 0));
-    _apply_torque(parts[CHEST], axis * total_mass * TUMBLE_CHEST);
-    _apply_torque(parts[PELVIS], axis * total_mass * TUMBLE_PELVIS);
+    _apply_torque(parts_[CHEST], axis * total_mass_ * TUMBLE_CHEST);
+    _apply_torque(parts_[PELVIS], axis * total_mass_ * TUMBLE_PELVIS);
   } else {
     _brace();
     if (_base_pose == &POSE_ROLL) _base_pose = &POSE_BRACE;

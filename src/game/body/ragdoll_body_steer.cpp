@@ -33,8 +33,8 @@ void RagdollBody::_steer(float dt) {
   f.vh = horizontal(_ps[PELVIS].vel);
   const glm::vec3 prev = _v_des;
   _v_des = glm::vec3(0.0f);
-  f.follow = _steer_follow();                                                                    // 1
-  if (_steering._has_goal && state == State::STAND && _may_walk()) _steer_to_goal(f, prev, dt);  // 2
+  f.follow = _steer_follow();                                                                     // 1
+  if (_steering._has_goal && state_ == State::STAND && _may_walk()) _steer_to_goal(f, prev, dt);  // 2
   if (!_steering._has_goal) {
     _slide_side = 0.0f;  // the next goal picks its own side round a wall
     _stuck_gain = 0.0f;
@@ -106,12 +106,12 @@ void RagdollBody::_avoid_crowd(const SteerFrame& f) {
   constexpr float VEER = 1.05f, VEER_FROM = 0.01f;
   const float speed = f.speed;
   if (speed <= MOVING_V) return;
-  const glm::vec3 r(std::cos(facing), 0.0f, -std::sin(facing));
+  const glm::vec3 r(std::cos(facing_), 0.0f, -std::sin(facing_));
   const glm::vec3 vd = _v_des / speed;
   glm::vec3 sum(0.0f);
   for (const Handle<RagdollBody>& h : _neighbors) {
     const RagdollBody* o = h.get();
-    if (!o || o == this || o->state == State::DEAD || _ignores(o) || !o->parts[PELVIS]) continue;
+    if (!o || o == this || o->state_ == State::DEAD || _ignores(o) || !o->parts_[PELVIS]) continue;
     const glm::vec3 off = horizontal(o->_ps[PELVIS].pos - f.p);
     const float d = glm::length(off);
     if (d < MIN_D || d > RANGE) continue;
@@ -162,8 +162,8 @@ void RagdollBody::_steer_off_drops(const SteerFrame& f) {
     _stuck_t = 0.0f;
     _settle_t = STOP_SETTLE;
     const float on = glm::dot(f.vh, vd);
-    if (on > SLIDING_V && parts[PELVIS])
-      _apply_force(parts[PELVIS], -vd * on * total_mass * STOP_BRAKE * _authority());
+    if (on > SLIDING_V && parts_[PELVIS])
+      _apply_force(parts_[PELVIS], -vd * on * total_mass_ * STOP_BRAKE * _authority());
   }
 }
 
@@ -173,8 +173,8 @@ void RagdollBody::_face_the_way(const SteerFrame& f, float dt) {
   glm::vec3 face = f.face;
   if (is_set(_steering._face_to)) face = horizontal(_steering._face_to - f.p);
   if (!_dragging() && glm::length(face) > 1e-4f)
-    facing = lerp_angle(facing, std::atan2(-face.x, -face.z),
-                        clampf(dt * (_steering._goal_speed > HURRY_V ? HURRY_TURN : WALK_TURN), 0.0f, 1.0f));
+    facing_ = lerp_angle(facing_, std::atan2(-face.x, -face.z),
+                         clampf(dt * (_steering._goal_speed > HURRY_V ? HURRY_TURN : WALK_TURN), 0.0f, 1.0f));
 }
 
 void RagdollBody::_watch_progress(const SteerFrame& f, float dt) {
@@ -199,7 +199,7 @@ void RagdollBody::_watch_progress(const SteerFrame& f, float dt) {
 void RagdollBody::_steer_standing(const SteerFrame& f) {
   // Side-steps, and a crouching body creeps back (at most CREEP_V m/s) to where it stopped.
   constexpr float CROUCHED = 0.5f, CREEP_V = 0.4f;
-  if (_steering._has_goal || state != State::STAND) {
+  if (_steering._has_goal || state_ != State::STAND) {
     _hold_at = UNSET;
   } else if (is_set(_steering._side_to) && _may_walk()) {
     const glm::vec3 off = horizontal(_steering._side_to - f.p);

@@ -186,6 +186,10 @@ class Blood {
   bool replay(Effect effect, const nlohmann::json& args);
   /// The same for an effect named as it arrived; a name outside `EFFECT_NAMES` is dropped.
   bool replay(std::string_view kind, const nlohmann::json& args);
+  /// Forgets the host's decal ids whose decal no longer exists, once more than `above` are mapped.
+  void forget_vanished_peer_decals(size_t above);
+  /// The host's decal ids mapped to decals of this side.
+  size_t peer_decal_count() const { return _peer_decals.size(); }
 
   /// Restarts the service's generator from `seed` (reproducible runs).
   void reseed(uint64_t seed) { _rng.set_seed(seed); }

@@ -215,3 +215,7 @@ bool Blood::replay(Effect effect, const nlohmann::json& args) {
   if (_peer_decals.size() > 4096) std::erase_if(_peer_decals, [](const auto& e) { return !e.second; });
   return true;
 }
+
+void Blood::forget_vanished_peer_decals(size_t above) {
+  if (_peer_decals.size() > above) std::erase_if(_peer_decals, [](const auto& e) { return !e.second; });
+}

@@ -62,20 +62,13 @@ void RagdollPhysiology::_rush(float amount) {
   _vitals.rush(amount * _rush_gain());
 }
 
-float RagdollPhysiology::bleed_rate() const {
-  float sum = 0.0f;
-  for (const std::shared_ptr<WoundRecord>& w : _wounds)
-    if (!w->detached) sum += w->rate;
-  return sum;
-}
-
 bool RagdollPhysiology::_wounded() const {
   return bleed_rate() > 2.0f || shock > 0.3f;
 }
 
 void RagdollPhysiology::_build_anatomy() {
   anatomy = std::make_shared<Anatomy>();
-  anatomy->build_visuals(parts);
+  anatomy->build_visuals(parts());
 }
 
 void RagdollPhysiology::_anatomy_xray(bool on) {
@@ -112,9 +105,10 @@ void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, con
   const int64_t now = _game_ms();
   if (now - _grunt_ms >= GRUNT_GAP) {
     _grunt_ms = now;
-    Sfx::get().play_at("grunt", at, GRUNT_DB, _rng.randf_range(1.0f - GRUNT_PITCH_SPREAD, 1.0f + GRUNT_PITCH_SPREAD));
+    Sfx::get().play_at("grunt", at, GRUNT_DB,
+                       _rng.randf_range(1.0f - GRUNT_PITCH_SPREAD, 1.0f + GRUNT_PITCH_SPREAD));
   }
-  if (state == State::STAND || state == State::STAGGER) {
+  if (state() == State::STAND || state() == State::STAGGER) {
     if (strength_of_blow > BLOW_FELLS)
       _fall();
     else
@@ -125,7 +119,7 @@ void RagdollPhysiology::blunt_hit(RigidBody* body, const glm::vec3& impulse, con
 int RagdollPhysiology::_part_of(const RigidBody* body) const {
   if (!body) return -1;
   for (int i = 0; i < PART_COUNT; ++i)
-    if (parts[i] == body) return i;
+    if (part(i) == body) return i;
   return -1;
 }
 

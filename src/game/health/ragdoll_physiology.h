@@ -16,6 +16,7 @@
 #include "game/health/physiology_tuning.h"
 #include "game/health/slicer.h"
 #include "game/health/vital_signs.h"
+#include "game/health/wounds.h"
 
 class BloodFilm;
 struct HitEffects;
@@ -137,8 +138,6 @@ class RagdollPhysiology : public RagdollBody {
   static constexpr float ARMOR_LOG_GAP = 0.2f;
   static constexpr float ADRENALINE_DULL = 0.6f;  ///< how much a full rush dulls pain
   static constexpr float SHRED_AT = PhysiologyTuning::SHRED_AT;
-  /// Rounds open wounds only while the list holds fewer than this.
-  static constexpr size_t ROUND_WOUNDS_MAX = 16;
   /// Game time between two grunts of one body (ms).
   static constexpr int64_t GRUNT_GAP = 300;
   /// A grunt's pitch varies by this either way, so that repeats do not sound alike.
@@ -387,19 +386,19 @@ class RagdollPhysiology : public RagdollBody {
   /// Raises adrenaline by `amount` times `_rush_gain()`, at most to 1.
   void _rush(float amount);
   /// Sum of the nominal rates of the wounds not on severed pieces (ml/s).
-  float bleed_rate() const;
+  float bleed_rate() const { return _wounds.bleed_rate(); }
   /// Bleeding over 2 ml/s or shock over 0.3.
   bool _wounded() const;
   /// A standing body's free hand clutches its worst torso or thigh wound.
   void _hold_wound();
   /// Opens a wound as a round does: severity from the rate, the rate times `bleed_mult`, only
-  /// while the list holds fewer than `ROUND_WOUNDS_MAX`. A rate, point or normal that is not
+  /// while the list holds fewer than the wounds' `round_max`. A rate, point or normal that is not
   /// finite, or a negative rate, adds nothing. Null when nothing was added.
   std::shared_ptr<WoundRecord> _add_wound(int part, RigidBody* body, const glm::vec3& local,
                                           const glm::vec3& normal, float rate, bool arterial,
                                           const std::string& organ = "");
   /// A corpse's wounds that have as good as stopped (0.3 ml/s or less) are closed.
-  void _drop_spent_wounds();
+  void _drop_spent_wounds() { _wounds.drop_spent(); }
   /// Every wound is closed: a corpse that no longer bleeds.
   void _stop_bleeding() { _wounds.clear(); }
   /// Death of the body; `part` HEAD makes it instant, -1 names no part. Nothing for a dead body.
@@ -462,12 +461,15 @@ class RagdollPhysiology : public RagdollBody {
   // ---------------------------------------------------------------- what others read and ask
   /// The vital signs, to read.
   const VitalSigns& vitals() const { return _vitals; }
+  /// The bleeding wounds, oldest first, to read.
+  const Wounds& wounds() const { return _wounds; }
   float health() const { return _vitals.health(); }
   float blood() const { return _vitals.blood(); }  ///< ml
   float oxygen() const { return _vitals.oxygen(); }
   float lung_func() const { return _vitals.lung_func(); }
   bool heart_ok() const { return _vitals.heart_ok(); }
-  float pulse() const { return _vitals.pulse(); }
+  /// The heart-beat wave 0..1 (a LAN puppet shows the one its host reports).
+  virtual float pulse() const { return _vitals.pulse(); }
   float adrenaline() const { return _vitals.adrenaline(); }
   /// The hit points now: a refill or a raise (a tough menu crawler, a tuned body). A value that is
   /// not a finite number changes nothing.
@@ -508,6 +510,7 @@ class RagdollPhysiology : public RagdollBody {
 
  protected:
   void _anatomy_xray(bool on) override;
+  const WoundRecord* _wound_to_clutch(int part) const override;
   /// The start of a life as the body is built: `hp` hit points and whole tissue on every part
   /// that has an entry.
   void _start_life(float hp);
@@ -522,6 +525,7 @@ class RagdollPhysiology : public RagdollBody {
   // The physiology's own state: its steps, the hits and the tissue change it; other layers read
   // it through the calls above, tests and the probe through `RagdollInspector`.
   VitalSigns _vitals;
+  Wounds _wounds;
   /// Written before `_die`, which keeps it (NONE becomes TRAUMA).
   DeathCause death_cause = DeathCause::NONE;
   /// Labels of the organs the last round crossed, or the part's label when it crossed none.

@@ -83,7 +83,7 @@ void RagdollPhysiology::_bleed(float delta) {
     }
 
     if (w.detached) continue;
-    if (is_upright(state) && w.rate > DRIP_RATE) _grow_streak(w, body, p, n, delta);
+    if (is_upright(state()) && w.rate > DRIP_RATE) _grow_streak(w, body, p, n, delta);
     if (w.rate > MARK_RATE) {
       if (w.part == R_HAND || w.part == R_FOREARM) _bloody_hand[Side::R] = BLOODY_HAND_T;
       if (w.part == L_HAND || w.part == L_FOREARM) _bloody_hand[Side::L] = BLOODY_HAND_T;

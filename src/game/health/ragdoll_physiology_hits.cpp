@@ -255,7 +255,7 @@ void RagdollPhysiology::_push_and_flinch(HitRecord& hit) {
   const float impulse = hit.cal.impulse;
   hit.body->apply_impulse(hit.dir * impulse, hit.point - hit.body->global_position());
   _jiggle(hit.part, hit.dir, impulse * JIGGLE_BULLET);
-  if (RigidBody* chest = parts[CHEST]) {
+  if (RigidBody* chest = part(CHEST)) {
     _flinch_from(chest->global_transform().basis.xform_inv(hit.dir));
     chest->apply_torque_impulse(glm::vec3(_rng.randfn(), _rng.randfn(), _rng.randfn()) * impulse *
                                 FLINCH_TWIST);
@@ -266,7 +266,7 @@ void RagdollPhysiology::_push_and_flinch(HitRecord& hit) {
 bool RagdollPhysiology::_resolve_armor(HitRecord& hit) {
   hit.zone = _armor_zone(hit.body, hit.part, hit.point, hit.normal);
   if (hit.zone == Gear::Zone::NONE) return false;
-  const Gear::ArmorVerdict verdict = Gear::armor(hit.zone, hit.cal, plates);
+  const Gear::ArmorVerdict verdict = _meet_armor(hit.zone, hit.cal);
   if (verdict.stopped) {
     _armor_stopped(hit, verdict.by);
     return true;
@@ -280,7 +280,7 @@ bool RagdollPhysiology::_resolve_armor(HitRecord& hit) {
 
 void RagdollPhysiology::_armor_stopped(const HitRecord& hit, const std::string& by) {
   const float p = hit.pain;
-  const float dmg = hit.cal.damage * dmg_mult[hit.part] * Gear::BLUNT;
+  const float dmg = hit.cal.damage * dmg_mult(hit.part) * Gear::BLUNT;
   _hurt(hit.part, dmg);
   _shock_by(dmg, p);
   _stun_by(hit.cal.impulse, dmg, p);
@@ -368,7 +368,7 @@ void RagdollPhysiology::_open_round_wound(HitRecord& hit) {
     hit.arterial = hit.arterial || art;
   }
   if (hit.met.empty()) last_hit = {PART_LABELS[size_t(hit.part)]};
-  if (anatomy) anatomy->show_labels(parts, hit.met);
+  if (anatomy) anatomy->show_labels(parts(), hit.met);
   // Recorded only while the list is short; `_add_wound` checks it.
   hit.wound = _add_wound(hit.part, hit.body, hit.xf.xform_inv(hit.point), hit.xf.basis.xform_inv(hit.normal),
                          hit.rate, hit.arterial, hit.organ_id);
@@ -400,7 +400,7 @@ void RagdollPhysiology::_react_to_round(const HitRecord& hit) {
     _die(hit.part);
   } else {
     if (clutches_after_round(hit.part)) _start_clutch(hit.body, hit.point);
-    if (state == State::STAND && stun > STAGGER_STUN) _enter(State::STAGGER);
+    if (state() == State::STAND && stun() > STAGGER_STUN) _enter(State::STAGGER);
   }
 }
 
@@ -425,7 +425,7 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
   hit.xf = body->global_transform();
   if (_resolve_armor(hit)) return stopped;
   _trace_path(hit, first_of_shot);
-  hit.dmg = hit.cal.damage * dmg_mult[hit.part];
+  hit.dmg = hit.cal.damage * dmg_mult(hit.part);
   _tear_by_round(hit);
   // The tear took the part off, or it was off already: no harm, no organ, no wound record.
   if (!_attached(hit.part)) {
@@ -509,7 +509,7 @@ void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec
                                        const glm::vec3& normal, const glm::vec3& dir, Gear::Zone zone) {
   body->apply_impulse(dir * BLADE.impulse, point - body->global_position());
   const float p = _pain();
-  const float dmg = BLADE.damage * dmg_mult[part] * Gear::BLUNT;
+  const float dmg = BLADE.damage * dmg_mult(part) * Gear::BLUNT;
   _hurt(part, dmg);
   _stun_by(BLADE.impulse, dmg, p);
   _rush(RUSH_STOPPED);
@@ -525,7 +525,7 @@ void RagdollPhysiology::_react_to_stopped_hit(int part, const glm::vec3& point, 
   if (health() <= 0.0f) {
     death_cause = DeathCause::TRAUMA;
     _die(part);
-  } else if (state == State::STAND && stun > STAGGER_STUN) {
+  } else if (state() == State::STAND && stun() > STAGGER_STUN) {
     _enter(State::STAGGER);
   }
 }
@@ -621,8 +621,8 @@ void RagdollPhysiology::_blast_tear(const glm::vec3& origin, float tear, float r
   std::vector<std::string> burst;
   bool trunk_burst = false;
   for (int i = 0; i < PART_COUNT; ++i) {
-    if (!has_tissue(i) || _blown[i] || !parts[i] || reach <= 0.0f) continue;
-    const float d = glm::distance(parts[i]->global_position(), origin);
+    if (!has_tissue(i) || _blown[i] || !part(i) || reach <= 0.0f) continue;
+    const float d = glm::distance(part(i)->global_position(), origin);
     const float kp = std::pow(std::clamp(1.0f - d / reach, 0.0f, 1.0f), BLAST_FALLOFF);
     if (kp <= 0.0f) continue;
     const float amount = BLAST_TEAR * tear * kp * _rng.randf_range(BLAST_TEAR_LO, BLAST_TEAR_HI);
@@ -645,8 +645,8 @@ void RagdollPhysiology::_blast_tear(const glm::vec3& origin, float tear, float r
 void RagdollPhysiology::_blast_harm(const glm::vec3& origin, float k, float reach) {
   _vitals.hurt(BLAST_HEALTH * k);
   for (int i = 0; i < PART_COUNT; ++i) {
-    if (!parts[i]) continue;
-    const float d = glm::distance(parts[i]->global_position(), origin);
+    if (!part(i)) continue;
+    const float d = glm::distance(part(i)->global_position(), origin);
     const float near =
         reach > 0.0f ? std::clamp(1.0f - d / (2.0f * reach), BLAST_FAR_HARM, 1.0f) : BLAST_FAR_HARM;
     _part_hurt(i, BLAST_PART * k * near);
@@ -655,7 +655,7 @@ void RagdollPhysiology::_blast_harm(const glm::vec3& origin, float k, float reac
   _daze_fully();
   _on_blast(k);
   _slacken_limbs(BLAST_LIMP);
-  if (state == State::STAND || state == State::STAGGER || state == State::GETUP) _fall();
+  if (state() == State::STAND || state() == State::STAGGER || state() == State::GETUP) _fall();
   if (health() <= 0.0f) {
     death_cause = DeathCause::BLAST;
     _die(-1);
@@ -668,7 +668,7 @@ void RagdollPhysiology::blast(const glm::vec3& origin, float k, float tear) {
   tear = std::max(tear, 0.0f);
   const float reach = BLAST_TEAR_R * std::cbrt(tear);
   for (int i = 0; i < PART_COUNT; ++i)
-    if (RigidBody* b = parts[i]) _jiggle(i, b->global_position() - origin, JIGGLE_MAX * k);
+    if (RigidBody* b = part(i)) _jiggle(i, b->global_position() - origin, JIGGLE_MAX * k);
   _blast_spin(origin, k);
   _blast_tear(origin, tear, reach);
   // The living take the blast itself; a body dead already (or just now) only tears.
@@ -685,10 +685,10 @@ void RagdollPhysiology::_blast_spin(const glm::vec3& origin, float k) {
                                                  {L_UPPERARM, L_FOREARM, L_HAND, false},
                                                  {L_THIGH, L_SHIN, L_FOOT, true}}};
   for (const Limb& limb : LIMBS) {
-    RigidBody* root = parts[limb.root];
+    RigidBody* root = part(limb.root);
     if (!root || !_attached(limb.root)) continue;
     if (limb.leg) {
-      RigidBody* foot = parts[limb.end];
+      RigidBody* foot = part(limb.end);
       if (!foot || !_attached(limb.end) || foot->global_position().y - ground_y() > BLAST_SPIN_FOOT_UP)
         continue;
     }
@@ -705,7 +705,7 @@ void RagdollPhysiology::_blast_spin(const glm::vec3& origin, float k) {
     // The chain turns about its shoulder or hip as one piece.
     const glm::vec3 pivot = xf.xform(joint_local(limb.root));
     for (int seg : {limb.root, limb.mid, limb.end}) {
-      RigidBody* b = parts[seg];
+      RigidBody* b = part(seg);
       if (!b || !_attached(seg)) continue;
       b->apply_central_impulse(glm::cross(w, b->global_position() - pivot) * b->mass());
     }

@@ -56,7 +56,7 @@ bool live_decal(Object* o) {
 
 void RagdollPhysiology::_pool_under(float delta) {
   const bool high = bleeds_out();
-  const bool lying = state == State::DOWN || state == State::DEAD;
+  const bool lying = state() == State::DOWN || state() == State::DEAD;
   _wet = std::max(_wet - delta / WET_FADE, 0.0f);
 
   std::map<int, PoolGroup> groups;
@@ -121,13 +121,13 @@ void RagdollPhysiology::_pool_under(float delta) {
 
 void RagdollPhysiology::_smear_floor(float delta) {
   Blood& fx = Blood::get();
-  if (!fx.has_film() || !(state == State::DOWN || state == State::DEAD)) return;
+  if (!fx.has_film() || !(state() == State::DOWN || state() == State::DEAD)) return;
   std::array<float, PART_COUNT> feed{};
   for (const std::shared_ptr<WoundRecord>& w : _wounds)
     if (w->part >= 0 && w->part < PART_COUNT && std::isfinite(w->flow)) feed[size_t(w->part)] += w->flow;
 
   for (int i = 0; i < PART_COUNT; ++i) {
-    RigidBody* body = parts[i];
+    RigidBody* body = part(i);
     if (!body || _blown[i]) continue;
     const glm::vec3 vel = body->linear_velocity();
     if (glm::length(glm::vec2(vel.x, vel.z)) < BloodFilm::SLIDING) continue;
@@ -165,7 +165,7 @@ void RagdollPhysiology::_smear_floor(float delta) {
 
 void RagdollPhysiology::_make_pool() {
   Blood& fx = Blood::get();
-  RigidBody* chest = parts[CHEST];
+  RigidBody* chest = part(CHEST);
   World3D* world = world3d();
   if (fx.has_film() || !chest || !world) return;
   const glm::vec3 at = chest->global_position();

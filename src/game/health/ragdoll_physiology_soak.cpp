@@ -39,7 +39,7 @@ float vertical_half(const Transform3D& xf, const glm::vec3& half) {
 }  // namespace
 
 Transform3D RagdollPhysiology::_block_world(int part) const {
-  return parts[part]->global_transform() * block_xf(part);
+  return parts()[part]->global_transform() * block_xf(part);
 }
 
 void RagdollPhysiology::_soak_in_blood(float delta) {
@@ -50,7 +50,7 @@ void RagdollPhysiology::_soak_in_blood(float delta) {
   BloodFilm* film = Blood::get().film.get();
   if (!film || !film->soaking() || GameSettings::blood != GameSettings::BLOOD_HIGH) return;
   for (int i = 0; i < PART_COUNT; ++i) {
-    RigidBody* body = parts[i];
+    RigidBody* body = part(i);
     if (!body || _blown[i]) continue;
     const Transform3D xf = _block_world(i);
     const float low = xf.origin.y - vertical_half(xf, block_half(i));
@@ -65,12 +65,12 @@ void RagdollPhysiology::_tread(BloodFilm* film, float dt) {
   for (Side side : SIDES) {
     const int foot = FOOT_OF[side];
     const int hand = side == Side::R ? R_HAND : L_HAND;
-    if (_blown[foot] || _blown[hand] || !parts[foot] || !parts[hand]) continue;
+    if (_blown[foot] || _blown[hand] || !part(foot) || !part(hand)) continue;
 
-    if (_most(film->dipped(parts[hand])) > DIP_WET)
+    if (_most(film->dipped(part(hand))) > DIP_WET)
       _bloody_hand[side] = std::max(_bloody_hand[side], BLOODY_HAND_T);
 
-    const std::vector<float> sole = film->dipped(parts[foot]);
+    const std::vector<float> sole = film->dipped(part(foot));
     const float dip = sole.size() > 1 ? sole[1] : 0.0f;
     if (dip > DIP_WET) _sole_wet[side] = std::max(_sole_wet[side], clampf(0.5f + 1.5f * dip, 0.0f, 1.0f));
     _sole_wet[side] = std::max(_sole_wet[side] - dt / SOLE_DRY, 0.0f);
@@ -82,10 +82,10 @@ void RagdollPhysiology::_tread(BloodFilm* film, float dt) {
     const bool flat = safe_normalized(xf.basis.y(), glm::vec3(0.0f)).y > FOOT_FLAT;
 
     if (!_sole_down[side]) {
-      if (flat && above < FOOT_DOWN && glm::length(parts[foot]->linear_velocity()) < FOOT_SLOW) {
+      if (flat && above < FOOT_DOWN && glm::length(part(foot)->linear_velocity()) < FOOT_SLOW) {
         _sole_down[side] = true;
         const glm::vec3 at(c.x, ground, c.z);
-        const bool lying = state == State::DOWN || state == State::DEAD;
+        const bool lying = state() == State::DOWN || state() == State::DEAD;
         const bool apart = !is_set(_print_from[side]) || glm::distance(at, _print_from[side]) > PRINT_APART;
         if (_sole_wet[side] > PRINT_WET && dip <= DIP_WET && !lying && apart) {
           Blood::get().foot_print(at, UPWARD, -xf.basis.z(), side == Side::L, _sole_wet[side]);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
@@ -180,7 +181,7 @@ std::vector<int> RagdollPhysiology::_piece_parts(int part) const {
 }
 
 void RagdollPhysiology::_tear(int part, float amount, const glm::vec3& from) {
-  if (part < 0 || part >= PART_COUNT || !std::isfinite(amount) || amount < 0.0f || !parts[part]) return;
+  if (part < 0 || part >= PART_COUNT || !std::isfinite(amount) || amount < 0.0f || !parts()[part]) return;
   if (!has_tissue(part) || _blown[part]) return;
   const bool full = GameSettings::full_gore();
   if (!full && (_cut[part] || part == ABDOMEN || part == CHEST)) return;
@@ -206,7 +207,7 @@ void RagdollPhysiology::_tear(int part, float amount, const glm::vec3& from) {
 void RagdollPhysiology::_tear_joint(int part) {
   _joint_torn[part] = true;
   for (int i : _piece_parts(part)) limb_cap[i] = std::min(limb_cap[i], TORN_JOINT_CAP);
-  if (Joint6DOF* j = joints[part]) {
+  if (Joint6DOF* j = joint(part)) {
     glm::vec3 lo = j->angular_lower_limit(), hi = j->angular_upper_limit();
     for (int axis = 0; axis < 3; ++axis) {
       const float mid = (lo[axis] + hi[axis]) * 0.5f;
@@ -228,7 +229,7 @@ void RagdollPhysiology::_tear_joint(int part) {
 void RagdollPhysiology::_hang(int part) {
   _hanging[part] = true;
   for (int i : _piece_parts(part)) limb_cap[i] = 0.0f;
-  if (Joint6DOF* j = joints[part])
+  if (Joint6DOF* j = joint(part))
     j->set_angular_limits(glm::vec3(-HANG_LIMIT, -Y_LIMIT_MAX, -HANG_LIMIT),
                           glm::vec3(HANG_LIMIT, Y_LIMIT_MAX, HANG_LIMIT));
   if (is_leg(part)) leg_hp[side_of_part(part)] = 0.0f;
@@ -237,7 +238,7 @@ void RagdollPhysiology::_hang(int part) {
 
 void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std::optional<CutRecord>& cut) {
   assert(valid_part(part));
-  RigidBody* body = parts[part];
+  RigidBody* body = parts()[part];
   if (!body || _cut[part] || part == PELVIS) return;
   const glm::vec3 at = cut ? cut->at : body->global_transform().xform(joint_local(part));
   const bool was_attached = _attached(part);
@@ -254,11 +255,11 @@ void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std
   // A tear leaves caps on both sides; a blade's cut has made its own faces.
   const int parent = build_data().parent[size_t(part)];
   if (!cut) {
-    if (parent >= 0 && parts[parent]) _stump_on(parts[parent], parent, at, out, part_radius(part));
+    if (parent >= 0 && parts()[parent]) _stump_on(parts()[parent], parent, at, out, part_radius(part));
     _stump_on(body, part, at, -out, part_radius(part));
   }
-  if (was_attached && !cut && parent >= 0 && parts[parent])
-    _open_stump_wound(parts[parent], parent, part, at, out);
+  if (was_attached && !cut && parent >= 0 && parts()[parent])
+    _open_stump_wound(parts()[parent], parent, part, at, out);
   _open_piece_wound(body, part, at, out);
   _sever_blood(part, at, out, quiet);
   if (!was_attached) return;
@@ -270,7 +271,7 @@ void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std
 }
 
 void RagdollPhysiology::_free_joint(int part) {
-  Joint6DOF* j = joints[part];
+  Joint6DOF* j = joint(part);
   if (!j) return;
   // The muscle table is rebuilt at once, so no servo pass meets the freed joint.
   _drop_joint(part);
@@ -287,8 +288,8 @@ RagdollPhysiology::PartMask RagdollPhysiology::_cut_loose(const std::vector<int>
   // The piece collides with the body it left.
   for (int i : piece)
     for (int o = 0; o < PART_COUNT; ++o)
-      if (!in_piece[o] && parts[i] && parts[o] && parts[i]->has_collision_exception_with(parts[o]))
-        parts[i]->remove_collision_exception_with(parts[o]);
+      if (!in_piece[o] && part(i) && part(o) && part(i)->has_collision_exception_with(part(o)))
+        part(i)->remove_collision_exception_with(part(o));
   return in_piece;
 }
 
@@ -322,7 +323,7 @@ void RagdollPhysiology::_open_stump_wound(RigidBody* on, int on_part, int part, 
   w->arterial = row.stump_bleed >= STUMP_ARTERIAL;
   w->severity = w->arterial ? WoundRecord::Severity::ARTERIAL : WoundRecord::Severity::HEAVY;
   w->part = on_part;
-  _wounds.push_back(w);
+  _wounds.add(std::move(w));
 }
 
 void RagdollPhysiology::_open_piece_wound(RigidBody* body, int part, const glm::vec3& at,
@@ -337,7 +338,7 @@ void RagdollPhysiology::_open_piece_wound(RigidBody* body, int part, const glm::
   w->part = part;
   w->detached = true;
   w->piece = part;
-  _wounds.push_back(w);
+  _wounds.add(std::move(w));
 }
 
 void RagdollPhysiology::_sever_blood(int part, const glm::vec3& at, const glm::vec3& out, bool quiet) {
@@ -374,22 +375,22 @@ void RagdollPhysiology::_sever_harm(int part, DeathCause cause) {
   shock = std::min(shock + SEVER_SHOCK * pain_mult, 1.0f);
   _daze_at_least(std::min(pain_mult, 1.0f));
   _alarm(SEVER_ALERT_S);
-  if ((state == State::STAND || state == State::STAGGER || state == State::GETUP) &&
+  if ((state() == State::STAND || state() == State::STAGGER || state() == State::GETUP) &&
       (is_leg(part) || shock > SEVER_FALLS_SHOCK))
     _fall();
 }
 
 void RagdollPhysiology::_carry(int part, const glm::vec3& kick) {
   for (int i : _piece_parts(part))
-    if (parts[i]) parts[i]->set_linear_velocity(parts[i]->linear_velocity() + kick);
+    if (parts()[i]) parts()[i]->set_linear_velocity(parts()[i]->linear_velocity() + kick);
 }
 
 glm::vec3 RagdollPhysiology::_kept_end(int part) const {
   const auto& parent = build_data().parent;
   for (int i = 0; i < PART_COUNT; ++i)
-    if (parent[size_t(i)] == part && joints[i] && parts[i])
-      return parts[i]->global_transform().xform(joint_local(i));
-  return parts[part] ? parts[part]->global_position() : global_position();
+    if (parent[size_t(i)] == part && joint(i) && parts()[i])
+      return parts()[i]->global_transform().xform(joint_local(i));
+  return parts()[part] ? parts()[part]->global_position() : global_position();
 }
 
 std::optional<Slicer::BoneAxis> RagdollPhysiology::_bone_axis(int part) const {
@@ -422,9 +423,9 @@ RigidBody* RagdollPhysiology::_bit_body(RigidBody* body, int part) {
 
 bool RagdollPhysiology::_slice_off(int part, const glm::vec3& plane_point, const glm::vec3& plane_normal,
                                    const glm::vec3& dir) {
-  RigidBody* body = part >= 0 && part < PART_COUNT ? parts[part] : nullptr;
+  RigidBody* body = part >= 0 && part < PART_COUNT ? parts()[part] : nullptr;
   const int parent = body ? build_data().parent[size_t(part)] : -1;
-  if (!body || parent < 0 || !parts[parent] || _cut[part] || !finite3(plane_point) ||
+  if (!body || parent < 0 || !parts()[parent] || _cut[part] || !finite3(plane_point) ||
       !finite3(plane_normal) || glm::length(plane_normal) < Slicer::MIN_NORMAL)
     return false;
   const Slicer::Plane plane = plane_at(plane_point, plane_normal);
@@ -449,7 +450,7 @@ bool RagdollPhysiology::_slice_off(int part, const glm::vec3& plane_point, const
   const glm::vec3 centre = body->global_position();
   const glm::vec3 c = centre - plane.distance(centre) * plane.normal;
   // The stump hangs from the parent by a joint of its own.
-  RigidBody* up = parts[parent];
+  RigidBody* up = parts()[parent];
   stump->add_collision_exception_with(up);
   stump->set_meta("anchor", stump->global_transform().xform_inv(anchor));
   auto joint = std::make_unique<Joint6DOF>("J_" + std::string(PART_NAMES[size_t(part)]) + "_stump");
@@ -504,7 +505,7 @@ RigidBody* RagdollPhysiology::_split_off(RigidBody* body, const glm::vec3& plane
 }
 
 void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kick) {
-  RigidBody* body = part >= 0 && part < PART_COUNT ? parts[part] : nullptr;
+  RigidBody* body = part >= 0 && part < PART_COUNT ? parts()[part] : nullptr;
   if (!body || !has_tissue(part) || _blown[part] || !finite3(origin) || !std::isfinite(kick)) return;
   const Transform3D xf = body->global_transform().orthonormalized();
   const glm::vec3 lv = body->linear_velocity(), av = body->angular_velocity();
@@ -515,7 +516,7 @@ void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kic
   for (int i = 0; i < PART_COUNT; ++i)
     if (parent[size_t(i)] == part && !_cut[i]) _sever(i, DeathCause::NONE, true);
   // Nothing of it is left to bleed.
-  std::erase_if(_wounds, [body](const std::shared_ptr<WoundRecord>& w) { return w->body.get() == body; });
+  _wounds.drop_on(body);
   _piece_blood[part] = -1.0f;
   const glm::vec3 centre = xf.xform(block_xf(part).origin);
   const glm::vec3 to = centre - origin;
@@ -560,7 +561,7 @@ int RagdollPhysiology::_gib_count(int part) const {
 
 void RagdollPhysiology::_gibs(int part, const Transform3D& xf, const glm::vec3& lv, const glm::vec3& av,
                               const glm::vec3& away, float kick) {
-  RigidBody* body = parts[part];
+  RigidBody* body = parts()[part];
   const glm::vec3 h = block_half(part);
   const float volume = 8.0f * h.x * h.y * h.z;
   if (!(volume > 0.0f)) return;
@@ -741,15 +742,15 @@ void RagdollPhysiology::_stump_on(RigidBody* body, int part, const glm::vec3& at
 }
 
 void RagdollPhysiology::_spill_guts(int cut) {
-  RigidBody* belly = parts[ABDOMEN];
+  RigidBody* belly = part(ABDOMEN);
   if (!belly) return;
   const std::shared_ptr<Material> gut_mat = _organ_mat(Anatomy::Kind::GUT);
   // Out of the belly's bottom when it was cut off, out of its top when the chest was.
   const Transform3D xf = belly->global_transform();
   const float down = cut == ABDOMEN ? -1.0f : 1.0f;
   const glm::vec3 dir = glm::normalize(xf.basis.m[1]) * down;
-  glm::vec3 end = xf.xform(
-      glm::vec3(_rng.randf_range(-GUT_SPREAD, GUT_SPREAD), down * block_half(ABDOMEN).y, GUT_FRONT));
+  glm::vec3 end =
+      xf.xform(glm::vec3(_rng.randf_range(-GUT_SPREAD, GUT_SPREAD), down * block_half(ABDOMEN).y, GUT_FRONT));
   // A chain of links pinned end to end.
   RigidBody* prev = belly;
   for (int k = 0; k < GUT_LINKS; ++k) {

@@ -34,7 +34,7 @@ void RagdollPhysiology::_physiology(float delta) {
   const float dt = delta;
   const bool out = bleeds_out();
   _age += dt;
-  const bool dead = state == State::DEAD;
+  const bool dead = state() == State::DEAD;
   if (dead) _vitals.stop_heart();
   _vitals.beat(dt, shock);
   const bool heart_ok = _vitals.heart_ok();
@@ -97,8 +97,8 @@ void RagdollPhysiology::_physiology(float delta) {
   if (was_conscious && !conscious) Game::get().log_event(tag() + " lost consciousness");
 
   // Coughing blood with hurt lungs.
-  if (lung_func < 0.99f && conscious && _rng.randf() < 0.35f * dt && parts[HEAD]) {
-    const Transform3D head = parts[HEAD]->global_transform();
+  if (lung_func < 0.99f && conscious && _rng.randf() < 0.35f * dt && part(HEAD)) {
+    const Transform3D head = part(HEAD)->global_transform();
     const glm::vec3 ahead = safe_normalized(-head.basis.z(), glm::vec3(0, 0, -1));
     const glm::vec3 p = head.origin + ahead * 0.1f;
     Blood& b = Blood::get();

@@ -9,9 +9,9 @@
 #include "platform/render/mesh_instance_3d.h"
 
 void RagdollPhysiology::_jiggle(int part, const glm::vec3& dir, float amp) {
-  if (part < 0 || part >= PART_COUNT || !parts[part]) return;
+  if (part < 0 || part >= PART_COUNT || !parts()[part]) return;
   if (!(amp >= JIGGLE_MIN) || _blown[part]) return;
-  RigidBody* body = parts[part];
+  RigidBody* body = parts()[part];
   std::optional<JiggleRecord>& rec = _jiggles[part];
   if (!rec) {
     rec.emplace();
@@ -41,7 +41,7 @@ void RagdollPhysiology::_jiggle_tick(float delta) {
     const glm::mat3 squash = glm::mat3(1.0f + w) - (s + w) * glm::outerProduct(a, a);
     for (auto& [handle, base] : rec->base) {
       MeshInstance3D* mesh = handle.get();
-      if (!mesh || mesh->parent() != parts[part]) continue;
+      if (!mesh || mesh->parent() != parts()[part]) continue;
       if (done) {
         mesh->set_transform(base);
         mesh->remove_meta("rest");

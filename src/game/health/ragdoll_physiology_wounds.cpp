@@ -1,19 +1,11 @@
 // Opening wounds and the hands that go to them.
 
-#include <cmath>
 #include <vector>
 
 #include "game/health/ragdoll_physiology.h"
 #include "platform/physics/rigid_body.h"
 
 namespace {
-
-bool finite(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-// A corpse's wound bleeding this little (ml/s) or less is as good as closed.
-constexpr float SPENT_RATE = 0.3f;
 
 // How far from the wound point a clutching hand still covers it (m).
 constexpr float CLUTCH_COVERS = 0.12f;
@@ -23,25 +15,11 @@ constexpr float CLUTCH_COVERS = 0.12f;
 std::shared_ptr<WoundRecord> RagdollPhysiology::_add_wound(int part, RigidBody* body, const glm::vec3& local,
                                                            const glm::vec3& normal, float rate, bool arterial,
                                                            const std::string& organ) {
-  if (!std::isfinite(rate) || rate < 0.0f || !finite(local) || !finite(normal)) return nullptr;
-  if (_wounds.size() >= ROUND_WOUNDS_MAX || !body) return nullptr;
-  auto w = std::make_shared<WoundRecord>();
-  w->body = body;
-  w->local = local;
-  w->normal = normal;
-  w->rate = rate * bleed_mult;
-  w->arterial = arterial;
-  using S = WoundRecord::Severity;
-  w->severity = arterial ? S::ARTERIAL : rate >= 15.0f ? S::HEAVY : rate >= 3.0f ? S::MODERATE : S::LIGHT;
-  w->part = part;
-  w->organ = organ;
-  w->t = 0.0f;
-  _wounds.push_back(w);
-  return w;
+  return _wounds.open_round(part, body, local, normal, rate, arterial, organ, bleed_mult);
 }
 
-void RagdollPhysiology::_drop_spent_wounds() {
-  std::erase_if(_wounds, [](const std::shared_ptr<WoundRecord>& w) { return w->rate <= SPENT_RATE; });
+const WoundRecord* RagdollPhysiology::_wound_to_clutch(int part) const {
+  return _wounds.first_on(part);
 }
 
 bool RagdollPhysiology::_clutched(const WoundRecord& w) const {

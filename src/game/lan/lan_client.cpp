@@ -84,7 +84,7 @@ void LanClient::_setup_player(const Json& game) {
   // Its capsule neither collides nor is hit: the host's player is the one that is.
   p->set_collision_layer(0);
   p->set_collision_mask(0);
-  p->set_identity(text_of(game, "you"), p->shirt);
+  p->set_identity(text_of(game, "you"), p->shirt());
   p->set_throwables(1, 1);
   // Six empty builds of its own: the user's saved builds are not the ones the host plays.
   p->use_own_builds();
@@ -96,6 +96,7 @@ void LanClient::_freeze_arena() {
   for (const auto& child : level->children()) {
     auto* body = dynamic_cast<RigidBody*>(child.get());
     if (!body) continue;
+    _arena.emplace_back(body);
     body->set_frozen(true);
     body->set_collision_mask(0);
     body->set_ticking(false);

@@ -3,20 +3,30 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "game/lan/lan_controller.h"
+#include "game/lan/lan_entity_ref.h"
 #include "game/lan/lan_entity_type.h"
+#include "game/lan/lan_fx_entry.h"
+#include "game/lan/lan_host.h"
 #include "game/lan/lan_input_frame.h"
+#include "game/lan/lan_katana_copy.h"
+#include "game/lan/lan_player_state.h"
 #include "game/lan/lan_snapshot_chunk.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/spatial_node.h"
 
 class Label3D;
+class LanPuppet;
+class Material;
 class Player;
+class RigidBody;
 
 /// The client's match node. A client simulates nothing: every body it shows is a frozen copy of
 /// one of the host's entities, built from its spawn record and placed from the host's snapshots
@@ -88,6 +98,21 @@ class LanClient : public LanController {
   /// A player's name on its tag (characters).
   static constexpr size_t NAME_CHARS = 16;
 
+  // What an effect may ask for.
+  /// dB and pitch factor of a sound.
+  static constexpr float SFX_DB_MIN = -80.0f;
+  static constexpr float SFX_DB_MAX = 24.0f;
+  static constexpr float SFX_PITCH_MIN = 0.25f;
+  static constexpr float SFX_PITCH_MAX = 4.0f;
+  /// The host's decal ids kept mapped before those of vanished decals are forgotten.
+  static constexpr size_t DECALS_KEPT = 400;
+
+  // The faces of a replayed cut: albedo and roughness of flesh and bone.
+  static constexpr glm::vec3 FLESH_COLOR{0.45f, 0.04f, 0.05f};
+  static constexpr float FLESH_ROUGHNESS = 0.35f;
+  static constexpr glm::vec3 BONE_COLOR{0.93f, 0.89f, 0.8f};
+  static constexpr float BONE_ROUGHNESS = 0.5f;
+
   // The name tag over another player.
   static constexpr int TAG_FONT = 40;
   static constexpr float TAG_PIXEL = 0.004f;
@@ -123,6 +148,10 @@ class LanClient : public LanController {
     bool alive = true;
     /// "pl": the tag over another player.
     Handle<Label3D> tag;
+    /// "kat": its trail and blade blood.
+    std::unique_ptr<LanKatanaCopy> katana;
+    /// "box": its meshes came from replaying its cut.
+    bool cut = false;
   };
   /// What was refused: spawn records that break their rules, records beyond `MAX_COPIES`,
   /// blocks with a number that is no place, chunks too short to read.
@@ -131,19 +160,41 @@ class LanClient : public LanController {
     uint64_t over_limit = 0;
     uint64_t blocks = 0;
     uint64_t chunks = 0;
+    /// Effect entries that are not of their kind's shape, or beyond `FX_ENTRIES` a call.
+    uint64_t effects = 0;
   };
 
   explicit LanClient(ModeHost* host);
   ~LanClient() override;
 
-  float respawn_wait() const override { return UNKNOWN_WAIT; }
-  void request_respawn() override { ++requests; }
-  int requests = 0;
+  /// A host's log line is cut to this many characters (it reaches the HUD's log).
+  static constexpr size_t LOG_CHARS = 160;
+
+  /// What of the host's own-state, slow-state and event calls was refused: whole player states,
+  /// slow-state entries, and events of an unknown kind or with bad arguments.
+  struct RefusedState {
+    uint64_t states = 0;
+    uint64_t slow = 0;
+    uint64_t events = 0;
+  };
+
+  /// The last player state's "cw" (`UNKNOWN_WAIT` before the first).
+  float respawn_wait() const override;
+  /// Sends `_c_respawn` to the host.
+  void request_respawn() override;
 
   // The host's streams.
   void on_spawn(const nlohmann::json& records) override;
   void on_despawn(const nlohmann::json& ids) override;
   void on_snap(const std::vector<uint8_t>& bytes) override;
+  /// The own player's state (lan_client_state.cpp).
+  void on_me(const nlohmann::json& state) override;
+  /// The puppets' state and readout, the katanas' blood, the players list and the name tags.
+  void on_slow(const nlohmann::json& state) override;
+  /// "log", "hit", "hurt", "fired", "level"; any other kind is refused.
+  void on_event(const std::string& kind, const nlohmann::json& args) override;
+  /// Replays the host's effects entry by entry through the services that made them.
+  void on_fx(const nlohmann::json& entries) override;
 
   /// The client's clock (s): the steady microsecond clock, or what `set_clock` gave.
   static double now();
@@ -177,8 +228,21 @@ class LanClient : public LanController {
   /// The frame sent at the last physics tick.
   const LanInputFrame::Entries& last_frame() const { return _last_frame; }
   const Refused& refused() const { return _refused; }
+  const RefusedState& refused_state() const { return _refused_state; }
+  /// The newest player state, none before the first.
+  const std::optional<LanPlayerState>& last_state() const { return _last_state; }
+  /// The puppets whose head is hidden from the own camera (the own body and corpse).
+  const std::vector<uint32_t>& hidden_heads() const { return _hidden_heads; }
+  /// The indices of the arena's rigid bodies still there (their child order at entering).
+  std::vector<int> arena_left() const;
   /// Lateness samples kept now.
   size_t lateness_samples() const { return _late.size(); }
+  /// Effect entries replayed, and those skipped for a body that did not resolve.
+  uint64_t effects_replayed() const { return _fx_replayed; }
+  uint64_t effects_skipped() const { return _fx_skipped; }
+  /// The node a reference names here: none for the world (`world` true) or for a body the
+  /// client has no copy of (`world` false).
+  SpatialNode* resolve(const LanEntityRef& ref, bool& world) const;
 
  protected:
   void on_enter_tree() override;
@@ -202,6 +266,26 @@ class LanClient : public LanController {
   bool _build_copy(const nlohmann::json& record, LanEntityType type, Entity& e);
   void _forget(uint32_t id);
   Node* _root() const;
+
+  // The own state, the slow state and events (lan_client_state.cpp).
+  void _hide_own_heads(const LanPlayerState& s);
+  void _take_own_bodies(const LanPlayerState& s);
+  /// The puppet of entity `id`, or null.
+  LanPuppet* _puppet(uint32_t id) const;
+  void _mark_tags(const std::vector<LanHost::ListEntry>& players);
+  void _free_arena_except(const std::vector<int64_t>& kept);
+  bool _event_ok(const std::string& kind, const nlohmann::json& args) const;
+
+  // Effects, katanas and cut pieces (lan_client_fx.cpp).
+  enum class FxResult { REPLAYED, SKIPPED, REFUSED };
+  FxResult _replay(const nlohmann::json& entry);
+  FxResult _replay_marked(LanFxEntry::Kind kind, const nlohmann::json& e);
+  FxResult _replay_other(LanFxEntry::Kind kind, const nlohmann::json& e);
+  LanKatanaCopy* _katana(const nlohmann::json& id);
+  /// The katana step of every frame, after the copies are placed.
+  void _katana_step(double now_s);
+  /// Cuts the cut body's copy into the piece `into` as the host did; false when it cannot.
+  bool _replay_cut(const nlohmann::json& cut, RigidBody* into);
 
   // Chunks, time base, delay, placing (lan_client_place.cpp).
   void _take_block(const LanSnapshotChunk::Read& read, const LanSnapshotChunk::Block& block, double t);
@@ -237,9 +321,20 @@ class LanClient : public LanController {
   uint64_t _starved = 0;
 
   Refused _refused;
+  RefusedState _refused_state;
+  std::optional<LanPlayerState> _last_state;
+  std::vector<uint32_t> _hidden_heads;
+  /// The arena's rigid bodies in child order, as every machine builds them.
+  std::vector<Handle<RigidBody>> _arena;
   LanSnapshotChunk::Read _read;  // reused for every chunk
   LanSnapshotChunk::Dropped _dropped;
   std::vector<float> _xf;  // scratch of one block
+
+  uint64_t _fx_replayed = 0;
+  uint64_t _fx_skipped = 0;
+  /// The faces of replayed cuts, made on first use.
+  std::shared_ptr<Material> _flesh;
+  std::shared_ptr<Material> _bone;
 
   inline static std::function<double()> _clock;
 };

@@ -201,6 +201,8 @@ bool LanClient::_build_copy(const Json& r, LanEntityType type, Entity& e) {
       freeze(*k);
       e.node = Handle<Node>(k);
       e.bodies.emplace_back(k);
+      e.katana = std::make_unique<LanKatanaCopy>(k);
+      e.katana->set_blood(r.value("blood", Json()), r.value("wet", Json()));
       return true;
     }
     case LanEntityType::GRENADE:
@@ -244,17 +246,21 @@ bool LanClient::_build_copy(const Json& r, LanEntityType type, Entity& e) {
           glm::any(glm::greaterThan(*color, glm::vec3(1.0f))))
         return false;
       auto body = std::make_unique<RigidBody>("Piece");
-      auto mesh = std::make_unique<MeshInstance3D>(
-          "Mesh", PrimitiveMesh::make(PrimitiveMesh::box(*size),
-                                      Material::lit(glm::vec4(*color, 1.0f), BOX_ROUGHNESS)));
-      mesh->set_position(*center);
-      mesh->set_layers(Layers::R_BODY);
-      body->add_child(std::move(mesh));
       body->set_collision_layer(0);
       RigidBody* b = root->add_child(std::move(body));
       freeze(*b);
       e.node = Handle<Node>(b);
       e.bodies.emplace_back(b);
+      // The piece's own meshes come from cutting the copy of its body as the host did.
+      const auto cut = r.find("cut");
+      e.cut = cut != r.end() && _replay_cut(*cut, b);
+      if (e.cut) return true;
+      auto mesh = std::make_unique<MeshInstance3D>(
+          "Mesh", PrimitiveMesh::make(PrimitiveMesh::box(*size),
+                                      Material::lit(glm::vec4(*color, 1.0f), BOX_ROUGHNESS)));
+      mesh->set_position(*center);
+      mesh->set_layers(Layers::R_BODY);
+      b->add_child(std::move(mesh));
       return true;
     }
     case LanEntityType::PLAYER: {

@@ -143,6 +143,8 @@ void LanClient::place(double now_s) {
     if (e.node.get()) _place_entity(e, _rt);
   // 5.–6.
   _place_own_and_tags();
+  // 7.
+  _katana_step(now_s);
 }
 
 void LanClient::_place_entity(Entity& e, double rt) {

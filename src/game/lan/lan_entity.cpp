@@ -71,13 +71,13 @@ void LanEntity::_resolve() const {
   if (type_ == LanEntityType::RAGDOLL) {
     const auto* ragdoll = dynamic_cast<const ActiveRagdoll*>(n);
     for (size_t i = 0; i < RagdollBody::PART_COUNT; ++i) {
-      bodies_.emplace_back(ragdoll ? ragdoll->parts[i] : nullptr);
+      bodies_.emplace_back(ragdoll ? ragdoll->part(i) : nullptr);
       names_.emplace_back(RagdollBody::PART_NAMES[i]);
     }
   } else if (type_ == LanEntityType::PLAYER) {
     const auto* player = dynamic_cast<const Player*>(n);
     bodies_.emplace_back(player);
-    bodies_.emplace_back(player ? player->head : nullptr);
+    bodies_.emplace_back(player ? player->head() : nullptr);
   } else {
     bodies_.emplace_back(dynamic_cast<const SpatialNode*>(n));
   }
@@ -107,8 +107,8 @@ uint32_t LanEntity::read(std::vector<float>& xf) const {
     if (body->is_inside_tree() && body->is_visible_in_tree()) mask |= 1u << i;
     if (player) {
       // The view, not the bodies' bases: the capsule never pitches, the head carries the kick.
-      const glm::quat yaw = glm::angleAxis(player->yaw, UP);
-      put(xf, body->global_position(), i == 0 ? yaw : yaw * glm::angleAxis(player->pitch, RIGHT));
+      const glm::quat yaw = glm::angleAxis(player->yaw(), UP);
+      put(xf, body->global_position(), i == 0 ? yaw : yaw * glm::angleAxis(player->pitch(), RIGHT));
     } else {
       const Transform3D& g = body->global_transform();
       put(xf, g.origin, rotation_of(g.basis.m));

@@ -48,12 +48,16 @@ int64_t meta_int(const Node& n, const char* key) {
 
 LanHost::LanHost(ModeHost* host) : LanController(host) {}
 
-LanHost::~LanHost() = default;
+LanHost::~LanHost() {
+  // Freed with a parent that was destroyed outright, it never heard that it left the scene.
+  _fx_leave();
+}
 
 // ---- entering the scene --------------------------------------------------------------------
 
 void LanHost::on_enter_tree() {
   LanController::on_enter_tree();
+  _fx_enter();
   if (_entered) return;  // a match starts once, however often the node is moved
   _entered = true;
   // 1.
@@ -82,6 +86,11 @@ void LanHost::on_enter_tree() {
   set_frame_updating(true);
 }
 
+void LanHost::on_exit_tree() {
+  _fx_leave();
+  LanController::on_exit_tree();
+}
+
 // ---- seating -------------------------------------------------------------------------------
 
 void LanHost::_seat(Player* p, int peer, const std::string& name, int color) {
@@ -101,7 +110,7 @@ void LanHost::_seat(Player* p, int peer, const std::string& name, int color) {
   // 4.
   p->place_at(spot);
   p->set_spawn_point(spot);
-  p->set_look(_rng.randf_range(0.0f, kTau), p->pitch);
+  p->set_look(_rng.randf_range(0.0f, kTau), p->pitch());
   // 5.
   register_player(p);
 }
@@ -141,7 +150,7 @@ void LanHost::_bind_events(Player* p, int peer) {
 
 void LanHost::_make_tag(Player* p, int color) {
   const glm::vec3 base = LanSession::COLORS[size_t(color_index(color))];
-  auto tag = std::make_unique<Label3D>(p->net_name, "NameTag");
+  auto tag = std::make_unique<Label3D>(p->net_name(), "NameTag");
   tag->font_size = TAG_FONT;
   tag->pixel_size = TAG_PIXEL;
   tag->outline_size = TAG_OUTLINE;
@@ -160,11 +169,11 @@ void LanHost::remove_remote(int peer) {
   Player* p = it->player.get();
   _players.erase(it);
   if (!p || p->is_queued_for_deletion()) return;
-  Game::get().log_event(filled(LEFT_LINE, p->net_name));
+  Game::get().log_event(filled(LEFT_LINE, p->net_name()));
   std::erase_if(_tags, [p](const auto& t) { return t.first == p; });
   // The katana goes with him; a gun in his hands falls loose, his corpse stays.
   p->_arm_katana(false);
-  if (PlayerBody* b = p->body.get()) b->free_later();
+  if (PlayerBody* b = p->body()) b->free_later();
   p->free_later();
 }
 
@@ -182,7 +191,7 @@ void LanHost::on_input(int peer, const nlohmann::json& frame) {
 }
 
 double LanHost::wait_of(const Player* p) const {
-  if (!p || p->is_queued_for_deletion() || p->dead) return std::numeric_limits<double>::infinity();
+  if (!p || p->is_queued_for_deletion() || p->dead()) return std::numeric_limits<double>::infinity();
   const MetaValue& v = p->get_meta("lan_life");
   const double life = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
   const double wait = RESPAWN_CD - (_match_time - life);
@@ -230,10 +239,10 @@ void LanHost::tick(double dt) {
   // 5.
   _clean_corpses(dt);
   _clean_guns(dt);
-  _list_t -= dt;
-  if (_list_t <= TIME_EPS) {
-    _list_t += LIST_EVERY;
-    _update_list();
+  _slow_t -= dt;
+  if (_slow_t <= TIME_EPS) {
+    _slow_t += SLOW_EVERY;
+    _slow_step();
   }
   // 6.
   _replicate();
@@ -243,16 +252,16 @@ void LanHost::_deaths_and_returns() {
   for (Seat& s : _players) {
     Player* p = s.player.get();
     if (!p || p->is_queued_for_deletion()) continue;
-    if (p->dead && !s.was_dead) {
+    if (p->dead() && !s.was_dead) {
       // The next spot and gun are drawn at the death; a dead player holds no throwables.
       p->set_spawn_point(spawn_spot(_night_spots()));
       _new_life(p);
       p->set_throwables(0, 0);
-    } else if (!p->dead && s.was_dead) {
+    } else if (!p->dead() && s.was_dead) {
       p->set_meta("lan_life", _match_time);
       p->set_throwables(GRENADES, C4S);
     }
-    s.was_dead = p->dead;
+    s.was_dead = p->dead();
   }
 }
 
@@ -264,9 +273,9 @@ void LanHost::frame_update(double dt) {
   for (const auto& [player, label] : _tags) {
     Player* p = player.get();
     Label3D* tag = label.get();
-    const glm::vec3 top = p->head ? p->head->global_position() : p->global_position();
+    const glm::vec3 top = p->head() ? p->head()->global_position() : p->global_position();
     tag->set_global_position(top + glm::vec3(0.0f, TAG_UP, 0.0f));
-    tag->set_visible(!p->dead);
+    tag->set_visible(!p->dead());
   }
 }
 
@@ -275,7 +284,8 @@ std::vector<LanHost::ListEntry> LanHost::list_entries() const {
   for (const Seat& s : _players) {
     const Player* p = s.player.get();
     if (!p || p->is_queued_for_deletion()) continue;
-    out.push_back({p->net_name, int(meta_int(*p, "lan_color")), p->dead, s.peer == NetTransport::SERVER_ID});
+    out.push_back(
+        {p->net_name(), int(meta_int(*p, "lan_color")), p->dead(), s.peer == NetTransport::SERVER_ID});
   }
   return out;
 }

@@ -10,6 +10,8 @@
 
 #include "game/lan/lan_controller.h"
 #include "game/lan/lan_entity.h"
+#include "game/lan/lan_fx_stream.h"
+#include "game/lan/lan_player_state.h"
 #include "game/lan/lan_snapshot_chunk.h"
 #include "game/lan/lan_spawn_record.h"
 #include "game/player/remote_input.h"
@@ -19,6 +21,7 @@
 #include "platform/scene/signal.h"
 
 class ActiveRagdoll;
+struct LanSlowState;
 class Label3D;
 class Player;
 class SpatialNode;
@@ -68,8 +71,8 @@ class LanHost : public LanController {
   /// Frag grenades and C4 charges a life.
   static constexpr int GRENADES = 1;
   static constexpr int C4S = 1;
-  /// s between two updates of the players list.
-  static constexpr double LIST_EVERY = 0.5;
+  /// s between two slow steps: the players list, and the slow state to the peers.
+  static constexpr double SLOW_EVERY = 0.5;
   /// A bot's coin flips for the newer look of its vest and helmet.
   static constexpr float NEW_LOOK_CHANCE = 0.5f;
   /// The bots' belt ("belt" 1 of a kit: the full one).
@@ -171,6 +174,7 @@ class LanHost : public LanController {
 
  protected:
   void on_enter_tree() override;
+  void on_exit_tree() override;
   void tick(double dt) override;
   void frame_update(double dt) override;
 
@@ -190,6 +194,8 @@ class LanHost : public LanController {
   void _make_tag(Player* p, int color);
   void _deaths_and_returns();
   void _update_list();
+  /// The players list, then (with a ready peer) the slow state to every ready peer.
+  void _slow_step();
   Seat* _seat_of(const Player* p);
   void _send_event(int peer, const std::string& kind, const nlohmann::json& args);
   void _send_log(const std::string& line);
@@ -218,7 +224,7 @@ class LanHost : public LanController {
   std::vector<Timed> _loose_times;
   std::vector<std::pair<Handle<Player>, Handle<Label3D>>> _tags;
   double _retarget_t = 0.0;
-  double _list_t = 0.0;
+  double _slow_t = 0.0;
   bool _started = false;
   bool _entered = false;
   bool _halloween = false;
@@ -241,6 +247,11 @@ class LanHost : public LanController {
   LanEntity& register_entity(Node* node, LanEntityType type);
   /// Registers a seated player as "pl" (seating calls it).
   void register_player(Player* player);
+  /// The own state of the player seated under `peer` as its peer hears it, or none.
+  std::optional<LanPlayerState> player_state(int peer) const;
+  /// The slow state as it would be sent now.
+  LanSlowState slow_state() const;
+
   /// The catch-up of a newly seated peer: one `_s_spawn` with a fresh record of every alive
   /// entity already spawned, in id order, then the event "level" with the index of every alive
   /// arena body.
@@ -271,6 +282,10 @@ class LanHost : public LanController {
   void _sweep_registry();
   /// The seated players with their peer ids, in seating order.
   std::vector<LanSpawnRecord::Seat> _seats() const;
+  /// The peer, when a player is seated under its id, gets its own player's state.
+  void _send_player_state(int peer);
+  /// The entity id of a live node (its "net_id"), 0 for none.
+  static uint32_t _id_of(const Node* node);
 
   std::vector<LanEntity> _entities;
   uint32_t _next_id = 1;
@@ -280,4 +295,19 @@ class LanHost : public LanController {
   nlohmann::json _spawns = nlohmann::json::array();
   std::vector<uint32_t> _despawns;
   LanSnapshotChunk _chunks;
+
+  // Effect stream
+ public:
+  /// The effects of the current interval, before the next snapshot sends them.
+  const LanFxStream& fx() const { return _fx; }
+
+ private:
+  /// Installs the effect hook (lan_host_fx.cpp); removes it again only while it is still ours.
+  void _fx_enter();
+  void _fx_leave();
+  /// The interval's effects as `_s_fx` slices; with no peer to send them to they are dropped.
+  std::vector<nlohmann::json> _fx_slices(bool any_peer);
+  bool _record_cut(uint32_t piece, nlohmann::json cut);
+
+  LanFxStream _fx{[this](uint32_t piece, nlohmann::json cut) { return _record_cut(piece, std::move(cut)); }};
 };

@@ -18,7 +18,7 @@ namespace {
 constexpr double TIME_EPS = 1e-6;
 
 glm::vec3 part_position(const ActiveRagdoll& r, RagdollBody::Part part) {
-  const RigidBody* b = r.parts[size_t(part)];
+  const RigidBody* b = r.part(part);
   return b ? b->global_position() : r.global_position();
 }
 
@@ -103,8 +103,8 @@ SpatialNode* LanHost::_target_for(const ActiveRagdoll& bot) const {
   float best_score = 0.0f;
   for (const Seat& s : _players) {
     Player* p = s.player.get();
-    if (!p || p->is_queued_for_deletion() || p->dead || !p->cam) continue;
-    const glm::vec3 eye = p->cam->global_position();
+    if (!p || p->is_queued_for_deletion() || p->dead() || !p->cam()) continue;
+    const glm::vec3 eye = p->cam()->global_position();
     float score = glm::length(eye - head);
     if (physics) {
       RayQuery ray;

@@ -21,7 +21,7 @@ bool gone(const Node* n) {
 bool LanHost::_is_current_corpse(const ActiveRagdoll* r) const {
   for (const Seat& s : _players) {
     const Player* p = s.player.get();
-    if (p && p->dead && p->_corpse.get() == r) return true;
+    if (p && p->dead() && p->corpse() == r) return true;
   }
   return false;
 }

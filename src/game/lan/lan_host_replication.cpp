@@ -99,9 +99,10 @@ void LanHost::_snapshot() {
   LanSession* s = session();
   const std::vector<int> peers = s ? s->ready_peers() : std::vector<int>{};
   _sweep_registry();
+  const std::vector<Json> fx = _fx_slices(!peers.empty());
   if (peers.empty()) {
-    // Nobody to tell, and nothing kept for later (the effect stream's pending entries go the
-    // same way): a peer seated later is caught up from the registry instead.
+    // Nobody to tell, and nothing kept for later (the effect stream's entries went the same
+    // way): a peer seated later is caught up from the registry instead.
     _despawns.clear();
     return;
   }
@@ -110,7 +111,11 @@ void LanHost::_snapshot() {
   _despawns.clear();
   for (const ByteWriter& chunk : _chunks.write(_net_tick, _snapshots, _entities))
     s->send(peers, LanCalls::SNAP, Json::array({Json::binary(chunk.bytes())}));
-  // The effect packets, then each peer's own state, follow the chunks.
+  // Per peer, after the chunks: the effect slices in order, then the peer's own state.
+  for (int peer : peers) {
+    for (const Json& slice : fx) s->send(peer, LanCalls::FX, Json::array({slice}));
+    _send_player_state(peer);
+  }
 }
 
 void LanHost::catch_up(int peer) {

@@ -29,14 +29,14 @@ std::optional<glm::vec3> LanHost::_try_spot(const glm::vec3& point, int attempt,
   const float clearance = SPAWN_CLEAR * (1.0f - float(attempt) / SPAWN_SHRINK);
   for (const Seat& s : _players) {
     const Player* p = s.player.get();
-    if (p && !p->is_queued_for_deletion() && !p->dead &&
+    if (p && !p->is_queued_for_deletion() && !p->dead() &&
         glm::length(p->global_position() - point) < clearance)
       return std::nullopt;
   }
   if (clear_of_bots) {
     for (const Handle<ActiveRagdoll>& h : _bots) {
       const ActiveRagdoll* bot = h.get();
-      const RigidBody* chest = bot ? bot->parts[RagdollBody::CHEST] : nullptr;
+      const RigidBody* chest = bot ? bot->part(RagdollBody::CHEST) : nullptr;
       if (chest && !bot->is_dead() && glm::length(chest->global_position() - point) < clearance)
         return std::nullopt;
     }

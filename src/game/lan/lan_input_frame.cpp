@@ -28,8 +28,8 @@ nlohmann::json LanInputFrame::Entries::to_json() const {
 
 LanInputFrame::Entries LanInputFrame::next(Player& player, const ActionMap& actions) {
   Entries e;
-  const bool live = player.is_mouse_captured() && !player.inputs_blocked;
-  if (!player.inputs_blocked) e.move = walk(actions);
+  const bool live = player.is_mouse_captured() && !player.inputs_blocked();
+  if (!player.inputs_blocked()) e.move = walk(actions);
   // The click that only took the pointer must not fire: "fire" counts for nothing until it is
   // let go.
   const bool skip_fire = player.skips_fire(actions.is_pressed("fire"));
@@ -38,15 +38,15 @@ LanInputFrame::Entries LanInputFrame::next(Player& player, const ActionMap& acti
     if (!live || (skip_fire && action == "fire")) continue;
     if (actions.is_pressed(action)) e.held |= 1u << bit;
   }
-  if (live && !player.dead) {
+  if (live && !player.dead()) {
     for (size_t i = 0; i < TAPS.size(); ++i) {
       const std::string action = TAPS[i];
       if (skip_fire && action == "fire") continue;
       if (actions.is_just_pressed(action)) ++_counters[i];
     }
   }
-  e.yaw = player.yaw;
-  e.pitch = player.pitch;
+  e.yaw = player.yaw();
+  e.pitch = player.pitch();
   e.taps = _counters;
   e.menu = !live;
   return e;

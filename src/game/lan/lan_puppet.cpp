@@ -80,7 +80,7 @@ void LanPuppet::on_enter_tree() {
 
 void LanPuppet::_freeze_parts() {
   _frozen = true;
-  for (RigidBody* part : parts) {
+  for (RigidBody* part : parts()) {
     if (!part) continue;
     part->set_frozen(true);
     part->set_collision_mask(0);
@@ -97,7 +97,7 @@ void LanPuppet::_tread(BloodFilm* film, float dt) {
 }
 
 void LanPuppet::hide_head() {
-  if (RigidBody* head = parts[HEAD]) PlayerBody::hide_looks(head, _head_looks);
+  if (RigidBody* head = part(HEAD)) PlayerBody::hide_looks(head, _head_looks);
 }
 
 void LanPuppet::show_head() {
@@ -130,6 +130,6 @@ Json LanPuppet::telemetry() const {
 }
 
 void LanPuppet::set_net_state(State s, bool awake) {
-  state = s;
+  _take_reported_state(s);
   conscious = awake;
 }

@@ -28,6 +28,8 @@ class LanPuppet : public ActiveRagdoll {
   void hide_head();
   /// Gives the head's looks back.
   void show_head();
+  /// The head's looks are hidden from the own camera now.
+  bool head_hidden() const { return !_head_looks.empty(); }
 
   /// The host's part conditions, or every part at 1 before the first arrived.
   PartConditionMap part_conditions() const override;
@@ -36,6 +38,9 @@ class LanPuppet : public ActiveRagdoll {
 
   /// The body state and consciousness the host reports.
   void set_net_state(State s, bool awake);
+  /// The heart-beat wave the host reports of the body (the own player's body chart beats with it).
+  void set_net_pulse(float wave) { _net_pulse = wave; }
+  float pulse() const override { return _net_pulse; }
 
   /// The host's readout and part conditions (the slow state), none before the first.
   std::optional<nlohmann::json> net_tele;
@@ -51,4 +56,5 @@ class LanPuppet : public ActiveRagdoll {
 
   std::vector<HiddenLook> _head_looks;
   bool _frozen = false;
+  float _net_pulse = 0.0f;
 };

@@ -51,22 +51,6 @@ std::optional<glm::vec3> plain_albedo(const MeshInstance3D& child) {
   return glm::vec3(m->albedo);
 }
 
-/// The swing model of whoever wields the katana body `body`: the seated player whose katana it
-/// is, else a katana fighter of "npc" whose katana it is.
-const Melee* wielder_of(const Node* body, std::span<const LanSpawnRecord::Seat> seats) {
-  if (!body) return nullptr;
-  for (const LanSpawnRecord::Seat& seat : seats)
-    if (seat.player && seat.player->melee && seat.player->katana.body() == body)
-      return seat.player->melee.get();
-  const Scene* scene = body->scene();
-  if (!scene) return nullptr;
-  for (const Node* n : scene->nodes_in_group("npc")) {
-    const auto* fighter = dynamic_cast<const BladeZemro*>(n);
-    if (fighter && fighter->melee && fighter->katana.body() == body) return fighter->melee.get();
-  }
-  return nullptr;
-}
-
 int64_t int_meta(const Node& node, const char* key) {
   const MetaValue& v = node.get_meta(key);
   if (const auto* i = std::get_if<int64_t>(&v)) return *i;
@@ -128,7 +112,7 @@ void LanSpawnRecord::_add_type_keys(const LanEntity& entity, std::span<const Sea
       for (const Seat& seat : seats)
         if (player && seat.player == player) peer = seat.peer;
       record_["peer"] = peer;
-      record_["name"] = player ? player->net_name : std::string();
+      record_["name"] = player ? player->net_name() : std::string();
       record_["color"] = int_meta(*node, "lan_color");
       break;
     }
@@ -157,4 +141,18 @@ LanSpawnRecord::Look LanSpawnRecord::box_look(const Node& piece) {
     look.center = bounds->center();
   }
   return look;
+}
+
+const Melee* LanSpawnRecord::wielder_of(const Node* body, std::span<const Seat> seats) {
+  if (!body) return nullptr;
+  for (const Seat& seat : seats)
+    if (seat.player && seat.player->melee() && seat.player->katana().body() == body)
+      return seat.player->melee();
+  const Scene* scene = body->scene();
+  if (!scene) return nullptr;
+  for (const Node* n : scene->nodes_in_group("npc")) {
+    const auto* fighter = dynamic_cast<const BladeZemro*>(n);
+    if (fighter && fighter->melee && fighter->katana.body() == body) return fighter->melee.get();
+  }
+  return nullptr;
 }

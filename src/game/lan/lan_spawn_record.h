@@ -6,6 +6,7 @@
 #include <vector>
 
 class LanEntity;
+class Melee;
 class Node;
 class Player;
 
@@ -47,6 +48,9 @@ class LanSpawnRecord {
     glm::vec3 color = FLESH;
   };
   static Look box_look(const Node& piece);
+  /// The swing model of whoever wields the katana body `body`: the seated player whose katana it
+  /// is, else a katana fighter of "npc" whose katana it is; null when none.
+  static const Melee* wielder_of(const Node* body, std::span<const Seat> seats);
 
   const nlohmann::json& to_json() const { return record_; }
   /// The transforms and the mask the record carries.

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <functional>
 
-#include "game/health/blood.h"
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
 #include "game/core/layers.h"
-#include "game/core/ui_style.h"
 #include "game/core/sfx.h"
+#include "game/core/ui_style.h"
+#include "game/health/blood.h"
 #include "game/modes/advanced_panel.h"
 #include "game/modes/battle_help.h"
 #include "game/modes/battle_setup.h"
@@ -22,6 +22,7 @@
 #include "game/modes/kit_panel.h"
 #include "game/modes/level.h"
 #include "game/modes/mode_host.h"
+#include "game/player/player.h"
 #include "game/player/player_body.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/weapon_pickup.h"
@@ -71,16 +72,24 @@ Battle::~Battle() = default;
 
 void Battle::set_paused(bool on) {
   paused = on;
-  _looking = false;
+  _end_drag();
   if (_ui) _ui->set_visible(!on);
-  if (!playing || !host_) return;
+  Player* p = _player();
+  if (!p || !host_) return;
+  // A fighter left in the player's hands after END BATTLE stays idle whatever the pause menu
+  // did to the play input.
+  if (!playing) {
+    if (!on && p->body()) p->block_inputs(true);
+    return;
+  }
   host_->show_hud(!on);
-  host_->capture_pointer(!on);
-}
-
-void Battle::_release_control() {
-  if (!playing) return;
-  playing = false;
+  if (on) {
+    p->release_mouse();
+  } else if ((_win_plate && _win_plate->is_visible()) || (_over && _over->is_visible())) {
+    p->block_inputs(true);
+  } else {
+    p->capture_mouse();
+  }
 }
 
 Level* Battle::_level() const {
@@ -116,9 +125,12 @@ void Battle::on_enter_tree() {
   set_input_handling(true);
   // 2.
   const auto saved = points.find(arena_key());
-  if (saved != points.end()) _point = saved->second;
-  else if (Level* l = _level()) _point = l->battle_point();
-  else _point = Level::BATTLE_POINT;
+  if (saved != points.end())
+    _point = saved->second;
+  else if (Level* l = _level())
+    _point = l->battle_point();
+  else
+    _point = Level::BATTLE_POINT;
   // 1., 3.
   _build_camera();
   _build_point();
@@ -150,11 +162,15 @@ void Battle::_build_ui() {
   _log_column->set_anchors_preset(Control::Preset::TOP_RIGHT);
   _log_column->set_offsets(-LOG_W - LOG_MARGIN, LOG_MARGIN, -LOG_MARGIN, LOG_MARGIN);
   _log_column->set_mouse_filter(MouseFilter::IGNORE);
-  _help = _ui->add_child(UiStyle::label(BattleHelp::setup(_deathmatch, GameSettings::phone), HELP_SIZE, HELP_COLOR));
+  _help = _ui->add_child(
+      UiStyle::label(BattleHelp::setup(_deathmatch, GameSettings::phone), HELP_SIZE, HELP_COLOR));
   _help->set_outline(OUTLINE_W, OUTLINE);
   _help->set_anchors_preset(Control::Preset::BOTTOM_WIDE);
   _help->set_offsets(BattleSetupPanel::SETUP_W, -HELP_UP - 2 * HELP_SIZE, 0, -HELP_UP);
   _help->set_horizontal_alignment(HAlign::CENTER);
+  _build_hud();
+  _build_info();
+  _build_results();
 }
 
 void Battle::_pick_team(int team) {
@@ -173,6 +189,7 @@ void Battle::set_placing_point(bool on) {
 
 void Battle::_battle_log(const std::string& line) {
   _log.add(line);
+  log_shown.emit(line);
   _show_log();
 }
 
@@ -206,7 +223,17 @@ void Battle::frame_update(double dt) {
 }
 
 void Battle::_frame(float real_dt) {
-  _free_camera(real_dt);
+  // 1.
+  if (_following && !follow()) _unfollow();
+  // 2.
+  if (!playing) {
+    if (follow())
+      _follow_camera(real_dt);
+    else
+      _free_camera(real_dt);
+  }
+  // 3.
+  _update_hud();
   _update_point();
   _update_ghost();
   _log.age(real_dt);
@@ -355,8 +382,10 @@ ActiveRagdoll* Battle::_make(const FighterSpec& spec) {
 
 void Battle::_wake(ActiveRagdoll* fighter) {
   if (!fighter) return;
-  if (auto* blade = dynamic_cast<BladeZemro*>(fighter); blade && fighter->is_in_group("blade")) blade->mind_on = true;
-  else fighter->ai_enabled = true;
+  if (auto* blade = dynamic_cast<BladeZemro*>(fighter); blade && fighter->is_in_group("blade"))
+    blade->mind_on = true;
+  else
+    fighter->ai_enabled = true;
 }
 
 void Battle::_remove(ActiveRagdoll* fighter) {
@@ -366,10 +395,14 @@ void Battle::_remove(ActiveRagdoll* fighter) {
   _zemros.erase(_zemros.begin() + long(i));
   _specs.erase(_specs.begin() + long(i));
   if (WeaponPickup* g = fighter->gun.get()) g->free_later();
-  if (SpatialNode* eye = fighter->eye.get())
-    for (Node* n : scene() ? scene()->nodes_in_group("npc") : std::vector<Node*>())
-      if (auto* other = dynamic_cast<ActiveRagdoll*>(n); other && other->steering().walk_target.get() == eye)
-        other->set_walk_target({});
+  // Whoever tended him or watched his eye lets go of him.
+  const SpatialNode* eye = fighter->eye.get();
+  for (Node* n : scene() ? scene()->nodes_in_group("npc") : std::vector<Node*>()) {
+    auto* other = dynamic_cast<ActiveRagdoll*>(n);
+    if (!other || other == fighter) continue;
+    if (other->_aid.get() == fighter) other->_end_aid();
+    if (eye && other->steering().walk_target.get() == eye) other->set_walk_target({});
+  }
   fighter->remove_from_group("npc");
   Game::get().release_specimen_id(fighter->specimen_id());
   fighter->free_later();
@@ -405,7 +438,7 @@ void Battle::_start_fight() {
   last_setup = _specs;
   // 3.
   _phase = Phase::FIGHT;
-  _fight_t = 0.0f;
+  _fight_t = 0.0;
   _rules.start();
   // 4.
   for (const auto& h : _zemros) {
@@ -422,10 +455,8 @@ void Battle::_start_fight() {
   if (_setup) _setup->hide();
   if (_ghost) _ghost->hide();
   if (_point_ghost) _point_ghost->hide();
-  if (_help) {
-    _help->set_text(GameSettings::phone ? BattleHelp::FIGHT_PHONE : BattleHelp::FIGHT);
-    _help->set_offsets(0, -HELP_UP - 2 * HELP_SIZE, 0, -HELP_UP);
-  }
+  if (_hud) _hud->show();
+  _set_help(_phase_help());
   // 9.
   char suffix[48] = "";
   if (_deathmatch) std::snprintf(suffix, sizeof suffix, DM_SUFFIX, BattleSetup::DM_SCORE);
@@ -447,7 +478,7 @@ void Battle::_count() {
     const size_t side = size_t(r->team());
     ++_counts.fit[side];
     _fit[side].push_back(r);
-    const RigidBody* pelvis = r->parts[RagdollBody::PELVIS];
+    const RigidBody* pelvis = r->part(RagdollBody::PELVIS);
     if (!_deathmatch && pelvis && BattleRules::on_point(pelvis->global_position(), _point)) ++_counts.on_point[side];
   }
 }
@@ -467,20 +498,34 @@ void Battle::_rules_tick(float delta) {
   // 2., 3.
   _count();
   _update_labels();
+  // The view stays a while in the eyes of a taken-over fighter who died, also after the end.
+  if (Player* p = playing ? _player() : nullptr; p && p->dead()) {
+    _you_out_t += delta;
+    if (_you_out_t > YOU_OUT_T) _leave_player();
+  }
   // 4.
   if (_phase != Phase::FIGHT || _deathmatch) return;
   // 5. The squad director's hook: its orders go out once a second.
   _order_t -= delta;
   if (_order_t <= 0.0f) _order_t = 1.0f;
   // 6. - 8.
-  if (const auto outcome = _rules.step(delta, _fight_t, _counts)) _end(outcome->team, outcome->reason);
+  if (const auto outcome = _rules.step(delta, float(_fight_t), _counts)) _end(outcome->team, outcome->reason);
 }
 
 void Battle::_end(int team, const std::string& reason) {
   if (_phase == Phase::OVER) return;
   _phase = Phase::OVER;
   char buf[160];
-  if (team == 0 || team == 1) std::snprintf(buf, sizeof buf, WINS, TEAM_NAMES[size_t(team)], reason.c_str());
-  else std::snprintf(buf, sizeof buf, DRAW, reason.c_str());
+  if (team == 0 || team == 1)
+    std::snprintf(buf, sizeof buf, WINS, TEAM_NAMES[size_t(team)], reason.c_str());
+  else
+    std::snprintf(buf, sizeof buf, DRAW, reason.c_str());
   Game::get().log_event(buf);
+  _winner = team == 0 || team == 1 ? team : -1;
+  _reason = reason;
+  _show_end();
+  if (Player* p = playing ? _player() : nullptr) {
+    p->release_mouse();
+    p->block_inputs(true);
+  }
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <glm/glm.hpp>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -9,11 +11,18 @@
 
 #include "game/modes/battle_log.h"
 #include "game/modes/battle_rules.h"
+#include "platform/input/key.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/node.h"
+#include "platform/scene/signal.h"
 
 class ActiveRagdoll;
 class AdvancedPanel;
+class Button;
+class CaptureBar;
+class ColorRect;
+class Control;
+class Player;
 class Camera3D;
 class InputEvent;
 class BattleSetupPanel;
@@ -56,7 +65,7 @@ class Battle : public Node {
   static constexpr float MIN_SCALE = 0.05f;
   /// px: the log's width and margin at the top right; the help line's size and lift.
   static constexpr float LOG_W = 460, LOG_MARGIN = 16, LOG_SIZE = 15;
-  static constexpr float HELP_SIZE = 15, HELP_UP = 56;
+  static constexpr float HELP_SIZE = 15, HELP_UP = 56, HELP_UP_PLAYING = 108;
   static constexpr glm::vec4 HELP_COLOR{1, 1, 1, 0.7f};
   static constexpr glm::vec4 OUTLINE{0, 0, 0, 0.8f};
   static constexpr float OUTLINE_W = 4;
@@ -69,6 +78,16 @@ class Battle : public Node {
   static constexpr float CAM_WALL = 0.5f, CAM_LOW = 0.3f, CAM_HIGH = 30.0f;
   static constexpr float LOOK_SENS = 0.0035f, PITCH_MAX = 1.5f, PITCH_START = -0.55f;
   static constexpr float PINCH_FLY = 0.02f;
+  /// The follow camera: the pivot's lift over the pelvis, the camera's offset to the right, the
+  /// orbit's range and start, the heading's easing rate (1/s) and the gap kept off walls.
+  static constexpr float FOLLOW_UP = 0.65f, FOLLOW_SIDE = 0.45f;
+  static constexpr float FOLLOW_DIST_MIN = 1.5f, FOLLOW_DIST_MAX = 9.0f, ORBIT_DIST_START = 3.2f;
+  static constexpr float ORBIT_PITCH_START = -0.2f, ORBIT_PITCH_MIN = -1.2f, ORBIT_PITCH_MAX = 0.5f;
+  static constexpr float FOLLOW_EASE = 3.0f, FOLLOW_WALL = 0.2f;
+  /// The wheel scales the orbit distance by these per step (up, down); a pinch by e^(-px x gain).
+  static constexpr float WHEEL_IN = 0.88f, WHEEL_OUT = 1.12f, PINCH_GAIN = 0.004f;
+  /// s: the view stays this long in the eyes of a taken-over fighter who died.
+  static constexpr float YOU_OUT_T = 2.5f;
   /// px: a right press released within this much movement is a click.
   static constexpr float CLICK_PX = 6.0f;
   /// m: the floor pick's reach, and the least upward part of a floor's normal.
@@ -86,6 +105,36 @@ class Battle : public Node {
   static constexpr float GHOST_INNER = 0.28f, GHOST_OUTER = 0.36f, GHOST_THICK = 0.02f, GHOST_UP = 0.03f;
   static constexpr float GHOST_A = 0.9f;
   static constexpr float DISC_NEUTRAL_A = 0.12f, DISC_A = 0.2f, DISC_A_MORE = 0.15f;
+  /// The fight HUD: its column at the top centre, the sizes of its texts, the win plate and the
+  /// results screen, the info panel at the bottom left.
+  static constexpr float HUD_W = 660, HUD_TOP = 14, HUD_GAP = 6;
+  static constexpr float TEAM_SIZE = 22, CLOCK_SIZE = 26, STATUS_SIZE = 16, NOTE_SIZE = 17;
+  static constexpr float PLATE_TITLE_SIZE = 34, PLATE_REASON_SIZE = 16, PLATE_MARGIN = 18, PLATE_LINE = 3;
+  static constexpr glm::vec4 PLATE_COLOR{0.03f, 0.03f, 0.04f, 0.9f};
+  static constexpr float PLATE_BUTTON_SIZE = 18;
+  static constexpr glm::vec2 PLATE_BUTTON_MIN{220, 44};
+  static constexpr glm::vec4 DIM_COLOR{0, 0, 0, 0.6f};
+  static constexpr float RESULTS_TITLE_SIZE = 56, RESULTS_REASON_SIZE = 20, RESULTS_BUTTON_SIZE = 24;
+  static constexpr glm::vec2 RESULTS_BUTTON_MIN{320, 52};
+  static constexpr float INFO_SIZE = 15, INFO_MARGIN = 16, INFO_W = 440;
+  /// px: the info panel's bottom edge sits over the two lines of the help line below it.
+  static constexpr float INFO_BOTTOM = HELP_UP + 2 * HELP_SIZE + INFO_MARGIN;
+  static constexpr glm::vec4 INFO_BACK{0.03f, 0.03f, 0.04f, 0.7f};
+  /// The info panel lists at most this many wounds.
+  static constexpr size_t INFO_WOUNDS = 4;
+  static constexpr const char* HELD_BY = "POINT HELD BY %s";
+  static constexpr const char* CONTESTED = "POINT CONTESTED";
+  static constexpr const char* TAKING = "%s TAKING THE POINT (%d ON IT)";
+  static constexpr const char* NEUTRAL = "POINT NEUTRAL";
+  static constexpr const char* FIRST_TO = "FIRST TO %d KILLS";
+  static constexpr const char* WIN_TITLE = "%s TEAM WINS";
+  static constexpr const char* DRAW_TITLE = "DRAW";
+  static constexpr const char* WON_NOTE = "%s  -  ENTER  END THE BATTLE";
+  static constexpr const char* END_BATTLE = "END BATTLE";
+  static constexpr const char* KEEP_WATCHING = "KEEP WATCHING";
+  static constexpr const char* REMATCH = "REMATCH";
+  static constexpr const char* NEW_SETUP = "NEW SETUP";
+  static constexpr const char* MAIN_MENU = "MAIN MENU";
   static constexpr std::array<const char*, 2> TEAM_NAMES{"RED", "BLUE"};
   static constexpr const char* TEAM_FULL = "%s team is full (%d max)";
   static constexpr const char* POINT_UNREACHABLE =
@@ -97,6 +146,8 @@ class Battle : public Node {
   static constexpr const char* HALL_KEY = "hall";
   static constexpr const char* MAP_KEY = "map:";
   static constexpr const char* OBJECTIVE = "the point";
+  static constexpr const char* TAKE_OVER = "You take over %s";
+  static constexpr const char* LET_GO = "You let %s go";
 
   // Kept for the whole run: across restarts and visits to the main menu.
   /// The records at the last start of a fight.
@@ -107,6 +158,8 @@ class Battle : public Node {
   inline static bool rematch = false;
   /// Arena key to the capture point last set there.
   inline static std::map<std::string, glm::vec3> points;
+  /// Every line that a battle's log takes, whichever battle (tools print them).
+  inline static Signal<const std::string&> log_shown;
   /// Back to the start of a run (tests).
   static void init();
 
@@ -117,10 +170,19 @@ class Battle : public Node {
   bool playing = false;
   bool paused = false;
 
-  /// Hides the battle's own interface while on; while playing it hides or shows the HUD too.
+  /// Hides the battle's own interface while on; while playing it hides or shows the HUD too,
+  /// frees the pointer and takes it again on resume (unless the plate or the results show).
   void set_paused(bool on);
-  /// Gives a taken-over fighter back to its AI; nothing unless playing.
+  /// Gives a taken-over fighter back to its AI and follows him; nothing unless playing.
   void _release_control();
+  /// Takes a living player body of the list over; nothing for anything else.
+  void _take_control(ActiveRagdoll* fighter);
+  /// The view back from the player to the battle camera; only while playing.
+  void _leave_player();
+  /// The slot of the fighter taken over, or -1.
+  int you_slot() const { return _you_slot; }
+  /// s the taken-over fighter has been dead while playing.
+  float you_out_t() const { return _you_out_t; }
 
   ModeHost* host() const { return host_; }
 
@@ -159,7 +221,7 @@ class Battle : public Node {
   bool deathmatch() const { return _deathmatch; }
   const glm::vec3& point() const { return _point; }
   float control() const { return _rules.control(); }
-  float fight_t() const { return _fight_t; }
+  float fight_t() const { return float(_fight_t); }
   const std::array<float, 2>& out_t() const { return _rules.out_t(); }
   const std::array<int, 2>& on_point() const { return _counts.on_point; }
   const std::array<std::vector<ActiveRagdoll*>, 2>& fit() const { return _fit; }
@@ -193,6 +255,49 @@ class Battle : public Node {
   /// The fighter whose head, chest or pelvis the window point's ray passes nearest ahead.
   ActiveRagdoll* _zemro_at(const glm::vec2& at) const;
   Camera3D* camera() const { return _cam; }
+  // ---- following ----
+  /// Follows `fighter` over his right shoulder (none: nothing).
+  void _follow(ActiveRagdoll* fighter);
+  /// Back to the free camera, turned as the camera was.
+  void _unfollow();
+  /// Follows the next (+1) or previous (-1) living fighter of the list, wrapping.
+  void _follow_next(int step);
+  /// The fighter followed, or null.
+  ActiveRagdoll* follow() const;
+  float orbit_dist() const { return _orbit_dist; }
+  /// The wheel: the orbit distance times 0.88 (up) or 1.12 (down), within its range.
+  void wheel(bool up);
+  // ---- the end on screen ----
+  /// The win plate gives way to the won note; inside a fighter play goes on.
+  void _keep_watching();
+  /// END BATTLE: the view leaves the player and the results show.
+  void _show_results();
+  /// The results screen's buttons.
+  void _rematch();
+  void _new_setup();
+  void _main_menu();
+  /// The fight HUD's parts (null before the battle enters).
+  Control* fight_hud() const { return _hud; }
+  Label* team_label(int team) const { return _team_labels[size_t(team == 1)]; }
+  Label* clock() const { return _clock; }
+  CaptureBar* capture_bar() const { return _bar; }
+  Label* status_line() const { return _status; }
+  Label* won_note() const { return _won_note; }
+  Control* win_plate() const { return _win_plate; }
+  Label* win_title() const { return _win_title; }
+  Label* win_reason() const { return _win_reason; }
+  Control* results() const { return _over; }
+  Label* results_title() const { return _over_title; }
+  /// A button of the win plate or the results screen by its text, or null.
+  Button* end_button(const std::string& text) const;
+  Control* info_panel() const { return _info_panel; }
+  Label* info() const { return _info; }
+  /// The clock's text: the time left of a point battle (not below 0), or a deathmatch's time.
+  static std::string clock_text(float fight_t, bool deathmatch);
+  /// The status line of a point battle.
+  static std::string status_text(float control, const std::array<int, 2>& on_point);
+  /// The info panel's lines for a fighter.
+  static std::string info_text(const ActiveRagdoll& fighter);
   /// The point marker: its disc, ring and label (null before the battle enters).
   SpatialNode* marker() const { return _marker; }
   Label3D* marker_label() const { return _marker_label; }
@@ -248,6 +353,31 @@ class Battle : public Node {
   void _move_camera(const glm::vec3& by);
   void _mouse_button(InputEvent& event);
   void _key(InputEvent& event);
+  /// The keys while the player is inside a fighter.
+  void _key_playing(InputEvent& event);
+  /// A key that works in every phase and view (X, T, F3, F5, F11, H); whether it was one.
+  bool _common_key(Key key);
+  void _end_drag();
+  void _follow_camera(float real_dt);
+  void _into_his_eyes();
+  Player* _player() const;
+  /// The follow camera's pivot: the followed pelvis between ticks, raised.
+  glm::vec3 _pivot(const ActiveRagdoll& r) const;
+  /// The free yaw and pitch of a camera's forward.
+  void _aim_free_camera(const glm::vec3& forward);
+  void _build_hud();
+  void _build_plate();
+  void _build_results();
+  void _build_info();
+  void _update_hud();
+  void _update_info();
+  void _show_end();
+  /// The help line: its text, and whether it sits over the setup's free part, at the centre or
+  /// raised for play.
+  void _set_help(const std::string& text);
+  void _place_help();
+  std::string _phase_help() const;
+  std::unique_ptr<Button> _button(const std::string& text, std::function<void()> on_press) const;
   bool _screen_ray(const glm::vec2& at, glm::vec3& from, glm::vec3& dir) const;
   void _show_log();
   /// Frame time in real seconds, whatever the slow motion.
@@ -261,7 +391,8 @@ class Battle : public Node {
   BattleRules::Counts _counts;
   std::array<std::vector<ActiveRagdoll*>, 2> _fit;
   std::array<std::string, 2> _labels;
-  float _fight_t = 0.0f;
+  /// s; summed in double: 50400 float ticks of a whole battle would run about 10 ticks late.
+  double _fight_t = 0.0;
   float _order_t = 0.0f;
   int _sel_team = 0;
   bool _placing_point = false;
@@ -285,4 +416,34 @@ class Battle : public Node {
   BattleSetupPanel* _setup = nullptr;
   VBoxContainer* _log_column = nullptr;
   Label* _help = nullptr;
+  // Following and playing.
+  Handle<ActiveRagdoll> _followed;
+  float _follow_yaw = 0.0f;
+  float _orbit_yaw = 0.0f;
+  float _orbit_pitch = ORBIT_PITCH_START;
+  float _orbit_dist = ORBIT_DIST_START;
+  int _you_slot = -1;
+  float _you_out_t = 0.0f;
+  // The end.
+  int _winner = -1;
+  std::string _reason;
+  // The fight HUD, the plate, the results and the info panel.
+  Control* _hud = nullptr;
+  std::array<Label*, 2> _team_labels{};
+  Label* _clock = nullptr;
+  CaptureBar* _bar = nullptr;
+  Label* _status = nullptr;
+  Label* _won_note = nullptr;
+  Control* _win_plate = nullptr;
+  Label* _win_title = nullptr;
+  Label* _win_reason = nullptr;
+  ColorRect* _dim = nullptr;
+  Control* _over = nullptr;
+  Label* _over_title = nullptr;
+  Label* _over_reason = nullptr;
+  Control* _info_panel = nullptr;
+  Label* _info = nullptr;
+  std::vector<Button*> _end_buttons;
+  /// A fighter is followed (his handle may have gone since).
+  bool _following = false;
 };

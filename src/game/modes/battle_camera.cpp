@@ -12,6 +12,7 @@
 #include "game/modes/battle_setup_panel.h"
 #include "game/modes/level.h"
 #include "game/modes/mode_host.h"
+#include "game/player/player.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "platform/input/input.h"
 #include "platform/input/input_event.h"
@@ -92,12 +93,21 @@ void Battle::_free_camera(float real_dt) {
 
 void Battle::look(const glm::vec2& moved) {
   const glm::vec2 turn = moved * LOOK_SENS * GameSettings::mouse_sens;
+  if (follow()) {
+    _orbit_yaw -= turn.x;
+    _orbit_pitch = std::clamp(_orbit_pitch - turn.y, ORBIT_PITCH_MIN, ORBIT_PITCH_MAX);
+    return;
+  }
   _yaw -= turn.x;
   _pitch = std::clamp(_pitch - turn.y, -PITCH_MAX, PITCH_MAX);
   _orient_camera();
 }
 
 void Battle::touch_zoom(float pixels) {
+  if (follow()) {
+    _orbit_dist = std::clamp(_orbit_dist * std::exp(-pixels * PINCH_GAIN), FOLLOW_DIST_MIN, FOLLOW_DIST_MAX);
+    return;
+  }
   if (!_cam) return;
   _move_camera(-_cam->global_transform().basis.z() * pixels * PINCH_FLY);
 }
@@ -112,7 +122,11 @@ void Battle::toggle_slowmo() {
 }
 
 void Battle::tap(const glm::vec2& at) {
-  if (paused || playing || _phase != Phase::SETUP) return;
+  if (paused || playing) return;
+  if (_phase != Phase::SETUP) {
+    if (ActiveRagdoll* r = _zemro_at(at)) _follow(r);
+    return;
+  }
   if (!_placing_point)
     if (ActiveRagdoll* r = _zemro_at(at)) {
       _remove(r);
@@ -153,7 +167,7 @@ ActiveRagdoll* Battle::_zemro_at(const glm::vec2& at) const {
     ActiveRagdoll* r = h.get();
     if (!r || r->is_queued_for_deletion()) continue;
     for (int part : {RagdollBody::HEAD, RagdollBody::CHEST, RagdollBody::PELVIS}) {
-      const RigidBody* body = r->parts[size_t(part)];
+      const RigidBody* body = r->part(part);
       if (!body) continue;
       const glm::vec3 rel = body->global_position() - from;
       const float t = glm::dot(rel, dir);
@@ -179,7 +193,11 @@ void Battle::input(InputEvent& event) {
 }
 
 void Battle::unhandled_input(InputEvent& event) {
-  if (paused || playing || GameSettings::phone) return;
+  if (paused || GameSettings::phone) return;
+  if (playing) {
+    if (event.type == InputEventType::KEY) _key_playing(event);
+    return;
+  }
   switch (event.type) {
     case InputEventType::MOUSE_MOTION:
       if (!_looking) return;
@@ -190,6 +208,10 @@ void Battle::unhandled_input(InputEvent& event) {
     case InputEventType::MOUSE_BUTTON:
       _mouse_button(event);
       return;
+    case InputEventType::MOUSE_WHEEL:
+      if (event.wheel.y != 0.0f) wheel(event.wheel.y > 0.0f);
+      event.set_handled();
+      return;
     case InputEventType::KEY:
       _key(event);
       return;
@@ -198,51 +220,114 @@ void Battle::unhandled_input(InputEvent& event) {
   }
 }
 
+void Battle::_end_drag() {
+  if (!_looking) return;
+  _looking = false;
+  Input& in = Input::get();
+  in.set_pointer_captured(false);
+  in.warp_pointer(_click_at);
+}
+
 void Battle::_mouse_button(InputEvent& event) {
   if (event.button == RIGHT && event.pressed) {
     _looking = true;
     _look_moved = 0.0f;
     _click_at = event.position;
+    Input::get().set_pointer_captured(true);
     event.set_handled();
   } else if (event.button == RIGHT && _looking) {
-    _looking = false;
+    _end_drag();
     event.set_handled();
     if (_look_moved < CLICK_PX && _phase == Phase::SETUP)
       if (ActiveRagdoll* r = _zemro_at(_click_at)) _remove(r);
   } else if (event.button == LEFT && event.pressed) {
     event.set_handled();
-    if (_phase == Phase::SETUP)
+    if (_phase == Phase::SETUP) {
       if (const auto floor = _floor_at(event.position)) _try_place(*floor);
+    } else if (ActiveRagdoll* r = _zemro_at(event.position)) {
+      _follow(r);
+    }
+  }
+}
+
+bool Battle::_common_key(Key key) {
+  switch (key) {
+    case Key::X:
+      Game::get().set_xray(!Game::get().xray);
+      return true;
+    case Key::T:
+      toggle_slowmo();
+      return true;
+    case Key::F3:
+      if (host_) host_->toggle_ai_debug();
+      return true;
+    case Key::F5:
+      if (host_) host_->restart();
+      return true;
+    case Key::F11:
+      UiStyle::toggle_fullscreen();
+      return true;
+    case Key::H:
+      if (_help) _help->set_visible(!_help->is_visible());
+      return true;
+    default:
+      return false;
   }
 }
 
 void Battle::_key(InputEvent& event) {
   if (!event.pressed || event.echo) return;
+  const bool fighting = _phase != Phase::SETUP;
+  const bool results = _over && _over->is_visible();
   bool used = true;
   switch (event.key) {
     case Key::TAB:
-      if (_phase == Phase::SETUP) _pick_team(1 - _sel_team);
+      if (!fighting)
+        _pick_team(1 - _sel_team);
+      else
+        _follow_next(event.shift ? -1 : 1);
+      break;
+    case Key::F:
+      if (fighting) _unfollow();
+      break;
+    case Key::C:
+      if (fighting && !results && follow()) _take_control(follow());
       break;
     case Key::Z:
       undo();
       break;
     case Key::P:
-      if (_phase == Phase::SETUP && !_deathmatch) _toggle_point();
+      if (!fighting && !_deathmatch) _toggle_point();
       break;
-    case Key::T:
-      toggle_slowmo();
-      break;
-    case Key::X:
-      Game::get().set_xray(!Game::get().xray);
-      break;
-    case Key::H:
-      if (_help) _help->set_visible(!_help->is_visible());
-      break;
-    case Key::F11:
-      UiStyle::toggle_fullscreen();
+    case Key::RETURN:
+    case Key::KP_ENTER:
+      if (_phase == Phase::OVER && !results) _show_results();
       break;
     default:
-      used = false;
+      used = _common_key(event.key);
+  }
+  if (used) event.set_handled();
+}
+
+void Battle::_key_playing(InputEvent& event) {
+  if (!event.pressed || event.echo) return;
+  Player* p = _player();
+  bool used = true;
+  switch (event.key) {
+    case Key::RETURN:
+    case Key::KP_ENTER:
+      if (_phase == Phase::OVER && !(_over && _over->is_visible()))
+        _show_results();
+      else
+        used = false;
+      break;
+    case Key::C:
+      if (p && !p->dead() && p->is_mouse_captured()) _release_control();
+      break;
+    default:
+      used = event.key == Key::X || event.key == Key::T || event.key == Key::F5 || event.key == Key::F11 ||
+             event.key == Key::H;
+      if (used) _common_key(event.key);
   }
   if (used) event.set_handled();
 }

@@ -79,7 +79,7 @@ void BladeZemro::take_over(bool on) {
     _put_katana_away();
     return;
   }
-  view_yaw = facing;
+  view_yaw = facing();
   view_pitch = 0.0f;
   _arm_katana();
 }

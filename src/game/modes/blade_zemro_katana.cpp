@@ -71,7 +71,7 @@ void BladeZemro::_build_rids() const {
     if (!r || r == this) return;
     const bool ally = team() >= 0 ? r->team() == team() : dynamic_cast<const BladeZemro*>(r) != nullptr;
     if (!ally || glm::distance(r->center(), me) > ALLY_R) return;
-    for (const RigidBody* p : r->parts)
+    for (const RigidBody* p : r->parts())
       if (p) _rids.push_back(p);
   };
   for (Node* n : s->nodes_in_group("npc")) add_ally(n);

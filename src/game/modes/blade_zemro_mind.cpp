@@ -61,14 +61,14 @@ void BladeZemro::_mind_step(float dt) {
   move = glm::vec2(0.0f);
   sprint = crouch = false;
   // 4.
-  if (state == State::DOWN) {
+  if (state() == State::DOWN) {
     _down_t += dt;
     if (_down_t > UP_WAIT) jump();
   } else {
     _down_t = 0.0f;
   }
   // 5., 6.
-  const bool upright = state == State::STAND || state == State::STAGGER;
+  const bool upright = state() == State::STAND || state() == State::STAGGER;
   if (target && upright) {
     _fight(*target, dt);
   } else {
@@ -160,7 +160,7 @@ ActiveRagdoll* BladeZemro::_choose_foe() const {
         continue;
       float score = flat_length(r->center() - me);
       if (score > ENGAGE) continue;
-      if (!r->conscious || r->state == State::DOWN) score += FOE_DOWN;
+      if (!r->conscious || r->state() == State::DOWN) score += FOE_DOWN;
       if (score < best_score) {
         best_score = score;
         best = r;
@@ -171,7 +171,7 @@ ActiveRagdoll* BladeZemro::_choose_foe() const {
 }
 
 glm::vec3 BladeZemro::_next_step(const glm::vec3& goal, float dt) {
-  const RigidBody* pelvis = parts[PELVIS];
+  const RigidBody* pelvis = part(PELVIS);
   const glm::vec3 p = pelvis ? pelvis->global_position() : global_position();
   const glm::vec3 feet{p.x, ground_y(), p.z};
   _route_t -= dt;

@@ -136,6 +136,7 @@ std::shared_ptr<Environment> Cemetery::night_sky_environment(bool phone, bool op
   env->glow_intensity = 0.9f;
   env->glow_bloom = 0.04f;
   env->glow_threshold = 0.9f;
+  env->sun_soft_shadows = Environment::SoftShadows::SOFT_MEDIUM;
   return env;
 }
 

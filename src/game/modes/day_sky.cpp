@@ -16,5 +16,6 @@ std::shared_ptr<Environment> DaySky::environment(float ambient) {
   env->ssao_enabled = false;
   env->ssil_enabled = false;
   env->fog_enabled = false;
+  env->sun_soft_shadows = Environment::SoftShadows::SOFT_MEDIUM;
   return env;
 }

@@ -77,7 +77,7 @@ void HalloweenMode::tick(double dt) {
     if (!w || !host_->host_level()) return;
     // The player's body is made by a deferred call after the session is built: the pumpkins
     // join a complete session, and the player stays its first specimen.
-    if (Player* player = host_->host_player(); player && !player->body) return;
+    if (Player* player = host_->host_player(); player && !player->body()) return;
     if (const_cast<World3D*>(w)->service<NavService>().map().update_count() == 0) return;
     _start();
   }
@@ -122,8 +122,8 @@ void HalloweenMode::_count_down(double dt) {
 void HalloweenMode::_watch_player() {
   Player* player = host_->host_player();
   if (!player) return;
-  if (player->dead && !player_was_dead_) player->set_spawn_point(safe_spot());
-  player_was_dead_ = player->dead;
+  if (player->dead() && !player_was_dead_) player->set_spawn_point(safe_spot());
+  player_was_dead_ = player->dead();
 }
 
 ActiveRagdoll* HalloweenMode::rise() {
@@ -133,8 +133,13 @@ ActiveRagdoll* HalloweenMode::rise() {
     const glm::vec3 to = player->global_position() - spot;
     yaw = std::atan2(-to.x, -to.z);
   }
+  const glm::vec3 eye = _eye();
+  const Rise risen{spot, flat_distance(spot, eye), _hidden(eye, spot)};
   ActiveRagdoll* p = host_->spawn_pumpkin(spot, yaw);
-  if (p) pumpkins_.push_back(Handle<ActiveRagdoll>(p));
+  if (!p) return nullptr;
+  pumpkins_.push_back(Handle<ActiveRagdoll>(p));
+  if (rises_.size() == RISES_KEPT) rises_.erase(rises_.begin());
+  rises_.push_back(risen);
   return p;
 }
 
@@ -154,14 +159,10 @@ glm::vec3 HalloweenMode::rise_spot() {
   std::stable_partition(candidates_.begin(), candidates_.end(),
                         [this](const glm::vec3& g) { return !_taken(g); });
 
-  Player* player = host_->host_player();
-  const glm::vec3 eye = player && player->cam ? player->cam->global_position()
-                        : player              ? player->global_position()
-                                              : level->player_spawn;
+  const glm::vec3 eye = _eye();
   bool have = false;
   glm::vec3 fallback{0.0f};
   float fallback_d = -1.0f;
-  PhysicsWorld& physics = world3d()->service<PhysicsWorld>();
   for (const glm::vec3& g : candidates_) {
     if (have && _taken(g) && !_taken(fallback)) break;  // only taken graves are left
     const float d = flat_distance(g, eye);
@@ -173,12 +174,7 @@ glm::vec3 HalloweenMode::rise_spot() {
       }
       continue;
     }
-    RayQuery q;
-    q.from = eye;
-    q.to = g + glm::vec3(0, SIGHT_ABOVE, 0);
-    q.mask = Layers::WORLD;
-    RayHit hit;
-    if (physics.intersect_ray(q, hit)) return g;
+    if (_hidden(eye, g)) return g;
     if (fallback_d < RISE_CLEAR) {
       fallback = g;
       fallback_d = d;
@@ -186,6 +182,23 @@ glm::vec3 HalloweenMode::rise_spot() {
     }
   }
   return have ? fallback : candidates_.front();
+}
+
+glm::vec3 HalloweenMode::_eye() const {
+  Player* player = host_->host_player();
+  if (player && player->cam()) return player->cam()->global_position();
+  if (player) return player->global_position();
+  const Level* level = host_->host_level();
+  return level ? level->player_spawn : glm::vec3(0.0f);
+}
+
+bool HalloweenMode::_hidden(const glm::vec3& eye, const glm::vec3& grave) {
+  RayQuery q;
+  q.from = eye;
+  q.to = grave + glm::vec3(0, SIGHT_ABOVE, 0);
+  q.mask = Layers::WORLD;
+  RayHit hit;
+  return world3d()->service<PhysicsWorld>().intersect_ray(q, hit);
 }
 
 bool HalloweenMode::_taken(const glm::vec3& spot) const {

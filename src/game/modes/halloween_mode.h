@@ -33,6 +33,16 @@ class HalloweenMode : public Node {
   /// two bodies raised on one spot would start inside each other.
   static constexpr float RISE_APART = 1.0f;
   static constexpr const char* SCORE = "PUMPKINS SLAIN  %d";
+  /// Rises remembered for a look back (the probe reports how far and how hidden they were).
+  static constexpr size_t RISES_KEPT = 32;
+
+  /// Where a pumpkin rose, its flat distance from the player's eye then (m), and whether the
+  /// world blocked the eye's line to it.
+  struct Rise {
+    glm::vec3 at;
+    float distance;
+    bool hidden;
+  };
 
   /// Pumpkins up at once, kept for the whole run and in "halloween.cfg".
   inline static int count = DEFAULT_COUNT;
@@ -60,6 +70,8 @@ class HalloweenMode : public Node {
   const std::vector<Handle<ActiveRagdoll>>& pumpkins() const { return pumpkins_; }
   /// The re-rise countdowns still running, s.
   const std::vector<double>& pending() const { return pending_; }
+  /// The last rises, oldest first (at most `RISES_KEPT`).
+  const std::vector<Rise>& rises() const { return rises_; }
 
  protected:
   void on_enter_tree() override;
@@ -71,6 +83,10 @@ class HalloweenMode : public Node {
   void _count_down(double dt);
   void _watch_player();
   void _show_score();
+  /// The player's eye (its camera, else its body, else the level's player spawn).
+  glm::vec3 _eye() const;
+  /// Whether the world blocks the line from `eye` to `SIGHT_ABOVE` over `grave`.
+  bool _hidden(const glm::vec3& eye, const glm::vec3& grave);
   /// Whether a standing pumpkin of this mode is within `RISE_APART` of `spot`.
   bool _taken(const glm::vec3& spot) const;
 
@@ -84,4 +100,5 @@ class HalloweenMode : public Node {
   bool player_was_dead_ = false;
   Rng rng_;
   std::vector<glm::vec3> candidates_;  // scratch of `rise_spot`
+  std::vector<Rise> rises_;
 };

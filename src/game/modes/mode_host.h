@@ -35,6 +35,15 @@ class ModeHost : public PlayerHost {
   virtual bool slow_motion() const = 0;
   /// Turns the session's slow motion on or off (the same switch as the T key in play).
   virtual void set_slow_motion(bool on) = 0;
+  /// Time scale 1, every blood mark gone, then the session reloads with the same mode.
+  virtual void restart() = 0;
+  /// The AI debug overlay on or off.
+  virtual void toggle_ai_debug() = 0;
+  /// Whether the AI debug overlay shows.
+  virtual bool ai_debug_shown() const = 0;
+  /// The play HUD runs again, shows, and takes the battle's reduced view (no title block, no
+  /// top-centre block).
+  virtual void show_battle_hud() = 0;
   /// The session's switches for ragdolls following and hunting the player.
   virtual bool npcs_walking() const { return false; }
   virtual bool npcs_hunting() const { return false; }

@@ -217,7 +217,7 @@ void ZemroSpawner::_choose_spot() {
   Player* p = _mode_host ? _mode_host->host_player() : nullptr;
   World3D* w = p ? p->world3d() : nullptr;
   if (!p || !w) return;
-  glm::vec3 forward = p->cam ? -p->cam->global_transform().basis.z() : p->flat_forward();
+  glm::vec3 forward = p->cam() ? -p->cam()->global_transform().basis.z() : p->flat_forward();
   if (glm::length(horizontal(forward)) < FLAT_MIN) forward = p->flat_forward();
   const auto [at, yaw] = spot_ahead(w->service<PhysicsWorld>(), p->global_position(), forward);
   _spot = at;

@@ -107,7 +107,7 @@ void Arsenal::close() {
   if (!is_open()) return;
   // The click that closed the chooser is still news to the gun when the game goes on: it must
   // not fire the weapon just taken.
-  if (Player* p = _player()) p->_skip_fire = true;
+  if (Player* p = _player()) p->skip_fire_until_released();
   _keep_hall_still(false);
   // Hides the layer (and so its previews), ends the pause, gives the HUD and the pointer back
   // and raises `closed`.
@@ -119,9 +119,9 @@ void Arsenal::_show() {
   set_visible(true);
   _keep_hall_still(true);
   const Player* p = _player();
-  const bool blade = p && p->melee_on;
-  const int gun = p && !blade ? p->current : -1;
-  const int melee = blade ? (p->melee ? p->melee->index : 0) : -1;
+  const bool blade = p && p->melee_on();
+  const int gun = p && !blade ? p->current() : -1;
+  const int melee = blade ? (p->melee() ? p->melee()->index : 0) : -1;
   const auto look = [&](GunTile& t, bool in_hand) {
     if (t.tag) t.tag->set_visible(in_hand);
     if (t.tile) t.tile->set_panel_style(in_hand ? _lit : _plain);
@@ -163,7 +163,7 @@ void Arsenal::_keep_hall_still(bool still) {
 
 void Arsenal::select(int i) {
   if (!is_open() || !Guns::is_valid(i)) return;
-  if (Player* p = _player(); p && (i != p->current || p->melee_on)) {
+  if (Player* p = _player(); p && (i != p->current() || p->melee_on())) {
     p->equip(i);
     Game::get().log_event("Arsenal: " + TextCase::lower(Guns::WEAPONS[size_t(i)].name) + " taken");
   }
@@ -172,7 +172,7 @@ void Arsenal::select(int i) {
 
 void Arsenal::select_melee(int i) {
   if (!is_open() || i < 0 || i >= MELEE_COUNT) return;
-  if (Player* p = _player(); p && (!p->melee_on || !p->melee || p->melee->index != i)) {
+  if (Player* p = _player(); p && (!p->melee_on() || !p->melee() || p->melee()->index != i)) {
     p->equip_melee(i);
     Game::get().log_event("Arsenal: " + TextCase::lower(std::string(Melee::WEAPONS[size_t(i)].name)) +
                           " taken");

@@ -15,10 +15,16 @@
 #include "game/core/layers.h"
 #include "game/core/weapon_record.h"
 #include "game/player/hidden_look.h"
+#include "game/player/player_controls.h"
+#include "game/player/player_embodiment.h"
+#include "game/player/player_loadout.h"
+#include "game/player/player_remote.h"
+#include "game/player/player_view.h"
+#include "game/player/player_vitals.h"
 #include "game/player/remote_input.h"
 #include "game/weapons/blade_target.h"
-#include "game/weapons/katana_hold.h"
 #include "game/weapons/bullet_target.h"
+#include "game/weapons/katana_hold.h"
 #include "game/weapons/melee_wielder.h"
 #include "game/weapons/shake_target.h"
 #include "platform/math/math_util.h"
@@ -48,7 +54,10 @@ class WeaponPickup;
 /// aiming down the sights, recoil, sway, breath and shake), reads the input of the local player
 /// or of a LAN remote's record, holds the weapon state, the health and the respawn, and carries
 /// an embodiment: the driven ragdoll body (`PlayerBody`, the default), the "ARMS" capsule, or
-/// none for a LAN client's own view. Other subsystems use its members by name.
+/// none for a LAN client's own view. Each of these is a part the player owns; what other
+/// subsystems read of them is reached through the player by the part's field names, and what
+/// they change goes through the player's calls. Tests and the probe set up the rest through
+/// `PlayerInspector`.
 class Player : public CharacterBody,
                public BulletTarget,
                public WalkTarget,
@@ -56,14 +65,12 @@ class Player : public CharacterBody,
                public BladeTarget,
                public ShakeTarget {
  public:
-  static constexpr float MAX_HEALTH = 100.0f;
+  static constexpr float MAX_HEALTH = PlayerVitals::MAX_HEALTH;
   static constexpr float HEAD_MULT = 2.5f;
-  static constexpr float REGEN_DELAY = 5.0f;  ///< s
-  static constexpr float REGEN_RATE = 8.0f;   ///< per s
-  static constexpr float RESPAWN_T = 3.0f;    ///< s
-  /// s; a clock this close to 0 has run out. Summed float ticks miss a time that is a whole
-  /// number of ticks by a few microseconds, which would cost a whole tick more.
-  static constexpr float TIME_EPS = 1e-4f;
+  static constexpr float REGEN_DELAY = PlayerVitals::REGEN_DELAY;
+  static constexpr float REGEN_RATE = PlayerVitals::REGEN_RATE;
+  static constexpr float RESPAWN_T = PlayerVitals::RESPAWN_T;
+  static constexpr float TIME_EPS = PlayerVitals::TIME_EPS;
   /// Arena, ragdoll parts and props.
   static constexpr uint32_t MASK_SHOOT = Layers::WORLD | Layers::RAGDOLL | Layers::PROPS;
   /// rad per pixel of pointer motion at the setting 1.
@@ -77,7 +84,7 @@ class Player : public CharacterBody,
   /// The kick: s between kicks; the foot's sphere (radius, m ahead and up of the feet), the
   /// lift of its push, its layers (ragdoll parts, props) and most bodies met; a prop's impulse
   /// per kg up to `KICK_PROP_KG`; the view's dip (rad).
-  static constexpr float KICK_CD = 0.6f;
+  static constexpr float KICK_CD = PlayerLoadout::KICK_CD;
   static constexpr float KICK_RADIUS = 0.45f;
   static constexpr float KICK_AHEAD = 0.8f;
   static constexpr float KICK_UP = 0.6f;
@@ -90,11 +97,8 @@ class Player : public CharacterBody,
   static constexpr float C4_PLANT = 2.5f;  ///< m
   /// A pellet passing a head closer than this (m) is a near miss for that ragdoll.
   static constexpr float NEAR_MISS = 1.3f;
-  /// s of the cooldown shared by grenade and C4.
-  static constexpr float THROW_CD = 0.8f;
-  /// m: a standing body carried farther than this off its swing's spot (a shove, a blast) takes
-  /// its new place instead of walking back; a swing itself throws it 15 cm at most.
-  static constexpr float SWING_SPOT_LOST = 0.4f;
+  static constexpr float THROW_CD = PlayerLoadout::THROW_CD;
+  static constexpr float SWING_SPOT_LOST = PlayerEmbodiment::SWING_SPOT_LOST;
 
   // The capsule (the player's collision layer `L_PLAYER`; it meets the arena, parts and props).
   static constexpr uint32_t LAYER = Layers::PLAYER;
@@ -111,11 +115,9 @@ class Player : public CharacterBody,
   static constexpr float WIDEST_ASPECT = 21.0f / 9.0f;
   /// The render layer a body hides from its own eye (bit 12).
   static constexpr uint32_t HIDE_LAYER = Layers::R_OWN_EYE_HIDDEN;
-  /// Looking never takes the pitch past this (rad).
-  static constexpr float PITCH_LIMIT = 1.5f;
-  /// The pitch never passes this, not even by the climb of shots, so the view cannot flip.
-  static constexpr float PITCH_MAX = kHalfPi - 0.02f;
-  static constexpr int GUN_COUNT = 6;
+  static constexpr float PITCH_LIMIT = PlayerView::PITCH_LIMIT;
+  static constexpr float PITCH_MAX = PlayerView::PITCH_MAX;
+  static constexpr int GUN_COUNT = PlayerLoadout::GUN_COUNT;
 
   /// The player's six gun builds by gun index, one array for the whole run: the store loads
   /// them in place, the workbench applies to them, every session's player fires them.
@@ -205,7 +207,7 @@ class Player : public CharacterBody,
   /// Walking input: x right, y back, length at most 1.
   glm::vec2 _move_input() const;
   /// A LAN remote (on the host).
-  bool is_remote() const { return net_peer != 0; }
+  bool is_remote() const { return _remote.is_remote(); }
   /// Resizes the capsule to an eye at `head_y` (m above the feet), a taller one only where it
   /// fits. Returns the eye height the capsule now allows.
   float _fit_capsule(float head_y);
@@ -233,11 +235,11 @@ class Player : public CharacterBody,
   /// The ragdoll that shows the player: the driven body, else the corpse while dead (a LAN
   /// client's view: its puppet); none in "ARMS".
   ActiveRagdoll* shown_body() const;
-  /// Puts a copy of `build` into `_builds` for gun `index` and refills that gun's magazine; the
+  /// Puts a copy of `build` into `used_builds` for gun `index` and refills that gun's magazine; the
   /// gun in hand, when it is that gun, is refitted (a reload under way ends). An index outside
   /// the catalogue is refused with a line on stderr.
   void set_build(int index, const GunBuild& build);
-  /// The current gun as built (its entry of `_builds`).
+  /// The current gun as built (its entry of `used_builds`).
   const WeaponRecord& weapon() const;
   /// Gun `index` as built; the Pistol as built for an index outside the catalogue (refused
   /// with a line on stderr).
@@ -286,6 +288,30 @@ class Player : public CharacterBody,
   bool skips_fire(bool fire_held);
   /// A client's view: the capsule at `pos` and the camera's eye at `eye`, as the host shows them.
   void set_net_pose(const glm::vec3& pos, const glm::vec3& eye);
+  /// Makes this a LAN client's own view (set by the creator before entering the scene).
+  void set_net_view(bool on);
+  /// What the host reports of a LAN client's own player.
+  struct NetState {
+    float health = MAX_HEALTH;
+    bool dead = false;
+    float respawn_t = 0.0f;
+    int current = 0;
+    bool melee_on = false;
+    /// The current gun's build; none keeps the one the view has.
+    std::optional<GunBuild> build;
+    int ammo = 0;
+    float reloading = 0.0f;
+    float cycle = 0.0f;
+    int grenades = 0;
+    int c4s = 0;
+    float shake = 0.0f;
+  };
+  /// A client's view takes the host's word for its health, weapon, ammunition and throwables:
+  /// the aim weight starts over when the weapon in hand changes, the shake keeps the larger of
+  /// its own (which decays here) and the host's. A gun kind outside the catalogue is refused.
+  void apply_net_state(const NetState& s);
+  /// A client's view: the puppet that shows it (none), and the bodies its own traces skip.
+  void set_net_body(ActiveRagdoll* shown, std::vector<Handle<PhysicsBody>> rids);
   /// Horizontal forward direction of the view (unit, -Z turned by the yaw).
   glm::vec3 flat_forward() const;
   /// Forward of the view by yaw and pitch (unit).
@@ -293,134 +319,104 @@ class Player : public CharacterBody,
   /// The capsule's height now (m): the eye height plus `HEAD_ROOM` where it fits.
   float capsule_height() const;
 
+  // ---- the parts' fields, read through the player
+  // The view.
+  float yaw() const { return _look.yaw(); }
+  float pitch() const { return _look.pitch(); }
+  const glm::vec2& recoil() const { return _look.recoil(); }
+  float ads() const { return _look.ads(); }
+  float shake() const { return _look.shake(); }
+  float breath() const { return _look.breath(); }
+  /// The eye of the previous and of the last physics tick (world), which the camera blends along.
+  const glm::vec3& eye_prev() const { return _look.eye_prev(); }
+  const glm::vec3& eye_now() const { return _look.eye_now(); }
+  // The weapons.
+  int current() const { return _loadout.current(); }
+  /// The builds this player fires: the class-level `builds` unless it was given its own.
+  const std::array<GunBuild, GUN_COUNT>& used_builds() const { return _loadout.builds(); }
+  bool melee_on() const { return _loadout.melee_on(); }
+  const std::array<int, GUN_COUNT>& ammo() const { return _loadout.ammo(); }
+  float cooldown() const { return _loadout.cooldown(); }
+  float reloading() const { return _loadout.reloading(); }
+  float cycle() const { return _loadout.cycle(); }
+  float kick_cd() const { return _loadout.kick_cd(); }
+  float grenade_cd() const { return _loadout.grenade_cd(); }
+  int grenades() const { return _loadout.grenades(); }
+  int c4s() const { return _loadout.c4s(); }
+  bool blade_slot() const { return _loadout.blade_slot(); }
+  const Handle<RagdollPhysiology>& last_target() const { return _loadout.last_target(); }
+  float last_target_t() const { return _loadout.last_target_t(); }
+  /// No shot starts for `seconds` (the "ARMS" throw of what the hands carry).
+  void hold_fire(float seconds) { _loadout.hold_fire(seconds); }
+  // The embodiment.
+  /// The body driven now, or none.
+  PlayerBody* body() const { return _embodiment.body(); }
+  /// The id of the body driven now, kept after that body was freed until the player notices.
+  ObjectId body_id() const { return _embodiment.body_id(); }
+  /// The player's last dead body, or none.
+  PlayerBody* corpse() const { return _embodiment.corpse(); }
+  /// The "ARMS" embodiment while active, or none.
+  PlayerArms* view() const { return _embodiment.arms(); }
+  /// Plays (or is to start) as "ARMS".
+  bool arms_view() const { return _embodiment.arms_view(); }
+  /// Starts in the "ARMS" embodiment (set by the creator before entering the scene).
+  void start_as_arms(bool on) { _embodiment.ask_arms(on); }
+  const KatanaHold& katana() const { return _embodiment.katana(); }
+  int team() const { return _embodiment.team(); }
+  bool bare() const { return _embodiment.bare(); }
+  const glm::vec4& shirt() const { return _embodiment.shirt(); }
+  /// The body comes at the next physics tick.
+  bool body_due() const { return _embodiment.body_due(); }
+  /// What the scope view hid from the own eye.
+  const std::vector<HiddenLook>& scoped_looks() const { return _embodiment.scoped_looks(); }
+  // The input.
+  /// Play input is ignored (a menu or the battle camera has it).
+  bool inputs_blocked() const { return _controls.blocked(); }
+  /// The click that captured the pointer is still held: fire is ignored until it is let go.
+  bool skipping_fire() const { return _controls.skipping_fire(); }
+  /// A menu or the battle camera takes play input (true) or gives it back.
+  void block_inputs(bool on) { _controls.block(on); }
+  /// A click that must not fire (one that closed a screen): fire waits for its release.
+  void skip_fire_until_released() { _controls.skip_fire(); }
+  // The health.
+  float health() const { return _vitals.health(); }
+  bool dead() const { return _vitals.dead(); }
+  const glm::vec3& spawn_point() const { return _vitals.spawn_point(); }
+  /// The player stays dead (a taken-over body died).
+  bool no_respawn() const { return _vitals.no_respawn(); }
+  /// s until the respawn.
+  float respawn_t() const { return _vitals.respawn_t(); }
+  // The LAN remote.
+  int net_peer() const { return _remote.peer(); }
+  bool net_view() const { return _remote.is_view(); }
+  const RemoteInput& net_in() const { return _remote.in(); }
+  const glm::vec3& net_eye() const { return _remote.eye(); }
+  /// A client's view: the puppet that shows its body (none), and the bodies its traces skip.
+  ActiveRagdoll* net_body() const { return _remote.puppet(); }
+  const std::vector<Handle<PhysicsBody>>& net_rids() const { return _remote.puppet_rids(); }
+  const std::string& net_name() const { return _remote.name(); }
+
   // ---- WalkTarget
   SpatialNode* target_cam() const override;
-  bool target_dead() const override { return dead; }
-  float target_ads() const override { return ads; }
+  bool target_dead() const override { return dead(); }
+  float target_ads() const override { return ads(); }
   glm::vec3 target_velocity() const override { return velocity(); }
   void add_target_velocity(const glm::vec3& dv) override { set_velocity(velocity() + dv); }
-  float target_reloading() const override { return reloading; }
+  float target_reloading() const override { return reloading(); }
   ActiveRagdoll* target_body() const override;
 
   void input(InputEvent& event) override;
   void unhandled_input(InputEvent& event) override;
 
-  // ---- fields, in their fixed order
+  // ---- the nodes of the view
   /// The eye pivot, (0, 1.62, 0) on the capsule standing.
-  SpatialNode* head = nullptr;
+  SpatialNode* head() const { return _head; }
   /// The view: its global position is the eye, its -Z the view direction.
-  Camera3D* cam = nullptr;
+  Camera3D* cam() const { return _cam; }
   /// Pivot of first-person models, under the camera.
-  SpatialNode* holder = nullptr;
-  /// Gun index in hand (0..5).
-  int current = 0;
+  SpatialNode* holder() const { return _holder; }
   /// The katana swing model, owned by the player as its wielder.
-  std::unique_ptr<Melee> melee;
-  /// The katana is in hand instead of a gun.
-  bool melee_on = false;
-  /// Rounds in each gun's magazine, by gun index.
-  std::array<int, GUN_COUNT> ammo{};
-  /// s before the next shot may start.
-  float cooldown = 0.0f;
-  /// s left of the running reload; 0 = not reloading.
-  float reloading = 0.0f;
-  /// View pitch (rad, up positive).
-  float pitch = 0.0f;
-  /// View yaw about +Y (rad).
-  float yaw = 0.0f;
-  /// Decaying view offset (rad): x adds to the pitch, y to the yaw.
-  glm::vec2 recoil{0.0f};
-  /// Aim-down-sights weight 0..1.
-  float ads = 0.0f;
-  /// Camera shake strength 0..1.5.
-  float shake = 0.0f;
-  /// Breath left for steadying a scope, 0..1.
-  float breath = 1.0f;
-  /// Progress 1..0 of the pump or bolt cycle after a shot; 0 = none.
-  float cycle = 0.0f;
-  /// s of real time since start: the clock of the scope sway.
-  float _time = 0.0f;
-  /// s of kick cooldown.
-  float kick_cd = 0.0f;
-  /// The ragdoll last hit by a shot or strike of the player, or none.
-  Handle<RagdollPhysiology> last_target;
-  /// s since `last_target` was hit.
-  float last_target_t = 99.0f;
-  /// s of cooldown shared by grenade and C4.
-  float _grenade_cd = 0.0f;
-  /// The controller's own flag that play input is live.
-  bool _mouse_captured = true;
-  /// The click that captured the pointer: fire is ignored until "fire" is released.
-  bool _skip_fire = false;
-  /// Hit points 0..100.
-  float health = MAX_HEALTH;
-  /// Dead, waiting for the respawn.
-  bool dead = false;
-  /// Where the player comes back.
-  glm::vec3 spawn_point{0.0f};
-  /// s since the last damage.
-  float _hurt_t = 99.0f;
-  /// s until the respawn.
-  float _respawn_t = 0.0f;
-  /// The eye of the previous and of the last physics tick (world).
-  glm::vec3 _eye_prev{0.0f};
-  glm::vec3 _eye_now{0.0f};
-  /// `_eye_now` holds a valid eye.
-  bool _eye_set = false;
-  /// The body driven now, or none.
-  Handle<PlayerBody> body;
-  /// The player's last dead body, or none.
-  Handle<PlayerBody> _corpse;
-  /// What the scope view hid.
-  std::vector<HiddenLook> _scoped_looks;
-  /// The physical katana held by the body (none, frozen or in the hands) and its hand joints.
-  KatanaHold katana;
-  /// Where the body stood when its current run of swings began (world), or none.
-  std::optional<glm::vec3> _held_spot;
-  /// Start in the "ARMS" embodiment (set by the creator before entering the scene).
-  bool arms_view = false;
-  /// The "ARMS" embodiment while active.
-  std::unique_ptr<PlayerArms> view;
-  /// Create the body at the next physics tick.
-  bool _body_due = false;
-  Rng _rng;
-  /// LAN peer id this controller stands for on the host; 0 = local.
-  int net_peer = 0;
-  /// This is a LAN client's own view.
-  bool net_view = false;
-  /// The remote's latest input, read from its record where the record arrived.
-  RemoteInput net_in;
-  /// Eye position from the host's snapshots (`net_view` only).
-  glm::vec3 net_eye{0.0f};
-  /// The puppet that shows the LAN client's own body, or none.
-  Handle<ActiveRagdoll> net_body;
-  /// The parts of that puppet, left out of the client's own traces.
-  std::vector<Handle<PhysicsBody>> net_rids;
-  /// Player name used in log lines.
-  std::string net_name;
-  /// Shirt colour for the body spawned next; alpha 0 = the body's own.
-  glm::vec4 shirt{0.0f};
-  /// Play input is ignored (a menu or the battle camera has it).
-  bool inputs_blocked = false;
-  /// Frag grenades and C4 charges left; -1 = unlimited.
-  int grenades = -1;
-  int c4s = -1;
-  /// "weapon_1" and "weapon_2" switch between gun and katana.
-  bool blade_slot = false;
-  /// Actions a LAN remote tapped in this physics tick.
-  std::set<std::string> _taps;
-  /// Last tap counter seen per action of a LAN remote.
-  std::map<std::string, int64_t> _taps_seen;
-  /// The builds this controller uses: the class-level `builds` unless replaced.
-  std::array<GunBuild, GUN_COUNT>* _builds = &builds;
-  /// The builds of a player given its own (`use_own_builds`).
-  std::array<GunBuild, GUN_COUNT> _own_builds{};
-  /// -1, or the body's team after a take-over.
-  int team = -1;
-  /// The player stays dead.
-  bool no_respawn = false;
-  /// The taken-over body had no gun.
-  bool bare = false;
+  Melee* melee() const { return _melee.get(); }
 
  protected:
   void on_enter_tree() override;
@@ -428,6 +424,10 @@ class Player : public CharacterBody,
   void frame_update(double dt) override;
 
  private:
+  friend class PlayerInspector;
+  // The "ARMS" embodiment draws its muzzle flash from the player's own generator.
+  friend class PlayerArms;
+
   // Entering (player.cpp).
   void _build();
   // Input (player_input.cpp).
@@ -476,12 +476,23 @@ class Player : public CharacterBody,
   /// Magazine size of the gun in hand.
   int _mag() const;
 
+  // The nodes of the view, children of the capsule, and the katana's swing model.
+  SpatialNode* _head = nullptr;
+  Camera3D* _cam = nullptr;
+  SpatialNode* _holder = nullptr;
+  std::unique_ptr<Melee> _melee;
+  /// The player's own draws: the shake, the recoil's sideways kick, the knocks and the spread.
+  Rng _rng;
+  PlayerView _look;
+  PlayerLoadout _loadout{builds};
+  PlayerControls _controls;
+  PlayerVitals _vitals;
+  PlayerRemote _remote;
+  PlayerEmbodiment _embodiment;
+
   bool _built = false;
   CollisionShape* _capsule = nullptr;
   std::shared_ptr<CapsuleShape> _capsule_shape;
-  /// Breath ran out while holding it: it is not held again until "sprint" is let go.
-  bool _breath_out = false;
-  float _roll = 0.0f;
   std::vector<const PhysicsBody*> _fit_exclude;
   std::vector<ShapeHit> _fit_hits;
 };

@@ -28,10 +28,10 @@ void draw_first(Node* n) {
 }  // namespace
 
 PlayerArms::PlayerArms(Player& owner, bool walker_only) : p(owner), _gravity(PhysicsWorld::GRAVITY) {
-  if (walker_only || !p.cam || !p.holder) return;
-  arms = p.cam->make_child<ViewArms>();
+  if (walker_only || !p.cam() || !p.holder()) return;
+  arms = p.cam()->make_child<ViewArms>();
   for (int i = 0; i < GUNS; ++i) {
-    SpatialNode* m = p.holder->add_child(Guns::build_model(p.weapon_at(i), true));
+    SpatialNode* m = p.holder()->add_child(Guns::build_model(p.weapon_at(i), true));
     draw_first(m);
     weapon_models[size_t(i)] = m;
     // A model without a muzzle marker fires from its origin.
@@ -70,16 +70,16 @@ void PlayerArms::remove() {
 }
 
 void PlayerArms::rebuild(int i) {
-  if (i < 0 || i >= GUNS || !p.holder) return;
+  if (i < 0 || i >= GUNS || !p.holder()) return;
   SpatialNode* old = weapon_models[size_t(i)];
   if (!old) return;
   const size_t at = old->index_in_parent();
   const bool was_visible = old->is_visible();
-  SpatialNode* m = p.holder->add_child(Guns::build_model(p.weapon_at(i), true));
+  SpatialNode* m = p.holder()->add_child(Guns::build_model(p.weapon_at(i), true));
   draw_first(m);
   // The old model goes at once, so the new one takes its place among the holder's children.
-  p.holder->remove_child(old);
-  p.holder->move_child(m, at);
+  p.holder()->remove_child(old);
+  p.holder()->move_child(m, at);
   m->set_visible(was_visible);
   weapon_models[size_t(i)] = m;
   auto* mz = dynamic_cast<SpatialNode*>(m->find_child("Muzzle"));
@@ -88,7 +88,7 @@ void PlayerArms::rebuild(int i) {
 
 void PlayerArms::shown() {
   for (int i = 0; i < GUNS; ++i)
-    if (SpatialNode* m = weapon_models[size_t(i)]) m->set_visible(!p.melee_on && i == p.current);
+    if (SpatialNode* m = weapon_models[size_t(i)]) m->set_visible(!p.melee_on() && i == p.current());
   kick = 0.4f;
 }
 
@@ -116,16 +116,16 @@ void PlayerArms::threw() {
 }
 
 std::optional<glm::vec3> PlayerArms::muzzle() const {
-  if (p.melee_on || !Guns::is_valid(p.current)) return std::nullopt;
-  const SpatialNode* m = muzzles[size_t(p.current)];
+  if (p.melee_on() || !Guns::is_valid(p.current())) return std::nullopt;
+  const SpatialNode* m = muzzles[size_t(p.current())];
   if (!m) return std::nullopt;
   return m->global_position();
 }
 
 void PlayerArms::move(float delta) {
-  const bool alive = !p.dead;
+  const bool alive = !p.dead();
   const glm::vec2 input = alive ? p._move_input() : glm::vec2(0.0f);
-  const bool crouching = p._held("crouch") || p.dead;
+  const bool crouching = p._held("crouch") || p.dead();
 
   crouch = move_toward(crouch, crouching ? 1.0f : 0.0f, CROUCH_RATE * delta);
   // The capsule follows the eye down at once but grows back only where it fits; where it
@@ -133,14 +133,14 @@ void PlayerArms::move(float delta) {
   const float allowed = p._fit_capsule(lerpf(EYE[0], EYE[1], crouch));
   crouch = std::max(crouch, inverse_lerp(EYE[0], EYE[1], allowed));
   const float eye = lerpf(EYE[0], EYE[1], crouch);
-  p.head->set_position({0.0f, eye, 0.0f});
+  p.head()->set_position({0.0f, eye, 0.0f});
 
   float speed = WALK;
-  if (p._held("sprint") && !crouching && p.ads < 0.5f) speed = SPRINT;
+  if (p._held("sprint") && !crouching && p.ads() < 0.5f) speed = SPRINT;
   if (crouching) speed = CROUCH;
-  speed *= lerpf(1.0f, 0.55f, p.ads);
+  speed *= lerpf(1.0f, 0.55f, p.ads());
 
-  p.set_rotation({0.0f, p.yaw, 0.0f});
+  p.set_rotation({0.0f, p.yaw(), 0.0f});
   glm::vec3 wanted = p.basis().xform(glm::vec3(input.x, 0.0f, input.y));
   wanted.y = 0.0f;
   wanted *= speed;

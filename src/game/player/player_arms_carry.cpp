@@ -25,8 +25,8 @@ void PlayerArms::grab() {
     return;
   }
   PhysicsWorld* world = p.physics_world();
-  if (!world || !p.cam) return;
-  const Transform3D cam = p.cam->global_transform();
+  if (!world || !p.cam()) return;
+  const Transform3D cam = p.cam()->global_transform();
   std::array<const PhysicsBody*, 1> skip{&p};
   RayQuery q;
   q.from = cam.origin;
@@ -66,11 +66,11 @@ void PlayerArms::carry(float delta) {
   (void)delta;
   if (grabbed.id() == ObjectId{}) return;
   RigidBody* b = grabbed.get();
-  if (!b || !p.cam) {
+  if (!b || !p.cam()) {
     grabbed.reset();
     return;
   }
-  const Transform3D cam = p.cam->global_transform();
+  const Transform3D cam = p.cam()->global_transform();
   const glm::vec3 goal = cam.origin + forward_of(cam) * std::clamp(grab_dist, HOLD_MIN, HOLD_MAX);
   const Transform3D bx = b->global_transform();
   const glm::vec3 at = bx.xform(grab_local);
@@ -89,10 +89,10 @@ void PlayerArms::carry(float delta) {
 void PlayerArms::throw_grabbed() {
   RigidBody* b = grabbed.get();
   grabbed.reset();
-  p.cooldown = THROW_COOLDOWN;
-  if (!b || !p.cam) return;
+  p.hold_fire(THROW_COOLDOWN);
+  if (!b || !p.cam()) return;
   const float impulse = std::min(b->mass(), CARRY_MASS) * THROW;
-  b->apply_central_impulse(forward_of(p.cam->global_transform()) * impulse);
+  b->apply_central_impulse(forward_of(p.cam()->global_transform()) * impulse);
   Player::HandReport r;
   r.kind = Player::HandReport::Kind::THROW;
   r.bodies.emplace_back(b, impulse);
@@ -101,11 +101,11 @@ void PlayerArms::throw_grabbed() {
 
 WeaponPickup* PlayerArms::swap(WeaponPickup& g) {
   WeaponPickup* dropped = nullptr;
-  const int from = p.melee_on || !Guns::is_valid(p.current) ? -1 : p.current;
+  const int from = p.melee_on() || !Guns::is_valid(p.current()) ? -1 : p.current();
   Node* arena = p.parent();
   // 1. The gun in hand goes into the arena, unless the katana is in hand.
-  if (!p.melee_on && Guns::is_valid(p.current) && arena && p.cam) {
-    const Transform3D cam = p.cam->global_transform();
+  if (!p.melee_on() && Guns::is_valid(p.current()) && arena && p.cam()) {
+    const Transform3D cam = p.cam()->global_transform();
     const glm::vec3 fwd = forward_of(cam);
     const glm::vec3 want = cam.origin + fwd * GUN_DROP - glm::vec3(0.0f, 0.25f, 0.0f);
     glm::vec3 at = want;
@@ -138,8 +138,8 @@ WeaponPickup* PlayerArms::swap(WeaponPickup& g) {
         }
       }
     }
-    dropped = arena->add_child(std::make_unique<WeaponPickup>(p.current, p.weapon_build(p.current)));
-    dropped->ammo = p.ammo[size_t(p.current)];
+    dropped = arena->add_child(std::make_unique<WeaponPickup>(p.current(), p.weapon_build(p.current())));
+    dropped->ammo = p.ammo()[size_t(p.current())];
     dropped->set_global_transform(Transform3D(cam.basis, at));
     dropped->set_linear_velocity(p.velocity() + fwd * 1.0f);
   }

@@ -32,7 +32,7 @@ float PlayerArms::swing_angle(float d) {
 
 void PlayerArms::check_wall() {
   // 1. A katana does not pull back from walls.
-  if (p.melee_on || !Guns::is_valid(p.current) || !p.cam) {
+  if (p.melee_on() || !Guns::is_valid(p.current()) || !p.cam()) {
     _wall_want = 0.0f;
     return;
   }
@@ -41,10 +41,10 @@ void PlayerArms::check_wall() {
   // 2. The gun's place in camera space, and 0.3 m beyond its muzzle.
   const WeaponRecord& w = p.weapon();
   const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z)};
-  const glm::vec3 place = glm::mix(_hip, aimed, p.ads);
-  const SpatialNode* mz = muzzles[size_t(p.current)];
-  const float muzzle_z = mz && mz != weapon_models[size_t(p.current)] ? mz->position().z : 0.0f;
-  const Transform3D cam = p.cam->global_transform();
+  const glm::vec3 place = glm::mix(_hip, aimed, p.ads());
+  const SpatialNode* mz = muzzles[size_t(p.current())];
+  const float muzzle_z = mz && mz != weapon_models[size_t(p.current())] ? mz->position().z : 0.0f;
+  const Transform3D cam = p.cam()->global_transform();
   const glm::vec3 tip = cam.xform(place + glm::vec3(0.0f, 0.0f, muzzle_z - WALL_BEYOND));
   // 3. A small sphere from the eye to the tip, through the capsule and what is carried.
   if (!_wall_q) _wall_q = std::make_shared<SphereShape>(WALL_RADIUS);
@@ -82,21 +82,21 @@ Transform3D PlayerArms::eye_offset(const ArmPose* pose, float ads) {
 }
 
 void PlayerArms::view(float delta, float rdelta) {
-  if (!p.holder) return;
+  if (!p.holder()) return;
   // 1., 2.
   const bool scoped = p.is_scoped();
-  p.holder->set_visible(!scoped && !p.dead);
+  p.holder()->set_visible(!scoped && !p.dead());
   kick = lerpf(kick, 0.0f, std::clamp(rdelta * 12.0f, 0.0f, 1.0f));
   sway = glm::mix(sway, glm::vec2(0.0f), std::clamp(rdelta * 8.0f, 0.0f, 1.0f));
   // 3. The katana in hand.
-  if (p.melee_on || !Guns::is_valid(p.current)) {
+  if (p.melee_on() || !Guns::is_valid(p.current())) {
     _katana_view(delta, rdelta);
     return;
   }
   const WeaponRecord& w = p.weapon();
-  SpatialNode* model = weapon_models[size_t(p.current)];
+  SpatialNode* model = weapon_models[size_t(p.current())];
   // 4. The pump or bolt cycle rises and falls once.
-  const float k = p.cycle > 0.0f ? std::sin((1.0f - p.cycle) * kPi) : 0.0f;
+  const float k = p.cycle() > 0.0f ? std::sin((1.0f - p.cycle()) * kPi) : 0.0f;
   if (model) {
     const auto base_of = [](const SpatialNode* n) {
       const auto* b = n->has_meta("base") ? std::get_if<glm::vec3>(&n->get_meta("base")) : nullptr;
@@ -122,19 +122,19 @@ void PlayerArms::view(float delta, float rdelta) {
   const float aim_z =
       pose && pose->aim ? float(pose->aim->gun.z) : w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z);
   const glm::vec3 aimed{0.0f, w.aim_y, aim_z};
-  glm::vec3 pos = glm::mix(hip, aimed, p.ads);
+  glm::vec3 pos = glm::mix(hip, aimed, p.ads());
   // 7. Bob, sway, kick.
   pos += glm::vec3(std::sin(bob_t) * 0.012f, -std::abs(std::cos(bob_t)) * 0.012f, 0.0f) *
-         lerpf(1.0f, 0.15f, p.ads);
-  pos += glm::vec3(-sway.x, sway.y, 0.0f) * lerpf(1.0f, 0.3f, p.ads);
+         lerpf(1.0f, 0.15f, p.ads());
+  pos += glm::vec3(-sway.x, sway.y, 0.0f) * lerpf(1.0f, 0.3f, p.ads());
   pos.z += kick * 0.08f;
   // 8. The reload: the dip, the left hand on the magazine, the magazine out and back.
   glm::vec3 curves{0.0f};
-  if (p.reloading > 0.0f) {
+  if (p.reloading() > 0.0f) {
     if (w.action == WeaponRecord::Action::PUMP)
       curves = {0.0f, 0.0f, 0.35f};
     else if (w.reload > 0.0f)
-      curves = reload_curves(1.0f - p.reloading / w.reload);
+      curves = reload_curves(1.0f - p.reloading() / w.reload);
   }
   const float mag_k = curves.x, dip = curves.z;
   if (model)
@@ -144,25 +144,25 @@ void PlayerArms::view(float delta, float rdelta) {
   // 9. The wall pulls the gun back and dips its muzzle (raises it over a surface facing up).
   wall = move_toward(wall, _wall_want, 5.0f * rdelta);
   const float wv = smoothstep(0.0f, 1.0f, wall);
-  const SpatialNode* mz = muzzles[size_t(p.current)];
+  const SpatialNode* mz = muzzles[size_t(p.current())];
   const float d = mz && mz != model ? -mz->position().z : 0.0f;
   const float swing = swing_angle(d);
   pos += (_wall_up ? glm::vec3(0.03f, -0.07f, 0.17f) : glm::vec3(-0.03f, -0.06f, 0.2f)) * wv;
   // 10. The holder.
-  p.holder->set_position(pos);
-  p.holder->set_rotation(glm::vec3(kick * 0.35f - dip * 0.25f + wv * swing * (_wall_up ? 0.7f : -1.0f),
-                                   -sway.x * 2.0f + wv * 0.25f,
-                                   -sway.x * 3.0f + dip * 0.4f + k * 0.15f + wv * 0.3f) +
-                         hip_turn * (1.0f - p.ads));
+  p.holder()->set_position(pos);
+  p.holder()->set_rotation(glm::vec3(kick * 0.35f - dip * 0.25f + wv * swing * (_wall_up ? 0.7f : -1.0f),
+                                     -sway.x * 2.0f + wv * 0.25f,
+                                     -sway.x * 3.0f + dip * 0.4f + k * 0.15f + wv * 0.3f) +
+                           hip_turn * (1.0f - p.ads()));
   // 11. A pose's eye moves the gun and the arms as seen from it, less as the aim goes in.
-  const Transform3D eye = eye_offset(pose, p.ads);
-  if (pose && pose->eye) p.holder->set_transform(eye * p.holder->transform());
+  const Transform3D eye = eye_offset(pose, p.ads());
+  if (pose && pose->eye) p.holder()->set_transform(eye * p.holder()->transform());
   // 12. The arms on the model.
   if (arms) {
     arms->set_transform(eye);
-    const bool on = p.holder->is_visible();
+    const bool on = p.holder()->is_visible();
     arms->set_visible(on);
-    if (on) arms->pose(model, mag_k, rdelta, p.ads, w.name, pose);
+    if (on) arms->pose(model, mag_k, rdelta, p.ads(), w.name, pose);
   }
   // 13. The flash and its light at the muzzle; the light dies in 0.05 s.
   if (mz) {
@@ -190,29 +190,29 @@ float PlayerArms::_flash_fall_time(float rdelta) {
 
 void PlayerArms::_katana_view(float delta, float rdelta) {
   pose_from = PoseSource::NONE;
-  SpatialNode* model = p.melee ? p.melee->model.get() : nullptr;
-  if (p.melee && p.melee_on) {
+  SpatialNode* model = p.melee() ? p.melee()->model.get() : nullptr;
+  if (p.melee() && p.melee_on()) {
     // 1. The swing runs ahead of the last tick by the time since it, as the camera does.
     const Scene* s = p.scene();
     const float ahead = s ? float(s->interpolation_fraction() / Scene::TICKS_PER_SECOND) : 0.0f;
-    const Transform3D pose = p.melee->pose(ahead);
+    const Transform3D pose = p.melee()->pose(ahead);
     // 2. A swing or its recoil is barely swayed or bobbed.
-    const float k = p.melee->busy() ? 0.3f : 1.0f;
+    const float k = p.melee()->busy() ? 0.3f : 1.0f;
     // 3. The holder carries the katana, the trail follows it.
     const glm::vec3 turn = glm::vec3(0.0f, -sway.x * 2.0f, -sway.x * 3.0f) * k;
     const glm::vec3 at = glm::vec3(std::sin(bob_t) * 0.012f, -std::abs(std::cos(bob_t)) * 0.012f, 0.0f) * k +
                          glm::vec3(-sway.x, sway.y, 0.0f) * k;
     const Transform3D xf = Transform3D(Basis::from_euler(turn), at) * pose;
-    p.holder->set_transform(xf);
-    p.melee->trail(xf, delta);
+    p.holder()->set_transform(xf);
+    p.melee()->trail(xf, delta);
     if (model) model->set_transform(Transform3D());
   }
   // 4. The hands on the hilt.
   if (arms) {
     arms->set_transform(Transform3D());
-    const bool on = p.holder->is_visible() && model && p.melee_on;
+    const bool on = p.holder()->is_visible() && model && p.melee_on();
     arms->set_visible(on);
-    if (on) arms->pose(model, 0.0f, rdelta, 0.0f, Melee::WEAPONS[size_t(p.melee->index)].name);
+    if (on) arms->pose(model, 0.0f, rdelta, 0.0f, Melee::WEAPONS[size_t(p.melee()->index)].name);
   }
   // 5.
   if (flash) flash->set_visible(false);

@@ -69,7 +69,7 @@ void PlayerBody::take_over(bool on) {
     mode = Mode::WANDER;
     clear_goal();
     set_walk_target({});
-    view_yaw = facing;
+    view_yaw = facing();
     view_pitch = 0.0f;
     if (is_inside_tree()) _hide_head();
   } else {
@@ -81,7 +81,7 @@ void PlayerBody::take_over(bool on) {
 // ---- the eye and the aim --------------------------------------------------------------------
 
 glm::vec3 PlayerBody::eye_point() const {
-  if (const RigidBody* head = parts[HEAD]) return head->global_transform().xform(EYE);
+  if (const RigidBody* head = part(HEAD)) return head->global_transform().xform(EYE);
   return global_position() + glm::vec3(0.0f, 1.6f, 0.0f);
 }
 
@@ -94,7 +94,7 @@ Transform3D PlayerBody::_eye_frame() const {
 }
 
 std::optional<glm::vec3> PlayerBody::_eye_ray(float reach, uint32_t mask, PhysicsBody** met) const {
-  PhysicsWorld* world = parts[PELVIS] ? parts[PELVIS]->physics_world() : nullptr;
+  PhysicsWorld* world = part(PELVIS) ? part(PELVIS)->physics_world() : nullptr;
   if (!world) return std::nullopt;
   const Transform3D view = _eye_frame();
   _exclude = _own_rids();
@@ -120,7 +120,7 @@ std::optional<glm::vec3> PlayerBody::_gun_target() {
 std::vector<const PhysicsBody*> PlayerBody::_own_rids() const {
   std::vector<const PhysicsBody*> out;
   out.reserve(PART_COUNT + 1);
-  for (const RigidBody* p : parts)
+  for (const RigidBody* p : parts())
     if (p) out.push_back(p);
   if (const WeaponPickup* g = gun.get()) out.push_back(g);
   return out;
@@ -159,7 +159,7 @@ void PlayerBody::_drive(float dt) {
 }
 
 glm::vec3 PlayerBody::_hold_velocity() const {
-  const RigidBody* pelvis = parts[PELVIS];
+  const RigidBody* pelvis = part(PELVIS);
   if (!hold_at || !pelvis) return glm::vec3(0.0f);
   const glm::vec3 off = horizontal(*hold_at - pelvis->global_position());
   const float d = glm::length(off);
@@ -168,7 +168,7 @@ glm::vec3 PlayerBody::_hold_velocity() const {
 }
 
 std::string PlayerBody::jump() {
-  if (state != State::DOWN) return "";
+  if (state() != State::DOWN) return "";
   if (!_legs_ok()) return "his legs won't hold him";
   if (!_able_to_rise()) return "too weak to get up";
   _up_asked = true;
@@ -186,13 +186,13 @@ glm::vec2 PlayerBody::_look_target() {
   // Looking down bows the head, so the eye comes forward over the chest and sees the legs.
   constexpr float HEAD_DOWN = -0.8f, HEAD_UP = 0.6f;
   if (!driven) return ActiveRagdoll::_look_target();
-  if (state == State::DEAD || state == State::FALLING) return glm::vec2(0.0f);
+  if (state() == State::DEAD || state() == State::FALLING) return glm::vec2(0.0f);
   return {0.0f, std::clamp(view_pitch, HEAD_DOWN, HEAD_UP)};
 }
 
 void PlayerBody::shift_by(const glm::vec3& offset) {
   if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z)) return;
-  for (RigidBody* p : parts) {
+  for (RigidBody* p : parts()) {
     if (!p) continue;
     p->set_global_position(p->global_position() + offset);
     p->reset_interpolation();
@@ -211,7 +211,7 @@ void PlayerBody::tick(double dt) {
   ActiveRagdoll::tick(dt);
   if (!driven) return;
   const float delta = float(dt);
-  _aim_held_t = aim_down && state == State::DOWN ? _aim_held_t + delta : 0.0f;
+  _aim_held_t = aim_down && state() == State::DOWN ? _aim_held_t + delta : 0.0f;
   _hold_fixed();
   _pull_hands();
   if (want_hand.l) _look_for_gun();
@@ -225,7 +225,7 @@ void PlayerBody::_gun_tick(float step) {
   _hold_ran = false;
   WeaponPickup* g = gun.get();
   if (!g) return;
-  if (state == State::DEAD || !conscious) {
+  if (state() == State::DEAD || !conscious) {
     // The dropped gun holds what the player's magazine held, and two magazines more.
     g->ammo = std::max(0, gun_rounds);
     g->reserve = 2 * g->weapon().mag;
@@ -250,18 +250,18 @@ Transform3D PlayerBody::hold_transform() {
 
 void PlayerBody::_hold_fixed() {
   WeaponPickup* g = gun.get();
-  if (!g || state == State::DEAD || !conscious) return;
+  if (!g || state() == State::DEAD || !conscious) return;
   g->set_frozen(true);
   g->set_global_transform(hold_transform());
 }
 
 void PlayerBody::_pull_hands() {
-  if (melee_grip.empty() || state == State::DEAD) return;
+  if (melee_grip.empty() || state() == State::DEAD) return;
   // The arms give way to the pull, as a grip's own reach would, rather than hold their pose.
   for (int p : {R_UPPERARM, L_UPPERARM, R_FOREARM, L_FOREARM, R_HAND, L_HAND}) _weaken_limb(p, GRIP_ARM);
   const int hands[2] = {R_HAND, L_HAND};
   for (size_t i = 0; i < 2 && i < melee_grip.size(); ++i) {
-    RigidBody* hand = parts[hands[i]];
+    RigidBody* hand = part(hands[i]);
     if (!hand || !_attached(hands[i])) continue;
     glm::vec3 f = (melee_grip[i] - hand->global_position()) * GRIP_K - hand->linear_velocity() * GRIP_D;
     const float len = glm::length(f);
@@ -270,7 +270,7 @@ void PlayerBody::_pull_hands() {
     hand->apply_central_force(f);
     // The pull is the body's own arm: the chest takes it back, so the body does not drag
     // itself along after its hands.
-    if (RigidBody* chest = parts[CHEST]) chest->apply_central_force(-f);
+    if (RigidBody* chest = part(CHEST)) chest->apply_central_force(-f);
   }
 }
 
@@ -329,12 +329,12 @@ float nearest_look(const Node* root, const glm::vec3& eye, float reach, double f
 }  // namespace
 
 void PlayerBody::hide_parts_at_eye(const glm::vec3& eye_at, float near_reach, double fraction) {
-  const bool on_feet = state == State::STAND || state == State::STAGGER;
+  const bool on_feet = state() == State::STAND || state() == State::STAGGER;
   const float reach = on_feet ? near_reach : std::max(near_reach, DOWN_CLEARANCE);
   for (int i = 0; i < PART_COUNT; ++i) {
     if (i == HEAD) continue;
     std::vector<HiddenLook>& kept = _eye_looks[size_t(i)];
-    RigidBody* part = parts[i];
+    RigidBody* part = parts()[i];
     if (part && nearest_look(part, eye_at, reach, fraction) < reach) {
       hide_looks(part, kept);  // every frame: a look shown by another list since is taken too
     } else if (!kept.empty()) {
@@ -344,7 +344,7 @@ void PlayerBody::hide_parts_at_eye(const glm::vec3& eye_at, float near_reach, do
 }
 
 void PlayerBody::_hide_head() {
-  if (RigidBody* head = parts[HEAD]) hide_looks(head, _head_looks);
+  if (RigidBody* head = part(HEAD)) hide_looks(head, _head_looks);
 }
 
 void PlayerBody::show_head() {

@@ -27,51 +27,51 @@ constexpr float HURT_MIN = 0.5f;
 }  // namespace
 
 WeaponPickup* Player::_body_gun() const {
-  const PlayerBody* b = body.get();
+  const PlayerBody* b = body();
   WeaponPickup* g = b ? b->gun.get() : nullptr;
   return g && !g->is_queued_for_deletion() ? g : nullptr;
 }
 
 void Player::_spawn_body() {
-  if (body.get() || net_view || view || !parent()) return;
+  if (body() || net_view() || view() || !parent()) return;
   Scene* s = scene();
   if (!s || !is_ticking() || effective_process_mode() == ProcessMode::DISABLED) return;
   if (s->is_paused() || !can_process()) {
     // Not lost: it comes at the first tick after the pause.
-    _body_due = true;
+    _embodiment.set_body_due(true);
     return;
   }
   auto made = std::make_unique<PlayerBody>();
   made->driven = true;
   made->own_view = !is_remote();
   made->set_position(global_position());
-  made->set_rotation({0.0f, yaw, 0.0f});
-  made->view_yaw = yaw;
-  made->view_pitch = pitch;
+  made->set_rotation({0.0f, yaw(), 0.0f});
+  made->view_yaw = yaw();
+  made->view_pitch = pitch();
   Outfit outfit = made->outfit();
-  outfit.shirt_override = shirt;
+  outfit.shirt_override = shirt();
   made->set_outfit(outfit);
-  made->set_team(team);
+  made->set_team(team());
   PlayerBody* b = parent()->add_child(std::move(made));
-  if (team >= 0) b->add_to_group(RagdollBody::TEAM_PLAYERS);
-  body = b;
+  if (team() >= 0) b->add_to_group(RagdollBody::TEAM_PLAYERS);
+  _embodiment.drive(b);
   b->picked_gun.connect(this, [this](WeaponPickup* g) { _take_pickup(g); });
   // From now on hits go to the body's parts.
   set_collision_layer(0);
   set_collision_mask(0);
   set_velocity(glm::vec3(0.0f));
-  _eye_set = false;
+  _look.restart_eye();
   _arm_body();
 }
 
 void Player::_arm_body() {
   // 1.
-  PlayerBody* b = body.get();
-  if (!b || b->is_dead() || (bare && !melee_on)) return;
+  PlayerBody* b = body();
+  if (!b || b->is_dead() || (bare() && !melee_on())) return;
   // 2. The same gun in the same build stays, with its state.
   WeaponPickup* g = _body_gun();
-  const GunBuild& build = (*_builds)[size_t(current)];
-  if (g && !melee_on && g->kind == current && g->build == build) return;
+  const GunBuild& build = _loadout.builds()[size_t(current())];
+  if (g && !melee_on() && g->kind == current() && g->build == build) return;
   // 3. Any other gun vanishes: it is not left in the arena.
   if (b->gun.id() != ObjectId{}) {
     WeaponPickup* old = b->gun.get();
@@ -79,31 +79,31 @@ void Player::_arm_body() {
     if (old) old->free_later();
   }
   // 4.
-  if (!melee_on) b->arm(current, true, build);
+  if (!melee_on()) b->arm(current(), true, build);
   // 5.
-  _arm_katana(melee_on);
+  _arm_katana(melee_on());
 }
 
 void Player::_drive_body(float delta) {
   // 1. A body freed by another part while the player lived in it counts as its death: it
   // cannot be driven, hit or killed any more, so the player would be stuck. No corpse is left.
-  PlayerBody* b = body.get();
+  PlayerBody* b = body();
   if (!b || b->is_queued_for_deletion()) {
-    body = {};
-    if (!dead && !view) {
-      health = 0.0f;
+    _embodiment.let_go();
+    if (!dead() && !view()) {
+      _vitals.mirror(0.0f);
       _die();
     }
     return;
   }
   // 2.
-  const bool alive = !dead && !b->is_dead();
+  const bool alive = !dead() && !b->is_dead();
   const bool live = alive && is_mouse_captured();
   b->move = alive ? _move_input() : glm::vec2(0.0f);
   b->sprint = _held("sprint");
   b->crouch = _held("crouch");
-  b->view_yaw = yaw;
-  b->view_pitch = pitch;
+  b->view_yaw = yaw();
+  b->view_pitch = pitch();
   // 3.
   if (alive && _tapped("jump")) {
     const std::string why = b->jump();
@@ -113,50 +113,50 @@ void Player::_drive_body(float delta) {
   b->melee_grip.clear();
   _katana_tick(delta);
   b->hold_at = _swing_spot(*b);
-  const bool free_hands = live && !melee_on;
+  const bool free_hands = live && !melee_on();
   b->want_hand.l = free_hands && _held("grab");
   b->want_hand.r = false;
   b->aim_down = free_hands && _held("aim");
   b->raise_lying = free_hands && (_held("aim") || _held("fire"));
-  b->lowered = reloading > 0.0f;
-  b->ads = free_hands ? ads : 0.0f;
-  b->gun_rounds = ammo[size_t(current)];
+  b->lowered = reloading() > 0.0f;
+  b->ads = free_hands ? ads() : 0.0f;
+  b->gun_rounds = ammo()[size_t(current())];
   // 5. A ragdoll's shove waits in `velocity` until it reaches the body here.
   const glm::vec3 v = velocity();
   if (glm::dot(v, v) > PUSH_MIN2) {
-    const glm::vec3 push = v * (b->total_mass * SHOVE_TAKE * PUSH_SHARE);
-    if (RigidBody* pelvis = b->parts[RagdollBody::PELVIS]) pelvis->apply_central_impulse(push);
-    if (RigidBody* chest = b->parts[RagdollBody::CHEST]) chest->apply_central_impulse(push);
+    const glm::vec3 push = v * (b->total_mass() * SHOVE_TAKE * PUSH_SHARE);
+    if (RigidBody* pelvis = b->part(RagdollBody::PELVIS)) pelvis->apply_central_impulse(push);
+    if (RigidBody* chest = b->part(RagdollBody::CHEST)) chest->apply_central_impulse(push);
     set_velocity(glm::vec3(0.0f));
   }
   // 6.
-  if (const RigidBody* pelvis = b->parts[RagdollBody::PELVIS]) {
+  if (const RigidBody* pelvis = b->part(RagdollBody::PELVIS)) {
     const glm::vec3 p = pelvis->global_position();
     set_global_position({p.x, std::min(b->ground_y(), p.y), p.z});
   }
-  if (head) head->set_global_position(b->eye_point());
+  if (_head) _head->set_global_position(b->eye_point());
   // 7.
   _mirror_health();
 }
 
 void Player::_mirror_health() {
-  PlayerBody* b = body.get();
-  if (!b || dead) return;
+  PlayerBody* b = body();
+  if (!b || dead()) return;
   const float most = b->max_health();
   const float h = most > 0.0f ? std::clamp(b->health() / most, 0.0f, 1.0f) * MAX_HEALTH : 0.0f;
-  if (h < health - HURT_MIN) {
-    _hurt_t = 0.0f;
-    damaged.emit(health - h);
+  if (h < health() - HURT_MIN) {
+    _vitals.mark_hurt();
+    damaged.emit(health() - h);
     hud_changed.emit();
   }
-  health = h;
+  _vitals.mirror(h);
   if (!b->is_dead()) return;
   // The body stays in the arena as a corpse among the others.
-  health = 0.0f;
+  _vitals.mirror(0.0f);
   _arm_katana(false);
   b->add_to_group("npc");
-  _corpse = b;
-  body = {};
+  _embodiment.keep_corpse(b);
+  _embodiment.let_go();
   _die();
 }
 
@@ -164,14 +164,11 @@ std::optional<glm::vec3> Player::_swing_spot(const PlayerBody& b) {
   // Kept from the start of a swing while the body stands and no walking is asked, so that a run
   // of swings does not carry the body off by what each throws it; walking, a fall or a push
   // farther than a swing's throw lets the spot go.
-  const RigidBody* pelvis = b.parts[RagdollBody::PELVIS];
-  const bool standing = b.state == RagdollBody::State::STAND && glm::length(b.move) <= 1e-4f;
-  if (!pelvis || !standing || !melee_on || !melee) {
-    _held_spot.reset();
+  const RigidBody* pelvis = b.part(RagdollBody::PELVIS);
+  const bool standing = b.state() == RagdollBody::State::STAND && glm::length(b.move) <= 1e-4f;
+  if (!pelvis || !standing || !melee_on() || !_melee) {
+    _embodiment.let_spot_go();
     return std::nullopt;
   }
-  const glm::vec3 at = pelvis->global_position();
-  if (_held_spot && glm::length(horizontal(at - *_held_spot)) > SWING_SPOT_LOST) _held_spot.reset();
-  if (!_held_spot && melee->busy()) _held_spot = at;
-  return _held_spot;
+  return _embodiment.keep_spot(pelvis->global_position(), _melee->busy());
 }

@@ -11,25 +11,25 @@
 
 void Player::_arm_katana(bool on) {
   // Nothing when it already is as asked (a katana freed elsewhere leaves its joints to forget).
-  if (on == (katana.body() != nullptr) && (on || katana.joints().empty())) return;
+  if (on == (_embodiment.katana().body() != nullptr) && (on || _embodiment.katana().joints().empty())) return;
   if (!on) {
-    katana.put_away(melee.get(), holder);
+    _embodiment.katana().put_away(_melee.get(), _holder);
     return;
   }
-  PlayerBody* b = body.get();
-  if (!b || !melee || !cam || !parent()) return;
-  const Transform3D wanted = cam->global_transform() * melee->pose();
-  std::unique_ptr<RigidBody> made = KatanaHold::make_body("Katana", melee->index);
+  PlayerBody* b = body();
+  if (!b || !_melee || !_cam || !parent()) return;
+  const Transform3D wanted = _cam->global_transform() * _melee->pose();
+  std::unique_ptr<RigidBody> made = KatanaHold::make_body("Katana", _melee->index);
   made->set_global_transform(wanted);
   RigidBody* k = parent()->add_child(std::move(made));
-  katana.take(*k, *melee, wanted, *b);
+  _embodiment.katana().take(*k, *_melee, wanted, *b);
 }
 
 void Player::_katana_tick(float delta) {
-  PlayerBody* b = body.get();
-  if (!katana.body() || !b || !melee || !cam) return;
-  const Transform3D eye = cam->global_transform().orthonormalized();
+  PlayerBody* b = body();
+  if (!_embodiment.katana().body() || !b || !_melee || !_cam) return;
+  const Transform3D eye = _cam->global_transform().orthonormalized();
   // 2. The hands are pulled to the hilt points, frozen or gripped.
-  if (!dead && !b->is_dead()) b->melee_grip = KatanaHold::grip_points(eye * melee->pose());
-  katana.tick(eye, *melee, *b, delta);
+  if (!dead() && !b->is_dead()) b->melee_grip = KatanaHold::grip_points(eye * _melee->pose());
+  _embodiment.katana().tick(eye, *_melee, *b, delta);
 }

@@ -17,18 +17,18 @@ constexpr std::array<const char*, 6> PRESS_ACTIONS{"reload", "grenade", "c4", "k
 }  // namespace
 
 bool Player::_held(const std::string& action) const {
-  if (is_remote()) return net_in.held.contains(action);
-  return !inputs_blocked && Input::get().actions().is_pressed(action);
+  if (is_remote()) return net_in().held.contains(action);
+  return !inputs_blocked() && Input::get().actions().is_pressed(action);
 }
 
 bool Player::_tapped(const std::string& action) const {
-  if (is_remote()) return _taps.contains(action);
-  return !inputs_blocked && Input::get().actions().is_just_pressed(action);
+  if (is_remote()) return _remote.tapped(action);
+  return !inputs_blocked() && Input::get().actions().is_just_pressed(action);
 }
 
 glm::vec2 Player::_move_input() const {
-  if (is_remote()) return net_in.move;
-  if (inputs_blocked) return glm::vec2(0.0f);
+  if (is_remote()) return net_in().move;
+  if (inputs_blocked()) return glm::vec2(0.0f);
   const ActionMap& a = Input::get().actions();
   const glm::vec2 v{a.strength("move_right") - a.strength("move_left"),
                     a.strength("move_back") - a.strength("move_forward")};
@@ -52,12 +52,12 @@ void Player::unhandled_input(InputEvent& event) {
     // The click that captures the pointer is swallowed: it must not fire.
     if (!is_mouse_captured()) {
       capture_mouse();
-      _skip_fire = true;
+      _controls.skip_fire();
       event.set_handled();
     }
     return;
   }
-  if (dead || net_view || inputs_blocked || !event.pressed || event.echo) return;
+  if (dead() || net_view() || inputs_blocked() || !event.pressed || event.echo) return;
   for (const char* action : PRESS_ACTIONS) {
     if (!event.is_action(action)) continue;
     _act_on_press(action);
@@ -82,18 +82,9 @@ void Player::_act_on_press(const std::string& action) {
 }
 
 void Player::_remote_tick() {
-  if (net_in.yaw) yaw = *net_in.yaw;
-  if (net_in.pitch) pitch = *net_in.pitch;
-
-  // Counters run on the remote; a tap is a counter that moved. The first one seen only primes
-  // the action, and a counter that moved by several since the last record is one tap.
-  _taps.clear();
-  for (const auto& [action, n] : net_in.taps) {
-    const auto seen = _taps_seen.find(action);
-    if (seen != _taps_seen.end() && seen->second != n) _taps.insert(action);
-    _taps_seen[action] = n;
-  }
-  if (dead) return;
+  _look.follow(net_in().yaw, net_in().pitch);
+  _remote.read_taps();
+  if (dead()) return;
   for (const char* action : PRESS_ACTIONS)
-    if (_taps.contains(action)) _act_on_press(action);
+    if (_remote.tapped(action)) _act_on_press(action);
 }

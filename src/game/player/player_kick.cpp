@@ -16,7 +16,7 @@ namespace {
 RagdollPhysiology* part_owner(const RigidBody* rb) {
   auto* owner = rb->has_meta("ragdoll") ? rb->meta_object<RagdollPhysiology>("ragdoll") : nullptr;
   if (!owner) return nullptr;
-  const auto& parts = owner->parts;
+  const auto& parts = owner->parts();
   return std::find(parts.begin(), parts.end(), rb) != parts.end() ? owner : nullptr;
 }
 
@@ -24,8 +24,7 @@ RagdollPhysiology* part_owner(const RigidBody* rb) {
 
 void Player::_kick() {
   // 1.
-  if (kick_cd > 0.0f) return;
-  kick_cd = KICK_CD;
+  if (!_loadout.start_kick()) return;
   HandReport report;
   report.kind = HandReport::Kind::KICK;
   // 2. The foot's reach: a sphere ahead of the feet along the view's yaw, at shin height.
@@ -80,6 +79,6 @@ void Player::_kick() {
   }
   // 5. The view dips with the blow.
   _sound("kick", -3.0f);
-  recoil.x -= KICK_DIP;
+  _look.knock({-KICK_DIP, 0.0f});
   handled.emit(report);
 }

@@ -17,19 +17,18 @@ void Player::possess(ActiveRagdoll* fighter) {
                           : "a dead or freed body");
     return;
   }
-  if (body.get() == b) return;
+  if (body() == b) return;
   // The body driven until now goes back to its mind rather than being dropped half-driven.
-  if (body.get()) release_body();
+  if (body()) release_body();
   // 1.
-  if (PlayerBody* c = _corpse.get()) c->show_head();
-  _corpse = {};
+  if (PlayerBody* c = _embodiment.corpse()) c->show_head();
+  _embodiment.forget_corpse();
   _arm_katana(false);
   // 2.
-  team = b->team();
-  no_respawn = true;
-  dead = false;
-  inputs_blocked = false;
-  body = b;
+  _embodiment.set_team(b->team());
+  _vitals.take_over();
+  _controls.block(false);
+  _embodiment.drive(b);
   // 3.
   b->take_over(true);
   b->remove_from_group("npc");
@@ -40,24 +39,22 @@ void Player::possess(ActiveRagdoll* fighter) {
   if (b->parent() == parent() && b->index_in_parent() < index_in_parent())
     parent()->move_child(b, index_in_parent());
   // 4.
-  yaw = b->facing;
-  set_rotation({0.0f, yaw, 0.0f});
-  pitch = 0.0f;
-  recoil = glm::vec2(0.0f);
-  melee_on = false;
-  reloading = 0.0f;
-  cycle = 0.0f;
-  ads = 0.0f;
+  _look.face(b->facing());
+  set_rotation({0.0f, yaw(), 0.0f});
+  _loadout.hold_melee(false);
+  _loadout.stop_reload();
+  _loadout.stop_cycle();
   // 5. The gun in the fighter's hands stays its own until the player selects something.
   WeaponPickup* g = _body_gun();
-  bare = !g;
+  _embodiment.set_bare(!g);
   if (g) {
-    current = g->kind;
-    (*_builds)[size_t(current)] = g->build;
-    ammo[size_t(current)] = std::clamp(g->ammo, 0, g->weapon().mag);
+    _loadout.select(g->kind);
+    _loadout.set_build(current(), g->build);
+    _loadout.load(current(), std::clamp(g->ammo, 0, g->weapon().mag));
   }
   // 6.
-  health = b->max_health() > 0.0f ? std::clamp(b->health() / b->max_health(), 0.0f, 1.0f) * MAX_HEALTH : 0.0f;
+  _vitals.mirror(b->max_health() > 0.0f ? std::clamp(b->health() / b->max_health(), 0.0f, 1.0f) * MAX_HEALTH
+                                        : 0.0f);
   // 7. The battle may have parked the controller.
   set_collision_layer(0);
   set_collision_mask(0);
@@ -67,9 +64,9 @@ void Player::possess(ActiveRagdoll* fighter) {
   set_input_handling(true);
   set_visible(true);
   add_to_group("player");
-  if (const RigidBody* pelvis = b->parts[RagdollBody::PELVIS]) set_global_position(pelvis->global_position());
-  _eye_set = false;
-  if (cam) cam->make_current();
+  if (const RigidBody* pelvis = b->part(RagdollBody::PELVIS)) set_global_position(pelvis->global_position());
+  _look.restart_eye();
+  if (_cam) _cam->make_current();
   capture_mouse();
   // 8.
   if (b->is_in_group("blade")) equip_melee(0);
@@ -78,14 +75,14 @@ void Player::possess(ActiveRagdoll* fighter) {
 }
 
 void Player::release_body() {
-  PlayerBody* b = body.get();
+  PlayerBody* b = body();
   if (!b) return;
-  body = {};
-  const bool katana_in_hand = melee_on;
+  _embodiment.let_go();
+  const bool katana_in_hand = melee_on();
   _arm_katana(false);
   if (WeaponPickup* g = b->gun.get(); g && !g->is_queued_for_deletion()) {
     const int mag = g->weapon().mag;
-    g->ammo = katana_in_hand ? mag : std::clamp(ammo[size_t(current)], 0, mag);
+    g->ammo = katana_in_hand ? mag : std::clamp(ammo()[size_t(current())], 0, mag);
     g->reserve = mag * (ActiveRagdoll::BATTLE_AMMO - 1);
   }
   b->take_over(false);

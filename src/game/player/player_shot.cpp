@@ -51,21 +51,19 @@ glm::vec3 closest_on_segment(const glm::vec3& a, const glm::vec3& b, const glm::
 
 void Player::_fire(const WeaponRecord& w) {
   // 1. A body whose hands hold no gun does not fire at all.
-  PlayerBody* b = body.get();
+  PlayerBody* b = body();
   WeaponPickup* g = _body_gun();
   if (b && !g) return;
   // 2.
-  cooldown = w.rate;
-  --ammo[size_t(current)];
-  if (w.action == WeaponRecord::Action::PUMP || w.action == WeaponRecord::Action::BOLT) cycle = 1.0f;
+  _loadout.fire(w);
   hud_changed.emit();
   // 3.
   _sound(w.sound, SHOT_DB, 1.0f);
   kick_view(w);
   fired.emit(w);
-  if (view) view->fired();
+  if (view()) view()->fired();
   // 4. The shot leaves the eye along the view, or the held gun's muzzle.
-  const Transform3D eye = cam ? cam->global_transform() : global_transform();
+  const Transform3D eye = _cam ? _cam->global_transform() : global_transform();
   glm::vec3 origin = eye.origin;
   Basis aim = eye.basis.orthonormalized();
   if (g) {
@@ -80,7 +78,7 @@ void Player::_fire(const WeaponRecord& w) {
     glm::vec3 line = barrel;
     // 4.3. Aimed down the sights, the point is the one the sight line meets.
     std::optional<glm::vec3> target = b->_gun_target();
-    if (target && ads > 0.5f) {
+    if (target && ads() > 0.5f) {
       const Transform3D gx = g->global_transform().orthonormalized();
       RayQuery q;
       q.from = gx.xform(PlayerBody::sight_eye(w));
@@ -103,7 +101,7 @@ void Player::_fire(const WeaponRecord& w) {
   // 7.
   const glm::vec3 v = b ? _own_velocity() : velocity();
   const float speed = std::hypot(v.x, v.z);
-  const float spread = w.spread * lerpf(1.0f, ADS_SPREAD, ads) * (1.0f + SPEED_SPREAD * speed);
+  const float spread = w.spread * lerpf(1.0f, ADS_SPREAD, ads()) * (1.0f + SPEED_SPREAD * speed);
   shoot_line(w, origin, aim, spread);
 }
 
@@ -121,7 +119,7 @@ void Player::shoot_line(const WeaponRecord& w, const glm::vec3& origin, const Ba
   // 8.
   PhysicsWorld* world = physics_world();
   ShotReport report;
-  report.gun = current;
+  report.gun = current();
   report.origin = origin;
   bool any_hit = false, any_kill = false;
   for (int k = 0; k < w.pellets; ++k) {
@@ -139,13 +137,12 @@ void Player::shoot_line(const WeaponRecord& w, const glm::vec3& origin, const Ba
         any_kill = any_kill || res.killed;
         pellet.ragdoll = hit;
         pellet.killed = res.killed;
-        last_target = hit;
-        last_target_t = 0.0f;
+        _loadout.mark_hit(hit);
       }
     }
     game.record_danger(pellet.end, IMPACT_RADIUS, IMPACT_INTENSITY, IMPACT_LIFE,
                        DangerZone::Type::BULLET_IMPACT);
-    const std::optional<glm::vec3> from = view ? view->muzzle() : std::nullopt;
+    const std::optional<glm::vec3> from = view() ? view()->muzzle() : std::nullopt;
     Ballistics::tracer(parent(), from.value_or(origin), pellet.end);
     for (const Handle<ActiveRagdoll>& h : npcs) {
       ActiveRagdoll* r = h.get();

@@ -23,27 +23,27 @@ Basis sight_basis(const glm::vec3& forward) {
 }  // namespace
 
 void Player::_sight_camera() {
-  if (!cam) return;
+  if (!_cam) return;
   // 1.
-  cam->set_basis(Basis());
-  PlayerBody* b = body.get();
+  _cam->set_basis(Basis());
+  PlayerBody* b = body();
   WeaponPickup* g = _body_gun();
   // 2.
-  if (is_scoped() && g && !net_view) {
-    PlayerBody::hide_looks(g, _scoped_looks);
-    for (const char* name : SCOPE_HIDDEN) PlayerBody::hide_looks(b->part(name), _scoped_looks);
-  } else if (!_scoped_looks.empty()) {
-    PlayerBody::show_looks(_scoped_looks);
+  if (is_scoped() && g && !net_view()) {
+    PlayerBody::hide_looks(g, _embodiment.scoped_looks());
+    for (const char* name : SCOPE_HIDDEN) PlayerBody::hide_looks(b->part(name), _embodiment.scoped_looks());
+  } else if (!_embodiment.scoped_looks().empty()) {
+    PlayerBody::show_looks(_embodiment.scoped_looks());
   }
   // 3.
-  if (!(ads > 0.0f) || !g || net_view) return;
+  if (!(ads() > 0.0f) || !g || net_view()) return;
   // 4. The gun as drawn this frame, seen from behind its sight.
   const Scene* s = scene();
   const Transform3D drawn = g->interpolated_transform(s ? s->interpolation_fraction() : 1.0);
   const Transform3D sight(sight_basis(-drawn.basis.z()), drawn.xform(PlayerBody::sight_eye(g->weapon())));
   // 5.
-  const Transform3D placed = cam->global_transform().orthonormalized();
-  const float k = smoothstep(0.0f, 1.0f, ads);
-  cam->set_global_transform(
+  const Transform3D placed = _cam->global_transform().orthonormalized();
+  const float k = smoothstep(0.0f, 1.0f, ads());
+  _cam->set_global_transform(
       Transform3D(placed.basis.slerp(sight.basis, k), glm::mix(placed.origin, sight.origin, k)));
 }

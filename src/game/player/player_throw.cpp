@@ -17,20 +17,13 @@ constexpr float BELOW = 0.1f;  // m below the eye
 constexpr float GRENADE_SPEED = 13.0f, GRENADE_UP = 2.5f, GRENADE_SPIN = 8.0f;
 constexpr float C4_SPEED = 9.0f, C4_UP = 2.0f, C4_SPIN = 3.0f;
 
-// Takes one from a positive count; -1 (unlimited) stays.
-void use_one(int& count) {
-  if (count > 0) --count;
-}
-
 }  // namespace
 
 void Player::throw_grenade() {
   // 1., 2.
-  if (_grenade_cd > 0.0f || grenades == 0 || !parent()) return;
-  _grenade_cd = THROW_CD;
-  use_one(grenades);
+  if (!parent() || !_loadout.use_grenade()) return;
   // 3.
-  const Transform3D eye = cam ? cam->global_transform() : global_transform();
+  const Transform3D eye = _cam ? _cam->global_transform() : global_transform();
   const glm::vec3 fwd = -glm::normalize(eye.basis.z());
   const glm::vec3 at = eye.origin + fwd * AHEAD + glm::vec3(0.0f, -BELOW, 0.0f);
   const glm::vec3 vel = fwd * GRENADE_SPEED + glm::vec3(0.0f, GRENADE_UP, 0.0f) + _own_velocity();
@@ -44,23 +37,21 @@ void Player::throw_grenade() {
                            _rng.randf_range(-GRENADE_SPIN, GRENADE_SPIN)});
   // 4.
   g->add_collision_exception_with(this);
-  if (PlayerBody* b = body.get())
-    for (RigidBody* part : b->parts)
+  if (PlayerBody* b = body())
+    for (RigidBody* part : b->parts())
       if (part) g->add_collision_exception_with(part);
   g->set_thrower(this, eye.origin);
   // 5.
-  if (view) view->threw();
+  if (view()) view()->threw();
   hud_changed.emit();
   thrown.emit({"grenade", false, at, vel});
 }
 
 void Player::throw_c4() {
   // 1.
-  if (_grenade_cd > 0.0f || c4s == 0 || !parent()) return;
-  _grenade_cd = THROW_CD;
-  use_one(c4s);
+  if (!parent() || !_loadout.use_c4()) return;
   // 2.
-  const Transform3D eye = cam ? cam->global_transform() : global_transform();
+  const Transform3D eye = _cam ? _cam->global_transform() : global_transform();
   const glm::vec3 fwd = -glm::normalize(eye.basis.z());
   const glm::vec3 at = eye.origin + fwd * AHEAD + glm::vec3(0.0f, -BELOW, 0.0f);
   auto made = std::make_unique<C4>();
@@ -69,8 +60,8 @@ void Player::throw_c4() {
   c->set_global_position(at);
   c->_fly_dir = fwd;
   c->add_collision_exception_with(this);
-  if (PlayerBody* b = body.get())
-    for (RigidBody* part : b->parts)
+  if (PlayerBody* b = body())
+    for (RigidBody* part : b->parts())
       if (part) c->add_collision_exception_with(part);
   c->set_thrower(this, eye.origin);
   // 3. Within reach it is planted at once on what the ray meets (a ragdoll part counts).
@@ -93,7 +84,7 @@ void Player::throw_c4() {
                              _rng.randf_range(-C4_SPIN, C4_SPIN)});
   }
   // 4.
-  if (view) view->threw();
+  if (view()) view()->threw();
   hud_changed.emit();
   thrown.emit({"c4", planted, planted ? hit.position : at, vel});
 }

@@ -23,39 +23,35 @@ constexpr float HEIGHT_EPS = 1e-4f;  // m: smaller changes leave the shape as it
 
 void Player::tick(double dt) {
   const float delta = float(dt);
-  if (net_view) return;
+  if (net_view()) return;
   if (is_remote()) _remote_tick();
-  if (_body_due) {
-    _body_due = false;
+  if (_embodiment.body_due()) {
+    _embodiment.set_body_due(false);
     _spawn_body();
   }
   _health_step(delta);
-  if (body.id() != ObjectId{})
+  if (_embodiment.holds_body())
     _drive_body(delta);
-  else if (view)
-    view->move(delta);
+  else if (view())
+    view()->move(delta);
   _track_eye();
   // From here to the end of the tick every query starts at the un-smoothed eye.
-  if (cam) {
-    cam->set_position(glm::vec3(0.0f));
-    cam->set_basis(Basis());
+  if (_cam) {
+    _cam->set_position(glm::vec3(0.0f));
+    _cam->set_basis(Basis());
   }
-  if (view) view->check_wall();
-  if (!dead) _weapon_step(delta);
-  if (view) {
-    if (_tapped("grab")) view->grab();
-    view->carry(delta);
+  if (view()) view()->check_wall();
+  if (!dead()) _weapon_step(delta);
+  if (view()) {
+    if (_tapped("grab")) view()->grab();
+    view()->carry(delta);
   }
-  kick_cd = std::max(0.0f, kick_cd - delta);
-  _grenade_cd = std::max(0.0f, _grenade_cd - delta);
-  last_target_t += delta;
+  _loadout.tick(delta);
 }
 
 void Player::_track_eye() {
-  const glm::vec3 eye = head ? head->global_position() : global_position();
-  _eye_prev = _eye_set ? _eye_now : eye;
-  _eye_now = eye;
-  _eye_set = true;
+  const glm::vec3 eye = _head ? _head->global_position() : global_position();
+  _look.track_eye(eye);
 }
 
 float Player::capsule_height() const {

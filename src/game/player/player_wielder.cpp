@@ -7,11 +7,16 @@
 #include "platform/render/camera_3d.h"
 
 MeleeWielder::Fields Player::melee_fields() {
-  return {this, cam, recoil, last_target, last_target_t, hit_confirmed};
+  return {this,
+          _cam,
+          _look.recoil_for_melee(),
+          _loadout.last_target_for_melee(),
+          _loadout.last_target_t_for_melee(),
+          hit_confirmed};
 }
 
 void Player::_sound(const std::string& name, float volume_db, float pitch_k) {
-  const glm::vec3 head_at = cam ? cam->global_position() : global_position();
+  const glm::vec3 head_at = _cam ? _cam->global_position() : global_position();
   if (is_remote()) {
     // The host hears a remote where it stands; `play_at` announces it to the peers.
     Sfx::get().play_at(name, head_at, volume_db, pitch_k);

@@ -126,7 +126,7 @@ void Workbench::open_on(int gun, bool over) {
     if (_host) _host->capture_pointer(false);
   }
   const Player* p = _player();
-  show_tab(gun >= 0 ? gun : (p ? p->current : 0));
+  show_tab(gun >= 0 ? gun : (p ? p->current() : 0));
 }
 
 void Workbench::apply() {

@@ -67,7 +67,7 @@ void ActiveRagdoll::tick(double dt) {
   if (eye) _update_eye();
   _soak_in_blood(delta);
   _jiggle_tick(delta);
-  if (state == State::DEAD && _dead_settled) {
+  if (state() == State::DEAD && _dead_settled) {
     _settled_corpse_tick(delta);
     return;
   }
@@ -79,12 +79,13 @@ void ActiveRagdoll::tick(double dt) {
   const bool skip_heavy = _physics_lod > 0 && _lod_tick % (_physics_lod + 1) != 0;
 
   _run_clocks(delta);
-  _probe_ground(_ps[PELVIS].pos);
+  _probe_ground(ps(PELVIS).pos);
   _follow_ground(delta);
 
   const Measures m = _measure();
   _physiology(delta);
-  if (!conscious && (state == State::STAND || state == State::STAGGER || state == State::GETUP)) _fall();
+  if (!conscious && (state() == State::STAND || state() == State::STAGGER || state() == State::GETUP))
+    _fall();
   _state_machine(delta, m);
   _refresh_neighbors(delta);
 
@@ -94,15 +95,15 @@ void ActiveRagdoll::tick(double dt) {
     _heavy_steps(_lod_accum_delta);
     _lod_accum_delta = 0.0f;
   } else if (_hold_ran && gun) {
-    _hold_gun(parts[CHEST], _hold_line);  // a held gun stays in the hands between heavy ticks
+    _hold_gun(part(CHEST), _hold_line);  // a held gun stays in the hands between heavy ticks
   }
   _bleed(delta);
-  if (balance > 0.01f && grounded()) _balance(delta, m.height);
+  if (balance() > 0.01f && grounded()) _balance(delta, m.height);
 }
 
 void ActiveRagdoll::_settled_corpse_tick(float delta) {
   if (bleeds_out()) {
-    if (!_wounds.empty()) {
+    if (!wounds().empty()) {
       _drop_spent_wounds();
       _physiology(delta);
       _bleed(delta);
@@ -120,7 +121,7 @@ void ActiveRagdoll::_lod_step(float delta) {
   } else if (_lod_check_t <= 0.0f) {
     _lod_check_t = LOD_CHECK;
     _physics_lod = _lod_pick();
-    _lod_state = state;
+    _lod_state = state();
   }
 }
 
@@ -136,14 +137,14 @@ void ActiveRagdoll::_heavy_steps(float step) {
 
 ActiveRagdoll::Measures ActiveRagdoll::_measure() const {
   Measures m;
-  m.height = _ps[PELVIS].pos.y - ground_y();
-  const float chest_up = glm::dot(_ps[CHEST].basis.y(), UP);
-  const float pelvis_up = glm::dot(_ps[PELVIS].basis.y(), UP);
+  m.height = ps(PELVIS).pos.y - ground_y();
+  const float chest_up = glm::dot(ps(CHEST).basis.y(), UP);
+  const float pelvis_up = glm::dot(ps(PELVIS).basis.y(), UP);
   // A body bending on purpose (dragging, leaning out, bowing) is judged more by its hips.
   const float w =
       std::max({drag_weight(), std::fabs(lean_weight()), std::min(2.0f * _bend_at_waist(), 1.0f)});
   m.upright = lerpf(chest_up, pelvis_up, w);
-  m.vh = horizontal(_ps[PELVIS].vel);
+  m.vh = horizontal(ps(PELVIS).vel);
   return m;
 }
 
@@ -151,28 +152,28 @@ ActiveRagdoll::Measures ActiveRagdoll::_measure() const {
 
 ActiveRagdoll::StateCheck ActiveRagdoll::_state_check(const Measures& m) const {
   StateCheck c;
-  c.state = state;
-  c.state_time = state_time;
+  c.state = state();
+  c.state_time = state_time();
   c.upright = m.upright;
   c.height = m.height;
   c.grounded = grounded();
   c.airborne = _airborne();
   c.legs_ok = _legs_ok();
-  c.stun = stun;
+  c.stun = stun();
   c.settle_t = settle_time();
   c.drag_w = drag_weight();
   c.vh = m.vh;
   c.v_des = horizontal(walk_velocity());
-  c.pelvis_speed = glm::length(_ps[PELVIS].vel);
+  c.pelvis_speed = glm::length(ps(PELVIS).vel);
   c.getup_phase = getup_phase();
-  c.balance = balance;
+  c.balance = balance();
   c.getup_t = getup_time();
   c.aid_or_arm = mode == Mode::AID || mode == Mode::ARM;
   return c;
 }
 
 void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
-  switch (state) {
+  switch (state()) {
     case State::STAND: {
       _ease_balance(1.0f, 2.0f * delta);
       _ease_strength(1.0f, 1.0f * delta);
@@ -198,7 +199,7 @@ void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
       _ease_balance(0.0f, 6.0f * delta);
       _ease_strength(0.6f, 2.0f * delta);
       _tumble_or_brace(delta);
-      if (!_legs_ok() && _ps[CHEST].pos.y < _ps[PELVIS].pos.y + 0.05f) _settle_prone(m.height);
+      if (!_legs_ok() && ps(CHEST).pos.y < ps(PELVIS).pos.y + 0.05f) _settle_prone(m.height);
       if (state_change(_state_check(m)) == Change::DOWN) {
         _enter(State::DOWN);
         _come_to_rest(personality() == Personality::COWARD && alert() > 2.0f && !fell_back());
@@ -257,9 +258,9 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
         _crawl_dest = spot ? spot->spot : UNSET;
       }
       if (!_crawl_want) _crawl_dest = UNSET;
-      _aim_crawl(is_set(_crawl_dest) ? _body_next(_ps[PELVIS].pos, _crawl_dest, 0.6f) : UNSET);
+      _aim_crawl(is_set(_crawl_dest) ? _body_next(ps(PELVIS).pos, _crawl_dest, 0.6f) : UNSET);
     }
-    if (!_legs_ok() && state_time > 0.8f && _crawl_want && !_being_helped())
+    if (!_legs_ok() && state_time() > 0.8f && _crawl_want && !_being_helped())
       _crawl(delta);
     else
       _stop_crawling();
@@ -274,12 +275,12 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
   }
 
   // Pinned down by fire, a frightened body stays low.
-  const bool pinned = fear > 0.55f + 0.3f * adrenaline() && _shot_heard_t < 4.0f &&
+  const bool pinned = fear() > 0.55f + 0.3f * adrenaline() && _shot_heard_t < 4.0f &&
                       personality() != Personality::AGGRESSIVE && !gun;
   bool waited = false;
   if (conscious) {
     const float r = _rng.randf_range(GETUP_WAIT[0], GETUP_WAIT[1]);  // drawn anew every tick
-    waited = state_time > r * (1.0f - 0.4f * adrenaline()) && !pinned;
+    waited = state_time() > r * (1.0f - 0.4f * adrenaline()) && !pinned;
   }
   StateCheck c = _state_check(m);
   c.rise = _wants_up(waited) && _able_to_rise();
@@ -294,26 +295,26 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
 void ActiveRagdoll::_dead(float delta) {
   _drop_balance();
   _ease_strength(0.0f, (instant_death() ? 2.5f : 0.3f) * delta);
-  if (instant_death() && state_time < 1.4f && _rng.randf() < 0.08f) _twitch(0.3f);
-  const float chest_h = _ps[CHEST].pos.y - ground_y();
+  if (instant_death() && state_time() < 1.4f && _rng.randf() < 0.08f) _twitch(0.3f);
+  const float chest_h = ps(CHEST).pos.y - ground_y();
   if (!instant_death() && base_pose() && chest_h < 0.45f) _hold_pose(_lying_pose());
-  const float chest_speed = glm::length(_ps[CHEST].vel);
-  if (!_pool_done && state_time > 2.0f && chest_speed < 0.2f) {
+  const float chest_speed = glm::length(ps(CHEST).vel);
+  if (!_pool_done && state_time() > 2.0f && chest_speed < 0.2f) {
     _pool_done = true;
     _make_pool();
   }
-  if (state_time > 12.0f && !_wounds.empty() && !bleeds_out()) _stop_bleeding();
-  auto still = [&](int p) { return glm::length(_ps[p].vel) < 0.15f && glm::length(_ps[p].ang_vel) < 0.3f; };
-  if (!_dead_settled && state_time > 2.0f && strength <= 0.001f &&
-      (state_time > 5.0f || (still(CHEST) && still(PELVIS))))
+  if (state_time() > 12.0f && !wounds().empty() && !bleeds_out()) _stop_bleeding();
+  auto still = [&](int p) { return glm::length(ps(p).vel) < 0.15f && glm::length(ps(p).ang_vel) < 0.3f; };
+  if (!_dead_settled && state_time() > 2.0f && strength() <= 0.001f &&
+      (state_time() > 5.0f || (still(CHEST) && still(PELVIS))))
     _dead_settle();
 }
 
 // ------------------------------------------------------------------ the corpse
 
 void ActiveRagdoll::shove_off(const glm::vec3& dir) {
-  if (is_dead() || !parts[CHEST]) return;
-  blunt_hit(parts[CHEST], dir * 75.0f + glm::vec3(0.0f, 10.0f, 0.0f), center());
+  if (is_dead() || !part(CHEST)) return;
+  blunt_hit(part(CHEST), dir * 75.0f + glm::vec3(0.0f, 10.0f, 0.0f), center());
 }
 
 void ActiveRagdoll::_dead_settle() {
@@ -324,9 +325,9 @@ void ActiveRagdoll::_dead_settle() {
   }
   _hold_pose(&POSE_NEUTRAL);
   if (!bleeds_out()) _stop_bleeding();
-  for (RigidBody* p : parts)
+  for (RigidBody* p : parts())
     if (p) p->set_can_sleep(true);
-  for (Joint6DOF* j : joints)
+  for (Joint6DOF* j : joints())
     if (j)
       for (int axis = 0; axis < 3; ++axis) j->set_motor_enabled(axis, false);
 }

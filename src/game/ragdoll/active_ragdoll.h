@@ -329,7 +329,7 @@ class ActiveRagdoll : public RagdollArming {
   /// Conscious, legs usable, health, stun and shock low enough to get up.
   bool _able_to_rise() const;
   /// On its feet: STAND or STAGGER (what the mind calls upright).
-  bool _standing_up() const { return state == State::STAND || state == State::STAGGER; }
+  bool _standing_up() const { return state() == State::STAND || state() == State::STAGGER; }
 
   // The mind.
   /// Advances the mind's timers and, when its think timer runs out, decides what to do.

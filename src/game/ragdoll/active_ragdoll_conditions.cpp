@@ -32,7 +32,7 @@ PartConditionMap ActiveRagdoll::part_conditions() const {
     }
   }
   std::array<float, PART_COUNT> bleed{};
-  for (const std::shared_ptr<WoundRecord>& w : _wounds)
+  for (const std::shared_ptr<WoundRecord>& w : wounds())
     if (!w->detached && w->body.get() && w->part >= 0 && w->part < PART_COUNT)
       bleed[size_t(w->part)] += w->rate;
   for (int p = 0; p < PART_COUNT; ++p) {

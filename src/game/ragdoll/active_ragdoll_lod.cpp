@@ -73,12 +73,12 @@ glm::vec3 ActiveRagdoll::_viewer_pos() const {
 ActiveRagdoll::LodCheck ActiveRagdoll::_lod_flags() const {
   LodCheck c;
   c.lod_enabled = _lod_enabled;
-  c.state = state;
+  c.state = state();
   c.lod_state = _lod_state;
   c.conscious = conscious;
   c.aided = bool(aided_by);
   c.hurt_t = _hurt_t;
-  c.stun = stun;
+  c.stun = stun();
   c.shoving = shoving();
   c.drag_w = drag_weight();
   c.clutch = clutch().active();
@@ -89,7 +89,7 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_flags() const {
 
 ActiveRagdoll::LodCheck ActiveRagdoll::_lod_check() {
   LodCheck c = _lod_flags();
-  const glm::vec3 me = _ps[CHEST].pos;
+  const glm::vec3 me = ps(CHEST).pos;
   float d = glm::distance(me, _viewer_pos());
   int players = 0;
   if (const Scene* s = scene()) {
@@ -104,8 +104,8 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_check() {
   c.has_goal = steering()._has_goal;
   c.crouch_w = crouch_weight();
   c.alert = alert();
-  c.fear = fear;
-  c.pelvis_speed = glm::length(_ps[PELVIS].vel);
+  c.fear = fear();
+  c.pelvis_speed = glm::length(ps(PELVIS).vel);
   c.v_des = glm::length(walk_velocity());
   c.gun_fight = gun && !_walk_target_is_eye() && _gun_target().has_value();
   const Camera3D* cam = current_camera(*this);

@@ -29,7 +29,7 @@ void ActiveRagdoll::_think(float step) {
   if (!ai_enabled) return;
   if (team() >= 0) _team_duties(delta);
   _update_aim(delta);
-  _alarm_at_least(FEAR_ALERT * fear);
+  _alarm_at_least(FEAR_ALERT * fear());
   if (hunting) {
     _hunt_intel(delta);
   } else if (objective()) {
@@ -58,9 +58,9 @@ void ActiveRagdoll::_think_clocks(float delta) {
 void ActiveRagdoll::_fade_feelings(float delta) {
   if (alert() <= 0.01f && aimed_t() <= 0.01f) _calm_suspicion(_suspicion_decay_rate() * delta);
   if (_shot_heard_t > 6.0f && aimed_t() <= 0.01f)
-    _feel_fear(fear - _fear_decay() * delta);
+    _feel_fear(fear() - _fear_decay() * delta);
   else if (team() >= 0 && _shot_at_t > BATTLE_CALM && _hurt_t > BATTLE_CALM)
-    _feel_fear(fear - _fear_decay() * BATTLE_CALM_K * delta);
+    _feel_fear(fear() - _fear_decay() * BATTLE_CALM_K * delta);
 }
 
 void ActiveRagdoll::_out_of_action() {
@@ -80,7 +80,7 @@ void ActiveRagdoll::_team_duties(float delta) {
   if (!_order_new) return;
   const bool fit_mode =
       mode == Mode::WANDER || mode == Mode::COVER || mode == Mode::FIGHT || mode == Mode::CAPTURE;
-  if (state != State::STAND || !_obj_fit() || !fit_mode) return;  // waits for the next step
+  if (state() != State::STAND || !_obj_fit() || !fit_mode) return;  // waits for the next step
   _order_new = false;
   const bool holds = _holding_order() && (mode == Mode::COVER || mode == Mode::FIGHT);
   if (holds || (mode == Mode::FIGHT && _fight_here())) return;
@@ -95,11 +95,11 @@ void ActiveRagdoll::_learned_fear_panic() {
   if (mode != Mode::WANDER && mode != Mode::SURRENDER && mode != Mode::ARM) return;
   if (_panic_wait_t > 0.0f) return;
   const std::optional<glm::vec3> target = _target_pos();
-  if (!target || _flat_dist(*target, _ps[CHEST].pos) >= PANIC_NEAR) return;
+  if (!target || _flat_dist(*target, ps(CHEST).pos) >= PANIC_NEAR) return;
   const WalkTarget* wt = _watched();
   const SpatialNode* cam = wt ? wt->target_cam() : nullptr;
   MindQueries* q = _queries();
-  if (!cam || !q || !q->ray_clear(_ps[CHEST].pos, cam->global_position())) return;
+  if (!cam || !q || !q->ray_clear(ps(CHEST).pos, cam->global_position())) return;
   Game::get().log_event(tag() + " panicked from learned fear of player!");
   _seek_cover();
   if (!steering()._has_goal) _panic_wait_t = PANIC_WAIT;  // cornered: nowhere to run
@@ -148,17 +148,17 @@ void ActiveRagdoll::_scan_step() {
   _scan_environment();
   const bool walks = steering().walk_enabled;
   auto resting = [&] {
-    return state == State::STAND &&
+    return state() == State::STAND &&
            (mode == Mode::WANDER || (mode == Mode::COVER && !steering()._has_goal)) && !walks;
   };
   if (resting()) _consider_aid();
   if (resting()) {
     _consider_arming();
-  } else if (team() >= 0 && state == State::STAND && (mode == Mode::COVER || mode == Mode::CAPTURE) &&
+  } else if (team() >= 0 && state() == State::STAND && (mode == Mode::COVER || mode == Mode::CAPTURE) &&
              !walks) {
     _consider_arming(ARM_NEAR);
   }
-  if (walks && state == State::STAND)
+  if (walks && state() == State::STAND)
     if (const std::optional<glm::vec3> target = _target_pos()) _route_to(*target);
 }
 
@@ -169,16 +169,16 @@ float ActiveRagdoll::_surrender_threshold() const {
     case Personality::COWARD:
       return SURRENDER_COWARD;
     case Personality::AGGRESSIVE:
-      return SURRENDER_AGGRESSIVE - SURRENDER_AGGRESSIVE_K * fear;
+      return SURRENDER_AGGRESSIVE - SURRENDER_AGGRESSIVE_K * fear();
     case Personality::CURIOUS:
       break;
   }
-  return SURRENDER_CURIOUS - SURRENDER_CURIOUS_K * fear;
+  return SURRENDER_CURIOUS - SURRENDER_CURIOUS_K * fear();
 }
 
 void ActiveRagdoll::_wander(float delta) {
   set_crouch(move_toward(crouch_weight(), 0.0f, UNCROUCH_RATE * delta));
-  const bool stand = state == State::STAND;
+  const bool stand = state() == State::STAND;
   const bool walks = steering().walk_enabled;
   if (hunting && stand && !walks && _hunt_fit()) {
     _start_hunt();
@@ -205,7 +205,7 @@ void ActiveRagdoll::_wander(float delta) {
     _idle_t -= delta;
     if (_idle_t <= 0.0f) {
       _pick_wander();
-      _idle_t = _rng.randf_range(WANDER_IDLE[0], WANDER_IDLE[1]) * (1.0f + WANDER_IDLE_FEAR * fear);
+      _idle_t = _rng.randf_range(WANDER_IDLE[0], WANDER_IDLE[1]) * (1.0f + WANDER_IDLE_FEAR * fear());
     }
   }
 }
@@ -231,7 +231,7 @@ bool ActiveRagdoll::_wander_alarmed() {
                        (coward && suspicion() > HIDE_SUSPICION && _threat_pos());
   if (!alarmed) return false;
   return _hurt_t < HIDE_HURT || flinch() > HIDE_FLINCH || _shot_at_t < HIDE_SHOT_AT ||
-         suspicion() > HIDE_SUSPICION || fear > _cover_fear();
+         suspicion() > HIDE_SUSPICION || fear() > _cover_fear();
 }
 
 // ------------------------------------------------------------------ SURRENDER
@@ -241,7 +241,7 @@ void ActiveRagdoll::_surrender(float delta) {
   set_crouch(move_toward(crouch_weight(), 0.0f, UNCROUCH_RATE * delta));
   _turn_to_threat(delta);
   _not_aimed_t = aimed_t() > 0.0f ? 0.0f : _not_aimed_t + delta;
-  const float release = SURRENDER_RELEASE[personality_row(personality())] + SURRENDER_RELEASE_K * fear;
+  const float release = SURRENDER_RELEASE[personality_row(personality())] + SURRENDER_RELEASE_K * fear();
   if (_not_aimed_t > release || !_standing_up()) {
     mode = Mode::WANDER;
     _idle_t = SURRENDER_IDLE;
@@ -263,7 +263,7 @@ void ActiveRagdoll::_surrender_from_cover() {
 // ------------------------------------------------------------------ small helpers
 
 bool ActiveRagdoll::_obj_fit() const {
-  return objective().has_value() && _legs_ok() && !_wounded() && fear <= _fire_fear();
+  return objective().has_value() && _legs_ok() && !_wounded() && fear() <= _fire_fear();
 }
 
 std::optional<glm::vec3> ActiveRagdoll::_target_pos() const {
@@ -279,7 +279,7 @@ void ActiveRagdoll::_pace(float speed, float stop) {
 }
 
 glm::vec3 ActiveRagdoll::_flat_forward() const {
-  const glm::vec3 f = horizontal(-_ps[CHEST].basis.z());
+  const glm::vec3 f = horizontal(-ps(CHEST).basis.z());
   if (glm::length(f) > 1e-4f) return glm::normalize(f);
-  return {-std::sin(facing), 0.0f, -std::cos(facing)};
+  return {-std::sin(facing()), 0.0f, -std::cos(facing())};
 }

@@ -178,7 +178,7 @@ void ActiveRagdoll::near_miss(const glm::vec3& from) {
   if (!_upright_state()) return;
   if (!_on_the_run()) _flinch_at_least(armed ? MISS_FLINCH_ARMED : MISS_FLINCH);
   const glm::vec3 toward = safe_normalized(from - center(), glm::vec3(0, 0, -1));
-  _flinch_from(-_ps[CHEST].basis.xform_inv(toward));
+  _flinch_from(-ps(CHEST).basis.xform_inv(toward));
   _flinch_by(armed ? MISS_HIT_FLINCH_ARMED : MISS_HIT_FLINCH);
   _daze(armed ? MISS_STUN_ARMED : MISS_STUN);
 }
@@ -251,7 +251,7 @@ void ActiveRagdoll::_scan_environment() {
   MindQueries* q = _mind_queries();
   if (!_standing_up() || !q) return;
   const glm::vec3 chest = center();
-  const glm::vec3 fwd = safe_normalized(horizontal(-_ps[CHEST].basis.z()), glm::vec3(0, 0, -1));
+  const glm::vec3 fwd = safe_normalized(horizontal(-ps(CHEST).basis.z()), glm::vec3(0, 0, -1));
   if (_scan_grenades(chest, *q)) return;
   if (_scan_dead_friends(chest, fwd, *q)) return;
   _scan_downed_friends(chest, fwd, *q);
@@ -289,7 +289,7 @@ bool ActiveRagdoll::_scan_dead_friends(const glm::vec3& chest, const glm::vec3& 
 void ActiveRagdoll::_scan_downed_friends(const glm::vec3& chest, const glm::vec3& fwd, MindQueries& q) {
   for (const Handle<RagdollBody>& h : neighbors()) {
     auto* o = dynamic_cast<ActiveRagdoll*>(h.get());
-    if (!o || o->state != State::DOWN || !_friend(*o) || seen_hurt(o)) continue;
+    if (!o || o->state() != State::DOWN || !_friend(*o) || seen_hurt(o)) continue;
     const glm::vec3 to = o->center() - chest;
     if (glm::dot(fwd, safe_normalized(to, fwd)) <= SCAN_FRONT || !q.ray_clear(chest, o->center())) continue;
     _note_hurt(o);

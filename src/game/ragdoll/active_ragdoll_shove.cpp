@@ -28,8 +28,8 @@ glm::vec3 ActiveRagdoll::hands_up_force(const glm::vec3& goal, const glm::vec3& 
 }
 
 void ActiveRagdoll::_hands_up() {
-  if (!_standing_up() || !parts[CHEST]) return;
-  const PartState& chest = _ps[CHEST];
+  if (!_standing_up() || !part(CHEST)) return;
+  const PartState& chest = ps(CHEST);
   const glm::vec3 right = chest.basis.x();
   const glm::vec3 fwd = -chest.basis.z();
   const float t = noise_time();
@@ -38,25 +38,25 @@ void ActiveRagdoll::_hands_up() {
     const float sign = side == Side::R ? 1.0f : -1.0f;
     const int upper = side == Side::R ? R_UPPERARM : L_UPPERARM;
     const int hand = side == Side::R ? R_HAND : L_HAND;
-    if (limb_cap[size_t(upper)] < ARM_CAP || !_usable(hand) || !parts[hand]) continue;
+    if (limb_cap[size_t(upper)] < ARM_CAP || !_usable(hand) || !part(hand)) continue;
     _relax_add(side);
     const glm::vec3 shoulder = chest.pos + chest.basis.xform(HANDS_SHOULDER * glm::vec3(sign, 1.0f, 1.0f));
     const glm::vec3 tremble =
         glm::vec3(std::sin(13.0f * t + sign), std::sin(11.0f * t), 0.0f) * HANDS_TREMBLE;
     const glm::vec3 goal = shoulder + UP * HANDS_UP + right * sign * HANDS_OUT + fwd * HANDS_FWD + tremble;
-    const glm::vec3 f = hands_up_force(goal, _ps[hand].pos, _ps[hand].vel, chest.vel, w);
+    const glm::vec3 f = hands_up_force(goal, ps(hand).pos, ps(hand).vel, chest.vel, w);
     if (!is_finite(f)) continue;  // a part flung out of the world: skip the tick
-    _apply_force(parts[hand], f);
-    _apply_force(parts[CHEST], -f);
+    _apply_force(part(hand), f);
+    _apply_force(part(CHEST), -f);
   }
   const bool r_up = limb_cap[R_UPPERARM] >= ARM_CAP, l_up = limb_cap[L_UPPERARM] >= ARM_CAP;
   if (r_up && l_up) return;
   if (!r_up && l_up) {
-    _apply_torque(parts[CHEST], chest.basis.z() * HANDS_ONE_ARM_TORQUE * w);
+    _apply_torque(part(CHEST), chest.basis.z() * HANDS_ONE_ARM_TORQUE * w);
   } else if (r_up) {
-    _apply_torque(parts[CHEST], -chest.basis.z() * HANDS_ONE_ARM_TORQUE * w);
-  } else if (parts[HEAD]) {
-    _apply_torque(parts[HEAD], chest.basis.x() * HANDS_NO_ARM_TORQUE * w);
+    _apply_torque(part(CHEST), -chest.basis.z() * HANDS_ONE_ARM_TORQUE * w);
+  } else if (part(HEAD)) {
+    _apply_torque(part(HEAD), chest.basis.x() * HANDS_NO_ARM_TORQUE * w);
   }
 }
 
@@ -77,7 +77,7 @@ float ActiveRagdoll::_gap_to_player(const glm::vec3& p, float r) const {
 void ActiveRagdoll::_shove_player() {
   const std::optional<glm::vec3> target = _target_pos();
   if (!target || _shove_t > 0.0f || shoving() || !_standing_up()) return;
-  const glm::vec3 to = horizontal(*target - _ps[CHEST].pos);
+  const glm::vec3 to = horizontal(*target - ps(CHEST).pos);
   const float d = glm::length(to);
   if (d > SHOVE_REACH || d < SHOVE_NEAREST) return;
   const glm::vec3 dir = to / d;
@@ -125,7 +125,7 @@ void ActiveRagdoll::_update_shove_hit() {
     const float r = p == CHEST                     ? SHOVE_CHEST_R
                     : (p == R_HAND || p == L_HAND) ? SHOVE_HAND_R
                                                    : SHOVE_FOREARM_R;
-    gap = std::min(gap, capsule_gap(*target, _ps[p].pos, r));
+    gap = std::min(gap, capsule_gap(*target, ps(p).pos, r));
   }
   if (gap > SHOVE_CONTACT) {
     if (sp > SHOVE_MISS_AFTER) {
@@ -135,31 +135,31 @@ void ActiveRagdoll::_update_shove_hit() {
     return;
   }
   _shove_hit_done = true;
-  const glm::vec3 chest = _ps[CHEST].pos;
+  const glm::vec3 chest = ps(CHEST).pos;
   const glm::vec3 to = horizontal(*target - chest);
   const glm::vec3 push = glm::length(to) < SHOVE_NEAREST ? _shove_dir : glm::normalize(to);
   if (WalkTarget* wt = dynamic_cast<WalkTarget*>(steering().walk_target.get())) {
     wt->add_target_velocity(push * SHOVE_PUSH_V + UP * SHOVE_LIFT_V);
     wt->add_shake(SHOVE_SHAKE);
   }
-  _apply_impulse(parts[CHEST], push * -SHOVE_RECOIL);
+  _apply_impulse(part(CHEST), push * -SHOVE_RECOIL);
   const char* line = "";
   switch (shove_arms()) {
     case ShoveArms::BOTH:
       for (int p : {R_UPPERARM, L_UPPERARM})
-        if (parts[p]) _apply_impulse(parts[p], push * SHOVE_BOTH_OUT + UP * SHOVE_BOTH_UP);
+        if (part(p)) _apply_impulse(part(p), push * SHOVE_BOTH_OUT + UP * SHOVE_BOTH_UP);
       line = " shoved the player!";
       break;
     case ShoveArms::RIGHT:
-      if (parts[R_UPPERARM]) _apply_impulse(parts[R_UPPERARM], push * SHOVE_ARM_OUT + UP * SHOVE_ARM_UP);
+      if (part(R_UPPERARM)) _apply_impulse(part(R_UPPERARM), push * SHOVE_ARM_OUT + UP * SHOVE_ARM_UP);
       line = " shoved the player with right arm!";
       break;
     case ShoveArms::LEFT:
-      if (parts[L_UPPERARM]) _apply_impulse(parts[L_UPPERARM], push * SHOVE_ARM_OUT + UP * SHOVE_ARM_UP);
+      if (part(L_UPPERARM)) _apply_impulse(part(L_UPPERARM), push * SHOVE_ARM_OUT + UP * SHOVE_ARM_UP);
       line = " shoved the player with left arm!";
       break;
     case ShoveArms::SHOULDER:
-      _apply_impulse(parts[CHEST], push * SHOVE_SHOULDER_OUT + UP * SHOVE_SHOULDER_UP);
+      _apply_impulse(part(CHEST), push * SHOVE_SHOULDER_OUT + UP * SHOVE_SHOULDER_UP);
       line = " rammed the player with shoulder!";
       break;
   }

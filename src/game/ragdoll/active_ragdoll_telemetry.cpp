@@ -44,31 +44,31 @@ void ActiveRagdoll::_tissue_lines(nlohmann::json& wounds) const {
 
 nlohmann::json ActiveRagdoll::telemetry() const {
   float bleed = 0.0f;
-  nlohmann::json wounds = nlohmann::json::array();
-  _tissue_lines(wounds);
-  for (const std::shared_ptr<WoundRecord>& w : _wounds) {
+  nlohmann::json lines = nlohmann::json::array();
+  _tissue_lines(lines);
+  for (const std::shared_ptr<WoundRecord>& w : wounds()) {
     if (w->detached || !w->body.get()) continue;  // only wounds still on the body
     bleed += w->rate;
     if (w->rate <= 0.3f) continue;
     const char* label = w->part >= 0 && w->part < PART_COUNT ? PART_LABELS[size_t(w->part)] : "BODY";
     char line[96];
     std::snprintf(line, sizeof line, "%s - %s BLEED", label, WoundRecord::severity_word(w->severity));
-    wounds.push_back(line);
+    lines.push_back(line);
   }
   // A leg hit can drive leg_hp below 0; the readout says how much of a leg is left.
   auto leg = [&](Side side) { return paralyzed ? 0.0 : 100.0 * std::clamp(double(leg_hp[side]), 0.0, 1.0); };
   return {
       {"id", specimen_id()},
       {"personality", personality_name()},
-      {"state", state_word(state)},
+      {"state", state_word(state())},
       {"blood", 100.0 * blood() / BLOOD_MAX},
       {"oxygen", oxygen()},
       {"shock", 100.0 * shock},
-      {"effort", 100.0 * strength},
+      {"effort", 100.0 * strength()},
       {"adrenaline", 100.0 * adrenaline()},
       {"bleed", bleed},
       {"legs", {leg(Side::L), leg(Side::R)}},
-      {"wounds", wounds},
+      {"wounds", lines},
       {"last_hit", last_hit_labels()},
       {"paralyzed", paralyzed},
       {"cause", name_of(cause_of_death())},

@@ -10,12 +10,12 @@
 #include "platform/nav/nav_map.h"
 
 void ActiveRagdoll::_pick_wander() {
-  const glm::vec3 p = _ps[PELVIS].pos;
+  const glm::vec3 p = ps(PELVIS).pos;
   const glm::vec3 here(p.x, ground_y(), p.z);
   glm::vec3 push = Game::get().danger_avoidance_vector(p);
   if (!is_finite(push)) push = glm::vec3(0.0f);
   const std::optional<glm::vec3> threat = _threat_pos();
-  if (fear > WANDER_FEAR && threat) {
+  if (fear() > WANDER_FEAR && threat) {
     if (const std::optional<CoverSpot> spot = _cover_spot(*threat, COVER_STAY)) {
       if (_flat_dist(spot->spot, p) > WANDER_AT_COVER) {
         _route_to(spot->spot);
@@ -23,7 +23,7 @@ void ActiveRagdoll::_pick_wander() {
       }
       return;
     }
-    push += safe_normalized(horizontal(p - *threat), glm::vec3(0.0f)) * 2.0f * fear;
+    push += safe_normalized(horizontal(p - *threat), glm::vec3(0.0f)) * 2.0f * fear();
   }
   for (int i = 0; i < WANDER_TRIES; ++i)
     if (_wander_try(p, here, push)) return;

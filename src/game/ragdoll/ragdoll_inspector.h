@@ -15,12 +15,25 @@ class RagdollInspector {
   static WoundClutch& clutch(RagdollBody& body) { return body._clutch; }
   static Rng& rng(RagdollBody& body) { return body._rng; }
 
+  /// The body state and its clock, set without the transition that leads there.
+  static RagdollBody::State& state(RagdollBody& body) { return body.state_; }
+  static float& state_time(RagdollBody& body) { return body.state_time_; }
+  /// Each limb's motor strength, 0..1.
+  static std::array<float, RagdollBody::PART_COUNT>& limb_strength(RagdollBody& body) {
+    return body.limb_strength_;
+  }
+  /// The parts' state as this tick read it, to place a part without moving it.
+  static std::array<RagdollBody::PartState, RagdollBody::PART_COUNT>& ps(RagdollBody& body) {
+    return body._ps;
+  }
+  /// The worn plates' condition.
+  static Gear::Plates& plates(RagdollBody& body) { return body.plates_; }
   // Motor control as the scripts and tests set it: the tone, the heading and the stun.
-  static float& strength(RagdollBody& body) { return body.strength; }
-  static float& balance(RagdollBody& body) { return body.balance; }
-  static float& stun(RagdollBody& body) { return body.stun; }
-  static float& facing(RagdollBody& body) { return body.facing; }
-  static float& fear(RagdollBody& body) { return body.fear; }
+  static float& strength(RagdollBody& body) { return body.strength_; }
+  static float& balance(RagdollBody& body) { return body.balance_; }
+  static float& stun(RagdollBody& body) { return body.stun_; }
+  static float& facing(RagdollBody& body) { return body.facing_; }
+  static float& fear(RagdollBody& body) { return body.fear_; }
   /// How hard the chest flinches from the last hit.
   static float hit_flinch(const RagdollBody& body) { return body._hit_flinch; }
   // What the physiology leaves on the body.
@@ -67,8 +80,8 @@ class RagdollInspector {
   static BySide<bool>& wall_touch(RagdollBody& body) { return body._wall_touch; }
   static float& stuck_t(RagdollBody& body) { return body._stuck_t; }
   // The muscles and the arms a gun or a drag lets hang.
-  static std::array<glm::quat, RagdollBody::PART_COUNT>& targets(RagdollBody& body) { return body.targets; }
-  static std::array<Joint6DOF*, RagdollBody::PART_COUNT>& joints(RagdollBody& body) { return body.joints; }
+  static std::array<glm::quat, RagdollBody::PART_COUNT>& targets(RagdollBody& body) { return body.targets_; }
+  static std::array<Joint6DOF*, RagdollBody::PART_COUNT>& joints(RagdollBody& body) { return body.joints_; }
   static int mj_count(const RagdollBody& body) { return body._mj_count; }
   static float last_limit(const RagdollBody& body, int part) {
     return body._last_limit[RagdollBody::checked(part)];
@@ -130,6 +143,8 @@ class RagdollInspector {
   static const std::shared_ptr<Material>& organ_mat(const RagdollPhysiology& body, Anatomy::Kind kind) {
     return body._organ_mats[size_t(kind)];
   }
+  /// The wounds, to close them all between the cases of a test.
+  static Wounds& wounds(RagdollPhysiology& body) { return body._wounds; }
   /// Opens a wound as a round does, without the round.
   static std::shared_ptr<WoundRecord> open_wound(RagdollPhysiology& body, int part, RigidBody* on,
                                                  const glm::vec3& local, const glm::vec3& normal, float rate,

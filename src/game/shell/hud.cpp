@@ -186,7 +186,7 @@ void Hud::frame_update(double dt) {
 
 void Hud::_update_help_wording() {
   const Player* p = _main ? _main->player : nullptr;
-  const bool arms = p && p->view;
+  const bool arms = p && p->view();
   if (arms == _arms_help) return;
   _arms_help = arms;
   _set_help(arms ? replaced(_help_text, HELP_BODY_GRAB, HELP_ARMS_GRAB)
@@ -234,17 +234,17 @@ void Hud::_update_marks(double real_dt) {
   const Player* p = _main ? _main->player : nullptr;
   const bool scoped = p && p->is_scoped();
   _scope->set_visible(scoped);
-  _crosshair->crosshair_visible = !scoped && (!p || p->ads < 0.5f);
+  _crosshair->crosshair_visible = !scoped && (!p || p->ads() < 0.5f);
 }
 
 void Hud::_update_weapon_panel() {
   const Player* p = _main ? _main->player : nullptr;
   if (!p) return;
   const bool phone = GameSettings::phone;
-  const std::string throwables = throwables_text(p->grenades, p->c4s);
+  const std::string throwables = throwables_text(p->grenades(), p->c4s());
   char buf[160];
-  if (p->melee_on) {
-    const int i = p->melee ? p->melee->index : -1;
+  if (p->melee_on()) {
+    const int i = p->melee() ? p->melee()->index : -1;
     const std::string name =
         i >= 0 && i < int(Melee::WEAPONS.size()) ? TextCase::upper(Melee::WEAPONS[size_t(i)].name) : "";
     _weapon_name->set_text(name + "  ·  MELEE");
@@ -257,12 +257,13 @@ void Hud::_update_weapon_panel() {
   const WeaponRecord& w = p->weapon();
   _weapon_name->set_text(TextCase::upper(w.name) + "  ·  " +
                          TextCase::upper(std::string(WeaponRecord::name_of(w.action))));
-  const int rounds = p->current >= 0 && p->current < int(p->ammo.size()) ? p->ammo[size_t(p->current)] : 0;
+  const int rounds =
+      p->current() >= 0 && p->current() < int(p->ammo().size()) ? p->ammo()[size_t(p->current())] : 0;
   std::snprintf(buf, sizeof buf, "%02d / %d", rounds, w.mag);
   _weapon_count->set_text(buf);
-  std::string status = p->reloading > 0 ? "RELOADING" : "+ RESERVE";
+  std::string status = p->reloading() > 0 ? "RELOADING" : "+ RESERVE";
   if (p->is_scoped()) {
-    std::snprintf(buf, sizeof buf, "BREATH %d%%  [%s]", int(std::clamp(p->breath, 0.0f, 1.0f) * 100.0f),
+    std::snprintf(buf, sizeof buf, "BREATH %d%%  [%s]", int(std::clamp(p->breath(), 0.0f, 1.0f) * 100.0f),
                   phone ? BREATH_KEY_PHONE : BREATH_KEY);
     status = buf;
   }
@@ -272,24 +273,24 @@ void Hud::_update_weapon_panel() {
 void Hud::_update_health(double real_dt) {
   const Player* p = _main ? _main->player : nullptr;
   if (!p) return;
-  const float k = std::clamp(p->health / Player::MAX_HEALTH, 0.0f, 1.0f);
+  const float k = std::clamp(p->health() / Player::MAX_HEALTH, 0.0f, 1.0f);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "HEALTH %3d", int(std::ceil(std::max(p->health, 0.0f))));
+  std::snprintf(buf, sizeof buf, "HEALTH %3d", int(std::ceil(std::max(p->health(), 0.0f))));
   _health->set_text(buf);
   _health_bar->set_offsets(0, 0, HEALTH_BAR.x * k, HEALTH_BAR.y);
   _health_bar->set_color(health_color(k));
 
   _pain_a = std::max(0.0f, _pain_a - PAIN_FALL * float(real_dt));
-  const float tint = p->dead ? DEAD_TINT : std::max(_pain_a, (1.0f - k) * HURT_TINT);
+  const float tint = p->dead() ? DEAD_TINT : std::max(_pain_a, (1.0f - k) * HURT_TINT);
   _tint->set_color({TINT_COLOR.x, TINT_COLOR.y, TINT_COLOR.z, tint});
 
-  _death->set_visible(p->dead);
-  if (!p->dead) return;
-  if (p->no_respawn) {
+  _death->set_visible(p->dead());
+  if (!p->dead()) return;
+  if (p->no_respawn()) {
     _death->set_text(DEATH_TEXT);
   } else {
     std::snprintf(buf, sizeof buf, "%s\nback in %d", DEATH_TEXT,
-                  int(std::ceil(std::max(p->_respawn_t, 0.0f))));
+                  int(std::ceil(std::max(p->respawn_t(), 0.0f))));
     _death->set_text(buf);
   }
 }

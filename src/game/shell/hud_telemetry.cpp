@@ -39,8 +39,8 @@ void Hud::_update_focus(double real_dt) {
   if (ActiveRagdoll* seen = _looked_at()) {
     focus = seen;
     _focus_t = FOCUS_S;
-  } else if (p && p->last_target.get() && p->last_target_t < FOCUS_HIT_S) {
-    focus = Handle<ActiveRagdoll>(p->last_target.id());
+  } else if (p && p->last_target().get() && p->last_target_t() < FOCUS_HIT_S) {
+    focus = Handle<ActiveRagdoll>(p->last_target().id());
     _focus_t = FOCUS_S;
   }
   _focus_t -= real_dt;
@@ -55,10 +55,10 @@ void Hud::_update_focus(double real_dt) {
 
 ActiveRagdoll* Hud::_looked_at() const {
   const Player* p = _main ? _main->player : nullptr;
-  if (!p || !p->cam || !p->cam->is_inside_tree()) return nullptr;
-  PhysicsWorld* world = p->cam->world3d()->find_service<PhysicsWorld>();
+  if (!p || !p->cam() || !p->cam()->is_inside_tree()) return nullptr;
+  PhysicsWorld* world = p->cam()->world3d()->find_service<PhysicsWorld>();
   if (!world) return nullptr;
-  const Transform3D& eye = p->cam->global_transform();
+  const Transform3D& eye = p->cam()->global_transform();
   const std::vector<const PhysicsBody*> own = p->own_rids();
   RayQuery q;
   q.from = eye.origin;

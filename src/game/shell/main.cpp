@@ -62,6 +62,21 @@ void Main::capture_pointer(bool captured) {
   captured ? player->capture_mouse() : player->release_mouse();
 }
 
+void Main::toggle_ai_debug() {
+  if (ai_debug) ai_debug->toggle();
+}
+
+bool Main::ai_debug_shown() const {
+  return ai_debug && ai_debug->visible();
+}
+
+void Main::show_battle_hud() {
+  if (!hud) return;
+  hud->set_process_mode(ProcessMode::INHERIT);
+  hud->set_visible(true);
+  hud->battle_view();
+}
+
 void Main::show_night_score(const std::string& score) {
   if (!hud) return;
   hud->halloween_mode();
@@ -222,16 +237,16 @@ void Main::_build_player() {
   ArmPresets::load_saved();
   auto p = std::make_unique<Player>();
   p->set_name("Player");
-  p->arms_view = GameSettings::play_as == GameSettings::PLAY_AS_ARMS && lan_mode == LanMode::SOLO &&
-                 !battle_mode && pause_enabled;
-  p->net_view = lan_mode == LanMode::CLIENT && pause_enabled;
+  p->start_as_arms(GameSettings::play_as == GameSettings::PLAY_AS_ARMS && lan_mode == LanMode::SOLO &&
+                   !battle_mode && pause_enabled);
+  p->set_net_view(lan_mode == LanMode::CLIENT && pause_enabled);
   player = add_child(std::move(p));
   player->set_global_position(level->player_spawn);
-  player->spawn_point = level->player_spawn;
+  player->set_spawn_point(level->player_spawn);
 }
 
 void Main::_mount_torch() {
-  auto* torch = player->cam->make_child<SpotLight3D>("Torch");
+  auto* torch = player->cam()->make_child<SpotLight3D>("Torch");
   torch->set_position(TORCH_OFFSET);
   torch->color = {1.0f, 0.93f, 0.8f};
   torch->energy = 2.2f;
@@ -267,7 +282,7 @@ void Main::_start_mode(std::unique_ptr<Battle> new_battle, std::unique_ptr<LanCo
   }
   if (spooky) {
     if (!pause_enabled) return;  // the backdrop has no night mode
-    player->blade_slot = true;
+    player->set_blade_slot(true);
     add_child(std::make_unique<HalloweenMode>(this));
     Game::get().log_event("Night at the cemetery");
     return;

@@ -137,7 +137,7 @@ class Main : public SpatialNode, public ModeHost {
   /// eighth), then rings around them.
   std::vector<glm::vec3> start_spots(int n);
   /// Time scale 1, every blood mark gone, then the view reloads with the same mode.
-  void restart();
+  void restart() override;
   /// Hunting on turns walking off; both are written to every ragdoll.
   void set_hunt(bool on);
   /// A geared ragdoll at a random drop point, shoved over the edge after 0.8 s.
@@ -172,6 +172,9 @@ class Main : public SpatialNode, public ModeHost {
   bool in_lan_match() const override { return lan != nullptr; }
   bool slow_motion() const override { return slowmo; }
   void set_slow_motion(bool on) override;
+  void toggle_ai_debug() override;
+  bool ai_debug_shown() const override;
+  void show_battle_hud() override;
   bool npcs_walking() const override { return npcs_walk; }
   bool npcs_hunting() const override { return npcs_hunt; }
 

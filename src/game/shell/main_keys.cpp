@@ -51,7 +51,7 @@ bool Main::session_command(const std::string& action, bool shift) {
   if (lan) {
     if (action != "xray" && action != "toggle_hint" && action != "fullscreen") return false;
   }
-  const bool alive = player && !player->dead;
+  const bool alive = player && !player->dead();
   if (action == "spawn") {
     if (living_specimens() >= Hud::MAX_SPECIMENS) {
       char text[64];
@@ -112,7 +112,7 @@ void Main::_notice(const std::string& text) {
 
 void Main::_quick_spawn() {
   if (!player) return;
-  glm::vec3 fwd = player->cam ? -player->cam->global_transform().basis.z() : player->flat_forward();
+  glm::vec3 fwd = player->cam() ? -player->cam()->global_transform().basis.z() : player->flat_forward();
   fwd.y = 0.0f;
   const float len = glm::length(fwd);
   // Looking straight up or down leaves no horizontal direction: the body's yaw gives one.
@@ -146,7 +146,7 @@ void Main::_apply_walk_and_hunt() {
 
 void Main::_clear_blood() {
   Blood::get().clear();
-  if (player && player->melee) player->melee->clean();
+  if (player && player->melee()) player->melee()->clean();
   const std::vector<Node*> npcs = scene()->nodes_in_group("npc");
   for (Node* node : npcs) {
     auto* r = dynamic_cast<ActiveRagdoll*>(node);

@@ -155,7 +155,7 @@ void Menu::_shoot_thighs(ActiveRagdoll* z) {
   // The rounds come from the camera's side: in on the crawler's left, out on its right.
   const glm::vec3 right = _lane[0];
   for (const char* name : SHOT_PARTS) {
-    RigidBody* thigh = z->parts[size_t(part_named(name))];
+    RigidBody* thigh = z->part(size_t(part_named(name)));
     if (!thigh) continue;
     const glm::vec3 at = thigh->global_position() - right * SHOT_SIDE;
     z->bullet_hit(thigh, at, -right, right, Calibers::NINE_MM);
@@ -252,10 +252,10 @@ void Menu::frame_update(double dt) {
 
 void Menu::_update_camera(double dt) {
   const ActiveRagdoll* z = zemro.get();
-  if (!cam || !z || !z->parts[RagdollBody::PELVIS]) return;
+  if (!cam || !z || !z->part(RagdollBody::PELVIS)) return;
   // The pelvis as drawn, at the lane start's height: the camera neither bobs nor sinks.
   glm::vec3 followed =
-      z->parts[RagdollBody::PELVIS]->interpolated_transform(scene()->interpolation_fraction()).origin;
+      z->part(RagdollBody::PELVIS)->interpolated_transform(scene()->interpolation_fraction()).origin;
   followed.y = _lane_start.y;
   const glm::vec3 wanted = followed + _lane * _cam_offset;
   glm::vec3 pos = wanted;

@@ -122,8 +122,8 @@ void PauseMenu::pause() {
   Player* player = _main ? _main->player : nullptr;
   if (!_lan) scene()->set_paused(true);
   set_visible(true);
-  if (_let_go) _let_go->set_visible(_main->battle && _main->battle->playing && player && !player->dead);
-  if (player) player->inputs_blocked = true;
+  if (_let_go) _let_go->set_visible(_main->battle && _main->battle->playing && player && !player->dead());
+  if (player) player->block_inputs(true);
   if (_battle && _main->battle) {
     _main->battle->set_paused(true);
   } else {
@@ -145,7 +145,7 @@ void PauseMenu::_unpause() {
   _column->show();
   if (scene()) scene()->set_paused(false);
   set_visible(false);
-  if (_main && _main->player) _main->player->inputs_blocked = false;
+  if (_main && _main->player) _main->player->block_inputs(false);
   if (_battle && _main->battle) {
     _main->battle->set_paused(false);
   } else if (_main && _main->hud) {
@@ -243,7 +243,7 @@ void PauseMenu::_relabel_play_as() {
   if (!_play_as) return;
   // The label follows the embodiment in force, which may differ from the setting when the
   // player could not switch.
-  const bool arms = _main && _main->player && _main->player->view;
+  const bool arms = _main && _main->player && _main->player->view();
   char buf[64];
   std::snprintf(buf, sizeof buf, PLAY_AS, GameSettings::PLAY_AS_NAMES[arms ? GameSettings::PLAY_AS_ARMS : 0]);
   _play_as->set_text(buf);
@@ -262,8 +262,8 @@ void PauseMenu::open_arm_poses() {
   }
   set_visible(false);
   const Player* p = _main->player;
-  const bool gun = p && !p->melee_on && p->current >= 0 && p->current < Player::GUN_COUNT;
-  arms_bench->open_on(gun ? p->current : -1);
+  const bool gun = p && !p->melee_on() && p->current() >= 0 && p->current() < Player::GUN_COUNT;
+  arms_bench->open_on(gun ? p->current() : -1);
 }
 
 void PauseMenu::_let_him_go() {

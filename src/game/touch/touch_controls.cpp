@@ -173,7 +173,7 @@ void TouchControls::frame_update(double dt) {
   _watch();
   if (!laid_out_ || size() != laid_size_ || TouchLayout::version() != version_) relayout();
   // A dead player keeps no toggle: nothing stays pressed into the next life.
-  if (const Player* p = _player(); p && p->dead && _any_toggle_on()) _let_go(true);
+  if (const Player* p = _player(); p && p->dead() && _any_toggle_on()) _let_go(true);
 }
 
 void TouchControls::tick(double dt) {
@@ -208,7 +208,7 @@ Player* TouchControls::_player() const {
 
 bool TouchControls::_katana() const {
   const Player* p = _player();
-  return p && p->melee_on;
+  return p && p->melee_on();
 }
 
 bool TouchControls::_live() const {

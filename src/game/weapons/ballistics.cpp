@@ -101,7 +101,7 @@ TraceResult Ballistics::trace(PhysicsWorld& space, const glm::vec3& origin, cons
     if (owner) {
       entry.what = TraceResult::What::STUMP;
       for (int p = 0; p < RagdollBody::PART_COUNT; ++p)
-        if (owner->parts[size_t(p)] == rigid) {
+        if (owner->part(p) == rigid) {
           entry.what = TraceResult::What::PART;
           entry.part = p;
         }

@@ -59,7 +59,7 @@ std::vector<glm::vec3> KatanaHold::grip_points(const Transform3D& wanted) {
 void KatanaHold::take(RigidBody& k, Melee& melee, const Transform3D& wanted, const RagdollBody& body) {
   forget();
   k.set_global_transform(wanted);
-  for (RigidBody* part : body.parts)
+  for (RigidBody* part : body.parts())
     if (part) k.add_collision_exception_with(part);
   if (SpatialNode* m = melee.model.get()) {
     if (m->parent() != &k) {
@@ -78,8 +78,8 @@ void KatanaHold::tick(const Transform3D& eye, Melee& melee, RagdollBody& body, f
   if (!k || k->is_queued_for_deletion()) return;
   // 1.
   const Transform3D wanted = eye.orthonormalized() * melee.pose();
-  RigidBody* right = body.parts[RagdollBody::R_HAND];
-  RigidBody* left = body.parts[RagdollBody::L_HAND];
+  RigidBody* right = body.part(RagdollBody::R_HAND);
+  RigidBody* left = body.part(RagdollBody::L_HAND);
   if (_joints.empty()) {
     if (!k->is_frozen()) return;  // loose: it lies where it fell
     // 2. Frozen at its wanted place while the hands come to the hilt.

@@ -114,7 +114,7 @@ bool Melee::_strike(const RayHit& hit, const glm::vec3& dir, const glm::vec3& pl
   if (owner) {
     int part = -1;
     for (int p = 0; p < RagdollBody::PART_COUNT; ++p)
-      if (owner->parts[size_t(p)] == rigid) part = p;
+      if (owner->part(p) == rigid) part = p;
     const What what = part >= 0 ? What::PART : What::STUMP;
     const std::string name = body->name();
     _struck.emplace_back(body);

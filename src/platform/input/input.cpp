@@ -15,6 +15,18 @@ void Input::begin_frame() {
   actions_.begin_frame();
 }
 
+void Input::warp_pointer(const glm::vec2& at) {
+  pointer_ = at;
+  pending_warp_ = at;
+  last_warp_ = at;
+}
+
+std::optional<glm::vec2> Input::take_warp() {
+  std::optional<glm::vec2> w = pending_warp_;
+  pending_warp_.reset();
+  return w;
+}
+
 void Input::dispatch(InputEvent& event, Scene* scene) {
   record(event);
   if (scene) route(event, *scene);

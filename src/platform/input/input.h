@@ -1,5 +1,6 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,14 @@ class Input {
   }
   /// Pointer position in window pixels.
   glm::vec2 pointer_position() const { return pointer_; }
+  /// Moves the pointer to `at` (window pixels). The position reads as moved at once; the window
+  /// moves the system's pointer at its next input pump, after it has applied the capture (a
+  /// captured pointer ignores moves). Without a window the request is only kept.
+  void warp_pointer(const glm::vec2& at);
+  /// The move asked for and not yet carried out by a window, taken away by the call.
+  std::optional<glm::vec2> take_warp();
+  /// The last move asked for, kept after it was carried out (tests and headless runs read it).
+  std::optional<glm::vec2> last_warp() const { return last_warp_; }
   /// Pointer motion summed over the events of this frame (window pixels; works while captured).
   glm::vec2 frame_motion() const { return frame_motion_; }
   /// Wheel steps summed over this frame (y up positive).
@@ -99,6 +108,8 @@ class Input {
   bool shift_ = false, ctrl_ = false, alt_ = false;
   int back_holds_ = 0;
   bool pointer_captured_ = false;
+  std::optional<glm::vec2> pending_warp_;
+  std::optional<glm::vec2> last_warp_;
   bool pointer_held_ = false;
   bool has_hold_report_ = false;
 };

@@ -75,6 +75,13 @@ class Environment {
   float ssil_radius = 5.0f;
   float ssil_intensity = 1.0f;
 
+  /// How the sun's shadow edges are filtered: HARD one comparison of 2 x 2 texels; SOFT_LOW
+  /// four of them on a ring, a penumbra of fixed width; SOFT_MEDIUM a blocker search and eight,
+  /// a penumbra that widens with the gap between caster and receiver and the light's angular
+  /// size. A software rasteriser's light filters draw SOFT_MEDIUM as SOFT_LOW.
+  enum class SoftShadows { HARD, SOFT_LOW, SOFT_MEDIUM };
+  SoftShadows sun_soft_shadows = SoftShadows::SOFT_MEDIUM;
+
   ToneMap tone_map = ToneMap::LINEAR;
   float exposure = 1.0f;
   /// Linear brightness that filmic mapping brings to white.

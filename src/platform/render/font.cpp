@@ -152,6 +152,10 @@ uint64_t Font::glyph_key(const CharSlot& slot, int size, int outline) {
 }
 
 const Glyph& Font::glyph(char32_t cp, int size, int outline) {
+  // A control character (the carriage return of a "\r\n" line break, say) draws nothing and
+  // takes no room, where a font would show its missing-glyph box.
+  static const Glyph kNothing{};
+  if (cp < 0x20 || cp == 0x7F) return kNothing;
   size = std::clamp(size, 1, MAX_SIZE);
   outline = std::clamp(outline, 0, MAX_OUTLINE);
   const uint64_t char_key = (uint64_t(cp) << 24) | (uint64_t(size) << 8) | uint64_t(outline);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 /// What the renderer did in its last frame.
 struct RenderStats {
@@ -19,4 +20,7 @@ struct RenderStats {
   int lit_pieces = 0;         ///< of those, the ones a local light reaches
   int stand_ins = 0;          ///< instances the camera drew as their mesh's lighter stand-in
   int scene_programs = 0;     ///< scene programs built so far, every variant together
+  /// Triangles handed to the GL by every 3D draw (depth pre-pass, shadows and scene together):
+  /// the vertex work that a software rasteriser does on the calling thread.
+  int64_t triangles = 0;
 };

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cmath>
+
 #include "platform/input/input.h"
 #include "platform/input/input_event.h"
 #include "platform/input/sdl_key_map.h"
@@ -91,6 +93,13 @@ void Window::pump_input(Input& input, Scene* scene) {
     captured_ = input.is_pointer_captured();
     SDL_SetRelativeMouseMode(captured_ ? SDL_TRUE : SDL_FALSE);
     held_ = captured_ && SDL_GetRelativeMouseMode() == SDL_TRUE;
+  }
+  // After the capture is off, so that the system does not ignore the move.
+  if (const std::optional<glm::vec2> at = input.take_warp(); at && window_) {
+    const glm::ivec2 w = window_size();
+    const glm::ivec2 d = size();
+    const glm::vec2 k = d.x > 0 && d.y > 0 ? glm::vec2(w) / glm::vec2(d) : glm::vec2(1.0f);
+    SDL_WarpMouseInWindow(window_, int(std::lround(at->x * k.x)), int(std::lround(at->y * k.y)));
   }
   input.begin_frame();
   pending_.clear();

@@ -15,6 +15,7 @@
 #include "game/core/game.h"
 #include "game/modes/level.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/math/math_util.h"
 #include "platform/nav/nav_map.h"
 #include "platform/nav/nav_service.h"
@@ -150,7 +151,7 @@ TEST(RagdollCoverSim, CandidatesLieBehindEachBoxAsSeenFromTheThreat) {
     CoverSession s({c.box});
     ActiveRagdoll* me = s.ragdoll({-3, 0, -6});
     std::vector<RagdollCover::CoverCandidate> cands;
-    me->_cover_cands(c.threat, c.fire, me->_ps[RagdollBody::PELVIS].pos, cands);
+    me->_cover_cands(c.threat, c.fire, me->ps(RagdollBody::PELVIS).pos, cands);
     ASSERT_EQ(cands.size(), c.spots.size());
     for (size_t i = 1; i < cands.size(); ++i) EXPECT_LE(cands[i - 1].d, cands[i].d) << "nearest first";
     for (const Spot& want : c.spots) {
@@ -178,8 +179,8 @@ TEST(RagdollCoverSim, CoverSpotIsTheNearestUsableSpotWithinTheLimit) {
   {
     CoverSession s({{{3, 1.2f, 1}, {0, 0.6f, 0}}});
     ActiveRagdoll* me = s.ragdoll({-4, 0, 0});
-    const glm::vec3 here(me->_ps[RagdollBody::PELVIS].pos.x, me->ground_y(),
-                         me->_ps[RagdollBody::PELVIS].pos.z);
+    const glm::vec3 here(me->ps(RagdollBody::PELVIS).pos.x, me->ground_y(),
+                         me->ps(RagdollBody::PELVIS).pos.z);
 
     const auto hide = me->_cover_spot(threat, 32.0f);
     ASSERT_TRUE(hide);
@@ -223,7 +224,7 @@ TEST(RagdollCoverSim, FleeSpotRunsStraightAwayAndNeverScoresZeroOrBelow) {
   CoverSession s;
   ActiveRagdoll* me = s.ragdoll({0, 0, 0});
   const glm::vec3 threat(1, 1.5f, 4);
-  const glm::vec3 pelvis = me->_ps[RagdollBody::PELVIS].pos;
+  const glm::vec3 pelvis = me->ps(RagdollBody::PELVIS).pos;
   const glm::vec3 away = glm::normalize(horizontal(pelvis - threat));
 
   const RagdollCover::FleeChoice flee = me->_flee_choice(threat);
@@ -249,9 +250,9 @@ TEST(RagdollCoverSim, SpotClaims) {
   dead->_die();
   s.step(2.0);
   ASSERT_TRUE(dead->is_dead());
-  const glm::vec3 chest = dead->_ps[RagdollBody::CHEST].pos;
+  const glm::vec3 chest = dead->ps(RagdollBody::CHEST).pos;
   // 0.7 m from the chest, on the side away from the head.
-  const glm::vec3 along = safe_normalized(horizontal(chest - dead->_ps[RagdollBody::HEAD].pos), {1, 0, 0});
+  const glm::vec3 along = safe_normalized(horizontal(chest - dead->ps(RagdollBody::HEAD).pos), {1, 0, 0});
   const glm::vec3 by_corpse(chest.x + along.x * 0.7f, 0, chest.z + along.z * 0.7f);
   const glm::vec3 open(0, 0, 6);
   const glm::vec3 dest = open + glm::vec3(0.5f, 0, 0);
@@ -275,9 +276,9 @@ TEST(RagdollCoverSim, SpotClaims) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    me->state = c.my_state;
+    RagdollInspector::state(*me) = c.my_state;
     me->_aid = c.aiding_the_dead ? dead : nullptr;
-    walker->state = c.walker_down ? State::DOWN : State::STAND;
+    RagdollInspector::state(*walker) = c.walker_down ? State::DOWN : State::STAND;
     walker->clear_goal();
     if (c.walker_heads_there) walker->set_goal(dest);
     walker->_crawl_dest = c.walker_down ? dest : RagdollBody::UNSET;
@@ -321,8 +322,7 @@ TEST(RagdollCoverSim, RoutesAndPathsNearTheEdgeOfTheMesh) {
   ActiveRagdoll* me = s.ragdoll({0, 0, 0});
   const glm::vec3 edge = s.walk_map().closest_point({30, 0, 0});
   ASSERT_GT(edge.x, 9.0f);
-  const glm::vec3 here(me->_ps[RagdollBody::PELVIS].pos.x, me->ground_y(),
-                       me->_ps[RagdollBody::PELVIS].pos.z);
+  const glm::vec3 here(me->ps(RagdollBody::PELVIS).pos.x, me->ground_y(), me->ps(RagdollBody::PELVIS).pos.z);
 
   const glm::vec3 near_off(edge.x + 1.0f, 0, 0);
   me->_route_to(near_off);
@@ -347,7 +347,7 @@ TEST(RagdollCoverSim, BodyNextBendsRoundAWallOnTheWideMap) {
   CoverSession s({{{1, 2, 8}, {3, 1, 0}}});
   ActiveRagdoll* me = s.ragdoll({0, 0, 0});
   ASSERT_TRUE(RagdollCover::_nav_ready(Level::wide_map.get()));
-  const glm::vec3 pelvis = me->_ps[RagdollBody::PELVIS].pos;
+  const glm::vec3 pelvis = me->ps(RagdollBody::PELVIS).pos;
   const glm::vec3 behind(6, 0, 0);
   const glm::vec3 bend = me->_body_next(pelvis, behind, 0.6f);
   EXPECT_NE(bend, behind);
@@ -373,7 +373,7 @@ TEST(RagdollCoverSim, WithoutNavigationEverythingGoesStraight) {
   EXPECT_TRUE(me->steering()._has_goal);
   EXPECT_EQ(me->steering()._goal, target);
   EXPECT_TRUE(me->steering()._path.empty());
-  EXPECT_EQ(me->_body_next(me->_ps[RagdollBody::PELVIS].pos, target), target);
+  EXPECT_EQ(me->_body_next(me->ps(RagdollBody::PELVIS).pos, target), target);
   EXPECT_FALSE(RagdollBody::is_set(me->_flee_spot({0, 1.5f, 5})));
   EXPECT_FALSE(RagdollBody::is_set(me->_walk_spot(target)));
   EXPECT_FALSE(me->_cover_spot({0, 1.5f, 5}, 32.0f)) << "no cover boxes";
@@ -388,12 +388,12 @@ TEST(RagdollCoverSim, NoPointGivesNothing) {
   const glm::vec3 good(0, 1.5f, 10);
   for (const glm::vec3 bad : {RagdollBody::UNSET, glm::vec3(NaN), glm::vec3(0, INF, 0)}) {
     std::vector<RagdollCover::CoverCandidate> cands;
-    me->_cover_cands(bad, true, me->_ps[RagdollBody::PELVIS].pos, cands);
+    me->_cover_cands(bad, true, me->ps(RagdollBody::PELVIS).pos, cands);
     EXPECT_TRUE(cands.empty());
     EXPECT_FALSE(me->_cover_spot(bad, 32.0f, true));
     EXPECT_FALSE(RagdollBody::is_set(me->_flee_spot(bad)));
     EXPECT_FALSE(RagdollBody::is_set(me->_walk_spot(bad)));
-    EXPECT_FALSE(RagdollBody::is_set(me->_body_next(me->_ps[RagdollBody::PELVIS].pos, bad)));
+    EXPECT_FALSE(RagdollBody::is_set(me->_body_next(me->ps(RagdollBody::PELVIS).pos, bad)));
     EXPECT_EQ(me->_nav_dist({0, 0, -6}, bad), INF);
     std::vector<glm::vec3> path;
     me->_nav_path(bad, {0, 0, 5}, path);

@@ -350,11 +350,11 @@ TEST(RagdollSenses, PersonalityRates) {
     RagdollInspector::suspicion(*room.r) = 0.1f;
     room.r->_scare(0.1f);
     room.r->_suspect(0.1f);
-    EXPECT_NEAR(room.r->fear, 0.2f + 0.1f * c.gain, 1e-6f);
+    EXPECT_NEAR(room.r->fear(), 0.2f + 0.1f * c.gain, 1e-6f);
     EXPECT_NEAR(room.r->suspicion(), 0.1f + 0.1f * c.learn, 1e-6f);
     room.r->_scare(10.0f);
     room.r->_suspect(10.0f);
-    EXPECT_EQ(room.r->fear, 1.0f);
+    EXPECT_EQ(room.r->fear(), 1.0f);
     EXPECT_EQ(room.r->suspicion(), 1.0f);
   }
 }
@@ -374,10 +374,10 @@ TEST(RagdollSenses, TheTeamEye) {
   EXPECT_LT(glm::distance(eye->cam->global_position(), fighter->head_position()), 1e-3f)
       << "filled at creation";
   room.step(0.5);
-  const glm::vec3 pelvis = fighter->parts[RagdollBody::PELVIS]->global_position();
+  const glm::vec3 pelvis = fighter->part(RagdollBody::PELVIS)->global_position();
   EXPECT_LT(glm::distance(eye->global_position(), glm::vec3(pelvis.x, fighter->ground_y(), pelvis.z)), 0.02f);
   const glm::vec3 look = -eye->cam->global_transform().basis.z();
-  const glm::vec3 chest = -fighter->parts[RagdollBody::CHEST]->global_transform().basis.orthonormalized().z();
+  const glm::vec3 chest = -fighter->part(RagdollBody::CHEST)->global_transform().basis.orthonormalized().z();
   EXPECT_GT(glm::dot(look, glm::normalize(chest)), 0.99f);
   EXPECT_FALSE(eye->dead);
   RagdollInspector::conscious(*fighter) = false;

@@ -69,8 +69,8 @@ void settle(World& w, RagdollBody* b, int seed) {
   rng.set_seed(Rng::hash_seed(uint64_t(seed), 7));
   w.scene.step_many(int(rng.randf_range(60.0f, 180.0f)));
   const float a = rng.randf_range(-kPi, kPi);
-  b->parts[RagdollBody::CHEST]->apply_central_impulse(glm::vec3(std::cos(a), 0.0f, std::sin(a)) *
-                                                      rng.randf_range(0.0f, 6.0f));
+  b->part(RagdollBody::CHEST)
+      ->apply_central_impulse(glm::vec3(std::cos(a), 0.0f, std::sin(a)) * rng.randf_range(0.0f, 6.0f));
   w.scene.step_many(30);
 }
 
@@ -105,7 +105,7 @@ glm::vec3 ahead(float yaw) {
   return {-std::sin(yaw), 0.0f, -std::cos(yaw)};
 }
 glm::vec3 pelvis(const RagdollBody* b) {
-  return b->parts[RagdollBody::PELVIS]->global_position();
+  return b->part(RagdollBody::PELVIS)->global_position();
 }
 float flat_dist(const glm::vec3& a, const glm::vec3& b) {
   return glm::length(horizontal(a - b));
@@ -116,7 +116,7 @@ bool stays_standing(World& w, const RagdollBody* b, int ticks) {
   bool stood = true;
   for (int t = 0; t < ticks; ++t) {
     w.scene.step();
-    stood = stood && b->state == S::STAND;
+    stood = stood && b->state() == S::STAND;
   }
   return stood;
 }
@@ -186,7 +186,7 @@ TEST(BalanceSim, StandsAMinuteUprightAndInPlace) {
     float worst_h = 0.0f, worst_d = 0.0f, lowest = 99.0f, highest = 0.0f;
     for (int t = 0; t < 60 * 120; ++t) {
       run.w.scene.step();
-      upright = upright && b->state == S::STAND;
+      upright = upright && b->state() == S::STAND;
       const float h = pelvis(b).y - b->ground_y();
       worst_h = std::max(worst_h, std::fabs(h - RagdollBody::STAND_HEIGHT));
       lowest = std::min(lowest, h);
@@ -221,7 +221,7 @@ TEST(BalanceSim, WalksToAGoalAndStopsShortOfIt) {
     for (int t = 0; t < 14 * 120; ++t) {
       w.scene.step();
       log.tick(b);
-      fell = fell || b->state != S::STAND;
+      fell = fell || b->state() != S::STAND;
       if (arrived < 0 && !b->steering()._has_goal) {
         arrived = t;
         arrival_short = flat_dist(pelvis(b), goal);
@@ -259,12 +259,12 @@ TEST(BalanceSim, RunsFifteenMetresAndArrivesStanding) {
     for (int t = 0; t < 14 * 120 && arrived < 0; ++t) {
       w.scene.step();
       log.tick(b);
-      fell = fell || b->state != S::STAND;
+      fell = fell || b->state() != S::STAND;
       ran = ran || RagdollInspector::running(*b);
       if (!b->steering()._has_goal) arrived = t;
     }
     w.scene.step_many(240);
-    fell = fell || b->state != S::STAND;
+    fell = fell || b->state() != S::STAND;
     const float secs = arrived < 0 ? 99.0f : arrived / 120.0f;
     time.add(secs, !fell && ran && arrived >= 0 && flat_dist(pelvis(b), goal) < 1.0f);
     EXPECT_LE(log.repeats, 1) << "seed " << seed << ": strides alternate (one repeat may come while slowing)";
@@ -288,7 +288,7 @@ TEST(BalanceSim, TurnsOnTheSpotWithAlternatingTurnSteps) {
     for (int t = 0; t < 6 * 120; ++t) {
       w.scene.step();
       log.tick(b);
-      fell = fell || b->state != S::STAND;
+      fell = fell || b->state() != S::STAND;
       const bool still = !b->feet().r.stepping && !b->feet().l.stepping;
       if (squared < 0 && still && log.turn_steps > 0 &&
           std::fabs(RagdollInspector::hip_turn(*b)) < RagdollBody::TURN_STEP + 0.02f)
@@ -346,16 +346,16 @@ TEST(BalanceSim, AShoveFellsTheBodyAndItGetsUp) {
     const float yaw = run.yaw;
     const float dir_yaw = yaw + 0.7f * float(seed);
     b->shove_off(glm::vec3(std::cos(dir_yaw), 0.0f, std::sin(dir_yaw)));
-    std::vector<S> seen{b->state};
+    std::vector<S> seen{b->state()};
     std::vector<RagdollBody::GetupPhase> phases;
     int getup_at = -1, stood_at = -1;
     for (int t = 0; t < 16 * 120 && stood_at < 0; ++t) {
       w.scene.step();
-      if (b->state != seen.back()) seen.push_back(b->state);
-      if (b->state == S::GETUP && getup_at < 0) getup_at = t;
-      if (b->state == S::GETUP && (phases.empty() || phases.back() != b->getup_phase()))
+      if (b->state() != seen.back()) seen.push_back(b->state());
+      if (b->state() == S::GETUP && getup_at < 0) getup_at = t;
+      if (b->state() == S::GETUP && (phases.empty() || phases.back() != b->getup_phase()))
         phases.push_back(b->getup_phase());
-      if (b->state == S::STAND && getup_at >= 0) stood_at = t;
+      if (b->state() == S::STAND && getup_at >= 0) stood_at = t;
     }
     const float secs = stood_at < 0 ? 99.0f : (stood_at - getup_at) / 120.0f;
     const std::vector<S> order{S::FALLING, S::DOWN, S::GETUP, S::STAND};
@@ -383,7 +383,7 @@ TEST(BalanceSim, ABodyWithoutLegsCrawlsAlong) {
     }
     float least = 99.0f;
     for (size_t i = 8; i < track.size(); ++i) least = std::min(least, flat_dist(track[i], track[i - 8]));
-    worst8.add(least, b->state == S::DOWN && b->crawling() && least >= 0.4f);
+    worst8.add(least, b->state() == S::DOWN && b->crawling() && least >= 0.4f);
   });
   worst8.print();
   EXPECT_EQ(worst8.passed, SEEDS);
@@ -410,7 +410,7 @@ TEST(BalanceSim, APressedWoundIsClutchedByTheNearerFreeHand) {
     const int seed = run.seed;
     const bool left = seed % 2 == 1;
     const Wound& wound = wounds[(seed / 2) % 4];
-    RigidBody* part = b->parts[wound.part];
+    RigidBody* part = b->part(wound.part);
     const glm::vec3 local(left ? -wound.local.x : wound.local.x, wound.local.y, wound.local.z);
     b->_start_clutch(part, part->global_transform().xform(local));
     const int hand = left ? RagdollBody::L_HAND : RagdollBody::R_HAND;
@@ -420,13 +420,13 @@ TEST(BalanceSim, APressedWoundIsClutchedByTheNearerFreeHand) {
     while (b->clutch().active() && ticks < 8 * 120) {
       w.scene.step();
       ++ticks;
-      dist.push_back(glm::distance(b->parts[hand]->global_position(), part->global_transform().xform(local)));
+      dist.push_back(glm::distance(b->part(hand)->global_position(), part->global_transform().xform(local)));
     }
     const float secs = ticks / 120.0f;
     // Arrived: the worst distance over the hold after its first second.
     float arrived = 0.0f;
     for (size_t i = 120; i < dist.size(); ++i) arrived = std::max(arrived, dist[i]);
-    held.add(secs, secs >= 2.5f && secs <= 5.0f + DT && b->state == S::STAND);
+    held.add(secs, secs >= 2.5f && secs <= 5.0f + DT && b->state() == S::STAND);
     reach.add(arrived, arrived <= ON_THE_WOUND);
     EXPECT_LE(arrived, ON_THE_WOUND) << "seed " << seed << (left ? " left " : " right ")
                                      << (wound.part == RagdollBody::CHEST ? "chest" : "belly");
@@ -446,7 +446,7 @@ TEST(BalanceSim, AWoundNearABusyHandGoesToTheOtherHand) {
   auto body = std::make_unique<Busy>();
   Busy* b = w.scene.root()->add_child(std::move(body));
   w.scene.step_many(60);
-  RigidBody* abdomen = b->parts[RagdollBody::ABDOMEN];
+  RigidBody* abdomen = b->part(RagdollBody::ABDOMEN);
   b->_start_clutch(abdomen, abdomen->global_transform().xform(glm::vec3(-0.1f, 0, -0.085f)));
   EXPECT_EQ(b->clutch().hand(), RagdollBody::R_HAND);
   b->limb_cap[RagdollBody::R_HAND] = 0.4f;
@@ -463,18 +463,18 @@ TEST(BalanceSim, ALightBlowStaggersAndTheBodyCatchesItself) {
     const int seed = run.seed;
     const float yaw = run.yaw;
     const float dir_yaw = yaw + 0.9f * float(seed);
-    RigidBody* chest = b->parts[RagdollBody::CHEST];
+    RigidBody* chest = b->part(RagdollBody::CHEST);
     b->blunt_hit(chest, glm::vec3(std::cos(dir_yaw), 0.0f, std::sin(dir_yaw)) * 40.0f,
                  chest->global_position());
-    const bool staggered = b->state == S::STAGGER;
+    const bool staggered = b->state() == S::STAGGER;
     StepLog log;
     bool fell = false;
     int back = -1;
     for (int t = 0; t < 6 * 120 && back < 0; ++t) {
       w.scene.step();
       log.tick(b);
-      fell = fell || b->state == S::FALLING || b->state == S::DOWN;
-      if (b->state == S::STAND) back = t;
+      fell = fell || b->state() == S::FALLING || b->state() == S::DOWN;
+      if (b->state() == S::STAND) back = t;
     }
     const float secs = back < 0 ? 99.0f : back / 120.0f;
     caught.add(secs, staggered && !fell && back >= 0 && log.steps >= 1);
@@ -505,7 +505,7 @@ TEST(BalanceSim, TwoBodiesWalkingAtEachOtherStepAsideAndPass) {
     float a_side = 0.0f, b_side = 0.0f;
     for (int t = 0; t < 14 * 120; ++t) {
       w.scene.step();
-      fell = fell || a->state != S::STAND || b->state != S::STAND;
+      fell = fell || a->state() != S::STAND || b->state() != S::STAND;
       const float d = flat_dist(pelvis(a), pelvis(b));
       if (d < closest) {
         closest = d;
@@ -533,7 +533,7 @@ TEST(BalanceSim, ALimpingBodyWalksToItsGoal) {
     int arrived = -1;
     for (int t = 0; t < 16 * 120 && arrived < 0; ++t) {
       w.scene.step();
-      fell = fell || b->state != S::STAND;
+      fell = fell || b->state() != S::STAND;
       for (Side side : SIDES) {
         const FootStep& f = b->feet()[side];
         if (f.stepping && f.t < 0.05f && !f.turn)
@@ -559,7 +559,7 @@ TEST(BalanceSim, SlowWalkersGetGoing) {
           bool fell = false;
           for (int t = 0; t < 14 * 120 && b->steering()._has_goal; ++t) {
             run.w.scene.step();
-            fell = fell || b->state != S::STAND;
+            fell = fell || b->state() != S::STAND;
           }
           EXPECT_FALSE(fell) << "speed " << speed << " seed " << run.seed;
           EXPECT_LT(flat_dist(pelvis(b), goal), 0.8f) << "speed " << speed << " seed " << run.seed;
@@ -624,17 +624,17 @@ TEST(BalanceSim, ABodyLyingFaceDownGetsUpWithoutRolling) {
     using P = RagdollBody::GetupPhase;
     P first = P::NONE;
     float down = 0.0f;
-    for (int t = 0; t < 10 * 120 && (first == P::NONE || b->state != S::STAND); ++t) {
-      const glm::vec3 chest_fwd = -b->parts[RagdollBody::CHEST]->global_transform().basis.z();
+    for (int t = 0; t < 10 * 120 && (first == P::NONE || b->state() != S::STAND); ++t) {
+      const glm::vec3 chest_fwd = -b->part(RagdollBody::CHEST)->global_transform().basis.z();
       w.scene.step();
-      if (b->state == S::GETUP && first == P::NONE) {
+      if (b->state() == S::GETUP && first == P::NONE) {
         first = b->getup_phase();
         down = -chest_fwd.y;  // as it lay when the get-up began
       }
     }
     face_down += down > 0.55f;
     EXPECT_EQ(first, down > 0.55f ? P::ALL_FOURS : P::ROLL) << "seed " << seed << " down " << down;
-    EXPECT_EQ(b->state, S::STAND) << "seed " << seed;
+    EXPECT_EQ(b->state(), S::STAND) << "seed " << seed;
   }
   EXPECT_GE(face_down, 4);
 }
@@ -659,8 +659,7 @@ TEST(BalanceSim, ACrawlerWithOneHandWorksTheOtherAndWithNoneLiesStill) {
     for (int t = 0; t < 8 * 120; ++t) {
       w.scene.step();
       left_worked = left_worked || (b->crawling() && b->crawl().side() == Side::L);
-      down =
-          std::min(down, glm::dot(-b->parts[RagdollBody::CHEST]->global_transform().basis.z(), {0, -1, 0}));
+      down = std::min(down, glm::dot(-b->part(RagdollBody::CHEST)->global_transform().basis.z(), {0, -1, 0}));
     }
     const float moved = flat_dist(pelvis(b), start);
     EXPECT_GE(moved, c.least) << c.cut_r << c.cut_l;
@@ -719,7 +718,7 @@ TEST(BalanceSim, ADyingBodyKeepsItsHandOnTheWoundWhileStrengthLasts) {
   World w(1);
   ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
   w.scene.step_many(60);
-  RigidBody* abdomen = b->parts[RagdollBody::ABDOMEN];
+  RigidBody* abdomen = b->part(RagdollBody::ABDOMEN);
   const glm::vec3 at = abdomen->global_transform().xform(glm::vec3(0.1f, 0, -0.085f));
   struct Case {
     bool instant;
@@ -730,7 +729,7 @@ TEST(BalanceSim, ADyingBodyKeepsItsHandOnTheWoundWhileStrengthLasts) {
     b->release_clutch();
     b->_start_clutch(abdomen, at);
     ASSERT_TRUE(b->clutch().active());
-    b->state = S::DEAD;
+    RagdollInspector::state(*b) = S::DEAD;
     RagdollInspector::instant_death(*b) = c.instant;
     RagdollInspector::strength(*b) = c.strength;
     b->_update_clutch(DT);
@@ -776,15 +775,15 @@ TEST(BalanceSim, APlayerSprintingIntoABodyChecksItOnceInAWhile) {
     player->add_to_group("player");
     w.scene.step();
     EXPECT_NEAR(RagdollInspector::bump_cooldown(*b), 0.8f, 0.02f) << c.speed;
-    EXPECT_EQ(b->state == S::STAGGER, c.staggers) << c.speed;
-    const float kicked = -b->parts[RagdollBody::PELVIS]->linear_velocity().x;
+    EXPECT_EQ(b->state() == S::STAGGER, c.staggers) << c.speed;
+    const float kicked = -b->part(RagdollBody::PELVIS)->linear_velocity().x;
     EXPECT_GT(kicked, 0.5f * c.speed * 0.12f) << "pushed away from the player";
     // No second check while the cooldown runs.
     player->set_position(pelvis(b) + glm::vec3(0.7f, 0.0f, 0.0f));
-    const float before = b->parts[RagdollBody::PELVIS]->linear_velocity().x;
+    const float before = b->part(RagdollBody::PELVIS)->linear_velocity().x;
     w.scene.step();
     EXPECT_LT(RagdollInspector::bump_cooldown(*b), 0.8f);
-    EXPECT_GT(b->parts[RagdollBody::PELVIS]->linear_velocity().x, before - 0.3f) << "no second impulse";
+    EXPECT_GT(b->part(RagdollBody::PELVIS)->linear_velocity().x, before - 0.3f) << "no second impulse";
   }
 }
 
@@ -800,7 +799,7 @@ TEST(BalanceSim, ABloodyHandBracesOnAWallBesideTheBodyAndPrintsOnIt) {
   float reach = 0.0f;
   for (int t = 0; t < 3 * 120; ++t) {
     w.scene.step();
-    reach = std::max(reach, b->parts[RagdollBody::R_HAND]->global_position().x);
+    reach = std::max(reach, b->part(RagdollBody::R_HAND)->global_position().x);
     touched = touched || RagdollInspector::wall_touch(*b).r;
     left_touched = left_touched || RagdollInspector::wall_touch(*b).l;
   }
@@ -813,7 +812,7 @@ TEST(BalanceSim, ABloodyHandBracesOnAWallBesideTheBodyAndPrintsOnIt) {
   EXPECT_NEAR(p.normal.x, -1.0f, 1e-3f);
   EXPECT_NEAR(p.point.x, 0.4f, 0.01f) << "on the wall's face";
   EXPECT_NE(p.carrier.get(), nullptr);
-  EXPECT_EQ(b->state, S::STAND);
+  EXPECT_EQ(b->state(), S::STAND);
 }
 
 TEST(BalanceSim, AWetCrawlerLeavesPrintsOnTheFloor) {
@@ -845,14 +844,14 @@ TEST(BalanceSim, ACrawlerTurnsTowardWhereItWantsToGo) {
     b->leg_hp = {0.0f, 0.0f};
     w.scene.step_many(4 * 120);  // down and face down
     // A place 4 m off to the side of the way the spine points.
-    const glm::vec3 spine = horizontal(b->parts[RagdollBody::CHEST]->global_position() - pelvis(b));
+    const glm::vec3 spine = horizontal(b->part(RagdollBody::CHEST)->global_position() - pelvis(b));
     const glm::vec3 side = glm::normalize(glm::cross(spine, glm::vec3(0, 1, 0)));
     const glm::vec3 dest = pelvis(b) + side * (seed % 2 ? 4.0f : -4.0f);
     b->_crawl_dest = dest;
     const float start = flat_dist(pelvis(b), dest);
     w.scene.step_many(16 * 120);
     EXPECT_LT(flat_dist(pelvis(b), dest), start - 1.5f) << "seed " << seed;
-    EXPECT_EQ(b->state, S::DOWN);
+    EXPECT_EQ(b->state(), S::DOWN);
   }
 }
 
@@ -888,7 +887,7 @@ TEST(BalanceSim, ASideStepReachesItsPointAndSettles) {
       log.tick(b);
       if (t > 4 * 120) late_steps += log.steps - before;
     }
-    EXPECT_EQ(b->state, S::STAND) << "seed " << seed;
+    EXPECT_EQ(b->state(), S::STAND) << "seed " << seed;
     EXPECT_LT(flat_dist(pelvis(b), to), 0.15f) << "seed " << seed;
     EXPECT_GE(log.steps, 2) << "seed " << seed;
     EXPECT_EQ(late_steps, 0) << "seed " << seed << ": it settles instead of hunting round the point";
@@ -918,7 +917,7 @@ TEST(BalanceSim, BothSolesLiftAlikeAtAWalk) {
         bool fell = false;
         for (int t = 0; t < 14 * 120 && b->steering()._has_goal; ++t) {
           w.scene.step();
-          fell = fell || b->state != S::STAND;
+          fell = fell || b->state() != S::STAND;
           for (Side side : SIDES) {
             const bool stepping = b->feet()[side].stepping;
             if (stepping && !was[side]) {

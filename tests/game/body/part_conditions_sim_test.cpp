@@ -34,15 +34,15 @@ ActiveRagdoll* spawn(Floor& f, float max_health = ActiveRagdoll::DEFAULT_MAX_HEA
 
 // A round from the front (the body faces -Z) through the centre of a part.
 void shoot_front(ActiveRagdoll* b, int part) {
-  const glm::vec3 c = b->parts[part]->global_position();
+  const glm::vec3 c = b->part(part)->global_position();
   RayQuery ray;
   ray.from = c - glm::vec3(0, 0, 1);
   ray.to = c + glm::vec3(0, 0, 1);
   ray.mask = R::L_RAGDOLL;
   RayHit hit;
   ASSERT_TRUE(b->world3d()->service<PhysicsWorld>().intersect_ray(ray, hit));
-  ASSERT_EQ(dynamic_cast<RigidBody*>(hit.body), b->parts[part]);
-  b->bullet_hit(b->parts[part], hit.position, hit.normal, {0, 0, 1}, Calibers::NINE_MM);
+  ASSERT_EQ(dynamic_cast<RigidBody*>(hit.body), b->part(part));
+  b->bullet_hit(b->part(part), hit.position, hit.normal, {0, 0, 1}, Calibers::NINE_MM);
 }
 
 TEST(PartConditionsSim, EachCauseSetsTheConditionOfItsPartOnly) {
@@ -70,7 +70,7 @@ TEST(PartConditionsSim, EachCauseSetsTheConditionOfItsPartOnly) {
        0.32f, 1e-6f},
       {"60 ml/s on the chest", 280,
        [](ActiveRagdoll* b) {
-         RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], {0, 0, -0.1f}, {0, 0, -1}, 60.0f,
+         RagdollInspector::open_wound(*b, R::CHEST, b->part(R::CHEST), {0, 0, -0.1f}, {0, 0, -1}, 60.0f,
                                       false);
        },
        R::CHEST, 0.15f, 1e-6f},

@@ -106,7 +106,7 @@ TEST(RagdollAllocSim, SteadyTicksAllocateNothing) {
     body->set_position({float(i) * 1.2f, 0, 0});
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));
     b->add_to_group("npc");
-    b->parts[RagdollBody::PELVIS]->set_frozen(true);
+    b->part(RagdollBody::PELVIS)->set_frozen(true);
   }
   auto lying = std::make_unique<ActiveRagdoll>();  // falls, lies and tries to get up
   lying->set_position({0, 0, 4});

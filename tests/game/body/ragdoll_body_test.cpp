@@ -203,7 +203,7 @@ TEST(RagdollPose, ShoveCurveWindsUpPushesAndRecovers) {
 
 TEST(RagdollPose, LeftPartsReadTheRightEntryAndMirrorIt) {
   Composer c;
-  c.body.state = B::State::DEAD;  // no upright layers, no look
+  RagdollInspector::state(c.body) = B::State::DEAD;  // no upright layers, no look
   RagdollInspector::base_pose(c.body) = &B::POSE_NEUTRAL;
   const glm::vec3 r = c.angles(B::R_UPPERARM);
   const glm::vec3 l = c.angles(B::L_UPPERARM);
@@ -223,7 +223,7 @@ TEST(RagdollPose, LeftPartsReadTheRightEntryAndMirrorIt) {
 TEST(RagdollPose, ReplacementsOfTheGetUpAndLyingPoses) {
   Composer c;
   B& b = c.body;
-  b.state = B::State::GETUP;
+  RagdollInspector::state(b) = B::State::GETUP;
   RagdollInspector::getup_phase(b) = B::GetupPhase::ROLL;
   RagdollInspector::roll_dir(b) = 1.0f;  // rolling over the right side: the left arm is on top
   expect_vec(c.angles(B::L_UPPERARM), {1.4f, 0.35f, 0.3f}, 1e-6f, "top arm");
@@ -238,7 +238,7 @@ TEST(RagdollPose, ReplacementsOfTheGetUpAndLyingPoses) {
   RagdollInspector::getup_t(b) = 0.8f;
   EXPECT_NEAR(c.angles(B::L_THIGH).x, 0.12f, 1e-6f);  // blended all the way to standing
 
-  b.state = B::State::DEAD;
+  RagdollInspector::state(b) = B::State::DEAD;
   RagdollInspector::base_pose(b) = &B::POSE_LIE_BACK;
   expect_vec(c.angles(B::L_UPPERARM), {0.1f, 0.0f, 0.5f}, 1e-6f, "left arm lying on the back");
   expect_vec(c.angles(B::R_UPPERARM), {0.0f, 0.0f, 0.3f}, 1e-6f, "right arm lying on the back");
@@ -302,7 +302,7 @@ TEST(RagdollPose, PeekingTipsEvenSpecimensLeftAndOddOnesRight) {
 TEST(RagdollPose, LookTargetsOnlyWhatTheBodyMayLookAt) {
   Composer c;
   B& b = c.body;
-  b._ps[B::HEAD].pos = {0, 1.66f, 0};
+  RagdollInspector::ps(b)[B::HEAD].pos = {0, 1.66f, 0};
   struct Case {
     glm::vec3 point;
     bool glance;

@@ -17,7 +17,7 @@ namespace {
 using B = RagdollBody;
 
 const MeshInstance3D* look_of(const ActiveRagdoll& body, int part, const char* name = "Look") {
-  return dynamic_cast<const MeshInstance3D*>(body.parts[size_t(part)]->find_child(name));
+  return dynamic_cast<const MeshInstance3D*>(body.part(part)->find_child(name));
 }
 
 TEST(RagdollLooks, EachPartWearsItsSharedBlockInItsBodysMaterial) {
@@ -124,7 +124,7 @@ TEST(RagdollLooks, ModelVestAndHelmetAndPumpkinHeadAreWornOnTheirParts) {
 
   const MeshInstance3D* chest_vest = look_of(*a, B::CHEST, "Vest");
   ASSERT_NE(chest_vest, nullptr);
-  EXPECT_EQ(chest_vest->parent(), a->parts[B::CHEST]);
+  EXPECT_EQ(chest_vest->parent(), a->part(B::CHEST));
   EXPECT_EQ(chest_vest->mesh(), halves.at("chest"));
   EXPECT_EQ(chest_vest->transform(), Transform3D());  // the half is already in the chest's frame
   ASSERT_NE(look_of(*a, B::ABDOMEN, "Vest"), nullptr);

@@ -24,7 +24,7 @@ struct MuscleRig {
     body->_read_parts();
     body->_muscles(float(Scene::TICK));
   }
-  float limit(int part) const { return body->joints[part]->motor_max_torque().x; }
+  float limit(int part) const { return body->joint(part)->motor_max_torque().x; }
 };
 
 float force(int part, float s) {
@@ -52,7 +52,7 @@ TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
        {{B::ABDOMEN, 0.0f}, {B::HEAD, 0.0f}}},
       {"a weak, capped limb",
        [](B& b) {
-         b.limb_strength[B::R_SHIN] = 0.5f;
+         RagdollInspector::limb_strength(b)[B::R_SHIN] = 0.5f;
          b.limb_cap[B::R_SHIN] = 0.3f;
        },
        {{B::R_SHIN, 0.3f}, {B::L_SHIN, 1.0f}}},
@@ -60,11 +60,11 @@ TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
        [](B& b) { RagdollInspector::paralyzed(b) = true; },
        {{B::R_THIGH, 0.0f}, {B::L_FOOT, 0.0f}, {B::R_UPPERARM, 1.0f}}},
       {"died slowly: legs go limp",
-       [](B& b) { b.state = B::State::DEAD; },
+       [](B& b) { RagdollInspector::state(b) = B::State::DEAD; },
        {{B::L_SHIN, 0.0f}, {B::CHEST, 1.0f}}},
       {"died instantly: legs keep",
        [](B& b) {
-         b.state = B::State::DEAD;
+         RagdollInspector::state(b) = B::State::DEAD;
          RagdollInspector::instant_death(b) = true;
        },
        {{B::L_SHIN, 1.0f}}},
@@ -116,17 +116,17 @@ TEST(RagdollMuscles, ServoCommandsTheNegatedChildVelocityInParentAxes) {
   RagdollInspector::targets(b)[B::L_THIGH] =
       glm::angleAxis(1.5f, glm::vec3(0, 0, 1));  // far: the speed is capped
   rig.servo();
-  const glm::vec3 elbow = b.joints[B::R_FOREARM]->motor_target_velocity();
+  const glm::vec3 elbow = b.joint(B::R_FOREARM)->motor_target_velocity();
   EXPECT_NEAR(elbow.x, -9.0f * 0.5f, 1e-3f);
   EXPECT_NEAR(elbow.y, 0.0f, 1e-4f);
   EXPECT_NEAR(elbow.z, 0.0f, 1e-4f);
-  EXPECT_NEAR(glm::length(b.joints[B::L_THIGH]->motor_target_velocity()), 12.0f, 1e-3f);
+  EXPECT_NEAR(glm::length(b.joint(B::L_THIGH)->motor_target_velocity()), 12.0f, 1e-3f);
 
   // A broken target leaves the joint's last command in place.
   const float nan = std::numeric_limits<float>::quiet_NaN();
   RagdollInspector::targets(b)[B::R_FOREARM] = glm::quat(nan, nan, nan, nan);
   rig.servo();
-  EXPECT_NEAR(b.joints[B::R_FOREARM]->motor_target_velocity().x, -4.5f, 1e-3f);
+  EXPECT_NEAR(b.joint(B::R_FOREARM)->motor_target_velocity().x, -4.5f, 1e-3f);
 }
 
 TEST(RagdollMuscles, TableFollowsASeveredLeg) {

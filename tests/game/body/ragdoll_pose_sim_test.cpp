@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/joint_6dof.h"
@@ -25,7 +26,7 @@ class PoseHolder : public ActiveRagdoll {
  protected:
   void tick(double dt) override {
     _read_parts();
-    state = State::FALLING;
+    RagdollInspector::state(*this) = State::FALLING;
     _hold_pose(pose);
     _compose_targets(float(dt));
     _muscles(float(dt));
@@ -42,7 +43,7 @@ struct PoseScene {
     auto holder = std::make_unique<PoseHolder>();
     holder->set_position({0, 0.5f, 0});
     body = scene.root()->add_child(std::move(holder));
-    body->parts[RagdollBody::PELVIS]->set_frozen(true);
+    body->part(RagdollBody::PELVIS)->set_frozen(true);
   }
 
   // Each jointed part's rotation relative to its parent, against its target, in the parent's axes.
@@ -50,11 +51,11 @@ struct PoseScene {
     out.clear();
     const auto& b = RagdollBody::build_data();
     for (int i = 0; i < RagdollBody::PART_COUNT; ++i) {
-      if (!body->joints[i]) continue;
-      const glm::quat parent = body->parts[b.parent[i]]->global_transform().basis.quat();
-      const glm::quat child = body->parts[i]->global_transform().basis.quat();
+      if (!body->joint(i)) continue;
+      const glm::quat parent = body->part(b.parent[i])->global_transform().basis.quat();
+      const glm::quat child = body->part(i)->global_transform().basis.quat();
       const glm::quat actual = glm::inverse(parent) * child;
-      out.push_back(RagdollBody::_quat_to_vec(body->targets[i] * glm::inverse(actual)));
+      out.push_back(RagdollBody::_quat_to_vec(body->target(i) * glm::inverse(actual)));
     }
   }
 };

@@ -68,7 +68,7 @@ struct Arena {
 };
 
 glm::vec3 pelvis(const RagdollBody* b) {
-  return b->parts[RagdollBody::PELVIS]->global_position();
+  return b->part(RagdollBody::PELVIS)->global_position();
 }
 float flat_dist(const glm::vec3& a, const glm::vec3& b) {
   return glm::length(horizontal(a - b));
@@ -96,7 +96,7 @@ TEST(TerrainSim, AnIdleBodyOnTheRampStaysWhereItStandsAtAnyYaw) {
       bool stood = true;
       for (int t = 0; t < 60 * TICKS; ++t) {
         a.scene.step();
-        stood = stood && b->state == S::STAND;
+        stood = stood && b->state() == S::STAND;
         drift = std::max(drift, flat_dist(pelvis(b), start));
       }
       std::printf("[figures] idle on 30 deg, turned %.2f rad, seed %d: drift %.3f m in 60 s, %s\n", turn,
@@ -124,7 +124,7 @@ TEST(TerrainSim, WalkersAndRunnersGoUpAndDownTheRampStanding) {
         int t = 0;
         for (; t < 20 * TICKS && b->steering()._has_goal; ++t) {
           a.scene.step();
-          stood = stood && b->state == S::STAND;
+          stood = stood && b->state() == S::STAND;
         }
         const bool there = !b->steering()._has_goal && flat_dist(pelvis(b), to) < 1.0f;
         std::printf("[figures] ramp %s at %.1f m/s, seed %d: %s in %.2f s, %s\n", up ? "up" : "down", speed,
@@ -151,7 +151,7 @@ TEST(TerrainSim, ABodyGetsRoundAPillarAndGivesUpAtAWall) {
       bool stood = true;
       for (; t < 40 * TICKS && b->steering()._has_goal; ++t) {
         a.scene.step();
-        stood = stood && b->state == S::STAND;
+        stood = stood && b->state() == S::STAND;
       }
       const bool there = !b->steering()._has_goal && flat_dist(pelvis(b), goal) < 1.0f;
       std::printf("[figures] pillar, goal %.1f m off the line, seed %d: %s in %.2f s\n", off, seed,
@@ -169,7 +169,7 @@ TEST(TerrainSim, ABodyGetsRoundAPillarAndGivesUpAtAWall) {
       bool stood = true;
       for (; t < 20 * TICKS && b->steering()._has_goal; ++t) {
         a.scene.step();
-        stood = stood && b->state == S::STAND;
+        stood = stood && b->state() == S::STAND;
       }
       std::printf("[figures] wall, goal %.1f m off, seed %d: %s after %.2f s\n", off, seed,
                   b->steering()._has_goal ? "still held" : "dropped", t / float(TICKS));
@@ -192,15 +192,15 @@ TEST(TerrainSim, AHardBlowDrivesNoPartIntoTheFloorOrAWallAndTheBodyStandsAgain) 
     for (int seed = 1; seed <= SEEDS; ++seed) {
       Arena a(seed);
       ActiveRagdoll* b = a.spawn({-10, 0.02f, 10}, 0.0f);
-      b->parts[blow.part]->apply_central_impulse(blow.impulse);
+      b->part(blow.part)->apply_central_impulse(blow.impulse);
       // A part's centre lies at least its half thickness above the floor's top (0): 3 cm for a
       // hand. Lower than 5 cm under it, the part is inside the slab.
       float lowest = 1e9f;
       int stood_at = -1;
       for (int t = 0; t < 15 * TICKS && stood_at < 0; ++t) {
         a.scene.step();
-        for (const RigidBody* p : b->parts) lowest = std::min(lowest, p->global_position().y);
-        if (t > TICKS / 2 && b->state == S::STAND) stood_at = t;
+        for (const RigidBody* p : b->parts()) lowest = std::min(lowest, p->global_position().y);
+        if (t > TICKS / 2 && b->state() == S::STAND) stood_at = t;
       }
       std::printf("[figures] blow %s (%.0f, %.0f, %.0f) N s, seed %d: lowest part %.3f m, %s %.2f s\n",
                   RagdollBody::PART_NAMES[size_t(blow.part)], blow.impulse.x, blow.impulse.y, blow.impulse.z,
@@ -216,11 +216,11 @@ TEST(TerrainSim, AHardBlowDrivesNoPartIntoTheFloorOrAWallAndTheBodyStandsAgain) 
     for (int seed = 1; seed <= SEEDS; ++seed) {
       Arena a(seed);
       ActiveRagdoll* b = a.spawn({-12, 0.02f, WALL_Z + 0.7f}, kPi);
-      b->parts[part]->apply_central_impulse({0, 0, -400});
+      b->part(part)->apply_central_impulse({0, 0, -400});
       float deepest = 1e9f;
       for (int t = 0; t < 3 * TICKS; ++t) {
         a.scene.step();
-        for (const RigidBody* p : b->parts) deepest = std::min(deepest, p->global_position().z - WALL_Z);
+        for (const RigidBody* p : b->parts()) deepest = std::min(deepest, p->global_position().z - WALL_Z);
       }
       std::printf(
           "[figures] blow %s into the wall, seed %d: nearest part centre %.3f m off the wall's middle\n",

@@ -13,6 +13,7 @@
 #include "game/health/blood.h"
 #include "game/health/blood_film.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/physics_world.h"
@@ -364,7 +365,7 @@ TEST_F(BloodTest, ClearKeepsOnlyTheMarksOfAttachedPartsOfLivingBodies) {
   auto* alive = scene.root()->make_child<ActiveRagdoll>();
   auto* corpse = scene.root()->make_child<ActiveRagdoll>();
   corpse->set_position(glm::vec3(3, 0, 0));
-  corpse->state = RagdollBody::State::DEAD;
+  RagdollInspector::state(*corpse) = RagdollBody::State::DEAD;
   alive->_cut[RagdollBody::L_FOREARM] = true;
   blood.wound(alive->part("chest"), alive->part("chest")->global_position(), glm::vec3(0, 0, -1));
   blood.run(alive->part("chest"), alive->part("chest")->global_position(), glm::vec3(0, 0, -1),

@@ -127,14 +127,14 @@ struct BloodFloor : Floor {
 
 // A wound on the back of a lying body's chest, low enough to pool.
 std::shared_ptr<WoundRecord> low_wound(ActiveRagdoll* b, float rate, bool arterial = false) {
-  RigidBody* chest = b->parts[R::CHEST];
+  RigidBody* chest = b->part(R::CHEST);
   const glm::vec3 floor_side = chest->global_transform().basis.xform_inv(glm::vec3(0, -1, 0));
   const glm::vec3 local = floor_side * 0.1f;
   return RagdollInspector::open_wound(*b, R::CHEST, chest, local, floor_side, rate, arterial);
 }
 
 void shift(ActiveRagdoll* b, const glm::vec3& by) {
-  for (RigidBody* p : b->parts) {
+  for (RigidBody* p : b->parts()) {
     Transform3D xf = p->global_transform();
     xf.origin += by;
     p->set_global_transform(xf);
@@ -147,9 +147,9 @@ TEST(RagdollBloodOutputSim, BelowHighALyingBodyLaysOneSplatPerStillPlace) {
       BloodFloor f(level);
       FakeFilm* film = with_film ? f.film() : nullptr;
       ActiveRagdoll* b = f.lying();
-      ASSERT_EQ(b->state, S::DOWN);
+      ASSERT_EQ(b->state(), S::DOWN);
       ASSERT_TRUE(low_wound(b, 12.0f));
-      ASSERT_TRUE(RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], {0.05f, 0, 0}, {1, 0, 0},
+      ASSERT_TRUE(RagdollInspector::open_wound(*b, R::CHEST, b->part(R::CHEST), {0.05f, 0, 0}, {1, 0, 0},
                                                12.0f, false));
       f.sent.clear();
       f.scene.step_many(int(1.9f * 120));
@@ -217,9 +217,9 @@ TEST(RagdollBloodOutputSim, AStandingThighWoundRunsDownTheSkinUnlessTheSkinFaces
   BloodFloor f(MEDIUM);
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(30);
-  auto side = RagdollInspector::open_wound(*b, R::R_THIGH, b->parts[R::R_THIGH], {0.07f, 0.1f, 0}, {1, 0, 0},
+  auto side = RagdollInspector::open_wound(*b, R::R_THIGH, b->part(R::R_THIGH), {0.07f, 0.1f, 0}, {1, 0, 0},
                                            10.0f, false);
-  auto under = RagdollInspector::open_wound(*b, R::L_THIGH, b->parts[R::L_THIGH], {0, -0.2f, 0}, {0, -1, 0},
+  auto under = RagdollInspector::open_wound(*b, R::L_THIGH, b->part(R::L_THIGH), {0, -0.2f, 0}, {0, -1, 0},
                                             10.0f, false);
   ASSERT_TRUE(side && under);
   f.scene.step();
@@ -228,7 +228,7 @@ TEST(RagdollBloodOutputSim, AStandingThighWoundRunsDownTheSkinUnlessTheSkinFaces
   EXPECT_NEAR(run[4].get<float>(), 0.08f + 0.003f * 10.0f, 1e-4f) << "width";
   EXPECT_NEAR(vec_of(run[3]).y, -1.0f, 0.05f) << "down the upright thigh";
   f.scene.step_many(120 * 12);
-  ASSERT_EQ(b->state, S::STAND);
+  ASSERT_EQ(b->state(), S::STAND);
   EXPECT_GT(side->streak_len, 0.4f);
   EXPECT_LE(side->streak_len, 0.5f + 1e-4f);
   EXPECT_FALSE(under->streak.get()) << "skin facing down starts no run";
@@ -268,7 +268,7 @@ TEST(RagdollBloodOutputSim, AStoppedHeartEndsTheJetsAndTheWoundsDripByFlow) {
   BloodFloor f(HIGH);
   ActiveRagdoll* b = f.spawn();
   f.scene.step_many(30);
-  auto w = RagdollInspector::open_wound(*b, R::R_UPPERARM, b->parts[R::R_UPPERARM], {0.05f, 0, 0}, {1, 0, 0},
+  auto w = RagdollInspector::open_wound(*b, R::R_UPPERARM, b->part(R::R_UPPERARM), {0.05f, 0, 0}, {1, 0, 0},
                                         60.0f, true);
   ASSERT_TRUE(w);
   auto jets = [&] {
@@ -322,7 +322,7 @@ TEST(RagdollBloodOutputSim, PartsAtTheFilmSoakThirtyTimesASecondOnlyAtHigh) {
       continue;
     }
     for (int i = 0; i < R::PART_COUNT; ++i) {
-      const int n = film->soaks[b->parts[i]->id()];
+      const int n = film->soaks[b->part(i)->id()];
       if (i == R::R_FOOT || i == R::L_FOOT)
         EXPECT_NEAR(n, 30, 1) << "a standing foot";
       else
@@ -348,18 +348,18 @@ TEST(RagdollBloodOutputSim, ALyingBodySlidingThroughTheFilmSmearsItsPartsAlongTh
     auto w = low_wound(b, 20.0f);
     f.scene.step();
     film->smears = 0;
-    for (RigidBody* p : b->parts) p->set_linear_velocity({c.speed, -0.5f, 0.0f});
+    for (RigidBody* p : b->parts()) p->set_linear_velocity({c.speed, -0.5f, 0.0f});
     RagdollInspector::smear_floor(*b, TICK);
     EXPECT_EQ(film->smears, c.smears) << c.what;
     if (c.smears == 0) continue;
     // The chest box: its longest flat extent along the floor, both ends at its underside plus r.
-    const FakeFilm::Contact& chest = film->contacts.at(b->parts[R::CHEST]->id());
+    const FakeFilm::Contact& chest = film->contacts.at(b->part(R::CHEST)->id());
     EXPECT_GE(chest.r, 0.04f);
     EXPECT_NEAR(glm::distance(chest.a, chest.e), 0.34f, 0.03f) << "the chest's width lies along the floor";
     EXPECT_FLOAT_EQ(chest.a.y, chest.e.y);
     EXPECT_NEAR(chest.a.y - chest.r, 0.0f, 0.03f) << "resting on the floor";
     EXPECT_NEAR(chest.feed, w->flow * TICK, 1e-6f) << "the chest wound feeds the chest's smear";
-    const FakeFilm::Contact& head = film->contacts.at(b->parts[R::HEAD]->id());
+    const FakeFilm::Contact& head = film->contacts.at(b->part(R::HEAD)->id());
     EXPECT_EQ(head.a, head.e);
     EXPECT_FLOAT_EQ(head.r, 0.105f);
   }
@@ -382,7 +382,7 @@ TEST(RagdollBloodOutputSim, AWetFootWalkingOutOfAPoolPrintsFainterAndFainter) {
   EXPECT_NEAR(RagdollInspector::sole_wet(*b)[Side::R], 1.0f, 0.001f) << "soaked standing in the pool";
   b->set_goal({30.0f, 0.0f, 0.0f}, 1.4f);  // a brisk walk lifts both soles clear of the floor
   f.scene.step_many(120 * 25);
-  ASSERT_EQ(b->state, S::STAND);
+  ASSERT_EQ(b->state(), S::STAND);
   const auto all = prints(f);
   for (Side side : SIDES) {
     const auto& list = all.at(side == Side::L);

@@ -38,23 +38,23 @@ ActiveRagdoll* ready(Floor& f) {
 
 // Where a ray from 1 m before the part's centre meets the body along +Z (the body faces -Z).
 RayHit front_hit(ActiveRagdoll* b, int part) {
-  const glm::vec3 c = b->parts[part]->global_position();
+  const glm::vec3 c = b->part(part)->global_position();
   RayQuery ray;
   ray.from = c - glm::vec3(0, 0, 1);
   ray.to = c + glm::vec3(0, 0, 1);
   ray.mask = R::L_RAGDOLL;
   RayHit hit;
   EXPECT_TRUE(b->world3d()->service<PhysicsWorld>().intersect_ray(ray, hit));
-  EXPECT_EQ(hit.body, b->parts[part]);
+  EXPECT_EQ(hit.body, b->part(part));
   return hit;
 }
 
 void expect_response(const ActiveRagdoll* b, int part, const Response& want) {
   constexpr float EPS = 1e-4f;
   EXPECT_NEAR(b->shock, want.shock, EPS);
-  EXPECT_NEAR(b->stun, want.stun, EPS);
-  EXPECT_NEAR(b->strength, want.strength, EPS);
-  EXPECT_NEAR(b->limb_strength[part], want.part_strength, EPS);
+  EXPECT_NEAR(b->stun(), want.stun, EPS);
+  EXPECT_NEAR(b->strength(), want.strength, EPS);
+  EXPECT_NEAR(b->limb_strength(part), want.part_strength, EPS);
   EXPECT_NEAR(b->limb_cap[part], want.cap, EPS);
   EXPECT_NEAR(RagdollInspector::hit_flinch(*b), want.flinch, EPS);
 }
@@ -144,7 +144,7 @@ TEST(RagdollHitResponseSim, OneBladeAndOneBlow) {
       {"katana cut across the arm",
        R::R_UPPERARM,
        [](ActiveRagdoll* b, const RayHit& h) {
-         const glm::vec3 along = b->parts[R::R_UPPERARM]->global_transform().basis.m[1];
+         const glm::vec3 along = b->part(R::R_UPPERARM)->global_transform().basis.m[1];
          b->blade_hit(dynamic_cast<RigidBody*>(h.body), h.position, h.normal, {0, 0, 1}, along);
        },
        {0.2f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f}},

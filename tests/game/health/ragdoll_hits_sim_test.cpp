@@ -47,7 +47,7 @@ ActiveRagdoll* spawn(Floor& f, bool vest = false, bool helmet = false) {
 // first part its ray meets takes it.
 RagdollPhysiology::BulletExit shoot(ActiveRagdoll* b, int part, const glm::vec3& at, const glm::vec3& dir,
                                     const CaliberRecord& cal) {
-  const Transform3D xf = b->parts[part]->global_transform();
+  const Transform3D xf = b->part(part)->global_transform();
   const glm::vec3 d = glm::normalize(xf.basis.m * dir);
   RayQuery ray;
   ray.from = xf.xform(at) - d;
@@ -56,7 +56,7 @@ RagdollPhysiology::BulletExit shoot(ActiveRagdoll* b, int part, const glm::vec3&
   RayHit hit;
   EXPECT_TRUE(b->world3d()->service<PhysicsWorld>().intersect_ray(ray, hit));
   auto* body = dynamic_cast<RigidBody*>(hit.body);
-  EXPECT_EQ(body, b->parts[part]);
+  EXPECT_EQ(body, b->part(part));
   return b->bullet_hit(body, hit.position, hit.normal, d, cal);
 }
 
@@ -97,7 +97,7 @@ TEST(RagdollHitsSim, SingleRoundsThroughTheChestAndHead) {
     SCOPED_TRACE(c.name);
     Floor f;
     ActiveRagdoll* b = spawn(f);
-    const glm::vec3 entry_side = b->parts[c.part]->global_transform().xform(c.at - FORWARD_SHOT * 0.5f);
+    const glm::vec3 entry_side = b->part(c.part)->global_transform().xform(c.at - FORWARD_SHOT * 0.5f);
     const RagdollPhysiology::BulletExit exit = shoot(b, c.part, c.at, FORWARD_SHOT, *c.cal);
     EXPECT_EQ(exit.exited, c.exits);
     if (c.pen_left >= 0.0f) {
@@ -119,14 +119,14 @@ TEST(RagdollHitsSim, SingleRoundsThroughTheChestAndHead) {
       EXPECT_EQ(b->last_hit_labels(), std::vector<std::string>{"CHEST"});
     }
     if (!c.lines.empty() && c.part == R::CHEST) {
-      ASSERT_EQ(b->_wounds.size(), 1u);
-      EXPECT_NEAR(b->_wounds[0]->rate, 90.0f, 1e-3f);
-      EXPECT_EQ(b->_wounds[0]->severity, WoundRecord::Severity::ARTERIAL);
+      ASSERT_EQ(b->wounds().size(), 1u);
+      EXPECT_NEAR(b->wounds()[0]->rate, 90.0f, 1e-3f);
+      EXPECT_EQ(b->wounds()[0]->severity, WoundRecord::Severity::ARTERIAL);
       EXPECT_FALSE(b->heart_ok());
     }
     if (c.cal == &Calibers::SHRAPNEL) {
       // The fragment stops 0.15 m along the shot from where it went in.
-      const glm::vec3 front = b->parts[R::CHEST]->global_transform().xform(c.at - glm::vec3(0, 0, 0.1f));
+      const glm::vec3 front = b->part(R::CHEST)->global_transform().xform(c.at - glm::vec3(0, 0, 0.1f));
       EXPECT_NEAR(glm::distance(exit.pos, front), 0.15f, 0.01f);
       (void)entry_side;
     }
@@ -167,9 +167,9 @@ TEST(RagdollHitsSim, PlatesStopPistolRoundsUntilTheyBreak) {
   const float before = b->health();
   const glm::vec3 plate{0, 0, 0};
   EXPECT_FALSE(shoot(b, R::CHEST, plate, FORWARD_SHOT, Calibers::NINE_MM).exited);
-  EXPECT_NEAR(b->plates.front, 0.92f, 1e-5f);
+  EXPECT_NEAR(b->plates().front, 0.92f, 1e-5f);
   EXPECT_NEAR(before - b->health(), 3.168f, 1e-3f);
-  EXPECT_TRUE(b->_wounds.empty());
+  EXPECT_TRUE(b->wounds().empty());
   EXPECT_GE(f.find("9mm round stopped by the front plate"), 0);
   // Logged at most once per 0.2 s however many rounds stop.
   const size_t lines = f.log.size();
@@ -186,7 +186,7 @@ TEST(RagdollHitsSim, PlatesStopPistolRoundsUntilTheyBreak) {
       EXPECT_GE(f.find("stopped by the soft armour", from), 0) << "shot 14";
     }
   }
-  EXPECT_TRUE(b->_wounds.empty());
+  EXPECT_TRUE(b->wounds().empty());
 }
 
 TEST(RagdollHitsSim, ARifleRoundGoesThroughThePlateWeakened) {
@@ -194,9 +194,9 @@ TEST(RagdollHitsSim, ARifleRoundGoesThroughThePlateWeakened) {
   ActiveRagdoll* b = spawn(f, true, false);
   const float before = b->health();
   shoot(b, R::CHEST, {0, 0, 0}, FORWARD_SHOT, Calibers::FIVE_FIVE_SIX);
-  EXPECT_NEAR(b->plates.front, 0.73f, 1e-5f);
+  EXPECT_NEAR(b->plates().front, 0.73f, 1e-5f);
   EXPECT_NEAR(before - b->health(), 30.0f * 0.45f * 1.1f, 1e-3f);
-  EXPECT_EQ(b->_wounds.size(), 1u);
+  EXPECT_EQ(b->wounds().size(), 1u);
 }
 
 TEST(RagdollHitsSim, OnlyTheLayerWornArmoursItsZone) {
@@ -213,7 +213,7 @@ TEST(RagdollHitsSim, OnlyTheLayerWornArmoursItsZone) {
     ActiveRagdoll* b = spawn(f, c.vest, c.helmet);
     shoot(b, c.part, c.at, FORWARD_SHOT, Calibers::NINE_MM);
     EXPECT_EQ(f.find("stopped by"), -1);
-    EXPECT_FALSE(b->_wounds.empty());
+    EXPECT_FALSE(b->wounds().empty());
   }
 }
 
@@ -242,16 +242,16 @@ TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
     SCOPED_TRACE(c.name);
     Floor f;
     ActiveRagdoll* b = spawn(f, c.vest, c.helmet);
-    RigidBody* body = b->parts[c.part];
+    RigidBody* body = b->part(c.part);
     const Transform3D xf = body->global_transform();
     const glm::vec3 dir = xf.basis.m * glm::vec3(0, 0, 1);
     EXPECT_EQ(b->blade_hit(body, xf.xform(c.at), -dir, dir, c.plane), c.result);
     if (*c.line) {
       EXPECT_GE(f.find(c.line), 0);
-      EXPECT_TRUE(b->_wounds.empty());
+      EXPECT_TRUE(b->wounds().empty());
       EXPECT_TRUE(b->blade_pieces().empty());
     } else if (c.plane == glm::vec3(0.0f)) {
-      EXPECT_EQ(b->_wounds.size(), 1u) << "an uncut blade goes in as a stab";
+      EXPECT_EQ(b->wounds().size(), 1u) << "an uncut blade goes in as a stab";
       EXPECT_TRUE(b->blade_pieces().empty());
     } else {
       EXPECT_TRUE(b->_cut[c.part]) << "a bare part is cut through";
@@ -276,7 +276,7 @@ TEST(RagdollHitsSim, TelemetryAfterLegHitsReportsTheLastHitTheEffortAndClampedLe
   const nlohmann::json one = b->telemetry();
   ASSERT_FALSE(b->last_hit_labels().empty());
   EXPECT_EQ(one["last_hit"], nlohmann::json(b->last_hit_labels()));
-  EXPECT_NEAR(one["effort"].get<double>(), 100.0 * b->strength, 1e-4);
+  EXPECT_NEAR(one["effort"].get<double>(), 100.0 * b->strength(), 1e-4);
   const double left = one["legs"][0].get<double>();
   EXPECT_NEAR(left, 100.0 * std::clamp(double(b->leg_hp[Side::L]), 0.0, 1.0), 1e-4) << "unrounded";
   EXPECT_LT(left, 100.0);
@@ -291,7 +291,7 @@ TEST(RagdollHitsSim, BadHitsChangeNothing) {
   Floor f;
   ActiveRagdoll* b = spawn(f);
   ActiveRagdoll* other = spawn(f);
-  RigidBody* chest = b->parts[R::CHEST];
+  RigidBody* chest = b->part(R::CHEST);
   const glm::vec3 p = chest->global_position();
   const float nan = std::nanf("");
   struct Case {
@@ -302,7 +302,7 @@ TEST(RagdollHitsSim, BadHitsChangeNothing) {
   for (const Case& c : {Case{"zero direction", chest, p, {0, 0, -1}, {0, 0, 0}},
                         Case{"nan point", chest, {nan, 0, 0}, {0, 0, -1}, {0, 0, 1}},
                         Case{"zero normal", chest, p, {0, 0, 0}, {0, 0, 1}},
-                        Case{"another body's part", other->parts[R::CHEST], p, {0, 0, -1}, {0, 0, 1}}}) {
+                        Case{"another body's part", other->part(R::CHEST), p, {0, 0, -1}, {0, 0, 1}}}) {
     SCOPED_TRACE(c.name);
     const float health = b->health();
     const float other_health = other->health();
@@ -312,7 +312,7 @@ TEST(RagdollHitsSim, BadHitsChangeNothing) {
     EXPECT_EQ(e.pen, 0.0f);
     EXPECT_EQ(b->health(), health);
     EXPECT_EQ(other->health(), other_health);
-    EXPECT_TRUE(b->_wounds.empty());
+    EXPECT_TRUE(b->wounds().empty());
   }
 }
 
@@ -330,25 +330,25 @@ TEST(RagdollHitsSim, ABlastBeforeTheChestFellsTheLivingAndSparesTheDead) {
   Floor f;
   ActiveRagdoll* b = spawn(f);
   const float health = b->health(), shock = b->shock;
-  const glm::vec3 origin = b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -2);
+  const glm::vec3 origin = b->part(R::CHEST)->global_position() + glm::vec3(0, 0, -2);
   b->blast(origin, 0.8f);
   EXPECT_NEAR(health - b->health(), 136.0f, 1e-3f);
-  EXPECT_EQ(b->stun, 1.0f);
+  EXPECT_EQ(b->stun(), 1.0f);
   EXPECT_NEAR(b->shock - shock, 0.48f, 1e-4f);
-  EXPECT_EQ(b->state, S::FALLING);
+  EXPECT_EQ(b->state(), S::FALLING);
 
   ActiveRagdoll* dead = spawn(f);
   dead->_die();
-  const float dead_health = dead->health(), dead_stun = dead->stun;
+  const float dead_health = dead->health(), dead_stun = dead->stun();
   dead->blast(origin, 0.8f);
   EXPECT_EQ(dead->health(), dead_health);
-  EXPECT_EQ(dead->stun, dead_stun);
+  EXPECT_EQ(dead->stun(), dead_stun);
 }
 
 TEST(RagdollHitsSim, WobbleAddsDecaysAndReturnsTheMeshesExactly) {
   Floor f;
   ActiveRagdoll* b = spawn(f);
-  RigidBody* chest = b->parts[R::CHEST];
+  RigidBody* chest = b->part(R::CHEST);
   std::vector<std::pair<MeshInstance3D*, Transform3D>> meshes;
   for (const auto& child : chest->children())
     if (auto* m = dynamic_cast<MeshInstance3D*>(child.get()); m && (m->layers() & R::BODY_RENDER_LAYER))

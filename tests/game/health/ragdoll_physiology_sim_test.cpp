@@ -48,7 +48,7 @@ PressedBody* spawn(Floor& f, const glm::vec3& at = {0, 0, 0}) {
 
 // An arm wound: no hand goes to an arm on its own, so nothing but the physiology touches it.
 std::shared_ptr<WoundRecord> arm_wound(ActiveRagdoll* b, float rate, bool arterial) {
-  return RagdollInspector::open_wound(*b, R::R_UPPERARM, b->parts[R::R_UPPERARM], {0.05f, 0, 0}, {1, 0, 0},
+  return RagdollInspector::open_wound(*b, R::R_UPPERARM, b->part(R::R_UPPERARM), {0.05f, 0, 0}, {1, 0, 0},
                                       rate, arterial);
 }
 
@@ -90,11 +90,11 @@ TEST(RagdollPhysiologySim, ClutchFriendAndStoppedHeartShareTheFlow) {
     PressedBody* b = spawn(f);
     f.scene.step_many(30);
     const glm::vec3 at(0.0f, 0.0f, -0.1f);
-    auto w = RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], at, {0, 0, -1}, 120.0f, false);
+    auto w = RagdollInspector::open_wound(*b, R::CHEST, b->part(R::CHEST), at, {0, 0, -1}, 120.0f, false);
     ASSERT_TRUE(w);
     if (c.clutched) {
       // A hand 0.1 m off still covers it.
-      RagdollInspector::clutch(*b).start(R::R_HAND, b->parts[R::CHEST], at + glm::vec3(0.1f, 0.0f, 0.0f),
+      RagdollInspector::clutch(*b).start(R::R_HAND, b->part(R::CHEST), at + glm::vec3(0.1f, 0.0f, 0.0f),
                                          100.0f);
     }
     b->pressed = c.pressed;
@@ -183,7 +183,7 @@ TEST(RagdollPhysiologySim, ASeveredPieceBleedsFromItsOwnStore) {
     PressedBody* b = spawn(f);
     f.scene.step_many(30);
     auto w =
-        RagdollInspector::open_wound(*b, R::L_FOREARM, b->parts[R::L_FOREARM], {}, {0, -1, 0}, 20.0f, false);
+        RagdollInspector::open_wound(*b, R::L_FOREARM, b->part(R::L_FOREARM), {}, {0, -1, 0}, 20.0f, false);
     w->detached = true;
     w->piece = R::L_FOREARM;
     RagdollInspector::piece_blood(*b)[R::L_FOREARM] = 5.0f;
@@ -264,7 +264,7 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
     Game::get().logged.connect(b, [&](const std::string& text) { log.push_back(text); });
     ASSERT_TRUE(RagdollPhysiology::parse_death_cause(c.cause)) << c.cause;
     b->die_of(*RagdollPhysiology::parse_death_cause(c.cause), c.part);
-    EXPECT_EQ(b->state, S::DEAD) << c.cause;
+    EXPECT_EQ(b->state(), S::DEAD) << c.cause;
     EXPECT_EQ(b->instant_death(), c.instant) << c.cause;
     EXPECT_EQ(b->base_pose(), c.instant ? &R::POSE_NEUTRAL : &RagdollPhysiology::POSE_DYING) << c.cause;
     EXPECT_EQ(b->health(), 0.0f);
@@ -279,7 +279,7 @@ TEST(RagdollPhysiologySim, DyingPoseOrInstantDeathByCause) {
     RagdollInspector::strength(*b) = 0.42f;
     b->_die(R::HEAD);
     EXPECT_EQ(b->instant_death(), c.instant);
-    EXPECT_FLOAT_EQ(b->strength, 0.42f);
+    EXPECT_FLOAT_EQ(b->strength(), 0.42f);
     EXPECT_EQ(log.size(), 1u);
   }
 }
@@ -317,19 +317,19 @@ TEST(RagdollPhysiologySim, AStandingBodyHoldsOnlyItsWorstTorsoOrThighWound) {
   PressedBody* b = spawn(f);
   f.scene.step_many(30);
   for (const Case& c : cases) {
-    b->_wounds.clear();
+    RagdollInspector::wounds(*b).clear();
     b->release_clutch();
-    RagdollInspector::open_wound(*b, c.part, b->parts[size_t(c.part)], {0, 0, -0.05f}, {0, 0, -1}, c.rate,
+    RagdollInspector::open_wound(*b, c.part, b->part(c.part), {0, 0, -0.05f}, {0, 0, -1}, c.rate,
                                  false);
     RagdollInspector::hold_wound(*b);
     EXPECT_EQ(b->clutch().active(), c.held) << c.what;
   }
-  b->_wounds.clear();
+  RagdollInspector::wounds(*b).clear();
   b->release_clutch();
-  RagdollInspector::open_wound(*b, R::ABDOMEN, b->parts[R::ABDOMEN], {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
-  RagdollInspector::open_wound(*b, R::R_THIGH, b->parts[R::R_THIGH], {0, 0, -0.06f}, {0, 0, -1}, 8.0f, false);
+  RagdollInspector::open_wound(*b, R::ABDOMEN, b->part(R::ABDOMEN), {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
+  RagdollInspector::open_wound(*b, R::R_THIGH, b->part(R::R_THIGH), {0, 0, -0.06f}, {0, 0, -1}, 8.0f, false);
   RagdollInspector::hold_wound(*b);
-  EXPECT_EQ(b->clutch().body().get(), b->parts[R::R_THIGH]);
+  EXPECT_EQ(b->clutch().body().get(), b->part(R::R_THIGH));
 }
 
 // About 0.6 times a second a lying body's hand goes to a wound on its torso or thighs.
@@ -348,7 +348,7 @@ TEST(RagdollPhysiologySim, ALyingBodyNowAndThenClutchesATorsoWound) {
   };
   arm_wound(b, 8.0f, false);
   EXPECT_EQ(clutches_in_100_s(), 0);
-  RagdollInspector::open_wound(*b, R::ABDOMEN, b->parts[R::ABDOMEN], {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
+  RagdollInspector::open_wound(*b, R::ABDOMEN, b->part(R::ABDOMEN), {0, 0, -0.08f}, {0, 0, -1}, 3.0f, false);
   const int n = clutches_in_100_s();  // half the picks fall on the arm
   EXPECT_GE(n, 15);
   EXPECT_LE(n, 45);
@@ -370,23 +370,22 @@ TEST(RagdollPhysiologySim, UnsoundWoundsAreNotOpenedAndRoundsStopAtSixteen) {
   Floor f;
   PressedBody* b = spawn(f);
   for (const Case& c : cases)
-    EXPECT_FALSE(
-        RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], c.at, c.normal, c.rate, false))
+    EXPECT_FALSE(RagdollInspector::open_wound(*b, R::CHEST, b->part(R::CHEST), c.at, c.normal, c.rate, false))
         << c.what;
-  EXPECT_TRUE(b->_wounds.empty());
+  EXPECT_TRUE(b->wounds().empty());
 
   // Severity goes by the rate the round gave; the list keeps it times the bleeding knob.
   RagdollInspector::bleed_mult(*b) = 2.0f;
   using Sev = WoundRecord::Severity;
   const std::pair<float, Sev> rates[] = {{2.9f, Sev::LIGHT}, {3.0f, Sev::MODERATE}, {15.0f, Sev::HEAVY}};
   for (const auto& [rate, sev] : rates) {
-    auto w = RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], {}, {0, 0, -1}, rate, false);
+    auto w = RagdollInspector::open_wound(*b, R::CHEST, b->part(R::CHEST), {}, {0, 0, -1}, rate, false);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->severity, sev) << rate;
     EXPECT_FLOAT_EQ(w->rate, 2.0f * rate);
   }
   EXPECT_EQ(arm_wound(b, 1.0f, true)->severity, Sev::ARTERIAL);
-  while (b->_wounds.size() < 16) arm_wound(b, 1.0f, false);
+  while (b->wounds().size() < 16) arm_wound(b, 1.0f, false);
   EXPECT_FALSE(arm_wound(b, 1.0f, false));
 }
 
@@ -440,8 +439,8 @@ TEST(RagdollPhysiologySim, TelemetryListsTheWoundsThatBleedOnTheBody) {
   Floor f;
   PressedBody* b = spawn(f);
   arm_wound(b, 5.0f, false);
-  RagdollInspector::open_wound(*b, R::L_THIGH, b->parts[R::L_THIGH], {}, {0, 0, -1}, 40.0f, true);
-  RagdollInspector::open_wound(*b, R::CHEST, b->parts[R::CHEST], {}, {0, 0, -1}, 0.25f, false);
+  RagdollInspector::open_wound(*b, R::L_THIGH, b->part(R::L_THIGH), {}, {0, 0, -1}, 40.0f, true);
+  RagdollInspector::open_wound(*b, R::CHEST, b->part(R::CHEST), {}, {0, 0, -1}, 0.25f, false);
   const nlohmann::json t = b->telemetry();
   EXPECT_EQ(t["wounds"], nlohmann::json({"RIGHT UPPER ARM - MODERATE BLEED", "LEFT THIGH - ARTERIAL BLEED"}));
   EXPECT_NEAR(t["bleed"].get<double>(), 45.25, 1e-4);
@@ -455,7 +454,7 @@ TEST(RagdollPhysiologySim, OrgansHangHiddenOnThePartsUntilXray) {
   ASSERT_TRUE(heart);
   MeshInstance3D* mesh = heart->mesh.get();
   ASSERT_TRUE(mesh);
-  EXPECT_EQ(mesh->parent(), b->parts[R::CHEST]);
+  EXPECT_EQ(mesh->parent(), b->part(R::CHEST));
   EXPECT_EQ(mesh->layers(), Anatomy::XRAY_LAYER);
   EXPECT_FALSE(mesh->cast_shadow());
   EXPECT_FALSE(mesh->is_visible());
@@ -465,7 +464,7 @@ TEST(RagdollPhysiologySim, OrgansHangHiddenOnThePartsUntilXray) {
   EXPECT_FALSE(mesh->is_visible());
 
   // A dead body draws no more shot paths.
-  RigidBody* chest = b->parts[R::CHEST];
+  RigidBody* chest = b->part(R::CHEST);
   const glm::vec3 c = chest->global_position();
   RagdollInspector::anatomy(*b)->add_path(chest, c, c + glm::vec3(0, 0, 0.2f), true);
   EXPECT_EQ(RagdollInspector::anatomy(*b)->paths.size(), 1u);

@@ -68,7 +68,7 @@ TEST(RagdollTissueSim, ThighTearStages) {
     GameSettings::gore = c.gore;
     ActiveRagdoll* b = f.spawn();
     const glm::vec3 from =
-        c.sourced ? b->parts[R::R_THIGH]->global_position() + glm::vec3(0, 0, -1) : glm::vec3(NAN);
+        c.sourced ? b->part(R::R_THIGH)->global_position() + glm::vec3(0, 0, -1) : glm::vec3(NAN);
     f.log.clear();
     b->_tear(R::R_THIGH, c.amount, from);
     if (!std::isnan(c.integrity)) {
@@ -81,21 +81,21 @@ TEST(RagdollTissueSim, ThighTearStages) {
     }
     EXPECT_FALSE(f.has(c.not_line));
     EXPECT_EQ(b->_cut[R::R_THIGH], c.cut);
-    EXPECT_EQ(b->joints[R::R_THIGH] == nullptr, c.cut);
+    EXPECT_EQ(b->joint(R::R_THIGH) == nullptr, c.cut);
     EXPECT_EQ(b->blown_apart(R::R_THIGH), c.blown);
     EXPECT_NEAR(b->limb_cap[R::R_FOOT], c.foot_cap, 1e-6f);
     EXPECT_NEAR(b->leg_hp.r, c.leg_hp, 1e-6f);
     if (c.cut) {
-      EXPECT_NE(b->parts[R::PELVIS]->find_child("Stump"), nullptr) << "a torn stump is capped";
+      EXPECT_NE(b->part(R::PELVIS)->find_child("Stump"), nullptr) << "a torn stump is capped";
       f.step(1.0);
-      for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
+      for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->part(i)->global_position()));
     }
   }
   // With no shredding threshold left, the first sourced tear bursts the part.
   Floor f;
   ActiveRagdoll* b = f.spawn();
   RagdollInspector::shred_at(*b) = 0.0f;
-  b->_tear(R::R_HAND, 1.0f, b->parts[R::R_HAND]->global_position() + glm::vec3(1, 0, 0));
+  b->_tear(R::R_HAND, 1.0f, b->part(R::R_HAND)->global_position() + glm::vec3(1, 0, 0));
   EXPECT_TRUE(f.has("RIGHT HAND shredded"));
   EXPECT_TRUE(b->blown_apart(R::R_HAND));
   // Paper-thin tissue: nothing torn stays whole and a number, anything torn comes off.
@@ -122,7 +122,7 @@ TEST(RagdollTissueSim, HeadAndWaistSeverKill) {
     EXPECT_TRUE(f.has("torn in two at the waist"));
     EXPECT_EQ(b->cause_of_death(), Cause::BISECTED);
     ASSERT_EQ(RagdollInspector::gut_links(*b).size(), 4u);
-    const float belly_y = b->parts[R::ABDOMEN]->global_position().y;
+    const float belly_y = b->part(R::ABDOMEN)->global_position().y;
     EXPECT_LT(RagdollInspector::gut_links(*b)[0]->global_position().y, belly_y)
         << "the gut hangs out of the belly's bottom";
     f.step(1.0);
@@ -145,13 +145,13 @@ TEST(RagdollTissueSim, HeadAndWaistSeverKill) {
 TEST(RagdollTissueSim, SlicedForearmLeavesAJointedStump) {
   Floor f;
   ActiveRagdoll* b = f.spawn();
-  RigidBody* arm = b->parts[R::R_FOREARM];
+  RigidBody* arm = b->part(R::R_FOREARM);
   const float arm_mass = arm->mass();
   const Transform3D xf = arm->global_transform();
   const glm::vec3 axis = glm::normalize(xf.basis.m[1]);
   const glm::vec3 v0 = arm->linear_velocity();
   const glm::vec3 elbow_r = xf.xform(b->joint_local(R::R_FOREARM));
-  const glm::vec3 elbow_in_up = b->parts[R::R_UPPERARM]->global_transform().xform_inv(elbow_r);
+  const glm::vec3 elbow_in_up = b->part(R::R_UPPERARM)->global_transform().xform_inv(elbow_r);
   f.log.clear();
   ASSERT_TRUE(b->_slice_off(R::R_FOREARM, xf.origin, axis, glm::vec3(0, 0, -1)));
   EXPECT_NEAR(glm::length(arm->linear_velocity() - v0), RagdollPhysiology::BLADE_KICK, 1e-3f);
@@ -160,30 +160,30 @@ TEST(RagdollTissueSim, SlicedForearmLeavesAJointedStump) {
   EXPECT_NEAR(stump->mass() + arm->mass(), arm_mass, 1e-3f);
   auto* joint = dynamic_cast<Joint6DOF*>(b->find_child("J_r_forearm_stump"));
   ASSERT_NE(joint, nullptr);
-  EXPECT_EQ(joint->body_a(), b->parts[R::R_UPPERARM]);
+  EXPECT_EQ(joint->body_a(), b->part(R::R_UPPERARM));
   EXPECT_EQ(joint->body_b(), stump);
   EXPECT_TRUE(f.has("RIGHT FOREARM severed"));
   bool arterial = false;
-  for (const auto& w : b->_wounds)
+  for (const auto& w : b->wounds())
     if (w->body.get() == stump) {
       arterial = w->severity == WoundRecord::Severity::ARTERIAL && std::abs(w->rate - 14.0f) < 1e-3f &&
                  w->part == R::R_UPPERARM;
     }
   EXPECT_TRUE(arterial);
   // A slice right at the elbow is refused and changes nothing.
-  const glm::vec3 elbow = b->parts[R::L_FOREARM]->global_transform().xform(b->joint_local(R::L_FOREARM));
-  EXPECT_FALSE(b->_slice_off(R::L_FOREARM, elbow, b->parts[R::L_FOREARM]->global_transform().basis.m[1],
+  const glm::vec3 elbow = b->part(R::L_FOREARM)->global_transform().xform(b->joint_local(R::L_FOREARM));
+  EXPECT_FALSE(b->_slice_off(R::L_FOREARM, elbow, b->part(R::L_FOREARM)->global_transform().basis.m[1],
                              glm::vec3(0, 0, -1)));
   EXPECT_FALSE(b->_cut[R::L_FOREARM]);
   EXPECT_EQ(b->find_child("l_forearm_stump"), nullptr);
   // The stump hangs on, and nothing but the kicked piece runs away.
   f.step(2.0);
   const glm::vec3 anchor_up = stump->global_transform().xform(std::get<glm::vec3>(stump->get_meta("anchor")));
-  EXPECT_LT(glm::distance(anchor_up, b->parts[R::R_UPPERARM]->global_transform().xform(elbow_in_up)), 0.02f);
+  EXPECT_LT(glm::distance(anchor_up, b->part(R::R_UPPERARM)->global_transform().xform(elbow_in_up)), 0.02f);
   for (int i = 0; i < R::PART_COUNT; ++i) {
-    EXPECT_TRUE(finite3(b->parts[i]->global_position()));
+    EXPECT_TRUE(finite3(b->part(i)->global_position()));
     if (i != R::R_FOREARM && i != R::R_HAND) {
-      EXPECT_LT(glm::length(b->parts[i]->linear_velocity()), 5.0f);
+      EXPECT_LT(glm::length(b->part(i)->linear_velocity()), 5.0f);
     }
   }
 }
@@ -201,7 +201,7 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
     SCOPED_TRACE(c.name);
     Floor f;
     ActiveRagdoll* b = f.spawn();
-    RigidBody* body = b->parts[c.part];
+    RigidBody* body = b->part(c.part);
     f.log.clear();
     b->_blow_apart(c.part, body->global_position() + glm::vec3(0, 0, -1));
     EXPECT_TRUE(b->blown_apart(c.part));
@@ -239,12 +239,12 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
   Floor f;
   ActiveRagdoll* b = f.spawn();
   RagdollInspector::tissue_mult(*b) = 0.5f;
-  b->blast(b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -0.3f), 1.0f, 3.0f);
+  b->blast(b->part(R::CHEST)->global_position() + glm::vec3(0, 0, -0.3f), 1.0f, 3.0f);
   EXPECT_TRUE(b->blown_apart(R::CHEST));
   EXPECT_TRUE(f.has("blown to pieces"));
   EXPECT_EQ(b->cause_of_death(), Cause::BLOWN_APART);
   f.step(1.0);
-  for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->parts[i]->global_position()));
+  for (int i = 0; i < R::PART_COUNT; ++i) EXPECT_TRUE(finite3(b->part(i)->global_position()));
 }
 
 TEST(RagdollTissueSim, TornAndHangingJointsHoldWhenShaken) {
@@ -260,26 +260,26 @@ TEST(RagdollTissueSim, TornAndHangingJointsHoldWhenShaken) {
   ASSERT_TRUE(b->_hanging[R::R_THIGH] && b->_hanging[R::R_FOREARM]);
   ASSERT_TRUE(b->joint_torn(R::R_UPPERARM) && b->joint_torn(R::R_FOREARM) && b->joint_torn(R::L_SHIN));
   for (int i : loose) {
-    EXPECT_LE(b->joints[i]->angular_upper_limit().y, RagdollPhysiology::Y_LIMIT_MAX);
-    EXPECT_GE(b->joints[i]->angular_lower_limit().y, -RagdollPhysiology::Y_LIMIT_MAX);
+    EXPECT_LE(b->joint(i)->angular_upper_limit().y, RagdollPhysiology::Y_LIMIT_MAX);
+    EXPECT_GE(b->joint(i)->angular_lower_limit().y, -RagdollPhysiology::Y_LIMIT_MAX);
   }
   std::vector<glm::vec3> in_parent;
   for (int i : loose) {
-    const glm::vec3 anchor = b->parts[i]->global_transform().xform(b->joint_local(i));
-    in_parent.push_back(b->parts[parent[size_t(i)]]->global_transform().xform_inv(anchor));
+    const glm::vec3 anchor = b->part(i)->global_transform().xform(b->joint_local(i));
+    in_parent.push_back(b->part(parent[size_t(i)])->global_transform().xform_inv(anchor));
   }
   Rng rng(7);
   float worst = 0.0f;
   for (int tick = 0; tick < 1200; ++tick) {
     if (tick % 12 == 0)
       for (int i : loose)
-        b->parts[i]->apply_central_impulse(
+        b->part(i)->apply_central_impulse(
             glm::vec3(rng.randf_range(-1, 1), rng.randf_range(-1, 1), rng.randf_range(-1, 1)) * 6.0f);
     f.scene.step();
     for (size_t k = 0; k < loose.size(); ++k) {
       const int i = loose[k];
-      const glm::vec3 anchor = b->parts[i]->global_transform().xform(b->joint_local(i));
-      const glm::vec3 up = b->parts[parent[size_t(i)]]->global_transform().xform(in_parent[k]);
+      const glm::vec3 anchor = b->part(i)->global_transform().xform(b->joint_local(i));
+      const glm::vec3 up = b->part(parent[size_t(i)])->global_transform().xform(in_parent[k]);
       ASSERT_TRUE(finite3(anchor) && finite3(up)) << "tick " << tick;
       worst = std::max(worst, glm::distance(anchor, up));
     }
@@ -293,7 +293,7 @@ TEST(RagdollTissueSim, APelvisCutAcrossTearsTheBodyInTwoOnlyWithFullGore) {
     Floor f;
     GameSettings::gore = gore;
     ActiveRagdoll* b = f.spawn();
-    RigidBody* pelvis = b->parts[R::PELVIS];
+    RigidBody* pelvis = b->part(R::PELVIS);
     const glm::vec3 at = pelvis->global_position() + glm::vec3(0, 0, -0.1f);
     const float health = b->health();
     f.log.clear();
@@ -304,7 +304,7 @@ TEST(RagdollTissueSim, APelvisCutAcrossTearsTheBodyInTwoOnlyWithFullGore) {
     EXPECT_EQ(b->cause_of_death(), full ? Cause::BISECTED : Cause::NONE);
     EXPECT_EQ(RagdollInspector::gut_links(*b).size(), full ? 4u : 0u);
     for (const auto& g : RagdollInspector::gut_links(*b))
-      EXPECT_LT(g->global_position().y, b->parts[R::ABDOMEN]->global_position().y);
+      EXPECT_LT(g->global_position().y, b->part(R::ABDOMEN)->global_position().y);
     if (!full) {
       EXPECT_LT(b->health(), health) << "without full gore the blade only stabs";
     }
@@ -328,7 +328,7 @@ TEST(RagdollTissueSim, BurstingPartsThrowTheirGearOffAsBodies) {
     SCOPED_TRACE(c.name);
     Floor f;
     ActiveRagdoll* b = f.spawn(c.dress);
-    RigidBody* part = b->parts[c.part];
+    RigidBody* part = b->part(c.part);
     auto* worn = dynamic_cast<MeshInstance3D*>(part->find_child(c.gear));
     ASSERT_NE(worn, nullptr);
     worn->set_overlay_material(Material::lit({0.5f, 0.0f, 0.0f, 0.5f}));  // a blood stain
@@ -360,7 +360,7 @@ TEST(RagdollTissueSim, BurstingPartsThrowTheirGearOffAsBodies) {
     EXPECT_GE(off, 1.0f - 1e-3f);
     EXPECT_LE(off, 3.0f + 1e-3f);
     if (c.part == R::CHEST) {
-      EXPECT_NE(b->parts[R::ABDOMEN]->find_child("Vest"), nullptr) << "the vest's lower half stays on";
+      EXPECT_NE(b->part(R::ABDOMEN)->find_child("Vest"), nullptr) << "the vest's lower half stays on";
     }
     f.step(2.0);
     ASSERT_NE(RagdollInspector::knocked_gear(*b)[0].get(), nullptr);
@@ -375,8 +375,8 @@ TEST(RagdollTissueSim, RawFleshBoneAndOrgansFadeWithXray) {
   Game::get().set_xray(true);
   // Made while the switch is on: they must start faded like the skin.
   b->_tear(R::R_THIGH, 125.0f, glm::vec3(NAN));
-  b->_blow_apart(R::CHEST, b->parts[R::CHEST]->global_position() + glm::vec3(0, 0, -1));
-  auto* cap = dynamic_cast<MeshInstance3D*>(b->parts[R::R_THIGH]->find_child("Stump"));
+  b->_blow_apart(R::CHEST, b->part(R::CHEST)->global_position() + glm::vec3(0, 0, -1));
+  auto* cap = dynamic_cast<MeshInstance3D*>(b->part(R::R_THIGH)->find_child("Stump"));
   ASSERT_NE(cap, nullptr);
   std::vector<std::shared_ptr<Material>> gore = {cap->material_override(),
                                                  RagdollInspector::organ_mat(*b, Anatomy::Kind::HEART),
@@ -403,9 +403,9 @@ TEST(RagdollTissueSim, TelemetryListsTissueStagesBeforeTheBleeding) {
   const glm::vec3 none(NAN);
   b->_tear(R::R_FOREARM, 70.0f, none);  // severed
   b->_blow_apart(R::R_HAND,
-                 b->parts[R::R_HAND]->global_position() + glm::vec3(1, 0, 0));  // on the loose piece
-  b->_blow_apart(R::R_THIGH, b->parts[R::R_THIGH]->global_position() + glm::vec3(0, 0, -1));  // and its shin
-  b->_tear(R::L_FOREARM, 40.0f, none);                                                        // hanging
+                 b->part(R::R_HAND)->global_position() + glm::vec3(1, 0, 0));  // on the loose piece
+  b->_blow_apart(R::R_THIGH, b->part(R::R_THIGH)->global_position() + glm::vec3(0, 0, -1));  // and its shin
+  b->_tear(R::L_FOREARM, 40.0f, none);                                                       // hanging
   b->_tear(R::L_FOREARM, 1.0f, none);    // and torn, which the hanging line covers
   b->_tear(R::L_UPPERARM, 30.0f, none);  // torn
   const auto wounds = b->telemetry()["wounds"].get<std::vector<std::string>>();

@@ -9,6 +9,7 @@
 #include "game/lan/lan_host.h"
 #include "game/lan/lan_puppet.h"
 #include "game/modes/level.h"
+#include "game/player/player_inspector.h"
 #include "game/shell/hud.h"
 #include "game/shell/pause_menu.h"
 #include "lan_client_fixture.h"
@@ -65,13 +66,13 @@ TEST_F(Client, EnteringSetsUpTheViewTheArenaAndTellsTheHost) {
   ASSERT_TRUE(pump([&] { return host->first(LanCalls::READY) != nullptr; }));
 
   Player* p = main->player;
-  EXPECT_TRUE(p->net_view);
+  EXPECT_TRUE(p->net_view());
   EXPECT_EQ(p->collision_layer(), 0u);
   EXPECT_EQ(p->collision_mask(), 0u);
-  EXPECT_EQ(p->net_name, "BEA");
-  EXPECT_EQ(p->grenades, 1);
-  EXPECT_EQ(p->c4s, 1);
-  EXPECT_NE(p->_builds, &Player::builds) << "builds of its own, never the user's saved ones";
+  EXPECT_EQ(p->net_name(), "BEA");
+  EXPECT_EQ(p->grenades(), 1);
+  EXPECT_EQ(p->c4s(), 1);
+  EXPECT_NE(&p->used_builds(), &Player::builds) << "builds of its own, never the user's saved ones";
 
   int frozen = 0;
   for (const auto& c : main->level->children())
@@ -139,26 +140,26 @@ TEST_F(Client, ThePauseMenusFramesCarryNothingButTheMenuFlag) {
 
 TEST_F(Client, TapsWhileDeadAndTheCapturingClickAreNotCounted) {
   ActionMap& a = Input::get().actions();
-  main->player->dead = true;
+  PlayerInspector::dead(*main->player) = true;
   a.press("reload");
   scene.step();
   EXPECT_EQ(client->last_frame().taps[2], 0) << "dead";
   a.release("reload");
   scene.step();
-  main->player->dead = false;
+  PlayerInspector::dead(*main->player) = false;
   a.press("reload");
   scene.step();
   EXPECT_EQ(client->last_frame().taps[2], 1) << "alive again";
 
   // The click that took the pointer: fire neither held nor tapped until it is let go.
-  main->player->_skip_fire = true;
+  main->player->skip_fire_until_released();
   a.press("fire");
   scene.step();
   EXPECT_EQ(client->last_frame().held & 1u, 0u);
   EXPECT_EQ(client->last_frame().taps[0], 0);
   a.release("fire");
   scene.step();
-  EXPECT_FALSE(main->player->_skip_fire);
+  EXPECT_FALSE(main->player->skipping_fire());
   a.press("fire");
   scene.step();
   EXPECT_EQ(client->last_frame().held & 1u, 1u);
@@ -208,7 +209,7 @@ TEST_F(Client, CopiesComeOverTheWireAndStandAtTheirSpawnTransforms) {
   // The own player's capsule and eye follow its entity; it has no tag.
   EXPECT_EQ(client->entity(7)->tag.get(), nullptr);
   EXPECT_LT(glm::distance(main->player->global_position(), glm::vec3(4, 0, 4)), 1e-5f);
-  EXPECT_LT(glm::distance(main->player->net_eye, glm::vec3(4, 1.6f, 4)), 1e-5f);
+  EXPECT_LT(glm::distance(main->player->net_eye(), glm::vec3(4, 1.6f, 4)), 1e-5f);
 
   // Despawn frees the copy and the tag.
   Node* copy = client->entity(6)->node.get();
@@ -246,7 +247,7 @@ TEST_F(Client, APuppetIsFrozenUnthinkingAndShowsOnlyThePartsTheHostShows) {
   EXPECT_EQ(puppet->team(), 1);
   EXPECT_EQ(puppet->personality(), RagdollBody::Personality::COWARD);
   EXPECT_FALSE(puppet->ai_enabled);
-  for (RigidBody* part : puppet->parts) {
+  for (RigidBody* part : puppet->parts()) {
     ASSERT_NE(part, nullptr);
     EXPECT_TRUE(part->is_frozen());
     EXPECT_EQ(part->collision_mask(), 0u);
@@ -265,8 +266,8 @@ TEST_F(Client, APuppetIsFrozenUnthinkingAndShowsOnlyThePartsTheHostShows) {
 
   // The host hides the head (bit 3): it disappears from the moment the blend passes halfway.
   run(1.0, [&](uint32_t) { return std::vector<Block>{{3u, 0xFFFFu & ~(1u << RagdollBody::HEAD), xf}}; });
-  EXPECT_FALSE(puppet->parts[RagdollBody::HEAD]->is_visible());
-  EXPECT_TRUE(puppet->parts[RagdollBody::CHEST]->is_visible());
+  EXPECT_FALSE(puppet->part(RagdollBody::HEAD)->is_visible());
+  EXPECT_TRUE(puppet->part(RagdollBody::CHEST)->is_visible());
 }
 
 // ---- time base and delay -------------------------------------------------------------------

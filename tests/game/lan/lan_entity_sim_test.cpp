@@ -15,6 +15,7 @@
 #include "game/lan/lan_spawn_record.h"
 #include "game/modes/blade_zemro.h"
 #include "game/player/player.h"
+#include "game/player/player_inspector.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/melee.h"
 #include "game/weapons/weapon_pickup.h"
@@ -101,7 +102,7 @@ TEST_F(EntityScene, ARagdollLyingStillIsSentOnceASecond) {
   ASSERT_TRUE(rd->dead_settled());
   // A settled corpse still creeps by a centimetre or so a second on this floor; held where it
   // lies, it is a body that lies still.
-  for (RigidBody* p : rd->parts) p->set_frozen(true);
+  for (RigidBody* p : rd->parts()) p->set_frozen(true);
   std::vector<LanEntity> entities;
   entities.emplace_back(5, LanEntityType::RAGDOLL, rd);
   LanSnapshotChunk chunks;
@@ -135,15 +136,15 @@ TEST_F(EntityScene, AHiddenOrFreedBodyClearsItsBitAndAFreedOneReadsAtTheOrigin) 
 TEST_F(EntityScene, APlayersTransformsComeFromItsView) {
   Player* p = scene.root()->add_child(std::make_unique<Player>());
   p->set_global_position({1, 0, 2});
-  p->yaw = 0.7f;
-  p->pitch = -0.4f;
+  PlayerInspector::yaw(*p) = 0.7f;
+  PlayerInspector::pitch(*p) = -0.4f;
   LanEntity e(3, LanEntityType::PLAYER, p);
   std::vector<float> xf;
   EXPECT_EQ(e.read(xf), 3u);
   ASSERT_EQ(xf.size(), 14u);
   const glm::quat yaw = glm::angleAxis(0.7f, glm::vec3(0, 1, 0));
   const glm::quat head = yaw * glm::angleAxis(-0.4f, glm::vec3(1, 0, 0));
-  const glm::vec3 head_at = p->head->global_position();
+  const glm::vec3 head_at = p->head()->global_position();
   const std::vector<float> want{1,         0,         2,         yaw.x,  yaw.y,  yaw.z,  yaw.w,
                                 head_at.x, head_at.y, head_at.z, head.x, head.y, head.z, head.w};
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(xf[i], want[i], 1e-5f) << i;
@@ -162,7 +163,7 @@ TEST_F(EntityScene, SpawnRecordsCarryTheKeysOfTheirType) {
   kat->set_meta("melee", int64_t(0));
   RigidBody* katana = scene.root()->add_child(std::move(kat));
   Player* player = scene.root()->add_child(std::make_unique<Player>());
-  player->net_name = "ANN";
+  PlayerInspector::net_name(*player) = "ANN";
   player->set_meta("lan_color", int64_t(3));
 
   LanEntity e_rd(1, LanEntityType::RAGDOLL, rd), e_gun(2, LanEntityType::GUN, gun),
@@ -197,8 +198,8 @@ TEST_F(EntityScene, SpawnRecordsCarryTheKeysOfTheirType) {
   Json r_kat = LanSpawnRecord::build(e_kat, seats).to_json();
   EXPECT_EQ(r_kat["index"], 0);
   EXPECT_FALSE(r_kat.contains("blood"));
-  player->katana.take(*katana, *player->melee, katana->global_transform(), *rd);
-  player->melee->blood[23] = 0.5f;
+  PlayerInspector::katana(*player).take(*katana, *player->melee(), katana->global_transform(), *rd);
+  player->melee()->blood[23] = 0.5f;
   r_kat = LanSpawnRecord::build(e_kat, seats).to_json();
   ASSERT_EQ(r_kat["blood"].size(), 24u);
   EXPECT_EQ(r_kat["wet"].size(), 24u);

@@ -22,9 +22,9 @@
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/game_views.h"
 #include "game/shell/main.h"
+#include "lan_match_fixture.h"
 #include "platform/net/datagram_socket.h"
 #include "platform/scene/scene.h"
-#include "lan_match_fixture.h"
 #include "wire_peer.h"
 
 class HostedMatch : public LanMatchTest {
@@ -86,8 +86,8 @@ class HostedMatch : public LanMatchTest {
     ActiveRagdoll* b = p->shown_body();
     if (!b) return false;
     b->_die();
-    for (int i = 0; i < 10 && !p->dead; ++i) scene.step();
-    return p->dead;
+    for (int i = 0; i < 10 && !p->dead(); ++i) scene.step();
+    return p->dead();
   }
   bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
 

@@ -50,13 +50,13 @@ TEST_F(HostedMatch, ARemoteIsSeatedInItsColourWithANameTagAndHearsItsEventsAndTh
   ASSERT_NE(bob, nullptr);
   EXPECT_EQ(bob->name(), "Player_2");
   EXPECT_TRUE(bob->is_remote());
-  EXPECT_EQ(bob->net_peer, 2);
+  EXPECT_EQ(bob->net_peer(), 2);
   EXPECT_EQ(bob->parent(), main);
-  EXPECT_EQ(bob->net_name, "BOB");
-  EXPECT_EQ(bob->shirt, glm::vec4(LanSession::COLORS[1], 1.0f));
-  EXPECT_TRUE(bob->blade_slot);
-  EXPECT_EQ(bob->grenades, 1);
-  EXPECT_EQ(bob->c4s, 1);
+  EXPECT_EQ(bob->net_name(), "BOB");
+  EXPECT_EQ(bob->shirt(), glm::vec4(LanSession::COLORS[1], 1.0f));
+  EXPECT_TRUE(bob->blade_slot());
+  EXPECT_EQ(bob->grenades(), 1);
+  EXPECT_EQ(bob->c4s(), 1);
   EXPECT_TRUE(logged("BOB joined the game"));
   Label3D* tag = match->tag_of(bob);
   ASSERT_NE(tag, nullptr);
@@ -68,7 +68,7 @@ TEST_F(HostedMatch, ARemoteIsSeatedInItsColourWithANameTagAndHearsItsEventsAndTh
   const glm::vec3 c = LanSession::COLORS[1];
   EXPECT_EQ(tag->modulate, glm::vec4(c + (glm::vec3(1.0f) - c) * 0.3f, 1.0f));
   run_for(0.6);
-  EXPECT_NEAR(glm::distance(tag->global_position(), bob->head->global_position() + glm::vec3(0, 0.42f, 0)),
+  EXPECT_NEAR(glm::distance(tag->global_position(), bob->head()->global_position() + glm::vec3(0, 0.42f, 0)),
               0.0f, 1e-3f);
   EXPECT_TRUE(tag->is_visible());
   EXPECT_EQ(main->hud->lan_players->text(), "PLAYERS 2\nANN  (HOST)\nBOB");
@@ -98,30 +98,30 @@ TEST_F(HostedMatch, FramesDriveTheRemoteAndABadFrameIsDroppedAndCounted) {
   Player* bob = join("BOB", &peer);
   ASSERT_NE(bob, nullptr);
   run_for(0.5);
-  ASSERT_NE(bob->body.get(), nullptr);
+  ASSERT_NE(bob->body(), nullptr);
   const glm::vec3 from = bob->global_position();
   for (int i = 0; i < 240; ++i) {
     peer->send(LanCalls::INPUT, Json::array({input({0.0f, -1.0f}, 0.3f)}));
     run_for(1.0 / 120.0);
   }
-  EXPECT_NEAR(bob->yaw, 0.3f, 1e-5f);
+  EXPECT_NEAR(bob->yaw(), 0.3f, 1e-5f);
   EXPECT_GT(glm::length(glm::vec2(bob->global_position().x - from.x, bob->global_position().z - from.z)),
             1.0f)
       << "the remote did not walk";
   // A NaN yaw is no yaw: the frame goes whole, the record stays.
-  const RemoteInput before = bob->net_in;
+  const RemoteInput before = bob->net_in();
   Json bad = input({1.0f, 0.0f}, 0.0f);
   bad[2] = std::numeric_limits<double>::quiet_NaN();
   peer->send(LanCalls::INPUT, Json::array({bad}));
   ASSERT_TRUE(pump([&] { return match->bad_frames() == 1; }));
-  EXPECT_EQ(bob->net_in.move, before.move);
-  EXPECT_TRUE(std::isfinite(bob->yaw));
+  EXPECT_EQ(bob->net_in().move, before.move);
+  EXPECT_TRUE(std::isfinite(bob->yaw()));
   // Thirteen entries change nothing either; nor does a frame for a peer with no player.
   Json thirteen = input({1.0f, 0.0f}, 1.0f);
   thirteen.erase(13);
   match->on_input(2, thirteen);
   match->on_input(9, input({1.0f, 0.0f}, 1.0f));
-  EXPECT_EQ(bob->net_in.move, before.move);
+  EXPECT_EQ(bob->net_in().move, before.move);
   EXPECT_EQ(match->bad_frames(), 2u);
   // Fire held and tapped now and then (single-shot guns fire on a tap): the peer hears that
   // its player fired.
@@ -138,25 +138,25 @@ TEST_F(HostedMatch, ARemoteKilledIsBackAfterThreeSecondsWithOneFragOneC4AndTheGu
   Player* bob = join("BOB", &peer);
   ASSERT_NE(bob, nullptr);
   run_for(0.5);
-  const glm::vec3 old_spot = bob->spawn_point;
+  const glm::vec3 old_spot = bob->spawn_point();
   ASSERT_TRUE(kill(bob));
   run_for(1.0 / 120.0);
-  EXPECT_EQ(bob->grenades, 0);
-  EXPECT_EQ(bob->c4s, 0);
+  EXPECT_EQ(bob->grenades(), 0);
+  EXPECT_EQ(bob->c4s(), 0);
   EXPECT_TRUE(std::isinf(match->wait_of(bob)));
   EXPECT_FALSE(match->tag_of(bob)->is_visible());
-  const int gun = bob->current;
-  const glm::vec3 spot = bob->spawn_point;
+  const int gun = bob->current();
+  const glm::vec3 spot = bob->spawn_point();
   EXPECT_NE(spot, old_spot);
   // A respawn asked while dead does nothing.
   peer->send(LanCalls::RESPAWN);
   run_for(0.5);
-  EXPECT_TRUE(bob->dead);
-  ASSERT_TRUE(pump([&] { return !bob->dead; }));
+  EXPECT_TRUE(bob->dead());
+  ASSERT_TRUE(pump([&] { return !bob->dead(); }));
   run_for(1.0 / 120.0);
-  EXPECT_EQ(bob->grenades, 1);
-  EXPECT_EQ(bob->c4s, 1);
-  EXPECT_EQ(bob->current, gun);
+  EXPECT_EQ(bob->grenades(), 1);
+  EXPECT_EQ(bob->c4s(), 1);
+  EXPECT_EQ(bob->current(), gun);
   EXPECT_LT(glm::distance(bob->global_position(), spot), 0.5f);
   EXPECT_NEAR(match->wait_of(bob), 30.0, 0.05);
 }
@@ -169,13 +169,13 @@ TEST_F(HostedMatch, ABotTakesTheFartherPlayerInSightOverTheNearerBehindAWall) {
   ActiveRagdoll* bot = match->bots()[0].get();
   ASSERT_NE(bot, nullptr);
   // Whichever player is nearer gets a wall right in front of his eye, facing the bot.
-  const glm::vec3 head = bot->parts[RagdollBody::HEAD]->global_position();
+  const glm::vec3 head = bot->part(RagdollBody::HEAD)->global_position();
   Player* own = main->player;
-  const float d_own = glm::distance(head, own->cam->global_position());
-  const float d_bob = glm::distance(head, bob->cam->global_position());
+  const float d_own = glm::distance(head, own->cam()->global_position());
+  const float d_bob = glm::distance(head, bob->cam()->global_position());
   Player* near = d_own < d_bob ? own : bob;
   Player* far = near == own ? bob : own;
-  const glm::vec3 eye = near->cam->global_position();
+  const glm::vec3 eye = near->cam()->global_position();
   const glm::vec3 dir = glm::normalize(glm::vec3(head.x - eye.x, 0.0f, head.z - eye.z));
   main->level->box({1.2f, 3.0f, 0.2f}, eye + dir * 0.8f, main->level->wall_mat(),
                    {0.0f, std::atan2(-dir.x, -dir.z), 0.0f});
@@ -183,7 +183,7 @@ TEST_F(HostedMatch, ABotTakesTheFartherPlayerInSightOverTheNearerBehindAWall) {
   // The far player must really be in sight for the case to mean anything.
   RayQuery ray;
   ray.from = head;
-  ray.to = far->cam->global_position();
+  ray.to = far->cam()->global_position();
   ray.mask = Layers::WORLD;
   RayHit hit;
   ASSERT_FALSE(scene.world().service<PhysicsWorld>().intersect_ray(ray, hit))
@@ -207,10 +207,10 @@ TEST_F(HostedMatch, ALeaverWithTheKatanaTakesItAndHisBodyWithHim) {
     peer->send(LanCalls::INPUT, Json::array({input({0, 0}, 0.0f, 0, taps)}));
     run_for(1.0 / 120.0);
   }
-  ASSERT_TRUE(pump([&] { return bob->katana.body() != nullptr; }));
-  Handle<RigidBody> katana(bob->katana.body());
+  ASSERT_TRUE(pump([&] { return bob->katana().body() != nullptr; }));
+  Handle<RigidBody> katana(bob->katana().body());
   Handle<Player> player(bob);
-  Handle<PlayerBody> body(bob->body.get());
+  Handle<PlayerBody> body(bob->body());
   peer->close();
   ASSERT_TRUE(pump([&] { return !player.get(); }));
   EXPECT_TRUE(logged("BOB left the game"));

@@ -36,18 +36,18 @@ TEST_F(HostedMatch, EnteringSeatsTheHostWithALoadoutAndLeavesTheUsersBuildsAlone
   ASSERT_EQ(match->players().size(), 1u);
   EXPECT_EQ(match->players()[0].peer, 1);
   EXPECT_EQ(match->player_of(1), own);
-  EXPECT_EQ(own->net_name, "ANN");
-  EXPECT_EQ(own->shirt, glm::vec4(LanSession::COLORS[0], 1.0f));
-  EXPECT_TRUE(own->blade_slot);
+  EXPECT_EQ(own->net_name(), "ANN");
+  EXPECT_EQ(own->shirt(), glm::vec4(LanSession::COLORS[0], 1.0f));
+  EXPECT_TRUE(own->blade_slot());
   EXPECT_EQ(meta_int(*own, "lan_color"), 0);
   EXPECT_EQ(meta_double(*own, "lan_life"), 0.0);
-  EXPECT_EQ(own->grenades, 1);
-  EXPECT_EQ(own->c4s, 1);
-  EXPECT_FALSE(own->melee_on);
-  EXPECT_EQ(own->ammo[size_t(own->current)], Guns::weapon(own->current, GunBuild{}).mag);
+  EXPECT_EQ(own->grenades(), 1);
+  EXPECT_EQ(own->c4s(), 1);
+  EXPECT_FALSE(own->melee_on());
+  EXPECT_EQ(own->ammo()[size_t(own->current())], Guns::weapon(own->current(), GunBuild{}).mag);
   for (int i = 0; i < Player::GUN_COUNT; ++i) EXPECT_TRUE(own->weapon_build(i).empty()) << i;
   EXPECT_EQ(Player::builds[2], (GunBuild{{"sight", "some_sight"}}));
-  EXPECT_EQ(own->spawn_point, own->global_position());
+  EXPECT_EQ(own->spawn_point(), own->global_position());
   EXPECT_EQ(match->tag_of(own), nullptr);  // the host sees no tag over himself
   run_for(0.1);
   EXPECT_EQ(main->hud->lan_players->text(), "PLAYERS 1\nANN  (HOST)");
@@ -60,19 +60,19 @@ TEST_F(HostedMatch, TheHostDiesWithoutThrowablesAndComesBackWithOneEachAfterThre
   run_for(0.5);
   ASSERT_TRUE(kill(own));
   scene.step();  // the match sees the death at its next tick
-  EXPECT_EQ(own->grenades, 0);
-  EXPECT_EQ(own->c4s, 0);
+  EXPECT_EQ(own->grenades(), 0);
+  EXPECT_EQ(own->c4s(), 0);
   EXPECT_TRUE(std::isinf(match->respawn_wait()));
-  const glm::vec3 next = own->spawn_point;
-  run_for(LanHost::LIST_EVERY);
+  const glm::vec3 next = own->spawn_point();
+  run_for(LanHost::SLOW_EVERY);
   EXPECT_EQ(main->hud->lan_players->text(), "PLAYERS 1\nANN  (HOST)  - DEAD");
   match->request_respawn();  // dead: nothing happens
-  EXPECT_TRUE(own->dead);
-  ASSERT_TRUE(pump([&] { return !own->dead; }));
+  EXPECT_TRUE(own->dead());
+  ASSERT_TRUE(pump([&] { return !own->dead(); }));
   scene.step();
   EXPECT_NEAR(match->match_time() - meta_double(*own, "lan_life"), 1.0 / 120.0, 1e-6);
-  EXPECT_EQ(own->grenades, 1);
-  EXPECT_EQ(own->c4s, 1);
+  EXPECT_EQ(own->grenades(), 1);
+  EXPECT_EQ(own->c4s(), 1);
   EXPECT_LT(glm::distance(own->global_position(), next), 0.5f);
   EXPECT_NEAR(match->respawn_wait(), 30.0f, 0.05f);
 }
@@ -81,11 +81,11 @@ TEST_F(HostedMatch, RespawnIsRefusedDuringTheCooldownAndGivesANewBodyAfterIt) {
   ASSERT_NE(open(), nullptr);
   Player* own = main->player;
   run_for(0.2);
-  PlayerBody* first = own->body.get();
+  PlayerBody* first = own->body();
   ASSERT_NE(first, nullptr);
   match->request_respawn();
   run_for(0.1);
-  EXPECT_EQ(own->body.get(), first) << "a respawn inside the first 30 s";
+  EXPECT_EQ(own->body(), first) << "a respawn inside the first 30 s";
   EXPECT_NEAR(match->respawn_wait(), 30.0f - 0.3f, 0.02f);
   run_for(29.8);
   EXPECT_FLOAT_EQ(match->respawn_wait(), 0.0f);
@@ -93,14 +93,14 @@ TEST_F(HostedMatch, RespawnIsRefusedDuringTheCooldownAndGivesANewBodyAfterIt) {
   match->request_respawn();
   scene.step();
   EXPECT_FALSE(old.get()) << "the old body stays";
-  ASSERT_NE(own->body.get(), nullptr);
-  EXPECT_NE(own->body.get(), first);
+  ASSERT_NE(own->body(), nullptr);
+  EXPECT_NE(own->body(), first);
   EXPECT_NEAR(match->respawn_wait(), 30.0f, 0.02f);
   // Right after a respawn the cooldown runs again.
-  PlayerBody* second = own->body.get();
+  PlayerBody* second = own->body();
   match->request_respawn();
   scene.step();
-  EXPECT_EQ(own->body.get(), second);
+  EXPECT_EQ(own->body(), second);
 }
 
 TEST_F(HostedMatch, BotsHuntThePlayersAndAreReplacedFourSecondsAfterTheyLeaveTheList) {
@@ -150,7 +150,7 @@ TEST_F(HostedMatch, AtNightSpotsLieOnTheGroundClearOfThePumpkins) {
     const glm::vec3 s = match->spawn_spot(true);
     EXPECT_LE(s.y, LanHost::NIGHT_SPOT_MAX_Y + LanHost::SPOT_RAISE + 1e-4f) << i;
     for (const auto& h : match->bots()) {
-      const glm::vec3 chest = h.get()->parts[RagdollBody::CHEST]->global_position();
+      const glm::vec3 chest = h.get()->part(RagdollBody::CHEST)->global_position();
       EXPECT_GE(glm::distance(chest, s), LanHost::SPAWN_CLEAR * (1.0f - 59.0f / 80.0f)) << i;
     }
   }
@@ -186,7 +186,7 @@ TEST_F(HostedMatch, CorpsesGoAfterThirtySecondsAndBeyondEightButThePlayersOwnSta
   EXPECT_TRUE(own_body.get());
   for (size_t i = 1; i < 9; ++i) EXPECT_TRUE(corpses[i].get()) << i;
   // Back, it is an ordinary corpse: nine again, and the longest-dead goes.
-  ASSERT_TRUE(pump([&] { return !own->dead; }));
+  ASSERT_TRUE(pump([&] { return !own->dead(); }));
   scene.step();
   EXPECT_TRUE(own_body.get());
   EXPECT_FALSE(corpses[1].get());

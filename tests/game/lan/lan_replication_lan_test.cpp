@@ -156,7 +156,7 @@ TEST_F(Replication, NodesEnteringAreRegisteredByTheFirstRuleThatFits) {
       {"gib", add<Gib>(), Type::BOX},
       {"loose piece of a ragdoll", rd->add_child(std::move(loose)), Type::BOX},
       {"stump with bit", rd->add_child(std::move(stump)), Type::BOX},
-      {"the ragdoll's own part", rd->parts[RagdollBody::CHEST], std::nullopt},
+      {"the ragdoll's own part", rd->part(RagdollBody::CHEST), std::nullopt},
       {"a plain body", main->add_child(std::move(in_group)), std::nullopt},
       {"a static body", add<StaticBody>("Wall"), std::nullopt},
   };

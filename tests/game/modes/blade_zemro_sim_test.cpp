@@ -11,6 +11,7 @@
 #include "game/modes/blade_zemro.h"
 #include "game/modes/pumpkin_zemro.h"
 #include "game/player/player.h"
+#include "game/player/player_inspector.h"
 #include "game/shell/input_actions.h"
 #include "game/weapons/melee.h"
 #include "platform/input/input.h"
@@ -112,7 +113,7 @@ TEST(BladeZemro, SwingsWaitForTheWindupAndTheLastSwingsEnd) {
   // A dummy the blade passes through (one cut would bisect it), so that the fight goes on.
   ActiveRagdoll* d = a.dummy({0, 0, -1.2f});
   a.scene.step();
-  for (RigidBody* p : d->parts) p->set_collision_layer(UNCUT_LAYER);
+  for (RigidBody* p : d->parts()) p->set_collision_layer(UNCUT_LAYER);
   std::vector<double> starts;
   std::vector<std::string> kinds;
   std::vector<float> squared;
@@ -142,7 +143,7 @@ TEST(BladeZemro, StoppingInReachIsNotAStagger) {
   });
   for (int t = 0; t < 6 * Scene::TICKS_PER_SECOND && !swung; ++t) {
     a.scene.step();
-    staggered = staggered || f->state == R::State::STAGGER || g->state == R::State::STAGGER;
+    staggered = staggered || f->state() == R::State::STAGGER || g->state() == R::State::STAGGER;
   }
   EXPECT_TRUE(swung) << "they meet";
   EXPECT_FALSE(staggered);
@@ -160,7 +161,7 @@ TEST(BladeZemro, AStandingEnemyFartherOffWinsOverADownedOne) {
     a.run(0.2);
     downed->_fall();
     a.run(2.0);
-    EXPECT_EQ(downed->state, R::State::DOWN);
+    EXPECT_EQ(downed->state(), R::State::DOWN);
     f->mind_on = true;
     a.scene.step();
     const ActiveRagdoll* foe = f->foe.get();
@@ -211,11 +212,11 @@ TEST(BladeZemro, ATakeOverPutsTheKatanaAwayAndAReleaseArmsANewOne) {
   a.run(0.5);
   EXPECT_TRUE(f->possessed);
   EXPECT_EQ(a.count_named("BladeKatana"), 0);
-  EXPECT_NE(a.player->katana.body(), nullptr) << "the player holds its own katana";
+  EXPECT_NE(a.player->katana().body(), nullptr) << "the player holds its own katana";
   a.player->release_body();
   EXPECT_FALSE(f->possessed);
   EXPECT_FLOAT_EQ(f->view_pitch, 0.0f);
-  EXPECT_FLOAT_EQ(f->view_yaw, f->facing);
+  EXPECT_FLOAT_EQ(f->view_yaw, f->facing());
   a.run(1.0);
   EXPECT_EQ(a.count_named("BladeKatana"), 1);
   EXPECT_EQ(f->katana.grip(), KatanaHold::Grip::GRIPPED);
@@ -230,7 +231,7 @@ TEST(BladeZemro, AlliesNearbyAreLeftOutOfTheBlade) {
   a.run(0.2);
   auto ignores = [](const BladeZemro* f, const ActiveRagdoll* other) {
     const std::vector<const PhysicsBody*> ids = f->own_rids();
-    return std::find(ids.begin(), ids.end(), other->parts[R::CHEST]) != ids.end();
+    return std::find(ids.begin(), ids.end(), other->part(R::CHEST)) != ids.end();
   };
   EXPECT_TRUE(ignores(p1, p2));
   EXPECT_TRUE(ignores(p2, p1));
@@ -251,12 +252,12 @@ TEST(BladeZemro, AlliesNearbyAreLeftOutOfTheBlade) {
 TEST(BladeZemro, ADeadWalkTargetLeavesItStanding) {
   Arena a(true);
   BladeZemro* f = a.fighter({0, 0, -4});
-  a.player->dead = true;
-  a.player->no_respawn = true;
+  PlayerInspector::dead(*a.player) = true;
+  PlayerInspector::no_respawn(*a.player) = true;
   a.run(2.0);
   EXPECT_EQ(f->move, glm::vec2(0.0f));
   EXPECT_FALSE(f->_in_reach);
-  EXPECT_EQ(f->state, R::State::STAND);
+  EXPECT_EQ(f->state(), R::State::STAND);
   EXPECT_EQ(f->katana.grip(), KatanaHold::Grip::GRIPPED);
 }
 
@@ -270,7 +271,7 @@ TEST(BladeZemro, LyingDownItAsksToGetUp) {
   bool rose = false;
   for (int i = 0; i < 8 * Scene::TICKS_PER_SECOND && !rose; ++i) {
     a.scene.step();
-    rose = f->state == R::State::GETUP;
+    rose = f->state() == R::State::GETUP;
   }
   EXPECT_TRUE(rose);
 }

@@ -11,6 +11,7 @@
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
 #include "game/player/player.h"
+#include "game/player/player_inspector.h"
 #include "game/player/workbench.h"
 #include "game/shell/hud.h"
 #include "game/shell/input_actions.h"
@@ -131,20 +132,20 @@ TEST_F(ArsenalSession, TabOpensTheTilesAsTheCatalogueHasThemAndTabCloses) {
 }
 
 TEST_F(ArsenalSession, SelectTakesAnotherGunFullAndLogsButTheGunInHandJustCloses) {
-  player->ammo[SHOTGUN] = 1;
+  PlayerInspector::ammo(*player)[SHOTGUN] = 1;
   arsenal->open();
   arsenal->select_button(SHOTGUN)->press();
   EXPECT_EQ(lines, std::vector<std::string>{"Arsenal: shotgun taken"});
   expect_in_play();
-  EXPECT_EQ(player->current, SHOTGUN);
-  EXPECT_EQ(player->ammo[SHOTGUN], 6);
+  EXPECT_EQ(player->current(), SHOTGUN);
+  EXPECT_EQ(player->ammo()[SHOTGUN], 6);
 
-  player->ammo[SHOTGUN] = 2;
+  PlayerInspector::ammo(*player)[SHOTGUN] = 2;
   arsenal->open();
   EXPECT_EQ(chips()[SHOTGUN], "IN HAND");
   arsenal->select(SHOTGUN);
   EXPECT_EQ(lines.size(), 1u) << "no line for the gun in hand";
-  EXPECT_EQ(player->ammo[SHOTGUN], 2) << "and no refill";
+  EXPECT_EQ(player->ammo()[SHOTGUN], 2) << "and no refill";
   expect_in_play();
   EXPECT_EQ(closes, 2);
 }
@@ -161,15 +162,15 @@ TEST_F(ArsenalSession, TheClickOnSelectDoesNotFireTheGunItTakes) {
   }
   arsenal->select(SHOTGUN);
   scene.step_many(30);
-  EXPECT_EQ(player->ammo[SHOTGUN], 6);
+  EXPECT_EQ(player->ammo()[SHOTGUN], 6);
 }
 
 TEST_F(ArsenalSession, WithTheKatanaInHandEveryGunIsTakenAndTheKatanaJustCloses) {
   arsenal->open();
   arsenal->melee_select_button(0)->press();
   EXPECT_EQ(lines, std::vector<std::string>{"Arsenal: katana taken"});
-  EXPECT_TRUE(player->melee_on);
-  EXPECT_EQ(player->current, PISTOL) << "the gun stays for the way back";
+  EXPECT_TRUE(player->melee_on());
+  EXPECT_EQ(player->current(), PISTOL) << "the gun stays for the way back";
   expect_in_play();
 
   arsenal->open();
@@ -180,19 +181,19 @@ TEST_F(ArsenalSession, WithTheKatanaInHandEveryGunIsTakenAndTheKatanaJustCloses)
   EXPECT_EQ(arsenal->melee_tile(0).chip, "IN HAND");
   arsenal->select_melee(0);
   EXPECT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(player->melee_on);
+  EXPECT_TRUE(player->melee_on());
 
   // The gun that was current before the katana, and the last gun, both come into hand.
   for (const int gun : {PISTOL, LAST}) {
     SCOPED_TRACE(gun);
     player->equip_melee(0);
-    player->ammo[size_t(gun)] = 0;
+    PlayerInspector::ammo(*player)[size_t(gun)] = 0;
     arsenal->open();
     arsenal->select(gun);
     EXPECT_EQ(lines.back(), "Arsenal: " + TextCase::lower(Guns::WEAPONS[size_t(gun)].name) + " taken");
-    EXPECT_FALSE(player->melee_on);
-    EXPECT_EQ(player->current, gun);
-    EXPECT_EQ(player->ammo[size_t(gun)], Guns::WEAPONS[size_t(gun)].mag);
+    EXPECT_FALSE(player->melee_on());
+    EXPECT_EQ(player->current(), gun);
+    EXPECT_EQ(player->ammo()[size_t(gun)], Guns::WEAPONS[size_t(gun)].mag);
     expect_in_play();
   }
 }
@@ -209,8 +210,8 @@ TEST_F(ArsenalSession, ActionsWhileHiddenOrOutOfRangeDoNothing) {
   arsenal->select(SHOTGUN);
   arsenal->select_melee(0);
   arsenal->modify(RIFLE);
-  EXPECT_EQ(player->current, PISTOL);
-  EXPECT_FALSE(player->melee_on);
+  EXPECT_EQ(player->current(), PISTOL);
+  EXPECT_FALSE(player->melee_on());
   EXPECT_FALSE(main->workbench->is_open());
   EXPECT_EQ(closes, 0);
   arsenal->open();
@@ -222,7 +223,7 @@ TEST_F(ArsenalSession, ActionsWhileHiddenOrOutOfRangeDoNothing) {
 }
 
 TEST_F(ArsenalSession, ModifyOpensTheWorkbenchAboveAndComesBackWhenItCloses) {
-  player->ammo[RIFLE] = 4;
+  PlayerInspector::ammo(*player)[RIFLE] = 4;
   arsenal->open();
   const SpatialNode* before = arsenal->gun_model(RIFLE);
   arsenal->modify_button(RIFLE)->press();
@@ -260,7 +261,7 @@ TEST_F(ArsenalSession, ModifyOpensTheWorkbenchAboveAndComesBackWhenItCloses) {
 
   arsenal->select(RIFLE);
   expect_in_play();
-  EXPECT_EQ(player->current, RIFLE);
+  EXPECT_EQ(player->current(), RIFLE);
   EXPECT_EQ(player->weapon().mag, 45);
   EXPECT_EQ(closes, 1);
 }

@@ -29,7 +29,7 @@ struct PoseRoom {
   TempDir data;
   PlayerRoom r{true};
   Player& p = *r.p;
-  PlayerArms& a = *p.view;
+  PlayerArms& a = *p.view();
 
   PoseRoom() { clear_presets(); }
   ~PoseRoom() {
@@ -49,11 +49,11 @@ struct PoseRoom {
     else
       PlayerRoom::let_go("aim");
     for (int i = 0; i < 90; ++i) r.frame(FRAME);
-    ASSERT_EQ(p.ads, aimed ? 1.0f : 0.0f);
+    ASSERT_EQ(p.ads(), aimed ? 1.0f : 0.0f);
   }
   // A hand block's place in the frame of the gun's model.
   glm::vec3 hand_in_model(int side) const {
-    const SpatialNode* model = a.weapon_models[size_t(p.current)];
+    const SpatialNode* model = a.weapon_models[size_t(p.current())];
     return model->global_transform().affine_inverse().xform(a.arms->_hands[size_t(side)]->global_position());
   }
 };
@@ -64,8 +64,8 @@ TEST(PlayerArmPose, TheAk74SitsAtItsHipSeenFromItsEyeAndAimsOnTheSightLine) {
   room.hold(AK74, false);
   // The eye 0.0875 m right moves the gun and the arms 0.0875 m left; the bob at rest lowers
   // the gun 0.012 m.
-  expect_near(room.p.holder->position(), {0.0725f, -0.142f, -0.2079f}, 1e-4f, "holder at the hip");
-  EXPECT_NEAR(room.p.holder->transform().basis.euler().y, -0.0254f, 1e-4f);
+  expect_near(room.p.holder()->position(), {0.0725f, -0.142f, -0.2079f}, 1e-4f, "holder at the hip");
+  EXPECT_NEAR(room.p.holder()->transform().basis.euler().y, -0.0254f, 1e-4f);
   expect_near(room.a.arms->position(), {-0.0875f, 0.0f, 0.0f}, 1e-5f, "arms at the hip");
   EXPECT_EQ(room.a.pose_from, Source::TABLE);
   EXPECT_EQ(room.a._hip, glm::vec3(pose.hip));
@@ -75,8 +75,8 @@ TEST(PlayerArmPose, TheAk74SitsAtItsHipSeenFromItsEyeAndAimsOnTheSightLine) {
   }
 
   room.hold(AK74, true);
-  expect_near(room.p.holder->position(), {0.0f, -0.0658f, -0.25f}, 1e-4f, "holder aimed");
-  EXPECT_NEAR(room.p.holder->transform().basis.euler().y, 0.0f, 1e-5f);
+  expect_near(room.p.holder()->position(), {0.0f, -0.0658f, -0.25f}, 1e-4f, "holder aimed");
+  EXPECT_NEAR(room.p.holder()->transform().basis.euler().y, 0.0f, 1e-5f);
   expect_near(room.a.arms->position(), glm::vec3(0.0f), 1e-6f, "arms aimed");
   expect_near(room.hand_in_model(ArmPose::LEFT), glm::vec3(pose.aim->hands[ArmPose::LEFT].pos), 1e-4f,
               "left hand aimed");
@@ -85,7 +85,7 @@ TEST(PlayerArmPose, TheAk74SitsAtItsHipSeenFromItsEyeAndAimsOnTheSightLine) {
 TEST(PlayerArmPose, TheM4a1AimsAtItsPosesDistanceAndEveryGunHoldsByItsEntry) {
   PoseRoom room;
   room.hold(M4A1, true);
-  EXPECT_NEAR(room.p.holder->position().z, -0.292f, 1e-4f);
+  EXPECT_NEAR(room.p.holder()->position().z, -0.292f, 1e-4f);
   for (const ArmPoses::Entry& e : ArmPoses::POSES) {
     room.hold(e.gun, false);
     EXPECT_EQ(room.a.pose_from, Source::TABLE) << Gun::name_of(e.gun);
@@ -104,10 +104,10 @@ TEST(PlayerArmPose, TheActivePresetReplacesTheTableUnlessTheArmsCalibrate) {
   ASSERT_EQ(ArmPresets::save_preset("M4A1", "mine", mine), "");
   room.hold(M4A1, false);
   EXPECT_EQ(room.a.pose_from, Source::PRESET);
-  expect_near(room.p.holder->position(), {0.1f, -0.212f, -0.3f}, 1e-4f, "holder at the preset's hip");
-  EXPECT_NEAR(room.p.holder->transform().basis.euler().y, glm::radians(10.0f), 1e-4f);
+  expect_near(room.p.holder()->position(), {0.1f, -0.212f, -0.3f}, 1e-4f, "holder at the preset's hip");
+  EXPECT_NEAR(room.p.holder()->transform().basis.euler().y, glm::radians(10.0f), 1e-4f);
   room.hold(M4A1, true);
-  EXPECT_NEAR(room.p.holder->position().z, WeaponRecord::DEFAULT_AIM_Z, 1e-4f);
+  EXPECT_NEAR(room.p.holder()->position().z, WeaponRecord::DEFAULT_AIM_Z, 1e-4f);
 
   room.a.arms->calibrate = true;
   room.hold(M4A1, false);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/player/player_inspector.h"
 #include "game/player/view_arms.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
@@ -35,18 +36,18 @@ void frames(PlayerRoom& r, double seconds) {
 
 // The point in the camera's frame.
 glm::vec3 in_camera(const Player& p, const glm::vec3& world) {
-  return p.cam->global_transform().affine_inverse().xform(world);
+  return p.cam()->global_transform().affine_inverse().xform(world);
 }
 
 TEST(PlayerArms, TheViewHoldsOneGunModelWithHandsAndFiresFromItsMuzzle) {
   PlayerRoom r(true);
   Player& p = *r.p;
-  PlayerArms& a = *p.view;
+  PlayerArms& a = *p.view();
   ASSERT_NE(a.arms, nullptr);
   EXPECT_EQ(a.arms->name(), "Arms");
   for (int i = 0; i < PlayerArms::GUNS; ++i) {
     ASSERT_NE(a.weapon_models[size_t(i)], nullptr);
-    EXPECT_EQ(a.weapon_models[size_t(i)]->parent(), p.holder);
+    EXPECT_EQ(a.weapon_models[size_t(i)]->parent(), p.holder());
     EXPECT_EQ(a.weapon_models[size_t(i)]->is_visible(), i == PISTOL) << i;
     EXPECT_EQ(a.muzzles[size_t(i)]->name(), "Muzzle");
   }
@@ -108,15 +109,15 @@ TEST(PlayerArms, TheViewHoldsOneGunModelWithHandsAndFiresFromItsMuzzle) {
 TEST(PlayerArms, TheKatanaIsHeldByBothHandsOnItsHiltThroughASwing) {
   PlayerRoom r(true);
   Player& p = *r.p;
-  PlayerArms& a = *p.view;
+  PlayerArms& a = *p.view();
   p.equip_melee(0);
   frames(r, 0.3);
-  SpatialNode* katana = p.melee->model.get();
+  SpatialNode* katana = p.melee()->model.get();
   ASSERT_NE(katana, nullptr);
   // The hands sit on the grip at the right and left hand points, the forearms reaching back; a
   // hand fitted onto the hilt lies pressed against it, a few millimetres off its point.
   const auto on_hilt = [&](const char* when) {
-    ASSERT_TRUE(p.holder->is_visible()) << when;
+    ASSERT_TRUE(p.holder()->is_visible()) << when;
     ASSERT_TRUE(a.arms->is_visible()) << when;
     for (int side = 0; side < 2; ++side) {
       ASSERT_TRUE(a.arms->_hands[size_t(side)]->is_visible()) << when;
@@ -130,31 +131,31 @@ TEST(PlayerArms, TheKatanaIsHeldByBothHandsOnItsHiltThroughASwing) {
   on_hilt("at rest");
   // At rest the holder carries the rest pose, bobbed and swayed by less than 2 cm.
   const glm::vec3 rest = Melee::idle(Melee::IDLE_ARMS).origin;
-  EXPECT_LT(glm::distance(p.holder->position(), rest), 0.02f);
-  EXPECT_LT(glm::distance(katana->global_position(), p.holder->global_position()), 1e-4f);
+  EXPECT_LT(glm::distance(p.holder()->position(), rest), 0.02f);
+  EXPECT_LT(glm::distance(katana->global_position(), p.holder()->global_position()), 1e-4f);
 
   r.button(1, true);
   r.frame(FRAME);
   r.button(1, false);
   frames(r, 0.25);
-  ASSERT_TRUE(p.melee->busy());
-  EXPECT_GT(glm::distance(p.holder->position(), rest), 0.1f);
+  ASSERT_TRUE(p.melee()->busy());
+  EXPECT_GT(glm::distance(p.holder()->position(), rest), 0.1f);
   on_hilt("swinging");
 }
 
 TEST(PlayerArms, ARebuiltModelKeepsItsPlaceAndABadIndexIsRefused) {
   PlayerRoom r(true);
-  PlayerArms& a = *r.p->view;
+  PlayerArms& a = *r.p->view();
   SpatialNode* old = a.weapon_models[RIFLE];
   const size_t at = old->index_in_parent();
-  const size_t children = r.p->holder->child_count();
+  const size_t children = r.p->holder()->child_count();
   a.rebuild(RIFLE);
   EXPECT_NE(a.weapon_models[RIFLE], old);
   EXPECT_EQ(a.weapon_models[RIFLE]->index_in_parent(), at);
-  EXPECT_EQ(r.p->holder->child_count(), children);
+  EXPECT_EQ(r.p->holder()->child_count(), children);
   EXPECT_FALSE(a.weapon_models[RIFLE]->is_visible());
   for (int bad : {-1, 6}) a.rebuild(bad);
-  EXPECT_EQ(r.p->holder->child_count(), children);
+  EXPECT_EQ(r.p->holder()->child_count(), children);
 }
 
 TEST(PlayerArms, ReloadCurvesDipAndSwingAngle) {
@@ -177,13 +178,13 @@ TEST(PlayerArms, ReloadCurvesDipAndSwingAngle) {
 TEST(PlayerArms, ScopedTheModelAndArmsHideAndAShotShowsOnlyTheLight) {
   PlayerRoom r(true);
   Player& p = *r.p;
-  PlayerArms& a = *p.view;
+  PlayerArms& a = *p.view();
   p.equip(SNIPER);
   frames(r, 1.0);
   PlayerRoom::hold("aim");
   frames(r, 1.0);
   ASSERT_TRUE(p.is_scoped());
-  EXPECT_FALSE(p.holder->is_visible());
+  EXPECT_FALSE(p.holder()->is_visible());
   EXPECT_FALSE(a.arms->is_visible());
   a.fired();
   EXPECT_FALSE(a.flash->is_visible());
@@ -203,17 +204,17 @@ struct WallRoom : PlayerRoom {
 TEST(PlayerArms, TheWallWeightGrowsWithTheDepthOfTheGunInTheWall) {
   for (auto [ahead, want] : {std::pair{0.80f, 0.774f}, {0.902f, 0.60f}, {1.6f, 0.0f}}) {
     WallRoom r(ahead);
-    EXPECT_NEAR(r.p->view->_wall_want, want, 0.02f) << ahead;
+    EXPECT_NEAR(r.p->view()->_wall_want, want, 0.02f) << ahead;
   }
   WallRoom k(0.5f);
   k.p->equip_melee(0);
   frames(k, 0.2);
-  EXPECT_FLOAT_EQ(k.p->view->_wall_want, 0.0f);
+  EXPECT_FLOAT_EQ(k.p->view()->_wall_want, 0.0f);
 }
 
 TEST(PlayerArms, AGunInAWallCannotFireButACarriedPropIsThrownInstead) {
   WallRoom r(0.4f, PISTOL);
-  PlayerArms& a = *r.p->view;
+  PlayerArms& a = *r.p->view();
   EXPECT_GT(a.wall, PlayerArms::WALL_FIRE);
   EXPECT_TRUE(a.blocks_fire());
   r.button(1, true);
@@ -238,9 +239,9 @@ TEST(PlayerArms, TheTriggerIsHeldBackFrom012SIntoABlock) {
   WallRoom fresh(3.0f);
   fresh.p->place_at({0, 0.01f, -2.6f + 0.4f});
   frames(fresh, 0.1);
-  EXPECT_FALSE(fresh.p->view->blocks_fire());
+  EXPECT_FALSE(fresh.p->view()->blocks_fire());
   frames(fresh, 0.05);
-  EXPECT_TRUE(fresh.p->view->blocks_fire());
+  EXPECT_TRUE(fresh.p->view()->blocks_fire());
 }
 
 TEST(PlayerArms, ACarriedCrateFollowsItsGoalAndSagsByItsCountedWeight) {
@@ -249,26 +250,27 @@ TEST(PlayerArms, ACarriedCrateFollowsItsGoalAndSagsByItsCountedWeight) {
     Player& p = *r.p;
     RigidBody* c = crate(r, {0, 1.62f, -2.0f}, mass);
     frames(r, 0.05);
-    p.view->grab();
-    ASSERT_EQ(p.view->grabbed.get(), c) << mass;
-    EXPECT_NEAR(p.view->grab_dist, 1.8f, 0.01f);  // to the crate's near face
+    p.view()->grab();
+    ASSERT_EQ(p.view()->grabbed.get(), c) << mass;
+    EXPECT_NEAR(p.view()->grab_dist, 1.8f, 0.01f);  // to the crate's near face
     // Held by its centre, the crate does not swing about the grab point.
-    p.view->grab_local = glm::vec3(0.0f);
+    p.view()->grab_local = glm::vec3(0.0f);
     frames(r, 2.0);
-    const glm::vec3 eye = p.cam->global_position();
-    const glm::vec3 goal = eye + glm::vec3(0, 0, -p.view->grab_dist);
-    const glm::vec3 held = c->global_transform().xform(p.view->grab_local);
+    const glm::vec3 eye = p.cam()->global_position();
+    const glm::vec3 goal = eye + glm::vec3(0, 0, -p.view()->grab_dist);
+    const glm::vec3 held = c->global_transform().xform(p.view()->grab_local);
     EXPECT_NEAR(goal.y - held.y, sag, 0.006f) << mass;
     EXPECT_LT(std::abs(goal.z - held.z), 0.02f) << mass;
     if (mass > 15.0f) continue;
     // The goal jumps 0.5 m sideways: the crate is back within 0.1 m in 0.5 s.
-    const float turn = 2.0f * std::asin(0.25f / p.view->grab_dist);
-    p.set_look(p.yaw + turn, p.pitch);
+    const float turn = 2.0f * std::asin(0.25f / p.view()->grab_dist);
+    p.set_look(p.yaw() + turn, p.pitch());
     frames(r, 0.5);
-    const glm::vec3 cam = p.cam->global_position();
-    const glm::vec3 fwd = -glm::normalize(p.cam->global_transform().basis.m[2]);
-    EXPECT_LT(glm::distance(c->global_transform().xform(p.view->grab_local), cam + fwd * p.view->grab_dist),
-              0.1f);
+    const glm::vec3 cam = p.cam()->global_position();
+    const glm::vec3 fwd = -glm::normalize(p.cam()->global_transform().basis.m[2]);
+    EXPECT_LT(
+        glm::distance(c->global_transform().xform(p.view()->grab_local), cam + fwd * p.view()->grab_dist),
+        0.1f);
   }
 }
 
@@ -278,11 +280,11 @@ TEST(PlayerArms, AThrowSpeedsThePropByItsCountedMassAndHoldsTheGun) {
     Player& p = *r.p;
     RigidBody* c = crate(r, {0, 5.0f, -2.0f}, mass);
     const glm::vec3 v0 = c->linear_velocity();
-    p.view->grabbed = c;
-    p.view->throw_grabbed();
-    EXPECT_FALSE(bool(p.view->grabbed));
+    p.view()->grabbed = c;
+    p.view()->throw_grabbed();
+    EXPECT_FALSE(bool(p.view()->grabbed));
     EXPECT_NEAR(glm::length(c->linear_velocity() - v0), speed, 0.01f) << mass;
-    EXPECT_FLOAT_EQ(p.cooldown, 0.3f);
+    EXPECT_FLOAT_EQ(p.cooldown(), 0.3f);
   }
 }
 
@@ -291,8 +293,8 @@ TEST(PlayerArms, NothingIsGrabbedThroughAWall) {
   r.slab({4, 4, 0.1f}, {0, 2, -1.0f});
   crate(r, {0, 1.62f, -2.0f}, 10.0f);
   frames(r, 0.1);
-  r.p->view->grab();
-  EXPECT_FALSE(bool(r.p->view->grabbed));
+  r.p->view()->grab();
+  EXPECT_FALSE(bool(r.p->view()->grabbed));
 }
 
 WeaponPickup* world_gun(PlayerRoom& r, int kind, const glm::vec3& at) {
@@ -306,27 +308,27 @@ WeaponPickup* world_gun(PlayerRoom& r, int kind, const glm::vec3& at) {
 TEST(PlayerArms, ASwapDropsTheGunInHandAheadOfTheEyeWithItsRounds) {
   PlayerRoom r(true);
   Player& p = *r.p;
-  p.ammo[PISTOL] = 7;
+  PlayerInspector::ammo(p)[PISTOL] = 7;
   WeaponPickup* g = world_gun(r, SHOTGUN, {0, 1.62f, -1.5f});
   frames(r, 0.02);
-  const glm::vec3 eye = p.cam->global_position();
-  WeaponPickup* dropped = p.view->swap(*g);
+  const glm::vec3 eye = p.cam()->global_position();
+  WeaponPickup* dropped = p.view()->swap(*g);
   ASSERT_NE(dropped, nullptr);
   EXPECT_EQ(dropped->gun_index(), PISTOL);
   EXPECT_EQ(dropped->ammo, 7);
   EXPECT_NEAR(dropped->global_position().z, eye.z - 0.6f, 0.01f);
   EXPECT_NEAR(dropped->global_position().y, eye.y - 0.25f, 0.01f);
-  EXPECT_EQ(p.current, SHOTGUN);
-  EXPECT_EQ(p.ammo[SHOTGUN], 4);
-  EXPECT_TRUE(p.view->weapon_models[SHOTGUN]->is_visible());
+  EXPECT_EQ(p.current(), SHOTGUN);
+  EXPECT_EQ(p.ammo()[SHOTGUN], 4);
+  EXPECT_TRUE(p.view()->weapon_models[SHOTGUN]->is_visible());
 
   // With the katana in hand nothing is left behind.
   p.equip_melee(0);
   WeaponPickup* g2 = world_gun(r, RIFLE, {0, 1.62f, -1.5f});
   frames(r, 0.02);
-  EXPECT_EQ(p.view->swap(*g2), nullptr);
-  EXPECT_FALSE(p.melee_on);
-  EXPECT_EQ(p.current, RIFLE);
+  EXPECT_EQ(p.view()->swap(*g2), nullptr);
+  EXPECT_FALSE(p.melee_on());
+  EXPECT_EQ(p.current(), RIFLE);
 }
 
 TEST(PlayerArms, AGunSwappedAtAWallStaysOnThePlayersSide) {
@@ -335,10 +337,10 @@ TEST(PlayerArms, AGunSwappedAtAWallStaysOnThePlayersSide) {
     WallRoom r(0.32f, gun);
     WeaponPickup* g = world_gun(r, SHOTGUN, {1.0f, 1.0f, 0.5f});
     frames(r, 0.02);
-    WeaponPickup* dropped = r.p->view->swap(*g);
+    WeaponPickup* dropped = r.p->view()->swap(*g);
     ASSERT_NE(dropped, nullptr);
     // The wall's near face is at z = -0.32 before the eye: every box of the gun is short of it.
-    const float face = r.p->cam->global_position().z - 0.32f;
+    const float face = r.p->cam()->global_position().z - 0.32f;
     const Transform3D xf = dropped->global_transform();
     for (const Guns::Box& b : Guns::boxes(Guns::weapon(gun, dropped->build)))
       for (float k : {-0.5f, 0.5f}) {

@@ -10,6 +10,7 @@
 #include "game/health/blood.h"
 #include "game/modes/battle.h"
 #include "game/modes/kit_panel.h"
+#include "game/player/player_inspector.h"
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "game/weapons/c4.h"
 #include "game/weapons/guns.h"
@@ -39,7 +40,7 @@ struct BodyRoom : PlayerRoom {
     run(0.5);  // the body stands
   }
   ~BodyRoom() { Game::get().logged.disconnect(conn); }
-  PlayerBody* body() const { return p->body.get(); }
+  PlayerBody* body() const { return p->body(); }
   void tap(const std::string& action) {
     hold(action);
     scene.step();
@@ -52,9 +53,9 @@ struct BodyRoom : PlayerRoom {
   }
   StaticBody* wall_ahead(float z) { return slab({8, 4, 0.4f}, {0, 2, z}); }
   float horizontal_speed(double seconds) {
-    const glm::vec3 a = body()->parts[R::PELVIS]->global_position();
+    const glm::vec3 a = body()->part(R::PELVIS)->global_position();
     run(seconds);
-    const glm::vec3 b = body()->parts[R::PELVIS]->global_position();
+    const glm::vec3 b = body()->part(R::PELVIS)->global_position();
     return std::hypot(b.x - a.x, b.z - a.z) / float(seconds);
   }
 };
@@ -80,15 +81,15 @@ TEST(PlayerBody, WalksTheWayTheViewLooksAtTheSpeedOfItsGait) {
     if (c.held) PlayerRoom::hold(c.held);
     PlayerRoom::hold("move_forward");
     r.run(1.5);
-    const glm::vec3 from = r.body()->parts[R::PELVIS]->global_position();
+    const glm::vec3 from = r.body()->part(R::PELVIS)->global_position();
     const float v = r.horizontal_speed(2.0);
-    const glm::vec3 to = r.body()->parts[R::PELVIS]->global_position();
+    const glm::vec3 to = r.body()->part(R::PELVIS)->global_position();
     EXPECT_NEAR(v, c.speed, 0.15f * c.speed) << c.name;
     EXPECT_LT(angle_between(to - from, {-1, 0, 0}), 0.15f) << c.name;
-    EXPECT_EQ(r.body()->state, R::State::STAND) << c.name;
+    EXPECT_EQ(r.body()->state(), R::State::STAND) << c.name;
     // The controller follows the pelvis of the tick before.
     EXPECT_NEAR(r.p->global_position().x, to.x, c.speed / 120.0f + 0.005f) << c.name;
-    EXPECT_LT(glm::distance(r.p->head->global_position(), r.body()->eye_point()), 0.05f) << c.name;
+    EXPECT_LT(glm::distance(r.p->head()->global_position(), r.body()->eye_point()), 0.05f) << c.name;
     PlayerRoom::let_go("move_forward");
     if (c.held) PlayerRoom::let_go(c.held);
   }
@@ -109,11 +110,11 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
   EXPECT_EQ(r.p->collision_mask(), 0u);
   EXPECT_TRUE(b->head_hidden());
   int looks = 0;
-  for (const auto& c : b->parts[R::HEAD]->children())
+  for (const auto& c : b->part(R::HEAD)->children())
     if (auto* m = dynamic_cast<MeshInstance3D*>(c.get())) {
       ++looks;
       EXPECT_EQ(m->layers(), PlayerBody::HIDE_LAYER);
-      EXPECT_EQ(r.p->cam->cull_mask & m->layers(), 0u);
+      EXPECT_EQ(r.p->cam()->cull_mask & m->layers(), 0u);
     }
   EXPECT_GT(looks, 0);
   WeaponPickup* g = b->gun.get();
@@ -122,14 +123,14 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
   EXPECT_TRUE(g->holder == b);
   EXPECT_EQ(g->collision_layer(), WeaponPickup::HELD_LAYER);
   const glm::vec3 in_eye =
-      Transform3D(Basis::from_euler({0, r.p->yaw, 0}), b->eye_point()).xform_inv(g->global_position());
+      Transform3D(Basis::from_euler({0, r.p->yaw(), 0}), b->eye_point()).xform_inv(g->global_position());
   const glm::vec3 hip = Guns::weapon(PISTOL).hip.value_or(WeaponRecord::DEFAULT_HIP);
   EXPECT_LT(glm::distance(in_eye, hip), 0.01f);
   EXPECT_LT(angle_between(g->barrel(), r.p->view_forward()), 0.05f);
   // The own bodies the player's rays leave out.
   const std::vector<const PhysicsBody*> own = r.p->own_rids();
   EXPECT_NE(std::find(own.begin(), own.end(), g), own.end());
-  EXPECT_NE(std::find(own.begin(), own.end(), b->parts[R::CHEST]), own.end());
+  EXPECT_NE(std::find(own.begin(), own.end(), b->part(R::CHEST)), own.end());
   EXPECT_EQ(r.p->shown_body(), b);
 }
 
@@ -159,23 +160,23 @@ TEST(PlayerBody, ThePartsAtTheEyeAreHiddenFromItWhileTheBodyLies) {
   C4* c4 = r.scene.root()->add_child(std::move(charge));
   c4->stick({0.3f, 0.0f, -5.0f}, {0, 1, 0}, nullptr);
   frames(int((C4::FUSE_STUCK + 2.0f) * 20));
-  ASSERT_EQ(b->state, R::State::DOWN) << "knocked flat";
+  ASSERT_EQ(b->state(), R::State::DOWN) << "knocked flat";
   EXPECT_TRUE(b->part_at_eye(R::CHEST));
   int looks = 0;
-  for (const auto& c : b->parts[R::CHEST]->children())
+  for (const auto& c : b->part(R::CHEST)->children())
     if (auto* m = dynamic_cast<MeshInstance3D*>(c.get()); m && m->is_visible()) {
       ++looks;
-      EXPECT_EQ(r.p->cam->cull_mask & m->layers(), 0u);
+      EXPECT_EQ(r.p->cam()->cull_mask & m->layers(), 0u);
       EXPECT_TRUE(m->cast_shadow());
     }
   EXPECT_GT(looks, 0);
 
   // The eye well clear of the body: the chest's looks are back on their own layers.
-  b->hide_parts_at_eye(b->parts[R::PELVIS]->global_position() + glm::vec3(0, 3, 0), 0.07f, 1.0);
+  b->hide_parts_at_eye(b->part(R::PELVIS)->global_position() + glm::vec3(0, 3, 0), 0.07f, 1.0);
   EXPECT_EQ(hidden_parts(), 0);
-  for (const auto& c : b->parts[R::CHEST]->children())
+  for (const auto& c : b->part(R::CHEST)->children())
     if (auto* m = dynamic_cast<MeshInstance3D*>(c.get()); m && m->is_visible())
-      EXPECT_NE(r.p->cam->cull_mask & m->layers(), 0u);
+      EXPECT_NE(r.p->cam()->cull_mask & m->layers(), 0u);
 }
 
 // A controller that cannot run its updates makes no body: disabled (as the battle parks it) it
@@ -193,10 +194,10 @@ TEST(PlayerBody, NoBodyIsMadeWhileDisabledOrPaused) {
   r.scene.step();
   r.p->set_arms_view(false);
   r.scene.set_paused(true);
-  r.p->_body_due = false;
+  PlayerInspector::body_due(*r.p) = false;
   r.p->respawn_now();
   EXPECT_EQ(r.body(), nullptr);
-  EXPECT_TRUE(r.p->_body_due);
+  EXPECT_TRUE(r.p->body_due());
   r.scene.set_paused(false);
   r.scene.step();
   EXPECT_NE(r.body(), nullptr);
@@ -206,9 +207,9 @@ TEST(PlayerBody, NoBodyIsMadeWhileDisabledOrPaused) {
 TEST(PlayerBody, ALanRemotesBodyShowsItsHead) {
   PlayerRoom remote(false, 2);
   remote.run(0.2);
-  ASSERT_NE(remote.p->body.get(), nullptr);
-  EXPECT_FALSE(remote.p->body->own_view);
-  EXPECT_FALSE(remote.p->body->head_hidden());
+  ASSERT_NE(remote.p->body(), nullptr);
+  EXPECT_FALSE(remote.p->body()->own_view);
+  EXPECT_FALSE(remote.p->body()->head_hidden());
 }
 
 // Selecting the same gun keeps its world gun; a new build of it, or another gun, replaces it
@@ -225,7 +226,7 @@ TEST(PlayerBody, ArmingKeepsTheSameGunAndReplacesAnother) {
   ASSERT_NE(r.body()->gun.get(), nullptr);
   EXPECT_EQ(r.body()->gun->kind, RIFLE);
   Handle<WeaponPickup> rifle(r.body()->gun.get());
-  const float mass = r.body()->total_mass;
+  const float mass = r.body()->total_mass();
   GunBuild build;
   build.set("barrel", "long");
   r.p->set_build(RIFLE, build);
@@ -234,7 +235,8 @@ TEST(PlayerBody, ArmingKeepsTheSameGunAndReplacesAnother) {
   ASSERT_NE(r.body()->gun.get(), nullptr);
   EXPECT_TRUE(r.body()->gun->build == build);
   // The carried mass follows the gun in hand, never both.
-  EXPECT_NEAR(r.body()->total_mass, mass - Guns::weapon(RIFLE).mass + Guns::weapon(RIFLE, build).mass, 1e-3f);
+  EXPECT_NEAR(r.body()->total_mass(), mass - Guns::weapon(RIFLE).mass + Guns::weapon(RIFLE, build).mass,
+              1e-3f);
   r.p->set_build(RIFLE, GunBuild());
 }
 
@@ -265,7 +267,7 @@ TEST(PlayerBody, TheShotSnapsToThePointLookedAtWithinTenDegreesOfTheBarrel) {
       EXPECT_LT(angle_between(went, *looked - muzzle), spread) << off_deg;
     else
       EXPECT_LT(angle_between(went, barrel), spread) << off_deg;
-    EXPECT_EQ(r.p->ammo[PISTOL], 11);
+    EXPECT_EQ(r.p->ammo()[PISTOL], 11);
   }
 }
 
@@ -279,7 +281,7 @@ TEST(PlayerBody, ABodyWithoutAGunDoesNotFire) {
   r.tap("fire");
   r.run(0.2);
   EXPECT_TRUE(r.shots_seen.empty());
-  EXPECT_EQ(r.p->ammo[PISTOL], Guns::weapon(PISTOL).mag);
+  EXPECT_EQ(r.p->ammo()[PISTOL], Guns::weapon(PISTOL).mag);
 }
 
 // Fully aimed, the camera sits on the held gun's sight eye and looks along its sight line.
@@ -288,17 +290,17 @@ TEST(PlayerBody, FullyAimedTheCameraSitsOnTheSightEye) {
   r.p->equip(RIFLE);
   PlayerRoom::hold("aim");
   r.run(0.5);
-  ASSERT_EQ(r.p->ads, 1.0f);
+  ASSERT_EQ(r.p->ads(), 1.0f);
   WeaponPickup* g = r.body()->gun.get();
   ASSERT_NE(g, nullptr);
   const Transform3D gx = g->global_transform();
   const glm::vec3 sight = gx.xform(PlayerBody::sight_eye(g->weapon()));
-  const Transform3D cam = r.p->cam->global_transform();
+  const Transform3D cam = r.p->cam()->global_transform();
   EXPECT_LT(glm::distance(cam.origin, sight), 0.001f);
   EXPECT_LT(angle_between(-cam.basis.z(), -gx.basis.z()), 1e-3f);
   PlayerRoom::let_go("aim");
   r.run(0.5);
-  EXPECT_LT(glm::distance(r.p->cam->global_position(), r.p->head->global_position()), 0.05f)
+  EXPECT_LT(glm::distance(r.p->cam()->global_position(), r.p->head()->global_position()), 0.05f)
       << "at the hip the camera is back at the eye";
 }
 
@@ -321,19 +323,19 @@ TEST(PlayerBody, AScopeHidesTheGunAndTheArmsFromTheOwnEye) {
     }
     return out;
   };
-  const std::vector<uint32_t> gun_before = layers_of(g), hand_before = layers_of(r.body()->parts[R::R_HAND]);
+  const std::vector<uint32_t> gun_before = layers_of(g), hand_before = layers_of(r.body()->part(R::R_HAND));
   PlayerRoom::hold("aim");
   r.run(0.5);
   ASSERT_TRUE(r.p->is_scoped());
-  for (Node* n : {static_cast<Node*>(g), static_cast<Node*>(r.body()->parts[R::R_HAND]),
-                  static_cast<Node*>(r.body()->parts[R::L_UPPERARM])})
+  for (Node* n : {static_cast<Node*>(g), static_cast<Node*>(r.body()->part(R::R_HAND)),
+                  static_cast<Node*>(r.body()->part(R::L_UPPERARM))})
     for (uint32_t l : layers_of(n)) EXPECT_EQ(l, PlayerBody::HIDE_LAYER);
-  EXPECT_NE(layers_of(r.body()->parts[R::CHEST]).front(), PlayerBody::HIDE_LAYER);
+  EXPECT_NE(layers_of(r.body()->part(R::CHEST)).front(), PlayerBody::HIDE_LAYER);
   PlayerRoom::let_go("aim");
   r.run(0.5);
   EXPECT_EQ(layers_of(g), gun_before);
-  EXPECT_EQ(layers_of(r.body()->parts[R::R_HAND]), hand_before);
-  EXPECT_TRUE(r.p->_scoped_looks.empty());
+  EXPECT_EQ(layers_of(r.body()->part(R::R_HAND)), hand_before);
+  EXPECT_TRUE(r.p->scoped_looks().empty());
 }
 
 // The controller's health mirrors the body's on the 100 scale: a fall of half of it at once is
@@ -344,22 +346,22 @@ TEST(PlayerBody, TheHealthMirrorsTheBody) {
   ASSERT_FLOAT_EQ(b->max_health(), 280.0f);
   b->set_health(140.0f);
   r.scene.step();
-  EXPECT_FLOAT_EQ(r.p->health, 50.0f);
+  EXPECT_FLOAT_EQ(r.p->health(), 50.0f);
   EXPECT_EQ(r.hurt, std::vector<float>{50.0f});
-  EXPECT_EQ(r.p->_hurt_t, 0.0f);
+  EXPECT_EQ(PlayerInspector::hurt_t(*r.p), 0.0f);
   for (int i = 0; i < 10; ++i) {
     RagdollInspector::vitals(*b).health -= 0.004f * 280.0f;
     r.scene.step();
   }
   EXPECT_EQ(r.hurt.size(), 1u) << "a slow fall raises nothing";
-  EXPECT_NEAR(r.p->health, 46.0f, 0.05f);
+  EXPECT_NEAR(r.p->health(), 46.0f, 0.05f);
   // No regeneration with a body, however long since the last hit.
   r.run(6.0);
-  EXPECT_NEAR(r.p->health, b->health() / 2.8f, 0.01f);
+  EXPECT_NEAR(r.p->health(), b->health() / 2.8f, 0.01f);
   RagdollInspector::max_health(*b) = 0.0f;
   r.scene.step();
-  EXPECT_EQ(r.p->health, 0.0f);
-  EXPECT_FALSE(r.p->dead);
+  EXPECT_EQ(r.p->health(), 0.0f);
+  EXPECT_FALSE(r.p->dead());
 }
 
 // The body's death: the corpse joins "npc" and keeps its place, the dropped gun holds the
@@ -367,7 +369,7 @@ TEST(PlayerBody, TheHealthMirrorsTheBody) {
 // head again.
 TEST(PlayerBody, DeathLeavesACorpseAndTheRespawnANewBody) {
   BodyRoom r;
-  r.p->spawn_point = {4, 0.01f, 0};
+  r.p->set_spawn_point({4, 0.01f, 0});
   r.tap("fire");
   r.run(0.3);
   r.tap("fire");
@@ -376,11 +378,11 @@ TEST(PlayerBody, DeathLeavesACorpseAndTheRespawnANewBody) {
   first->die_of(RagdollPhysiology::DeathCause::TRAUMA);
   r.scene.step();
   r.scene.step();
-  EXPECT_TRUE(r.p->dead);
-  EXPECT_EQ(r.p->health, 0.0f);
-  EXPECT_FALSE(r.p->body);
+  EXPECT_TRUE(r.p->dead());
+  EXPECT_EQ(r.p->health(), 0.0f);
+  EXPECT_FALSE(r.p->body());
   ASSERT_TRUE(first);
-  EXPECT_TRUE(r.p->_corpse == first.get());
+  EXPECT_TRUE(r.p->corpse() == first.get());
   EXPECT_TRUE(first->is_in_group("npc"));
   EXPECT_EQ(r.p->shown_body(), first.get());
   EXPECT_TRUE(r.logged("Player was killed"));
@@ -389,14 +391,14 @@ TEST(PlayerBody, DeathLeavesACorpseAndTheRespawnANewBody) {
   EXPECT_EQ(gun->ammo, 10);
   EXPECT_EQ(gun->reserve, 24);
   r.run(Player::RESPAWN_T);
-  EXPECT_FALSE(r.p->dead);
+  EXPECT_FALSE(r.p->dead());
   ASSERT_NE(r.body(), nullptr);
   EXPECT_NE(r.body(), first.get());
-  EXPECT_LT(glm::distance(r.body()->global_position(), r.p->spawn_point), 0.05f);
+  EXPECT_LT(glm::distance(r.body()->global_position(), r.p->spawn_point()), 0.05f);
   EXPECT_TRUE(r.body()->head_hidden());
   ASSERT_TRUE(first);
   EXPECT_FALSE(first->head_hidden()) << "the corpse shows its head";
-  EXPECT_FALSE(r.p->_corpse);
+  EXPECT_FALSE(r.p->corpse());
   EXPECT_TRUE(r.logged("Player respawned"));
 }
 
@@ -406,11 +408,11 @@ TEST(PlayerBody, ABodyFreedElsewhereCountsAsDeath) {
   BodyRoom r;
   r.body()->free_later();
   r.run(0.1);
-  EXPECT_TRUE(r.p->dead);
-  EXPECT_FALSE(r.p->_corpse);
+  EXPECT_TRUE(r.p->dead());
+  EXPECT_FALSE(r.p->corpse());
   EXPECT_EQ(r.p->shown_body(), nullptr);
   r.run(Player::RESPAWN_T);
-  EXPECT_FALSE(r.p->dead);
+  EXPECT_FALSE(r.p->dead());
   EXPECT_NE(r.body(), nullptr);
 }
 
@@ -428,20 +430,20 @@ TEST(PlayerBody, SwitchingToArmsAndBackLeavesNoCorpse) {
   EXPECT_EQ(r.scene.group_size("npc"), npcs);
   EXPECT_EQ(r.p->collision_layer(), Player::LAYER);
   EXPECT_EQ(r.p->collision_mask(), Player::MASK);
-  EXPECT_NE(r.p->view, nullptr);
-  EXPECT_FLOAT_EQ(r.p->head->position().y, Player::HEAD_Y);
+  EXPECT_NE(r.p->view(), nullptr);
+  EXPECT_FLOAT_EQ(r.p->head()->position().y, Player::HEAD_Y);
   PlayerRoom::hold("move_forward");
   r.run(1.0);
   PlayerRoom::let_go("move_forward");
   r.run(0.2);
   const glm::vec3 stood = r.p->global_position();
   r.p->set_arms_view(false);
-  EXPECT_TRUE(r.p->_body_due);
+  EXPECT_TRUE(r.p->body_due());
   r.scene.step();
   ASSERT_NE(r.body(), nullptr);
   EXPECT_LT(glm::distance(r.body()->global_position(), stood), 0.05f);
   EXPECT_EQ(r.p->collision_layer(), 0u);
-  EXPECT_EQ(r.p->view, nullptr);
+  EXPECT_EQ(r.p->view(), nullptr);
 }
 
 // Shoves waiting in the controller's velocity reach the pelvis and the chest, each taking
@@ -449,13 +451,13 @@ TEST(PlayerBody, SwitchingToArmsAndBackLeavesNoCorpse) {
 TEST(PlayerBody, AShoveOnTheControllerPushesTheBody) {
   BodyRoom r;
   PlayerBody* b = r.body();
-  const float before = b->parts[R::CHEST]->linear_velocity().x;
+  const float before = b->part(R::CHEST)->linear_velocity().x;
   r.p->add_target_velocity({2.0f, 0, 0});
   r.scene.step();
   EXPECT_EQ(r.p->velocity(), glm::vec3(0.0f));
-  EXPECT_GT(b->parts[R::CHEST]->linear_velocity().x - before, 0.5f);
+  EXPECT_GT(b->part(R::CHEST)->linear_velocity().x - before, 0.5f);
   r.run(1.0);
-  EXPECT_GT(b->parts[R::PELVIS]->global_position().x, 0.2f);
+  EXPECT_GT(b->part(R::PELVIS)->global_position().x, 0.2f);
 }
 
 // A free Shotgun that the reaching left hand's eye ray finds is taken: the Pistol goes into the
@@ -477,9 +479,9 @@ TEST(PlayerBody, TheLeftHandPicksUpAFreeGun) {
   PlayerRoom::hold("grab");
   r.run(0.3);
   PlayerRoom::let_go("grab");
-  EXPECT_EQ(r.p->current, SHOTGUN);
+  EXPECT_EQ(r.p->current(), SHOTGUN);
   EXPECT_TRUE(r.body()->gun == shotgun);
-  EXPECT_EQ(r.p->ammo[SHOTGUN], shotgun->weapon().mag);
+  EXPECT_EQ(r.p->ammo()[SHOTGUN], shotgun->weapon().mag);
   ASSERT_TRUE(pistol);
   EXPECT_FALSE(pistol->holder);
   EXPECT_EQ(pistol->ammo, 12);
@@ -501,23 +503,23 @@ TEST(PlayerBody, AFighterTakenOverAndReleasedKeepsItsRounds) {
   r.run(0.5);
   Handle<PlayerBody> own(r.body());
   r.p->possess(f);
-  EXPECT_TRUE(r.p->body == f);
+  EXPECT_TRUE(r.p->body() == f);
   EXPECT_TRUE(f->driven);
   EXPECT_FALSE(f->ai_enabled);
   EXPECT_TRUE(f->head_hidden());
   EXPECT_FALSE(f->is_in_group("npc"));
   EXPECT_TRUE(f->is_in_group(R::TEAM_PLAYERS));
-  EXPECT_TRUE(r.p->no_respawn);
-  EXPECT_EQ(r.p->current, RIFLE);
-  EXPECT_EQ(r.p->ammo[RIFLE], 15);
+  EXPECT_TRUE(r.p->no_respawn());
+  EXPECT_EQ(r.p->current(), RIFLE);
+  EXPECT_EQ(r.p->ammo()[RIFLE], 15);
   r.run(0.3);
   r.tap("fire");
   r.run(0.3);
   r.tap("fire");
   r.run(0.1);
-  EXPECT_EQ(r.p->ammo[RIFLE], 13);
+  EXPECT_EQ(r.p->ammo()[RIFLE], 13);
   r.p->release_body();
-  EXPECT_FALSE(r.p->body);
+  EXPECT_FALSE(r.p->body());
   EXPECT_FALSE(f->driven);
   EXPECT_TRUE(f->ai_enabled);
   EXPECT_FALSE(f->head_hidden());
@@ -533,7 +535,7 @@ TEST(PlayerBody, AFighterTakenOverAndReleasedKeepsItsRounds) {
   for (ActiveRagdoll* refused :
        {other, static_cast<ActiveRagdoll*>(f), static_cast<ActiveRagdoll*>(nullptr)}) {
     r.p->possess(refused);
-    EXPECT_FALSE(r.p->body);
+    EXPECT_FALSE(r.p->body());
   }
 }
 
@@ -544,9 +546,9 @@ TEST(PlayerBody, AJumpLyingDownAsksToGetUpOrSaysWhyNot) {
   EXPECT_EQ(b->jump(), "") << "standing: nothing";
   b->_fall();
   r.run(2.5);
-  ASSERT_EQ(b->state, R::State::DOWN);
+  ASSERT_EQ(b->state(), R::State::DOWN);
   r.run(3.0);
-  EXPECT_EQ(b->state, R::State::DOWN) << "a driven body waits for the player";
+  EXPECT_EQ(b->state(), R::State::DOWN) << "a driven body waits for the player";
   b->leg_hp = {0.0f, 0.0f};
   r.tap("jump");
   EXPECT_TRUE(r.logged("Player can't get up: his legs won't hold him"));
@@ -556,7 +558,7 @@ TEST(PlayerBody, AJumpLyingDownAsksToGetUpOrSaysWhyNot) {
   b->set_health(b->max_health());
   r.tap("jump");
   r.scene.step();
-  EXPECT_EQ(b->state, R::State::GETUP);
+  EXPECT_EQ(b->state(), R::State::GETUP);
 }
 
 }  // namespace
@@ -568,37 +570,37 @@ namespace {
 // the view model goes back under the holder.
 TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
   BodyRoom r;
-  r.p->blade_slot = true;
+  r.p->set_blade_slot(true);
   r.p->take_slot(true);
-  RigidBody* k = r.p->katana.body();
+  RigidBody* k = r.p->katana().body();
   ASSERT_NE(k, nullptr);
   EXPECT_EQ(k->name(), "Katana");
   EXPECT_FLOAT_EQ(k->mass(), KatanaHold::KATANA_KG);
   EXPECT_EQ(k->collision_layer(), WeaponPickup::HELD_LAYER);
   EXPECT_EQ(k->collision_mask(), 1u);
   EXPECT_TRUE(k->is_frozen());
-  EXPECT_TRUE(r.p->melee->held == k);
+  EXPECT_TRUE(r.p->melee()->held == k);
   EXPECT_FALSE(r.body()->gun) << "no gun beside the katana";
   int ticks = 0;
-  while (r.p->katana.joints().empty() && ticks < 120) {
+  while (r.p->katana().joints().empty() && ticks < 120) {
     r.scene.step();
     ++ticks;
   }
-  ASSERT_EQ(r.p->katana.joints().size(), 2u) << "gripped within a second";
+  ASSERT_EQ(r.p->katana().joints().size(), 2u) << "gripped within a second";
   EXPECT_FALSE(k->is_frozen());
-  for (const Handle<Joint>& j : r.p->katana.joints()) EXPECT_EQ(j->name(), "J_katana");
+  for (const Handle<Joint>& j : r.p->katana().joints()) EXPECT_EQ(j->name(), "J_katana");
   r.run(2.0);
-  const Transform3D want = r.p->cam->global_transform().orthonormalized() * r.p->melee->pose();
+  const Transform3D want = r.p->cam()->global_transform().orthonormalized() * r.p->melee()->pose();
   const glm::vec3 err = RagdollBody::_quat_to_vec(
       want.basis.quat() * glm::inverse(k->global_transform().basis.orthonormalized().quat()));
   EXPECT_LT(glm::length(err), 0.1f);
-  EXPECT_EQ(r.body()->state, R::State::STAND);
+  EXPECT_EQ(r.body()->state(), R::State::STAND);
   Handle<RigidBody> held(k);
   r.p->take_slot(false);
   r.scene.step();
   EXPECT_FALSE(held);
-  EXPECT_TRUE(r.p->katana.joints().empty());
-  EXPECT_TRUE(r.p->melee->model->parent() == r.p->holder);
+  EXPECT_TRUE(r.p->katana().joints().empty());
+  EXPECT_TRUE(r.p->melee()->model->parent() == r.p->holder());
   ASSERT_NE(r.body()->gun.get(), nullptr);
 }
 
@@ -608,18 +610,18 @@ TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
 // the helmet, as the blade lagging its swing did.
 TEST(PlayerBody, ACutAcrossReachesTheChestAndLeavesTheWielderWhereItStood) {
   BodyRoom r;
-  r.p->blade_slot = true;
+  r.p->set_blade_slot(true);
   r.p->take_slot(true);
   r.run(2.0);
-  ASSERT_EQ(r.p->katana.joints().size(), 2u);
-  const glm::vec3 stood = r.body()->parts[R::PELVIS]->global_position();
+  ASSERT_EQ(r.p->katana().joints().size(), 2u);
+  const glm::vec3 stood = r.body()->part(R::PELVIS)->global_position();
   for (int i = 0; i < 9; ++i) {
     r.tap("fire");
     r.run(1.0);
   }
-  const glm::vec3 after = r.body()->parts[R::PELVIS]->global_position();
+  const glm::vec3 after = r.body()->part(R::PELVIS)->global_position();
   EXPECT_LT(glm::length(horizontal(after - stood)), 0.06f) << "nine swings carried the body off";
-  EXPECT_EQ(r.body()->state, R::State::STAND);
+  EXPECT_EQ(r.body()->state(), R::State::STAND);
 
   auto made = std::make_unique<ActiveRagdoll>();
   made->set_outfit({.helmet = true});

@@ -10,6 +10,7 @@
 #include "game/core/calibers.h"
 #include "game/health/blood.h"
 #include "game/health/ragdoll_physiology.h"
+#include "game/player/player_inspector.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "game/weapons/c4.h"
@@ -48,7 +49,7 @@ struct Arena : PlayerRoom {
   }
   // Turns the view at a world point.
   void look_at(const glm::vec3& at) {
-    const glm::vec3 d = at - p->cam->global_position();
+    const glm::vec3 d = at - p->cam()->global_position();
     p->set_look(std::atan2(-d.x, -d.z), std::atan2(d.y, std::hypot(d.x, d.z)));
     scene.step();
   }
@@ -58,7 +59,7 @@ struct Arena : PlayerRoom {
     let_go("fire");
   }
   // A point on the capsule this far below the eye.
-  glm::vec3 below_eye(float dy) const { return p->cam->global_position() - glm::vec3(0, dy, 0.3f); }
+  glm::vec3 below_eye(float dy) const { return p->cam()->global_position() - glm::vec3(0, dy, 0.3f); }
   int zones(DangerZone::Type type) const {
     int n = 0;
     for (const DangerZone& z : Game::get().danger_zones) n += z.type == type;
@@ -77,15 +78,15 @@ TEST(PlayerShot, APistolShotAtAChest) {
   a.run(0.25);
   Player& p = *a.p;
   p.equip(PISTOL);
-  a.look_at(target->parts[CHEST]->global_position());
+  a.look_at(target->part(CHEST)->global_position());
   a.tap();
   ASSERT_EQ(a.shots_seen.size(), 1u);
   const Player::ShotReport& s = a.shots_seen[0];
   ASSERT_EQ(s.pellets.size(), 1u);
   EXPECT_TRUE(s.pellets[0].ragdoll == target);
-  EXPECT_LT(glm::distance(s.pellets[0].end, target->parts[CHEST]->global_position()), 0.6f);
+  EXPECT_LT(glm::distance(s.pellets[0].end, target->part(CHEST)->global_position()), 0.6f);
   EXPECT_EQ(a.confirmed, std::vector<bool>{false});
-  EXPECT_TRUE(p.last_target == target);
+  EXPECT_TRUE(p.last_target() == target);
   EXPECT_EQ(a.zones(DangerZone::Type::GUNFIRE_ORIGIN), 1);
   EXPECT_EQ(a.zones(DangerZone::Type::BULLET_IMPACT), 1);
   // Every ragdoll heard it in earnest (a pistol is heard to 45 m) within the tick.
@@ -98,7 +99,7 @@ TEST(PlayerShot, APistolShotAtAChest) {
   EXPECT_TRUE(!near.empty() && near[0] == beside);
   EXPECT_LT(beside->_shot_at_t, 0.02f) << "the bullet passed its head";
   EXPECT_GT(far_off->_shot_at_t, 1.0f);
-  EXPECT_EQ(p.ammo[PISTOL], 11);
+  EXPECT_EQ(p.ammo()[PISTOL], 11);
 }
 
 // One pellet of nine that kills, the others wounding or missing, still reports one kill.
@@ -108,7 +109,7 @@ TEST(PlayerShot, OneKillingPelletOfNineReportsAKill) {
   a.run(0.25);
   target->set_health(1.0f);
   a.p->equip(SHOTGUN);
-  a.look_at(target->parts[CHEST]->global_position());
+  a.look_at(target->part(CHEST)->global_position());
   a.tap();
   ASSERT_EQ(a.shots_seen.size(), 1u);
   int hits = 0, kills = 0;
@@ -142,7 +143,7 @@ TEST(PlayerShot, SpreadFollowsAimAndSpeed) {
     int n = 0;
     Basis aim;
     p.fired.connect(&a.scene, [&](const WeaponRecord&) {
-      aim = p.cam->global_transform().basis.orthonormalized();
+      aim = p.cam()->global_transform().basis.orthonormalized();
       speed += std::hypot(p.velocity().x, p.velocity().z);
     });
     p.shot.connect(&a.scene, [&](const Player::ShotReport& s) {
@@ -154,9 +155,9 @@ TEST(PlayerShot, SpreadFollowsAimAndSpeed) {
     });
     PlayerRoom::hold("fire");
     while (n < 2000) {
-      p.cooldown = 0.0f;
-      p.ammo[RIFLE] = 30;
-      p.pitch = 0.0f;
+      PlayerInspector::cooldown(p) = 0.0f;
+      PlayerInspector::ammo(p)[RIFLE] = 30;
+      PlayerInspector::pitch(p) = 0.0f;
       a.scene.step();
     }
     PlayerRoom::let_go("fire");
@@ -177,7 +178,7 @@ TEST(PlayerThrow, GrenadeAndC4CountsCooldownAndPlant) {
   for (const float wall : {2.0f, 3.0f}) {
     Arena a;
     a.slab({4, 4, 0.2f}, {0, 1.5f, -wall - 0.1f});
-    a.look_at({0, a.p->cam->global_position().y, -5});
+    a.look_at({0, a.p->cam()->global_position().y, -5});
     a.p->throw_c4();
     ASSERT_EQ(a.throws.size(), 1u);
     EXPECT_EQ(a.throws[0].planted, wall < Player::C4_PLANT) << wall << " m";
@@ -187,25 +188,25 @@ TEST(PlayerThrow, GrenadeAndC4CountsCooldownAndPlant) {
       if (auto* c = dynamic_cast<C4*>(n.get())) charges.push_back(c);
     ASSERT_EQ(charges.size(), 1u);
     EXPECT_TRUE(charges[0]->stuck) << "thrown at the wall it sticks there too";
-    EXPECT_EQ(a.p->c4s, -1);
+    EXPECT_EQ(a.p->c4s(), -1);
   }
   Arena a;
   Player& p = *a.p;
-  a.look_at({0, p.cam->global_position().y, -20});
-  p.grenades = 2;
+  a.look_at({0, p.cam()->global_position().y, -20});
+  PlayerInspector::grenades(p) = 2;
   p.throw_grenade();
   ASSERT_EQ(a.throws.size(), 1u);
-  EXPECT_EQ(p.grenades, 1);
+  EXPECT_EQ(p.grenades(), 1);
   const glm::vec3 fwd = p.view_forward();
   EXPECT_LT(glm::distance(a.throws[0].vel, fwd * 13.0f + glm::vec3(0, 2.5f, 0)), 0.05f);
   a.run(0.79);
   p.throw_c4();
   EXPECT_EQ(a.throws.size(), 1u) << "a C4 within 0.8 s of a grenade";
   a.run(0.02);
-  p.grenades = 0;
+  PlayerInspector::grenades(p) = 0;
   p.throw_grenade();
   EXPECT_EQ(a.throws.size(), 1u);
-  EXPECT_EQ(p._grenade_cd, 0.0f) << "nothing thrown starts no cooldown";
+  EXPECT_EQ(p.grenade_cd(), 0.0f) << "nothing thrown starts no cooldown";
   p.throw_c4();
   EXPECT_EQ(a.throws.size(), 2u);
   EXPECT_EQ(a.throws[1].kind, "c4");
@@ -240,11 +241,11 @@ TEST(PlayerHealth, CapsuleHitsByBandAndRound) {
       p.blade_hit_player(a.below_eye(c.below), {0, 0, 1});
     else
       p.bullet_hit_player(a.below_eye(c.below), {0, 0, 1}, Calibers::NINE_MM);
-    EXPECT_FLOAT_EQ(p.health, c.health) << c.line;
+    EXPECT_FLOAT_EQ(p.health(), c.health) << c.line;
     ASSERT_FALSE(a.log.empty());
     EXPECT_EQ(a.log.back(), c.line);
     EXPECT_EQ(damage.size(), 1u);
-    EXPECT_EQ(p.dead, c.health == 0.0f);
+    EXPECT_EQ(p.dead(), c.health == 0.0f);
     EXPECT_GT(p.velocity().z, 0.0f) << "pushed along the round";
   }
   Arena a;
@@ -253,7 +254,7 @@ TEST(PlayerHealth, CapsuleHitsByBandAndRound) {
   p.bullet_hit_player({NAN, 1, 0}, {0, 0, 1}, Calibers::NINE_MM);
   p.bullet_hit_player(at, {0, INFINITY, 1}, Calibers::NINE_MM);
   p.blade_hit_player(at, {NAN, 0, 0});
-  EXPECT_EQ(p.health, 100.0f);
+  EXPECT_EQ(p.health(), 100.0f);
   EXPECT_TRUE(a.log.empty());
 }
 
@@ -265,38 +266,38 @@ TEST(PlayerHealth, RegenerationDeathAndComingBack) {
   Player& p = *a.p;
   p.bullet_hit_player(a.below_eye(0.5f), {0, 0, 1}, Calibers::NINE_MM);
   a.run(5.0);
-  EXPECT_FLOAT_EQ(p.health, 76.0f);
+  EXPECT_FLOAT_EQ(p.health(), 76.0f);
   a.run(1.0);
-  EXPECT_NEAR(p.health, 84.0f, 0.01f);
+  EXPECT_NEAR(p.health(), 84.0f, 0.01f);
   a.run(1.9);
-  EXPECT_NEAR(p.health, 99.2f, 0.01f);
+  EXPECT_NEAR(p.health(), 99.2f, 0.01f);
   a.run(0.1);
-  EXPECT_NEAR(p.health, 100.0f, 0.01f);
+  EXPECT_NEAR(p.health(), 100.0f, 0.01f);
   a.run(1.0);
-  EXPECT_EQ(p.health, 100.0f);
+  EXPECT_EQ(p.health(), 100.0f);
 
-  p.spawn_point = {5, 0, 5};
+  p.set_spawn_point({5, 0, 5});
   p.equip(RIFLE);
-  p.ammo[RIFLE] = 7;
-  p.ammo[PISTOL] = 3;
+  PlayerInspector::ammo(p)[RIFLE] = 7;
+  PlayerInspector::ammo(p)[PISTOL] = 3;
   p.blade_hit_player(a.below_eye(0.1f), {0, 0, 1});
-  ASSERT_TRUE(p.dead);
+  ASSERT_TRUE(p.dead());
   EXPECT_EQ(a.log.back(), "Player was killed");
   a.run(2.99);
-  EXPECT_TRUE(p.dead);
+  EXPECT_TRUE(p.dead());
   a.run(0.01);
-  EXPECT_FALSE(p.dead);
+  EXPECT_FALSE(p.dead());
   EXPECT_EQ(a.log.back(), "Player respawned");
-  EXPECT_EQ(p.health, 100.0f);
-  EXPECT_LT(glm::distance(p.global_position(), p.spawn_point), 0.05f);
-  EXPECT_EQ(p.ammo[RIFLE], 7);
-  EXPECT_EQ(p.ammo[PISTOL], 3);
-  EXPECT_EQ(p.current, RIFLE);
+  EXPECT_EQ(p.health(), 100.0f);
+  EXPECT_LT(glm::distance(p.global_position(), p.spawn_point()), 0.05f);
+  EXPECT_EQ(p.ammo()[RIFLE], 7);
+  EXPECT_EQ(p.ammo()[PISTOL], 3);
+  EXPECT_EQ(p.current(), RIFLE);
 
-  p.no_respawn = true;
+  PlayerInspector::no_respawn(p) = true;
   p.blade_hit_player(a.below_eye(0.1f), {0, 0, 1});
   a.run(10.0);
-  EXPECT_TRUE(p.dead);
+  EXPECT_TRUE(p.dead());
   p.blade_hit_player(a.below_eye(0.5f), {0, 0, 1});
   EXPECT_EQ(a.log.back(), "Player was killed") << "the dead take no hits";
 }
@@ -306,10 +307,10 @@ TEST(PlayerHealth, RegenerationDeathAndComingBack) {
 TEST(PlayerHealth, TheNameInLogLinesIsCleaned) {
   Arena a;
   Player& p = *a.p;
-  p.net_name = "Bo\nb %s%n\x01";
+  PlayerInspector::net_name(p) = "Bo\nb %s%n\x01";
   p.bullet_hit_player(a.below_eye(0.5f), {0, 0, 1}, Calibers::NINE_MM);
   EXPECT_EQ(a.log.back(), "Bob %s%n hit (9mm): 76 HP");
-  p.net_name = "\r\n";
+  PlayerInspector::net_name(p) = "\r\n";
   EXPECT_EQ(p._who(), "Player");
 }
 

@@ -35,8 +35,8 @@ struct PlayerRoom {
     InputActions::bind(false);
     slab({80, 1, 80}, {0, -0.5f, 0});
     auto player = std::make_unique<Player>();
-    player->arms_view = arms;
-    player->net_peer = peer;
+    player->start_as_arms(arms);
+    player->set_net_peer(peer);
     p = scene.root()->add_child(std::move(player));
     p->place_at({0, 0.01f, 0});
     p->fired.connect(&scene, [this](const WeaponRecord&) { ++shots; });

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/player/player_inspector.h"
 #include "game/weapons/guns.h"
 #include "player_fixture.h"
 
@@ -17,17 +18,17 @@ using nlohmann::json;
 TEST(PlayerInput, TheCapturingClickNeverFires) {
   PlayerRoom r;
   Player& p = *r.p;
-  p.current = RIFLE;
+  PlayerInspector::current(p) = RIFLE;
   p.release_mouse();
   EXPECT_FALSE(p.is_mouse_captured());
   r.button(1, true);
   EXPECT_TRUE(p.is_mouse_captured());
-  EXPECT_TRUE(p._skip_fire);
+  EXPECT_TRUE(p.skipping_fire());
   r.run(0.5);
   EXPECT_EQ(r.shots, 0);
   r.button(1, false);
   r.scene.step();
-  EXPECT_FALSE(p._skip_fire);
+  EXPECT_FALSE(p.skipping_fire());
   r.button(1, true);
   r.run(0.5);
   EXPECT_GT(r.shots, 3);
@@ -42,19 +43,19 @@ TEST(PlayerInput, LiveInputNeedsTheSystemsHoldAndPhonesIgnoreTouchMotion) {
   Player& p = *r.p;
   Input::get().report_pointer_held(false);  // the window lost the focus
   EXPECT_FALSE(p.is_mouse_captured());
-  const float yaw0 = p.yaw;
+  const float yaw0 = p.yaw();
   r.motion({50, 0});
-  EXPECT_EQ(p.yaw, yaw0);
+  EXPECT_EQ(p.yaw(), yaw0);
   PlayerRoom::hold("aim");
   r.run(0.3);
-  EXPECT_EQ(p.ads, 0.0f);
+  EXPECT_EQ(p.ads(), 0.0f);
   r.button(1, true);
-  EXPECT_TRUE(p._skip_fire);
+  EXPECT_TRUE(p.skipping_fire());
   r.button(1, false);
   Input::get().report_pointer_held(true);  // focus back
   EXPECT_TRUE(p.is_mouse_captured());
   r.run(0.3);
-  EXPECT_EQ(p.ads, 1.0f);
+  EXPECT_EQ(p.ads(), 1.0f);
   PlayerRoom::let_go("aim");
   EXPECT_EQ(r.shots, 0);
 
@@ -63,12 +64,12 @@ TEST(PlayerInput, LiveInputNeedsTheSystemsHoldAndPhonesIgnoreTouchMotion) {
   e.type = InputEventType::MOUSE_MOTION;
   e.relative = {50, 0};
   e.from_touch = true;
-  const float yaw1 = p.yaw;
+  const float yaw1 = p.yaw();
   r.route(e);
-  EXPECT_EQ(p.yaw, yaw1);
+  EXPECT_EQ(p.yaw(), yaw1);
   e.from_touch = false;
   r.route(e);
-  EXPECT_LT(p.yaw, yaw1);
+  EXPECT_LT(p.yaw(), yaw1);
   GameSettings::phone = false;
 }
 
@@ -77,31 +78,31 @@ TEST(PlayerInput, PressesActWhileAliveAndUnblocked) {
   PlayerRoom r;
   Player& p = *r.p;
   auto reload = [&](Player& q) {
-    q.ammo[size_t(q.current)] = 1;
+    PlayerInspector::ammo(q)[size_t(q.current())] = 1;
     r.key(Key::R, true);
     r.key(Key::R, false);
-    const bool started = q.reloading > 0.0f;
-    q.reloading = 0.0f;
+    const bool started = q.reloading() > 0.0f;
+    PlayerInspector::reloading(q) = 0.0f;
     return started;
   };
   EXPECT_TRUE(reload(p));
-  p.inputs_blocked = true;
+  p.block_inputs(true);
   EXPECT_FALSE(reload(p));
-  p.inputs_blocked = false;
-  p.dead = true;
+  p.block_inputs(false);
+  PlayerInspector::dead(p) = true;
   EXPECT_FALSE(reload(p));
-  p.dead = false;
+  PlayerInspector::dead(p) = false;
 
   r.key(Key::DIGIT_2, true);
   r.key(Key::DIGIT_2, false);
-  EXPECT_FALSE(p.melee_on);
-  p.blade_slot = true;
+  EXPECT_FALSE(p.melee_on());
+  p.set_blade_slot(true);
   r.key(Key::DIGIT_2, true);
   r.key(Key::DIGIT_2, false);
-  EXPECT_TRUE(p.melee_on);
+  EXPECT_TRUE(p.melee_on());
   r.key(Key::DIGIT_1, true);
   r.key(Key::DIGIT_1, false);
-  EXPECT_FALSE(p.melee_on);
+  EXPECT_FALSE(p.melee_on());
 }
 
 // A remote's fire counter: the first record (5) only primes it, 6 fires once, and 9 after 6
@@ -110,18 +111,18 @@ TEST(PlayerInput, ARemoteFiresOncePerCounterChange) {
   PlayerRoom r(false, 2);
   Player& p = *r.p;
   EXPECT_TRUE(p.is_mouse_captured());
-  p.current = PISTOL;
+  PlayerInspector::current(p) = PISTOL;
   const int counters[] = {5, 6, 6, 9};
   const int shots[] = {0, 1, 1, 2};
   for (int i = 0; i < 4; ++i) {
-    p.net_in = RemoteInput::from_json({{"taps", {{"fire", counters[i]}}}});
+    p.set_net_in(RemoteInput::from_json({{"taps", {{"fire", counters[i]}}}}));
     r.scene.step();
     r.run(0.5);  // past the Pistol's rate
     EXPECT_EQ(r.shots, shots[i]) << "record " << counters[i];
   }
-  p.net_in = RemoteInput::from_json({{"taps", {{"fire", 9}}}, {"menu", true}});
+  p.set_net_in(RemoteInput::from_json({{"taps", {{"fire", 9}}}, {"menu", true}}));
   EXPECT_FALSE(p.is_mouse_captured());
-  p.net_in = RemoteInput::from_json({{"taps", {{"fire", 9}}}, {"menu", false}});
+  p.set_net_in(RemoteInput::from_json({{"taps", {{"fire", 9}}}, {"menu", false}}));
   EXPECT_TRUE(p.is_mouse_captured());
 }
 
@@ -130,9 +131,9 @@ TEST(PlayerInput, ARemoteFiresOncePerCounterChange) {
 TEST(PlayerInput, ARemoteRecordWithBadEntriesChangesNothing) {
   PlayerRoom r(false, 2);
   Player& p = *r.p;
-  p.net_in = RemoteInput::from_json({{"yaw", 0.5}, {"pitch", 0.2}, {"taps", {{"fire", 1}}}});
+  p.set_net_in(RemoteInput::from_json({{"yaw", 0.5}, {"pitch", 0.2}, {"taps", {{"fire", 1}}}}));
   r.scene.step();
-  ASSERT_FLOAT_EQ(p.yaw, 0.5f);
+  ASSERT_FLOAT_EQ(p.yaw(), 0.5f);
   const glm::vec3 at = p.global_position();
   const json bad[] = {
       {{"yaw", "left"}, {"pitch", NAN}},
@@ -143,18 +144,18 @@ TEST(PlayerInput, ARemoteRecordWithBadEntriesChangesNothing) {
       {{"taps", json::array({1, 2})}, {"menu", "yes"}},
   };
   for (const json& rec : bad) {
-    p.net_in = RemoteInput::from_json(rec);
+    p.set_net_in(RemoteInput::from_json(rec));
     r.run(0.2);
-    EXPECT_FLOAT_EQ(p.yaw, 0.5f) << rec.dump();
-    EXPECT_FLOAT_EQ(p.pitch, 0.2f) << rec.dump();
+    EXPECT_FLOAT_EQ(p.yaw(), 0.5f) << rec.dump();
+    EXPECT_FLOAT_EQ(p.pitch(), 0.2f) << rec.dump();
     EXPECT_LT(glm::distance(p.global_position(), at), 0.1f) << rec.dump();
-    EXPECT_EQ(p.ads, 0.0f) << rec.dump();
+    EXPECT_EQ(p.ads(), 0.0f) << rec.dump();
     EXPECT_EQ(r.shots, 0) << rec.dump();
   }
-  p.net_in = RemoteInput::from_json({{"mv", {0, -2}}, {"held", {{"aim", true}}}, {"pitch", 2.0}});
+  p.set_net_in(RemoteInput::from_json({{"mv", {0, -2}}, {"held", {{"aim", true}}}, {"pitch", 2.0}}));
   r.run(2.0);
-  EXPECT_EQ(p.ads, 1.0f);
-  EXPECT_FLOAT_EQ(p.pitch, 1.5f);
+  EXPECT_EQ(p.ads(), 1.0f);
+  EXPECT_FLOAT_EQ(p.pitch(), 1.5f);
   const glm::vec3 d = p.global_position() - at;
   EXPECT_GT(glm::length(d), 1.2f);  // length 1 at most: a walk
   EXPECT_LT(glm::length(d), 2.0f * PlayerBody::WALK_V + 0.3f);

@@ -31,10 +31,10 @@ struct KickRoom : PlayerRoom {
   }
   // Puts the first `n` parts into the reach, held there until the kick.
   void parts_in_reach(int n) {
-    for (int i = 0; i < RagdollBody::PART_COUNT; ++i) body->parts[size_t(i)]->set_frozen(true);
+    for (int i = 0; i < RagdollBody::PART_COUNT; ++i) body->part(i)->set_frozen(true);
     for (int i = 0; i < n; ++i) {
       const float a = float(i) * 0.63f;
-      body->parts[size_t(i)]->set_global_position(
+      body->part(i)->set_global_position(
           foot() + glm::vec3(std::cos(a), float(i % 3 - 1), std::sin(a)) * 0.15f);
     }
     scene.step();
@@ -54,9 +54,9 @@ struct KickRoom : PlayerRoom {
   }
   // Taps the kick's key; its impulse per body as the bodies' velocities took it (N s).
   std::map<const PhysicsBody*, float> kick() {
-    for (RigidBody* rb : body->parts) rb->set_frozen(false);
+    for (RigidBody* rb : body->parts()) rb->set_frozen(false);
     std::map<const PhysicsBody*, glm::vec3> before;
-    for (RigidBody* rb : body->parts) before[rb] = rb->linear_velocity();
+    for (RigidBody* rb : body->parts()) before[rb] = rb->linear_velocity();
     for (RigidBody* rb : props) before[rb] = rb->linear_velocity();
     key(Key::F, true);
     key(Key::F, false);
@@ -84,17 +84,17 @@ TEST(PlayerKick, ABlowIsSharedAmongARagdollsPartsAndPropsTakeItByMass) {
     ASSERT_EQ(r.kicks.size(), 1u) << n;
     EXPECT_EQ(r.kicks[0].bodies.size(), size_t(n) + r.props.size()) << n;
     for (int i = 0; i < n; ++i) {
-      const RigidBody* part = r.body->parts[size_t(i)];
+      const RigidBody* part = r.body->part(i);
       ASSERT_TRUE(took.count(part)) << n << " " << part->name();
       EXPECT_NEAR(took.at(part), each, 0.05f) << n << " " << part->name();
     }
     // No part out of reach is pushed; a 10 kg crate takes 10 x 5.
-    for (int i = n; i < RagdollBody::PART_COUNT; ++i) EXPECT_FALSE(took.count(r.body->parts[size_t(i)])) << i;
+    for (int i = n; i < RagdollBody::PART_COUNT; ++i) EXPECT_FALSE(took.count(r.body->part(i))) << i;
     if (n == 3) {
       EXPECT_NEAR(took.at(r.props[0]), 50.0f, 0.05f);
     }
     EXPECT_EQ(r.sounds, std::vector<std::string>{"kick"});
-    EXPECT_NEAR(r.p->recoil.x, -0.03f, 1e-4f);
+    EXPECT_NEAR(r.p->recoil().x, -0.03f, 1e-4f);
   }
 }
 

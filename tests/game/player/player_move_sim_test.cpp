@@ -32,7 +32,7 @@ TEST(PlayerMove, TheFirstSecondOfEachGait) {
     if (c.aimed) {
       PlayerRoom::hold("aim");
       r.run(0.5);
-      ASSERT_EQ(p.ads, 1.0f);
+      ASSERT_EQ(p.ads(), 1.0f);
     }
     for (const char* a : c.held) PlayerRoom::hold(a);
     if (!c.held.empty()) r.run(0.5);  // a crouch settles first
@@ -72,10 +72,10 @@ TEST(PlayerMove, AJumpTappedInsideOneFrameJumpsOnce) {
   EXPECT_NEAR(apex, 1.19f, 0.02f);
   EXPECT_EQ(take_offs, 0);
   EXPECT_TRUE(p.is_on_floor());
-  EXPECT_EQ(p.view->bob_t, 0.0f);
+  EXPECT_EQ(p.view()->bob_t, 0.0f);
   PlayerRoom::hold("move_forward");
   r.run(0.5);
-  EXPECT_GT(p.view->bob_t, 0.5f * 4.5f * 1.6f * 0.8f);
+  EXPECT_GT(p.view()->bob_t, 0.5f * 4.5f * 1.6f * 0.8f);
   PlayerRoom::let_go("move_forward");
 }
 
@@ -87,7 +87,7 @@ TEST(PlayerMove, CrouchedTheCapsuleFollowsTheEyeAndStandsOnlyWhereItFits) {
   r.slab({4, 0.5f, 2}, {0, 1.3f + 0.25f, -3});
   PlayerRoom::hold("crouch");
   r.run(0.5);
-  EXPECT_NEAR(p.head->position().y, 1.0f, 1e-5f);
+  EXPECT_NEAR(p.head()->position().y, 1.0f, 1e-5f);
   EXPECT_NEAR(p.capsule_height(), 1.18f, 1e-4f);
   PlayerRoom::hold("move_forward");
   for (int i = 0; i < 600 && p.global_position().z > -3.0f; ++i) r.scene.step();
@@ -96,14 +96,14 @@ TEST(PlayerMove, CrouchedTheCapsuleFollowsTheEyeAndStandsOnlyWhereItFits) {
   r.run(1.0);
   EXPECT_NEAR(p.global_position().z, -3.0f, 0.2f);
   // It rises only as far as the ceiling lets the capsule grow.
-  EXPECT_LT(p.head->position().y, 1.3f - Player::HEAD_ROOM + 0.01f) << "no room to stand";
+  EXPECT_LT(p.head()->position().y, 1.3f - Player::HEAD_ROOM + 0.01f) << "no room to stand";
   EXPECT_LT(p.capsule_height(), 1.3f);
   PlayerRoom::hold("move_back");
   r.run(2.0);
   PlayerRoom::let_go("move_back");
   r.run(0.5);
   EXPECT_GT(p.global_position().z, -1.5f);
-  EXPECT_NEAR(p.head->position().y, 1.62f, 1e-5f);
+  EXPECT_NEAR(p.head()->position().y, 1.62f, 1e-5f);
   EXPECT_NEAR(p.capsule_height(), 1.8f, 1e-4f);
 
   CaliberRecord round;
@@ -112,9 +112,9 @@ TEST(PlayerMove, CrouchedTheCapsuleFollowsTheEyeAndStandsOnlyWhereItFits) {
   PlayerRoom::hold("move_forward");
   const glm::vec3 at = p.global_position();
   r.run(0.5);
-  EXPECT_NEAR(p.head->position().y, 1.0f, 1e-5f);
+  EXPECT_NEAR(p.head()->position().y, 1.0f, 1e-5f);
   EXPECT_LT(glm::distance(p.global_position(), at), 0.05f) << "the dead take no input";
-  EXPECT_NEAR(p.head->rotation().z, 0.6f * (1.0f - std::pow(1.0f - 4.0f / 120.0f, 60.0f)), 0.01f)
+  EXPECT_NEAR(p.head()->rotation().z, 0.6f * (1.0f - std::pow(1.0f - 4.0f / 120.0f, 60.0f)), 0.01f)
       << "the dead view rolls over";
   PlayerRoom::let_go("move_forward");
 }

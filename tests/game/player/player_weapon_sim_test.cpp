@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "game/player/player_inspector.h"
 #include "game/weapons/guns.h"
 #include "game/weapons/melee.h"
 #include "player_fixture.h"
@@ -50,7 +51,7 @@ TEST(PlayerWeapon, TriggerPacesByActionAndRate) {
     PlayerRoom::let_go("fire");
     ASSERT_EQ(r.shot_ticks.size(), 11u);
     for (size_t i = 1; i < r.shot_ticks.size(); ++i) EXPECT_EQ(r.shot_ticks[i] - r.shot_ticks[i - 1], 11u);
-    EXPECT_EQ(r.pl().ammo[RIFLE], 19);
+    EXPECT_EQ(r.pl().ammo()[RIFLE], 19);
   }
   struct Case {
     int gap;
@@ -73,18 +74,18 @@ TEST(PlayerWeapon, MagazineReloadDryClickAndFullRefusal) {
   Range r;
   Player& p = r.pl();
   p.equip(RIFLE);
-  p.ammo[RIFLE] = 25;
+  PlayerInspector::ammo(p)[RIFLE] = 25;
   r.key(Key::R, true);
   r.key(Key::R, false);
   EXPECT_EQ(r.sound_count("reload", 1.2f), 1);
   PlayerRoom::hold("fire");
   r.ticks(215);
   EXPECT_TRUE(r.shot_ticks.empty());
-  EXPECT_EQ(p.ammo[RIFLE], 25) << "the bullets stay in until the reload ends";
+  EXPECT_EQ(p.ammo()[RIFLE], 25) << "the bullets stay in until the reload ends";
   PlayerRoom::let_go("fire");
   r.ticks(1);  // 1.8 s
-  EXPECT_EQ(p.ammo[RIFLE], 30);
-  EXPECT_EQ(p.reloading, 0.0f);
+  EXPECT_EQ(p.ammo()[RIFLE], 30);
+  EXPECT_EQ(p.reloading(), 0.0f);
   EXPECT_EQ(r.sound_count("reload", 0.8f), 1);
   PlayerRoom::hold("fire");
   r.ticks(1);
@@ -95,13 +96,13 @@ TEST(PlayerWeapon, MagazineReloadDryClickAndFullRefusal) {
   p.equip(PISTOL);
   r.key(Key::R, true);
   r.key(Key::R, false);
-  EXPECT_EQ(p.reloading, 0.0f) << "a full magazine refuses";
+  EXPECT_EQ(p.reloading(), 0.0f) << "a full magazine refuses";
 
-  p.ammo[PISTOL] = 0;
+  PlayerInspector::ammo(p)[PISTOL] = 0;
   r.tap();
   EXPECT_EQ(r.sound_count("hit", 0.6f), 1);
-  EXPECT_NEAR(p.cooldown, 0.25f, 1e-6f);
-  EXPECT_NEAR(p.reloading, 1.2f, 1e-6f);
+  EXPECT_NEAR(p.cooldown(), 0.25f, 1e-6f);
+  EXPECT_NEAR(p.reloading(), 1.2f, 1e-6f);
   EXPECT_EQ(r.shot_ticks.size(), 1u);
 }
 
@@ -111,28 +112,28 @@ TEST(PlayerWeapon, ShotgunLoadsShellByShellAndAPullStopsIt) {
   Range r;
   Player& p = r.pl();
   p.equip(SHOTGUN);
-  p.ammo[SHOTGUN] = 2;
+  PlayerInspector::ammo(p)[SHOTGUN] = 2;
   r.key(Key::R, true);
   r.key(Key::R, false);
   std::vector<uint64_t> shells;
   const uint64_t start = r.scene.ticks_done();
-  for (int i = 0; i < 54 * 4 + 4 && p.reloading > 0.0f; ++i) {
-    const int before = p.ammo[SHOTGUN];
+  for (int i = 0; i < 54 * 4 + 4 && p.reloading() > 0.0f; ++i) {
+    const int before = p.ammo()[SHOTGUN];
     r.ticks(1);
-    if (p.ammo[SHOTGUN] > before) shells.push_back(r.scene.ticks_done() - start);
+    if (p.ammo()[SHOTGUN] > before) shells.push_back(r.scene.ticks_done() - start);
   }
   ASSERT_EQ(shells.size(), 4u);
   EXPECT_EQ(shells[0], 54u);
   for (size_t i = 1; i < shells.size(); ++i) EXPECT_EQ(shells[i] - shells[i - 1], 54u);
-  EXPECT_EQ(p.ammo[SHOTGUN], 6);
+  EXPECT_EQ(p.ammo()[SHOTGUN], 6);
 
-  p.ammo[SHOTGUN] = 2;
+  PlayerInspector::ammo(p)[SHOTGUN] = 2;
   r.key(Key::R, true);
   r.key(Key::R, false);
   r.ticks(55);
-  ASSERT_EQ(p.ammo[SHOTGUN], 3);
+  ASSERT_EQ(p.ammo()[SHOTGUN], 3);
   r.tap();
-  EXPECT_EQ(p.reloading, 0.0f);
+  EXPECT_EQ(p.reloading(), 0.0f);
   EXPECT_TRUE(r.shot_ticks.empty());
   r.ticks(10);
   r.tap();  // within 0.2 s: lost
@@ -140,7 +141,7 @@ TEST(PlayerWeapon, ShotgunLoadsShellByShellAndAPullStopsIt) {
   r.ticks(20);
   r.tap();
   EXPECT_EQ(r.shot_ticks.size(), 1u);
-  EXPECT_EQ(p.ammo[SHOTGUN], 2);
+  EXPECT_EQ(p.ammo()[SHOTGUN], 2);
 }
 
 // After a shot a pump gun cycles in 0.70 s and a bolt gun in 1.10 s; the action sounds at
@@ -158,7 +159,7 @@ TEST(PlayerWeapon, PumpAndBoltCycleAndTheirSound) {
     r.tap();
     ASSERT_EQ(r.shot_ticks.size(), 1u);
     int ticks = 0;
-    while (p.cycle > 0.0f && ticks < 400) {
+    while (p.cycle() > 0.0f && ticks < 400) {
       r.ticks(1);
       ++ticks;
     }
@@ -176,34 +177,34 @@ TEST(PlayerWeapon, PumpAndBoltCycleAndTheirSound) {
 TEST(PlayerWeapon, EquipSlotsAndTheKatanaModel) {
   Range r;
   Player& p = r.pl();
-  p.ammo[SNIPER] = 1;
+  PlayerInspector::ammo(p)[SNIPER] = 1;
   p.equip(SNIPER);
-  EXPECT_EQ(p.current, SNIPER);
-  EXPECT_EQ(p.ammo[SNIPER], 5);
-  p.ammo[SNIPER] = 3;
+  EXPECT_EQ(p.current(), SNIPER);
+  EXPECT_EQ(p.ammo()[SNIPER], 5);
+  PlayerInspector::ammo(p)[SNIPER] = 3;
 
   p.take_slot(true);
-  EXPECT_FALSE(p.melee_on) << "no katana slot in the ordinary sandbox";
-  p.blade_slot = true;
+  EXPECT_FALSE(p.melee_on()) << "no katana slot in the ordinary sandbox";
+  p.set_blade_slot(true);
   p.take_slot(true);
-  ASSERT_TRUE(p.melee_on);
-  EXPECT_EQ(p.current, SNIPER);
-  ASSERT_TRUE(p.melee->model);
-  const ObjectId model = p.melee->model->id();
+  ASSERT_TRUE(p.melee_on());
+  EXPECT_EQ(p.current(), SNIPER);
+  ASSERT_TRUE(p.melee()->model);
+  const ObjectId model = p.melee()->model->id();
   EXPECT_EQ(r.sound_count("reload", 1.4f), 1);
   p.equip_melee(0);
-  EXPECT_EQ(p.melee->model->id(), model) << "the same katana keeps its model";
+  EXPECT_EQ(p.melee()->model->id(), model) << "the same katana keeps its model";
   r.ticks(1);
   // Seen in the holder, or carried by the body's physical katana.
-  EXPECT_TRUE(p.melee->model->is_visible_in_tree());
+  EXPECT_TRUE(p.melee()->model->is_visible_in_tree());
   p.take_slot(false);
-  EXPECT_FALSE(p.melee_on);
-  EXPECT_EQ(p.ammo[SNIPER], 3);
+  EXPECT_FALSE(p.melee_on());
+  EXPECT_EQ(p.ammo()[SNIPER], 3);
   r.ticks(1);
-  EXPECT_FALSE(p.holder->is_visible());
-  p.dead = true;
+  EXPECT_FALSE(p.holder()->is_visible());
+  PlayerInspector::dead(p) = true;
   p.take_slot(true);
-  EXPECT_FALSE(p.melee_on) << "the dead take no slot";
+  EXPECT_FALSE(p.melee_on()) << "the dead take no slot";
 }
 
 // Gun indices from the workbench, the chooser or a LAN peer outside 0..5 change nothing, and
@@ -212,8 +213,8 @@ TEST(PlayerWeapon, IndicesOutsideTheCatalogueAreRefused) {
   Range r;
   Player& p = r.pl();
   p.equip(RIFLE);
-  p.ammo[RIFLE] = 7;
-  const auto builds = *p._builds;
+  PlayerInspector::ammo(p)[RIFLE] = 7;
+  const auto builds = p.used_builds();
   for (const int bad : {-1, 6, 1000}) {
     p.set_build(bad, GunBuild{{"barrel", "x"}});
     p.equip(bad);
@@ -222,10 +223,10 @@ TEST(PlayerWeapon, IndicesOutsideTheCatalogueAreRefused) {
   }
   p.equip_melee(1);
   p.equip_melee(-1);
-  EXPECT_EQ(*p._builds, builds);
-  EXPECT_EQ(p.current, RIFLE);
-  EXPECT_EQ(p.ammo[RIFLE], 7);
-  EXPECT_FALSE(p.melee_on);
+  EXPECT_EQ(p.used_builds(), builds);
+  EXPECT_EQ(p.current(), RIFLE);
+  EXPECT_EQ(p.ammo()[RIFLE], 7);
+  EXPECT_FALSE(p.melee_on());
 }
 
 // With the katana in hand a click starts the side swing and the aim button the overhead one;
@@ -235,15 +236,15 @@ TEST(PlayerWeapon, TheKatanaSwingsFromFireAndAim) {
   Player& p = r.pl();
   p.equip_melee(0);
   r.tap();
-  EXPECT_EQ(p.melee->swing, Melee::Swing::SIDE);
+  EXPECT_EQ(p.melee()->swing, Melee::Swing::SIDE);
   EXPECT_TRUE(r.shot_ticks.empty());
   r.ticks(120);
-  EXPECT_EQ(p.melee->swing, Melee::Swing::NONE);
+  EXPECT_EQ(p.melee()->swing, Melee::Swing::NONE);
   PlayerRoom::hold("aim");
   r.ticks(1);
   PlayerRoom::let_go("aim");
-  EXPECT_EQ(p.melee->swing, Melee::Swing::OVER);
-  EXPECT_EQ(p.ammo[PISTOL], 12);
+  EXPECT_EQ(p.melee()->swing, Melee::Swing::OVER);
+  EXPECT_EQ(p.ammo()[PISTOL], 12);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct CalRoom {
   TempDir data;
   PlayerRoom r{true};
   Player& p = *r.p;
-  ViewArms& arms = *p.view->arms;
+  ViewArms& arms = *p.view()->arms;
   std::vector<std::string> printed;
 
   CalRoom() {
@@ -160,14 +160,14 @@ TEST(ViewArmsCalibrate, PresetIgnoredWhileCalibrating) {
   mine.hip = {0.1, -0.2, -0.3};
   ASSERT_EQ(ArmPresets::save_preset("M4A1", "mine", mine), "");
   c.hold(M4A1, 60);
-  EXPECT_EQ(c.p.view->pose_from, PlayerArms::PoseSource::PRESET);
+  EXPECT_EQ(c.p.view()->pose_from, PlayerArms::PoseSource::PRESET);
   c.arms.set_calibrate(true);
   c.hold(M4A1, 60);
-  EXPECT_EQ(c.p.view->_hip, glm::vec3(ArmPoses::find(M4A1)->hip));
+  EXPECT_EQ(c.p.view()->_hip, glm::vec3(ArmPoses::find(M4A1)->hip));
   c.arms.set_calibrate(false);
   c.hold(M4A1, 60);
-  EXPECT_EQ(c.p.view->pose_from, PlayerArms::PoseSource::PRESET);
-  EXPECT_EQ(c.p.view->_hip, glm::vec3(0.1f, -0.2f, -0.3f));
+  EXPECT_EQ(c.p.view()->pose_from, PlayerArms::PoseSource::PRESET);
+  EXPECT_EQ(c.p.view()->_hip, glm::vec3(0.1f, -0.2f, -0.3f));
 }
 
 TEST(ViewArmsCalibrate, OrbitCameraEndsWithF7) {
@@ -196,7 +196,7 @@ TEST(ViewArmsCalibrate, OrbitCameraEndsWithF7) {
   EXPECT_EQ(c.arms.orbit().tilt, 1.5f);
   c.press(Key::F7);
   EXPECT_FALSE(orbit->is_current());
-  EXPECT_TRUE(c.p.cam->is_current());
+  EXPECT_TRUE(c.p.cam()->is_current());
 }
 
 TEST(ViewArmsCalibrate, GunWithoutAnEntryWaitsForItsLaidHands) {

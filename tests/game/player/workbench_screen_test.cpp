@@ -11,6 +11,7 @@
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
 #include "game/player/player.h"
+#include "game/player/player_inspector.h"
 #include "game/player/slot_card.h"
 #include "game/player/workbench.h"
 #include "game/shell/hud.h"
@@ -389,8 +390,8 @@ struct WorkbenchSession : ::testing::Test {
 
 TEST_F(WorkbenchSession, ApplyHandsTheChangedBuildToThePlayerAndStoresIt) {
   Player* p = main->player;
-  p->current = RIFLE;
-  p->ammo[RIFLE] = 3;
+  PlayerInspector::current(*p) = RIFLE;
+  PlayerInspector::ammo(*p)[RIFLE] = 3;
   bench->open_on();
   EXPECT_EQ(bench->tab, RIFLE);
   EXPECT_TRUE(scene.is_paused());
@@ -402,7 +403,7 @@ TEST_F(WorkbenchSession, ApplyHandsTheChangedBuildToThePlayerAndStoresIt) {
   EXPECT_EQ(lines, std::vector<std::string>{"Workbench: rifle (45 rds)"});
   EXPECT_NE(file().find("Rifle={\"mag\":\"ext\"}"), std::string::npos) << file();
   EXPECT_EQ(Player::builds[RIFLE], (GunBuild{{"mag", "ext"}}));
-  EXPECT_EQ(p->ammo[RIFLE], 45);
+  EXPECT_EQ(p->ammo()[RIFLE], 45);
   EXPECT_EQ(p->weapon().mag, 45);
   EXPECT_FALSE(scene.is_paused());
   EXPECT_TRUE(main->hud->is_visible());

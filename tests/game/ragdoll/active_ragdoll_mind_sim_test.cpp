@@ -232,8 +232,8 @@ TEST(RagdollMind, SurrenderEnds) {
   EXPECT_GT(r->hands_weight(), 0.95f);
   const glm::vec3 chest = r->center();
   const float shoulders = chest.y + 0.11f;
-  EXPECT_GT(r->parts[RagdollBody::R_HAND]->global_position().y, shoulders);
-  EXPECT_GT(r->parts[RagdollBody::L_HAND]->global_position().y, shoulders);
+  EXPECT_GT(r->part(RagdollBody::R_HAND)->global_position().y, shoulders);
+  EXPECT_GT(r->part(RagdollBody::L_HAND)->global_position().y, shoulders);
   room.aimer->stand({0, 0, 30});
   int ticks = 0;
   while (r->mode == Mode::SURRENDER && ticks < 1200) {
@@ -287,7 +287,7 @@ TEST(RagdollMind, OutOfActionAndMindOff) {
   EXPECT_EQ(r->mode, Mode::COVER);
   EXPECT_NEAR(r->_hurt_t, hurt + 1.0f, 1e-3f);
   EXPECT_NEAR(r->suspicion(), 0.5f - 0.02f, 1e-4f);
-  EXPECT_NEAR(r->fear, 0.5f - 0.012f, 1e-4f);
+  EXPECT_NEAR(r->fear(), 0.5f - 0.012f, 1e-4f);
   EXPECT_LT(RagdollInspector::think_t(*r), -0.9f) << "nothing was scanned";
 }
 
@@ -354,7 +354,7 @@ TEST(RagdollMind, HidesBehindTheBox) {
     MindQueries& q = MindQueries::of(room.scene.world());
     if (!q.ray_clear(shooter, r->center())) ++hidden;
   }
-  EXPECT_LT(flat(r->parts[RagdollBody::PELVIS]->global_position(), spot), 0.5f);
+  EXPECT_LT(flat(r->part(RagdollBody::PELVIS)->global_position(), spot), 0.5f);
   ASSERT_GT(hiding, 120);
   EXPECT_GT(float(hidden) / float(hiding), 0.8f);
   EXPECT_TRUE(peeked);
@@ -371,7 +371,7 @@ TEST(RagdollMind, FleesOnOpenFloor) {
   room.step(0.05);
   ASSERT_EQ(r->mode, Mode::COVER);
   const glm::vec3 end = r->steering().destination();
-  EXPECT_NEAR(flat(end, r->parts[RagdollBody::PELVIS]->global_position()), 9.0f, 0.5f);
+  EXPECT_NEAR(flat(end, r->part(RagdollBody::PELVIS)->global_position()), 9.0f, 0.5f);
   EXPECT_GT(end.z, 8.0f) << "straight away from the shot";
 }
 
@@ -442,15 +442,15 @@ TEST(RagdollMind, WandersTheHall) {
   Mind* r = scene.root()->add_child(std::move(made));
   r->add_to_group("npc");
   scene.step_many(60);
-  const glm::vec3 start = r->parts[RagdollBody::PELVIS]->global_position();
+  const glm::vec3 start = r->part(RagdollBody::PELVIS)->global_position();
   float farthest = 0.0f, lowest = 9.0f, highest = -9.0f;
   int walks = 0;
   bool had_goal = false;
   for (int t = 0; t < 60 * 120; ++t) {
     scene.step();
-    ASSERT_EQ(r->state, State::STAND) << "at " << t * DT << " s";
+    ASSERT_EQ(r->state(), State::STAND) << "at " << t * DT << " s";
     ASSERT_EQ(r->mode, Mode::WANDER);
-    const glm::vec3 p = r->parts[RagdollBody::PELVIS]->global_position();
+    const glm::vec3 p = r->part(RagdollBody::PELVIS)->global_position();
     farthest = std::max(farthest, flat(p, start));
     if (r->steering()._has_goal && !had_goal) {
       ++walks;

@@ -107,7 +107,7 @@ TEST(Reactions, AShotHeard) {
     const glm::vec3 at = r->center() + glm::vec3(c.d, 0, 0);
     r->heard_shot(at, 1.0f, RagdollBody::UNSET, c.ally);
     EXPECT_NEAR(r->alert(), c.alert, 1e-3f);
-    EXPECT_NEAR(r->fear, c.fear, 1e-4f);
+    EXPECT_NEAR(r->fear(), c.fear, 1e-4f);
     EXPECT_NEAR(r->suspicion(), c.suspicion, 1e-4f);
     EXPECT_NEAR(r->flinch(), c.flinch, 1e-3f);
     if (c.alert > 0.0f) {
@@ -154,7 +154,7 @@ TEST(Reactions, ANearMiss) {
   Watched* dead = room.body({20, 0, 0});  // too far for the other to see it die
   room.step(0.5);
   dead->_die();
-  const float stun = r->stun;
+  const float stun = r->stun();
   const glm::vec3 from = r->center() + glm::vec3(0, 0, -5);
   r->near_miss(from);
   EXPECT_EQ(r->alert(), 6.0f);
@@ -162,10 +162,10 @@ TEST(Reactions, ANearMiss) {
   EXPECT_EQ(r->last_threat_pos(), from);
   EXPECT_EQ(r->_shot_at_t, 0.0f);
   EXPECT_FLOAT_EQ(r->suspicion(), 0.25f);
-  EXPECT_FLOAT_EQ(r->fear, 0.1f);
+  EXPECT_FLOAT_EQ(r->fear(), 0.1f);
   EXPECT_EQ(r->flinch(), 1.0f);
   EXPECT_FLOAT_EQ(r->hit_flinch(), 0.6f);
-  EXPECT_NEAR(r->stun, stun + 0.06f, 1e-5f);
+  EXPECT_NEAR(r->stun(), stun + 0.06f, 1e-5f);
   dead->near_miss(from);
   EXPECT_EQ(dead->threat_memory(), 0.0f);
   r->near_miss({NaN, 0, 0});
@@ -184,14 +184,14 @@ TEST(Reactions, AHeadShotSeenByOnlookers) {
     Watched* first = room.body({4, 0, 0});
     Watched* second = onlookers == 2 ? room.body({-4, 0, 0}) : nullptr;
     room.step(0.5);
-    RigidBody* head = victim->parts[RagdollBody::HEAD];
+    RigidBody* head = victim->part(RagdollBody::HEAD);
     const glm::vec3 dir{0, 0, -1};
     const glm::vec3 point = head->global_position() + glm::vec3(0, 0, 0.1f);
     victim->bullet_hit(head, point, -dir, dir, Calibers::NINE_MM);
     ASSERT_TRUE(victim->is_dead());
     for (Watched* o : {first, second}) {
       if (!o) continue;
-      EXPECT_NEAR(o->fear, 0.47f, 0.01f);
+      EXPECT_NEAR(o->fear(), 0.47f, 0.01f);
       EXPECT_TRUE(o->witnessed(victim));
       EXPECT_TRUE(o->seen_hurt(victim));
       EXPECT_GE(o->alert(), 9.0f);
@@ -203,7 +203,7 @@ TEST(Reactions, AHeadShotSeenByOnlookers) {
     EXPECT_NEAR(ReactionRoom::fatality(), onlookers == 1 ? 1.4f : 1.8f, 1e-4f);
     // The body counts once: a later scan adds nothing, and fear only fades (0.012 a second).
     room.step(1.0);
-    EXPECT_NEAR(first->fear, 0.47f - 0.012f, 0.01f);
+    EXPECT_NEAR(first->fear(), 0.47f - 0.012f, 0.01f);
   }
 }
 
@@ -242,7 +242,7 @@ TEST(Reactions, ALiveGrenade) {
     if (c.d < 3.2f) {
       EXPECT_TRUE(room.logged(" dove to ground to avoid grenade blast!"));
       room.step(1.0);
-      EXPECT_NE(r->state, RagdollBody::State::STAND) << "down on the floor";
+      EXPECT_NE(r->state(), RagdollBody::State::STAND) << "down on the floor";
     } else {
       EXPECT_TRUE(room.logged(" spotted a live grenade!"));
       ASSERT_EQ(r->cover_asked.size(), 1u);
@@ -258,14 +258,14 @@ TEST(Reactions, HitsAndBlasts) {
   Watched* r = room.body({0, 0, 0});
   room.step(0.5);
   r->mode = RagdollSenses::Mode::SURRENDER;
-  RigidBody* thigh = r->parts[RagdollBody::R_THIGH];
+  RigidBody* thigh = r->part(RagdollBody::R_THIGH);
   const glm::vec3 dir{0, 0, 1};
   r->bullet_hit(thigh, thigh->global_position() - dir * 0.07f, -dir, dir, Calibers::NINE_MM);
   EXPECT_EQ(r->mode, RagdollSenses::Mode::WANDER);
   EXPECT_EQ(r->_hurt_t, 0.0f);
   EXPECT_GE(r->alert(), 6.0f);
   EXPECT_FLOAT_EQ(r->suspicion(), 0.45f);
-  EXPECT_FLOAT_EQ(r->fear, 0.35f);
+  EXPECT_FLOAT_EQ(r->fear(), 0.35f);
   EXPECT_GE(r->threat_memory(), 15.0f);
   // No shooter to trace it to: 3 m back along the bullet's path.
   EXPECT_LT(glm::distance(r->last_threat_pos(), thigh->global_position() - dir * 3.07f), 0.05f);
@@ -275,7 +275,7 @@ TEST(Reactions, HitsAndBlasts) {
   EXPECT_EQ(r->mode, RagdollSenses::Mode::WANDER);
   EXPECT_EQ(r->alert(), 8.0f);
   EXPECT_NEAR(r->suspicion(), 0.45f + 0.35f + 0.15f, 1e-5f);
-  EXPECT_NEAR(r->fear, 0.85f, 1e-5f);
+  EXPECT_NEAR(r->fear(), 0.85f, 1e-5f);
 }
 
 // The scan of the surroundings: a dead friend in front that was not seen dying, and a frightened

@@ -33,7 +33,7 @@ struct DriverScene {
     body->set_position(at);
     body->set_rotation({0, yaw, 0});
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));
-    if (held) b->parts[RagdollBody::PELVIS]->set_frozen(true);
+    if (held) b->part(RagdollBody::PELVIS)->set_frozen(true);
     return b;
   }
 
@@ -46,11 +46,11 @@ TEST(ActiveRagdollSim, ConstructionBuildsTheTaggedBody) {
   ActiveRagdoll* b = s.spawn({3, 0, 0});
   EXPECT_EQ(a->specimen_id(), 1);
   EXPECT_EQ(b->specimen_id(), 2);
-  EXPECT_NEAR(a->facing, 0.6f, 1e-5f);
+  EXPECT_NEAR(a->facing(), 0.6f, 1e-5f);
   EXPECT_FLOAT_EQ(a->health(), 280.0f);
   EXPECT_EQ(a->joint_count(), 15);
   int parts = 0;
-  for (RigidBody* p : a->parts) {
+  for (RigidBody* p : a->parts()) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->meta_object<ActiveRagdoll>("ragdoll"), a);
     EXPECT_EQ(std::get<std::string>(p->get_meta("part")), RagdollBody::PART_NAMES[size_t(parts)]);
@@ -59,17 +59,17 @@ TEST(ActiveRagdollSim, ConstructionBuildsTheTaggedBody) {
     ++parts;
   }
   EXPECT_EQ(parts, 16);
-  EXPECT_FLOAT_EQ(a->parts[RagdollBody::R_FOOT]->friction(), 1.2f);
-  EXPECT_FLOAT_EQ(a->parts[RagdollBody::L_HAND]->friction(), 0.7f);
-  EXPECT_TRUE(a->parts[RagdollBody::R_HAND]->has_collision_exception_with(a->parts[RagdollBody::R_FOREARM]));
-  EXPECT_FALSE(a->parts[RagdollBody::R_HAND]->has_collision_exception_with(a->parts[RagdollBody::L_HAND]));
-  const Joint6DOF* knee = a->joints[RagdollBody::L_SHIN];
+  EXPECT_FLOAT_EQ(a->part(RagdollBody::R_FOOT)->friction(), 1.2f);
+  EXPECT_FLOAT_EQ(a->part(RagdollBody::L_HAND)->friction(), 0.7f);
+  EXPECT_TRUE(a->part(RagdollBody::R_HAND)->has_collision_exception_with(a->part(RagdollBody::R_FOREARM)));
+  EXPECT_FALSE(a->part(RagdollBody::R_HAND)->has_collision_exception_with(a->part(RagdollBody::L_HAND)));
+  const Joint6DOF* knee = a->joint(RagdollBody::L_SHIN);
   EXPECT_EQ(knee->name(), "J_l_shin");
-  EXPECT_EQ(knee->body_a(), a->parts[RagdollBody::L_THIGH]);
+  EXPECT_EQ(knee->body_a(), a->part(RagdollBody::L_THIGH));
   EXPECT_FLOAT_EQ(knee->angular_lower_limit().x, -0.05f);
   EXPECT_FLOAT_EQ(knee->angular_upper_limit().x, 2.4f);
   // The feet start where the foot parts are.
-  EXPECT_NEAR(glm::distance(a->feet().l.target, a->parts[RagdollBody::L_FOOT]->global_position()), 0.0f,
+  EXPECT_NEAR(glm::distance(a->feet().l.target, a->part(RagdollBody::L_FOOT)->global_position()), 0.0f,
               1e-5f);
 }
 
@@ -77,15 +77,15 @@ TEST(ActiveRagdollSim, HeldStandingBodyStaysUpAndHoldsItsPose) {
   DriverScene s;
   ActiveRagdoll* b = s.spawn({0, 0, 0}, 0.0f, true);
   s.run(3.0);
-  EXPECT_EQ(b->state, S::STAND);
+  EXPECT_EQ(b->state(), S::STAND);
   EXPECT_TRUE(b->grounded());
   EXPECT_NEAR(b->ground_y(), 0.0f, 1e-3f);
   double squares = 0.0;
   const auto& data = RagdollBody::build_data();
   for (int i = 1; i < RagdollBody::PART_COUNT; ++i) {
-    const glm::quat parent = b->parts[data.parent[i]]->global_transform().basis.quat();
-    const glm::quat child = b->parts[i]->global_transform().basis.quat();
-    const glm::vec3 e = RagdollBody::_quat_to_vec(b->targets[i] * glm::inverse(glm::inverse(parent) * child));
+    const glm::quat parent = b->part(data.parent[i])->global_transform().basis.quat();
+    const glm::quat child = b->part(i)->global_transform().basis.quat();
+    const glm::vec3 e = RagdollBody::_quat_to_vec(b->target(i) * glm::inverse(glm::inverse(parent) * child));
     squares += glm::dot(e, e);
   }
   EXPECT_LT(std::sqrt(squares / 15.0), 0.1);
@@ -98,7 +98,7 @@ TEST(ActiveRagdollSim, UnconsciousStandingBodyFallsInTheSameTick) {
   RagdollInspector::vitals(*b).blood = 2450.0f;  // under half the blood: out at once
   s.scene.step();
   EXPECT_FALSE(b->conscious);
-  EXPECT_EQ(b->state, S::FALLING);
+  EXPECT_EQ(b->state(), S::FALLING);
 }
 
 TEST(ActiveRagdollSim, BodyWithFailedLegsFallsAndComesToLie) {
@@ -106,14 +106,14 @@ TEST(ActiveRagdollSim, BodyWithFailedLegsFallsAndComesToLie) {
   ActiveRagdoll* b = s.spawn({0, 0, 0});
   b->leg_hp = {0.0f, 0.0f};
   bool fell = false;
-  for (int t = 0; t < 4 * 120 && b->state != S::DOWN; ++t) {
+  for (int t = 0; t < 4 * 120 && b->state() != S::DOWN; ++t) {
     s.scene.step();
-    fell = fell || b->state == S::FALLING;
+    fell = fell || b->state() == S::FALLING;
   }
   EXPECT_TRUE(fell);
-  EXPECT_EQ(b->state, S::DOWN);
-  EXPECT_LT(b->parts[RagdollBody::PELVIS]->global_position().y, 0.5f);
-  EXPECT_FLOAT_EQ(b->balance, 0.0f);
+  EXPECT_EQ(b->state(), S::DOWN);
+  EXPECT_LT(b->part(RagdollBody::PELVIS)->global_position().y, 0.5f);
+  EXPECT_FLOAT_EQ(b->balance(), 0.0f);
 }
 
 TEST(ActiveRagdollSim, FallDirectionChoosesTumbleOrBrace) {
@@ -133,9 +133,9 @@ TEST(ActiveRagdollSim, FallDirectionChoosesTumbleOrBrace) {
   for (const Case& c : cases) {
     DriverScene s;
     ActiveRagdoll* b = s.spawn({0, 0, 0}, 0.0f, true);
-    b->parts[RagdollBody::CHEST]->set_linear_velocity(c.chest_velocity);
+    b->part(RagdollBody::CHEST)->set_linear_velocity(c.chest_velocity);
     b->_fall();
-    EXPECT_EQ(b->state, S::FALLING) << c.what;
+    EXPECT_EQ(b->state(), S::FALLING) << c.what;
     EXPECT_EQ(b->fell_back(), c.back) << c.what;
     EXPECT_FLOAT_EQ(RagdollInspector::tumble_t(*b), c.tumble) << c.what;
     EXPECT_EQ(b->base_pose(), c.pose) << c.what;
@@ -145,9 +145,9 @@ TEST(ActiveRagdollSim, FallDirectionChoosesTumbleOrBrace) {
   }
   DriverScene s;
   ActiveRagdoll* dead = s.spawn({0, 0, 0}, 0.0f, true);
-  dead->state = S::DEAD;
+  RagdollInspector::state(*dead) = S::DEAD;
   dead->_fall();
-  EXPECT_EQ(dead->state, S::DEAD);
+  EXPECT_EQ(dead->state(), S::DEAD);
 }
 
 TEST(ActiveRagdollSim, GroundProbeLooksOneAndAHalfMetresDown) {
@@ -173,7 +173,7 @@ TEST(ActiveRagdollSim, ReducedBodiesGiveTheHeavyStepsTheSummedTime) {
   RagdollInspector::vitals(*fainted).blood = 2450.0f;  // under half the blood: out at once
   s.run(3.0);
   ASSERT_EQ(far_idle->physics_lod(), 1);
-  ASSERT_EQ(fainted->state, S::DOWN);
+  ASSERT_EQ(fainted->state(), S::DOWN);
   ASSERT_EQ(fainted->physics_lod(), 2);
   float most_idle = 0.0f, most_fainted = 0.0f;
   for (int t = 0; t < 12; ++t) {

@@ -9,6 +9,7 @@
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
 #include "game/player/player.h"
+#include "game/player/player_inspector.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/main.h"
 #include "platform/render/camera_3d.h"
@@ -243,18 +244,18 @@ TEST_F(HudSession, CounterAndWeaponPanelFollowThePlayer) {
   EXPECT_EQ(hud->counter_label()->text(), Hud::counter_text(main->living_specimens()));
 
   const WeaponRecord& w = player->weapon();
-  player->ammo[size_t(player->current)] = 5;
-  player->reloading = 0.4f;
+  PlayerInspector::ammo(*player)[size_t(player->current())] = 5;
+  PlayerInspector::reloading(*player) = 0.4f;
   scene.step();
   EXPECT_EQ(hud->weapon_name_label()->text(),
             upper(w.name) + "  ·  " + upper(std::string(WeaponRecord::name_of(w.action))));
   EXPECT_EQ(hud->weapon_count_label()->text(), "05 / " + std::to_string(w.mag));
   EXPECT_EQ(hud->weapon_detail_label()->text(),
-            w.cal->name + "  ·  RELOADING" + Hud::throwables_text(player->grenades, player->c4s));
+            w.cal->name + "  ·  RELOADING" + Hud::throwables_text(player->grenades(), player->c4s()));
 
-  player->melee_on = true;
-  player->grenades = -1;
-  player->c4s = -1;
+  PlayerInspector::melee_on(*player) = true;
+  PlayerInspector::grenades(*player) = -1;
+  PlayerInspector::c4s(*player) = -1;
   scene.step();
   EXPECT_EQ(hud->weapon_name_label()->text(), "KATANA  ·  MELEE");
   EXPECT_EQ(hud->weapon_count_label()->text(), "—");
@@ -287,7 +288,7 @@ TEST_F(HudSession, HealthPainAndDeath) {
   EXPECT_TRUE(hud->death_label()->is_visible());
   EXPECT_EQ(hud->death_label()->text(), "YOU WERE KILLED\nback in 3");
   EXPECT_FLOAT_EQ(hud->tint()->rect_color().w, 0.45f);
-  player->no_respawn = true;
+  PlayerInspector::no_respawn(*player) = true;
   scene.step();
   EXPECT_EQ(hud->death_label()->text(), "YOU WERE KILLED");
 }
@@ -305,9 +306,9 @@ TEST_F(HudSession, TheArmsEmbodimentRewordsTheGrabKey) {
 TEST_F(HudSession, TelemetryFollowsTheRagdollInViewAndStaysSixSeconds) {
   // A fresh ragdoll 2.5 m ahead, the view on its chest.
   const glm::vec3 ahead = player->flat_forward();
-  ActiveRagdoll* r = main->spawn_npc(player->global_position() + ahead * 2.5f, player->yaw);
+  ActiveRagdoll* r = main->spawn_npc(player->global_position() + ahead * 2.5f, player->yaw());
   const float drop = Player::HEAD_Y - 1.2f;
-  player->set_look(player->yaw, -std::atan2(drop, 2.5f));
+  player->set_look(player->yaw(), -std::atan2(drop, 2.5f));
   scene.step();
   ASSERT_EQ(hud->focus.get(), r);
   EXPECT_TRUE(hud->telemetry_panel()->is_visible());
@@ -316,15 +317,15 @@ TEST_F(HudSession, TelemetryFollowsTheRagdollInViewAndStaysSixSeconds) {
   EXPECT_EQ(hud->telemetry_label()->text().rfind(head, 0), 0u);
 
   // Looking away at the ceiling keeps the panel for 6 s, then hides it.
-  player->set_look(player->yaw, Player::PITCH_LIMIT);
+  player->set_look(player->yaw(), Player::PITCH_LIMIT);
   for (int i = 0; i < 700; ++i) scene.step();
   EXPECT_TRUE(hud->telemetry_panel()->is_visible());
   for (int i = 0; i < 25; ++i) scene.step();
   EXPECT_FALSE(hud->telemetry_panel()->is_visible());
 
   // A ragdoll just hit becomes the focus without being looked at.
-  player->last_target = r;
-  player->last_target_t = 0;
+  PlayerInspector::last_target(*player) = r;
+  PlayerInspector::last_target_t(*player) = 0;
   scene.step();
   EXPECT_TRUE(hud->telemetry_panel()->is_visible());
   EXPECT_NEAR(hud->focus_time(), Hud::FOCUS_S - Scene::TICK, 1e-6);

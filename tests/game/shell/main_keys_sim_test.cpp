@@ -18,8 +18,10 @@
 #include "game/modes/zemro_spawner.h"
 #include "game/player/arsenal.h"
 #include "game/player/player.h"
+#include "game/player/player_inspector.h"
 #include "game/player/workbench.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "game/shell/game_views.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
@@ -152,16 +154,16 @@ TEST(MainKeys, ScreensOpenPausedAndClearKeepsTheLiving) {
   s.key(Key::TAB);
   EXPECT_FALSE(s.main->arsenal->is_open());
   // A dead player opens neither the workbench nor the chooser.
-  s.main->player->dead = true;
+  PlayerInspector::dead(*s.main->player) = true;
   s.key(Key::V);
   s.key(Key::TAB);
   EXPECT_FALSE(s.main->workbench->is_open() || s.main->arsenal->is_open());
-  s.main->player->dead = false;
+  PlayerInspector::dead(*s.main->player) = false;
 
   ActiveRagdoll* corpse = s.npcs().front();
-  corpse->state = RagdollBody::State::DEAD;
+  RagdollInspector::state(*corpse) = RagdollBody::State::DEAD;
   const int clears = Blood::get().clears;
-  Melee& katana = *s.main->player->melee;
+  Melee& katana = *s.main->player->melee();
   katana.bloody(-0.4f);
   s.key(Key::C);
   EXPECT_EQ(Blood::get().clears, clears + 1);
@@ -182,7 +184,7 @@ TEST(MainKeys, QuickSpawnsReachTheLimitAheadOfTheView) {
     const glm::vec3 want = p->global_position() + fwd * 3.5f + glm::vec3(0, 0.05f, 0);
     ASSERT_LT(glm::distance(r->global_position(), want), 1e-3f) << i;
     // It faces the player: its forward (-Z turned by its yaw) points back along the view.
-    const glm::vec3 faces{-std::sin(r->facing), 0.0f, -std::cos(r->facing)};
+    const glm::vec3 faces{-std::sin(r->facing()), 0.0f, -std::cos(r->facing())};
     EXPECT_NEAR(glm::dot(faces, fwd), -1.0f, 1e-4f) << i;
   }
   EXPECT_EQ(s.scene.group_size("npc"), 40u);
@@ -193,7 +195,7 @@ TEST(MainKeys, QuickSpawnsReachTheLimitAheadOfTheView) {
   EXPECT_EQ(s.notice(), "Specimen limit reached (40 max)");
   EXPECT_FALSE(s.main->spawner->is_open());
   // The dead do not count: with one down, N opens the spawner again.
-  s.npcs().front()->state = RagdollBody::State::DEAD;
+  RagdollInspector::state(*s.npcs().front()) = RagdollBody::State::DEAD;
   s.key(Key::N);
   EXPECT_TRUE(s.main->spawner->is_open());
 }
@@ -202,7 +204,7 @@ TEST(MainKeys, QuickSpawnLookingStraightDownUsesTheBodyYaw) {
   KeySession s;
   Player* p = s.main->player;
   p->set_look(0.7f, 0.0f);
-  p->cam->set_rotation({-kHalfPi, 0.0f, 0.0f});  // exactly down, past the look limit
+  p->cam()->set_rotation({-kHalfPi, 0.0f, 0.0f});  // exactly down, past the look limit
   s.key(Key::N, true);
   const glm::vec3 at = s.npcs().back()->global_position();
   ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
@@ -221,20 +223,20 @@ TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
   for (const DropPoint& d : drops)
     if (glm::distance(d.pos, r->global_position()) < 1e-4f) used = &d;
   ASSERT_NE(used, nullptr);
-  const glm::vec3 faces{-std::sin(r->facing), 0.0f, -std::cos(r->facing)};
+  const glm::vec3 faces{-std::sin(r->facing()), 0.0f, -std::cos(r->facing())};
   EXPECT_NEAR(glm::dot(faces, used->dir), 1.0f, 1e-4f);
   // No shove before 0.8 s; then the chest is pushed out over the edge.
-  RigidBody* chest = r->parts[RagdollBody::CHEST];
+  RigidBody* chest = r->part(RagdollBody::CHEST);
   const glm::vec3 dir = used->dir;
   s.scene.step_many(int(0.75 * Scene::TICKS_PER_SECOND));
   const float before = glm::dot(chest->linear_velocity(), dir);
   s.scene.step_many(int(0.1 * Scene::TICKS_PER_SECOND));
   EXPECT_GT(glm::dot(chest->linear_velocity(), dir), before + 1.0f);
   // It is the ragdoll's own blunt blow: it is stunned, knocked off its feet and goes over.
-  EXPECT_GT(r->stun, 0.0f);
-  EXPECT_NE(r->state, RagdollBody::State::STAND);
+  EXPECT_GT(r->stun(), 0.0f);
+  EXPECT_NE(r->state(), RagdollBody::State::STAND);
   s.scene.step_many(3 * Scene::TICKS_PER_SECOND);
-  const RigidBody* pelvis = r->parts[RagdollBody::PELVIS];
+  const RigidBody* pelvis = r->part(RagdollBody::PELVIS);
   EXPECT_GT(glm::dot(pelvis->global_position() - used->pos, dir), 0.3f) << "beyond the edge";
   EXPECT_LT(pelvis->global_position().y, used->pos.y) << "below the platform";
 }
@@ -244,12 +246,12 @@ TEST(MainKeys, DropTestPlacesAtAnEdgeAndShovesOverIt) {
 TEST(MainKeys, TapsShorterThanASlowFrameJumpFireAndReloadOnce) {
   KeySession s;
   Player* p = s.main->player;
-  p->inputs_blocked = false;
+  p->block_inputs(false);
   p->set_arms_view(true);                          // the jump is the capsule's
   s.scene.step_many(Scene::TICKS_PER_SECOND / 2);  // standing on the floor
   ASSERT_TRUE(p->is_on_floor());
-  const size_t gun = size_t(p->current);
-  const int full = p->ammo[gun];
+  const size_t gun = size_t(p->current());
+  const int full = p->ammo()[gun];
   auto tap = [&](InputEvent down) {
     s.scene.poll_hook = [&s, down]() mutable {
       Input::get().begin_frame();
@@ -267,13 +269,13 @@ TEST(MainKeys, TapsShorterThanASlowFrameJumpFireAndReloadOnce) {
   fire.button = 1;
   fire.pressed = true;
   tap(fire);
-  EXPECT_EQ(p->ammo[gun], full - 1);
+  EXPECT_EQ(p->ammo()[gun], full - 1);
   InputEvent key;
   key.type = InputEventType::KEY;
   key.pressed = true;
   key.key = Key::R;
   tap(key);
-  EXPECT_GT(p->reloading, 0.0f);
+  EXPECT_GT(p->reloading(), 0.0f);
   // A jump leaves the floor once and comes back down within its second.
   const float floor_y = p->global_position().y;
   key.key = Key::SPACE;

@@ -80,7 +80,7 @@ std::string spawned_under_seed(int64_t seed) {
     for (ActiveRagdoll* r : s.npcs()) {
       const glm::vec3 p = r->global_position();
       char line[160];
-      std::snprintf(line, sizeof line, "\n%.4f %.4f %.4f %.4f %d%d%d%d%d%d%d", p.x, p.y, p.z, r->facing,
+      std::snprintf(line, sizeof line, "\n%.4f %.4f %.4f %.4f %d%d%d%d%d%d%d", p.x, p.y, p.z, r->facing(),
                     r->outfit().vest, r->outfit().helmet, r->outfit().vest_new, r->outfit().helmet_new,
                     int(r->outfit().belt), r->outfit().backpack, r->outfit().pads);
       out += line;
@@ -123,7 +123,7 @@ TEST(MainSession, DefaultHallSessionIsBuiltInOrder) {
     if (at < expected_order.size() && n == expected_order[at]) ++at;
   EXPECT_EQ(at, expected_order.size()) << "children out of the building order";
   EXPECT_EQ(m->player->global_position(), m->level->player_spawn);
-  EXPECT_EQ(m->player->spawn_point, m->level->player_spawn);
+  EXPECT_EQ(m->player->spawn_point(), m->level->player_spawn);
   EXPECT_TRUE(m->player->is_in_group("player"));
   EXPECT_EQ(m->player->collision_layer(), Player::LAYER);
   // 8 on shuffled spawn points and 2 on the high spots, the latter turned to yaw 0.
@@ -133,7 +133,7 @@ TEST(MainSession, DefaultHallSessionIsBuiltInOrder) {
   for (size_t i = 0; i < high.size(); ++i) {
     ActiveRagdoll* r = s.npcs()[8 + i];
     EXPECT_LT(glm::distance(r->global_position(), high[i]), 1e-4f);
-    EXPECT_FLOAT_EQ(r->facing, 0.0f);
+    EXPECT_FLOAT_EQ(r->facing(), 0.0f);
   }
   for (ActiveRagdoll* r : s.npcs()) EXPECT_EQ(r->steering().walk_target.get(), m->player);
 }
@@ -167,12 +167,12 @@ TEST(MainSession, ThePlayersCameraIsShownAndHeardFromAfterARestartToo) {
   for (int round = 0; round < 2; ++round) {
     ASSERT_NE(m, nullptr);
     const RenderWorld& world = s.scene.world().service<RenderWorld>();
-    EXPECT_EQ(world.current_camera(), m->player->cam) << round;
+    EXPECT_EQ(world.current_camera(), m->player->cam()) << round;
     // The ear of the room acoustics and the audio listener both stand at the shown camera.
-    EXPECT_EQ(Sfx::get().hall()->ear(), m->player->cam) << round;
+    EXPECT_EQ(Sfx::get().hall()->ear(), m->player->cam()) << round;
     Transform3D listener;
     ASSERT_TRUE(world.listener_transform(listener));
-    EXPECT_EQ(listener.origin, m->player->cam->global_position());
+    EXPECT_EQ(listener.origin, m->player->cam()->global_position());
     m->restart();
     s.scene.step();
     m = s.main();
@@ -313,8 +313,8 @@ TEST(MainSession, NightAtTheCemetery) {
   Main* m = s.open();
   EXPECT_TRUE(m->spooky);
   EXPECT_NE(dynamic_cast<Cemetery*>(m->level), nullptr);
-  EXPECT_TRUE(m->player->blade_slot);
-  EXPECT_NE(m->player->cam->find_child("Torch"), nullptr);
+  EXPECT_TRUE(m->player->blade_slot());
+  EXPECT_NE(m->player->cam()->find_child("Torch"), nullptr);
   EXPECT_EQ(m->find_child("RoomTone"), nullptr);  // the room tone is the day's
   EXPECT_NE(m->find_child("Halloween"), nullptr);
   ASSERT_FALSE(s.log.empty());
@@ -337,10 +337,10 @@ TEST(MainSession, LanNightGetsTheCemeteryButNoNightMode) {
   Main::lan_mode = LanMode::CLIENT;
   Main* m = s.open();
   EXPECT_NE(dynamic_cast<Cemetery*>(m->level), nullptr);
-  EXPECT_NE(m->player->cam->find_child("Torch"), nullptr);
+  EXPECT_NE(m->player->cam()->find_child("Torch"), nullptr);
   EXPECT_EQ(m->find_child("Halloween"), nullptr);
   EXPECT_NE(dynamic_cast<LanClient*>(m->lan), nullptr);
-  EXPECT_TRUE(m->player->net_view);
-  EXPECT_FALSE(m->player->blade_slot);
+  EXPECT_TRUE(m->player->net_view());
+  EXPECT_FALSE(m->player->blade_slot());
   EXPECT_TRUE(s.npcs().empty());
 }

@@ -618,7 +618,7 @@ TEST_F(MenuTest, TheCrawlerIsShotThroughBothThighsRevealedOnceItCrawlsAndFollowe
   EXPECT_FALSE(z->ai_enabled);
   EXPECT_EQ(z->personality(), RagdollBody::Personality::CURIOUS);
   // The camera jumped to the crawler's side: 4.3 m to the lane's left (+Z), 0.95 m up.
-  const glm::vec3 pelvis = z->parts[RagdollBody::PELVIS]->global_position();
+  const glm::vec3 pelvis = z->part(RagdollBody::PELVIS)->global_position();
   EXPECT_NEAR(m->cam->global_position().z, pelvis.z + 4.3f, 0.05f);
   EXPECT_NEAR(m->cam->global_position().y, Menu::LANE_START.y + 0.95f, 1e-3f);
 
@@ -647,7 +647,7 @@ TEST_F(MenuTest, TheCrawlerIsShotThroughBothThighsRevealedOnceItCrawlsAndFollowe
   seconds(10);
   EXPECT_LT(z->center().x, from.x - 1.5f);
   EXPECT_GT(z->blood(), 0.75f * RagdollPhysiology::BLOOD_MAX - 1.0f);
-  const glm::vec3 now = z->parts[RagdollBody::PELVIS]->global_position();
+  const glm::vec3 now = z->part(RagdollBody::PELVIS)->global_position();
   EXPECT_NEAR(m->cam->global_position().x, now.x - 0.4f, 0.6f);
   EXPECT_NEAR(m->cam->global_position().y, Menu::LANE_START.y + 0.95f, 1e-3f);
   EXPECT_EQ(log.first(Menu::BackdropEvent::RESTART), nullptr);
@@ -655,7 +655,7 @@ TEST_F(MenuTest, TheCrawlerIsShotThroughBothThighsRevealedOnceItCrawlsAndFollowe
 
 // Moves a whole body by `by` (m), keeping its velocities.
 void move_body(ActiveRagdoll* z, const glm::vec3& by) {
-  for (RigidBody* p : z->parts)
+  for (RigidBody* p : z->parts())
     if (p) p->set_global_position(p->global_position() + by);
 }
 
@@ -669,7 +669,7 @@ TEST_F(MenuTest, ACrawlThatStallsFaintsOrRunsLongRestartsBehindTheCover) {
   const Case cases[] = {
       {"held in place",
        [](ActiveRagdoll* z, Scene&) {
-         for (RigidBody* p : z->parts)
+         for (RigidBody* p : z->parts())
            if (p) p->set_frozen(true);
        },
        // The check compares the chest every 8 s; the first window may still hold the crawl

@@ -168,13 +168,13 @@ TEST(NightMode, ThePlayerDyingWithNoPumpkinStandingComesBackAtTheSpawn) {
   s.scene.step();
   ASSERT_TRUE(s.mode->pumpkins().empty());
   Player* player = s.m->player;
-  player->spawn_point = {9, 9, 9};
-  ASSERT_NE(player->body.get(), nullptr);
-  player->body->die_of(Cause::TRAUMA);
-  for (int i = 0; i < 10 && !player->dead; ++i) s.scene.step();
-  ASSERT_TRUE(player->dead);
+  player->set_spawn_point({9, 9, 9});
+  ASSERT_NE(player->body(), nullptr);
+  player->body()->die_of(Cause::TRAUMA);
+  for (int i = 0; i < 10 && !player->dead(); ++i) s.scene.step();
+  ASSERT_TRUE(player->dead());
   s.scene.step();
-  EXPECT_LT(glm::distance(player->spawn_point, glm::vec3(0, 0.2f, 23)), 1e-5f);
+  EXPECT_LT(glm::distance(player->spawn_point(), glm::vec3(0, 0.2f, 23)), 1e-5f);
 }
 
 TEST(NightMode, TheRespawnPointKeepsAwayFromStandingPumpkins) {

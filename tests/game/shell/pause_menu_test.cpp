@@ -74,7 +74,7 @@ TEST_F(SessionPause, EscapeOpensTheMenuWithItsTextsAndFocusAndClosesItAgain) {
                                                             "MAIN MENU", "QUIT"}));
   EXPECT_EQ(UiRoot::of(scene).focused(), menu->button("RESUME"));
   EXPECT_FALSE(main->hud->is_visible());
-  EXPECT_TRUE(main->player->inputs_blocked);
+  EXPECT_TRUE(main->player->inputs_blocked());
 
   press(scene, "ui_cancel", true);
   EXPECT_TRUE(paused_menu()) << "a key repeat does nothing";
@@ -82,7 +82,7 @@ TEST_F(SessionPause, EscapeOpensTheMenuWithItsTextsAndFocusAndClosesItAgain) {
   EXPECT_FALSE(menu->is_shown());
   EXPECT_FALSE(scene.is_paused());
   EXPECT_TRUE(main->hud->is_visible());
-  EXPECT_FALSE(main->player->inputs_blocked);
+  EXPECT_FALSE(main->player->inputs_blocked());
 }
 
 TEST_F(SessionPause, CancelClosesTheInnermostOpenScreenFirst) {

@@ -29,9 +29,9 @@ TEST(SessionPause, StandingRagdollsHoldStillThroughFiveSecondsOfPause) {
   std::vector<glm::vec3> pelvis;
   for (Node* n : scene.nodes_in_group("npc")) {
     auto* r = dynamic_cast<ActiveRagdoll*>(n);
-    if (!r || r->state != RagdollBody::State::STAND) continue;
+    if (!r || r->state() != RagdollBody::State::STAND) continue;
     bodies.push_back(r);
-    pelvis.push_back(r->parts[RagdollBody::PELVIS]->global_position());
+    pelvis.push_back(r->part(RagdollBody::PELVIS)->global_position());
   }
   ASSERT_GE(bodies.size(), 3u);
 
@@ -41,8 +41,8 @@ TEST(SessionPause, StandingRagdollsHoldStillThroughFiveSecondsOfPause) {
   main->pause_menu->resume();
   ASSERT_FALSE(scene.is_paused());
   for (size_t i = 0; i < bodies.size(); ++i)
-    EXPECT_LT(glm::distance(bodies[i]->parts[RagdollBody::PELVIS]->global_position(), pelvis[i]), 0.02f)
+    EXPECT_LT(glm::distance(bodies[i]->part(RagdollBody::PELVIS)->global_position(), pelvis[i]), 0.02f)
         << bodies[i]->tag();
   scene.step_many(Scene::TICKS_PER_SECOND / 2);
-  for (ActiveRagdoll* r : bodies) EXPECT_EQ(r->state, RagdollBody::State::STAND) << r->tag();
+  for (ActiveRagdoll* r : bodies) EXPECT_EQ(r->state(), RagdollBody::State::STAND) << r->tag();
 }

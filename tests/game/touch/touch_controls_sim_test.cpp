@@ -9,6 +9,7 @@
 
 #include "game/modes/zemro_spawner.h"
 #include "game/player/arsenal.h"
+#include "game/player/player_inspector.h"
 #include "game/shell/hud.h"
 #include "game/shell/pause_menu.h"
 #include "touch_fixture.h"
@@ -142,9 +143,9 @@ TEST(TouchControlsLayout, ALanMatchPutsSwapInArsenalsPlaceAtItsSizeAndOpacity) {
   s.tap(s.at("swap"));
   EXPECT_EQ(s.pulses(), std::vector<std::string>{"weapon_2"});
   s.frame();
-  s.player->blade_slot = true;
+  s.player->set_blade_slot(true);
   s.player->take_slot(true);
-  ASSERT_TRUE(s.player->melee_on);
+  ASSERT_TRUE(s.player->melee_on());
   s.tap(s.at("swap"));
   EXPECT_EQ(s.pulses(), std::vector<std::string>{"weapon_1"});
 }
@@ -245,9 +246,9 @@ TEST(TouchControlsPress, KindsOfButtons) {
   }
 
   // The katana turns AIM into a hold: each touch presses "aim", each lift releases it.
-  s.player->blade_slot = true;
+  s.player->set_blade_slot(true);
   s.player->take_slot(true);
-  ASSERT_TRUE(s.player->melee_on);
+  ASSERT_TRUE(s.player->melee_on());
   for (int i = 0; i < 2; ++i) {
     s.down(0, s.at("aim"));
     s.frame(2);
@@ -319,11 +320,11 @@ TEST(TouchControlsStick, FloatingZoneRimAndDeadZone) {
       {{900, 500}, false},
   };
   for (const Case& c : cases) {
-    const float pitch = s.player->pitch;
+    const float pitch = s.player->pitch();
     s.down(0, c.at);
     s.drag(0, c.at + glm::vec2(0, -65));
     EXPECT_NEAR(s.strength("move_forward"), c.stick ? 0.5f : 0.0f, 1e-4f) << c.at.x << ", " << c.at.y;
-    EXPECT_EQ(s.player->pitch > pitch, !c.stick) << c.at.x << ", " << c.at.y;
+    EXPECT_EQ(s.player->pitch() > pitch, !c.stick) << c.at.x << ", " << c.at.y;
     s.up(0);
     EXPECT_FALSE(s.pressed("move_forward"));
     s.player->set_look(0, 0);
@@ -334,7 +335,7 @@ TEST(TouchControlsStick, FloatingZoneRimAndDeadZone) {
   s.down(1, {400, 600});
   s.drag(1, {400, 535});
   EXPECT_FALSE(s.pressed("move_forward"));
-  EXPECT_GT(s.player->pitch, 0.0f);
+  EXPECT_GT(s.player->pitch(), 0.0f);
   s.up(1);
 
   // Past the rim the base follows the thumb; the deflection stays 1 and turns with it.
@@ -373,7 +374,7 @@ TEST(TouchControlsStick, FixedStickReachAndRunEndingWithTheThumb) {
   s.down(0, HOME + glm::vec2(1.5f * R, 0));
   EXPECT_FALSE(s.pressed("move_right"));
   s.drag(0, HOME + glm::vec2(1.5f * R, -50));
-  EXPECT_GT(s.player->pitch, 0.0f);
+  EXPECT_GT(s.player->pitch(), 0.0f);
   s.up(0);
 
   // RUN on and the thumb lifted: RUN goes off and "sprint" is let go.
@@ -394,11 +395,11 @@ TEST(TouchControlsStick, LookDragsTurnTheViewByTheGainAndFireTurnsItToo) {
   s.player->set_look(0, 0);
   s.down(0, {1000, 500});
   s.drag(0, {900, 500});
-  EXPECT_NEAR(s.player->yaw, 100 * 1.3f * 0.0022f, 1e-5f);
+  EXPECT_NEAR(s.player->yaw(), 100 * 1.3f * 0.0022f, 1e-5f);
   s.up(0);
   s.down(0, s.at("fire"));
   s.drag(0, s.at("fire") + glm::vec2(0, 50));
-  EXPECT_NEAR(s.player->pitch, -50 * 1.3f * 0.0022f, 1e-5f);
+  EXPECT_NEAR(s.player->pitch(), -50 * 1.3f * 0.0022f, 1e-5f);
   EXPECT_TRUE(s.pressed("fire"));
   s.up(0);
 }
@@ -410,12 +411,12 @@ TEST(TouchControlsMore, OpensClosesAndOnlyItsButtonsCountInside) {
   // Open, a touch on FIRE: the panel closes, nothing fires, that finger does nothing more.
   s.tap(s.at("more"));
   ASSERT_TRUE(s.touch->more_open());
-  const float yaw = s.player->yaw;
+  const float yaw = s.player->yaw();
   s.down(0, s.at("fire"));
   EXPECT_FALSE(s.touch->more_open());
   EXPECT_FALSE(s.pressed("fire"));
   s.drag(0, s.at("fire") + glm::vec2(-80, 0));
-  EXPECT_EQ(s.player->yaw, yaw);
+  EXPECT_EQ(s.player->yaw(), yaw);
   s.up(0);
   s.frame();
   EXPECT_FALSE(s.pressed("fire"));
@@ -488,8 +489,8 @@ TEST(TouchControlsLetGo, DeathWithCrouchOnLetsGoOfEverything) {
   s.drag(0, {300, 400});
   s.frame(2);
   ASSERT_TRUE(s.pressed("crouch") && s.pressed("grab") && s.pressed("move_forward"));
-  s.player->no_respawn = true;
-  s.player->dead = true;
+  PlayerInspector::no_respawn(*s.player) = true;
+  PlayerInspector::dead(*s.player) = true;
   s.frame();
   for (const char* a : {"crouch", "grab", "move_forward", "sprint", "aim"}) EXPECT_FALSE(s.pressed(a)) << a;
   EXPECT_FALSE(s.touch->is_on("crouch"));

@@ -82,7 +82,7 @@ struct Hall {
     c->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(0.6f)));
     return scene.root()->add_child(std::move(c));
   }
-  glm::vec3 at(int part) const { return body->parts[size_t(part)]->global_position(); }
+  glm::vec3 at(int part) const { return body->part(part)->global_position(); }
   PhysicsWorld& space() { return scene.root()->world3d()->service<PhysicsWorld>(); }
   TraceResult fire(const glm::vec3& from, const glm::vec3& dir, std::vector<TraceResult::Step>& log,
                    const CaliberRecord& cal = Calibers::RIFLE) {
@@ -187,15 +187,15 @@ TEST(BallisticsSim, WhatEachKindOfObjectReceives) {
 TEST(BallisticsSim, ThePlayersCapsuleTakesTheRoundsWorkingDamage) {
   Hall h;
   auto p = std::make_unique<Player>();
-  p->arms_view = true;  // the capsule takes hits only as "ARMS"
+  p->start_as_arms(true);  // the capsule takes hits only as "ARMS"
   p->set_position({3, 0, 5});
   Player* player = h.scene.root()->add_child(std::move(p));
   h.step(1.0 / 120.0);
-  const float before = player->health;
+  const float before = player->health();
   std::vector<TraceResult::Step> log;
   const TraceResult r = h.fire({3, 1, 0}, {0, 0, 1}, log);
   EXPECT_EQ(r.player.get(), static_cast<Node*>(player));
-  EXPECT_NEAR(before - player->health, 38.0f, 1e-4f);
+  EXPECT_NEAR(before - player->health(), 38.0f, 1e-4f);
 }
 
 TEST(BallisticsSim, SpatterOnlyOnAWallCloseBehindAPiercedBody) {

@@ -146,7 +146,7 @@ TEST(C4Sim, LostInFlightIsRemovedSilently) {
 TEST(C4Sim, OnAFallingRagdollsThigh) {
   ExplosivesArena a;
   ActiveRagdoll* body = a.ragdoll({0, 0, 0}, 0.0f);
-  RigidBody* thigh = body->parts[R::R_THIGH];
+  RigidBody* thigh = body->part(R::R_THIGH);
   C4* b = a.charge<C4>({0.1f, 0.7f, -1.0f});
   b->_fly_dir = {0, 0, -1};
   const glm::vec3 at = thigh->global_position() + glm::vec3(0, 0, -0.07f);
@@ -154,7 +154,7 @@ TEST(C4Sim, OnAFallingRagdollsThigh) {
   EXPECT_EQ(b->parent(), thigh);
   const glm::vec3 local = thigh->global_transform().xform_inv(b->global_position());
   const float thigh_y = thigh->global_position().y;
-  body->blunt_hit(body->parts[R::CHEST], {0, 0, 90}, body->parts[R::CHEST]->global_position());
+  body->blunt_hit(body->part(R::CHEST), {0, 0, 90}, body->part(R::CHEST)->global_position());
   glm::vec3 thigh_at{0.0f};
   int shapes = -1;
   b->exploded.connect([&](const BlastReport&) {
@@ -163,7 +163,7 @@ TEST(C4Sim, OnAFallingRagdollsThigh) {
     EXPECT_EQ(b->parent(), a.scene.root());
   });
   a.step(2.5);
-  EXPECT_NE(body->state, R::State::STAND) << "felled by the blow";
+  EXPECT_NE(body->state(), R::State::STAND) << "felled by the blow";
   EXPECT_LT(thigh->global_position().y, thigh_y - 0.3f);
   EXPECT_LT(glm::distance(thigh->global_transform().xform(local), b->global_position()), 1e-3f)
       << "rides the thigh";

@@ -31,7 +31,7 @@ const BlastReport::Caught* caught(const BlastReport& r, const RagdollPhysiology*
 // The largest (1 - d / radius)^2 over the parts' origins.
 float largest_k(const ActiveRagdoll* b, const glm::vec3& c, float radius) {
   float k = 0.0f;
-  for (const RigidBody* p : b->parts)
+  for (const RigidBody* p : b->parts())
     if (p)
       k = std::max(
           k, std::pow(std::clamp(1.0f - glm::distance(p->global_position(), c) / radius, 0.0f, 1.0f), 2.0f));
@@ -103,10 +103,10 @@ TEST(GrenadeSim, PushBlastFragmentsAndTheLog) {
   EXPECT_NEAR(caught(r, open)->k, expected_k, 0.01f);
   EXPECT_NEAR(caught(r, open)->k, 0.33f, 0.04f);
   EXPECT_EQ(caught(r, hidden), nullptr);
-  EXPECT_GT(open->stun, 0.9f);
+  EXPECT_GT(open->stun(), 0.9f);
   // Untouched by the blast; a fragment in its friend 4 m off may startle it as a near miss does
   // (0.06 of stun), far from what the blast does.
-  EXPECT_LE(hidden->stun, 0.06f + 1e-5f);
+  EXPECT_LE(hidden->stun(), 0.06f + 1e-5f);
   for (const BlastReport::Pushed& p : r.pushed)
     EXPECT_FALSE(p.body.get() && p.body->meta_object<RagdollPhysiology>("ragdoll") == hidden);
 
@@ -163,17 +163,17 @@ TEST(GrenadeSim, AGrazedRagdollIsNotCaught) {
   // Its mind off, so that only the blast could move it: a mind would jump at the bang.
   b->ai_enabled = false;
   float nearest_z = std::numeric_limits<float>::max();
-  for (const RigidBody* p : b->parts) nearest_z = std::min(nearest_z, p->global_position().z);
+  for (const RigidBody* p : b->parts()) nearest_z = std::min(nearest_z, p->global_position().z);
   // The feet reach 0.12 m ahead of their origins: in reach, their origins not.
-  Grenade* g = a.charge({b->parts[R::R_FOOT]->global_position().x, FLOOR_Y, nearest_z - 7.03f});
+  Grenade* g = a.charge({b->part(R::R_FOOT)->global_position().x, FLOOR_Y, nearest_z - 7.03f});
   g->_t = Grenade::FUSE - 0.5 / 120.0;
   a.scene.step();
   ASSERT_EQ(a.blasts.size(), 1u);
   EXPECT_TRUE(a.blasts[0].caught.empty());
   EXPECT_EQ(a.log.back(), "Grenade detonated - 0 specimens caught in the blast");
-  EXPECT_FLOAT_EQ(b->stun, 0.0f);
+  EXPECT_FLOAT_EQ(b->stun(), 0.0f);
   a.step(0.5);
-  EXPECT_EQ(b->state, R::State::STAND);
+  EXPECT_EQ(b->state(), R::State::STAND);
 }
 
 TEST(GrenadeSim, ShakeFallsWithDistance) {
@@ -191,7 +191,7 @@ TEST(GrenadeSim, ShakeFallsWithDistance) {
     Player* player = a.scene.root()->add_child(std::move(p));
     // Read at the blast: the player's own frame starts letting the shake fall at once.
     float shake_at_blast = -1.0f;
-    g->exploded.connect([&](const BlastReport&) { shake_at_blast = player->shake; });
+    g->exploded.connect([&](const BlastReport&) { shake_at_blast = player->shake(); });
     a.scene.step();
     ASSERT_EQ(a.blasts.size(), 1u);
     EXPECT_NEAR(shake_at_blast, c.shake, 0.005f);

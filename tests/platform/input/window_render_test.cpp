@@ -194,3 +194,20 @@ TEST_F(WindowTest, ResizeEventsReportTheNewSize) {
   poll();
   EXPECT_EQ(got, window.size());
 }
+
+// A pointer move reads at once; the window carries it out once, at its next pump, and the last
+// move asked for stays readable (a headless run keeps only that record).
+TEST_F(WindowTest, MovesThePointerOnceAtTheNextPump) {
+  Input in;
+  in.warp_pointer({120, 80});
+  EXPECT_EQ(in.pointer_position(), glm::vec2(120, 80));
+  Scene scene;
+  window.pump_input(in, &scene);
+  EXPECT_FALSE(in.take_warp()) << "the window took the move";
+  ASSERT_TRUE(in.last_warp());
+  EXPECT_EQ(*in.last_warp(), glm::vec2(120, 80));
+  Input headless;
+  headless.warp_pointer({3, 4});
+  EXPECT_EQ(headless.take_warp(), std::optional<glm::vec2>(glm::vec2(3, 4)));
+  EXPECT_FALSE(headless.take_warp());
+}

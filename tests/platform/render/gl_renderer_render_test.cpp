@@ -97,6 +97,45 @@ TEST_F(RenderFixture, SoftSunShadowEdgeRampsSmoothlyAcrossThePenumbra) {
   }
 }
 
+// The environment's soft-shadow quality: across the same wall's shadow edge, hard shadows ramp
+// over the fewest pixels, the low soft filter over more, the medium one (which follows the wide
+// sun) over the most; with the software rasteriser's light filters medium draws as low.
+TEST_F(RenderFixture, SoftShadowQualityWidensTheEdge) {
+  using Soft = Environment::SoftShadows;
+  Camera3D* cam = add_camera({0, 8, 0.01f}, {0, 0, 0}, 40.0f);
+  add_box({20, 1, 20}, {0, -0.5f, 0}, lit_white());
+  add_box({0.3f, 4, 6}, {-2.5f, 2, 0}, lit_white());
+  add_sun({-1.0f, -kHalfPi, 0})->angular_size_deg = 4.0f;
+  auto env = std::make_shared<Environment>();
+  world().set_environment(env);
+  auto px = [&](const glm::vec3& w) { return glm::ivec2(cam->unproject_position(w, {W, H})); };
+  // Pixels of the middle row strictly between a tenth and nine tenths of the way to the light.
+  auto ramp = [&](Soft soft, bool light) {
+    env->sun_soft_shadows = soft;
+    renderer_->use_light_filters(light);
+    const Pixels p = draw();
+    const int from = px({-1.5f, 0, 0}).x, to = px({1.5f, 0, 0}).x, y = px({0, 0, 0}).y;
+    float dark = 255.0f, lit = 0.0f;
+    for (int x = from; x <= to; ++x) {
+      dark = std::min(dark, p.brightness(x, y, 0));
+      lit = std::max(lit, p.brightness(x, y, 0));
+    }
+    int n = 0;
+    for (int x = from; x <= to; ++x) {
+      const float b = p.brightness(x, y, 0);
+      n += b > dark + 0.1f * (lit - dark) && b < lit - 0.1f * (lit - dark);
+    }
+    EXPECT_GT(lit, dark + 40);
+    return n;
+  };
+  const int hard = ramp(Soft::HARD, false), low = ramp(Soft::SOFT_LOW, false);
+  const int medium = ramp(Soft::SOFT_MEDIUM, false);
+  EXPECT_LT(hard, low);
+  EXPECT_LT(low, medium);
+  EXPECT_EQ(ramp(Soft::SOFT_MEDIUM, true), ramp(Soft::SOFT_LOW, true));
+  EXPECT_LT(ramp(Soft::HARD, true), ramp(Soft::SOFT_LOW, true));
+}
+
 TEST_F(RenderFixture, FaceTowardTheSunIsBrighterThanFaceAway) {
   add_camera({0, 2, 6}, {0, 1, 0});
   add_box({2, 2, 2}, {0, 1, 0}, lit_white())->set_rotation({0, kPi / 4, 0});

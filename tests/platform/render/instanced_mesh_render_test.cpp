@@ -72,6 +72,23 @@ TEST_P(InstancedRender, AllVisibleSlotsTakeOneDrawCall) {
   EXPECT_EQ(renderer_->stats().instances, 0);
 }
 
+// Up close only the slots in the view are drawn, each still in its own colour, and one draw
+// call still takes them all; the slots outside cost the view nothing.
+TEST_P(InstancedRender, OnlyTheSlotsInViewAreDrawn) {
+  add_camera({-6.2f, -4.2f, 2.0f}, {-6.2f, -4.2f, 0});
+  add_grid(root());
+  const Pixels p = draw();
+  EXPECT_EQ(renderer_->stats().scene_draw_calls, 1);
+  EXPECT_GT(renderer_->stats().instances, 0);
+  EXPECT_LT(renderer_->stats().instances, 100);
+  for (const int slot : {164, 165, 205, 206}) {  // round the middle of the view
+    const glm::ivec2 px = pixel_of(grid_slot(slot));
+    ASSERT_TRUE(px.x >= 0 && px.x < W && px.y >= 0 && px.y < H) << "slot " << slot;
+    const glm::ivec4 want = slot % 2 ? glm::ivec4(0, 255, 0, 255) : glm::ivec4(255, 0, 0, 255);
+    EXPECT_EQ(p.at(px.x, px.y), want) << "slot " << slot;
+  }
+}
+
 // The same stretched and sheared sphere under a sun, with its shadow on a floor, drawn as a
 // mesh node and as a slot: the two images match, so the slot's normals are right.
 TEST_P(InstancedRender, StretchedSphereIsLitLikeAStretchedMeshNode) {

@@ -89,6 +89,11 @@ TEST(Font, GlyphsAreMadeOnceAndOutlinesSurroundTheFill) {
   // Monospace: every line of n characters is n advances wide.
   EXPECT_FLOAT_EQ(f.line_width("HUD", 24), 3 * fill.advance);
   EXPECT_EQ(f.measure("ab\nabcd", 24), glm::vec2(4 * fill.advance, 2 * f.line_height(24)));
+  // The carriage return of a "\r\n" break, and other control characters, draw nothing and take
+  // no room (not the missing-glyph box).
+  EXPECT_EQ(f.glyph(U'\r', 24).page, -1);
+  EXPECT_EQ(f.measure("ab\r\nabcd", 24), f.measure("ab\nabcd", 24));
+  EXPECT_FLOAT_EQ(f.line_width("H\tU\x01" "D", 24), 3 * fill.advance);
 }
 
 TEST(FontUtf8, DecodesValidTextAndReplacesBrokenBytesOneByOne) {

@@ -42,6 +42,7 @@ GlInstancedPass::~GlInstancedPass() {
 
 void GlInstancedPass::gather(const RenderWorld& world, double fraction, GlMeshStore& meshes) {
   entries_.clear();
+  slots_.clear();
   rows_.clear();
   for (const InstancedMesh* node : world.instanced_meshes()) {
     const int n = node->visible_count();
@@ -52,35 +53,31 @@ void GlInstancedPass::gather(const RenderWorld& world, double fraction, GlMeshSt
     const GpuMesh* gpu = meshes.prepare(*mesh);
     if (gpu->surfaces.empty()) continue;
     const bool custom = node->has_custom_aabb();
-    Entry e{node, gpu, uint32_t(rows_.size() / 4), uint32_t(n), Aabb()};
+    Entry e{node, gpu, uint32_t(slots_.size()), uint32_t(n), !custom, Aabb()};
     glm::vec3 lo(0.0f), hi(0.0f);
     bool any = false;
     for (int i = 0; i < n; ++i) {
       const Transform3D xf = base * node->interpolated_instance_transform(i, fraction);
       const glm::vec4& c = node->instance_color(i);
-      glm::vec4 r[4];
-      if (!xf.is_finite() || !is_finite(glm::vec3(c)) || !std::isfinite(c.w)) {
-        // Collapsed to a point: every triangle has no area and nothing is drawn.
-        r[0] = r[1] = r[2] = r[3] = glm::vec4(0.0f);
-      } else {
-        rows_of(xf, r);
-        r[3] = glm::vec4(ColorSpace::to_linear(glm::vec3(c)), c.w);
-        if (!custom) {
-          glm::vec3 slo, shi;
-          bounds_of(mesh->aabb(), r, slo, shi);
-          lo = any ? glm::min(lo, slo) : slo;
-          hi = any ? glm::max(hi, shi) : shi;
-          any = true;
-        }
-      }
-      rows_.insert(rows_.end(), r, r + 4);
+      Slot& slot = slots_.emplace_back();
+      slot.drawn = xf.is_finite() && is_finite(glm::vec3(c)) && std::isfinite(c.w);
+      if (!slot.drawn) continue;
+      rows_of(xf, slot.rows);
+      slot.rows[3] = glm::vec4(ColorSpace::to_linear(glm::vec3(c)), c.w);
+      if (custom) continue;
+      glm::vec3 slo, shi;
+      bounds_of(mesh->aabb(), slot.rows, slo, shi);
+      slot.box = Aabb::from_min_max(slo, shi);
+      lo = any ? glm::min(lo, slo) : slo;
+      hi = any ? glm::max(hi, shi) : shi;
+      any = true;
     }
     if (custom) {
       glm::vec4 r[3];
       rows_of(base, r);
       bounds_of(node->custom_aabb(), r, lo, hi);
     } else if (!any) {
-      rows_.resize(size_t(e.first_row) * 4);
+      slots_.resize(e.first_slot);
       continue;
     }
     e.aabb = Aabb::from_min_max(lo, hi);
@@ -99,10 +96,10 @@ void GlInstancedPass::upload() {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void GlInstancedPass::draw(const Entry& entry, const GpuSurface& surface, GlMeshStore& meshes) const {
-  meshes.bind_colored(buffer_, size_t(entry.first_row) * GlMeshStore::COLORED_INSTANCE_BYTES);
+void GlInstancedPass::draw(const Run& run, const GpuSurface& surface, GlMeshStore& meshes) const {
+  meshes.bind_colored(buffer_, size_t(run.first_row) * GlMeshStore::COLORED_INSTANCE_BYTES);
   const GLenum mode = surface.primitive == PrimitiveType::LINES ? GL_LINES : GL_TRIANGLES;
   glDrawElementsInstancedBaseVertex(mode, GLsizei(surface.index_count), GL_UNSIGNED_INT,
                                     reinterpret_cast<void*>(size_t(surface.first_index) * 4),
-                                    GLsizei(entry.count), GLint(surface.base_vertex));
+                                    GLsizei(run.count), GLint(surface.base_vertex));
 }

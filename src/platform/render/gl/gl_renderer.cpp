@@ -242,7 +242,7 @@ const Camera3D* GlRenderer::begin_world(RenderWorld* world, double fraction, glm
   uniforms_.decal_depth = decals_->depth_params();
   uniforms_.decal_depth.z = float(stats_.decals);
   uniforms_.decal_depth.w = float(decals_->layers_reached());
-  frame_bits_ = frame_variant();
+  frame_bits_ = frame_variant(world->environment().get());
   collect_camera_items(*camera, frustum);
   prepare_instanced(*world, *camera, frustum, fraction);
   upload_frame_buffers();
@@ -565,7 +565,7 @@ void GlRenderer::tonemap(const Environment* env, unsigned glow, unsigned framebu
 
 // ---- programs and materials --------------------------------------------------------------
 
-uint32_t GlRenderer::frame_variant() const {
+uint32_t GlRenderer::frame_variant(const Environment* env) const {
   const GlFrameUniforms& u = uniforms_;
   uint32_t bits = 0;
   if (u.sun_direction.w <= 0.0f || u.sun_color.w <= 0.0f || u.sun_shadow.x < 1.0f) bits |= NO_SUN_SHADOW;
@@ -574,7 +574,15 @@ uint32_t GlRenderer::frame_variant() const {
   if (u.light_count.z < 1.0f) bits |= NO_SPOT_LIGHTS;
   if (u.screen.x + u.screen.y <= 0.0f) bits |= NO_SCREEN_FX;
   if (u.decal_depth.z < 1.0f) bits |= NO_DECALS;
-  if (light_filters && !(bits & NO_SUN_SHADOW)) bits |= LIGHT_SUN_SHADOW;
+  using Soft = Environment::SoftShadows;
+  const Soft soft = env ? env->sun_soft_shadows : Soft::SOFT_MEDIUM;
+  if (!(bits & NO_SUN_SHADOW)) {
+    if (soft == Soft::HARD) {
+      bits |= HARD_SUN_SHADOW;
+    } else if (soft == Soft::SOFT_LOW || light_filters) {
+      bits |= LIGHT_SUN_SHADOW;
+    }
+  }
   return bits;
 }
 
@@ -585,7 +593,7 @@ GlRenderer::SceneProgram* GlRenderer::program_for(const Material& m, bool lines,
   if (m.albedo_texture) bits |= ALBEDO_TEXTURE;
   if (m.albedo_texture && m.triplanar) bits |= TRIPLANAR;
   // What lights a surface means nothing to an unshaded one: one program whatever the frame has.
-  if (bits & UNSHADED) bits = (bits | kUnlit) & ~uint32_t(LIGHT_SUN_SHADOW);
+  if (bits & UNSHADED) bits = (bits | kUnlit) & ~uint32_t(LIGHT_SUN_SHADOW | HARD_SUN_SHADOW);
   const Shader* custom = m.shader.get();
   if (!custom) return program_variant(bits, nullptr);
   SceneProgram* p =
@@ -613,6 +621,7 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
   if (bits & NO_SCREEN_FX) defines += "#define NO_SCREEN_FX\n";
   if (bits & NO_DECALS) defines += "#define NO_DECALS\n";
   if (bits & LIGHT_SUN_SHADOW) defines += "#define LIGHT_SUN_SHADOW\n";
+  if (bits & HARD_SUN_SHADOW) defines += "#define HARD_SUN_SHADOW\n";
   if (bits & NO_LOCAL_SHADOWS) defines += "#define NO_LOCAL_SHADOWS\n";
   if (bits & NO_SPOT_LIGHTS) defines += "#define NO_SPOT_LIGHTS\n";
   auto spliced = [&](const char* text, const char* stage) {

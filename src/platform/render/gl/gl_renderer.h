@@ -11,6 +11,7 @@
 #include "platform/math/aabb.h"
 #include "platform/render/gl/gl_features.h"
 #include "platform/render/gl/gl_frame_uniforms.h"
+#include "platform/render/gl/gl_instanced_pass.h"
 #include "platform/render/gl/gl_program.h"
 #include "platform/render/gl/gl_render_target.h"
 #include "platform/render/gl/gl_still_frame.h"
@@ -186,6 +187,7 @@ class GlRenderer {
     LIGHT_SUN_SHADOW = 1024,
     NO_LOCAL_SHADOWS = 2048,
     NO_SPOT_LIGHTS = 4096,
+    HARD_SUN_SHADOW = 8192,
   };
   // What an unshaded program always leaves out.
   static constexpr uint32_t kUnlit =
@@ -355,7 +357,7 @@ class GlRenderer {
   void collect_surface(uint32_t i, int s, uint32_t extra, float depth, const Frustum& frustum);
   void add_camera_item(uint32_t i, int s, uint32_t extra, float depth, const SurfacePieces::Piece* piece);
   /// The NO_ bits of this frame, from its uniforms.
-  uint32_t frame_variant() const;
+  uint32_t frame_variant(const Environment* env) const;
   SceneProgram* program_variant(uint32_t bits, const Shader* custom);
   void apply_material(SceneProgram& p, const Material& m, bool lines);
   static void apply_culling(CullMode cull, bool lines);
@@ -383,7 +385,8 @@ class GlRenderer {
   void prepare_instanced(const RenderWorld& world, const Camera3D& camera, const Frustum& frustum,
                          double fraction);
   int draw_instanced(const std::vector<DrawItem>& items);
-  int draw_instanced_shadows(const ShadowView& view);
+  void select_instanced_casters();
+  int draw_instanced_shadows(size_t k);
   int draw_particles(const RenderWorld& world, const Camera3D& camera);
   // gl_renderer_views.cpp: the off-screen views, drawn by `draw_world` through their own targets.
   /// Draws the scenes of the off-screen views shown in `ui`; their tone mapping comes with
@@ -485,6 +488,9 @@ class GlRenderer {
   std::vector<DrawItem> blended_items_;
   std::vector<DrawItem> shadow_items_;
   std::vector<DrawItem> instanced_opaque_;  // index into the instanced pass's entries
+  std::vector<GlInstancedPass::Run> camera_runs_;  // per entry: the slots the camera draws
+  /// Per shadow view: the entries it draws (by index) and their slots.
+  std::vector<std::vector<std::pair<uint32_t, GlInstancedPass::Run>>> shadow_runs_;
   std::vector<DrawItem> instanced_blended_;
   std::vector<DrawItem> overlay_items_;
   std::vector<Command> commands_;

@@ -268,6 +268,11 @@ void GlRenderer::upload_frame_buffers() {
 
 int GlRenderer::issue(const Batch& b) {
   const GLenum mode = b.lines ? GL_LINES : GL_TRIANGLES;
+  if (!b.lines)
+    for (uint32_t c = 0; c < b.command_count; ++c) {
+      const Command& cmd = commands_[b.first_command + c];
+      stats_.triangles += int64_t(cmd.count / 3) * cmd.instance_count;
+    }
   if (features_.multi_draw_indirect) {
     meshes_->bind(instance_vbo_, 0);
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, indirect_buffer_);

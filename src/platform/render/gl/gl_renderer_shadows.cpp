@@ -284,7 +284,7 @@ void GlRenderer::draw_shadows() {
       shadows_->begin_sun_layer(v.layer);
     }
     stats_.shadow_draw_calls += draw_shadow_pass(shadow_passes_[k], v.view_projection);
-    stats_.shadow_draw_calls += draw_instanced_shadows(v);
+    stats_.shadow_draw_calls += draw_instanced_shadows(k);
     ++stats_.shadow_maps;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);

@@ -217,7 +217,10 @@ float sun_shadow(vec3 world, vec3 n, float ndotl) {
   vec3 offset_pos = world + n * texel.x * (1.0 + 1.5 * (1.0 - ndotl));
   vec3 sc = (u_cascade_matrix[c] * vec4(offset_pos, 1.0)).xyz;
   float bias = texel.x * 0.5 / texel.y;
-#ifdef LIGHT_SUN_SHADOW
+#if defined(HARD_SUN_SHADOW)
+  // One filtered tap: an edge about a texel wide, whatever the light's size.
+  float lit = texture(u_sun_shadow_map, vec4(sc.xy, float(c), sc.z - bias));
+#elif defined(LIGHT_SUN_SHADOW)
   // Four filtered taps on a ring a texel and a half wide, without the blocker search: a
   // penumbra of fixed width, at a third of the samples.
   float lit = 0.0;
