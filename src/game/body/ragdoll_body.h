@@ -442,6 +442,14 @@ class RagdollBody : public SpatialNode {
   /// How low the body crouches, 0 upright to 1 fully down.
   void set_crouch(float w) { _crouch_w = w; }
   float crouch_weight() const { return _crouch_w; }
+  /// How far the hands are up, 0 down to 1 raised (the mind's surrender).
+  void set_hands(float w) { _hands_w = w; }
+  /// The side to lean out of cover: -1 left, 0 none, +1 right.
+  void set_lean(float side) { _lean = side; }
+  float lean_side() const { return _lean; }
+  /// Whether the body rises out of cover to look.
+  void set_peeking(bool on) { _peeking = on; }
+  bool peeking() const { return _peeking; }
   /// Watch (and, with following on, chase) a target; an empty handle for none.
   void set_walk_target(Handle<SpatialNode> target) { _steering.walk_target = target; }
   /// Forgets where the last threat was, so the body turns to none.
@@ -604,8 +612,17 @@ class RagdollBody : public SpatialNode {
   float drag_weight() const { return _drag_w; }
   float hands_weight() const { return _hands_w; }
   float lean_weight() const { return _lean_w; }
-  /// Whether a shove runs.
+  /// Whether a shove runs, the s of it left and the arms it shoves with.
   bool shoving() const { return _shoving_t > 0.0f; }
+  float shoving_time() const { return _shoving_t; }
+  ShoveArms shove_arms() const { return _shove_arm_mode; }
+  /// Starts a shove of SHOVE_DUR with these arms; the composer poses it, the driver counts it down.
+  void _start_shove(ShoveArms arms) {
+    _shoving_t = SHOVE_DUR;
+    _shove_arm_mode = arms;
+  }
+  /// The body's running clock (s) that drives its oscillations.
+  float noise_time() const { return _noise_t; }
   /// The get-up's phase and the s it has lasted.
   GetupPhase getup_phase() const { return _rise.phase(); }
   float getup_time() const { return _rise.time(); }

@@ -310,31 +310,7 @@ void ActiveRagdoll::_dead(float delta) {
     _dead_settle();
 }
 
-// ------------------------------------------------------------------ the mind
-
-void ActiveRagdoll::_think(float step) {
-  // The clocks.
-  _hurt_t += step;
-  _shot_heard_t += step;
-  _shot_at_t += step;
-  _think_t -= step;
-  _fade_memory(step);
-  // Out of action, or with the mind off, nothing is sensed.
-  if (is_dead() || !conscious) {
-    _end_aid();
-    mode = Mode::WANDER;
-    return;
-  }
-  if (!ai_enabled) return;
-  _update_aim(step);
-  _alarm_at_least(2.5f * fear());  // fear() keeps a body alert
-  if (_think_t <= 0.0f) {
-    _think_t = SCAN_PERIOD;
-    _scan_environment();
-  }
-}
-
-void ActiveRagdoll::_update_shove_hit() {}
+// ------------------------------------------------------------------ the corpse
 
 void ActiveRagdoll::shove_off(const glm::vec3& dir) {
   if (is_dead() || !part(CHEST)) return;

@@ -169,6 +169,9 @@ class RagdollInspector {
   static Transform3D block_world(const RagdollPhysiology& body, int part) { return body._block_world(part); }
   /// The most health a body is reckoned against, to write without the refill.
   static float& max_health(ActiveRagdoll& body) { return body._max_health; }
+  /// One think step, outside the driver's tick.
+  static void think(ActiveRagdoll& body, float dt) { body._think(dt); }
+  static float& shove_t(ActiveRagdoll& body) { return body._shove_t; }
   /// Where the level of detail takes the viewer to be.
   static glm::vec3 viewer_pos(const ActiveRagdoll& body) { return body._viewer_pos(); }
   /// s not yet given to the heavy steps of a reduced body.

@@ -855,15 +855,30 @@ TEST(BalanceSim, ACrawlerTurnsTowardWhereItWantsToGo) {
   }
 }
 
+// A body whose mind asks for the same side-step on every think step, as a fighter's does (the
+// think step clears its steering outputs before the mode's behaviour asks again).
+class SideStepper : public ActiveRagdoll {
+ public:
+  void _update_fight(float delta) override {
+    (void)delta;
+    set_side_to(to);
+  }
+  glm::vec3 to = Steering::NONE;
+};
+
 TEST(BalanceSim, ASideStepReachesItsPointAndSettles) {
   for (int seed = 1; seed <= 5; ++seed) {
     World w(seed);
     const float yaw = seed_yaw(seed);
-    ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
+    auto made = std::make_unique<SideStepper>();
+    made->set_position({0, 0, 0});
+    made->set_rotation({0, yaw, 0});
+    SideStepper* b = w.scene.root()->add_child(std::move(made));
     settle(w, b, seed);
     const glm::vec3 r(std::cos(yaw), 0.0f, -std::sin(yaw));
     const glm::vec3 to = pelvis(b) + r * (seed % 2 ? 0.6f : -0.6f);
-    b->set_side_to(to);
+    b->to = to;
+    b->mode = RagdollSenses::Mode::FIGHT;
     StepLog log;
     int late_steps = 0;
     for (int t = 0; t < 6 * 120; ++t) {
