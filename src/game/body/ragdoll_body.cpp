@@ -26,7 +26,8 @@ std::string to_left(const std::string& name) {
 }  // namespace
 
 RagdollBody::RagdollBody() : SpatialNode("Ragdoll") {
-  const BuildData& b = build_data();
+  const BuildData& b = *_settings->build;
+  _base_pose = _settings->stand_pose;
   for (int i = 0; i < PART_COUNT; ++i) {
     omega_[i] = b.rows[i].omega;
     dmg_mult_[i] = b.rows[i].dmg;
@@ -123,6 +124,11 @@ const RagdollBody::BuildData& RagdollBody::build_data() {
   return data;
 }
 
+const RagdollBody::Settings& RagdollBody::default_settings() {
+  static const Settings settings{.build = &build_data(), .stand_pose = &POSE_STAND, .muscles = MUSCLES};
+  return settings;
+}
+
 std::pair<glm::vec3, glm::vec3> RagdollBody::joint_limits(int part) {
   assert(valid_part(part));
   const BodyRow& r = build_data().rows[size_t(part)];
@@ -187,7 +193,7 @@ bool RagdollBody::_legs_ok() const {
 
 bool RagdollBody::_attached(int p) const {
   assert(valid_part(p));
-  const BuildData& b = build_data();
+  const BuildData& b = *_settings->build;
   for (; p >= 0; p = b.parent[p])
     if (_cut[p]) return false;
   return true;
@@ -195,7 +201,7 @@ bool RagdollBody::_attached(int p) const {
 
 bool RagdollBody::_usable(int p) const {
   assert(valid_part(p));
-  const BuildData& b = build_data();
+  const BuildData& b = *_settings->build;
   for (; p >= 0; p = b.parent[p])
     if (_cut[p] || _hanging[p]) return false;
   return true;
@@ -240,7 +246,7 @@ void RagdollBody::_enter(State s) {
   state_ = s;
   state_time_ = 0.0f;
   _sit_fire = false;
-  if (s != State::STAND) _running = false;
+  if (s != State::STAND) _balancing.set_running(false);
 }
 
 glm::vec3 RagdollBody::_player_eye() const {

@@ -10,20 +10,8 @@
 #include "platform/physics/joint_6dof.h"
 #include "platform/physics/rigid_body.h"
 
-namespace {
-
-// Fastest a servo may turn a part relative to its parent (rad/s).
-constexpr float MAX_SERVO_SPEED = 12.0f;
-// A slack or dead limb keeps this share of its torque plus a small constant (N m).
-constexpr float TORQUE_FLOOR_SHARE = 0.015f;
-constexpr float TORQUE_FLOOR = 0.3f;
-// Motor parameters are costly to write: a limit changes only when it moves by more than this share.
-constexpr float LIMIT_SLACK = 0.02f;
-
-}  // namespace
-
 void RagdollBody::_muscle_table() {
-  const BuildData& b = build_data();
+  const BuildData& b = *_settings->build;
   _mj_count = 0;
   _mj_body_count = 0;
   auto body_index = [&](int part) {
@@ -58,6 +46,7 @@ void RagdollBody::_muscles(float dt) {
   (void)dt;
   if (_mj_count != joint_count()) _muscle_table();
   const float tone = lerpf(0.2f, 1.0f, vital);
+  const MuscleSettings& ms = _settings->muscles;
 
   const int clutch_hand = _clutch.active() ? _clutch.hand() : -1;
   const int clutch_forearm = clutch_hand >= 0 ? clutch_hand - 2 : -1;  // hands follow their forearms by two
@@ -99,13 +88,13 @@ void RagdollBody::_muscles(float dt) {
     const glm::vec3 e = _quat_to_vec((parent * targets_[p]) * glm::inverse(child));
     glm::vec3 w = m.omega * (glm::inverse(parent) * e);
     const float speed = glm::length(w);
-    if (speed > MAX_SERVO_SPEED) w *= MAX_SERVO_SPEED / speed;
+    if (speed > ms.max_servo_speed) w *= ms.max_servo_speed / speed;
     if (!is_finite(w)) continue;  // a broken target keeps the joint's last command
     // The motor drives the parent relative to the child: the child's wanted velocity, negated.
     m.joint->set_motor_target_velocity(-w);
 
-    const float f = max_torque_[p] * s + TORQUE_FLOOR_SHARE * max_torque_[p] + TORQUE_FLOOR;
-    if (std::fabs(f - m.last) > LIMIT_SLACK * f) {
+    const float f = max_torque_[p] * s + ms.torque_floor_share * max_torque_[p] + ms.torque_floor;
+    if (std::fabs(f - m.last) > ms.limit_slack * f) {
       m.joint->set_motor_max_torque(glm::vec3(f));
       m.last = f;
       _last_limit[p] = f;

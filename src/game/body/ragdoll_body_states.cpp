@@ -47,7 +47,7 @@ void RagdollBody::_run_clocks(float dt) {
 void RagdollBody::_follow_ground(float dt) {
   _slope_normal =
       safe_normalized(glm::mix(_slope_normal, _ground_normal, clampf(dt * SLOPE_FOLLOW, 0.0f, 1.0f)), UP);
-  _bump_cooldown = std::max(0.0f, _bump_cooldown - dt);
+  _balancing.run_clock(dt);
 }
 
 bool RagdollBody::_count_down_shove(float dt) {

@@ -69,14 +69,14 @@ class RagdollInspector {
   static float& getup_t(RagdollBody& body) { return body._rise._getup_t; }
   static float& roll_dir(RagdollBody& body) { return body._rise._roll_dir; }
   // Balance, stepping and steering.
-  static bool& running(RagdollBody& body) { return body._running; }
-  static float& hip_yaw(RagdollBody& body) { return body._hip_yaw; }
-  static float& hip_turn(RagdollBody& body) { return body._hip_turn; }
-  static float& twist(RagdollBody& body) { return body._twist; }
-  static float& twist_max(RagdollBody& body) { return body._twist_max; }
-  static std::optional<Side>& limp_side(RagdollBody& body) { return body._limp_side; }
-  static float& limp_amt(RagdollBody& body) { return body._limp_amt; }
-  static float& bump_cooldown(RagdollBody& body) { return body._bump_cooldown; }
+  static bool& running(RagdollBody& body) { return body._balancing._running; }
+  static float& hip_yaw(RagdollBody& body) { return body._balancing._hip_yaw; }
+  static float& hip_turn(RagdollBody& body) { return body._balancing._hip_turn; }
+  static float& twist(RagdollBody& body) { return body._balancing._twist; }
+  static float& twist_max(RagdollBody& body) { return body._balancing._twist_max; }
+  static std::optional<Side>& limp_side(RagdollBody& body) { return body._balancing._limp_side; }
+  static float& limp_amt(RagdollBody& body) { return body._balancing._limp_amt; }
+  static float& bump_cooldown(RagdollBody& body) { return body._balancing._bump_cooldown; }
   static BySide<bool>& wall_touch(RagdollBody& body) { return body._wall_touch; }
   static float& stuck_t(RagdollBody& body) { return body._stuck_t; }
   // The muscles and the arms a gun or a drag lets hang.
