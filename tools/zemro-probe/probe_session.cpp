@@ -330,8 +330,10 @@ std::string ProbeSession::_name_of(const ActiveRagdoll* body) const {
   return "";
 }
 
+// A session begun in the menu follows the scene's view from then on: the menu hands over to a
+// play session, and a LAN start or restart may replace that session again, freeing the old one.
 void ProbeSession::_follow_view() {
-  if (!menu_ || scene_->current_view() == menu_) return;
+  if (!script_.menu_view || scene_->current_view() == menu_) return;
   menu_ = nullptr;
   main_ = dynamic_cast<Main*>(scene_->current_view());
 }
