@@ -35,7 +35,7 @@ float yaw_of(const glm::vec3& d) {
 }  // namespace
 
 float RagdollBody::_authority() const {
-  return balance_ * clampf(1.0f - 0.85f * stun(), 0.0f, 1.0f) * std::sqrt(std::max(vital, 0.0f));
+  return balance_ * clampf(1.0f - 0.85f * stun(), 0.0f, 1.0f) * std::sqrt(std::max(vital(), 0.0f));
 }
 
 void RagdollBody::_upright_torque(int part, float w, float k, const glm::quat& goal, float b) {
@@ -83,7 +83,7 @@ void RagdollBody::_read_limp(float dt) {
   float best = 0.0f;
   std::optional<Side> limp;
   for (Side side : SIDES) {
-    const float w = 1.0f - clampf(leg_hp[side], 0.0f, 1.0f);
+    const float w = 1.0f - clampf(leg_hp()[side], 0.0f, 1.0f);
     if (w > best + CLEARLY_WORSE) {
       best = w;
       limp = side;

@@ -108,8 +108,8 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
     f.lean_bank = clampf(-LEAN_BANK_K * vx, -LEAN_BANK_MAX, LEAN_BANK_MAX);
   }
   if (upright) {
-    if (shock > SHOCK_FROM)
-      f.tremor = clampf(SHOCK_TREMOR * shock, 0.0f, SHOCK_TREMOR_MAX);
+    if (shock() > SHOCK_FROM)
+      f.tremor = clampf(SHOCK_TREMOR * shock(), 0.0f, SHOCK_TREMOR_MAX);
     else if (personality_ == Personality::COWARD && _alert > COWARD_ALERT)
       f.tremor = clampf(COWARD_TREMOR * (_alert - COWARD_ALERT), 0.0f, COWARD_TREMOR_MAX);
     if (fear() > FEAR_FROM) f.tremor = std::max(f.tremor, FEAR_TREMOR * (fear() - FEAR_FROM));
@@ -233,7 +233,7 @@ void RagdollBody::_layer_state_motion(const PosePart& p, glm::vec3& e) const {
     _stagger_flail(p, e);
   else if (state_ == State::DOWN && _stroke.crawling())
     _crawl_arms(p, e);
-  else if (state_ == State::DOWN && conscious && !_stroke.crawling() && !_sit_fire)
+  else if (state_ == State::DOWN && conscious() && !_stroke.crawling() && !_sit_fire)
     _writhe(p, e);
 }
 
