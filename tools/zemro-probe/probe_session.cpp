@@ -281,7 +281,7 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
     if (part) lowest = std::min(lowest, part->global_position().y);
   if (lowest < 1e8f) r["lowest"] = ProbeOutput::value(lowest);
   r["health"] = ProbeOutput::value(body.health());
-  r["conscious"] = body.conscious;
+  r["conscious"] = body.conscious();
   r["telemetry"] = body.telemetry();
   // What the body wears and holds, as a kit sets it.
   const WeaponPickup* held = body.gun.get();

@@ -39,7 +39,6 @@ RagdollBody::RagdollBody() : SpatialNode("Ragdoll") {
   targets_.fill(glm::quat(1, 0, 0, 0));
   _mj_q.fill(glm::quat(1, 0, 0, 0));
   limb_strength_.fill(1.0f);
-  limb_cap.fill(1.0f);
   _last_limit.fill(-1.0f);
   total_mass_ = b.total_mass;
 }
@@ -188,14 +187,14 @@ glm::vec3 RagdollBody::_shirt_color() const {
 // ------------------------------------------------------------------ queries
 
 bool RagdollBody::_legs_ok() const {
-  return leg_hp.r > 0.0f && leg_hp.l > 0.0f && !paralyzed;
+  return leg_hp().r > 0.0f && leg_hp().l > 0.0f && !paralyzed();
 }
 
 bool RagdollBody::_attached(int p) const {
   assert(valid_part(p));
   const BuildData& b = *_settings->build;
   for (; p >= 0; p = b.parent[p])
-    if (_cut[p]) return false;
+    if (cut(p)) return false;
   return true;
 }
 
@@ -203,7 +202,7 @@ bool RagdollBody::_usable(int p) const {
   assert(valid_part(p));
   const BuildData& b = *_settings->build;
   for (; p >= 0; p = b.parent[p])
-    if (_cut[p] || _hanging[p]) return false;
+    if (cut(p) || hanging(p)) return false;
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include "game/body/pose_table.h"
 #include "game/body/steering.h"
 #include "game/body/stepping.h"
+#include "game/body/tissue_state.h"
 #include "game/body/wound_clutch.h"
 #include "game/body/wound_record.h"
 #include "game/core/layers.h"
@@ -53,8 +54,8 @@ class RigidBody;
 /// through the intent calls (the walk asked, the outfit, the driver's per-state calls, what a
 /// blow, a wound or a hit on the plates does) and read it through const calls named after the
 /// state they show (`state()`, `facing()`, `part(i)`, `joint(i)`, `target(i)` ...), a part's
-/// state this tick through `ps(i)` (the per-tick snapshot `_ps`). The health side's fields still public are
-/// the physiology's to write. The feet's steps are the `Stepping` job's, the get-up `GetUp`'s, the crawl
+/// state this tick through `ps(i)` (the per-tick snapshot `_ps`). The flesh (`tissue()`, `vital()`,
+/// `shock()`, `limb_cap(i)` ...) is the physiology's to write. The feet's steps are the `Stepping` job's, the get-up `GetUp`'s, the crawl
 /// `CrawlStroke`'s, the hand on a wound `WoundClutch`'s, the standing controller's lasting state
 /// `Balance`'s and the composer's frame `PoseComposer`'s. The constant tables it is made and moved
 /// by are its `Settings`. Tests and the probe set up the rest through `RagdollInspector`.
@@ -119,6 +120,7 @@ class RagdollBody : public SpatialNode {
     L_FOOT,
     PART_COUNT
   };
+  static_assert(TissueState::PARTS == PART_COUNT, "the flesh keeps one entry per part");
   static constexpr std::array<const char*, PART_COUNT> PART_NAMES = {
       "pelvis", "abdomen", "chest",   "head",    "r_upperarm", "l_upperarm", "r_forearm", "l_forearm",
       "r_hand", "l_hand",  "r_thigh", "l_thigh", "r_shin",     "l_shin",     "r_foot",    "l_foot"};
@@ -986,20 +988,22 @@ class RagdollBody : public SpatialNode {
   MeshInstance3D* _wear(int part, const char* node_name, std::shared_ptr<Mesh> mesh,
                         const Transform3D& local);
 
-  // ================================================================ data
-  // Health side (written by the physiology).
-  float vital = 1.0f;
-  float shock = 0.0f;
-  std::array<float, PART_COUNT> limb_cap;
-  BySide<float> leg_hp{1.0f, 1.0f};
-  bool paralyzed = false;
-  bool conscious = true;
-  std::array<bool, PART_COUNT> _cut{};
-  std::array<bool, PART_COUNT> _hanging{};
-  float _wet = 0.0f;  ///< blood soaked into the body (0..1)
-  BySide<float> _bloody_hand;
-  BySide<float> _print_t;
-  BySide<glm::vec3> _print_at{UNSET, UNSET};
+  // ---------------------------------------------------------------- the flesh
+  // What wounds and the vital signs leave in the flesh (see `TissueState`: the physiology writes it).
+  const TissueState& tissue() const { return _tissue; }
+  float vital() const { return _tissue.vital(); }
+  float shock() const { return _tissue.shock(); }
+  float limb_cap(int part) const { return _tissue.limb_cap(part); }
+  const BySide<float>& leg_hp() const { return _tissue.leg_hp(); }
+  bool paralyzed() const { return _tissue.paralyzed(); }
+  bool conscious() const { return _tissue.conscious(); }
+  /// Whether a part was severed, or hangs by tissue.
+  bool cut(int part) const { return _tissue.cut(part); }
+  bool hanging(int part) const { return _tissue.hanging(part); }
+  /// Blood soaked into the body (0..1).
+  float wet() const { return _tissue.wet(); }
+  /// s each hand stays bloody (it leaves prints while above 0).
+  const BySide<float>& bloody_hand() const { return _bloody_hand; }
 
   static constexpr uint8_t RELAX_R = 1, RELAX_L = 2;
   static uint8_t relax_bit(Side side) { return side == Side::L ? RELAX_L : RELAX_R; }
@@ -1016,6 +1020,14 @@ class RagdollBody : public SpatialNode {
   }
   /// A copy that is never simulated takes the state its host reports (the state's clock runs on).
   void _take_reported_state(State s) { state_ = s; }
+  /// The flesh as its writer, the physiology, changes it.
+  TissueState& _tissue_state() { return _tissue; }
+  /// A hand bloodied by a bleeding wound on it: bloody for the full `BLOODY_HAND_T`.
+  void _bloody_hand_from_wound(Side side) { _bloody_hand[side] = BLOODY_HAND_T; }
+  /// A hand dipped in blood: bloody for at least `secs`.
+  void _soak_hand(Side side, float secs) { _bloody_hand[side] = std::max(_bloody_hand[side], secs); }
+  /// The hands dry and their print clocks run down by `dt` (s).
+  void _dry_hands(float dt);
   /// Hook for the organs' x-ray view.
   virtual void _anatomy_xray(bool on) { (void)on; }
   /// The wound a hand would press on `part`: the oldest on it whose body is still there, null for
@@ -1092,6 +1104,12 @@ class RagdollBody : public SpatialNode {
   float facing_ = 0.0f;   // yaw (rad) the body keeps
   /// Every part's state read at the start of this tick.
   std::array<PartState, PART_COUNT> _ps;
+  /// The flesh: written by the physiology alone (`TissueState`'s calls are its own).
+  TissueState _tissue;
+  /// s each hand stays bloody, s to its next print and where it left the last one.
+  BySide<float> _bloody_hand;
+  BySide<float> _print_t;
+  BySide<glm::vec3> _print_at{UNSET, UNSET};
 
   // ---------------------------------------------------------------- private state
   /// The body's constant tables (shared, never written).

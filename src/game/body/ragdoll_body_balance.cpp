@@ -30,7 +30,7 @@ glm::quat rot_z(float a) {
 }  // namespace
 
 float RagdollBody::_authority() const {
-  return balance_ * clampf(1.0f - 0.85f * stun(), 0.0f, 1.0f) * std::sqrt(std::max(vital, 0.0f));
+  return balance_ * clampf(1.0f - 0.85f * stun(), 0.0f, 1.0f) * std::sqrt(std::max(vital(), 0.0f));
 }
 
 void RagdollBody::_upright_torque(int part, float w, float k, const glm::quat& goal, float b) {
@@ -73,7 +73,7 @@ void RagdollBody::_balance(float dt, float height) {
 }
 
 void RagdollBody::_read_limp(float dt) {
-  _balancing.read_limp(leg_hp, _steps, LIMP_FULL, dt);
+  _balancing.read_limp(leg_hp(), _steps, LIMP_FULL, dt);
   _hold_leg_wound();
 }
 

@@ -42,7 +42,7 @@ void RagdollBody::_start_clutch(RigidBody* body, const glm::vec3& point) {
     side = part == L_THIGH ? Side::L : Side::R;
   else
     side = parts_[PELVIS]->global_transform().xform_inv(point).x >= 0.0f ? Side::R : Side::L;
-  auto free = [&](Side s) { return limb_cap[hand_of(s)] >= 0.5f && !_hand_busy(hand_of(s)); };
+  auto free = [&](Side s) { return limb_cap(hand_of(s)) >= 0.5f && !_hand_busy(hand_of(s)); };
   if (!free(side)) {
     side = opposite(side);
     if (!free(side)) return;
@@ -58,7 +58,7 @@ void RagdollBody::_update_clutch(float dt) {
   const int part = wounded ? part_of_body(*this, wounded) : -1;
   const int hand = _clutch.hand();
   const bool ends = _clutch.time() <= 0.0f || (state_ == State::DEAD && _instant_death) ||
-                    strength() < 0.12f || state_ == State::FALLING || (!conscious && state_ != State::DEAD) ||
+                    strength() < 0.12f || state_ == State::FALLING || (!conscious() && state_ != State::DEAD) ||
                     !parts_[hand] || !_usable(hand) || part < 0 || !_attached(part);
   if (ends) {
     _clutch.clear();
@@ -180,4 +180,11 @@ void RagdollBody::_update_idle(float dt) {
   const glm::vec2 look = _alert <= 0.0f ? _idle_look_goal * _idle_w : glm::vec2(0.0f);
   _idle_look.x = move_toward(_idle_look.x, look.x, 1.6f * dt);
   _idle_look.y = move_toward(_idle_look.y, look.y, 0.8f * dt);
+}
+
+void RagdollBody::_dry_hands(float dt) {
+  for (Side side : SIDES) {
+    _bloody_hand[side] = std::max(0.0f, _bloody_hand[side] - dt);
+    _print_t[side] = std::max(0.0f, _print_t[side] - dt);
+  }
 }

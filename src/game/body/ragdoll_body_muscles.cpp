@@ -25,7 +25,7 @@ void RagdollBody::_muscle_table() {
   for (int i = 0; i < PART_COUNT; ++i) {
     if (!joints_[i]) continue;
     // A severed part loses its joint before it is marked cut, so no servo drives a loose piece.
-    assert(parts_[i] && parts_[b.parent[i]] && !_cut[i] && "a joint in place holds an attached part");
+    assert(parts_[i] && parts_[b.parent[i]] && !cut(i) && "a joint in place holds an attached part");
     MuscleJoint& m = _mj[_mj_count++];
     m.part = i;
     m.joint = joints_[i];
@@ -45,7 +45,7 @@ void RagdollBody::_muscle_table() {
 void RagdollBody::_muscles(float dt) {
   (void)dt;
   if (_mj_count != joint_count()) _muscle_table();
-  const float tone = lerpf(0.2f, 1.0f, vital);
+  const float tone = lerpf(0.2f, 1.0f, vital());
   const MuscleSettings& ms = _settings->muscles;
 
   const int clutch_hand = _clutch.active() ? _clutch.hand() : -1;
@@ -56,15 +56,15 @@ void RagdollBody::_muscles(float dt) {
   const int crawl_upperarm = _stroke.crawling() && _stroke.phase() < 0.4f && _stroke.sweep() > 0.0f
                                  ? (_stroke.side() == Side::L ? L_UPPERARM : R_UPPERARM)
                                  : -1;
-  const bool legs_off = paralyzed || (state_ == State::DEAD && !_instant_death);
-  const bool some_cut = std::find(_cut.begin(), _cut.end(), true) != _cut.end();
+  const bool legs_off = paralyzed() || (state_ == State::DEAD && !_instant_death);
+  const bool some_cut = _tissue.any_cut();
 
   for (int k = 0; k < _mj_body_count; ++k) _mj_q[k] = _ps[_mj_body_part[k]].rot;
 
   for (int j = 0; j < _mj_count; ++j) {
     MuscleJoint& m = _mj[j];
     const int p = m.part;
-    float s = strength() * std::min(limb_strength_[p], limb_cap[p]) * tone;
+    float s = strength() * std::min(limb_strength_[p], limb_cap(p)) * tone;
     if (some_cut && !_attached(p)) s = 0.0f;
     const bool hand_or_forearm = (m.kind & MK_HAND) != 0;
     const bool arm = hand_or_forearm || (m.kind & MK_UPPERARM) != 0;

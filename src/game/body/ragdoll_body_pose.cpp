@@ -65,7 +65,7 @@ void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
                      .standing = state_ == State::STAND,
                      .v_des = _v_des,
                      .chest_right = _ps[CHEST].basis.x(),
-                     .shock = shock,
+                     .shock = shock(),
                      .alert = _alert,
                      .fear = fear(),
                      .coward = personality_ == Personality::COWARD,
@@ -161,7 +161,7 @@ void RagdollBody::_layer_state_motion(const PosePart& p, glm::vec3& e) const {
     _stagger_flail(p, e);
   else if (state_ == State::DOWN && _stroke.crawling())
     _crawl_arms(p, e);
-  else if (state_ == State::DOWN && conscious && !_stroke.crawling() && !_sit_fire)
+  else if (state_ == State::DOWN && conscious() && !_stroke.crawling() && !_sit_fire)
     _writhe(p, e);
 }
 

@@ -51,7 +51,7 @@ void RagdollBody::_follow_ground(float dt) {
 }
 
 bool RagdollBody::_count_down_shove(float dt) {
-  if (!((state_ == State::STAND || state_ == State::STAGGER) && conscious)) _shoving_t = 0.0f;
+  if (!((state_ == State::STAND || state_ == State::STAGGER) && conscious())) _shoving_t = 0.0f;
   if (_shoving_t <= 0.0f) return false;
   _shoving_t = std::max(0.0f, _shoving_t - dt);
   return true;

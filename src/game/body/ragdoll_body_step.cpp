@@ -97,7 +97,7 @@ void RagdollBody::_pull_foot(Side side, const glm::vec3& pelvis_pos, float b, fl
   if (!body || !_usable(foot)) return;
   const PartState& s = _ps[foot];
   const glm::vec3 acc = (f.target + UP * T.sole - s.pos) * T.pull_k - s.vel * T.pull_d;
-  glm::vec3 force = acc * (T.leg_mass * b * clampf(leg_hp[side], T.hurt_min, 1.0f));
+  glm::vec3 force = acc * (T.leg_mass * b * clampf(leg_hp()[side], T.hurt_min, 1.0f));
   const float cap = f.run && f.stepping ? RUN_SWING_FORCE : T.force;
   const float len = glm::length(force);
   if (len > cap) force *= cap / len;

@@ -22,7 +22,7 @@ void ActiveRagdoll::_think(float step) {
   set_face_to(Steering::NONE);
   set_side_to(Steering::NONE);
   set_lean(0.0f);
-  if (is_dead() || !conscious) {
+  if (is_dead() || !conscious()) {
     _out_of_action();
     return;
   }

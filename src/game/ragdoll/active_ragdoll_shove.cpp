@@ -38,7 +38,7 @@ void ActiveRagdoll::_hands_up() {
     const float sign = side == Side::R ? 1.0f : -1.0f;
     const int upper = side == Side::R ? R_UPPERARM : L_UPPERARM;
     const int hand = side == Side::R ? R_HAND : L_HAND;
-    if (limb_cap[size_t(upper)] < ARM_CAP || !_usable(hand) || !part(hand)) continue;
+    if (limb_cap(upper) < ARM_CAP || !_usable(hand) || !part(hand)) continue;
     _relax_add(side);
     const glm::vec3 shoulder = chest.pos + chest.basis.xform(HANDS_SHOULDER * glm::vec3(sign, 1.0f, 1.0f));
     const glm::vec3 tremble =
@@ -49,7 +49,7 @@ void ActiveRagdoll::_hands_up() {
     _apply_force(part(hand), f);
     _apply_force(part(CHEST), -f);
   }
-  const bool r_up = limb_cap[R_UPPERARM] >= ARM_CAP, l_up = limb_cap[L_UPPERARM] >= ARM_CAP;
+  const bool r_up = limb_cap(R_UPPERARM) >= ARM_CAP, l_up = limb_cap(L_UPPERARM) >= ARM_CAP;
   if (r_up && l_up) return;
   if (!r_up && l_up) {
     _apply_torque(part(CHEST), chest.basis.z() * HANDS_ONE_ARM_TORQUE * w);
@@ -85,7 +85,7 @@ void ActiveRagdoll::_shove_player() {
   _shove_t = SHOVE_COOLDOWN;
   _shove_hit_done = false;
   _shove_dir = dir;
-  const bool r = limb_cap[R_UPPERARM] >= ARM_CAP, l = limb_cap[L_UPPERARM] >= ARM_CAP;
+  const bool r = limb_cap(R_UPPERARM) >= ARM_CAP, l = limb_cap(L_UPPERARM) >= ARM_CAP;
   _start_shove(r && l ? ShoveArms::BOTH : r ? ShoveArms::RIGHT : l ? ShoveArms::LEFT : ShoveArms::SHOULDER);
 }
 

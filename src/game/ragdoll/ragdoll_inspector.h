@@ -37,12 +37,17 @@ class RagdollInspector {
   /// How hard the chest flinches from the last hit.
   static float hit_flinch(const RagdollBody& body) { return body._hit_flinch; }
   // What the physiology leaves on the body.
-  static float& vital(RagdollBody& body) { return body.vital; }
-  static float& shock(RagdollBody& body) { return body.shock; }
-  static BySide<float>& leg_hp(RagdollBody& body) { return body.leg_hp; }
-  static bool& paralyzed(RagdollBody& body) { return body.paralyzed; }
-  static bool& conscious(RagdollBody& body) { return body.conscious; }
+  static float& vital(RagdollBody& body) { return body._tissue.now_.vital; }
+  static float& shock(RagdollBody& body) { return body._tissue.now_.shock; }
+  static float& limb_cap(RagdollBody& body, int part) { return body._tissue.now_.limb_cap.at(size_t(part)); }
+  static BySide<float>& leg_hp(RagdollBody& body) { return body._tissue.now_.leg_hp; }
+  static bool& paralyzed(RagdollBody& body) { return body._tissue.now_.paralyzed; }
+  static bool& conscious(RagdollBody& body) { return body._tissue.now_.conscious; }
+  static bool& cut(RagdollBody& body, int part) { return body._tissue.now_._cut.at(size_t(part)); }
+  static bool& hanging(RagdollBody& body, int part) { return body._tissue.now_._hanging.at(size_t(part)); }
+  static float& wet(RagdollBody& body) { return body._tissue.now_._wet; }
   static BySide<float>& bloody_hand(RagdollBody& body) { return body._bloody_hand; }
+  static BySide<float>& print_t(RagdollBody& body) { return body._print_t; }
 
   // The pose weights, the alarm and the clocks.
   static float& crouch_w(RagdollBody& body) { return body._crouch_w; }

@@ -148,15 +148,15 @@ TEST(RagdollBodyQueries, AttachedAndUsableFollowTheChainToThePelvis) {
   B body;
   EXPECT_TRUE(body._attached(B::L_HAND));
   EXPECT_TRUE(body._usable(B::L_HAND));
-  body._hanging[B::L_FOREARM] = true;
+  RagdollInspector::hanging(body, B::L_FOREARM) = true;
   EXPECT_TRUE(body._attached(B::L_HAND));
   EXPECT_FALSE(body._usable(B::L_HAND));
   EXPECT_TRUE(body._usable(B::R_HAND));
-  body._cut[B::L_UPPERARM] = true;
+  RagdollInspector::cut(body, B::L_UPPERARM) = true;
   EXPECT_FALSE(body._attached(B::L_HAND));
   EXPECT_TRUE(body._attached(B::CHEST));
   EXPECT_TRUE(body._legs_ok());
-  body.leg_hp.l = 0.0f;
+  RagdollInspector::leg_hp(body).l = 0.0f;
   EXPECT_FALSE(body._legs_ok());
 }
 
