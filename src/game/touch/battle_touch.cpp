@@ -141,12 +141,7 @@ std::optional<TouchSpot> BattleTouch::spot_of(std::string_view id) const {
 void BattleTouch::on_enter_tree() {
   Control::on_enter_tree();
   font_ = UiStyle::font();
-  // The back request opens the pause menu (its binding presses "ui_cancel"); quitting on it
-  // would end the game under the user's thumb.
-  if (!holding_back_) Input::get().hold_back_quit();
-  holding_back_ = true;
-  // II's pulse is fed in at the end of its frame.
-  if (Scene* s = scene()) s->frame_end_hook = [s] { Input::get().feed_pulses(s); };
+  scene_hold_.take(scene());
   was_paused_ = scene() && scene()->is_paused();
   was_shown_ = _shown();
   place();
@@ -154,9 +149,7 @@ void BattleTouch::on_enter_tree() {
 
 void BattleTouch::on_exit_tree() {
   _let_go();
-  if (holding_back_) Input::get().release_back_quit();
-  holding_back_ = false;
-  if (Scene* s = scene()) s->frame_end_hook = nullptr;
+  scene_hold_.release(scene());
   Control::on_exit_tree();
 }
 

@@ -9,6 +9,7 @@
 
 #include "game/touch/touch_item_spec.h"
 #include "game/touch/touch_spots.h"
+#include "game/touch/touch_scene_hold.h"
 #include "platform/ui/control.h"
 
 class Battle;
@@ -173,5 +174,5 @@ class BattleTouch : public Control {
   std::array<Drawn, BUTTONS.size() + 1> drawn_{};
   bool was_paused_ = false;
   bool was_shown_ = true;
-  bool holding_back_ = false;
+  TouchSceneHold scene_hold_;
 };
