@@ -119,6 +119,7 @@ const std::vector<BodyFields::Field>& BodyFields::table() {
       number("shred_at", &RagdollInspector::shred_at, 0.0f, RagdollPhysiology::SHRED_AT),
       number("max_health", &RagdollInspector::max_health, 0.0f, ANY),
       flag("ai_enabled", &member<&ActiveRagdoll::ai_enabled>),
+      flag("hunting", &member<&ActiveRagdoll::hunting>),
       // The mind.
       number("suspicion", &inspected<&RagdollInspector::suspicion>, 0.0f, 1.0f),
       number("_aimed_t", &inspected<&RagdollInspector::aimed_t>, 0.0f, ANY),
