@@ -245,5 +245,6 @@ class RagdollGun : public RagdollCover {
   void _set_pose(int part, const glm::vec3& e);
   bool _must_drop();
   std::optional<glm::vec3> _aim_override;
+  bool _twist_given = false;  ///< the last gun step allowed the torso its twist
   std::shared_ptr<Shape> _clear_q;  ///< the clearance probe, made on first use
 };

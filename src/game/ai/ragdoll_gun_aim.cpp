@@ -75,7 +75,9 @@ void RagdollGun::_gun_tick(float step) {
   _hold_ran = false;
   _gun_pose.clear();
   _soften_shoulder(std::nullopt);
-  _allow_twist(0.0f);
+  // Only the twist this step allowed is taken back: others may set the allowance too.
+  if (_twist_given) _allow_twist(0.0f);
+  _twist_given = false;
   // 2., 3.
   if (gun.id() == ObjectId{}) return;
   WeaponPickup* g = gun.get();
@@ -103,6 +105,7 @@ void RagdollGun::_gun_tick(float step) {
     _tgt_prev = UNSET;
   // 12.
   _allow_twist(state() == State::STAND ? TORSO_TWIST : 0.0f);
+  _twist_given = true;
   _point_gun(part(CHEST), aim, step);
   if (tgt) {
     const glm::vec3 to = safe_normalized(*tgt - g->muzzle(), g->barrel());
