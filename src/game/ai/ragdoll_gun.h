@@ -177,6 +177,8 @@ class RagdollGun : public RagdollCover {
   void _on_severed(int part, const std::vector<int>& piece_parts) override;
   /// The point the gun aims at, or none.
   virtual std::optional<glm::vec3> _gun_target();
+  /// A team fighter chooses its enemy anew (points its walk target at it); nothing yet.
+  virtual void _pick_enemy() {}
   /// Switches the collisions of one arm's forearm and hand with the torso back on (or off).
   void _round_collide(Side side, bool on);
   /// The sitting-to-fire posture of a lying body.
@@ -205,6 +207,7 @@ class RagdollGun : public RagdollCover {
   bool _hold_ran = false;
   glm::vec3 _hold_line{0.0f};    ///< the aim line of the last hold
   float _sit_t = 0.0f;           ///< s
+  float _enemy_t = 0.0f;  ///< s to a team fighter's next choice of enemy
   Handle<Joint6DOF> _gun_joint;  ///< the weld "J_gun"
   /// N m added to the gun side's elbow and wrist muscles while grasped, per part.
   std::vector<std::pair<int, float>> _gun_torque;

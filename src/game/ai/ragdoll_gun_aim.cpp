@@ -62,7 +62,7 @@ glm::vec3 RagdollGun::_lead(const glm::vec3& tgt, float delta) {
 
 bool RagdollGun::_must_drop() {
   const WeaponPickup* g = gun.get();
-  if (state() == State::DEAD || !conscious) return true;
+  if (state() == State::DEAD || !conscious()) return true;
   if ((state() == State::FALLING || state() == State::DOWN) && personality() == Personality::COWARD)
     return true;
   if (mode == Mode::SURRENDER) return true;
@@ -180,7 +180,7 @@ void RagdollGun::_support_arm(RigidBody* chest) {
   const WeaponPickup* g = gun.get();
   const Side o = other(_gun_side);
   if (!g || _aim_w <= SUPPORT_AIM_W || !part(hand_of(o)) || !_usable(hand_of(o)) ||
-      limb_cap[size_t(upper_of(o))] < 0.5f)
+      limb_cap(upper_of(o)) < 0.5f)
     return;
   const glm::mat3 cr = chest->global_transform().basis.orthonormalized().m;
   glm::vec3 v = glm::transpose(cr) * (g->support_point() - chest->global_position());

@@ -80,7 +80,7 @@ const RagdollGun::HoldRecord& RagdollGun::_hold(int kind) {
   h.bend = a.bend;
   // The hand turns with the forearm (its own target is zero); the gun then points straight
   // along the chest's forward axis.
-  const glm::quat r = pose_quat(a.upper, false) * glm::angleAxis(a.bend, glm::vec3(1, 0, 0));
+  const glm::quat r = PoseComposer::pose_quat(a.upper, false) * glm::angleAxis(a.bend, glm::vec3(1, 0, 0));
   h.grip = glm::inverse(r);
   return cache.emplace(kind, h).first->second;
 }

@@ -10,6 +10,7 @@
 #include "game/core/game.h"
 #include "game/core/gun.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/joint_6dof.h"
 #include "platform/scene/scene.h"
 #include "support/floor_slab.h"
@@ -65,7 +66,7 @@ TEST(RagdollGun, HoldRecordsPerGun) {
     EXPECT_NEAR(h.bend, c.bend, 2e-3f) << c.gun;
     // The hold pose turns the gun straight ahead: E(upper) Rx(bend) grip is the identity.
     const glm::quat r =
-        RagdollBody::pose_quat(h.upper, false) * glm::angleAxis(h.bend, glm::vec3(1, 0, 0)) * h.grip;
+        PoseComposer::pose_quat(h.upper, false) * glm::angleAxis(h.bend, glm::vec3(1, 0, 0)) * h.grip;
     EXPECT_NEAR(std::fabs(r.w), 1.0f, 1e-4f) << c.gun;
   }
 }
@@ -138,12 +139,12 @@ TEST(RagdollGunSim, TakesHoldsPointsAndDropsARifle) {
 TEST(RagdollGunSim, TakesInTheLeftHandWhenTheRightArmIsOut) {
   GunSession s;
   GunProbe* r = s.ragdoll({0, 0, 0});
-  r->limb_cap[size_t(RagdollBody::R_FOREARM)] = 0.4f;
+  RagdollInspector::limb_cap(*r, RagdollBody::R_FOREARM) = 0.4f;
   r->arm(Gun::RIFLE, true);
   EXPECT_EQ(r->_gun_side, Side::L);
   GunProbe* both = s.ragdoll({3, 0, 0});
-  both->limb_cap[size_t(RagdollBody::R_FOREARM)] = 0.4f;
-  both->limb_cap[size_t(RagdollBody::L_UPPERARM)] = 0.4f;
+  RagdollInspector::limb_cap(*both, RagdollBody::R_FOREARM) = 0.4f;
+  RagdollInspector::limb_cap(*both, RagdollBody::L_UPPERARM) = 0.4f;
   both->arm(Gun::RIFLE, true);
   EXPECT_EQ(both->gun.id(), ObjectId{});
 }
