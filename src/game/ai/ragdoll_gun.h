@@ -63,6 +63,15 @@ class RagdollGun : public RagdollCover {
   /// far ahead of the chest.
   static constexpr float ROUND_OUT = 0.12f, ROUND_UP = 0.05f, ROUND_FRONT = -0.08f;
 
+  // Reaching a hand to a point.
+  static constexpr float REACH_NEAR = 0.03f;     ///< m across within which the hand may go down
+  static constexpr float REACH_FAR = 0.10f;      ///< m across beyond which it keeps off the floor
+  static constexpr float HAND_ON_FLOOR = 0.08f;  ///< m, lowest height of a hand not yet above its goal
+  static constexpr float REACH_K = 400.0f;       ///< 1/s^2, reaching hand spring
+  static constexpr float REACH_D = 30.0f;        ///< 1/s, reaching hand damping
+  static constexpr float REACH_MASS = 2.0f;      ///< kg the reaching pull is scaled by
+  static constexpr float REACH_F = 250.0f;       ///< N, largest reaching force
+
   // Pointing the gun (angles in rad).
   static constexpr float AIM_YAW_MAX = 0.6f;    ///< largest bearing at which the gun is raised
   static constexpr float AIM_KEEP = 0.35f;      ///< extra bearing once the aim weight is above half
@@ -144,6 +153,10 @@ class RagdollGun : public RagdollCover {
   virtual void _ungrasp();
   /// Stiffens the gun wrist to `WRIST_GIVE` (on) or gives it its own limits back (off).
   void _stiff_wrist(bool on);
+  /// Reaches a hand to a point: that side's muscles relaxed this tick and the hand pulled to
+  /// the point (kept off the floor until it is nearly above it), the chest taking the pull back.
+  void _reach_for(RigidBody* hand, const glm::vec3& at, Side side);
+  void _reach_for(RigidBody* hand, const glm::vec3& at) { _reach_for(hand, at, _gun_side); }
   /// The gun hand is behind or beside the torso.
   virtual bool _gun_behind(const RigidBody* chest) const;
   /// The aim point a moving target is led to.
