@@ -166,3 +166,39 @@ TEST(RagdollGunTake, ADrivenBodyKeepsItsFixedHoldAndWeldsOnceReleased) {
   EXPECT_FALSE(g->is_frozen());
   EXPECT_TRUE(b->gun.get() == g);
 }
+
+// A gun hand put behind the back while the aim is ahead is led round: drawn out sideways before
+// it comes forward, its forearm and hand passing through the torso meanwhile; once in front the
+// torso is solid to them again.
+TEST(RagdollGunTake, AHandBehindTheBackIsLedRoundTheSide) {
+  Floor f;
+  ActiveRagdoll* r = f.spawn();
+  r->ai_enabled = false;
+  r->hold_full_detail(true);
+  WeaponPickup* g = r->arm(Gun::RIFLE, true);
+  r->point_at(ahead_at(r, 0.0f, 10.0f));
+  f.step(0.5);
+  RigidBody* chest = r->part(R::CHEST);
+  const glm::mat3 cr = chest->global_transform().basis.orthonormalized().m;
+  auto local = [&](const glm::vec3& p) { return glm::transpose(cr) * (p - chest->global_position()); };
+  // Hand, forearm and gun moved together to behind the right hip.
+  RigidBody* hand = r->part(R::R_HAND);
+  const glm::vec3 shift = chest->global_position() + cr * glm::vec3(0.15f, -0.1f, 0.15f) - hand->global_position();
+  for (PhysicsBody* b : {static_cast<PhysicsBody*>(hand), static_cast<PhysicsBody*>(r->part(R::R_FOREARM)),
+                         static_cast<PhysicsBody*>(g)}) {
+    Transform3D t = b->global_transform();
+    t.origin += shift;
+    b->set_global_transform(t);
+  }
+  f.step(1.0 / 120.0);
+  EXPECT_TRUE(r->part(R::R_FOREARM)->has_collision_exception_with(chest));
+  EXPECT_TRUE(hand->has_collision_exception_with(r->part(R::PELVIS)));
+  const glm::vec3 start = local(hand->global_position());
+  f.step(0.1);
+  const glm::vec3 moved = local(hand->global_position()) - start;
+  EXPECT_GT(moved.x, std::fabs(moved.z)) << "out to the side first";
+  f.step(1.5);
+  EXPECT_LT(local(hand->global_position()).z, -0.2f) << "then round to the front";
+  EXPECT_FALSE(r->part(R::R_FOREARM)->has_collision_exception_with(chest));
+  EXPECT_FALSE(hand->has_collision_exception_with(r->part(R::PELVIS)));
+}
