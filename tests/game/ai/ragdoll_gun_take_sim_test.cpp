@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/ai/ragdoll_gun.h"
@@ -16,6 +17,7 @@
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "game/weapons/weapon_pickup.h"
+#include "platform/physics/joint_6dof.h"
 #include "platform/physics/rigid_body.h"
 #include "support/sim_floor.h"
 
@@ -42,9 +44,10 @@ glm::vec3 ahead_at(const RagdollBody* b, float bearing, float d) {
 
 }  // namespace
 
-// A loud take logs the gun's name in lower case; a quiet one logs nothing. The body carries the
-// gun's mass while it holds it, and the wrist gets its own limits back after.
-TEST(RagdollGunTake, TheTakeIsLoggedUnlessQuietAndTheMassIsCarried) {
+// A loud take logs the gun's name in lower case; a quiet one logs nothing. While the gun is held
+// the body carries its mass, and the elbow and wrist muscles gain three times the gun's weight
+// moment about each joint; a drop gives all of it back.
+TEST(RagdollGunTake, TheTakeIsLoggedUnlessQuietAndTheWeightIsCarried) {
   Floor f;
   ActiveRagdoll* loud = f.spawn();
   ActiveRagdoll* quiet = f.spawn({}, 0.25, {3, 0, 0});
@@ -52,11 +55,20 @@ TEST(RagdollGunTake, TheTakeIsLoggedUnlessQuietAndTheMassIsCarried) {
   loud->_take_gun(loose_gun(f, Gun::AK74, {0, 1, -1}));
   EXPECT_TRUE(f.has("picked up a ak-74"));
   const size_t lines = f.log.size();
-  quiet->_take_gun(loose_gun(f, Gun::RIFLE, {3, 1, -1}), true);
+  const float elbow = quiet->max_torque(R::R_FOREARM), wrist = quiet->max_torque(R::R_HAND);
+  WeaponPickup* g = loose_gun(f, Gun::RIFLE, {3, 1, -1});
+  quiet->_take_gun(g, true);
   EXPECT_EQ(f.log.size(), lines);
   EXPECT_NEAR(quiet->total_mass(), 75.0f, 0.05f);
+  const glm::vec3 com = g->global_transform().xform(g->center_of_mass());
+  for (const auto& [part, before] : {std::pair{R::R_FOREARM, elbow}, std::pair{R::R_HAND, wrist}}) {
+    const float moment = 9.8f * g->mass() * glm::length(com - quiet->joint(part)->global_position());
+    EXPECT_NEAR(quiet->max_torque(part) - before, 3.0f * moment, 0.01f * moment) << part;
+  }
   quiet->_drop_gun();
   EXPECT_NEAR(quiet->total_mass(), 71.4f, 0.05f);
+  EXPECT_FLOAT_EQ(quiet->max_torque(R::R_FOREARM), elbow);
+  EXPECT_FLOAT_EQ(quiet->max_torque(R::R_HAND), wrist);
 }
 
 // Right after a drop the gun still passes through the body that held it; 0.6 s later it meets
