@@ -1,11 +1,12 @@
 // Taking and letting go of a gun: what the take says and carries, a dropped gun passing through
 // its holder for a while, a gun dropped empty, a severed gun arm, a gun freed by someone else,
-// how far to the side a gun is raised and kept up, and the player's driven body, whose gun is
-// held before the eye rather than welded to the hand.
+// how far to the side a gun is raised and kept up, where it points with no target in view, and
+// the player's driven body, whose gun is held before the eye rather than welded to the hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,8 +18,11 @@
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "game/weapons/weapon_pickup.h"
+#include "platform/physics/box_shape.h"
+#include "platform/physics/collision_shape.h"
 #include "platform/physics/joint_6dof.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/static_body.h"
 #include "support/sim_floor.h"
 
 namespace {
@@ -213,4 +217,56 @@ TEST(RagdollGunTake, AHandBehindTheBackIsLedRoundTheSide) {
   EXPECT_LT(local(hand->global_position()).z, -0.2f) << "then round to the front";
   EXPECT_FALSE(r->part(R::R_FOREARM)->has_collision_exception_with(chest));
   EXPECT_FALSE(hand->has_collision_exception_with(r->part(R::PELVIS)));
+}
+
+// With no target in view a fighting mind points where it expects the threat, 0.4 m below the
+// point it remembers, turned past a wall that stands in the way; a calm mind, a threat beyond
+// 20 m or a forgotten one gives no such point.
+TEST(RagdollGunTake, TheGunPointsWhereTheThreatIsExpectedPastACorner) {
+  struct Case {
+    const char* what;
+    ActiveRagdoll::Mode mode;
+    float memory;  // s of threat memory
+    float range;   // m ahead to the threat
+    bool wall;     // a wall 1 m ahead covering the straight line and the right
+    bool expects;
+    float off;  // rad, the turn past the wall (positive: left)
+  };
+  using M = ActiveRagdoll::Mode;
+  const Case cases[] = {
+      {"fighting in the open", M::FIGHT, 5.0f, 8.0f, false, true, 0.0f},
+      {"hunting, past a corner", M::HUNT, 5.0f, 8.0f, true, true, 0.15f},
+      {"calm", M::WANDER, 5.0f, 8.0f, false, false, 0.0f},
+      {"forgotten", M::FIGHT, 0.0f, 8.0f, false, false, 0.0f},
+      {"too far", M::FIGHT, 5.0f, 25.0f, false, false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Floor f;
+    ActiveRagdoll* r = f.spawn();
+    r->arm(Gun::RIFLE, true);
+    const glm::vec3 chest = r->part(R::CHEST)->global_position();
+    const glm::vec3 threat = ahead_at(r, 0.0f, c.range);
+    if (c.wall) {
+      // Its left edge 0.08 m left of the straight line, 1 m ahead: the line 0.15 rad left passes.
+      const glm::vec3 right(std::cos(r->facing()), 0.0f, -std::sin(r->facing()));
+      const glm::vec3 centre = ahead_at(r, 0.0f, 1.2f) + right * (1.0f - 0.08f);
+      auto wall = std::make_unique<StaticBody>("Wall");
+      wall->set_position({centre.x, 1.0f, centre.z});
+      wall->set_rotation({0.0f, r->facing(), 0.0f});
+      wall->set_collision_layer(R::L_WORLD);
+      wall->set_collision_mask(0);
+      wall->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(2.0f, 2.0f, 0.4f)));
+      f.scene.root()->add_child(std::move(wall));
+      f.step(1.0 / 120.0);
+    }
+    r->mode = c.mode;
+    RagdollInspector::last_threat_pos(*r) = threat;
+    RagdollInspector::threat_memory_t(*r) = c.memory;
+    const std::optional<glm::vec3> at = r->_expect_at();
+    ASSERT_EQ(at.has_value(), c.expects) << c.what;
+    if (!at) continue;
+    const glm::vec3 low = threat - glm::vec3(0, 0.4f, 0);
+    const glm::vec3 want = chest + glm::angleAxis(c.off, glm::vec3(0, 1, 0)) * (low - chest);
+    EXPECT_LT(glm::length(*at - want), 0.1f) << c.what;
+  }
 }
