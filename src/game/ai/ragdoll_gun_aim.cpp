@@ -93,16 +93,20 @@ void RagdollGun::_gun_tick(float step) {
   }
   // 6.
   _fire_cd = std::max(0.0f, _fire_cd - step);
+  _reload_tick(step);
   // 8. The probe's aim point stands in for the mind's target.
   const bool upright = state() == State::STAND || state() == State::STAGGER;
   std::optional<glm::vec3> tgt;
   if (upright || sitting_to_fire() || _aims_lying()) tgt = _aim_override ? _aim_override : _gun_target();
+  _acquire(tgt, step);
   // 11.
   std::optional<glm::vec3> aim;
   if (tgt)
     aim = _lead(*tgt, step);
   else
     _tgt_prev = UNSET;
+  if (!tgt && upright) aim = _expect_at();
+  _expecting = !tgt && aim;
   // 12.
   _allow_twist(state() == State::STAND ? TORSO_TWIST : 0.0f);
   _twist_given = true;
@@ -113,6 +117,7 @@ void RagdollGun::_gun_tick(float step) {
   } else {
     _aim_err = PI_F;
   }
+  _fire_steps(tgt, aim, step);
 }
 
 void RagdollGun::_point_gun(RigidBody* chest, const std::optional<glm::vec3>& aim, float delta) {
