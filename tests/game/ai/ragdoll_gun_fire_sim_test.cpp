@@ -13,6 +13,7 @@
 #include "game/core/gun.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
+#include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"
@@ -402,4 +403,99 @@ TEST(RagdollGunEnemies, AimsAtThePartsInSightChestHeadPelvis) {
   for (int i = 0; i < 30; ++i) s.me->_enemy_part();
   EXPECT_EQ(s.me->aim_part(), "pelvis");
   EXPECT_LT(s.me->_enemy_part().y, pelvis + 0.3f);
+}
+
+// ------------------------------------------------------------------ fights with the mind on
+
+namespace {
+
+struct FightSession : FireSession {
+  Shooter* shooter = nullptr;
+  Shooter* target = nullptr;
+  // An aggressive Rifle fighter of team 0 facing an unarmed enemy of team 1 `d` m ahead that
+  // stands still (its mind off).
+  explicit FightSession(float d = 10.0f) {
+    shooter = body({0, 0, 0}, 0);
+    target = body({0, 0, -d}, 1);
+    target->ai_enabled = false;
+    step(0.25);
+    WeaponPickup* g = shooter->arm(Gun::RIFLE, true);
+    g->ammo = 500;
+  }
+  // Steps up to `s` seconds; true once a pellet of the shooter has struck the target.
+  bool hits_within(double s) {
+    for (int i = 0; i < int(std::lround(s * 120.0)); ++i) {
+      const int before = shooter->shots_fired;
+      scene.step();
+      if (shooter->shots_fired == before) continue;
+      for (const RagdollGun::Pellet& p : shooter->last_pellets())
+        if (p.ragdoll.get() == target) return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST(RagdollGunFight, ATeamFighterChoosesItsEnemyAndHitsItAtTenMetres) {
+  FightSession s;
+  EXPECT_TRUE(s.hits_within(6.0));
+  EXPECT_EQ(s.shooter->mode, RagdollSenses::Mode::FIGHT);
+  EXPECT_TRUE(s.has("opens fire with the rifle!"));
+}
+
+TEST(RagdollGunFight, NoShotThroughAFriendAndTheEnemyIsLeftAlone) {
+  FightSession s;
+  Shooter* friend_body = s.body({0, 0, -5}, 0);
+  friend_body->ai_enabled = false;
+  s.step(9.0);
+  EXPECT_EQ(s.shooter->shots_fired, 0);
+  EXPECT_TRUE(s.has(s.shooter->tag() + " has no shot at " + s.target->tag() + " and leaves him be"));
+  EXPECT_TRUE(s.shooter->shuns(s.target));
+  s.step(1.0);
+  EXPECT_EQ(s.shooter->steering().walk_target.get(), nullptr);  // no other enemy to choose
+}
+
+TEST(RagdollGunSeated, DecidesToSitUpByTimeDownShockAndThreat) {
+  struct Case {
+    float down_t, shock;
+    bool sits;
+  };
+  for (const Case c : {Case{0.5f, 0.0f, false}, Case{0.6f, 0.0f, true}, Case{0.6f, 0.75f, true},
+                       Case{0.6f, 0.8f, false}}) {
+    FireSession s;
+    Shooter* r = s.body({0, 0, 0});
+    s.step(0.25);
+    r->arm(Gun::RIFLE, true);
+    RagdollInspector::state(*r) = RagdollBody::State::DOWN;
+    RagdollInspector::state_time(*r) = c.down_t;
+    RagdollInspector::shock(*r) = c.shock;
+    RagdollInspector::last_threat_pos(*r) = {0, 1.5f, -10};
+    RagdollInspector::threat_memory_t(*r) = 3.0f;
+    EXPECT_EQ(r->_wants_sit_fire(), c.sits) << c.down_t << " " << c.shock;
+  }
+}
+
+TEST(RagdollGunSeated, ALyingWoundedFighterSitsUpAlongItsLegsAndFires) {
+  FightSession s;
+  ASSERT_TRUE(s.hits_within(6.0));
+  RagdollInspector::leg_hp(*s.shooter) = {0.0f, 0.0f};
+  const int before = s.shooter->shots_fired;
+  bool sat = false;
+  for (int i = 0; i < 10 * 120 && !sat; ++i) {
+    s.scene.step();
+    if (!s.shooter->sitting_to_fire()) continue;
+    EXPECT_GE(s.shooter->state_time(), RagdollGun::SIT_DOWN_T);
+    if (s.shooter->_sit_t <= 0.0f) continue;  // rolling off its front first
+    sat = true;
+    // The first seated tick faced it along its legs.
+    const glm::vec3 legs = horizontal(s.shooter->part(RagdollBody::PELVIS)->global_position() -
+                                      s.shooter->part(RagdollBody::CHEST)->global_position());
+    const float want = std::atan2(-legs.x, -legs.z);
+    EXPECT_LT(std::fabs(angle_difference(s.shooter->facing(), want)), 0.15f);
+  }
+  ASSERT_TRUE(sat);
+  s.step(8.0);
+  EXPECT_EQ(s.shooter->state(), RagdollBody::State::DOWN);
+  EXPECT_GT(s.shooter->shots_fired, before);
 }
