@@ -172,7 +172,7 @@ void RagdollGun::_point_gun(RigidBody* chest, const std::optional<glm::vec3>& ai
     _gun_stuck_t = 0.0f;
     _regrip_t = REGRIP_T;
     _aim_fix = glm::vec2(0.0f);
-    ++regrips;
+    ++_regrips;
   }
   // 21.
   _regrip_t = behind ? 0.0f : std::max(0.0f, _regrip_t - delta);

@@ -274,3 +274,21 @@ void RagdollGun::_hold_gun(RigidBody* chest, const glm::vec3& line) {
 bool RagdollGun::gun_welded() const {
   return _gun_joint.get() != nullptr;
 }
+
+// ---- reaching a hand to a point --------------------------------------------------------------
+
+void RagdollGun::_reach_for(RigidBody* hand, const glm::vec3& at, Side side) {
+  RigidBody* chest = part(CHEST);
+  if (!hand || !chest) return;
+  _relax_add(side);
+  const glm::vec3 hp = hand->global_position();
+  const float across = glm::length(glm::vec2(at.x - hp.x, at.z - hp.z));
+  // A hand not yet above its goal stays clear of the floor; it goes down only at the end.
+  const float over = std::clamp((across - REACH_NEAR) / (REACH_FAR - REACH_NEAR), 0.0f, 1.0f);
+  glm::vec3 goal = at;
+  goal.y = glm::mix(at.y, std::max(at.y, ground_y() + HAND_ON_FLOOR), over);
+  const glm::vec3 a = (goal - hp) * REACH_K - hand->linear_velocity() * REACH_D;
+  const glm::vec3 f = clamp_length(a * REACH_MASS, REACH_F);
+  _apply_force(hand, f);
+  _apply_force(chest, -f);
+}

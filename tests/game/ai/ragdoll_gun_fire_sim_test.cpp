@@ -28,6 +28,7 @@ using Personality = RagdollBody::Personality;
 // Exposes the seated flag, which only the tick driver sets, to the tests.
 struct Shooter : ActiveRagdoll {
   using RagdollBody::_see_target;
+  using RagdollGun::_gun_reload_t;
   using RagdollBody::_sit_to_fire;
 };
 
@@ -209,7 +210,7 @@ TEST(RagdollGunFire, KickSplitsBetweenGunAndShoulder) {
     Shooter* r = s.firing(c.gun);
     r->point_fire(false);
     s.step(1.5);
-    ASSERT_GT(r->_aim_w, 0.9f);
+    ASSERT_GT(r->aim_w(), 0.9f);
     WeaponPickup* g = r->gun.get();
     RigidBody* chest = r->part(RagdollBody::CHEST);
     const glm::vec3 b = g->barrel();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "game/ai/ragdoll_gun.h"
 #include "game/core/game.h"
@@ -23,8 +24,6 @@ struct GunProbe : ActiveRagdoll {
   using RagdollGun::_hold;
   using RagdollGun::_lead;
   using RagdollGun::_swung;
-  float aim_w() const { return _aim_w; }
-  float aim_err() const { return _aim_err; }
 };
 
 struct GunSession {
@@ -141,10 +140,61 @@ TEST(RagdollGunSim, TakesInTheLeftHandWhenTheRightArmIsOut) {
   GunProbe* r = s.ragdoll({0, 0, 0});
   RagdollInspector::limb_cap(*r, RagdollBody::R_FOREARM) = 0.4f;
   r->arm(Gun::RIFLE, true);
-  EXPECT_EQ(r->_gun_side, Side::L);
+  EXPECT_EQ(r->gun_side(), Side::L);
   GunProbe* both = s.ragdoll({3, 0, 0});
   RagdollInspector::limb_cap(*both, RagdollBody::R_FOREARM) = 0.4f;
   RagdollInspector::limb_cap(*both, RagdollBody::L_UPPERARM) = 0.4f;
   both->arm(Gun::RIFLE, true);
   EXPECT_EQ(both->gun.id(), ObjectId{});
+}
+
+namespace {
+
+// A body that reaches its left hand for a point on every gun step once `at` is set.
+struct Reacher : GunProbe {
+  std::optional<glm::vec3> at;
+  float highest_far = 0.0f;  ///< highest hand above the floor while still 10 cm off across
+  void _gun_tick(float step) override {
+    GunProbe::_gun_tick(step);
+    if (!at) return;
+    RigidBody* hand = part(RagdollBody::L_HAND);
+    const glm::vec3 hp = hand->global_position();
+    if (glm::length(glm::vec2(at->x - hp.x, at->z - hp.z)) > RagdollGun::REACH_FAR)
+      highest_far = std::max(highest_far, hp.y - ground_y());
+    _reach_for(hand, *at, Side::L);
+  }
+};
+
+}  // namespace
+
+TEST(RagdollGunSim, ReachesAHandToAPoint) {
+  GunSession s;
+  Reacher* r = s.scene.root()->add_child(std::make_unique<Reacher>());
+  s.step(0.25);
+  const float f = r->facing();
+  const glm::vec3 right(std::cos(f), 0, -std::sin(f)), fwd(-std::sin(f), 0, -std::cos(f));
+  const glm::vec3 at = r->part(RagdollBody::CHEST)->global_position() - right * 0.25f + fwd * 0.4f;
+  r->at = at;
+  s.step(1.5);
+  EXPECT_LT(glm::length(r->part(RagdollBody::L_HAND)->global_position() - at), 0.08f);
+}
+
+// A body lying on its back reaches for a point on the floor past its head: the hand rises off
+// the floor on the way instead of dragging along it, and comes down at the end.
+TEST(RagdollGunSim, AReachingHandKeepsOffTheFloorUntilAboveItsGoal) {
+  GunSession s;
+  auto body = std::make_unique<Reacher>();
+  body->set_position({0, 0.15f, 0});
+  body->set_rotation({-1.5708f, 0, 0});
+  Reacher* r = s.scene.root()->add_child(std::move(body));
+  s.step(1.0);
+  const glm::vec3 hand0 = r->part(RagdollBody::L_HAND)->global_position();
+  const glm::vec3 at{hand0.x - 0.35f, r->ground_y(), hand0.z};
+  r->at = at;
+  s.step(1.5);
+  // Resting on the floor its centre is about 0.05 m up; pulled straight at the goal it stays
+  // below 0.055 m, kept off the floor it rises above 0.06 m.
+  EXPECT_GT(r->highest_far, 0.058f) << r->highest_far;
+  const glm::vec3 hand = r->part(RagdollBody::L_HAND)->global_position();
+  EXPECT_LT(glm::length(hand - at), 0.08f);
 }
