@@ -419,7 +419,11 @@ class RagdollGun : public RagdollCover {
   bool muzzle_blocked() const { return _muzzle_blocked; }
   float no_shot_time() const { return _no_shot_t; }
   const std::string& aim_part() const { return _aim_part; }
-  /// The last shot's pellets: where each went and whom it struck (for the probe and tests).
+  /// s of the reload left, and s the target has been in sight.
+  float reload_time() const { return _gun_reload_t; }
+  float sight_time() const { return _sight_t; }
+  /// What the last shot did: where it left, the target, and where each pellet went and whom it
+  /// struck (for the probe and tests).
   struct Pellet {
     glm::vec3 dir{0.0f};
     glm::vec3 pos{0.0f};
@@ -427,7 +431,14 @@ class RagdollGun : public RagdollCover {
     Handle<Node> player;
     bool killed = false;
   };
-  const std::vector<Pellet>& last_pellets() const { return _pellets; }
+  struct ShotRecord {
+    glm::vec3 muzzle{0.0f};
+    glm::vec3 barrel{0.0f};
+    glm::vec3 target{0.0f};
+    int burst = 0;  ///< the shot's place in its burst (1 first; 0 outside bursts)
+    std::vector<Pellet> pellets;
+  };
+  const ShotRecord& last_shot() const { return _shot; }
 
  private:
   /// The gun step's reload under way (its end fills the magazine).
@@ -463,5 +474,5 @@ class RagdollGun : public RagdollCover {
   float _aim_part_t = 0.0f;  ///< s of calls to the next choice of part
   float _no_shot_t = 0.0f;   ///< s with a target and no shot
   std::vector<std::pair<Handle<RagdollBody>, double>> _shun;  ///< left alone until that `_age`
-  std::vector<Pellet> _pellets;
+  ShotRecord _shot;
 };

@@ -276,7 +276,7 @@ void RagdollGun::_fire_pellet(PhysicsWorld& space, const WeaponRecord& w,
   pellet.pos = from + dir * Ballistics::TRACE_RANGE;
   // A direction gone bad sends no ray: the cartridge is spent all the same.
   if (!is_finite(dir) || !w.cal) {
-    _pellets.push_back(pellet);
+    _shot.pellets.push_back(pellet);
     return;
   }
   std::vector<const PhysicsBody*> exclude = mine;
@@ -288,7 +288,7 @@ void RagdollGun::_fire_pellet(PhysicsWorld& space, const WeaponRecord& w,
   Ballistics::tracer(parent(), from, res.pos);
   _shot_by(from, res.pos);
   if (team() >= 0) _enemy_near_miss(from, res.pos, res.ragdoll.get());
-  _pellets.push_back(pellet);
+  _shot.pellets.push_back(pellet);
 }
 
 void RagdollGun::_gun_fire(PhysicsWorld& space, const std::vector<const PhysicsBody*>& mine,
@@ -309,7 +309,7 @@ void RagdollGun::_gun_fire(PhysicsWorld& space, const std::vector<const PhysicsB
   const float spread = (w.spread * SPREAD_K + BASE_SPREAD * (1.0f + fear() + shock())) *
                        (sitting_to_fire() ? SIT_SPREAD : 1.0f) * (1.0f + MOVE_SPREAD * _speed_share());
   // 4.
-  _pellets.clear();
+  _shot = ShotRecord{from, b, tgt, w.action == WeaponRecord::Action::AUTO ? _burst + 1 : 0, {}};
   for (int k = 0; k < w.pellets; ++k) {
     const float r = _rng.randfn(0.0f, 1.0f);
     const float u = _rng.randfn(0.0f, 1.0f);

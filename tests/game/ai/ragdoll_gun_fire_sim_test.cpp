@@ -191,7 +191,7 @@ TEST(RagdollGunFire, SpreadGrowsWithTheGunAndSeated) {
     for (int k = 0; k < 600; ++k) {
       const glm::vec3 b = g->barrel();
       r->_gun_fire(space, r->_mine(), ahead_of(*r, 10.0f));
-      for (const RagdollGun::Pellet& p : r->last_pellets())
+      for (const RagdollGun::Pellet& p : r->last_shot().pellets)
         angles.push_back(std::acos(std::clamp(glm::dot(p.dir, b), -1.0f, 1.0f)));
       g->set_linear_velocity(glm::vec3(0.0f));
       g->set_angular_velocity(glm::vec3(0.0f));
@@ -429,7 +429,7 @@ struct FightSession : FireSession {
       const int before = shooter->shots_fired;
       scene.step();
       if (shooter->shots_fired == before) continue;
-      for (const RagdollGun::Pellet& p : shooter->last_pellets())
+      for (const RagdollGun::Pellet& p : shooter->last_shot().pellets)
         if (p.ragdoll.get() == target) return true;
     }
     return false;
