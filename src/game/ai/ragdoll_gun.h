@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -412,6 +413,16 @@ class RagdollGun : public RagdollCover {
   /// Whether the enemy is left alone now.
   bool shuns(const RagdollBody* enemy) const;
 
+  /// What every gun of the run has cost so far (for the benchmarks): gun steps with a gun in
+  /// hand, clear-shot rays and corner searches.
+  struct Costs {
+    uint64_t steps = 0, shot_checks = 0, corner_searches = 0;
+    uint32_t most_checks_in_step = 0;
+  };
+  static Costs& costs() {
+    static Costs c;
+    return c;
+  }
   int shots_fired = 0;  ///< shots in this life
   int burst() const { return _burst; }
   /// Shots in the burst under way (drawn at its first shot).
@@ -475,4 +486,5 @@ class RagdollGun : public RagdollCover {
   float _no_shot_t = 0.0f;   ///< s with a target and no shot
   std::vector<std::pair<Handle<RagdollBody>, double>> _shun;  ///< left alone until that `_age`
   ShotRecord _shot;
+  uint32_t _checks_this_step = 0;  ///< clear-shot rays of the gun step under way
 };

@@ -112,6 +112,8 @@ void RagdollGun::_fire_steps(const std::optional<glm::vec3>& tgt, const std::opt
                              float delta) {
   WeaponPickup* g = gun.get();
   if (!g) return;
+  ++costs().steps;
+  _checks_this_step = 0;
   const WeaponRecord& w = g->weapon();
   // 23.
   if (g->ammo <= 0 && _gun_reload_t <= 0.0f && g->reserve > 0) {
@@ -203,6 +205,7 @@ float RagdollGun::_corner_off(const glm::vec3& at) {
   const RigidBody* chest = part(CHEST);
   MindQueries* q = _mind_queries();
   if (!chest || !q) return 0.0f;
+  ++costs().corner_searches;
   const glm::vec3 c = chest->global_position();
   const float reach = std::min(glm::distance(at, c), EXPECT_CLEAR);
   const glm::vec3 dir = safe_normalized(at - c, glm::vec3(0, 0, -1));
@@ -249,6 +252,8 @@ bool RagdollGun::_shot_clear(const glm::vec3& tgt) {
   const WeaponPickup* g = gun.get();
   MindQueries* q = _mind_queries();
   if (!g || !q) return false;
+  ++costs().shot_checks;
+  costs().most_checks_in_step = std::max(costs().most_checks_in_step, ++_checks_this_step);
   const std::vector<const PhysicsBody*> mine = _mine();
   RayQuery rq;
   rq.from = g->muzzle();
