@@ -500,3 +500,25 @@ TEST(RagdollGunSeated, ALyingWoundedFighterSitsUpAlongItsLegsAndFires) {
   EXPECT_EQ(s.shooter->state(), RagdollBody::State::DOWN);
   EXPECT_GT(s.shooter->shots_fired, before);
 }
+
+TEST(RagdollGunLines, SideStepsRightFirstAndNotIntoAWall) {
+  FireSession s;
+  Shooter* r = s.body({0, 0, 0});
+  s.step(0.5);
+  const glm::vec3 tgt(0, 1.3f, -10);
+  EXPECT_TRUE(r->_gun_line(tgt));
+  s.wall({0, 1.5f, -3}, {0.8f, 3.0f, 0.2f});  // covers the straight line
+  s.step(1.0 / 120.0);
+  EXPECT_FALSE(r->_gun_line(tgt));
+  const glm::vec3 p = r->part(RagdollBody::PELVIS)->global_position();
+  const glm::vec3 right = r->_clear_step(tgt);
+  EXPECT_NEAR(right.x - p.x, 0.45f, 0.02f);
+  EXPECT_NEAR(right.y, p.y, 1e-4f);
+  // A wall 0.2 m beyond the right steps refuses both; the near left one has no line either.
+  s.wall({0.7f, 1.0f, 0}, {0.2f, 2.0f, 1.0f});
+  s.step(1.0 / 120.0);
+  const glm::vec3 p2 = r->part(RagdollBody::PELVIS)->global_position();
+  EXPECT_NEAR(r->_clear_step(tgt).x - p2.x, -0.9f, 0.02f);
+  // A target straight above the pelvis gives no side to step to.
+  EXPECT_TRUE(std::isinf(r->_clear_step(p2 + glm::vec3(0, 2, 0)).x));
+}
