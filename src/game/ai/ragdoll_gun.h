@@ -262,8 +262,9 @@ class RagdollGun : public RagdollCover {
   std::vector<std::pair<Handle<WeaponPickup>, float>> _gun_tried;
 
  private:
-  /// The gun step's pointing: arm targets, hold line, stuck watch and hold.
-  void _point_gun(RigidBody* chest, const std::optional<glm::vec3>& aim, float delta);
+  /// The gun step's pointing: arm targets, hold line, stuck watch and hold. `seen`: the aim
+  /// point is a target's (not only where a threat is expected).
+  void _point_gun(RigidBody* chest, const std::optional<glm::vec3>& aim, bool seen, float delta);
   void _support_arm(RigidBody* chest);
   void _set_pose(int part, const glm::vec3& e);
   bool _must_drop();
