@@ -255,7 +255,7 @@ static void BM_RagdollMinds(benchmark::State& state) {
   const RagdollGun::Costs before = RagdollGun::costs();
   RagdollGun::costs().most_checks_in_step = 0;
   int shots = 0;
-  for (const ActiveRagdoll* b : bodies) shots -= b->shots_fired;
+  for (const ActiveRagdoll* b : bodies) shots -= b->shots_fired();
   int64_t ticks = 0;
   for (auto _ : state) {
     refill();
@@ -279,7 +279,7 @@ static void BM_RagdollMinds(benchmark::State& state) {
   const double steps = double(after.steps - before.steps);
   int armed = 0, alive = 0;
   for (const ActiveRagdoll* b : bodies) {
-    shots += b->shots_fired;
+    shots += b->shots_fired();
     armed += b->gun.get() != nullptr;
     alive += !b->is_dead();
   }

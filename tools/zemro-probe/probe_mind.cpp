@@ -158,8 +158,8 @@ void ProbeMind::report_shots(ProbeSession& s) {
     const auto* b = dynamic_cast<const ActiveRagdoll*>(n);
     if (!b) continue;
     int& last = seen[b->id()];
-    if (b->shots_fired == last) continue;
-    last = b->shots_fired;
+    if (b->shots_fired() == last) continue;
+    last = b->shots_fired();
     const RagdollGun::ShotRecord& shot = b->last_shot();
     const WeaponPickup* g = b->gun.get();
     Record pellets = Record::array();
@@ -173,7 +173,7 @@ void ProbeMind::report_shots(ProbeSession& s) {
     }
     Record r = {{"who", name_or_tag(&s, b)},
                 {"gun", g ? Record(g->weapon().name) : Record(nullptr)},
-                {"shot", b->shots_fired},
+                {"shot", b->shots_fired()},
                 {"muzzle", ProbeOutput::vec(shot.muzzle)},
                 {"barrel", ProbeOutput::vec(shot.barrel)},
                 {"burst", shot.burst},

@@ -424,7 +424,8 @@ class RagdollGun : public RagdollCover {
     static Costs c;
     return c;
   }
-  int shots_fired = 0;  ///< shots in this life
+  /// Shots in this life.
+  int shots_fired() const { return _shots_fired; }
   int burst() const { return _burst; }
   /// Shots in the burst under way (drawn at its first shot).
   int burst_len() const { return _burst_len; }
@@ -487,5 +488,6 @@ class RagdollGun : public RagdollCover {
   float _no_shot_t = 0.0f;   ///< s with a target and no shot
   std::vector<std::pair<Handle<RagdollBody>, double>> _shun;  ///< left alone until that `_age`
   ShotRecord _shot;
+  int _shots_fired = 0;
   uint32_t _checks_this_step = 0;  ///< clear-shot rays of the gun step under way
 };

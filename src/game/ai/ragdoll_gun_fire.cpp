@@ -303,7 +303,7 @@ void RagdollGun::_gun_fire(PhysicsWorld& space, const std::vector<const PhysicsB
   const WeaponRecord& w = g->weapon();
   // 1.
   --g->ammo;
-  ++shots_fired;
+  ++_shots_fired;
   _no_shot_t = 0.0f;
   // 2.
   const glm::vec3 from = g->muzzle();
@@ -333,7 +333,7 @@ void RagdollGun::_gun_fire(PhysicsWorld& space, const std::vector<const PhysicsB
   // 7.
   _pace_shot(w, tgt);
   // 8.
-  if (shots_fired == 1) Game::get().log_event(tag() + " opens fire with the " + lower(w.name) + "!");
+  if (_shots_fired == 1) Game::get().log_event(tag() + " opens fire with the " + lower(w.name) + "!");
   // 9.
   _tell_shot(w, from, tgt);
 }

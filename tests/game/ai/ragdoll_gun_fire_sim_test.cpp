@@ -79,11 +79,11 @@ struct FireSession : Floor {
   // The ticks (from now) of every shot in the next `s` seconds.
   std::vector<int> shot_ticks(const RagdollGun& r, double s) {
     std::vector<int> out;
-    int last = r.shots_fired;
+    int last = r.shots_fired();
     for (int i = 0; i < int(std::lround(s * 120.0)); ++i) {
       scene.step();
-      if (r.shots_fired != last) out.push_back(i);
-      last = r.shots_fired;
+      if (r.shots_fired() != last) out.push_back(i);
+      last = r.shots_fired();
     }
     return out;
   }
@@ -426,9 +426,9 @@ struct FightSession : FireSession {
   // Steps up to `s` seconds; true once a pellet of the shooter has struck the target.
   bool hits_within(double s) {
     for (int i = 0; i < int(std::lround(s * 120.0)); ++i) {
-      const int before = shooter->shots_fired;
+      const int before = shooter->shots_fired();
       scene.step();
-      if (shooter->shots_fired == before) continue;
+      if (shooter->shots_fired() == before) continue;
       for (const RagdollGun::Pellet& p : shooter->last_shot().pellets)
         if (p.ragdoll.get() == target) return true;
     }
@@ -450,7 +450,7 @@ TEST(RagdollGunFight, NoShotThroughAFriendAndTheEnemyIsLeftAlone) {
   Shooter* friend_body = s.body({0, 0, -5}, 0);
   friend_body->ai_enabled = false;
   s.step(9.0);
-  EXPECT_EQ(s.shooter->shots_fired, 0);
+  EXPECT_EQ(s.shooter->shots_fired(), 0);
   EXPECT_TRUE(s.has(s.shooter->tag() + " has no shot at " + s.target->tag() + " and leaves him be"));
   EXPECT_TRUE(s.shooter->shuns(s.target));
   s.step(1.0);
@@ -481,7 +481,7 @@ TEST(RagdollGunSeated, ALyingWoundedFighterSitsUpAlongItsLegsAndFires) {
   FightSession s;
   ASSERT_TRUE(s.hits_within(6.0));
   RagdollInspector::leg_hp(*s.shooter) = {0.0f, 0.0f};
-  const int before = s.shooter->shots_fired;
+  const int before = s.shooter->shots_fired();
   bool sat = false;
   for (int i = 0; i < 10 * 120 && !sat; ++i) {
     s.scene.step();
@@ -498,7 +498,7 @@ TEST(RagdollGunSeated, ALyingWoundedFighterSitsUpAlongItsLegsAndFires) {
   ASSERT_TRUE(sat);
   s.step(8.0);
   EXPECT_EQ(s.shooter->state(), RagdollBody::State::DOWN);
-  EXPECT_GT(s.shooter->shots_fired, before);
+  EXPECT_GT(s.shooter->shots_fired(), before);
 }
 
 TEST(RagdollGunLines, SideStepsRightFirstAndNotIntoAWall) {
