@@ -10,12 +10,14 @@
 #include "game/core/game.h"
 #include "game/core/gun.h"
 #include "game/core/game_settings.h"
+#include "game/core/gun.h"
 #include "game/health/blood.h"
 #include "game/modes/level.h"
 #include "game/player/player.h"
 #include "game/shell/input_actions.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
+#include "game/weapons/weapon_pickup.h"
 #include "platform/input/input.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
@@ -200,55 +202,63 @@ static void BM_RagdollVitals(benchmark::State& state) {
 }
 BENCHMARK(BM_RagdollVitals)->Arg(40)->Unit(benchmark::kMillisecond);
 
-// One 120 Hz tick of 40 thinking ragdolls of random personality on the walking crowd's lanes,
-// with a player standing among them as the walk target they all watch. Every 2 s a shot is
-// heard at a random spot in the hall and the player turns to aim down the sights at a random
-// ragdoll. Measured after 10 s, once the crowd has reacted and spread. The counters give the
-// minds' scene queries per tick: the mean over the measured ticks and the most in any one.
+// One 120 Hz tick of two teams of thinking ragdolls of random personality fighting with Rifles:
+// half of them on the walking crowd's lanes facing +Z, the other half on the same lanes farther
+// on facing back. Each chooses its enemies, aims and fires; every 2 s the reserves are refilled,
+// and a health of 100,000 with helmet and vest keeps most fighters in the fight. Measured after 10 s, once the fight
+// is under way. The counters give the minds' scene queries per tick (the mean over the measured
+// ticks and the most in any one), and per gun step of an armed ragdoll its shape casts, its
+// clear-shot rays (and the most in one step), and its corner searches per 12 frames.
 static void BM_RagdollMinds(benchmark::State& state) {
   Game::get().reset();
   GameSettings::init();
   Scene scene;
   scene.root()->add_child(std::make_unique<Level>());
   auto* cam = scene.root()->make_child<Camera3D>("Camera");
-  cam->set_position({1.8f, 9.0f, 12.0f});
+  cam->set_position({1.8f, 9.0f, 14.0f});
   cam->set_rotation({-kHalfPi, 0.0f, 0.0f});
   cam->make_current();
-  InputActions::bind(false);
-  Player* player = scene.root()->add_child(std::make_unique<Player>());
-  player->place_at({0.5f, 0.01f, 11.0f});
-  Input::get().actions().press("aim");  // down the sights all along; the look picks the ragdoll
   const int count = int(state.range(0));
   const int columns = 10;
+  const int per_team = (count + 1) / 2;
   std::vector<ActiveRagdoll*> bodies;
   for (int i = 0; i < count; ++i) {
+    const int team = i < per_team ? 0 : 1;
+    const int k = team == 0 ? i : i - per_team;
+    const float row = float(k / columns);
+    const float z = team == 0 ? 7.5f + 3.5f * row : 21.5f - 3.5f * row;
     auto body = std::make_unique<ActiveRagdoll>();
-    body->set_position({-4.5f + 1.4f * float(i % columns), 0.0f, 7.5f + 3.5f * float(i / columns)});
+    body->set_position({-4.5f + 1.4f * float(k % columns), 0.0f, z});
+    body->set_team(team);
+    body->set_facing(team == 0 ? kPi : 0.0f);
+    Outfit gear;  // helmet and vest: a bullet in the brain kills whatever the health
+    gear.helmet_new = gear.vest_new = true;
+    body->set_outfit(gear);
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));
     b->add_to_group("npc");
-    b->set_walk_target(Handle<SpatialNode>(player));
+    b->set_max_health(100000.0f);
+    b->arm(Gun::RIFLE, true);
     bodies.push_back(b);
   }
-  Rng rng(7);
   int tick = 0;
-  auto stir = [&] {
+  auto refill = [&] {
     if (tick++ % (2 * int(Scene::TICKS_PER_SECOND)) != 0) return;
-    const glm::vec3 at{rng.randf_range(-12.0f, 12.0f), 1.0f, rng.randf_range(-2.0f, 24.0f)};
-    for (ActiveRagdoll* b : bodies) b->heard_shot(at);
-    const ActiveRagdoll* aimed = bodies[size_t(rng.randi_range(0, int64_t(bodies.size()) - 1))];
-    const glm::vec3 eye = player->cam() ? player->cam()->global_position() : player->global_position();
-    const glm::vec3 to = aimed->center() - eye;
-    player->set_look(std::atan2(-to.x, -to.z), std::atan2(to.y, glm::length(horizontal(to))));
+    for (ActiveRagdoll* b : bodies)
+      if (WeaponPickup* g = b->gun.get()) g->reserve = 10 * g->weapon().mag;
   };
   for (int i = 0; i < 10 * int(Scene::TICKS_PER_SECOND); ++i) {
-    stir();
+    refill();
     scene.step();
   }
   MindQueries& q = MindQueries::of(scene.world());
   q.take_counts();
+  const RagdollGun::Costs before = RagdollGun::costs();
+  RagdollGun::costs().most_checks_in_step = 0;
+  int shots = 0;
+  for (const ActiveRagdoll* b : bodies) shots -= b->shots_fired();
   int64_t ticks = 0;
   for (auto _ : state) {
-    stir();
+    refill();
     scene.step();
     ++ticks;
   }
@@ -265,6 +275,21 @@ static void BM_RagdollMinds(benchmark::State& state) {
   put("overlaps", K::SHAPE);
   put("paths", K::PATH);
   put("closest", K::CLOSEST);
-  Input::get().actions().release_all();
+  const RagdollGun::Costs& after = RagdollGun::costs();
+  const double steps = double(after.steps - before.steps);
+  int armed = 0, alive = 0;
+  for (const ActiveRagdoll* b : bodies) {
+    shots += b->shots_fired();
+    armed += b->gun.get() != nullptr;
+    alive += !b->is_dead();
+  }
+  state.counters["armed"] = armed;
+  state.counters["alive"] = alive;
+  state.counters["shots"] = shots;
+  state.counters["casts_per_gun_step"] = steps > 0 ? double(c[size_t(K::CAST)].total) / steps : 0.0;
+  state.counters["shot_rays_per_gun_step"] = steps > 0 ? double(after.shot_checks - before.shot_checks) / steps : 0.0;
+  state.counters["shot_rays_max_step"] = after.most_checks_in_step;
+  state.counters["corner_per_12_frames"] =
+      ticks && armed ? double(after.corner_searches - before.corner_searches) * 12.0 / double(ticks * armed) : 0.0;
 }
 BENCHMARK(BM_RagdollMinds)->Arg(40)->Unit(benchmark::kMillisecond);

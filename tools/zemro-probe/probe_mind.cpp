@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <optional>
+#include <unordered_map>
 
+#include "game/ai/zemro_eye.h"
 #include "game/player/player.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/guns.h"
@@ -90,7 +92,10 @@ void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
                {"not_aimed_t", ProbeOutput::value(body.not_aimed_time())},
                {"idle_t", ProbeOutput::value(body._idle_t)},
                {"shove_t", ProbeOutput::value(body.shove_cooldown())},
-               {"gun", gun_sample(body)}};
+               {"gun", gun_sample(body)},
+               {"enemy", enemy_name(body)},
+               {"aim_part", body.aim_part()},
+               {"no_shot_t", ProbeOutput::value(body.no_shot_time())}};
 }
 
 Record ProbeMind::gun_sample(const ActiveRagdoll& body) {
@@ -112,7 +117,70 @@ Record ProbeMind::gun_sample(const ActiveRagdoll& body) {
           {"welded", body.gun_welded()},
           {"hand_gap", ProbeOutput::value(gap)},
           {"muzzle", ProbeOutput::vec(g->muzzle())},
-          {"barrel", ProbeOutput::vec(g->barrel())}};
+          {"barrel", ProbeOutput::vec(g->barrel())},
+          {"burst", body.burst()},
+          {"reload", ProbeOutput::value(body.reload_time())},
+          {"sight_t", ProbeOutput::value(body.sight_time())},
+          {"muzzle_blocked", body.muzzle_blocked()},
+          {"sit_fire", body.sitting_to_fire()}};
+}
+
+// ---- the ragdolls' shots --------------------------------------------------------------------
+
+namespace {
+
+// A body by its script name, else its tag; null for none.
+Record name_or_tag(ProbeSession* s, const RagdollBody* b) {
+  if (!b) return Record(nullptr);
+  if (s)
+    if (const auto* a = dynamic_cast<const ActiveRagdoll*>(b))
+      if (std::string n = s->name_of(a); !n.empty()) return n;
+  return b->tag();
+}
+
+// The session whose bodies the samples name (the one that ran the last shot report).
+ProbeSession*& naming_session() {
+  static ProbeSession* s = nullptr;
+  return s;
+}
+
+}  // namespace
+
+Record ProbeMind::enemy_name(const ActiveRagdoll& body) {
+  const auto* e = dynamic_cast<const ZemroEye*>(body.steering().walk_target.get());
+  return name_or_tag(naming_session(), e ? e->zemro.get() : nullptr);
+}
+
+void ProbeMind::report_shots(ProbeSession& s) {
+  naming_session() = &s;
+  static std::unordered_map<ObjectId, int> seen;
+  for (Node* n : s.scene().nodes_in_group("npc")) {
+    const auto* b = dynamic_cast<const ActiveRagdoll*>(n);
+    if (!b) continue;
+    int& last = seen[b->id()];
+    if (b->shots_fired() == last) continue;
+    last = b->shots_fired();
+    const RagdollGun::ShotRecord& shot = b->last_shot();
+    const WeaponPickup* g = b->gun.get();
+    Record pellets = Record::array();
+    for (const RagdollGun::Pellet& p : shot.pellets) {
+      const Node* player = p.player.get();
+      pellets.push_back({{"dir", ProbeOutput::vec(p.dir)},
+                         {"pos", ProbeOutput::vec(p.pos)},
+                         {"ragdoll", name_or_tag(&s, p.ragdoll.get())},
+                         {"player", player ? Record(player->name()) : Record(nullptr)},
+                         {"killed", p.killed}});
+    }
+    Record r = {{"who", name_or_tag(&s, b)},
+                {"gun", g ? Record(g->weapon().name) : Record(nullptr)},
+                {"shot", b->shots_fired()},
+                {"muzzle", ProbeOutput::vec(shot.muzzle)},
+                {"barrel", ProbeOutput::vec(shot.barrel)},
+                {"burst", shot.burst},
+                {"target", ProbeOutput::vec(shot.target)},
+                {"pellets", pellets}};
+    s.out().report(s.time(), "fired", r);
+  }
 }
 
 // ---- player_fire ----------------------------------------------------------------------------
@@ -216,6 +284,7 @@ void ProbeMind::Point::run(ProbeSession& s) const {
     if (const ActiveRagdoll* o = s.body(at_who))
       if (const RigidBody* p = o->part(at_part)) point = p->global_position();
   b->point_at(point);
+  b->point_fire(fire && point.has_value(), at_who.empty() ? nullptr : s.body(at_who));
   b->ai_enabled = !point;
   b->hold_full_detail(point.has_value());
 }

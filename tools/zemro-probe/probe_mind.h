@@ -14,11 +14,20 @@ class ProbeSession;
 /// from the eye, and the steps that make ragdolls hear a shot or feel a bullet pass.
 class ProbeMind {
  public:
+  /// Prints a "fired" line for every ragdoll shot of the tick just run: {"who", "gun", "shot"
+  /// (the shot's number in the body's life), "muzzle", "barrel", "burst" (its place in the
+  /// burst, 0 outside one), "target", "pellets": [{"dir", "pos", "ragdoll", "player",
+  /// "killed"}]}.
+  static void report_shots(ProbeSession& s);
+  /// The watched eye's owner by script name, else by tag; null for none.
+  static ProbeOutput::Record enemy_name(const ActiveRagdoll& body);
   /// The mind's values of a body sample: {"mode", "fear", "suspicion", "alert", "aimed_t",
   /// "sees", "hearing", "threat" (the remembered threat while its memory lasts, or null),
-  /// "memory", "flinch", "glance", "neighbors" (their specimen numbers)}.
+  /// "memory", "flinch", "glance", "neighbors" (their specimen numbers), "enemy" (the watched
+  /// eye's owner: its script name, else its tag; null for none), "aim_part", "no_shot_t"}.
   static void add_sample(ActiveRagdoll& body, ProbeOutput::Record& r);
-  /// The held gun: null, or its name, cartridges, hand, aim, wall swing and weld.
+  /// The held gun: null, or its name, cartridges, hand, aim, wall swing and weld, and the
+  /// firing's "burst", "reload", "sight_t", "muzzle_blocked" and "sit_fire".
   static ProbeOutput::Record gun_sample(const ActiveRagdoll& body);
   /// The mode's name as the game shows it.
   static const char* mode_name(int mode);
@@ -56,8 +65,8 @@ class ProbeMind {
   /// {"point": {"who": name, "at": [x, y, z], {"who": name, "part": part} or null, "fire":
   /// false}}: the gun step aims at that point (a part's centre as it is when the step runs) in
   /// place of the mind's target; the mind is off and the body keeps full physics detail while
-  /// it is set; null gives both back. No shot goes unless "fire" (which the aiming does not yet
-  /// honour).
+  /// it is set; null gives both back. No shot goes unless "fire"; a shot whose line first meets
+  /// a ragdoll goes only when that is the body named by "at".
   struct Point {
     std::string who;
     bool has_at = false;

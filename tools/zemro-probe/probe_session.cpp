@@ -172,6 +172,7 @@ void ProbeSession::wait(double seconds) {
       scene_->step();
     }
     _follow_view();
+    ProbeMind::report_shots(*this);
     _take_due_samples();
     const double now = time();
     for (Periodic& p : periodic_) {

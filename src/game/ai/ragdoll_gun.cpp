@@ -15,14 +15,6 @@
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 
-std::optional<glm::vec3> RagdollGun::_gun_target() {
-  return std::nullopt;
-}
-
-void RagdollGun::_sit_up(float delta) {
-  (void)delta;
-}
-
 void RagdollGun::_update_eye() {
   auto* e = dynamic_cast<ZemroEye*>(eye.get());
   const RigidBody* pelvis = part(PELVIS);
@@ -46,10 +38,6 @@ void RagdollGun::_update_eye() {
   // 4.
   const glm::vec3 head = head_position();
   e->cam->set_global_transform(Transform3D(Basis::looking_at(look, glm::vec3(0, 1, 0)), head));
-}
-
-bool RagdollGun::_wants_sit_fire() {
-  return false;
 }
 
 void RagdollGun::_make_eye() {

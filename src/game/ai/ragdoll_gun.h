@@ -1,9 +1,11 @@
 #pragma once
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,7 +15,10 @@
 #include "game/weapons/weapon_pickup.h"
 
 class Joint6DOF;
+class Node;
+class PhysicsWorld;
 class Shape;
+struct RayHit;
 
 /// Carrying a world gun in one hand: taking it, the weld to the hand, the arm's hold pose, the
 /// hand force and gun torque that carry it along an aim line, pointing it at an aim point and
@@ -205,8 +210,8 @@ class RagdollGun : public RagdollCover {
   void _on_severed(int part, const std::vector<int>& piece_parts) override;
   /// The point the gun aims at, or none.
   virtual std::optional<glm::vec3> _gun_target();
-  /// A team fighter chooses its enemy anew (points its walk target at it); nothing yet.
-  virtual void _pick_enemy() {}
+  /// A team fighter chooses its enemy anew (points its walk target at it).
+  virtual void _pick_enemy();
   /// Switches the collisions of one arm's forearm and hand with the torso back on (or off).
   void _round_collide(Side side, bool on);
   /// The sitting-to-fire posture of a lying body.
@@ -300,4 +305,208 @@ class RagdollGun : public RagdollCover {
   int64_t _expect_frame = -1000;   ///< physics frame of the last corner search
 
   friend class RagdollInspector;
+
+  // ---------------------------------------------------------------- firing and enemies
+ public:
+  // Firing (angles in rad unless said otherwise).
+  /// Degrees of aim error within which each gun fires.
+  struct GunTolerance {
+    std::string_view name;
+    float deg;
+  };
+  static constexpr std::array<GunTolerance, 6> GUN_AIM_TOL{
+      {{"Pistol", 3.0f}, {"Rifle", 2.5f}, {"Shotgun", 4.0f}, {"Sniper", 1.5f}, {"AK-74", 2.5f}, {"M4A1", 2.5f}}};
+  static constexpr float AIM_TOL_OTHER = 3.0f;  ///< degrees, for a gun name not in the table
+  static constexpr float AIM_LEARN = 1.0f;      ///< 1/s, rate of the learned aim correction
+  static constexpr float AIM_FIX_MAX = 0.5f;    ///< rad, largest learned correction each way
+  static constexpr float LEARN_AIM_W = 0.8f;    ///< aim weight above which the aim is learned
+  static constexpr float BURST_TOL = 3.0f;      ///< tolerances within which a burst goes on
+  static constexpr int BURST_LEN[2] = {3, 6};   ///< shots in a burst before its factors
+  static constexpr float BURST_CLOSE = 1.5f;    ///< bursts this much longer close by
+  static constexpr float BURST_FEAR = 6.0f;     ///< shots a burst gains at full fear
+  static constexpr float BURST_PAUSE[2] = {0.4f, 0.8f};  ///< s after a burst
+  static constexpr float PAUSE_CLOSE = 0.7f;    ///< pauses this much shorter close by
+  static constexpr float FIGHT_CLOSE = 8.0f;    ///< m, a target this near counts as close
+  static constexpr float AUTO_PACE = 1.1f;      ///< an automatic gun's shots come "rate" x this apart
+  static constexpr float SEMI_PACE[2] = {0.35f, 0.65f};  ///< s between pistol shots
+  static constexpr float CYCLE_PACE = 1.3f;     ///< a pump or bolt gun cycles in "rate" x this
+  /// s of sight before the first shot, by personality (COWARD, AGGRESSIVE, CURIOUS).
+  static constexpr float READY_T[3] = {0.55f, 0.3f, 0.45f};
+  static constexpr float READY_EXPECT = 0.12f;  ///< s, when the gun already pointed there
+  static constexpr float READY_AIM_W = 0.8f;    ///< aim weight above which a gun counts as pointed
+  static constexpr float EXPECT_TOL = 0.5f;     ///< rad off the barrel a new target may appear at
+  static constexpr float EXPECT_RANGE = 20.0f;  ///< m, farthest expected threat aimed at
+  static constexpr float EXPECT_CLEAR = 2.0f;   ///< m, reach of the corner search
+  static constexpr float EXPECT_OFF = 0.45f;    ///< rad, largest yaw of the corner search
+  static constexpr float EXPECT_DROP = 0.4f;    ///< m the expected threat is aimed below its eye
+  static constexpr float CORNER_BETTER = 0.05f; ///< m a later corner ray must reach farther
+  static constexpr uint64_t EXPECT_LOOK = 12;   ///< physics frames between corner searches
+  static constexpr float MOVE_TOL = 2.5f;       ///< the tolerance grows up to this with speed
+  static constexpr float MOVE_SPREAD = 2.0f;    ///< the spread grows by up to this with speed
+  static constexpr float FIRE_AIM_W = 0.95f;    ///< aim weight a first shot needs
+  static constexpr float FIRE_SPIN = 2.0f;      ///< rad/s, fastest the gun may turn at a first shot
+  static constexpr float BASE_SPREAD = 0.006f;  ///< rad a ragdoll's hand adds to the gun's spread
+  static constexpr float SPREAD_K = 2.0f;       ///< a hand-held gun spreads this much more
+  static constexpr float SHOULDER_TAKE = 0.7f;  ///< of the kick a shouldered long gun puts in the shoulder
+  static constexpr float SHOULDER_CHEST = 0.3f; ///< of the shoulder's share that reaches the chest
+  static constexpr float SHOULDER_AIM_W = 0.9f; ///< aim weight above which the gun is shouldered
+  static constexpr float KICK_UP = 0.3f;        ///< of the kick that lifts the muzzle
+  static constexpr float SIT_TOL = 3.0f;        ///< the tolerance seated
+  static constexpr float SIT_SPREAD = 1.4f;     ///< the spread seated
+  static constexpr float RELOAD_K = 1.5f;       ///< a ragdoll reloads slower than the record says
+  static constexpr float RELOAD_DB = -6.0f;
+  static constexpr float RELOAD_START_PITCH = 1.2f, RELOAD_END_PITCH = 0.8f;
+  static constexpr float THREAT_KEEP = 8.0f;    ///< s a target is remembered after it is lost
+  /// Adrenaline gain by personality (COWARD, AGGRESSIVE, CURIOUS).
+  static constexpr float RUSH_GAIN[3] = {0.5f, 1.3f, 1.0f};
+  static constexpr float WATCH_ALERT = 0.5f;    ///< alert above which an armed body watches
+
+  // Enemies.
+  static constexpr float GUN_RANGE = 40.0f;     ///< m, no aim point and no sight beyond
+  static constexpr float ENEMY_KEEP = 4.0f;     ///< m of score the current enemy keeps
+  static constexpr float UNARMED_LATER = 8.0f;  ///< m of score an enemy without gun or katana loses
+  static constexpr float UNSEEN = 1000.0f;      ///< m of score an enemy out of sight loses
+  static constexpr float NO_SHOT = 8.0f;        ///< s with a target and no shot before giving up
+  static constexpr float SHUN = 12.0f;          ///< s that enemy is then left alone
+  static constexpr float TARGET_DROP = 0.4f;    ///< m below the eye a player is aimed at
+  static constexpr float AIM_PART_T = 0.25f;    ///< s of calls between choices of the aimed part
+  static constexpr float SHAKE_NEAR = 1.0f;     ///< m from the eye at which a pellet shakes the view
+  static constexpr float SHAKE = 0.15f;
+  static constexpr float NEAR_MISS = 1.0f;      ///< m from a chest at which a pellet is felt
+  // Calm gate of a ragdoll outside teams.
+  static constexpr float CALM_ALERT = 0.5f, CALM_FEAR = 0.05f, CALM_SUSPICION = 0.3f;
+
+  // Firing seated.
+  static constexpr float SIT_SHOCK = 0.75f;     ///< above this shock no ragdoll sits up to fire
+  static constexpr float SIT_DOWN_T = 0.6f;     ///< s down before sitting up
+  static constexpr float SIT_ALERT = 0.5f;      ///< alert that makes a downed body sit up
+  static constexpr float SIT_PELVIS_H = 0.12f, SIT_PELVIS_PITCH = -0.25f;
+  static constexpr float SIT_CHEST_LOW = 0.2f;  ///< m the chest starts from
+  static constexpr float SIT_CHEST_H = 0.5f, SIT_CHEST_PITCH = -0.3f;
+  static constexpr float SIT_PELVIS_LIFT = 0.25f, SIT_CHEST_LIFT = 0.4f;  ///< shares of the mass lifted
+  static constexpr float SIT_BUILD = 0.6f;      ///< s the posture takes to build up
+  static constexpr float SIT_TURN = 0.9f;       ///< rad/s a seated body turns toward the threat
+  static constexpr float FACE_DOWN = 0.3f;      ///< the chest's forward axis this far down: roll over
+  static constexpr float ROLL_K = 1.6f;         ///< roll torque per kg of the body
+
+  // Side-steps for a clear line.
+  static constexpr float FIRE_H = 1.45f;        ///< m, the shoulder of a standing body above the floor
+  static constexpr float STEP_OUT = 0.45f;      ///< m, the side-step tried (and twice it)
+  static constexpr float STEP_ROOM = 0.3f;      ///< m that must be free beyond a side-step
+
+  /// s of sight needed before the first shot.
+  float _ready_t() const;
+  /// Where the threat is expected (bent past a near corner), or none.
+  std::optional<glm::vec3> _expect_at();
+  /// The yaw that points the line from the chest to `at` past a near corner.
+  float _corner_off(const glm::vec3& at);
+  /// Every part of this body and its gun.
+  std::vector<const PhysicsBody*> _mine() const;
+  /// Whether a shot at `tgt` would go; sets whether the muzzle is blocked by the world.
+  bool _shot_clear(const glm::vec3& tgt);
+  /// s of pause after a burst.
+  float _burst_pause(const glm::vec3& tgt);
+  /// One shot of the held gun at `tgt`.
+  void _gun_fire(PhysicsWorld& space, const std::vector<const PhysicsBody*>& mine, const glm::vec3& tgt);
+  float _rush_gain() const override;
+  bool _watching() const override;
+  /// The enemy body's point aimed at: the first part of chest, head and pelvis in sight.
+  glm::vec3 _enemy_part();
+  /// Gives up an enemy that has stayed in the sights too long without a shot.
+  void _check_no_shot(float delta, const std::optional<glm::vec3>& tgt);
+  /// A pellet from `a` to `b` shakes the watched target's view when it passed its eye.
+  void _shot_by(const glm::vec3& a, const glm::vec3& b);
+  /// Enemies whose chest a pellet from `a` to `b` passed feel the near miss.
+  void _enemy_near_miss(const glm::vec3& a, const glm::vec3& b, const RagdollPhysiology* struck);
+  /// A bullet passed close, from `from` (the mind reacts; nothing here).
+  virtual void near_miss(const glm::vec3& from) { (void)from; }
+  /// Whether `r` is the body the watched target is (an eye's owner; a player's driven body).
+  virtual bool _is_target_body(const RagdollPhysiology* r) const;
+  /// Whether the gun shoulder, standing at `at` (INF: the pelvis), has a clear line to `tgt`.
+  bool _gun_line(const glm::vec3& tgt, const glm::vec3& at = glm::vec3(UNSET));
+  /// A side-step that gives the gun a clear line to `tgt`, or INF.
+  glm::vec3 _clear_step(const glm::vec3& tgt);
+  /// No shot in the coming gun step (the mind wants none yet).
+  void withhold_fire() { _hold_fire = true; }
+  /// While pointed at a point, whether the gun fires at it, and the body there that may be hit.
+  void point_fire(bool fire, const RagdollPhysiology* at_body = nullptr);
+  /// Whether the enemy is left alone now.
+  bool shuns(const RagdollBody* enemy) const;
+
+  /// What every gun of the run has cost so far (for the benchmarks): gun steps with a gun in
+  /// hand, clear-shot rays and corner searches.
+  struct Costs {
+    uint64_t steps = 0, shot_checks = 0, corner_searches = 0;
+    uint32_t most_checks_in_step = 0;
+  };
+  static Costs& costs() {
+    static Costs c;
+    return c;
+  }
+  /// Shots in this life.
+  int shots_fired() const { return _shots_fired; }
+  int burst() const { return _burst; }
+  /// Shots in the burst under way (drawn at its first shot).
+  int burst_len() const { return _burst_len; }
+  bool muzzle_blocked() const { return _muzzle_blocked; }
+  float no_shot_time() const { return _no_shot_t; }
+  const std::string& aim_part() const { return _aim_part; }
+  /// s of the reload left, and s the target has been in sight.
+  float reload_time() const { return _gun_reload_t; }
+  float sight_time() const { return _sight_t; }
+  /// What the last shot did: where it left, the target, and where each pellet went and whom it
+  /// struck (for the probe and tests).
+  struct Pellet {
+    glm::vec3 dir{0.0f};
+    glm::vec3 pos{0.0f};
+    Handle<RagdollPhysiology> ragdoll;
+    Handle<Node> player;
+    bool killed = false;
+  };
+  struct ShotRecord {
+    glm::vec3 muzzle{0.0f};
+    glm::vec3 barrel{0.0f};
+    glm::vec3 target{0.0f};
+    int burst = 0;  ///< the shot's place in its burst (1 first; 0 outside bursts)
+    std::vector<Pellet> pellets;
+  };
+  const ShotRecord& last_shot() const { return _shot; }
+
+ private:
+  /// The gun step's reload under way (its end fills the magazine).
+  void _reload_tick(float delta);
+  /// What a gun step does with a newly seen target before leading it.
+  void _acquire(const std::optional<glm::vec3>& tgt, float delta);
+  /// The gun step's reload start, aim learning and fire decision.
+  void _fire_steps(const std::optional<glm::vec3>& tgt, const std::optional<glm::vec3>& aim, float delta);
+  void _learn_aim(const glm::vec3& aim, float delta);
+  void _pace_shot(const WeaponRecord& w, const glm::vec3& tgt);
+  void _fire_pellet(PhysicsWorld& space, const WeaponRecord& w, const std::vector<const PhysicsBody*>& mine,
+                    const glm::vec3& from, const glm::vec3& dir);
+  void _tell_shot(const WeaponRecord& w, const glm::vec3& from, const glm::vec3& tgt);
+  float _speed_share() const;
+  float _aim_tol() const;
+  bool _aims_in_front(const glm::vec3& aim) const;
+  bool _shot_through(const RayHit& hit) const;
+  void _roll_over(RigidBody* chest, RigidBody* pelvis);
+  void _sit_turn(float delta);
+
+  bool _expecting = false;
+  bool _ready_aimed = false;
+  bool _hold_fire = false;
+  bool _point_fires = false;
+  Handle<RagdollPhysiology> _point_body;
+  bool _muzzle_blocked = false;
+  int _burst = 0;
+  int _burst_len = 0;
+  float _expect_off = 0.0f;                         ///< rad
+  uint64_t _expect_frame = 0;                       ///< physics frame of the last corner search
+  bool _expect_searched = false;
+  std::string _aim_part = "chest";
+  float _aim_part_t = 0.0f;  ///< s of calls to the next choice of part
+  float _no_shot_t = 0.0f;   ///< s with a target and no shot
+  std::vector<std::pair<Handle<RagdollBody>, double>> _shun;  ///< left alone until that `_age`
+  ShotRecord _shot;
+  int _shots_fired = 0;
+  uint32_t _checks_this_step = 0;  ///< clear-shot rays of the gun step under way
 };

@@ -93,10 +93,12 @@ void RagdollGun::_gun_tick(float step) {
   }
   // 6.
   _fire_cd = std::max(0.0f, _fire_cd - step);
+  _reload_tick(step);
   // 8. The probe's aim point stands in for the mind's target.
   const bool upright = state() == State::STAND || state() == State::STAGGER;
   std::optional<glm::vec3> tgt;
   if (upright || sitting_to_fire() || _aims_lying()) tgt = _aim_override ? _aim_override : _gun_target();
+  _acquire(tgt, step);
   // 11.
   std::optional<glm::vec3> aim;
   if (tgt) {
@@ -116,6 +118,7 @@ void RagdollGun::_gun_tick(float step) {
   } else {
     _aim_err = PI_F;
   }
+  _fire_steps(tgt, aim, step);
 }
 
 void RagdollGun::_point_gun(RigidBody* chest, const std::optional<glm::vec3>& aim, bool seen, float delta) {

@@ -54,7 +54,14 @@ class RagdollTactics : public RagdollGun {
   /// Whether to fight where it stands.
   virtual bool _fight_here() { return false; }
   virtual void _stand_and_fight() {}
-  virtual void _update_fight(float delta) { (void)delta; }
+  /// The fight: a fighter that has lost its gun goes back to wandering.
+  virtual void _update_fight(float delta) {
+    (void)delta;
+    if (gun.id() == ObjectId{}) {
+      mode = Mode::WANDER;
+      _idle_t = FIGHT_LOST_IDLE;
+    }
+  }
   virtual void _start_hunt() {}
   virtual void _update_hunt(float delta) { (void)delta; }
   virtual void _hunt_intel(float delta) { (void)delta; }
@@ -75,6 +82,7 @@ class RagdollTactics : public RagdollGun {
   float peek_time() const { return _peek_t; }
 
   float _idle_t = 1.0f;  ///< s to the next idle decision in WANDER
+  static constexpr float FIGHT_LOST_IDLE = 0.5f;  ///< s of idle after a fight ends without a gun
 
  protected:
   float _hunt_unseen_t = 0.0f;  ///< s the target of a hunter or fighter has been out of view

@@ -430,6 +430,8 @@ class RagdollPhysiology : public RagdollBody {
   virtual bool _mind_on() const { return false; }
   /// Factor on every adrenaline rise.
   virtual float _rush_gain() const { return 1.0f; }
+  /// s alive (the life time that shunned enemies and other timers count in).
+  double age() const { return _age; }
   /// Wet hands and soles and foot prints in the floor's blood film.
   virtual void _tread(BloodFilm* film, float dt);
   /// A round or fragment reached this body.

@@ -137,7 +137,9 @@ class ActiveRagdoll : public RagdollArming {
   void heard_shot(const glm::vec3& at, float loud = 1.0f, const glm::vec3& threat = UNSET,
                   bool ally = false) override;
   /// A bullet from `from` passed close (nothing for a dead body or a non-finite point).
-  void near_miss(const glm::vec3& from);
+  void near_miss(const glm::vec3& from) override;
+  /// The watched target's body: an eye's owner, or the body a player drives.
+  bool _is_target_body(const RagdollPhysiology* r) const override;
   /// A friend was seen hit; `src` is where the shot came from.
   void saw_friend_hit(ActiveRagdoll& friend_body, const glm::vec3& src);
   /// A friend within sight died.
