@@ -335,12 +335,6 @@ class RagdollGun : public RagdollCover {
   static constexpr float READY_EXPECT = 0.12f;  ///< s, when the gun already pointed there
   static constexpr float READY_AIM_W = 0.8f;    ///< aim weight above which a gun counts as pointed
   static constexpr float EXPECT_TOL = 0.5f;     ///< rad off the barrel a new target may appear at
-  static constexpr float EXPECT_RANGE = 20.0f;  ///< m, farthest expected threat aimed at
-  static constexpr float EXPECT_CLEAR = 2.0f;   ///< m, reach of the corner search
-  static constexpr float EXPECT_OFF = 0.45f;    ///< rad, largest yaw of the corner search
-  static constexpr float EXPECT_DROP = 0.4f;    ///< m the expected threat is aimed below its eye
-  static constexpr float CORNER_BETTER = 0.05f; ///< m a later corner ray must reach farther
-  static constexpr uint64_t EXPECT_LOOK = 12;   ///< physics frames between corner searches
   static constexpr float MOVE_TOL = 2.5f;       ///< the tolerance grows up to this with speed
   static constexpr float MOVE_SPREAD = 2.0f;    ///< the spread grows by up to this with speed
   static constexpr float FIRE_AIM_W = 0.95f;    ///< aim weight a first shot needs
@@ -396,10 +390,6 @@ class RagdollGun : public RagdollCover {
 
   /// s of sight needed before the first shot.
   float _ready_t() const;
-  /// Where the threat is expected (bent past a near corner), or none.
-  std::optional<glm::vec3> _expect_at();
-  /// The yaw that points the line from the chest to `at` past a near corner.
-  float _corner_off(const glm::vec3& at);
   /// Every part of this body and its gun.
   std::vector<const PhysicsBody*> _mine() const;
   /// Whether a shot at `tgt` would go; sets whether the muzzle is blocked by the world.
@@ -491,7 +481,6 @@ class RagdollGun : public RagdollCover {
   void _roll_over(RigidBody* chest, RigidBody* pelvis);
   void _sit_turn(float delta);
 
-  bool _expecting = false;
   bool _ready_aimed = false;
   bool _hold_fire = false;
   bool _point_fires = false;
@@ -499,9 +488,6 @@ class RagdollGun : public RagdollCover {
   bool _muzzle_blocked = false;
   int _burst = 0;
   int _burst_len = 0;
-  float _expect_off = 0.0f;                         ///< rad
-  uint64_t _expect_frame = 0;                       ///< physics frame of the last corner search
-  bool _expect_searched = false;
   std::string _aim_part = "chest";
   float _aim_part_t = 0.0f;  ///< s of calls to the next choice of part
   float _no_shot_t = 0.0f;   ///< s with a target and no shot

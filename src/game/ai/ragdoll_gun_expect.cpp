@@ -14,7 +14,7 @@
 std::optional<glm::vec3> RagdollGun::_expect_at() {
   // Only a fighting mind expects a threat; a hider only while it peeks or moves.
   const bool fighting = mode == Mode::FIGHT || mode == Mode::HUNT || mode == Mode::COVER || mode == Mode::CAPTURE;
-  if (!ai_enabled || _gun_reload_t > 0.0f || !fighting) return std::nullopt;
+  if (!ai_enabled || _gun_reload_t > 0.0f || sitting_to_fire() || !fighting) return std::nullopt;
   if (mode == Mode::COVER && !peeking() && !steering()._has_goal) return std::nullopt;
   if (!hunting && threat_memory() <= 0.0f) return std::nullopt;
   const RigidBody* chest = part(CHEST);
@@ -37,6 +37,7 @@ float RagdollGun::_corner_off(const glm::vec3& at) {
   const RigidBody* chest = part(CHEST);
   MindQueries* q = _mind_queries();
   if (!chest || !q) return 0.0f;
+  ++costs().corner_searches;
   const glm::vec3 c = chest->global_position();
   const float reach = std::min(glm::length(at - c), EXPECT_CLEAR);
   const glm::vec3 dir = safe_normalized(at - c, glm::vec3(0, 0, -1));

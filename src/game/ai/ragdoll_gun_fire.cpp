@@ -172,62 +172,6 @@ float RagdollGun::_ready_t() const {
   return _ready_aimed ? READY_EXPECT : READY_T[size_t(personality())];
 }
 
-// ------------------------------------------------------------------ the expected threat
-
-std::optional<glm::vec3> RagdollGun::_expect_at() {
-  // 1.
-  if (!ai_enabled || _gun_reload_t > 0.0f || sitting_to_fire()) return std::nullopt;
-  if (mode != Mode::FIGHT && mode != Mode::HUNT && mode != Mode::COVER && mode != Mode::CAPTURE)
-    return std::nullopt;
-  if (mode == Mode::COVER && !peeking() && !steering()._has_goal) return std::nullopt;
-  // 2.
-  if (!hunting && threat_memory() <= 0.0f) return std::nullopt;
-  // 3.
-  const std::optional<glm::vec3> threat = _threat_pos();
-  const RigidBody* chest = part(CHEST);
-  if (!threat || !chest) return std::nullopt;
-  const glm::vec3 c = chest->global_position();
-  if (glm::distance(*threat, c) > EXPECT_RANGE) return std::nullopt;
-  // 4., 5.
-  const glm::vec3 at = *threat - glm::vec3(0.0f, EXPECT_DROP, 0.0f);
-  const Scene* s = scene();
-  const uint64_t frame = s ? s->ticks_done() : 0;
-  if (!_expect_searched || frame >= _expect_frame + EXPECT_LOOK) {
-    _expect_searched = true;
-    _expect_frame = frame;
-    _expect_off = _corner_off(at);
-  }
-  // 6.
-  return c + glm::angleAxis(_expect_off, glm::vec3(0, 1, 0)) * (at - c);
-}
-
-float RagdollGun::_corner_off(const glm::vec3& at) {
-  const RigidBody* chest = part(CHEST);
-  MindQueries* q = _mind_queries();
-  if (!chest || !q) return 0.0f;
-  ++costs().corner_searches;
-  const glm::vec3 c = chest->global_position();
-  const float reach = std::min(glm::distance(at, c), EXPECT_CLEAR);
-  const glm::vec3 dir = safe_normalized(at - c, glm::vec3(0, 0, -1));
-  float best = 0.0f, best_d = -1.0f;
-  constexpr int STEPS[7] = {0, 1, -1, 2, -2, 3, -3};
-  for (const int k : STEPS) {
-    const float off = float(k) * EXPECT_OFF / 3.0f;
-    RayQuery rq;
-    rq.from = c;
-    rq.to = c + glm::angleAxis(off, glm::vec3(0, 1, 0)) * dir * reach;
-    rq.mask = Layers::WORLD;
-    RayHit hit;
-    if (!q->intersect_ray(rq, hit)) return off;
-    const float d = glm::distance(hit.position, c);
-    if (best_d < 0.0f || d > best_d + CORNER_BETTER) {
-      best_d = d;
-      best = off;
-    }
-  }
-  return best;
-}
-
 // ------------------------------------------------------------------ the shot
 
 std::vector<const PhysicsBody*> RagdollGun::_mine() const {
