@@ -1,4 +1,6 @@
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <array>
@@ -7,13 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <btBulletDynamicsCommon.h>
-#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
-
 #include "game/body/ragdoll_body.h"
 #include "platform/math/math_util.h"
-#include "platform/physics/bullet_convert.h"
 #include "platform/physics/box_shape.h"
+#include "platform/physics/bullet_convert.h"
 #include "platform/physics/capsule_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/joint_6dof.h"
@@ -182,7 +181,8 @@ class PlainChains {
   btRigidBody* add_part(const B::BodyRow& r, const btVector3& at) {
     std::unique_ptr<btCollisionShape> shape;
     if (r.kind == B::PartShape::BOX) shape = std::make_unique<btBoxShape>(to_bt(r.size * 0.5f));
-    if (r.kind == B::PartShape::CAPSULE) shape = std::make_unique<btCapsuleShape>(r.size.x, r.size.y - 2 * r.size.x);
+    if (r.kind == B::PartShape::CAPSULE)
+      shape = std::make_unique<btCapsuleShape>(r.size.x, r.size.y - 2 * r.size.x);
     if (r.kind == B::PartShape::SPHERE) shape = std::make_unique<btSphereShape>(r.size.x);
     btVector3 inertia;
     shape->calculateLocalInertia(r.mass, inertia);
@@ -214,8 +214,9 @@ class PlainChains {
       anchor.setOrigin(at + to_bt(r.joint));
       btRigidBody* a = parts[size_t(p)];
       btRigidBody* b = parts[size_t(i)];
-      auto j = std::make_unique<btGeneric6DofSpring2Constraint>(
-          *a, *b, a->getWorldTransform().inverse() * anchor, b->getWorldTransform().inverse() * anchor, RO_XYZ);
+      auto j =
+          std::make_unique<btGeneric6DofSpring2Constraint>(*a, *b, a->getWorldTransform().inverse() * anchor,
+                                                           b->getWorldTransform().inverse() * anchor, RO_XYZ);
       j->setLinearLowerLimit(btVector3(0, 0, 0));
       j->setLinearUpperLimit(btVector3(0, 0, 0));
       const auto [lower, upper] = B::joint_limits(i);
@@ -228,7 +229,8 @@ class PlainChains {
       world_.addConstraint(j.get(), true);
       muscles_.push_back({std::move(j), a, b, pose_target(i), r.omega});
     }
-    for (const auto& [a, b] : data.exceptions) parts[size_t(a)]->setIgnoreCollisionCheck(parts[size_t(b)], true);
+    for (const auto& [a, b] : data.exceptions)
+      parts[size_t(a)]->setIgnoreCollisionCheck(parts[size_t(b)], true);
   }
 
   // The same servo as the layer's muscles; Spring2's motors take it per Euler axis.

@@ -12,9 +12,9 @@
 #include "game/health/blood.h"
 #include "game/modes/level.h"
 #include "game/player/player.h"
-#include "game/shell/input_actions.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
+#include "game/shell/input_actions.h"
 #include "platform/input/input.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
@@ -196,9 +196,8 @@ static void BM_BleedCrowd(benchmark::State& state) {
   }
   state.counters["lying"] = lying;
   state.counters["crawling"] = crawling;
-  state.counters["reduced"] = std::count_if(bodies.begin(), bodies.end(), [](const ActiveRagdoll* b) {
-    return b->physics_lod() > 0;
-  });
+  state.counters["reduced"] = std::count_if(bodies.begin(), bodies.end(),
+                                            [](const ActiveRagdoll* b) { return b->physics_lod() > 0; });
 }
 BENCHMARK(BM_BleedCrowd)->Arg(40)->Unit(benchmark::kMillisecond);
 

@@ -179,7 +179,8 @@ void RagdollBody::_centre_over_feet(const BalanceFrame& f) {
 void RagdollBody::_add_neighbor(const RagdollBody* other) {
   _neighbors.push_back(other);
   if (!other || !parts_[PELVIS] || !other->parts_[PELVIS]) return;
-  if (glm::length(horizontal(_ps[PELVIS].pos - other->_ps[PELVIS].pos)) < PUSH_LIST_REACH) _push_offs.push_back(other);
+  if (glm::length(horizontal(_ps[PELVIS].pos - other->_ps[PELVIS].pos)) < PUSH_LIST_REACH)
+    _push_offs.push_back(other);
 }
 
 void RagdollBody::_push_off_neighbours(const BalanceFrame& f) {

@@ -30,8 +30,8 @@ class Joint6DOF::LimitConstraint : public btGeneric6DofSpring2Constraint {
   }
 
   void getInfo1(btConstraintInfo1* info) override {
-    const bool still = fresh_ && seen_a_ == m_rbA.getCenterOfMassTransform() &&
-                       seen_b_ == m_rbB.getCenterOfMassTransform();
+    const bool still =
+        fresh_ && seen_a_ == m_rbA.getCenterOfMassTransform() && seen_b_ == m_rbB.getCenterOfMassTransform();
     fresh_ = false;
     if (!still) {
       btGeneric6DofSpring2Constraint::getInfo1(info);
@@ -49,7 +49,8 @@ class Joint6DOF::LimitConstraint : public btGeneric6DofSpring2Constraint {
     for (int i = 0; i < 3; ++i) {
       const int limit = m_linearLimits.m_currentLimit[i];
       info->m_numConstraintRows += limit == 4 ? 2 : limit != 0 ? 1 : 0;
-      info->m_numConstraintRows += int(m_linearLimits.m_enableMotor[i]) + int(m_linearLimits.m_enableSpring[i]);
+      info->m_numConstraintRows +=
+          int(m_linearLimits.m_enableMotor[i]) + int(m_linearLimits.m_enableSpring[i]);
     }
     for (int i = 0; i < 3; ++i) {
       testAngularLimitMotor(i);

@@ -195,8 +195,8 @@ class ArenaRay : public btDbvt::ICollide {
     if (cb_.m_closestHitFraction == btScalar(0)) return;
     auto* object = static_cast<btCollisionObject*>(leaf->data);
     if (!cb_.needsCollision(object->getBroadphaseHandle())) return;
-    btCollisionWorld::rayTestSingle(from_, to_, object, object->getCollisionShape(), object->getWorldTransform(),
-                                    cb_);
+    btCollisionWorld::rayTestSingle(from_, to_, object, object->getCollisionShape(),
+                                    object->getWorldTransform(), cb_);
   }
 
  private:

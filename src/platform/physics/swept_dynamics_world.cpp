@@ -47,7 +47,9 @@ int island_of(const btTypedConstraint* c) {
 }
 
 struct ByIsland {
-  bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const { return island_of(l) < island_of(r); }
+  bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const {
+    return island_of(l) < island_of(r);
+  }
 };
 
 }  // namespace
@@ -90,7 +92,8 @@ class SweptDynamicsWorld::IslandSolve : public btSimulationIslandManager::Island
     btTypedConstraint** first = end > lo ? sorted_ + lo : nullptr;
     const int own = end - lo;
     if (info_->m_minimumSolverBatchSize <= 1) {
-      solver_->solveGroup(bodies, body_count, manifolds, manifold_count, first, own, *info_, draw_, dispatcher_);
+      solver_->solveGroup(bodies, body_count, manifolds, manifold_count, first, own, *info_, draw_,
+                          dispatcher_);
       return;
     }
     for (int i = 0; i < body_count; ++i) bodies_.push_back(bodies[i]);
@@ -134,7 +137,8 @@ void SweptDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
   for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
   m_sortedConstraints.quickSort(ByIsland());
   btTypedConstraint** sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
-  island_solve_->setup(m_constraintSolver, getDispatcher(), &info, sorted, m_sortedConstraints.size(), getDebugDrawer());
+  island_solve_->setup(m_constraintSolver, getDispatcher(), &info, sorted, m_sortedConstraints.size(),
+                       getDebugDrawer());
   m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
   m_islandManager->buildAndProcessIslands(getDispatcher(), this, island_solve_.get());
   island_solve_->flush();
