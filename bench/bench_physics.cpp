@@ -1,4 +1,6 @@
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +12,7 @@
 #include "game/body/ragdoll_body.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/box_shape.h"
+#include "platform/physics/bullet_convert.h"
 #include "platform/physics/capsule_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/joint_6dof.h"
@@ -133,3 +136,134 @@ static void BM_PhysicsRagdollChains(benchmark::State& state) {
   state.counters["constraints"] = scene.world().service<PhysicsWorld>().constraint_count();
 }
 BENCHMARK(BM_PhysicsRagdollChains)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+namespace {
+// The same sixteen-part bodies built straight on Bullet, with Spring2's own angular motors for
+// muscles instead of the layer's servo: the yardstick the layer's tick is read against.
+class PlainChains {
+ public:
+  explicit PlainChains(int count) {
+    world_.setGravity(btVector3(0, -9.8f, 0));
+    world_.getSolverInfo().m_numIterations = 10;
+    floor_shape_ = std::make_unique<btBoxShape>(btVector3(50, 0.5f, 50));
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, floor_shape_.get());
+    info.m_startWorldTransform.setOrigin(btVector3(0, -0.5f, 0));
+    floor_ = std::make_unique<btRigidBody>(info);
+    world_.addRigidBody(floor_.get());
+    const int side = int(std::ceil(std::sqrt(double(count))));
+    for (int i = 0; i < count; ++i) add_body(btVector3((i % side) * 2.0f, 0, (i / side) * 2.0f));
+  }
+
+  ~PlainChains() {
+    for (Muscle& m : muscles_) world_.removeConstraint(m.joint.get());
+    for (auto& b : bodies_) world_.removeRigidBody(b.get());
+    world_.removeRigidBody(floor_.get());
+  }
+
+  void step() {
+    for (Muscle& m : muscles_) servo(m);
+    world_.stepSimulation(btScalar(1.0 / 120.0), 0, btScalar(1.0 / 120.0));
+  }
+
+  int constraints() const { return world_.getNumConstraints(); }
+
+ private:
+  struct Muscle {
+    std::unique_ptr<btGeneric6DofSpring2Constraint> joint;
+    btRigidBody* parent;
+    btRigidBody* child;
+    glm::quat target;
+    float omega;
+  };
+
+  static float damping(float k) { return 1.0f - std::exp(-k); }
+
+  btRigidBody* add_part(const B::BodyRow& r, const btVector3& at) {
+    std::unique_ptr<btCollisionShape> shape;
+    if (r.kind == B::PartShape::BOX) shape = std::make_unique<btBoxShape>(to_bt(r.size * 0.5f));
+    if (r.kind == B::PartShape::CAPSULE)
+      shape = std::make_unique<btCapsuleShape>(r.size.x, r.size.y - 2 * r.size.x);
+    if (r.kind == B::PartShape::SPHERE) shape = std::make_unique<btSphereShape>(r.size.x);
+    btVector3 inertia;
+    shape->calculateLocalInertia(r.mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(r.mass, nullptr, shape.get(), inertia);
+    info.m_startWorldTransform.setOrigin(at + to_bt(r.centre));
+    info.m_linearDamping = damping(0.05f);
+    info.m_angularDamping = damping(0.4f);
+    info.m_friction = r.name.find("foot") != std::string::npos ? 1.2f : 0.7f;
+    auto body = std::make_unique<btRigidBody>(info);
+    body->setActivationState(DISABLE_DEACTIVATION);
+    world_.addRigidBody(body.get(), int(B::L_RAGDOLL), int(B::PART_MASK));
+    shapes_.push_back(std::move(shape));
+    bodies_.push_back(std::move(body));
+    return bodies_.back().get();
+  }
+
+  void add_body(const btVector3& at) {
+    const B::BuildData& data = B::build_data();
+    std::vector<btRigidBody*> parts;
+    for (const B::BodyRow& r : data.rows) parts.push_back(add_part(r, at));
+    btRigidBody* pelvis = parts[size_t(B::PELVIS)];
+    pelvis->setMassProps(0, btVector3(0, 0, 0));
+    pelvis->setCollisionFlags(pelvis->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    for (int i = 0; i < B::PART_COUNT; ++i) {
+      const int p = data.parent[size_t(i)];
+      if (p < 0) continue;
+      const B::BodyRow& r = data.rows[size_t(i)];
+      btTransform anchor = btTransform::getIdentity();
+      anchor.setOrigin(at + to_bt(r.joint));
+      btRigidBody* a = parts[size_t(p)];
+      btRigidBody* b = parts[size_t(i)];
+      auto j =
+          std::make_unique<btGeneric6DofSpring2Constraint>(*a, *b, a->getWorldTransform().inverse() * anchor,
+                                                           b->getWorldTransform().inverse() * anchor, RO_XYZ);
+      j->setLinearLowerLimit(btVector3(0, 0, 0));
+      j->setLinearUpperLimit(btVector3(0, 0, 0));
+      const auto [lower, upper] = B::joint_limits(i);
+      j->setAngularLowerLimit(to_bt(lower));
+      j->setAngularUpperLimit(to_bt(upper));
+      for (int axis = 0; axis < 3; ++axis) {
+        j->enableMotor(3 + axis, true);
+        j->setMaxMotorForce(3 + axis, data.max_torque[size_t(i)]);
+      }
+      world_.addConstraint(j.get(), true);
+      muscles_.push_back({std::move(j), a, b, pose_target(i), r.omega});
+    }
+    for (const auto& [a, b] : data.exceptions)
+      parts[size_t(a)]->setIgnoreCollisionCheck(parts[size_t(b)], true);
+  }
+
+  // The same servo as the layer's muscles; Spring2's motors take it per Euler axis.
+  static void servo(Muscle& m) {
+    const glm::quat q = from_bt(m.parent->getWorldTransform().getBasis()).quat();
+    const glm::quat wanted = q * m.target;
+    const glm::quat child = from_bt(m.child->getWorldTransform().getBasis()).quat();
+    const glm::vec3 e = rotation_vector(wanted * glm::inverse(child));
+    glm::vec3 w = m.omega * (glm::inverse(q) * e);
+    const float len = glm::length(w);
+    if (len > 12.0f) w *= 12.0f / len;
+    for (int axis = 0; axis < 3; ++axis) m.joint->setTargetVelocity(3 + axis, -w[axis]);
+  }
+
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_{&config_};
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+  std::unique_ptr<btCollisionShape> floor_shape_;
+  std::unique_ptr<btRigidBody> floor_;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
+  std::vector<std::unique_ptr<btRigidBody>> bodies_;
+  std::vector<Muscle> muscles_;
+};
+}  // namespace
+
+// The chains of BM_PhysicsRagdollChains in plain Bullet (Spring2 motors, Bullet's own pair
+// filter and collision exceptions), to read the layer's overhead from one run.
+static void BM_PlainBulletChains(benchmark::State& state) {
+  PlainChains chains(int(state.range(0)));
+  for (int i = 0; i < 120; ++i) chains.step();  // settle
+  for (auto _ : state) chains.step();
+  state.counters["constraints"] = chains.constraints();
+}
+BENCHMARK(BM_PlainBulletChains)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -10,13 +10,12 @@
 #include "game/core/game.h"
 #include "game/core/gun.h"
 #include "game/core/game_settings.h"
-#include "game/core/gun.h"
 #include "game/health/blood.h"
 #include "game/modes/level.h"
 #include "game/player/player.h"
-#include "game/shell/input_actions.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
+#include "game/shell/input_actions.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/input/input.h"
 #include "platform/math/math_util.h"
@@ -51,7 +50,7 @@ static void BM_RagdollStand(benchmark::State& state) {
   for (auto _ : state) scene.step();
   state.counters["reduced"] = reduced;
 }
-BENCHMARK(BM_RagdollStand)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RagdollStand)->Arg(40)->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // One 120 Hz tick of a crowd walking in the default hall with the whole driver, balance and
 // stepping running. Ten lanes 1.4 m apart by four rows 3.5 m apart in the open floor before the
@@ -201,6 +200,62 @@ static void BM_RagdollVitals(benchmark::State& state) {
   walk_crowd(state, true);
 }
 BENCHMARK(BM_RagdollVitals)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// One 120 Hz tick of a crowd of bleeding bodies on the floor, on the walking crowd's lanes: every
+// body's legs have failed, so it falls, rolls face down and crawls, and it bleeds from the walking
+// crowd's two wounds, its blood held at 75 % or more so that nobody faints. Measured once they
+// all lie or crawl; the counters tell how many lie and how many crawl.
+static void BM_BleedCrowd(benchmark::State& state) {
+  using R = RagdollBody;
+  Game::get().reset();
+  Scene scene;
+  scene.root()->add_child(std::make_unique<Level>());
+  auto* cam = scene.root()->make_child<Camera3D>("Camera");
+  cam->set_position({1.8f, 9.0f, 12.0f});
+  cam->set_rotation({-kHalfPi, 0.0f, 0.0f});
+  cam->make_current();
+  const int count = int(state.range(0));
+  const int columns = 10;
+  std::vector<ActiveRagdoll*> bodies;
+  for (int i = 0; i < count; ++i) {
+    auto body = std::make_unique<ActiveRagdoll>();
+    body->set_position({-4.5f + 1.4f * float(i % columns), 0.0f, 7.5f + 3.5f * float(i / columns)});
+    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
+    b->add_to_group("npc");
+    bodies.push_back(b);
+  }
+  scene.step_many(60);  // settle into the stance
+  for (ActiveRagdoll* b : bodies) {
+    RagdollInspector::leg_hp(*b) = {0.0f, 0.0f};
+    RagdollInspector::open_wound(*b, R::R_UPPERARM, b->part(R::R_UPPERARM), {0.05f, 0.0f, 0.0f}, {1, 0, 0},
+                                 30.0f, true, "r_brachial");
+    RagdollInspector::open_wound(*b, R::L_FOREARM, b->part(R::L_FOREARM), {-0.045f, 0.0f, 0.0f}, {-1, 0, 0},
+                                 3.0f, false);
+  }
+  const float blood_floor = 0.75f * RagdollPhysiology::BLOOD_MAX;
+  auto top_up = [&] {
+    for (ActiveRagdoll* b : bodies)
+      if (b->blood() < blood_floor) b->top_up_blood(RagdollPhysiology::BLOOD_MAX);
+  };
+  for (int t = 0; t < 6 * int(Scene::TICKS_PER_SECOND); ++t) {  // fall, lie and roll face down
+    top_up();
+    scene.step();
+  }
+  for (auto _ : state) {
+    top_up();
+    scene.step();
+  }
+  int lying = 0, crawling = 0;
+  for (const ActiveRagdoll* b : bodies) {
+    lying += b->state() == R::State::DOWN;
+    crawling += b->crawling();
+  }
+  state.counters["lying"] = lying;
+  state.counters["crawling"] = crawling;
+  state.counters["reduced"] = std::count_if(bodies.begin(), bodies.end(),
+                                            [](const ActiveRagdoll* b) { return b->physics_lod() > 0; });
+}
+BENCHMARK(BM_BleedCrowd)->Arg(40)->Unit(benchmark::kMillisecond);
 
 // One 120 Hz tick of two teams of thinking ragdolls of random personality fighting with Rifles:
 // half of them on the walking crowd's lanes facing +Z, the other half on the same lanes farther

@@ -818,9 +818,13 @@ class RagdollBody : public SpatialNode {
   void _soften_shoulder(std::optional<Side> side) { _soft_shoulder = side; }
   /// The torso twist allowed beyond the hips' lead (rad).
   void _allow_twist(float rad) { _balancing.set_twist_max(rad); }
-  /// The bodies near enough to avoid and push off: cleared, then listed one by one.
-  void _forget_neighbors() { _neighbors.clear(); }
-  void _add_neighbor(Handle<RagdollBody> other) { _neighbors.push_back(other); }
+  /// The bodies near enough to avoid and push off: cleared, then listed one by one. The nearest
+  /// also go on the short list the push-off walks every tick.
+  void _forget_neighbors() {
+    _neighbors.clear();
+    _push_offs.clear();
+  }
+  void _add_neighbor(const RagdollBody* other);
   /// Starts the state's clock again (a get-up phase that starts over).
   void _restart_state_clock() { state_time_ = 0.0f; }
   /// Whether the body crawls this tick.
@@ -1182,6 +1186,7 @@ class RagdollBody : public SpatialNode {
   float _shoving_t = 0.0f;
   ShoveArms _shove_arm_mode = ShoveArms::BOTH;
   std::vector<Handle<RagdollBody>> _neighbors;
+  std::vector<Handle<RagdollBody>> _push_offs;  ///< the neighbours near enough to push off
   /// The standing controller's lasting state: the limp, the hips' yaw and twist, the slope's
   /// stance, the gait and the check's pause; worked out by the balance update alone.
   Balance _balancing;

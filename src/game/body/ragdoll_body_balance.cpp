@@ -16,6 +16,10 @@ namespace {
 
 const glm::vec3 UP(0.0f, 1.0f, 0.0f);
 constexpr const Balance::Tuning& T = Balance::TUNING;
+// The push-off walks only the neighbours whose pelvis was this close (m) when the list was last
+// refreshed: the push's reach plus how far two bodies closing at 12 m/s (two sprinters, or one
+// flung at the other) come together between two refreshes of a quarter second.
+constexpr float PUSH_LIST_REACH = T.crowd_reach + 3.0f;
 
 glm::quat rot_x(float a) {
   return glm::angleAxis(a, glm::vec3(1, 0, 0));
@@ -172,8 +176,15 @@ void RagdollBody::_centre_over_feet(const BalanceFrame& f) {
   _apply_force(parts_[PELVIS], force);
 }
 
+void RagdollBody::_add_neighbor(const RagdollBody* other) {
+  _neighbors.push_back(other);
+  if (!other || !parts_[PELVIS] || !other->parts_[PELVIS]) return;
+  if (glm::length(horizontal(_ps[PELVIS].pos - other->_ps[PELVIS].pos)) < PUSH_LIST_REACH)
+    _push_offs.push_back(other);
+}
+
 void RagdollBody::_push_off_neighbours(const BalanceFrame& f) {
-  for (const Handle<RagdollBody>& h : _neighbors) {
+  for (const Handle<RagdollBody>& h : _push_offs) {
     const RagdollBody* o = h.get();
     if (!o || o == this || o->state_ == State::DEAD || _ignores(o) || !o->parts_[PELVIS]) continue;
     const glm::vec3 away = horizontal(f.p - o->_ps[PELVIS].pos);

@@ -8,8 +8,10 @@
 #include "platform/physics/capsule_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/joint_6dof.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_shape.h"
+#include "platform/scene/world3d.h"
 
 namespace {
 
@@ -68,6 +70,8 @@ void RagdollBody::_build() {
     joints_[i] = add_child(std::move(joint));
   }
   for (const auto& [a, c] : b.exceptions) parts_[a]->add_collision_exception_with(parts_[c]);
+  // Rays for the ground and walls look past the crowd's parts.
+  if (World3D* world = world3d()) world->service<PhysicsWorld>().add_crowd_layers(L_RAGDOLL);
   _built = true;
 }
 

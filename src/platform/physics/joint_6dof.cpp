@@ -14,6 +14,57 @@ constexpr float kLimitWindow = 0.15f;          // rad
 constexpr float kLimitLookahead = 2.0f / 120;  // s: two ticks of turning
 }  // namespace
 
+/// Bullet's 6-DOF constraint, which works out its frames and angles afresh whenever the solver
+/// asks it for its rows. Before a step the joint works them out already, to choose which limits
+/// are live; the solver's ask in that step then finds the bodies where they were and only counts.
+class Joint6DOF::LimitConstraint : public btGeneric6DofSpring2Constraint {
+ public:
+  using btGeneric6DofSpring2Constraint::btGeneric6DofSpring2Constraint;
+
+  /// Frames and angles for the bodies' transforms now, kept for the solver's pass of this step.
+  void refresh() {
+    calculateTransforms();
+    seen_a_ = m_rbA.getCenterOfMassTransform();
+    seen_b_ = m_rbB.getCenterOfMassTransform();
+    fresh_ = true;
+  }
+
+  void getInfo1(btConstraintInfo1* info) override {
+    const bool still =
+        fresh_ && seen_a_ == m_rbA.getCenterOfMassTransform() && seen_b_ == m_rbB.getCenterOfMassTransform();
+    fresh_ = false;
+    if (!still) {
+      btGeneric6DofSpring2Constraint::getInfo1(info);
+      return;
+    }
+    count_rows(info);
+  }
+
+ private:
+  // The rows Bullet's getInfo1 counts once its frames and angles are known: two for an axis held
+  // at both ends, one for an axis at one limit, and one for each motor or spring.
+  void count_rows(btConstraintInfo1* info) {
+    info->m_numConstraintRows = 0;
+    info->nub = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int limit = m_linearLimits.m_currentLimit[i];
+      info->m_numConstraintRows += limit == 4 ? 2 : limit != 0 ? 1 : 0;
+      info->m_numConstraintRows +=
+          int(m_linearLimits.m_enableMotor[i]) + int(m_linearLimits.m_enableSpring[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+      testAngularLimitMotor(i);
+      const btRotationalLimitMotor2& m = m_angularLimits[i];
+      info->m_numConstraintRows += m.m_currentLimit == 4 ? 2 : m.m_currentLimit != 0 ? 1 : 0;
+      info->m_numConstraintRows += int(m.m_enableMotor) + int(m.m_enableSpring);
+    }
+  }
+
+  btTransform seen_a_;
+  btTransform seen_b_;
+  bool fresh_ = false;
+};
+
 Joint6DOF::Joint6DOF(std::string name) : Joint(std::move(name)) {}
 
 Joint6DOF::~Joint6DOF() {
@@ -67,7 +118,7 @@ glm::vec3 Joint6DOF::angles() const {
 
 void Joint6DOF::build(btRigidBody& a, btRigidBody* b, const btTransform& frame_a,
                       const btTransform& frame_b) {
-  limits_ = std::make_unique<btGeneric6DofSpring2Constraint>(a, *b, frame_a, frame_b, RO_XYZ);
+  limits_ = std::make_unique<LimitConstraint>(a, *b, frame_a, frame_b, RO_XYZ);
   limits_->setLinearLowerLimit(btVector3(0, 0, 0));
   limits_->setLinearUpperLimit(btVector3(0, 0, 0));
   motor_ = std::make_unique<VelocityServoConstraint>(a, *b);
@@ -98,7 +149,7 @@ void Joint6DOF::push_limits() {
 
 void Joint6DOF::before_step() {
   if (!limits_) return;
-  limits_->calculateTransforms();
+  limits_->refresh();
   const btVector3 relative =
       limits_->getRigidBodyA().getAngularVelocity() - limits_->getRigidBodyB().getAngularVelocity();
   const float window = kLimitWindow + float(relative.length()) * kLimitLookahead;

@@ -4,7 +4,6 @@
 
 #include "platform/physics/joint.h"
 
-class btGeneric6DofSpring2Constraint;
 class VelocityServoConstraint;
 
 /// A six-degree-of-freedom joint with its linear axes locked: a ball joint with per-axis angular
@@ -24,7 +23,8 @@ class VelocityServoConstraint;
 /// Bullet's 6-DOF constraint spends two solver rows on every limited axis at all times. Here an
 /// axis's limit is handed to Bullet only while the joint is within reach of it (a window of
 /// 0.15 rad plus two ticks of the joint's turning speed); a limb moving freely in mid-range then
-/// costs the solver only the three linear rows and the motor's three.
+/// costs the solver only the three linear rows and the motor's three. The frames and angles
+/// worked out for that choice before the step serve Bullet's own pass over the joint as well.
 class Joint6DOF : public Joint {
  public:
   explicit Joint6DOF(std::string name = "Joint6DOF");
@@ -59,10 +59,12 @@ class Joint6DOF : public Joint {
   btTypedConstraint* constraint(int index) const override;
 
  private:
+  class LimitConstraint;
+
   void push_limits();
   void push_motor();
 
-  std::unique_ptr<btGeneric6DofSpring2Constraint> limits_;
+  std::unique_ptr<LimitConstraint> limits_;
   std::unique_ptr<VelocityServoConstraint> motor_;
   glm::vec3 lower_{0.0f};
   glm::vec3 upper_{0.0f};

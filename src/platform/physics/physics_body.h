@@ -7,6 +7,7 @@
 
 class btCollisionObject;
 class btCompoundShape;
+struct btDbvtNode;
 class btEmptyShape;
 class btRigidBody;
 class btTransform;
@@ -117,6 +118,7 @@ class PhysicsBody : public SpatialNode {
   std::vector<PhysicsBody*> exceptions_;  // kept on both sides; a freed body leaves its partners
   std::vector<Joint*> joints_;            // joints naming this body; they unregister when done
   PhysicsWorld* world_ = nullptr;
+  btDbvtNode* arena_leaf_ = nullptr;  // its leaf in the world's tree for rays past the crowd
   uint64_t join_order_ = 0;  // when it joined the world: ties in the write-back order
   int tree_depth_ = 0;       // bodies write back parents first, so nesting gives the same result
   glm::vec3 com_{0.0f};

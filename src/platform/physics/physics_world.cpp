@@ -1,5 +1,7 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -178,7 +180,38 @@ class CastCallback : public btCollisionWorld::ConvexResultCallback {
   btVector3 motion_;
   CastResult& result_;
 };
+// The bounds the broadphase keeps for a body: what Bullet's own ray search tests it by.
+const btDbvtVolume& broadphase_bounds(const btCollisionObject* object) {
+  return static_cast<const btDbvtProxy*>(object->getBroadphaseHandle())->leaf->volume;
+}
+
+// Tests a ray against each body whose bounds it crosses, as Bullet's world ray does.
+class ArenaRay : public btDbvt::ICollide {
+ public:
+  ArenaRay(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb)
+      : from_(btMatrix3x3::getIdentity(), from), to_(btMatrix3x3::getIdentity(), to), cb_(cb) {}
+
+  void Process(const btDbvtNode* leaf) override {
+    if (cb_.m_closestHitFraction == btScalar(0)) return;
+    auto* object = static_cast<btCollisionObject*>(leaf->data);
+    if (!cb_.needsCollision(object->getBroadphaseHandle())) return;
+    btCollisionWorld::rayTestSingle(from_, to_, object, object->getCollisionShape(),
+                                    object->getWorldTransform(), cb_);
+  }
+
+ private:
+  btTransform from_;
+  btTransform to_;
+  btCollisionWorld::RayResultCallback& cb_;
+};
 }  // namespace
+
+/// The bodies outside the crowd layers in a tree of their own, and the ray search's stack.
+struct PhysicsWorld::ArenaIndex {
+  btDbvt tree;
+  btAlignedObjectArray<const btDbvtNode*> stack;
+  std::vector<PhysicsBody*> bodies;
+};
 
 PhysicsWorld::PhysicsWorld() {
   gCalculateCombinedFrictionCallback = &combined_friction;
@@ -196,9 +229,11 @@ PhysicsWorld::PhysicsWorld() {
   // Static bodies refresh their bounds when code moves them; no need to redo them every step.
   world_->setForceUpdateAllAabbs(false);
   query_object_ = std::make_unique<btCollisionObject>();
+  arena_ = std::make_unique<ArenaIndex>();
 }
 
 PhysicsWorld::~PhysicsWorld() {
+  for (PhysicsBody* b : arena_->bodies) b->arena_leaf_ = nullptr;
   for (Joint* j : joints_) {
     take_down(j);
     j->world_ = nullptr;
@@ -216,6 +251,7 @@ void PhysicsWorld::after_tick(double) {
   for (Joint* j : joints_)
     if (j->active_) j->before_step();
   world_->stepSimulation(btScalar(STEP), 0, btScalar(STEP));
+  follow_broadphase();
   if (order_dirty_) sort_bodies();
   syncing_ = true;
   for (PhysicsBody* b : sync_order_)
@@ -308,6 +344,7 @@ void PhysicsWorld::add_body(PhysicsBody* body) {
   b->setWorldTransform(t);
   b->setInterpolationWorldTransform(t);
   world_->addRigidBody(b, int(body->layer_), int(body->mask_));
+  index_body(body);
   body->reset_interpolation();
   if (body->reports_contacts_) set_contact_monitor(static_cast<RigidBody*>(body), true);
   joints_waiting_ = true;
@@ -318,6 +355,7 @@ void PhysicsWorld::remove_body(PhysicsBody* body) {
   if (body->world_ != this) return;
   for (Joint* j : joints_)
     if (j->active_ && (j->a_ == body || j->b_ == body)) take_down(j);
+  unindex_body(body);
   world_->removeRigidBody(body->body_.get());
   std::erase(bodies_, body);
   std::erase(sync_order_, body);
@@ -331,11 +369,14 @@ void PhysicsWorld::shape_changed(PhysicsBody* body) {
   // Pair algorithms are made for particular shapes: they go, and come back for the new ones.
   world_->getPairCache()->cleanProxyFromPairs(b->getBroadphaseHandle(), dispatcher_.get());
   world_->updateSingleAabb(b);
+  index_body(body);
   if (body->is_dynamic()) b->activate(true);
 }
 
 void PhysicsWorld::moved(PhysicsBody* body) {
-  if (body->body_->getBroadphaseHandle()) world_->updateSingleAabb(body->body_.get());
+  if (!body->body_->getBroadphaseHandle()) return;
+  world_->updateSingleAabb(body->body_.get());
+  index_body(body);
 }
 
 void PhysicsWorld::refresh_body(PhysicsBody* body) {
@@ -345,6 +386,7 @@ void PhysicsWorld::refresh_body(PhysicsBody* body) {
   proxy->m_collisionFilterGroup = int(body->layer_);
   proxy->m_collisionFilterMask = int(body->mask_);
   world_->refreshBroadphaseProxy(b);
+  index_body(body);
   if (body->is_dynamic()) b->activate(true);
 }
 
@@ -369,6 +411,67 @@ void PhysicsWorld::restore_pair(PhysicsBody* a, PhysicsBody* b) {
 void PhysicsWorld::set_contact_monitor(RigidBody* body, bool on) {
   std::erase(monitored_, body);
   if (on) monitored_.push_back(body);
+}
+
+// ---- the arena tree ----------------------------------------------------------------------
+
+void PhysicsWorld::add_crowd_layers(uint32_t layers) {
+  if ((crowd_layers_ | layers) == crowd_layers_) return;
+  crowd_layers_ |= layers;
+  for (PhysicsBody* b : bodies_) index_body(b);
+}
+
+void PhysicsWorld::index_body(PhysicsBody* body) {
+  const btCollisionObject* object = body->body_.get();
+  // A ray that looks for no crowd layer can see a body only through its other layers.
+  const bool wanted = crowd_layers_ != 0 && (body->layer_ & ~crowd_layers_) != 0 && body->world_ == this &&
+                      object->getBroadphaseHandle();
+  if (!wanted) {
+    unindex_body(body);
+    return;
+  }
+  if (body->arena_leaf_) {
+    follow_bounds(body);
+    return;
+  }
+  body->arena_leaf_ = arena_->tree.insert(broadphase_bounds(object), body->body_.get());
+  arena_->bodies.push_back(body);
+}
+
+void PhysicsWorld::follow_bounds(PhysicsBody* body) {
+  btDbvtVolume bounds = broadphase_bounds(body->body_.get());
+  const btDbvtVolume& mine = body->arena_leaf_->volume;
+  if (mine.Mins() == bounds.Mins() && mine.Maxs() == bounds.Maxs()) return;
+  arena_->tree.update(body->arena_leaf_, bounds);
+}
+
+void PhysicsWorld::unindex_body(PhysicsBody* body) {
+  if (!body->arena_leaf_) return;
+  arena_->tree.remove(body->arena_leaf_);
+  body->arena_leaf_ = nullptr;
+  std::erase(arena_->bodies, body);
+}
+
+void PhysicsWorld::follow_broadphase() {
+  for (PhysicsBody* b : arena_->bodies) follow_bounds(b);
+}
+
+bool PhysicsWorld::ray_through_arena(const RayQuery& query, RayHit& hit) {
+  // The ray set up as Bullet's world ray sets it up for its broadphase search.
+  const btVector3 from = to_bt(query.from);
+  const btVector3 to = to_bt(query.to);
+  const btVector3 dir = (to - from).normalized();
+  btVector3 inverse;
+  unsigned int signs[3];
+  for (int i = 0; i < 3; ++i) {
+    inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+    signs[i] = inverse[i] < btScalar(0);
+  }
+  RayCallback cb(query, hit);
+  ArenaRay visit(from, to, cb);
+  arena_->tree.rayTestInternal(arena_->tree.m_root, from, to, inverse, signs, dir.dot(to - from),
+                               btVector3(0, 0, 0), btVector3(0, 0, 0), arena_->stack, visit);
+  return hit.body != nullptr;
 }
 
 // ---- joints -----------------------------------------------------------------------------
@@ -445,8 +548,12 @@ int PhysicsWorld::constraint_count() const {
 bool PhysicsWorld::intersect_ray(const RayQuery& query, RayHit& hit) {
   hit = RayHit{};
   if (query.from == query.to) return false;
-  RayCallback cb(query, hit);
-  world_->rayTest(to_bt(query.from), to_bt(query.to), cb);
+  if (crowd_layers_ && !(query.mask & crowd_layers_)) {
+    ray_through_arena(query, hit);
+  } else {
+    RayCallback cb(query, hit);
+    world_->rayTest(to_bt(query.from), to_bt(query.to), cb);
+  }
   if (!hit.body) return false;
   hit.position = query.from + (query.to - query.from) * hit.fraction;
   return true;

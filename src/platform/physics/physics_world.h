@@ -52,6 +52,13 @@ class PhysicsWorld : public WorldService {
   /// How far the query shape can move along `motion` (world space).
   CastResult cast_motion(const ShapeQuery& query, const glm::vec3& motion);
 
+  /// Adds to the layers of the many bodies that move as a crowd (a ragdoll's parts). A ray whose
+  /// mask holds none of them searches a tree of the other bodies alone (the arena, props and
+  /// players), which the crowd's hundreds of parts do not crowd; it finds what a search of the
+  /// whole world finds.
+  void add_crowd_layers(uint32_t layers);
+  uint32_t crowd_layers() const { return crowd_layers_; }
+
   /// Appends every collider of every static body in this world (for navigation baking).
   void static_colliders(std::vector<StaticCollider>& out) const;
   size_t body_count() const { return bodies_.size(); }
@@ -91,6 +98,16 @@ class PhysicsWorld : public WorldService {
   void joint_changed(Joint* joint);
   void set_contact_monitor(RigidBody* body, bool on);
 
+  /// Puts the body in the arena tree, or takes it out, as its layer asks, with the bounds
+  /// Bullet's broadphase keeps for it.
+  void index_body(PhysicsBody* body);
+  void unindex_body(PhysicsBody* body);
+  /// Brings an indexed body's bounds, or every indexed body's after a step, in line with the
+  /// broadphase's.
+  void follow_bounds(PhysicsBody* body);
+  void follow_broadphase();
+  bool ray_through_arena(const RayQuery& query, RayHit& hit);
+
   void build_waiting_joints();
   void try_build(Joint* joint);
   void take_down(Joint* joint);
@@ -104,6 +121,9 @@ class PhysicsWorld : public WorldService {
   std::unique_ptr<CollisionFilter> filter_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::unique_ptr<btCollisionObject> query_object_;  // reused by the overlap queries
+  struct ArenaIndex;
+  std::unique_ptr<ArenaIndex> arena_;  // the bodies outside the crowd layers, for rays
+  uint32_t crowd_layers_ = 0;
 
   std::vector<PhysicsBody*> bodies_;
   std::vector<PhysicsBody*> sync_order_;  // dynamic-first write-back order: by tree depth

@@ -1,5 +1,7 @@
 #include "platform/physics/swept_dynamics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 namespace {
 
 // Sees what a body may collide with (the overlap filter holds the pair rule and the exceptions)
@@ -37,11 +39,111 @@ class StaticSweep : public btCollisionWorld::ClosestConvexResultCallback {
   btScalar allowed_;
 };
 
+// The island a constraint is solved with: body A's, or B's when A belongs to none (static or
+// kinematic), as Bullet's world decides it.
+int island_of(const btTypedConstraint* c) {
+  const int a = c->getRigidBodyA().getIslandTag();
+  return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
+}
+
+struct ByIsland {
+  bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const {
+    return island_of(l) < island_of(r);
+  }
+};
+
 }  // namespace
+
+/// Hands each island to the solver with its contacts and constraints, gathering small islands
+/// into batches of at least the solver's minimum batch size, as Bullet's world does.
+class SweptDynamicsWorld::IslandSolve : public btSimulationIslandManager::IslandCallback {
+ public:
+  void setup(btConstraintSolver* solver, btDispatcher* dispatcher, btContactSolverInfo* info,
+             btTypedConstraint** sorted, int count, btIDebugDraw* draw) {
+    solver_ = solver;
+    dispatcher_ = dispatcher;
+    info_ = info;
+    sorted_ = sorted;
+    count_ = count;
+    draw_ = draw;
+    bodies_.resize(0);
+    manifolds_.resize(0);
+    constraints_.resize(0);
+  }
+
+  void processIsland(btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
+                     int manifold_count, int island) override {
+    if (island < 0) {  // islands not split: everything at once
+      solver_->solveGroup(bodies, body_count, manifolds, manifold_count, sorted_, count_, *info_, draw_,
+                          dispatcher_);
+      return;
+    }
+    // The constraints are sorted by island: this island's run starts at the first not below it.
+    int lo = 0, hi = count_;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (island_of(sorted_[mid]) < island)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    int end = lo;
+    while (end < count_ && island_of(sorted_[end]) == island) ++end;
+    btTypedConstraint** first = end > lo ? sorted_ + lo : nullptr;
+    const int own = end - lo;
+    if (info_->m_minimumSolverBatchSize <= 1) {
+      solver_->solveGroup(bodies, body_count, manifolds, manifold_count, first, own, *info_, draw_,
+                          dispatcher_);
+      return;
+    }
+    for (int i = 0; i < body_count; ++i) bodies_.push_back(bodies[i]);
+    for (int i = 0; i < manifold_count; ++i) manifolds_.push_back(manifolds[i]);
+    for (int i = 0; i < own; ++i) constraints_.push_back(first[i]);
+    if (constraints_.size() + manifolds_.size() > info_->m_minimumSolverBatchSize) flush();
+  }
+
+  /// Solves what the batch holds.
+  void flush() {
+    solver_->solveGroup(bodies_.size() ? &bodies_[0] : nullptr, bodies_.size(),
+                        manifolds_.size() ? &manifolds_[0] : nullptr, manifolds_.size(),
+                        constraints_.size() ? &constraints_[0] : nullptr, constraints_.size(), *info_, draw_,
+                        dispatcher_);
+    bodies_.resize(0);
+    manifolds_.resize(0);
+    constraints_.resize(0);
+  }
+
+ private:
+  btConstraintSolver* solver_ = nullptr;
+  btDispatcher* dispatcher_ = nullptr;
+  btContactSolverInfo* info_ = nullptr;
+  btTypedConstraint** sorted_ = nullptr;
+  int count_ = 0;
+  btIDebugDraw* draw_ = nullptr;
+  btAlignedObjectArray<btCollisionObject*> bodies_;
+  btAlignedObjectArray<btPersistentManifold*> manifolds_;
+  btAlignedObjectArray<btTypedConstraint*> constraints_;
+};
 
 SweptDynamicsWorld::SweptDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                                        btConstraintSolver* solver, btCollisionConfiguration* config)
-    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {}
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
+      island_solve_(std::make_unique<IslandSolve>()) {}
+
+SweptDynamicsWorld::~SweptDynamicsWorld() = default;
+
+void SweptDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+  m_sortedConstraints.resize(m_constraints.size());
+  for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
+  m_sortedConstraints.quickSort(ByIsland());
+  btTypedConstraint** sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
+  island_solve_->setup(m_constraintSolver, getDispatcher(), &info, sorted, m_sortedConstraints.size(),
+                       getDebugDrawer());
+  m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+  m_islandManager->buildAndProcessIslands(getDispatcher(), this, island_solve_.get());
+  island_solve_->flush();
+  m_constraintSolver->allSolved(info, m_debugDrawer);
+}
 
 bool SweptDynamicsWorld::sweep(btRigidBody& body, const btTransform& to, btScalar& fraction,
                                btVector3& normal, const btCollisionObject*& hit) const {

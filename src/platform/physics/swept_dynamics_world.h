@@ -1,6 +1,8 @@
 #pragma once
 #include <btBulletDynamicsCommon.h>
 
+#include <memory>
+
 /// Bullet's discrete dynamics world with continuous collision that sweeps only against static
 /// bodies (floors, walls, ramps), under the game's pair rule. Bullet's own sweeps ask both
 /// bodies' masks to agree, so they would miss the arena, whose mask is 0, and they would clamp
@@ -8,10 +10,15 @@
 /// its motion threshold gets a swept sphere of its swept radius: a contact ahead of it for the
 /// solver (so the solver stops it at the surface), and, should it still reach past the surface,
 /// its step is cut short there.
+///
+/// It solves the same islands in the same order as Bullet's world, but finds each island's
+/// constraints by a binary search of the sorted list instead of scanning the whole list once per
+/// island (a cost that grew with the square of the bodies in a crowd).
 class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   SweptDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                      btCollisionConfiguration* config);
+  ~SweptDynamicsWorld() override;
 
   /// Swaps the places of two constraints in the order the solver takes them.
   void swap_constraints(btTypedConstraint* a, btTypedConstraint* b);
@@ -19,6 +26,7 @@ class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
  protected:
   void createPredictiveContacts(btScalar step) override;
   void integrateTransforms(btScalar step) override;
+  void solveConstraints(btContactSolverInfo& info) override;
 
  private:
   /// The first static surface a fast body's sphere meets from its transform toward `to`; false
@@ -29,4 +37,7 @@ class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
   /// their legs' joints every tick, so the last place found is kept in the constraint's user id
   /// and tried first instead of searching the whole list.
   int place_of(btTypedConstraint* c) const;
+
+  class IslandSolve;
+  std::unique_ptr<IslandSolve> island_solve_;
 };

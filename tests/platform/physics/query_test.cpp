@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "physics_test_scene.h"
 
@@ -191,4 +193,72 @@ TEST(Query, StaticCollidersListEveryStaticShapeWithItsPlace) {
   EXPECT_EQ(a.size, glm::vec3(0.5f));
   EXPECT_EQ(a.transform.origin, glm::vec3(0, 1, 0));
   EXPECT_EQ(a.layer, 2u);
+}
+
+// Rays that look for no crowd layer search a tree without the crowd's bodies. Whatever moves,
+// changes layer or leaves, they must find what a search of the whole world finds with the crowd
+// excluded: bounds follow falling props, a block moved by code and a body's new layer.
+TEST(Query, RaysPastTheCrowdFindWhatTheWholeWorldFinds) {
+  constexpr uint32_t WORLD = 1, CROWD = 8, PROPS = 16;
+  PhysicsTestScene t;
+  t.floor();
+  std::vector<const PhysicsBody*> crowd;
+  std::vector<RigidBody*> crowd_boxes;
+  for (int i = 0; i < 24; ++i) {
+    RigidBody* b = t.box({float(i % 6) - 2.5f, 0.3f + 0.6f * float(i / 6), 0.0f});
+    b->set_frozen(true);
+    b->set_collision_layer(CROWD);
+    crowd_boxes.push_back(b);
+    crowd.push_back(b);
+  }
+  t.world().add_crowd_layers(CROWD);
+  std::vector<RigidBody*> props;
+  for (int i = 0; i < 6; ++i) {
+    RigidBody* p = t.box({float(i) - 2.5f, 3.0f + 0.4f * float(i), 0.2f * float(i % 3)}, glm::vec3(0.3f));
+    p->set_collision_layer(PROPS);
+    p->set_collision_mask(WORLD | PROPS);
+    props.push_back(p);
+  }
+  StaticBody* block = t.add_body<StaticBody>(std::make_shared<BoxShape>(glm::vec3(0.5f)),
+                                             Transform3D(glm::vec3(4, 0.25f, 0)));
+  RigidBody* mixed = t.box({-4, 0.25f, 0});
+  mixed->set_frozen(true);
+  mixed->set_collision_layer(CROWD | WORLD);
+
+  auto compare = [&](int tick) {
+    for (float x = -4.5f; x <= 4.5f; x += 0.25f)
+      for (float z = -0.5f; z <= 0.75f; z += 0.25f) {
+        RayQuery q;
+        q.from = {x, 6.0f, z};
+        q.to = {x, -1.0f, z};
+        q.mask = WORLD | PROPS;
+        RayHit past;
+        t.world().intersect_ray(q, past);
+        q.mask |= CROWD;
+        q.exclude = crowd;
+        RayHit whole;
+        t.world().intersect_ray(q, whole);
+        ASSERT_EQ(past.body, whole.body) << "tick " << tick << " at " << x << ", " << z;
+        if (past) EXPECT_NEAR(past.position.y, whole.position.y, 1e-5f);
+      }
+  };
+  for (int tick = 0; tick < 240; ++tick) {
+    if (tick == 60) block->set_position({2.0f, 1.5f, 0.0f});  // moved by code between ticks
+    if (tick == 90) {
+      // A crowd box taken out of the crowd is seen from now on.
+      crowd_boxes[3]->set_collision_layer(PROPS);
+      std::erase(crowd, crowd_boxes[3]);
+    }
+    if (tick == 120) props[2]->free_later();  // gone after this tick: never hit again
+    compare(tick);
+    if (::testing::Test::HasFatalFailure()) return;
+    t.scene.step();
+  }
+  RayQuery down;
+  down.from = {-4, 6, 0};
+  down.to = {-4, -1, 0};
+  down.mask = WORLD;
+  RayHit hit;
+  ASSERT_TRUE(t.world().intersect_ray(down, hit));
+  EXPECT_EQ(hit.body, mixed);  // a body on a crowd layer and another is still seen through the other
 }

@@ -1,4 +1,9 @@
+#include "platform/physics/swept_dynamics_world.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 #include "physics_test_scene.h"
 
@@ -58,4 +63,71 @@ TEST(SweptDynamicsWorld, MovingBodiesAndSurfacesLeftBehindDoNotCatchASweep) {
   up->set_linear_velocity({0, 60, 0});
   u.scene.step();
   EXPECT_GT(up->global_position().y, 0.4f) << "leaving the floor it rests on";
+}
+
+namespace {
+// Chains of four boxes hung from the ceiling by point joints over a floor, every second chain
+// leaning on the next (so islands of one chain and of two), stepped in a world of either kind.
+template <class World>
+std::vector<btTransform> swing_chains(int steps) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  World world(&dispatcher, &broadphase, &solver, &config);
+  world.setGravity(btVector3(0, -9.8f, 0));
+  btBoxShape floor_shape(btVector3(20, 0.5f, 20));
+  btBoxShape link_shape(btVector3(0.1f, 0.2f, 0.1f));
+  btRigidBody floor(0, nullptr, &floor_shape);
+  floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+  world.addRigidBody(&floor);
+  std::vector<std::unique_ptr<btRigidBody>> links;
+  std::vector<std::unique_ptr<btTypedConstraint>> joints;
+  btVector3 inertia;
+  link_shape.calculateLocalInertia(1, inertia);
+  for (int c = 0; c < 30; ++c) {
+    const btVector3 top(0.5f * float(c) + (c % 2 ? 0.12f : 0.0f), 2.0f, 0.0f);
+    btRigidBody* above = nullptr;
+    for (int k = 0; k < 4; ++k) {
+      auto link = std::make_unique<btRigidBody>(1, nullptr, &link_shape, inertia);
+      // Each chain starts swung aside, odd ones toward the chain before them.
+      const btVector3 at =
+          top + btVector3(0.15f * float(k) * (c % 2 ? -1.0f : 1.0f), -0.4f * float(k) - 0.2f, 0);
+      link->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+      link->setActivationState(DISABLE_DEACTIVATION);
+      world.addRigidBody(link.get());
+      const btVector3 pivot(0, 0.2f, 0);
+      if (above)
+        joints.push_back(
+            std::make_unique<btPoint2PointConstraint>(*above, *link, btVector3(0, -0.2f, 0), pivot));
+      else
+        joints.push_back(std::make_unique<btPoint2PointConstraint>(*link, pivot));
+      world.addConstraint(joints.back().get(), true);
+      above = link.get();
+      links.push_back(std::move(link));
+    }
+  }
+  for (int i = 0; i < steps; ++i) world.stepSimulation(btScalar(1.0 / 120.0), 0, btScalar(1.0 / 120.0));
+  std::vector<btTransform> out;
+  for (auto& l : links) out.push_back(l->getWorldTransform());
+  for (auto& j : joints) world.removeConstraint(j.get());
+  for (auto& l : links) world.removeRigidBody(l.get());
+  world.removeRigidBody(&floor);
+  return out;
+}
+}  // namespace
+
+// The world finds each island's constraints its own way; the solver must get the same islands,
+// batches and order as in Bullet's world, so every body ends where it would there, to the bit.
+TEST(SweptDynamicsWorld, SolvesTheIslandsBulletsWorldSolves) {
+  const std::vector<btTransform> ours = swing_chains<SweptDynamicsWorld>(240);
+  const std::vector<btTransform> bullets = swing_chains<btDiscreteDynamicsWorld>(240);
+  const std::vector<btTransform> start = swing_chains<SweptDynamicsWorld>(0);
+  ASSERT_EQ(ours.size(), bullets.size());
+  int moved = 0;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    EXPECT_TRUE(ours[i] == bullets[i]) << "link " << i;
+    moved += (ours[i].getOrigin() - start[i].getOrigin()).length() > 0.05f;
+  }
+  EXPECT_GT(moved, int(ours.size()) / 2);  // the chains swung and met, not hung still
 }
