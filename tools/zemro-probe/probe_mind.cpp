@@ -120,19 +120,19 @@ Record ProbeMind::arm_sample(const ActiveRagdoll& body) {
 Record ProbeMind::gun_sample(const ActiveRagdoll& body) {
   const WeaponPickup* g = body.gun.get();
   if (!g) return Record(nullptr);
-  const RigidBody* hand = body.part(body._gun_side == Side::R ? RagdollBody::R_HAND : RagdollBody::L_HAND);
+  const RigidBody* hand = body.part(body.gun_side() == Side::R ? RagdollBody::R_HAND : RagdollBody::L_HAND);
   const float gap =
       hand ? glm::length(g->global_transform().xform(g->weapon().grip) - hand->global_position()) : -1.0f;
   return {{"name", g->weapon().name},
           {"ammo", g->ammo},
           {"reserve", g->reserve},
-          {"side", body._gun_side == Side::R ? "r" : "l"},
-          {"aim_w", ProbeOutput::value(body._aim_w)},
-          {"aim_err", ProbeOutput::value(body._aim_err * 180.0f / 3.14159265f)},
-          {"clear", ProbeOutput::value(body._gun_clear)},
-          {"clear_up", body._gun_clear_up},
-          {"hold_ran", body._hold_ran},
-          {"regrip", body.regrips},
+          {"side", body.gun_side() == Side::R ? "r" : "l"},
+          {"aim_w", ProbeOutput::value(body.aim_w())},
+          {"aim_err", ProbeOutput::value(body.aim_err() * 180.0f / 3.14159265f)},
+          {"clear", ProbeOutput::value(body.gun_clear())},
+          {"clear_up", body.gun_clear_up()},
+          {"hold_ran", body.hold_ran()},
+          {"regrip", body.regrips()},
           {"welded", body.gun_welded()},
           {"hand_gap", ProbeOutput::value(gap)},
           {"muzzle", ProbeOutput::vec(g->muzzle())},

@@ -160,3 +160,9 @@ WeaponPickup* RagdollGun::arm(int gun_index, bool quiet, const GunBuild& build) 
   _take_gun(held, quiet);
   return held;
 }
+
+bool RagdollGun::gun_barred(const WeaponPickup* g, float age) const {
+  for (const auto& [tried, until] : _gun_tried)
+    if (tried.get() == g && age < until) return true;
+  return false;
+}

@@ -221,14 +221,26 @@ class RagdollGun : public RagdollCover {
   glm::vec3 _hold_line{0.0f};    ///< the aim line of the last hold
   float _sit_t = 0.0f;           ///< s
   float _enemy_t = 0.0f;  ///< s to a team fighter's next choice of enemy
-  Handle<Joint6DOF> _gun_joint;  ///< the weld "J_gun"
-  /// N m added to the gun side's elbow and wrist muscles while grasped, per part.
-  std::vector<std::pair<int, float>> _gun_torque;
-  struct WristLimit {
-    int axis = 0;
-    float lower = 0.0f, upper = 0.0f;
-  };
-  std::vector<WristLimit> _wrist_limits;  ///< the gun wrist's own limits while stiffened
+
+  // What the hold shows (the probe, the overlay and the eye read these).
+  Side gun_side() const { return _gun_side; }
+  float aim_w() const { return _aim_w; }
+  /// rad between the barrel and the line to the target (pi with no target).
+  float aim_err() const { return _aim_err; }
+  /// rad the hold line is swung from a wall, and whether upward.
+  float gun_clear() const { return _gun_clear; }
+  bool gun_clear_up() const { return _gun_clear_up; }
+  bool reloading() const { return _gun_reload_t > 0.0f; }
+  bool hold_ran() const { return _hold_ran; }
+  /// Times the hand let a stuck gun settle again (a count for tuning).
+  int regrips() const { return _regrips; }
+  /// Whether that loose gun is not to be tried before life time `age` (s).
+  bool gun_barred(const WeaponPickup* g, float age) const;
+
+ protected:
+  static constexpr float PI_F = 3.14159265f;
+  static bool _is_inf(const glm::vec3& p) { return std::isinf(p.x); }
+
   /// This tick's arm targets (part, angles), emptied at every gun step.
   std::vector<std::pair<int, glm::vec3>> _gun_pose;
   float _hold_turn = 1.0f;     ///< scale of the hold torque
@@ -238,29 +250,35 @@ class RagdollGun : public RagdollCover {
   float _aim_err = PI_F;       ///< rad between the barrel and the line to the target
   float _fire_cd = 0.0f;       ///< s
   float _gun_reload_t = 0.0f;  ///< s
-  float _gun_stuck_t = 0.0f;   ///< s
-  float _regrip_t = 0.0f;      ///< s
   float _gun_clear = 0.0f;     ///< rad the hold line is swung from a wall
-  bool _gun_clear_up = false;
-  float _sight_t = 0.0f;  ///< s
+  float _sight_t = 0.0f;       ///< s
   glm::vec3 _tgt_prev{UNSET};
-  glm::vec3 _tgt_v{0.0f};  ///< m/s
-  /// Regrips so far (a count for tuning).
-  int regrips = 0;
   /// Life time before which that loose gun is not tried again (infinity: dropped empty).
   std::vector<std::pair<Handle<WeaponPickup>, float>> _gun_tried;
 
- protected:
-  static constexpr float PI_F = 3.14159265f;
-  static bool _is_inf(const glm::vec3& p) { return std::isinf(p.x); }
-
  private:
-  /// The gun step's pointing: arm targets, hold line, stuck watch and hold.
-  void _point_gun(RigidBody* chest, const std::optional<glm::vec3>& aim, float delta);
+  /// The gun step's pointing: arm targets, hold line, stuck watch and hold. `seen`: the aim
+  /// point is a target's (not only where a threat is expected).
+  void _point_gun(RigidBody* chest, const std::optional<glm::vec3>& aim, bool seen, float delta);
   void _support_arm(RigidBody* chest);
   void _set_pose(int part, const glm::vec3& e);
   bool _must_drop();
   std::optional<glm::vec3> _aim_override;
   bool _twist_given = false;  ///< the last gun step allowed the torso its twist
   std::shared_ptr<Shape> _clear_q;  ///< the clearance probe, made on first use
+  Handle<Joint6DOF> _gun_joint;  ///< the weld "J_gun"
+  /// N m added to the gun side's elbow and wrist muscles while grasped, per part.
+  std::vector<std::pair<int, float>> _gun_torque;
+  struct WristLimit {
+    int axis = 0;
+    float lower = 0.0f, upper = 0.0f;
+  };
+  std::vector<WristLimit> _wrist_limits;  ///< the gun wrist's own limits while stiffened
+  float _gun_stuck_t = 0.0f;  ///< s
+  float _regrip_t = 0.0f;     ///< s
+  bool _gun_clear_up = false;
+  glm::vec3 _tgt_v{0.0f};  ///< m/s
+  int _regrips = 0;
+
+  friend class RagdollInspector;
 };

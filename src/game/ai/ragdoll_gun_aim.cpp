@@ -106,7 +106,7 @@ void RagdollGun::_gun_tick(float step) {
   // 12.
   _allow_twist(state() == State::STAND ? TORSO_TWIST : 0.0f);
   _twist_given = true;
-  _point_gun(part(CHEST), aim, step);
+  _point_gun(part(CHEST), aim, tgt.has_value(), step);
   if (tgt) {
     const glm::vec3 to = safe_normalized(*tgt - g->muzzle(), g->barrel());
     _aim_err = std::acos(std::clamp(glm::dot(safe_normalized(g->barrel(), to), to), -1.0f, 1.0f));
@@ -115,7 +115,7 @@ void RagdollGun::_gun_tick(float step) {
   }
 }
 
-void RagdollGun::_point_gun(RigidBody* chest, const std::optional<glm::vec3>& aim, float delta) {
+void RagdollGun::_point_gun(RigidBody* chest, const std::optional<glm::vec3>& aim, bool seen, float delta) {
   WeaponPickup* g = gun.get();
   if (!chest || !g) return;
   const glm::mat3 cr = chest->global_transform().basis.orthonormalized().m;
@@ -130,7 +130,7 @@ void RagdollGun::_point_gun(RigidBody* chest, const std::optional<glm::vec3>& ai
     in_front = std::fabs(bearing) < AIM_YAW_MAX + (_aim_w > 0.5f ? AIM_KEEP : 0.0f);
   }
   // 14., 15.
-  _sight_t = aim ? _sight_t + delta : std::max(0.0f, _sight_t - 2.0f * delta);
+  _sight_t = seen ? _sight_t + delta : std::max(0.0f, _sight_t - 2.0f * delta);
   const bool aiming = (in_front || (_aims_lying() && aim)) && _gun_reload_t <= 0.0f;
   _aim_w = approach(_aim_w, aiming ? 1.0f : 0.0f, AIM_RATE * delta);
   // 16. The arm targets.
@@ -160,14 +160,14 @@ void RagdollGun::_point_gun(RigidBody* chest, const std::optional<glm::vec3>& ai
     line = _clear_line(chest, line, delta);
   // 19., 20. An aim badly off while fully raised lets the gun settle in the hand again.
   const bool behind = _gun_behind(chest);
-  const bool stuck = aim && _sight_t > STUCK_SIGHT_T && _aim_err > GUN_STUCK_ERR && !behind &&
+  const bool stuck = seen && _sight_t > STUCK_SIGHT_T && _aim_err > GUN_STUCK_ERR && !behind &&
                      _gun_clear <= 0.0f && _aim_w > STUCK_AIM_W && _gun_reload_t <= 0.0f;
   _gun_stuck_t = stuck ? _gun_stuck_t + delta : 0.0f;
   if (_gun_stuck_t > GUN_STUCK_T) {
     _gun_stuck_t = 0.0f;
     _regrip_t = REGRIP_T;
     _aim_fix = glm::vec2(0.0f);
-    ++regrips;
+    ++_regrips;
   }
   // 21.
   _regrip_t = behind ? 0.0f : std::max(0.0f, _regrip_t - delta);

@@ -24,8 +24,6 @@ struct GunProbe : ActiveRagdoll {
   using RagdollGun::_hold;
   using RagdollGun::_lead;
   using RagdollGun::_swung;
-  float aim_w() const { return _aim_w; }
-  float aim_err() const { return _aim_err; }
 };
 
 struct GunSession {
@@ -142,7 +140,7 @@ TEST(RagdollGunSim, TakesInTheLeftHandWhenTheRightArmIsOut) {
   GunProbe* r = s.ragdoll({0, 0, 0});
   RagdollInspector::limb_cap(*r, RagdollBody::R_FOREARM) = 0.4f;
   r->arm(Gun::RIFLE, true);
-  EXPECT_EQ(r->_gun_side, Side::L);
+  EXPECT_EQ(r->gun_side(), Side::L);
   GunProbe* both = s.ragdoll({3, 0, 0});
   RagdollInspector::limb_cap(*both, RagdollBody::R_FOREARM) = 0.4f;
   RagdollInspector::limb_cap(*both, RagdollBody::L_UPPERARM) = 0.4f;

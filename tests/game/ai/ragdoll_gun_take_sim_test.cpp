@@ -1,0 +1,168 @@
+// Taking and letting go of a gun: what the take says and carries, a dropped gun passing through
+// its holder for a while, a gun dropped empty, a severed gun arm, a gun freed by someone else,
+// how far to the side a gun is raised and kept up, and the player's driven body, whose gun is
+// held before the eye rather than welded to the hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/ai/ragdoll_gun.h"
+#include "game/core/gun.h"
+#include "game/modes/kit_panel.h"
+#include "game/player/player_body.h"
+#include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
+#include "game/weapons/weapon_pickup.h"
+#include "platform/physics/rigid_body.h"
+#include "support/sim_floor.h"
+
+namespace {
+
+using R = RagdollBody;
+
+WeaponPickup* loose_gun(Floor& f, int kind, const glm::vec3& at) {
+  auto g = std::make_unique<WeaponPickup>(kind, GunBuild());
+  g->set_position(at);
+  return f.scene.root()->add_child(std::move(g));
+}
+
+bool passes_through(const WeaponPickup* g, const RagdollBody* b) {
+  for (int p : {R::R_HAND, R::CHEST, R::PELVIS})
+    if (!g->has_collision_exception_with(b->part(p))) return false;
+  return true;
+}
+
+glm::vec3 ahead_at(const RagdollBody* b, float bearing, float d) {
+  const float y = b->facing() + bearing;  // positive bearing: to the left
+  return b->part(R::CHEST)->global_position() + glm::vec3(-std::sin(y), 0.0f, -std::cos(y)) * d;
+}
+
+}  // namespace
+
+// A loud take logs the gun's name in lower case; a quiet one logs nothing. The body carries the
+// gun's mass while it holds it, and the wrist gets its own limits back after.
+TEST(RagdollGunTake, TheTakeIsLoggedUnlessQuietAndTheMassIsCarried) {
+  Floor f;
+  ActiveRagdoll* loud = f.spawn();
+  ActiveRagdoll* quiet = f.spawn({}, 0.25, {3, 0, 0});
+  EXPECT_NEAR(loud->total_mass(), 71.4f, 0.05f);
+  loud->_take_gun(loose_gun(f, Gun::AK74, {0, 1, -1}));
+  EXPECT_TRUE(f.has("picked up a ak-74"));
+  const size_t lines = f.log.size();
+  quiet->_take_gun(loose_gun(f, Gun::RIFLE, {3, 1, -1}), true);
+  EXPECT_EQ(f.log.size(), lines);
+  EXPECT_NEAR(quiet->total_mass(), 75.0f, 0.05f);
+  quiet->_drop_gun();
+  EXPECT_NEAR(quiet->total_mass(), 71.4f, 0.05f);
+}
+
+// Right after a drop the gun still passes through the body that held it; 0.6 s later it meets
+// it again, unless it was taken back in between.
+TEST(RagdollGunTake, ADroppedGunPassesThroughItsHolderForAWhile) {
+  Floor f;
+  ActiveRagdoll* r = f.spawn();
+  ActiveRagdoll* again = f.spawn({}, 0.25, {3, 0, 0});
+  WeaponPickup* g = r->arm(Gun::RIFLE, true);
+  WeaponPickup* h = again->arm(Gun::RIFLE, true);
+  ASSERT_TRUE(g && h);
+  EXPECT_TRUE(passes_through(g, r));
+  r->_drop_gun();
+  again->_drop_gun();
+  f.step(0.3);
+  EXPECT_TRUE(passes_through(g, r));
+  again->_take_gun(h, true);
+  f.step(0.4);
+  EXPECT_FALSE(g->has_collision_exception_with(r->part(R::R_HAND)));
+  EXPECT_FALSE(g->has_collision_exception_with(r->part(R::CHEST)));
+  EXPECT_TRUE(passes_through(h, again)) << "taken back within 0.6 s, it keeps its exceptions";
+}
+
+// A gun let go with no cartridge left is never sought again by that body; one with cartridges
+// may be. A gun freed by another owner is let go without touching it.
+TEST(RagdollGunTake, EmptyGunsAreBarredAndFreedOnesForgotten) {
+  Floor f;
+  ActiveRagdoll* r = f.spawn();
+  WeaponPickup* empty = r->arm(Gun::PISTOL, true);
+  empty->ammo = 0;
+  empty->reserve = 0;
+  r->_drop_gun();
+  EXPECT_TRUE(r->gun_barred(empty, 1e9f));
+  WeaponPickup* full = r->arm(Gun::PISTOL, true);
+  r->_drop_gun();
+  EXPECT_FALSE(r->gun_barred(full, 0.0f));
+  const float mass = r->total_mass();
+  WeaponPickup* gone = r->arm(Gun::RIFLE, true);
+  gone->free_later();
+  f.step(0.1);
+  EXPECT_EQ(r->gun.id(), ObjectId{});
+  EXPECT_FALSE(r->gun_welded());
+  EXPECT_NEAR(r->total_mass(), mass, 1e-4f);
+}
+
+// Cutting off a piece that holds the gun arm's hand, forearm or upper arm drops the gun; a piece
+// of the other arm does not.
+TEST(RagdollGunTake, ASeveredGunArmDropsTheGun) {
+  struct Case {
+    int part;
+    std::vector<int> piece;
+    bool drops;
+  };
+  const Case cases[] = {
+      {R::R_HAND, {R::R_HAND}, true},
+      {R::R_FOREARM, {R::R_FOREARM, R::R_HAND}, true},
+      {R::R_UPPERARM, {R::R_UPPERARM, R::R_FOREARM, R::R_HAND}, true},
+      {R::L_FOREARM, {R::L_FOREARM, R::L_HAND}, false},
+  };
+  for (const Case& c : cases) {
+    Floor f;
+    ActiveRagdoll* r = f.spawn();
+    r->arm(Gun::RIFLE, true);
+    r->_on_severed(c.part, c.piece);
+    EXPECT_EQ(r->gun.id() != ObjectId{}, !c.drops) << c.part;
+  }
+}
+
+// The gun comes up for a point 0.5 rad to the side but not for one 0.7 rad to the side; once up,
+// it stays up for a point 0.9 rad to the side.
+TEST(RagdollGunTake, TheGunIsRaisedWithinItsBearingAndKeptUpBeyondIt) {
+  struct Case {
+    float first, then;  // bearings (rad) pointed at for 1 s each
+    bool up;            // aimed at the end
+  };
+  const Case cases[] = {{0.5f, 0.5f, true}, {0.7f, 0.7f, false}, {0.5f, 0.9f, true}};
+  for (const Case& c : cases) {
+    Floor f;
+    ActiveRagdoll* r = f.spawn();
+    r->ai_enabled = false;
+    r->arm(Gun::RIFLE, true);
+    r->point_at(ahead_at(r, c.first, 10.0f));
+    f.step(1.0);
+    r->point_at(ahead_at(r, c.then, 10.0f));
+    f.step(1.0);
+    EXPECT_EQ(r->aim_w() > 0.9f, c.up) << c.first << " then " << c.then << ": " << r->aim_w();
+  }
+}
+
+// The player's body while driven holds its gun before the eye, not welded to the hand; released,
+// it welds the gun into the hand as any ragdoll.
+TEST(RagdollGunTake, ADrivenBodyKeepsItsFixedHoldAndWeldsOnceReleased) {
+  Floor f;
+  auto made = PlayerBody::as_zemro();
+  PlayerBody* b = f.add(std::move(made));
+  f.step(0.25);
+  WeaponPickup* g = KitPanel::arm(b, Gun::RIFLE, true);
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(b->gun_welded());
+  b->take_over(true);
+  f.step(0.2);
+  EXPECT_FALSE(b->gun_welded());
+  EXPECT_TRUE(g->is_frozen());
+  b->take_over(false);
+  f.step(0.2);
+  EXPECT_TRUE(b->gun_welded());
+  EXPECT_FALSE(g->is_frozen());
+  EXPECT_TRUE(b->gun.get() == g);
+}
