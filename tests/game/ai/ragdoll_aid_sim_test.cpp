@@ -332,3 +332,33 @@ TEST(RagdollAidSim, AHitHelperLeavesTurningAwayAndWaitsFiveSeconds) {
   r.helper->_consider_aid();
   EXPECT_EQ(r.helper->_aid.get(), r.cas);
 }
+
+// A dead friend is knelt by for 3.2 s once noticed; the helper is shaken by it and steps back
+// about 2.5 m from the body unless it now hides.
+TEST(RagdollAidSim, ChecksOnADeadFriendThenStepsBack) {
+  Session s;
+  ActiveRagdoll* helper = s.ragdoll({2.5f, 0, 0}, Personality::AGGRESSIVE, kHalfPi);
+  ActiveRagdoll* dead = s.ragdoll({0, 0, 0}, Personality::CURIOUS);
+  s.step(0.3);
+  dead->die_of(RagdollPhysiology::DeathCause::TRAUMA);
+  s.step(3.0);
+  ASSERT_TRUE(dead->is_dead());
+  helper->_note_hurt(dead);
+  helper->_idle_t = 60.0f;
+  helper->_shot_heard_t = 99.0f;
+  const float fear = helper->fear();
+  helper->_consider_aid();
+  ASSERT_EQ(helper->_aid.get(), dead);
+  EXPECT_EQ(dead->aided_by.get(), nullptr);
+  for (int i = 0; i < 20 * 120 && s.find("he is dead") < 0; ++i) s.step(1.0 / 120.0);
+  ASSERT_GE(s.find("checked on Zemro #"), 0);
+  EXPECT_GT(helper->fear(), fear + 0.05f);
+  EXPECT_TRUE(helper->checked(dead));
+  for (int i = 0; i < 10 * 120 && helper->mode == RagdollSenses::Mode::AID; ++i) s.step(1.0 / 120.0);
+  ASSERT_EQ(helper->mode, RagdollSenses::Mode::WANDER);
+  ASSERT_TRUE(helper->steering()._has_goal);
+  EXPECT_NEAR(glm::distance(horizontal(helper->steering().destination()), horizontal(helper->ps(0).pos)),
+              2.5f, 0.4f);
+  s.step(4.0);
+  EXPECT_GT(glm::distance(horizontal(helper->ps(0).pos), horizontal(dead->center())), 2.0f);
+}
