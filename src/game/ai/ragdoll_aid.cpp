@@ -223,7 +223,8 @@ void RagdollAid::_end_aid() {
   _aid_cooldown = AID_COOLDOWN;
   if (mode == Mode::AID) {
     mode = Mode::WANDER;
-    clear_goal();
+    // A body set to follow its walk target keeps walking after it (a helper that faints).
+    if (!steering().walk_enabled) clear_goal();
     _idle_t = END_IDLE;
   }
 }
