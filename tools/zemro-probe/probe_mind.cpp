@@ -68,6 +68,7 @@ void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
   Record near = Record::array();
   for (const Handle<RagdollBody>& h : body.neighbors())
     if (const RagdollBody* o = h.get()) near.push_back(o->specimen_id());
+  const RagdollSenses* aided = body.aided_by.get();
   r["total_mass"] = ProbeOutput::value(body.total_mass());
   // The route's last point while the body has a goal.
   const Record route_end =
@@ -95,7 +96,30 @@ void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
                {"gun", gun_sample(body)},
                {"enemy", enemy_name(body)},
                {"aim_part", body.aim_part()},
-               {"no_shot_t", ProbeOutput::value(body.no_shot_time())}};
+               {"no_shot_t", ProbeOutput::value(body.no_shot_time())},
+               {"aid", aid_sample(body)},
+               {"aided_by", aided ? Record(aided->specimen_id()) : Record(nullptr)},
+               {"arm", arm_sample(body)}};
+}
+
+Record ProbeMind::aid_sample(const ActiveRagdoll& body) {
+  const RagdollSenses* cas = body._aid.get();
+  if (!cas && body._aid_phase == RagdollSenses::AidPhase::NONE) return Record(nullptr);
+  const WoundRecord* w = body.aid_wound();
+  const bool valid_part = w && RagdollBody::valid_part(w->part);
+  return {{"phase", std::string(RagdollSenses::aid_phase_name(body._aid_phase))},
+          {"casualty", cas ? Record(cas->specimen_id()) : Record(nullptr)},
+          {"wound", valid_part ? Record(RagdollBody::PART_NAMES[size_t(w->part)]) : Record(nullptr)},
+          {"pressing", w ? body.pressing(*w) : false},
+          {"drag_spot",
+           RagdollBody::is_set(body.drag_spot()) ? ProbeOutput::vec(body.drag_spot()) : Record(nullptr)}};
+}
+
+Record ProbeMind::arm_sample(const ActiveRagdoll& body) {
+  const WeaponPickup* g = body.want_gun();
+  if (!g && body.arm_phase() == RagdollSenses::ArmPhase::NONE) return Record(nullptr);
+  return {{"phase", std::string(RagdollSenses::arm_phase_name(body.arm_phase()))},
+          {"gun", g ? Record(g->weapon().name) : Record(nullptr)}};
 }
 
 Record ProbeMind::gun_sample(const ActiveRagdoll& body) {

@@ -29,6 +29,11 @@ class ProbeMind {
   /// The held gun: null, or its name, cartridges, hand, aim, wall swing and weld, and the
   /// firing's "burst", "reload", "sight_t", "muzzle_blocked" and "sit_fire".
   static ProbeOutput::Record gun_sample(const ActiveRagdoll& body);
+  /// The aid under way: null, or its phase, casualty, pressed wound's part, whether a hand is on
+  /// it, and the drag's cover spot.
+  static ProbeOutput::Record aid_sample(const ActiveRagdoll& body);
+  /// The fetching of a loose gun: null, or its phase and the gun's name.
+  static ProbeOutput::Record arm_sample(const ActiveRagdoll& body);
   /// The mode's name as the game shows it.
   static const char* mode_name(int mode);
 

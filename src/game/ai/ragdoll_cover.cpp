@@ -42,7 +42,7 @@ bool RagdollCover::_being_helped() const {
 }
 
 bool RagdollCover::_aid_kneeling(const RagdollSenses& helper) {
-  return helper._aid_phase == "kneel";
+  return helper._aid_phase == AidPhase::KNEEL;
 }
 
 bool RagdollCover::_ignores(const RagdollBody* other) const {

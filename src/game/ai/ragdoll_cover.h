@@ -200,7 +200,7 @@ class RagdollCover : public RagdollSenses {
   /// Whether the other body claims the spot; its destination counts only while this body is
   /// `standing`.
   bool _claims(const RagdollBody& other, const glm::vec3& spot, bool standing) const;
-  /// The helper's aid phase is the kneel (the one place that reads the phase's text).
+  /// The helper kneels by its casualty.
   static bool _aid_kneeling(const RagdollSenses& helper);
   /// The pelvis at the ground height.
   glm::vec3 _here() const;

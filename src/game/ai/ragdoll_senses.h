@@ -24,6 +24,16 @@ class RagdollSenses : public RagdollPhysiology {
   /// The texts of `Mode`, in value order.
   static constexpr std::array<std::string_view, 8> MODE_NAMES{"WANDER", "SURRENDER", "COVER", "AID",
                                                               "ARM",    "FIGHT",     "HUNT",  "CAPTURE"};
+  /// Where an aid stands: walking to the casualty, dragging it to cover, kneeling by it, standing
+  /// up to approach again, rising to leave; NONE when not aiding.
+  enum class AidPhase { NONE, GO, DRAG, KNEEL, REGOAL, UP };
+  static constexpr std::array<std::string_view, 6> AID_PHASE_NAMES{"", "go", "drag", "kneel", "regoal", "up"};
+  /// Where the fetching of a loose gun stands: walking to it, kneeling and reaching, rising; NONE
+  /// when not arming.
+  enum class ArmPhase { NONE, GO, KNEEL, UP };
+  static constexpr std::array<std::string_view, 4> ARM_PHASE_NAMES{"", "go", "kneel", "up"};
+  static std::string_view aid_phase_name(AidPhase p) { return AID_PHASE_NAMES[size_t(p)]; }
+  static std::string_view arm_phase_name(ArmPhase p) { return ARM_PHASE_NAMES[size_t(p)]; }
   static constexpr float NEIGHBOR_REFRESH = 0.25f;  ///< s
   static constexpr float NEIGHBOR_RADIUS = 7.0f;    ///< m
   /// s between scans of the surroundings (sight, hearing and aim rays unless engaged).
@@ -144,11 +154,20 @@ class RagdollSenses : public RagdollPhysiology {
   /// The ragdoll that aids this one, the body that this one aids, and its aid phase.
   Handle<RagdollSenses> aided_by;
   Handle<RagdollSenses> _aid;
-  std::string _aid_phase;
+  AidPhase _aid_phase = AidPhase::NONE;
+  /// The phase of fetching a loose gun.
+  ArmPhase arm_phase() const { return _arm_phase; }
+  /// `helper` takes this body on as its casualty.
+  void _helped_by(const RagdollSenses* helper) { aided_by = helper; }
+  /// `helper` lets go of this body; a link to another helper stays.
+  void _unhelped_by(const RagdollSenses* helper) {
+    if (aided_by == helper) aided_by = {};
+  }
 
  protected:
   /// s to the next scan; runs below 0 while the ragdoll is out of action.
   float _think_t = 0.0f;
+  ArmPhase _arm_phase = ArmPhase::NONE;
   /// The watched target as a `WalkTarget`, or null.
   const WalkTarget* _watched() const;
   /// The query helper of this body's world, or null outside a world.

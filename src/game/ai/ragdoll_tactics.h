@@ -77,6 +77,8 @@ class RagdollTactics : public RagdollGun {
   float _fire_fear() const;
   /// The battle order is to hold where it is.
   virtual bool _holding_order() const { return false; }
+  /// A live grenade lies near enough to keep away from (the fighting layer answers); none here.
+  virtual bool _live_grenade_near() const { return false; }
 
   float cover_time() const { return _cover_t; }
   float peek_time() const { return _peek_t; }

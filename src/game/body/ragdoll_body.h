@@ -274,6 +274,9 @@ class RagdollBody : public SpatialNode {
   static constexpr P POSE_SIT_FIRE{"sit_fire",      {0.1f, 0},     {0.05f, 0},    {-0.15f, 0},   {-0.6f, 0.35f}, {0.2f, 0},   {-0.8f, 0},    {1.3f, 0.12f},   {-0.15f, 0},  {0.2f, 0}};
   static constexpr P POSE_SIT_FIRE_LEFT{"sit_fire_left", {},       {},            {},            {},             {},          {},            {1.3f, 0.15f},   {-1.4f, 0},   {0.4f, 0}};
   static constexpr P POSE_DRAG{"drag",              {-0.6f, 0},    {-0.2f, 0},    {0.5f, 0},     {1.0f, -0.1f},  {0.2f, 0},   {-0.2f, 0},    {},              {},           {}};
+  // The kneels beside a casualty (hands forward to a wound) and over a gun on the floor (bent low).
+  static constexpr P POSE_AID_KNEEL{"aid_kneel",    {-0.3f, 0, 0}, {-0.15f, 0, 0}, {-0.3f, 0, 0}, {1.5f, 0, -0.35f}, {0.1f, 0, 0}, {0, 0, 0}, {0.85f, 0, 0.12f}, {-2.1f, 0, 0}, {0.5f, 0, 0}};
+  static constexpr P POSE_PICKUP_KNEEL{"pickup_kneel", {-0.7f, 0, 0}, {-0.5f, 0, 0}, {-0.2f, 0, 0}, {1.2f, 0, -0.2f}, {0.1f, 0, 0}, {0, 0, 0}, {0.95f, 0, 0.12f}, {-2.2f, 0, 0}, {0.5f, 0, 0}};
   // clang-format on
 
   // ---------------------------------------------------------------- settings
@@ -444,6 +447,11 @@ class RagdollBody : public SpatialNode {
   void add_waypoint(const glm::vec3& at);
   /// Stop walking: no goal, no waypoints.
   void clear_goal();
+  /// Keep the walk but change its pace (m/s) and stop radius (m).
+  void set_pace(float speed, float stop) {
+    _steering._goal_speed = speed;
+    _steering._goal_stop = stop;
+  }
   /// Face a point while walking (strafe); `Steering::NONE` to face the way.
   void set_face_to(const glm::vec3& at) { _steering._face_to = at; }
   /// Side-step to a point while standing; `Steering::NONE` for none.
@@ -647,6 +655,17 @@ class RagdollBody : public SpatialNode {
   float noise_time() const { return _noise_t; }
   /// The get-up's phase and the s it has lasted.
   GetupPhase getup_phase() const { return _rise.phase(); }
+  /// Kneels down from where the body stands: GETUP in the kneel's first phase, lowering from the
+  /// pelvis's height now, with `pose` as the base pose; `low` bends down to the floor.
+  void _kneel_down(const PoseTable* pose, bool low);
+  /// Rises from a kneel, turning to `yaw` (rad) on the way up; nothing outside a kneel.
+  void _rise_from_kneel(float yaw);
+  /// The kneel holds its usual height again (the floor kneel is let go).
+  void _release_low_kneel() { _kneel_low = false; }
+  bool kneel_low() const { return _kneel_low; }
+  float aid_turn_to() const { return _aid_turn_to; }
+  /// s the walk has made no headway toward its goal.
+  float stuck_time() const { return _stuck_t; }
   float getup_time() const { return _rise.time(); }
   /// The get-up as it stands.
   const GetUp& rise() const { return _rise; }

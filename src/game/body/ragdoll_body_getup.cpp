@@ -28,6 +28,20 @@ glm::vec3 capped(glm::vec3 f, float cap) {
 
 }  // namespace
 
+void RagdollBody::_kneel_down(const PoseTable* pose, bool low) {
+  _enter(State::GETUP);
+  _kneel_low = low;
+  _rise.start(GetupPhase::AID_DOWN);
+  _rise.rise_from(_ps[PELVIS].pos.y - _ground_y);
+  _base_pose = pose;
+}
+
+void RagdollBody::_rise_from_kneel(float yaw) {
+  if (state_ != State::GETUP || !is_aid(_rise.phase())) return;
+  _aid_turn_to = yaw;
+  _rise.start(GetupPhase::AID_TURN);
+}
+
 void RagdollBody::_next_getup(GetupPhase phase) {
   const glm::vec3 chest_fwd = -_ps[CHEST].basis.z();
   if (phase == GetupPhase::ROLL && glm::dot(chest_fwd, DOWN) > 0.55f)

@@ -266,7 +266,7 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
       _stop_crawling();
     _hold_pose(crawling() ? &POSE_CRAWL : _lying_pose());
     const RagdollSenses* helper = aided_by.get();
-    if (helper && helper->_aid.get() == this && helper->_aid_phase == "drag") {
+    if (helper && helper->_aid.get() == this && helper->_aid_phase == AidPhase::DRAG) {
       _stop_crawling();
       _hold_pose(&POSE_DRAGGED);
     }

@@ -116,7 +116,7 @@ void ActiveRagdoll::_on_died() {
 // ------------------------------------------------------------------ the body's questions
 
 bool ActiveRagdoll::_dragging() const {
-  return mode == Mode::AID && _aid_phase == "drag";
+  return mode == Mode::AID && _aid_phase == AidPhase::DRAG;
 }
 
 bool ActiveRagdoll::_may_walk() const {

@@ -295,14 +295,14 @@ TEST(RagdollCoverSim, BeingHelped) {
   struct Case {
     const char* what;
     ActiveRagdoll* by;
-    const char* phase;
+    RagdollSenses::AidPhase phase;
     bool aids_it, helped;
   };
   const Case cases[] = {
-      {"walking up, 3 m", helper, "go", true, true},
-      {"walking up, 6 m", far_helper, "go", true, false},
-      {"kneeling, 6 m", far_helper, "kneel", true, true},
-      {"aiding someone else", helper, "kneel", false, false},
+      {"walking up, 3 m", helper, RagdollSenses::AidPhase::GO, true, true},
+      {"walking up, 6 m", far_helper, RagdollSenses::AidPhase::GO, true, false},
+      {"kneeling, 6 m", far_helper, RagdollSenses::AidPhase::KNEEL, true, true},
+      {"aiding someone else", helper, RagdollSenses::AidPhase::KNEEL, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -638,10 +638,10 @@ TEST(BattleSession, RemovingAFighterEndsTheAidOfWhoeverTendedHim) {
   ActiveRagdoll* hurt = b.zemros()[0];
   ActiveRagdoll* medic = b.zemros()[1];
   medic->_aid = hurt;
-  medic->_aid_phase = "drag";
+  medic->_aid_phase = RagdollSenses::AidPhase::DRAG;
   b._remove(hurt);
   EXPECT_EQ(medic->_aid.get(), nullptr);
-  EXPECT_TRUE(medic->_aid_phase.empty());
+  EXPECT_EQ(medic->_aid_phase, RagdollSenses::AidPhase::NONE);
 }
 
 }  // namespace

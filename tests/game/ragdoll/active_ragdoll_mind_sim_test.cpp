@@ -258,7 +258,7 @@ TEST(RagdollMind, OutOfActionAndMindOff) {
     r->set_walk_enabled(walks);
     r->set_goal({5, 0, 5});
     r->mode = Mode::AID;
-    r->_aid_phase = "drag";
+    r->_aid_phase = RagdollSenses::AidPhase::DRAG;
     RagdollInspector::hands_w(*r) = 0.6f;
     RagdollInspector::crouch_w(*r) = 0.8f;
     RagdollInspector::conscious(*r) = false;
