@@ -492,8 +492,6 @@ class RagdollPhysiology : public RagdollBody {
   const std::vector<std::string>& last_hit_labels() const { return last_hit; }
   /// Damage taken per part.
   const std::array<float, PART_COUNT>& part_damage() const { return part_dmg; }
-  /// s the body has lived.
-  double age() const { return _age; }
   /// Tissue integrity per part, 1 = whole; -1 where the part has no entry.
   const std::array<float, PART_COUNT>& tissue_integrity() const { return integrity; }
   /// The organs; null before the body is built.
