@@ -828,6 +828,8 @@ class RagdollBody : public SpatialNode {
   LieSide lie_side() const { return _lie; }
   /// A driver lets the chest twist up to `rad` beyond the hips' lead before the feet turn.
   void _allow_torso_twist(float rad) { _balancing.allow_twist(rad); }
+  /// For at least `s` seconds a mismatch of the pelvis's speed does not read as a push.
+  void _keep_settled(float s) { _settle_t = std::max(_settle_t, s); }
   /// Ends the idle look-around at once (a body whose look is its driver's).
   void _end_idle_glance() { _idle_look = _idle_look_goal = glm::vec2(0.0f); }
   /// Whether the body sits up on the ground to fire.

@@ -54,6 +54,9 @@ class PlayerBody : public ActiveRagdoll {
   static constexpr float LAND_AFTER = 0.15f;
   static constexpr float LAND_RISE_V = 0.5f;
   static constexpr float LAND_HEIGHT = 1.0f;
+  /// The legs swinging free in the air and the landing jolt the pelvis: for this long (s) past
+  /// every tick of the air phase its speed is no push that staggers the body.
+  static constexpr float AIR_SETTLE = 0.25f;
   /// The air-phase upright hold: natural frequency (rad/s), its damping (2 x frequency), the cap
   /// of its angular acceleration (rad/s^2) and the shares of the total mass its torques are
   /// reckoned for on the pelvis and on the chest.

@@ -44,6 +44,7 @@ void PlayerBody::_count_down(float dt) {
   if (_air_t > 0.0f) {
     _air_t = std::max(0.0f, _air_t - dt);
     if (_landed()) _air_t = 0.0f;
+    _keep_settled(AIR_SETTLE);
   }
   _up_asked = std::max(0.0f, _up_asked - dt);
   // The ground aim's clock: how long the aim has been held lying down.

@@ -153,15 +153,17 @@ TEST(PlayerBodyMotion, AJumpLiftsThePelvisAndLandsOnTheFeet) {
       h.scene.step();
       air += 1.0f / 120.0f;
       top = std::max(top, h.pelvis().y);
-      ASSERT_NE(h.b->state(), S::FALLING) << "the air phase is no fall";
+      ASSERT_EQ(h.b->state(), S::STAND) << "the air phase is neither a fall nor a stagger";
     }
     std::printf("[figures] %s jump: rise %.3f m, air %.2f s\n", ramp ? "ramp" : "floor", double(top - y0),
                 double(air));
     EXPECT_NEAR(top - y0, 0.52f, 0.15f) << ramp;
     EXPECT_GE(air, 0.15f) << ramp;
-    EXPECT_LE(air, 0.9f + 1e-3f) << ramp;
-    h.run(1.0);
-    EXPECT_EQ(h.b->state(), S::STAND) << ramp;
+    EXPECT_LE(air, 0.9f + 1.0f / 120.0f + 1e-3f) << ramp;  // counted up to the tick that ends it
+    for (int i = 0; i < 120; ++i) {
+      h.scene.step();
+      ASSERT_EQ(h.b->state(), S::STAND) << ramp << ": landed on its feet";
+    }
   }
 }
 
