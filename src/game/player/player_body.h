@@ -93,7 +93,7 @@ class PlayerBody : public ActiveRagdoll {
   static constexpr float SWIVEL_MIN = 0.1f;
   /// s a request to get up stays pending.
   static constexpr float UP_ASK_T = 1.5f;
-  /// Health share and shock (plus this much per unit of adrenaline) that keep a body down.
+  /// Adrenaline lets a shocked body up: the shock that keeps it down rises by this per unit.
   static constexpr float UP_SHOCK_ADRENALINE = 0.15f;
   /// The head's look: most yaw against the chest and most pitch (rad).
   static constexpr float LOOK_YAW_MAX = 1.1f;
