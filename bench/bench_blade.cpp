@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "game/core/game.h"
@@ -15,16 +16,25 @@ namespace {
 // Two lines of katana fighters face each other 6 m apart on a bare floor.
 constexpr float LINE_GAP = 6.0f;
 constexpr float FIGHTER_GAP = 1.6f;
-// s of a fight that is measured: from the first steps to the first clashes and the cuts after
-// them; then the arena is built anew with the timer stopped, so that the lines always fight.
-constexpr double ROUND_S = 5.0;
+// Ticks of one round: the lines close in (about 2 s), clash, and fight on among the bodies cut
+// in the clash, which fall, bleed and come to rest. Then the arena is built anew with the timer
+// stopped, so that the lines always fight.
+constexpr int ROUND_TICKS = 5 * Scene::TICKS_PER_SECOND;
+// Whole rounds measured, each with its own seed (1, 2, ...): every run times the same ticks of
+// the same fights, however fast the machine, instead of as many of the first ticks of a round
+// as the benchmark library's time budget happens to ask for.
+constexpr int ROUNDS = 3;
+// Ticks of a fight stepped once, untimed, before the first round: the first fight of a process
+// fills the run-long caches (meshes, materials, sounds) that later fights find ready.
+constexpr int WARM_UP_TICKS = 120;
 
 struct FightArena {
   std::unique_ptr<Scene> scene;
 
-  void build(int count) {
+  void build(int count, int64_t seed) {
+    scene.reset();
     Game::get().reset();
-    Game::get().test_seed = 1;
+    Game::get().test_seed = seed;
     scene = std::make_unique<Scene>();
     auto floor = std::make_unique<StaticBody>("Floor");
     floor->set_position({0.0f, -0.5f, 0.0f});
@@ -47,27 +57,37 @@ struct FightArena {
       scene->root()->add_child(std::move(f));
     }
   }
+
+  int dead() const {
+    int n = 0;
+    for (Node* node : scene->nodes_in_group("blade")) n += static_cast<const BladeZemro*>(node)->is_dead();
+    return n;
+  }
 };
 
 }  // namespace
 
 // One 120 Hz tick of two teams of katana fighters fighting on flat ground: minds, katanas held
-// in both hands, swings sweeping and striking, the bodies they cut.
+// in both hands, swings sweeping and striking, the bodies they cut. The time is the mean over
+// every tick of `ROUNDS` whole rounds; "dead" counts the fighters dead at a round's end.
 static void BM_BladeFighters(benchmark::State& state) {
   const int count = int(state.range(0));
   FightArena arena;
-  arena.build(count);
-  const int round_ticks = int(ROUND_S * Scene::TICKS_PER_SECOND);
-  int ticks = 0;
+  arena.build(count, 0);
+  arena.scene->step_many(WARM_UP_TICKS);
+  int round = 0, ticks = ROUND_TICKS, dead = 0;
   for (auto _ : state) {
-    if (ticks == round_ticks) {
+    if (ticks == ROUND_TICKS) {
       state.PauseTiming();
-      arena.build(count);
+      if (round > 0) dead += arena.dead();
+      arena.build(count, ++round);
       ticks = 0;
       state.ResumeTiming();
     }
     arena.scene->step();
     ++ticks;
   }
+  dead += arena.dead();
+  state.counters["dead"] = double(dead) / double(round);
 }
-BENCHMARK(BM_BladeFighters)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BladeFighters)->Arg(20)->Iterations(ROUNDS* ROUND_TICKS)->Unit(benchmark::kMillisecond);

@@ -54,6 +54,7 @@ static void BM_DrawCemetery(benchmark::State& state) {
     state.counters["draw_calls"] = s.draw_calls;
     state.counters["instances"] = s.instances;
     state.counters["shadow_casters"] = s.shadow_casters;
+    state.counters["stand_ins"] = s.stand_ins;
     state.counters["triangles"] = double(s.triangles);
     scene.reset();
     gl.target.reset();

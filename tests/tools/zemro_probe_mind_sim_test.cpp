@@ -101,9 +101,65 @@ TEST(ZemroProbeMind, BadScripts) {
       R"({"steps": [{"player_fire": {"gun": 99, "at": [0, 0, 0]}}]})",
       R"({"steps": [{"spawn": {"as": "a", "pos": [0, 0, 0], "target": "b"}}]})",
       R"({"steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"set": {"who": "a", "field": "suspicion", "value": 2}}]})",
+      R"({"steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"set": {"who": "a", "field": "gun_ammo", "value": 2.5}}]})",
+      R"({"steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"set": {"who": "a", "field": "gun_reserve", "value": -1}}]})",
+      R"({"steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"set": {"who": "a", "field": "limb_cap", "value": {"r_wing": 0.2}}}]})",
+      R"({"steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"set": {"who": "a", "field": "limb_cap", "value": {"r_forearm": 2}}}]})",
+      R"({"steps": [{"spawn": {"as": "a", "pos": [0, 0, 0]}}, {"point": {"who": "a", "at": {"who": "a", "part": "wing"}}}]})",
+      R"({"steps": [{"point": {"who": "nobody", "at": null}}]})",
+      R"({"steps": [{"drop": {"who": "nobody"}}]})",
   };
   for (const std::string& s : bad) {
     SCOPED_TRACE(s);
     EXPECT_EQ(ProbeProcess::run_script(s).code, 2);
   }
+}
+
+// A body armed by its kit points its gun at a point, takes a second gun handed over by the
+// `gun` step, has its cartridges and an arm's capacity written, and lets go; the samples show
+// the gun, the weld and the carried mass through it all.
+TEST(ZemroProbeMind, HoldingPointingAndDroppingAGun) {
+  const ProbeOut r = ProbeProcess::run_script(R"({"arena": "flat", "specimens": 0, "steps": [
+    {"spawn": {"as": "a", "pos": [0, 0, 0], "kit": {"weapon": 1}, "target": null}},
+    {"wait": 0.25},
+    {"sample": {"who": "a", "every": 0}},
+    {"point": {"who": "a", "at": [0, 1.4, -10]}},
+    {"set": {"who": "a", "field": "gun_ammo", "value": 7}},
+    {"set": {"who": "a", "field": "gun_reserve", "value": 3}},
+    {"wait": 2},
+    {"sample": {"who": "a", "every": 0}},
+    {"point": {"who": "a", "at": null}},
+    {"drop": {"who": "a"}},
+    {"wait": 0.1},
+    {"sample": {"who": "a", "every": 0}},
+    {"set": {"who": "a", "field": "limb_cap", "value": {"r_upperarm": 0.3}}},
+    {"gun": {"as": "p", "gun": 0, "held_by": "a"}},
+    {"wait": 0.1},
+    {"sample": {"who": "a", "every": 0}}]})");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<nlohmann::json> lines;
+  for (const nlohmann::json& line : r.out)
+    if (line.value("who", "") == "a" && line.contains("mind")) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u);
+  const nlohmann::json& held = lines[0]["mind"]["gun"];
+  ASSERT_TRUE(held.is_object());
+  EXPECT_EQ(held["name"], "Rifle");
+  EXPECT_EQ(held["side"], "r");
+  EXPECT_TRUE(held["welded"].get<bool>());
+  EXPECT_LT(held["hand_gap"].get<double>(), 0.05);
+  const nlohmann::json& aimed = lines[1]["mind"]["gun"];
+  EXPECT_GT(aimed["aim_w"].get<double>(), 0.95);
+  EXPECT_LT(aimed["aim_err"].get<double>(), 5.0) << "degrees";
+  EXPECT_EQ(aimed["ammo"], 7);
+  EXPECT_EQ(aimed["reserve"], 3);
+  EXPECT_TRUE(aimed["hold_ran"].get<bool>());
+  EXPECT_TRUE(lines[2]["mind"]["gun"].is_null());
+  EXPECT_NEAR(lines[0]["total_mass"].get<double>() - lines[2]["total_mass"].get<double>(), 3.6, 0.05)
+      << "the Rifle's mass goes back off";
+  // The right arm out: the pistol goes to the left hand.
+  const nlohmann::json& pistol = lines[3]["mind"]["gun"];
+  ASSERT_TRUE(pistol.is_object());
+  EXPECT_EQ(pistol["name"], "Pistol");
+  EXPECT_EQ(pistol["side"], "l");
+  EXPECT_FALSE(logged(r, "picked up a pistol")) << "handed over quietly";
 }

@@ -5,6 +5,7 @@
 
 #include "game/modes/blade_zemro.h"
 #include "game/ragdoll/ragdoll_inspector.h"
+#include "game/weapons/weapon_pickup.h"
 #include "step_reader.h"
 
 namespace {
@@ -12,6 +13,8 @@ constexpr float ANY = StepReader::ANY;
 // The largest multiplier of bleeding, pain or tissue strength (1 is the body as it comes): far
 // above any tuning, and a wound's rate times it stays a finite number.
 constexpr float MAX_MULT = 100.0f;
+// The most cartridges a script may give a gun: far above any magazine and reserve.
+constexpr float MAX_ROUNDS = 100000.0f;
 using K = BodyFields::Kind;
 using F = BodyFields::Field;
 
@@ -52,6 +55,33 @@ F sides(const char* name, BySide<float>& (*m)(ActiveRagdoll&), float lo, float h
   F f{name, K::SIDES, lo, hi};
   f.sides = m;
   return f;
+}
+
+F whole(const char* name, int& (*m)(ActiveRagdoll&), float lo, float hi) {
+  F f{name, K::WHOLE, lo, hi};
+  f.whole = m;
+  return f;
+}
+F per_part(const char* name, float& (*m)(ActiveRagdoll&, int), float lo, float hi) {
+  F f{name, K::PARTS, lo, hi};
+  f.parts = m;
+  return f;
+}
+
+// The held gun's cartridges; a body without a gun has none, and a write to them is lost.
+int& gun_ammo(ActiveRagdoll& b) {
+  static int none = 0;
+  WeaponPickup* g = b.gun.get();
+  return g ? g->ammo : (none = 0);
+}
+int& gun_reserve(ActiveRagdoll& b) {
+  static int none = 0;
+  WeaponPickup* g = b.gun.get();
+  return g ? g->reserve : (none = 0);
+}
+
+float& limb_cap(ActiveRagdoll& b, int part) {
+  return RagdollInspector::limb_cap(b, part);
 }
 
 // A katana fighter's mind switch; a body of another kind has none, and a write to it is lost.
@@ -119,6 +149,10 @@ const std::vector<BodyFields::Field>& BodyFields::table() {
       number("shred_at", &RagdollInspector::shred_at, 0.0f, RagdollPhysiology::SHRED_AT),
       number("max_health", &RagdollInspector::max_health, 0.0f, ANY),
       flag("ai_enabled", &member<&ActiveRagdoll::ai_enabled>),
+      flag("hunting", &member<&ActiveRagdoll::hunting>),
+      whole("gun_ammo", &gun_ammo, 0.0f, MAX_ROUNDS),
+      whole("gun_reserve", &gun_reserve, 0.0f, MAX_ROUNDS),
+      per_part("limb_cap", &limb_cap, 0.0f, 1.0f),
       // The mind.
       number("suspicion", &inspected<&RagdollInspector::suspicion>, 0.0f, 1.0f),
       number("_aimed_t", &inspected<&RagdollInspector::aimed_t>, 0.0f, ANY),
@@ -160,6 +194,20 @@ std::string BodyFields::check(const Field& field, const nlohmann::json& value) {
       }
       return "";
     }
+    case Kind::WHOLE:
+      if (!value.is_number_integer() || !in_range(value, field.lo, field.hi))
+        return quoted + " takes a whole number " + range_text(field.lo, field.hi) + got;
+      return "";
+    case Kind::PARTS: {
+      const std::string shape = quoted + " takes {part name: number}";
+      if (!value.is_object() || value.empty()) return shape + got;
+      for (const auto& [part, v] : value.items()) {
+        if (RagdollBody::part_index(part) < 0) return shape + ", not the part \"" + part + "\"";
+        if (!in_range(v, field.lo, field.hi))
+          return quoted + " parts must be " + range_text(field.lo, field.hi) + got;
+      }
+      return "";
+    }
   }
   return "";
 }
@@ -174,6 +222,12 @@ void BodyFields::write(ActiveRagdoll& body, const Field& field, const nlohmann::
       break;
     case Kind::SIDES:
       for (const auto& [side, v] : value.items()) field.sides(body)[*side_from(side)] = v.get<float>();
+      break;
+    case Kind::WHOLE:
+      field.whole(body) = value.get<int>();
+      break;
+    case Kind::PARTS:
+      for (const auto& [part, v] : value.items()) field.parts(body, RagdollBody::part_index(part)) = v.get<float>();
       break;
   }
 }

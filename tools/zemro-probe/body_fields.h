@@ -11,7 +11,7 @@
 /// A field the body keeps to itself is reached through `RagdollInspector`.
 class BodyFields {
  public:
-  enum class Kind { NUMBER, FLAG, SIDES };
+  enum class Kind { NUMBER, FLAG, SIDES, WHOLE, PARTS };
   /// One writable field: exactly one of the member pointers is set, matching `kind`.
   struct Field {
     const char* name;
@@ -21,6 +21,8 @@ class BodyFields {
     float& (*number)(ActiveRagdoll&) = nullptr;
     bool& (*flag)(ActiveRagdoll&) = nullptr;
     BySide<float>& (*sides)(ActiveRagdoll&) = nullptr;  ///< a value per side {"r": ..., "l": ...}
+    int& (*whole)(ActiveRagdoll&) = nullptr;             ///< a whole number
+    float& (*parts)(ActiveRagdoll&, int) = nullptr;      ///< a value per part {part name: ...}
   };
 
   static const std::vector<Field>& table();

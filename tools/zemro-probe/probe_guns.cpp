@@ -176,16 +176,8 @@ void ProbeSteps::Gun::run(ProbeSession& s) const {
   if (side) turn = turn * Basis::from_axis_angle({0, 0, 1}, kHalfPi);
   made->set_transform(Transform3D(turn, pos));
   WeaponPickup* g = s.main()->add_child(std::move(made));
-  if (holder) {
-    // Held by a body that has no hands to hold it yet: the grip waits frozen at the right hand,
-    // turned as the body faces.
-    const RigidBody* hand = holder->part(RagdollBody::R_HAND);
-    const Basis b = Basis::from_axis_angle({0, 1, 0}, holder->facing());
-    const glm::vec3 at = hand ? hand->global_position() : holder->global_position();
-    g->set_global_transform(Transform3D(b, at - b.m * g->weapon().grip));
-    g->set_held(holder);
-    g->set_frozen(true);
-  }
+  // A holder takes it into its gun hand as a spawned kit would, quietly.
+  if (holder) holder->_take_gun(g, true);
   s.name_object(as, g);
 }
 

@@ -3,11 +3,14 @@
 #include "probe_mind.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "game/player/player.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/guns.h"
+#include "game/weapons/weapon_pickup.h"
 #include "platform/math/math_util.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 #include "probe_lan_host.h"
@@ -63,6 +66,7 @@ void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
   Record near = Record::array();
   for (const Handle<RagdollBody>& h : body.neighbors())
     if (const RagdollBody* o = h.get()) near.push_back(o->specimen_id());
+  r["total_mass"] = ProbeOutput::value(body.total_mass());
   // The route's last point while the body has a goal.
   const Record route_end =
       body.steering()._has_goal ? ProbeOutput::vec(body.steering().destination()) : Record(nullptr);
@@ -85,7 +89,30 @@ void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
                {"cover_t", ProbeOutput::value(body.cover_time())},
                {"not_aimed_t", ProbeOutput::value(body.not_aimed_time())},
                {"idle_t", ProbeOutput::value(body._idle_t)},
-               {"shove_t", ProbeOutput::value(body.shove_cooldown())}};
+               {"shove_t", ProbeOutput::value(body.shove_cooldown())},
+               {"gun", gun_sample(body)}};
+}
+
+Record ProbeMind::gun_sample(const ActiveRagdoll& body) {
+  const WeaponPickup* g = body.gun.get();
+  if (!g) return Record(nullptr);
+  const RigidBody* hand = body.part(body.gun_side() == Side::R ? RagdollBody::R_HAND : RagdollBody::L_HAND);
+  const float gap =
+      hand ? glm::length(g->global_transform().xform(g->weapon().grip) - hand->global_position()) : -1.0f;
+  return {{"name", g->weapon().name},
+          {"ammo", g->ammo},
+          {"reserve", g->reserve},
+          {"side", body.gun_side() == Side::R ? "r" : "l"},
+          {"aim_w", ProbeOutput::value(body.aim_w())},
+          {"aim_err", ProbeOutput::value(body.aim_err() * 180.0f / 3.14159265f)},
+          {"clear", ProbeOutput::value(body.gun_clear())},
+          {"clear_up", body.gun_clear_up()},
+          {"hold_ran", body.hold_ran()},
+          {"regrip", body.regrips()},
+          {"welded", body.gun_welded()},
+          {"hand_gap", ProbeOutput::value(gap)},
+          {"muzzle", ProbeOutput::vec(g->muzzle())},
+          {"barrel", ProbeOutput::vec(g->barrel())}};
 }
 
 // ---- player_fire ----------------------------------------------------------------------------
@@ -142,4 +169,63 @@ std::string ProbeMind::NearMiss::parse(const nlohmann::json& v, const std::set<s
 void ProbeMind::NearMiss::run(ProbeSession& s) const {
   for (const Handle<ActiveRagdoll>& h : bodies(s, who))
     if (ActiveRagdoll* b = h.get()) b->near_miss(from);
+}
+
+// ---- point, drop ----------------------------------------------------------------------------
+
+namespace {
+
+bool read_one(StepReader& r, const char* key, const std::set<std::string>& names, std::string& out) {
+  if (!r.text(key, out)) return false;
+  if (!names.count(out)) return r.fail("no earlier step spawned \"" + out + "\"");
+  return true;
+}
+
+}  // namespace
+
+std::string ProbeMind::Point::parse(const nlohmann::json& v, const std::set<std::string>& names, Point& out) {
+  StepReader r(v);
+  read_one(r, "who", names, out.who);
+  if (const nlohmann::json* at = r.raw("at")) {
+    if (at->is_array()) {
+      out.has_at = true;
+      r.vec3("at", out.at, true, ProbeSteps::MAX_COORD_M);
+    } else if (at->is_object()) {
+      StepReader part(*at);
+      read_one(part, "who", names, out.at_who);
+      std::string name;
+      if (part.text("part", name) && (out.at_part = RagdollBody::part_index(name)) < 0)
+        part.fail("no part is named \"" + name + "\"");
+      const std::string problem = part.finish();
+      if (!problem.empty()) r.fail("at: " + problem);
+      out.has_at = true;
+    } else if (!at->is_null()) {
+      r.fail("at: a point, {\"who\", \"part\"} or null");
+    }
+  }
+  r.flag("fire", out.fire, false);
+  return r.finish();
+}
+
+void ProbeMind::Point::run(ProbeSession& s) const {
+  ActiveRagdoll* b = s.body(who);
+  if (!b) return;
+  std::optional<glm::vec3> point;
+  if (has_at && at_who.empty()) point = at;
+  if (!at_who.empty())
+    if (const ActiveRagdoll* o = s.body(at_who))
+      if (const RigidBody* p = o->part(at_part)) point = p->global_position();
+  b->point_at(point);
+  b->ai_enabled = !point;
+  b->hold_full_detail(point.has_value());
+}
+
+std::string ProbeMind::Drop::parse(const nlohmann::json& v, const std::set<std::string>& names, Drop& out) {
+  StepReader r(v);
+  read_one(r, "who", names, out.who);
+  return r.finish();
+}
+
+void ProbeMind::Drop::run(ProbeSession& s) const {
+  if (ActiveRagdoll* b = s.body(who)) b->_drop_gun();
 }

@@ -18,6 +18,8 @@ class ProbeMind {
   /// "sees", "hearing", "threat" (the remembered threat while its memory lasts, or null),
   /// "memory", "flinch", "glance", "neighbors" (their specimen numbers)}.
   static void add_sample(ActiveRagdoll& body, ProbeOutput::Record& r);
+  /// The held gun: null, or its name, cartridges, hand, aim, wall swing and weld.
+  static ProbeOutput::Record gun_sample(const ActiveRagdoll& body);
   /// The mode's name as the game shows it.
   static const char* mode_name(int mode);
 
@@ -49,6 +51,35 @@ class ProbeMind {
       return parse(v, cx.names, out);
     }
     static std::string parse(const nlohmann::json& v, const std::set<std::string>& names, HeardShot& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"point": {"who": name, "at": [x, y, z], {"who": name, "part": part} or null, "fire":
+  /// false}}: the gun step aims at that point (a part's centre as it is when the step runs) in
+  /// place of the mind's target; the mind is off and the body keeps full physics detail while
+  /// it is set; null gives both back. No shot goes unless "fire" (which the aiming does not yet
+  /// honour).
+  struct Point {
+    std::string who;
+    bool has_at = false;
+    glm::vec3 at{0.0f};
+    std::string at_who;  ///< a ragdoll whose part is aimed at
+    int at_part = -1;
+    bool fire = false;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, Point& out) {
+      return parse(v, cx.names, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& names, Point& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"drop": {"who": name}}: the body lets its gun go.
+  struct Drop {
+    std::string who;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, Drop& out) {
+      return parse(v, cx.names, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& names, Drop& out);
     void run(ProbeSession& s) const;
   };
   /// {"near_miss": {"who": name, [names] or "all", "from": [x, y, z]}}

@@ -123,6 +123,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeMind::PlayerFire>("player_fire"),
       row<ProbeMind::HeardShot>("heard_shot"),
       row<ProbeMind::NearMiss>("near_miss"),
+      row<ProbeMind::Point>("point"),
+      row<ProbeMind::Drop>("drop"),
   };
   return kinds;
 }

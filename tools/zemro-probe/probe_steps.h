@@ -535,7 +535,7 @@ class ProbeSteps {
       ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep, ProbeBlade::Spawner,
       ProbePoseRig::PoseRigStep, ProbePoseRig::KeyStep, ProbePoseRig::CalibrateStep, ProbeBattle::Step,
       ProbeNight::Free, ProbeNight::Night, ProbeArmBench::Step, ProbeMind::PlayerFire, ProbeMind::HeardShot,
-      ProbeMind::NearMiss>;
+      ProbeMind::NearMiss, ProbeMind::Point, ProbeMind::Drop>;
 
   struct Step;
 

@@ -15,23 +15,8 @@
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 
-void RagdollGun::_gun_tick(float step) {
-  (void)step;
-  _hold_ran = false;
-}
-
-void RagdollGun::_hold_gun(RigidBody* chest, const AimLine& line) {
-  (void)chest;
-  _hold_line = line;
-  _hold_ran = true;
-}
-
 std::optional<glm::vec3> RagdollGun::_gun_target() {
   return std::nullopt;
-}
-
-void RagdollGun::_round_collide(Side side, bool on) {
-  _round_free = on ? std::nullopt : std::optional<Side>(side);
 }
 
 void RagdollGun::_sit_up(float delta) {
@@ -45,14 +30,17 @@ void RagdollGun::_update_eye() {
   // 1.
   const glm::vec3 hip = pelvis->global_position();
   e->set_global_position({hip.x, ground_y(), hip.z});
-  // 2. Until the hands aim guns the eye reports no aim and no reload.
+  // 2. The aim and the reload are the held gun's.
   e->velocity = pelvis->linear_velocity();
   e->dead = is_dead() || !conscious();
-  e->ads = 0.0f;
-  e->reloading = 0.0f;
-  // 3.
+  const WeaponPickup* g = gun.get();
+  e->ads = g ? _aim_w : 0.0f;
+  e->reloading = g && _gun_reload_t > 0.0f ? 1.0f : 0.0f;
+  // 3. The look is the barrel's while a gun is held, else the chest's.
   const RigidBody* chest = part(CHEST);
-  glm::vec3 look = chest ? -chest->global_transform().basis.orthonormalized().z() : glm::vec3(0, 0, -1);
+  glm::vec3 look = g       ? g->barrel()
+                   : chest ? -chest->global_transform().basis.orthonormalized().z()
+                           : glm::vec3(0, 0, -1);
   look = safe_normalized(look, glm::vec3(0, 0, -1));
   if (std::fabs(look.y) > EYE_STEEP) look = glm::vec3(-std::sin(facing()), 0.0f, -std::cos(facing()));
   // 4.
@@ -111,11 +99,10 @@ void RagdollGun::_take_gun(WeaponPickup* g, bool quiet) {
   // 4.
   _gun_mass = g->mass();
   _carry_mass(_gun_mass);
-  // 5. Until the hands hold guns it waits frozen where the hand is, rather than falling
-  // through the body to the floor.
-  if (RigidBody* hand = part(_gun_side == Side::R ? R_HAND : L_HAND))
-    g->set_global_position(hand->global_position());
-  g->set_frozen(true);
+  // 5., 6.
+  _grasp(g);
+  _sight_t = 0.0f;
+  _fire_cd = FIRST_SHOT_T;
   // 7.
   if (!quiet) {
     Sfx::get().play_at("reload", g->global_position(), -4.0f, 0.9f);
@@ -130,19 +117,25 @@ void RagdollGun::_drop_gun() {
   // 1.
   if (gun.id() == ObjectId{}) return;
   WeaponPickup* g = gun.get();
-  // 3.
+  // 2., 3.
+  _ungrasp();
   if (_round_free) _round_collide(*_round_free, true);
   // 5.
   gun = {};
+  _aim_w = 0.0f;
+  _gun_reload_t = 0.0f;
   // The carried mass goes back off even when another owner freed the gun: the mass it added
   // was kept at the take.
   _carry_mass(-_gun_mass);
   _gun_mass = 0.0f;
   // 6.
   if (!g) return;
-  // 2., 7.
+  // 7.
   g->set_frozen(false);
   g->set_held(nullptr);
+  // 9. A gun let go empty is never sought again.
+  if (g->ammo + g->reserve <= 0)
+    _gun_tried.emplace_back(Handle<WeaponPickup>(g), std::numeric_limits<float>::infinity());
   // 8. The dropped gun falls free of the hand before it may meet the body that held it.
   std::vector<Handle<PhysicsBody>> bodies;
   for (RigidBody* part : parts())
@@ -166,4 +159,10 @@ WeaponPickup* RagdollGun::arm(int gun_index, bool quiet, const GunBuild& build) 
   _gun_side = Side::R;
   _take_gun(held, quiet);
   return held;
+}
+
+bool RagdollGun::gun_barred(const WeaponPickup* g, float age) const {
+  for (const auto& [tried, until] : _gun_tried)
+    if (tried.get() == g && age < until) return true;
+  return false;
 }

@@ -1,26 +1,130 @@
 #pragma once
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "game/ai/ragdoll_cover.h"
 #include "game/core/gun_build.h"
 #include "game/weapons/weapon_pickup.h"
 
-/// Stand-in for handling a gun: it takes and drops a world gun with its bookkeeping (held
-/// set-up, collision exceptions, the carried mass) and runs the driver's gun steps as an
-/// unarmed body. Until the hands hold guns, a taken gun waits frozen where the hand was.
+class Joint6DOF;
+class Shape;
+
+/// Carrying a world gun in one hand: taking it, the weld to the hand, the arm's hold pose, the
+/// hand force and gun torque that carry it along an aim line, pointing it at an aim point and
+/// swinging it clear of a wall, and letting it go.
 class RagdollGun : public RagdollCover {
  public:
+  /// Hold points of the gun hand per gun name (right hand, chest frame: x right, y up, -z ahead).
+  struct GunHoldPoint {
+    std::string_view name;
+    glm::vec3 at;
+  };
+  static constexpr std::array<GunHoldPoint, 6> GUN_HOLD{{{"Pistol", {0.06f, 0.1f, -0.48f}},
+                                                         {"Rifle", {0.04f, 0.05f, -0.4f}},
+                                                         {"Shotgun", {0.04f, 0.05f, -0.36f}},
+                                                         {"Sniper", {0.04f, 0.05f, -0.36f}},
+                                                         {"AK-74", {0.04f, 0.05f, -0.4f}},
+                                                         {"M4A1", {0.04f, 0.05f, -0.4f}}}};
+  /// The right shoulder joint relative to the chest centre, chest frame (m).
+  static constexpr glm::vec3 SHOULDER{0.245f, 0.11f, 0.0f};
+  static constexpr float ARM_UPPER = 0.265f;  ///< m, shoulder to elbow
+  static constexpr float ARM_LOWER = 0.345f;  ///< m, elbow to hand centre
+  /// A straight arm is left 5 mm short of full reach, so the elbow never locks.
+  static constexpr float ARM_REACH = ARM_UPPER + ARM_LOWER - 0.005f;
+  /// Hand offsets shorter than this (m) give no direction: the arm hangs.
+  static constexpr float ARM_IK_MIN = 1e-4f;
+  /// rad each way on every axis of the gun wrist: the hand gives a little under the gun.
+  static constexpr float WRIST_GIVE = 0.3f;
+  /// The elbow and wrist muscles gain the gun's weight moment times this much headroom.
+  static constexpr float GUN_TORQUE_MARGIN = 3.0f;
+  static constexpr float GRAVITY = 9.8f;      ///< m/s^2, for the gun's weight moment
+  static constexpr float HOLD_K = 120.0f;     ///< 1/s^2, hand spring
+  static constexpr float HOLD_D = 30.0f;      ///< 1/s, hand damping
+  static constexpr float HOLD_F = 220.0f;     ///< N, largest hand force
+  static constexpr float HOLD_RK = 200.0f;    ///< 1/s^2, gun turning spring
+  static constexpr float HOLD_RD = 28.0f;     ///< 1/s, gun turning damping
+  static constexpr float HOLD_I_ARM = 0.05f;  ///< kg m^2 of the arm, added for swinging the gun
+  static constexpr float HOLD_T = 40.0f;      ///< N m, largest hold torque
+  static constexpr float HOLD_GETUP = 0.5f;   ///< hold strength while getting up
+  static constexpr float HOLD_SEATED = 0.8f;  ///< hold strength while firing seated
+  /// A hand with chest-local z above this is not ahead of the chest (m).
+  static constexpr float BEHIND_Z = -0.04f;
+  static constexpr float ROUND_SIDE_X = 0.36f;  ///< m out to which a hand counts as beside the torso
+  static constexpr float ROUND_BACK_X = 0.2f;   ///< m at which a hand led round is let forward
+  static constexpr float ROUND_DEPTH = 0.15f;   ///< deepest chest-local z of a goal while led out
+  static constexpr float ROUND_PULL = 2.0f;     ///< force factor while the hand is led out
+  /// The hand led round aims this far (m) beyond the side line, and this high, and ends this
+  /// far ahead of the chest.
+  static constexpr float ROUND_OUT = 0.12f, ROUND_UP = 0.05f, ROUND_FRONT = -0.08f;
+
+  // Reaching a hand to a point.
+  static constexpr float REACH_NEAR = 0.03f;     ///< m across within which the hand may go down
+  static constexpr float REACH_FAR = 0.10f;      ///< m across beyond which it keeps off the floor
+  static constexpr float HAND_ON_FLOOR = 0.08f;  ///< m, lowest height of a hand not yet above its goal
+  static constexpr float REACH_K = 400.0f;       ///< 1/s^2, reaching hand spring
+  static constexpr float REACH_D = 30.0f;        ///< 1/s, reaching hand damping
+  static constexpr float REACH_MASS = 2.0f;      ///< kg the reaching pull is scaled by
+  static constexpr float REACH_F = 250.0f;       ///< N, largest reaching force
+
+  // Pointing the gun (angles in rad).
+  static constexpr float AIM_YAW_MAX = 0.6f;    ///< largest bearing at which the gun is raised
+  static constexpr float AIM_KEEP = 0.35f;      ///< extra bearing once the aim weight is above half
+  static constexpr float AIM_RATE = 4.0f;       ///< 1/s, rate of the aim weight
+  static constexpr float AIM_LEAD = 0.2f;       ///< s the target's motion is led
+  static constexpr float LEAD_V = 8.0f;         ///< m/s, largest target speed led
+  static constexpr float LEAD_SMOOTH = 10.0f;   ///< 1/s, how fast the led velocity follows
+  static constexpr float GUN_STUCK_ERR = 0.5f;  ///< aim error that counts as stuck
+  static constexpr float GUN_STUCK_T = 0.7f;    ///< s stuck before the hand lets the gun settle
+  static constexpr float STUCK_SIGHT_T = 1.5f;  ///< s in sight before an aim can count as stuck
+  static constexpr float STUCK_AIM_W = 0.9f;    ///< aim weight above which an aim can be stuck
+  static constexpr float REGRIP_T = 0.6f;       ///< s the hold force pauses after being stuck
+  static constexpr float LOW_READY = -0.7f;     ///< pitch of the low-ready line standing
+  static constexpr float SIT_READY = -0.25f;    ///< pitch of the low-ready line seated
+  static constexpr float TORSO_TWIST = 0.5f;    ///< torso twist allowed standing with a gun
+  static constexpr float SUPPORT_AIM_W = 0.3f;  ///< aim weight above which the other hand helps
+  static constexpr float FIRST_SHOT_T = 0.5f;   ///< s after a take before the first shot
+
+  // Aiming where a threat is expected.
+  static constexpr float EXPECT_RANGE = 20.0f;  ///< m; a threat farther off is not aimed at
+  static constexpr float EXPECT_DROP = 0.4f;    ///< m below the threat point, at its chest
+  static constexpr float EXPECT_CLEAR = 2.0f;   ///< m, reach of the corner search
+  static constexpr float EXPECT_OFF = 0.45f;    ///< rad, largest yaw offset of the corner search
+  static constexpr int EXPECT_LOOK = 12;        ///< physics frames between corner searches
+  static constexpr float EXPECT_BETTER = 0.05f; ///< m farther a later ray's hit must lie to win
+
+  // Keeping the gun clear of walls.
+  static constexpr float CLEAR_MIN = 0.25f;     ///< smallest swing tried
+  static constexpr float CLEAR_MAX = 1.25f;     ///< largest swing
+  static constexpr float CLEAR_STEP = 0.25f;    ///< between swings tried
+  static constexpr float CLEAR_RATE = 4.0f;     ///< rad/s the swing follows its goal
+  static constexpr float CLEAR_AIM = 0.1f;      ///< a line swung farther than this does not aim
+  static constexpr float CLEAR_MARGIN = 0.1f;   ///< m the sweep reaches beyond the muzzle
+  static constexpr float CLEAR_BACK = 0.4f;     ///< the sweep starts at this share of the shoulder's x
+  static constexpr float CLEAR_PITCH = 1.45f;   ///< steepest pitch of a swung line
+  static constexpr float CLEAR_RADIUS = 0.07f;  ///< m, radius of the swept probe
+
+  /// The arm's hold pose for one gun: upper-arm target, elbow bend, the gun's turn in the hand.
+  struct HoldRecord {
+    glm::vec3 upper{0.0f};
+    float bend = 0.0f;
+    glm::quat grip{1, 0, 0, 0};
+  };
+  /// A two-segment arm solution: the upper arm's target and the elbow's bend (rad).
+  struct ArmSolution {
+    glm::vec3 upper{0.0f};
+    float bend = 0.0f;
+  };
   /// s after a drop before the gun collides with the body that held it again.
   static constexpr float COLLIDE_AGAIN_T = 0.6f;
   /// A look direction steeper than this (its normalised vertical part) gives no heading: the eye
   /// looks along the facing instead.
   static constexpr float EYE_STEEP = 0.98f;
-
-  /// The line a held gun is kept on.
-  struct AimLine {
-    glm::vec3 from{0.0f};
-    glm::vec3 to{0.0f};
-  };
 
   /// Handles a held gun; `_hold_ran` tells whether it held the gun this time.
   virtual void _gun_tick(float step);
@@ -37,8 +141,68 @@ class RagdollGun : public RagdollCover {
   bool _arm_holds(Side side) const;
   /// "r" when the right arm can hold, else the left when it can, else none.
   std::optional<Side> _gun_hand_side() const;
-  /// Holds the gun hand on the aim line.
-  void _hold_gun(RigidBody* chest, const AimLine& line);
+  /// Carries the gun along an aim line (unit vector): the hand pulled to its hold point swung
+  /// about the shoulder, the gun turned into the aim frame, the chest taking both back.
+  void _hold_gun(RigidBody* chest, const glm::vec3& line);
+  /// The hold pose of a gun index, worked out once per run.
+  static const HoldRecord& _hold(int kind);
+  /// The arm solution for a hand point relative to the right shoulder (chest frame); the hanging
+  /// arm for a point too near to give a direction.
+  static ArmSolution _arm_ik(const glm::vec3& v);
+  /// The gun relative to the hand so that its grip sits on the hand's centre in the hold pose.
+  static Transform3D _grip_xf(int kind, bool left);
+  /// Welds the gun into the hand of `_gun_side` (placed there only, when `_welds_gun` says no).
+  void _grasp(WeaponPickup* g);
+  /// Whether a grasp welds the gun to the hand; a body whose gun is held elsewhere says no.
+  virtual bool _welds_gun() const { return true; }
+  /// Whether the gun is welded to the hand now.
+  bool gun_welded() const;
+  /// Lets go of the weld, the gun's extra muscle torque and the wrist's stiffness.
+  virtual void _ungrasp();
+  /// Stiffens the gun wrist to `WRIST_GIVE` (on) or gives it its own limits back (off).
+  void _stiff_wrist(bool on);
+  /// Reaches a hand to a point: that side's muscles relaxed this tick and the hand pulled to
+  /// the point (kept off the floor until it is nearly above it), the chest taking the pull back.
+  void _reach_for(RigidBody* hand, const glm::vec3& at, Side side);
+  void _reach_for(RigidBody* hand, const glm::vec3& at) { _reach_for(hand, at, _gun_side); }
+  /// The gun hand is behind or beside the torso.
+  virtual bool _gun_behind(const RigidBody* chest) const;
+  /// Where the gun points with no target in view: the remembered (or hunted) threat, turned past
+  /// a near corner; none when the mind is not fighting or nothing is expected.
+  std::optional<glm::vec3> _expect_at();
+  /// The yaw (rad, positive to the left) that turns the line from the chest to `at` past a near
+  /// corner: the first of the offsets tried whose short ray meets no wall, else the one that
+  /// reaches farthest.
+  float _corner_off(const glm::vec3& at);
+  /// The aim point a moving target is led to.
+  virtual glm::vec3 _lead(const glm::vec3& tgt, float delta);
+  virtual bool _aims_lying() { return false; }
+  /// The hold goal when aiming lying down.
+  virtual glm::vec3 _lying_hold(const RigidBody* chest, const RigidBody* hand, const glm::vec3& goal) {
+    (void)chest;
+    (void)hand;
+    return goal;
+  }
+  /// The aim frame and hold goal as a sight picture wants them.
+  virtual std::pair<glm::quat, glm::vec3> _sight_hold(const RigidBody* hand,
+                                                      const std::pair<glm::quat, glm::vec3>& hold) {
+    (void)hand;
+    return hold;
+  }
+  /// The gun's hold line turned from `line` so the gun stays clear of a wall.
+  glm::vec3 _clear_line(const RigidBody* chest, const glm::vec3& line, float delta);
+  /// The gun held along `line` swung by `swing` rad (up or down) meets no wall.
+  bool _gun_fits(const RigidBody* chest, const glm::vec3& line, float swing, bool up);
+  /// The gun as it lies now meets no wall.
+  bool _gun_fits_now();
+  /// `line` swung by `swing` rad, up or down, about the horizontal axis across it.
+  static glm::vec3 _swung(const glm::vec3& line, float swing, bool up);
+  /// Points the gun at a point (none: the mind's own target again).
+  void point_at(std::optional<glm::vec3> at) { _aim_override = at; }
+  std::optional<glm::vec3> aim_override() const { return _aim_override; }
+  glm::vec3 _arm_pose(int part, const glm::vec3& euler) override;
+  bool _hand_busy(int hand) const override;
+  void _on_severed(int part, const std::vector<int>& piece_parts) override;
   /// The point the gun aims at, or none.
   virtual std::optional<glm::vec3> _gun_target();
   /// A team fighter chooses its enemy anew (points its walk target at it); nothing yet.
@@ -46,12 +210,12 @@ class RagdollGun : public RagdollCover {
   /// Switches the collisions of one arm's forearm and hand with the torso back on (or off).
   void _round_collide(Side side, bool on);
   /// The sitting-to-fire posture of a lying body.
-  void _sit_up(float delta);
+  virtual void _sit_up(float delta);
   /// Fills the team eye: on the floor under the pelvis, its camera at the head looking along
   /// the chest (or the facing when the chest looks nearly straight up or down), and the owner's
   /// velocity, death and aim.
   void _update_eye();
-  bool _wants_sit_fire();
+  virtual bool _wants_sit_fire();
   /// Makes the team eye that offers this body as a walk target (once).
   void _make_eye();
   /// The held gun's muzzle, or none.
@@ -63,13 +227,77 @@ class RagdollGun : public RagdollCover {
   bool hunting = false;
   /// The held world gun, or none.
   Handle<WeaponPickup> gun;
+
+  // What the hold shows (the probe, the overlay and the eye read these).
+  Side gun_side() const { return _gun_side; }
+  float aim_w() const { return _aim_w; }
+  /// rad between the barrel and the line to the target (pi with no target).
+  float aim_err() const { return _aim_err; }
+  /// rad the hold line is swung from a wall, and whether upward.
+  float gun_clear() const { return _gun_clear; }
+  bool gun_clear_up() const { return _gun_clear_up; }
+  bool reloading() const { return _gun_reload_t > 0.0f; }
+  bool hold_ran() const { return _hold_ran; }
+  /// Times the hand let a stuck gun settle again (a count for tuning).
+  int regrips() const { return _regrips; }
+  /// Whether that loose gun is not to be tried before life time `age` (s).
+  bool gun_barred(const WeaponPickup* g, float age) const;
+
+ protected:
+  static constexpr float PI_F = 3.14159265f;
+  static bool _is_inf(const glm::vec3& p) { return std::isinf(p.x); }
+
   /// The side of the hand that holds (or will hold) the gun.
   Side _gun_side = Side::R;
   /// kg the held gun added to `total_mass`.
   float _gun_mass = 0.0f;
   std::optional<Side> _round_free;  ///< the side whose arm is let through the torso
   bool _hold_ran = false;
-  AimLine _hold_line;
-  float _sit_t = 0.0f;    ///< s
-  float _enemy_t = 0.0f;  ///< s to a team fighter's next choice of enemy
+  glm::vec3 _hold_line{0.0f};  ///< the aim line of the last hold
+  float _sit_t = 0.0f;         ///< s
+  float _enemy_t = 0.0f;       ///< s to a team fighter's next choice of enemy
+
+  /// This tick's arm targets (part, angles), emptied at every gun step.
+  std::vector<std::pair<int, glm::vec3>> _gun_pose;
+  float _hold_turn = 1.0f;     ///< scale of the hold torque
+  float _hold_pull = 1.0f;     ///< scale of the hold force gain
+  float _aim_w = 0.0f;         ///< 0 low ready .. 1 aimed
+  glm::vec2 _aim_fix{0.0f};    ///< learned (yaw, pitch) correction, rad
+  float _aim_err = PI_F;       ///< rad between the barrel and the line to the target
+  float _fire_cd = 0.0f;       ///< s
+  float _gun_reload_t = 0.0f;  ///< s
+  float _gun_clear = 0.0f;     ///< rad the hold line is swung from a wall
+  float _sight_t = 0.0f;       ///< s
+  glm::vec3 _tgt_prev{UNSET};
+  bool _expecting = false;  ///< the last step aimed at an expected threat, not a seen target
+  /// Life time before which that loose gun is not tried again (infinity: dropped empty).
+  std::vector<std::pair<Handle<WeaponPickup>, float>> _gun_tried;
+
+ private:
+  /// The gun step's pointing: arm targets, hold line, stuck watch and hold. `seen`: the aim
+  /// point is a target's (not only where a threat is expected).
+  void _point_gun(RigidBody* chest, const std::optional<glm::vec3>& aim, bool seen, float delta);
+  void _support_arm(RigidBody* chest);
+  void _set_pose(int part, const glm::vec3& e);
+  bool _must_drop();
+  std::optional<glm::vec3> _aim_override;
+  bool _twist_given = false;  ///< the last gun step allowed the torso its twist
+  std::shared_ptr<Shape> _clear_q;  ///< the clearance probe, made on first use
+  Handle<Joint6DOF> _gun_joint;  ///< the weld "J_gun"
+  /// N m added to the gun side's elbow and wrist muscles while grasped, per part.
+  std::vector<std::pair<int, float>> _gun_torque;
+  struct WristLimit {
+    int axis = 0;
+    float lower = 0.0f, upper = 0.0f;
+  };
+  std::vector<WristLimit> _wrist_limits;  ///< the gun wrist's own limits while stiffened
+  float _gun_stuck_t = 0.0f;  ///< s
+  float _regrip_t = 0.0f;     ///< s
+  bool _gun_clear_up = false;
+  glm::vec3 _tgt_v{0.0f};  ///< m/s
+  int _regrips = 0;
+  float _expect_off = 0.0f;        ///< rad, yaw of the expected-threat aim past a near wall
+  int64_t _expect_frame = -1000;   ///< physics frame of the last corner search
+
+  friend class RagdollInspector;
 };

@@ -155,6 +155,8 @@ class Balance {
   void lean_stance(const glm::quat& hip_base);
   /// The gait the balance settles on this tick; a body out of the standing state stops running.
   void set_running(bool on) { _running = on; }
+  /// The torso twist allowed beyond the hips' lead from now on (rad).
+  void set_twist_max(float rad) { _twist_max = rad; }
   /// A player's sprint checked the body: no other check before the pause is over.
   void start_check_pause() { _bump_cooldown = TUNING.check_cooldown; }
   /// Counts the check's pause down by `dt` s.

@@ -25,6 +25,15 @@ constexpr float FACE_BEVEL = 0.001f;
 /// Half the height step of the pumpkin profile's slope at a face feature (m).
 constexpr float SLOPE_STEP = 0.005f;
 
+size_t triangle_count(const Mesh& mesh) {
+  size_t n = 0;
+  for (int i = 0; i < mesh.surface_count(); ++i) {
+    const SurfaceArrays& a = mesh.surface(i).arrays;
+    n += (a.indices.empty() ? a.positions.size() : a.indices.size()) / 3;
+  }
+  return n;
+}
+
 glm::vec4 srgb(HalloweenProps::Rgb c) {
   return {float(c.x) / 255.0f, float(c.y) / 255.0f, float(c.z) / 255.0f, 1.0f};
 }
@@ -40,13 +49,28 @@ std::shared_ptr<Mesh> HalloweenProps::mesh(std::string_view name) {
 }
 
 std::shared_ptr<Mesh> HalloweenProps::_build(std::string_view name) {
+  Accum acc;
+  _assemble(acc, name);
+  std::shared_ptr<Mesh> mesh = _commit(acc);
+  if (GameSettings::phone) return mesh;  // its small blocks are plain already
+  // The renderer draws a stand-in without the small chamfers wherever they would not show: far
+  // off, and in the moon's shadow maps. Most props are drawn hundreds of times over.
+  Accum plain;
+  plain.plain_small = true;
+  _assemble(plain, name);
+  std::shared_ptr<Mesh> coarse = _commit(plain);
+  if (coarse->surface_count() == mesh->surface_count() && triangle_count(*coarse) < triangle_count(*mesh))
+    mesh->set_coarse(std::move(coarse), PHONE_PLAIN_BEVEL);
+  return mesh;
+}
+
+void HalloweenProps::_assemble(Accum& acc, std::string_view name) {
   struct Candle {
     std::string_view name;
     float h, r;
   };
   static constexpr std::array<Candle, 3> CANDLES = {
       {{"candle_s", 0.09f, 0.032f}, {"candle_m", 0.13f, 0.045f}, {"candle_l", 0.18f, 0.062f}}};
-  Accum acc;
   if (name == "pumpkin") {
     _pumpkin(acc);
   } else if (const auto c = std::find_if(CANDLES.begin(), CANDLES.end(),
@@ -74,7 +98,6 @@ std::shared_ptr<Mesh> HalloweenProps::_build(std::string_view name) {
     const auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     if (!digits.empty() && err == std::errc() && end == digits.data() + digits.size()) _tree(acc, n);
   }
-  return _commit(acc);
 }
 
 std::shared_ptr<Material> HalloweenProps::material(std::string_view finish) {
@@ -153,7 +176,8 @@ void HalloweenProps::_tri(Accum& acc, std::string_view finish, const Place& at, 
 
 void HalloweenProps::_block(Accum& acc, const glm::vec3& size, const Place& at, Rgb color,
                             std::string_view finish, const BlockOpts& opts) {
-  const bool plain = opts.bevel <= 0.0f || (GameSettings::phone && opts.bevel <= PHONE_PLAIN_BEVEL);
+  const bool plain =
+      opts.bevel <= 0.0f || ((GameSettings::phone || acc.plain_small) && opts.bevel <= PHONE_PLAIN_BEVEL);
   const std::vector<BlockMesh::BlockVertex> v =
       plain ? BlockMesh::plain_block_triangles(size, opts.lo, opts.hi)
             : BlockMesh::block_triangles(size, opts.bevel, opts.lo, opts.hi);

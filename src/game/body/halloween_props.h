@@ -108,6 +108,8 @@ class HalloweenProps {
       std::vector<glm::vec4> colors;
     };
     std::vector<Part> parts;
+    /// Blocks with bevels of at most `PHONE_PLAIN_BEVEL` are built plain, as on phones.
+    bool plain_small = false;
     Part& of(std::string_view finish);
   };
   /// Options of a block; the defaults are an untapered box with a 2 mm bevel.
@@ -118,6 +120,8 @@ class HalloweenProps {
   };
 
   static std::shared_ptr<Mesh> _build(std::string_view name);
+  /// The triangles of the model of that name; none for a name the library does not know.
+  static void _assemble(Accum& acc, std::string_view name);
   static std::shared_ptr<Mesh> _commit(Accum& acc);
   /// yaw(r.y) * pitch(r.x) * roll(r.z).
   static glm::mat3 _rot(const glm::vec3& r);

@@ -812,6 +812,12 @@ class RagdollBody : public SpatialNode {
   }
   /// Adds (or, negative, takes off) mass the body carries, e.g. a gun in its hands (kg).
   void _carry_mass(float kg) { total_mass_ += kg; }
+  /// Raises (or, negative, lowers) a joint's torque cap, e.g. for the weight of a held gun (N m).
+  void _add_max_torque(int part, float nm) { max_torque_[checked(part)] += nm; }
+  /// The arm whose shoulder and elbow muscles are off while a held gun swings it (none: both on).
+  void _soften_shoulder(std::optional<Side> side) { _soft_shoulder = side; }
+  /// The torso twist allowed beyond the hips' lead (rad).
+  void _allow_twist(float rad) { _balancing.set_twist_max(rad); }
   /// The bodies near enough to avoid and push off: cleared, then listed one by one.
   void _forget_neighbors() { _neighbors.clear(); }
   void _add_neighbor(Handle<RagdollBody> other) { _neighbors.push_back(other); }

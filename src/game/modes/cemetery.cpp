@@ -116,7 +116,9 @@ void Cemetery::_turned_box(const glm::vec3& size, const glm::vec3& centre, const
 void Cemetery::_ground() {
   const float walk = 2.0f * half_size();
   box({walk, 1.0f, walk}, {0, -0.5f, 0}, _ground_mat, glm::vec3(0.0f), false, false);
-  look({2.0f * FLOOR_FAR, 1.0f, 2.0f * FLOOR_FAR}, {0, -0.5f, 0}, _ground_mat);
+  // Nothing lies below the ground for its shadow to fall on: in the moon's maps it would only
+  // cover every texel of every cascade.
+  look({2.0f * FLOOR_FAR, 1.0f, 2.0f * FLOOR_FAR}, {0, -0.5f, 0}, _ground_mat)->set_cast_shadow(false);
 }
 
 void Cemetery::_fence() {

@@ -88,6 +88,15 @@ void PlayerBody::take_over(bool on) {
   aim_down = raise_lying = lowered = false;
   ads = 0.0f;
   _aim_held_t = 0.0f;
+  // The gun goes to the eye's frame while driven and back into the hand after.
+  if (WeaponPickup* g = gun.get()) {
+    if (on) {
+      _ungrasp();
+      g->set_frozen(true);
+    } else if (!gun_welded()) {
+      _grasp(g);
+    }
+  }
   if (on) {
     mode = Mode::WANDER;
     clear_goal();

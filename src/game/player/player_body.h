@@ -238,6 +238,8 @@ class PlayerBody : public ActiveRagdoll {
   void tick(double dt) override;
   void _drive(float dt) override;
   void _gun_tick(float step) override;
+  /// While driven the gun is held in the eye's frame, not welded to the hand.
+  bool _welds_gun() const override { return !driven; }
   bool _wants_up(bool waited) override;
   glm::vec2 _look_target() override;
   bool _hand_busy(int hand) const override;

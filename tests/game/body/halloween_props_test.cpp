@@ -136,3 +136,25 @@ TEST(HalloweenProps, TheGateIsTheIronPanelWithoutItsPillarAndTreesDiffer) {
     ends.push_back(b.end());
   }
 }
+
+// Far off and in the moon's shadow maps the renderer draws a prop's stand-in: the same model with
+// its small chamfers left out, so the same finishes in the same order and the same bounds, but for
+// the chamfers' own width at the corners of turned blocks.
+TEST(HalloweenProps, StandInsLeaveOutOnlyTheSmallChamfers) {
+  for (const char* name : {"fence_iron", "gate", "fence_wood", "headstone", "cross_broken", "candle_m",
+                           "lamp", "tree_2", "pumpkin"}) {
+    const std::shared_ptr<Mesh> m = HalloweenProps::mesh(name);
+    const std::shared_ptr<Mesh>& coarse = m->coarse();
+    ASSERT_NE(coarse, nullptr) << name;
+    EXPECT_FLOAT_EQ(m->coarse_detail(), HalloweenProps::PHONE_PLAIN_BEVEL) << name;
+    EXPECT_EQ(finishes(*coarse), finishes(*m)) << name;
+    EXPECT_LT(triangles(*coarse), triangles(*m)) << name;
+    const float near = HalloweenProps::PHONE_PLAIN_BEVEL + 1e-4f;
+    EXPECT_LT(glm::distance(coarse->aabb().position, m->aabb().position), near) << name;
+    EXPECT_LT(glm::distance(coarse->aabb().end(), m->aabb().end()), near) << name;
+  }
+  // The iron panel, drawn 78 times, sheds most of its spear tips' chamfers.
+  EXPECT_LT(3 * triangles(*HalloweenProps::mesh("fence_iron")->coarse()),
+            triangles(*HalloweenProps::mesh("fence_iron")));
+  EXPECT_EQ(HalloweenProps::mesh("grass")->coarse(), nullptr);  // blades only: nothing to leave out
+}

@@ -17,7 +17,12 @@
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/game_views.h"
 #include "game/shell/main.h"
+#include "platform/nav/nav_bake_settings.h"
+#include "platform/nav/nav_geometry.h"
+#include "platform/nav/nav_map.h"
+#include "platform/nav/nav_service.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/world3d.h"
 
 namespace {
 using Cause = RagdollPhysiology::DeathCause;
@@ -74,6 +79,31 @@ TEST(NightMode, AllRiseInTheFirstReadyTickWithOneLine) {
     EXPECT_TRUE(std::any_of(graves.begin(), graves.end(),
                             [&p](const glm::vec3& g) { return glm::distance(g, p) < 1e-3f; }));
   }
+}
+
+TEST(NightMode, NothingRisesBeforeTheNavigationIsBaked) {
+  NightScene s(2);
+  ASSERT_TRUE(s.run_to_start());
+  // Rules of this very session, in a world that no bake has reached yet: the cemetery, the player
+  // and its body are all there, only the navigation map is missing.
+  Node* elsewhere = s.m->make_child<Node>("Elsewhere");
+  elsewhere->set_own_world(std::make_unique<World3D>());
+  auto* waiting = elsewhere->make_child<HalloweenMode>(s.m);
+  NavMap& map = elsewhere->world3d()->service<NavService>().map();
+  ASSERT_EQ(map.update_count(), 0u);
+  s.run(2.0);
+  EXPECT_FALSE(waiting->started());
+  EXPECT_TRUE(waiting->pumpkins().empty());
+  EXPECT_EQ(s.logged("The dead rise - 2 of them"), 1u);  // only the session's own rules
+  NavGeometry floor;
+  ASSERT_EQ(floor.add_box(Transform3D(Basis(), {0, -0.5f, 18}), {6, 0.5f, 6}), "");
+  NavBakeSettings settings;
+  settings.cell_size = settings.cell_height = 0.2f;
+  ASSERT_EQ(map.bake(floor, settings), "");
+  s.scene.step();
+  EXPECT_TRUE(waiting->started());
+  EXPECT_EQ(waiting->pumpkins().size(), 2u);  // all of them, in the first tick the map is there
+  EXPECT_EQ(s.logged("The dead rise - 2 of them"), 2u);
 }
 
 TEST(NightMode, AKillScoresAtOnceAndTheReplacementRisesThreeGameSecondsLater) {

@@ -7,6 +7,7 @@
 #include "platform/math/math_util.h"
 #include "platform/render/gl/gl_post_effect.h"
 #include "platform/render/image.h"
+#include "platform/render/instanced_mesh.h"
 #include "platform/render/omni_light_3d.h"
 #include "platform/render/primitive_mesh.h"
 #include "platform/render/shader.h"
@@ -721,6 +722,58 @@ TEST_F(RenderFixture, SunCascadesTakeAStandInWhoseDetailIsBelowATexel) {
   SurfaceArrays aside = PrimitiveMesh::box({1, 1, 1});
   for (glm::vec3& v : aside.positions) v.x += 30.0f;
   root()->make_child<MeshInstance3D>("Caster", mesh)->set_position({0, 3, 0});
+  add_sun({-kHalfPi + 0.3f, 0, 0});
+  renderer_->far_cascade_interval = 1;
+  Camera3D* cam = world().current_camera();
+  const glm::ivec2 s = glm::ivec2(cam->unproject_position({0, 0, -1.2f}, {W, H}));
+  mesh->set_coarse(PrimitiveMesh::make(aside), 1.0f);  // a metre: larger than any texel here
+  const float shadowed = draw().brightness(s.x, s.y);
+  mesh->set_coarse(PrimitiveMesh::make(aside), 0.001f);
+  const float open = draw().brightness(s.x, s.y);
+  EXPECT_GT(open, shadowed + 60);
+}
+
+// Each slot of an instanced mesh takes the stand-in on its own, by its own distance: of two
+// slots, the near one keeps the mesh and the far one is the (much smaller) stand-in. Slots under
+// one custom box have no bounds of their own and keep the mesh.
+TEST_F(RenderFixture, InstancedSlotsTakeTheStandInEachByItsOwnDistance) {
+  Camera3D* cam = add_camera({0, 0, 3}, {0, 0, 0}, 60.0f);
+  auto mesh = PrimitiveMesh::make(PrimitiveMesh::box({2, 2, 2}), Material::unshaded({1, 0, 0, 1}));
+  mesh->set_coarse(PrimitiveMesh::make(PrimitiveMesh::box({0.5f, 0.5f, 0.5f})), 0.005f);
+  auto* slots = root()->make_child<InstancedMesh>("Slots", mesh, 2);
+  slots->set_instance_count(2);
+  slots->set_instance_transform(0, Transform3D(Basis(), {-1.5f, 0, 0}));  // 2 m off: a pixel is 2 cm
+  slots->set_instance_transform(1, Transform3D(Basis(), {4, 0, -11}));    // 13 m off: 13 cm
+  const auto red_at = [&](const Pixels& p, const glm::vec3& point) {
+    const glm::ivec2 px = glm::ivec2(cam->unproject_position(point, {W, H}));
+    return p.at(px.x, px.y).x > 200;
+  };
+  // Points of each block's face that the small box does not cover.
+  const glm::vec3 near_edge{-0.7f, 0, 1}, far_edge{4.8f, 0, -10};
+  Pixels p = draw();
+  EXPECT_EQ(renderer_->stats().instances, 2);
+  EXPECT_EQ(renderer_->stats().stand_ins, 1);
+  EXPECT_TRUE(red_at(p, near_edge));
+  EXPECT_FALSE(red_at(p, far_edge));
+  slots->set_custom_aabb(Aabb({-3, -1, -12}, {8, 2, 14}));
+  p = draw();
+  EXPECT_EQ(renderer_->stats().stand_ins, 0);
+  EXPECT_TRUE(red_at(p, near_edge));
+  EXPECT_TRUE(red_at(p, far_edge));
+}
+
+// As plain casters, instanced ones go into a sun cascade as their stand-in when what it leaves
+// out is finer than a texel; the stand-in lies far off to the side, so the shadow under the
+// block is there only when the block itself was drawn into the map.
+TEST_F(RenderFixture, SunCascadesTakeTheStandInOfInstancedCasters) {
+  add_camera({0, 9, 0.01f}, {0, 0, 0}, 60.0f);
+  add_box({20, 1, 20}, {0, -0.5f, 0}, lit_white());
+  auto mesh = PrimitiveMesh::make(PrimitiveMesh::box({1, 1, 1}), Material::unshaded({1, 0, 0, 1}));
+  SurfaceArrays aside = PrimitiveMesh::box({1, 1, 1});
+  for (glm::vec3& v : aside.positions) v.x += 30.0f;
+  auto* slots = root()->make_child<InstancedMesh>("Casters", mesh, 1);
+  slots->set_instance_count(1);
+  slots->set_instance_transform(0, Transform3D(Basis(), {0, 3, 0}));
   add_sun({-kHalfPi + 0.3f, 0, 0});
   renderer_->far_cascade_interval = 1;
   Camera3D* cam = world().current_camera();

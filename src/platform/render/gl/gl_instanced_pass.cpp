@@ -54,6 +54,14 @@ void GlInstancedPass::gather(const RenderWorld& world, double fraction, GlMeshSt
     if (gpu->surfaces.empty()) continue;
     const bool custom = node->has_custom_aabb();
     Entry e{node, gpu, uint32_t(slots_.size()), uint32_t(n), !custom, Aabb()};
+    if (const Mesh* coarse = mesh->coarse().get();
+        coarse && coarse->surface_count() == mesh->surface_count()) {
+      const GpuMesh* light = meshes.prepare(*coarse);
+      if (light->surfaces.size() == gpu->surfaces.size()) {
+        e.coarse = light;
+        e.detail = mesh->coarse_detail();
+      }
+    }
     glm::vec3 lo(0.0f), hi(0.0f);
     bool any = false;
     for (int i = 0; i < n; ++i) {

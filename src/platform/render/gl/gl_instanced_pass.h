@@ -28,6 +28,10 @@ class GlInstancedPass {
     uint32_t count;       ///< slots laid out
     bool own_bounds;      ///< each slot has its bounds (not under a custom box, which holds them all)
     Aabb aabb;            ///< world space: the custom box, else the bounds of the slots
+    /// The mesh's lighter stand-in with the same surfaces, or null; it leaves out details of
+    /// `detail` metres and below.
+    const GpuMesh* coarse = nullptr;
+    float detail = 0.0f;
   };
   /// Rows of the streamed buffer that one view draws of one entry.
   struct Run {

@@ -32,6 +32,7 @@ class GlLabelPass;
 class GlDepthOfField;
 class GlGlow;
 class GlInstancedPass;
+class InstancedMesh;
 class GlLightClusters;
 class GlMeshStore;
 class GlParticlePass;
@@ -385,6 +386,8 @@ class GlRenderer {
   void prepare_instanced(const RenderWorld& world, const Camera3D& camera, const Frustum& frustum,
                          double fraction);
   int draw_instanced(const std::vector<DrawItem>& items);
+  /// The camera's draws of every surface of `gpu` (the mesh of `node` or its stand-in) for run `run`.
+  void collect_instanced_surfaces(const GpuMesh& gpu, const InstancedMesh& node, uint32_t run, float depth);
   void select_instanced_casters();
   int draw_instanced_shadows(size_t k);
   int draw_particles(const RenderWorld& world, const Camera3D& camera);
@@ -487,9 +490,11 @@ class GlRenderer {
   std::vector<DrawItem> opaque_items_;
   std::vector<DrawItem> blended_items_;
   std::vector<DrawItem> shadow_items_;
-  std::vector<DrawItem> instanced_opaque_;  // index into the instanced pass's entries
-  std::vector<GlInstancedPass::Run> camera_runs_;  // per entry: the slots the camera draws
-  /// Per shadow view: the entries it draws (by index) and their slots.
+  std::vector<DrawItem> instanced_opaque_;  // instance: a run of `camera_runs_`
+  /// Two runs per instanced entry i: at 2i the slots the camera draws with the mesh, at 2i + 1
+  /// those far enough to take its stand-in.
+  std::vector<GlInstancedPass::Run> camera_runs_;
+  /// Per shadow view: what it draws as (2i, or 2i + 1 for entry i's stand-in) and the slots.
   std::vector<std::vector<std::pair<uint32_t, GlInstancedPass::Run>>> shadow_runs_;
   std::vector<DrawItem> instanced_blended_;
   std::vector<DrawItem> overlay_items_;

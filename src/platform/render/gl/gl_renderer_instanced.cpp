@@ -19,23 +19,28 @@ void GlRenderer::prepare_instanced(const RenderWorld& world, const Camera3D& cam
   instanced_blended_.clear();
   const glm::vec3 eye(uniforms_.camera_position);
   const auto& entries = instanced_->entries();
-  camera_runs_.assign(entries.size(), GlInstancedPass::Run{});
+  camera_runs_.assign(2 * entries.size(), GlInstancedPass::Run{});
   for (uint32_t i = 0; i < entries.size(); ++i) {
     const GlInstancedPass::Entry& e = entries[i];
     if ((e.node->layers() & camera.cull_mask) == 0 || !frustum.sees(e.aabb)) continue;
-    camera_runs_[i] = instanced_->select(e, [&frustum](const Aabb& box) { return frustum.sees(box); });
-    if (camera_runs_[i].count == 0) continue;
-    stats_.instances += int(camera_runs_[i].count);
+    // As for plain instances, a slot takes the stand-in where what it leaves out is too fine to show
+    // (slots under one custom box have no bounds of their own and keep the mesh).
+    const bool split = e.coarse && e.own_bounds;
+    const auto stand_in = [this, &e](const Aabb& box) {
+      return e.detail < pixel_size_at(box) * STAND_IN_PIXELS;
+    };
+    camera_runs_[2 * i] = instanced_->select(
+        e, [&](const Aabb& box) { return frustum.sees(box) && !(split && stand_in(box)); });
+    if (split)
+      camera_runs_[2 * i + 1] =
+          instanced_->select(e, [&](const Aabb& box) { return frustum.sees(box) && stand_in(box); });
     const float depth = glm::length(e.aabb.center() - eye);
-    for (size_t s = 0; s < e.gpu->surfaces.size(); ++s) {
-      const GpuSurface& gs = e.gpu->surfaces[s];
-      if (gs.index_count == 0) continue;
-      const Material* m = e.node->material_for_surface(int(s));
-      if (!m) m = default_material_.get();
-      DrawItem item{
-          m->render_priority, program_for(*m, gs.primitive == PrimitiveType::LINES), m, &gs, i, depth};
-      const bool after = m->transparency == Transparency::ALPHA || m->no_depth_test;
-      (after ? instanced_blended_ : instanced_opaque_).push_back(item);
+    for (uint32_t k = 0; k < 2; ++k) {
+      const uint32_t r = 2 * i + k;
+      if (camera_runs_[r].count == 0) continue;
+      stats_.instances += int(camera_runs_[r].count);
+      if (k == 1) stats_.stand_ins += int(camera_runs_[r].count);
+      collect_instanced_surfaces(k == 1 ? *e.coarse : *e.gpu, *e.node, r, depth);
     }
   }
   std::stable_sort(instanced_blended_.begin(), instanced_blended_.end(),
@@ -47,8 +52,23 @@ void GlRenderer::prepare_instanced(const RenderWorld& world, const Camera3D& cam
   instanced_->upload();
 }
 
+void GlRenderer::collect_instanced_surfaces(const GpuMesh& gpu, const InstancedMesh& node, uint32_t run,
+                                            float depth) {
+  for (size_t s = 0; s < gpu.surfaces.size(); ++s) {
+    const GpuSurface& gs = gpu.surfaces[s];
+    if (gs.index_count == 0) continue;
+    const Material* m = node.material_for_surface(int(s));
+    if (!m) m = default_material_.get();
+    DrawItem item{
+        m->render_priority, program_for(*m, gs.primitive == PrimitiveType::LINES), m, &gs, run, depth};
+    const bool after = m->transparency == Transparency::ALPHA || m->no_depth_test;
+    (after ? instanced_blended_ : instanced_opaque_).push_back(item);
+  }
+}
+
 // The slots each shadow map draws: as for plain instances, those in its view that may shade what
-// the camera sees, and for the sun none smaller than a texel of its cascade.
+// the camera sees, and for the sun none smaller than a texel of its cascade; the sun's maps draw
+// the stand-in of a mesh whose left-out details are finer than a texel.
 void GlRenderer::select_instanced_casters() {
   if (shadow_runs_.size() < shadow_views_.size()) shadow_runs_.resize(shadow_views_.size());
   const auto& entries = instanced_->entries();
@@ -65,7 +85,8 @@ void GlRenderer::select_instanced_casters() {
       const GlInstancedPass::Entry& e = entries[i];
       if (!e.node->cast_shadow() || !view.frustum.sees(e.aabb)) continue;
       const GlInstancedPass::Run run = instanced_->select(e, casts);
-      if (run.count > 0) runs.push_back({i, run});
+      const bool coarse = e.coarse && e.detail < min_extent;
+      if (run.count > 0) runs.push_back({2 * i + (coarse ? 1 : 0), run});
     }
   }
 }
@@ -80,7 +101,7 @@ int GlRenderer::draw_instanced(const std::vector<DrawItem>& items) {
     apply_material(*item.program, *item.material, lines);
     item.program->program.set("u_screen_fx", 0.0f);
     // Decals land on the slots by the mesh's own render layers, like on any instance.
-    item.program->program.set("u_layers", int(entries[item.instance].node->layers()));
+    item.program->program.set("u_layers", int(entries[item.instance / 2].node->layers()));
     glDepthFunc(GL_LESS);
     const GlInstancedPass::Run& run = camera_runs_[item.instance];
     if (!lines) stats_.triangles += int64_t(item.surface->index_count / 3) * run.count;
@@ -97,10 +118,11 @@ int GlRenderer::draw_instanced(const std::vector<DrawItem>& items) {
 int GlRenderer::draw_instanced_shadows(size_t k) {
   int calls = 0;
   const auto& entries = instanced_->entries();
-  for (const auto& [i, run] : shadow_runs_[k]) {
-    const GlInstancedPass::Entry& e = entries[i];
-    for (size_t s = 0; s < e.gpu->surfaces.size(); ++s) {
-      const GpuSurface& gs = e.gpu->surfaces[s];
+  for (const auto& [as, run] : shadow_runs_[k]) {
+    const GlInstancedPass::Entry& e = entries[as / 2];
+    const GpuMesh& gpu = as % 2 ? *e.coarse : *e.gpu;
+    for (size_t s = 0; s < gpu.surfaces.size(); ++s) {
+      const GpuSurface& gs = gpu.surfaces[s];
       if (gs.primitive != PrimitiveType::TRIANGLES || gs.index_count == 0) continue;
       const Material* m = e.node->material_for_surface(int(s));
       if (m && m->no_depth_test) continue;  // overlays cast nothing
