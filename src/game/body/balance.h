@@ -133,8 +133,6 @@ class Balance {
   bool running() const { return _running; }
   /// The torso twist allowed beyond the hips' lead, and the twist now (rad).
   float twist_max() const { return _twist_max; }
-  /// A driver lets the chest twist up to `rad` beyond the hips' lead before the feet turn.
-  void allow_twist(float rad) { _twist_max = rad; }
   float twist() const { return _twist; }
   /// Yaw the hips are held at this tick; the facing minus the stance's yaw (rad).
   float hip_yaw() const { return _hip_yaw; }

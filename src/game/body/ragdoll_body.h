@@ -832,8 +832,6 @@ class RagdollBody : public SpatialNode {
   bool lies_face_down() const { return _lie == LieSide::FRONT; }
   /// How the lying body rests, as the lying pose last found it.
   LieSide lie_side() const { return _lie; }
-  /// A driver lets the chest twist up to `rad` beyond the hips' lead before the feet turn.
-  void _allow_torso_twist(float rad) { _balancing.allow_twist(rad); }
   /// For at least `s` seconds a mismatch of the pelvis's speed does not read as a push.
   void _keep_settled(float s) { _settle_t = std::max(_settle_t, s); }
   /// Ends the idle look-around at once (a body whose look is its driver's).

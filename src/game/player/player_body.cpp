@@ -109,7 +109,6 @@ void PlayerBody::take_over(bool on) {
     _squat = 0.0f;
     _air_t = 0.0f;
     _idle_t = HANDED_BACK_IDLE;
-    _allow_torso_twist(0.0f);
     show_head();
   }
 }

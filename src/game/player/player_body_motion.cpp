@@ -119,7 +119,7 @@ void PlayerBody::_drive(float dt) {
   // keeps what the steering left it this tick.
   if (!_controls_finite()) return;
   if (state() != State::GETUP) set_facing(view_yaw);
-  _allow_torso_twist(TORSO_TWIST);
+  _allow_twist(RagdollBody::TORSO_TWIST);
   if (state() != State::STAND || !_may_walk()) return;
   const float speed = crouch ? CROUCH_V : sprint && move.y < 0.0f ? RUN_V : WALK_V;
   glm::vec2 m = _move_in();
