@@ -96,11 +96,47 @@ void ProbePlayerBody::add_player_sample(const Player& p, ProbeOutput::Record& r)
   o["gun"] = g ? nlohmann::json(g->weapon().name) : nlohmann::json(nullptr);
   o["rounds"] = g ? nlohmann::json(g->ammo) : nlohmann::json(nullptr);
   o["katana"] = katana_state(p);
+  add_motion(*b, o);
   r["body"] = o;
 }
 
+namespace {
+
+const char* lie_name(RagdollBody::LieSide s) {
+  switch (s) {
+    case RagdollBody::LieSide::BACK:
+      return "back";
+    case RagdollBody::LieSide::FRONT:
+      return "front";
+    case RagdollBody::LieSide::SIDE:
+      return "side";
+    case RagdollBody::LieSide::NONE:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+void ProbePlayerBody::add_motion(const PlayerBody& b, ProbeOutput::Record& o) {
+  o["air_t"] = ProbeOutput::value(b.air_time());
+  o["jump_cd"] = ProbeOutput::value(b.jump_cooldown());
+  o["lie"] = lie_name(b.lie_side());
+  o["lie_want"] = PlayerBody::lie_wish_name(b.lie_want());
+  o["roll_sgn"] = b.roll_sign();
+  o["up_asked"] = ProbeOutput::value(b.up_asked());
+  o["crouch_w"] = ProbeOutput::value(b.crouch_weight());
+  const glm::vec2 look = b.look_goal();
+  o["look"] = {ProbeOutput::value(look.x), ProbeOutput::value(look.y)};
+  o["twist_max"] = ProbeOutput::value(b.balancing().twist_max());
+}
+
 void ProbePlayerBody::add_body_sample(const ActiveRagdoll& b, ProbeOutput::Record& r) {
-  if (const auto* pb = dynamic_cast<const PlayerBody*>(&b)) r["head_hidden"] = pb->head_hidden();
+  const auto* pb = dynamic_cast<const PlayerBody*>(&b);
+  if (!pb) return;
+  r["head_hidden"] = pb->head_hidden();
+  r["driven"] = pb->driven;
+  r["ai_enabled"] = pb->ai_enabled;
 }
 
 std::string ProbePlayerBody::Possess::parse(const nlohmann::json& v, Possess& out) {

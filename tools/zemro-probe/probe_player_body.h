@@ -30,8 +30,11 @@ class ProbePlayerBody {
   /// Prints the player's line "katana" {state} whenever the physical katana changes between
   /// "none", "frozen" and "gripped" (checked every tick from now on).
   static void watch(ProbeSession& s, Player& p);
-  /// Adds "head_hidden" to the sample of a body of the player's kind.
+  /// Adds "head_hidden", "driven" and "ai_enabled" to the sample of a body of the player's kind.
   static void add_body_sample(const ActiveRagdoll& b, ProbeOutput::Record& r);
+  /// Adds the body's locomotion state to the player's "body" record: air_t, jump_cd, lie,
+  /// lie_want, roll_sgn, up_asked, crouch_w, look [yaw, pitch] and twist_max.
+  static void add_motion(const PlayerBody& b, ProbeOutput::Record& o);
 
   /// {"possess": {"who": name}}: the player takes that body over.
   struct Possess {

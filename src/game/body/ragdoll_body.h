@@ -853,6 +853,12 @@ class RagdollBody : public SpatialNode {
   void _aim_crawl(const glm::vec3& goal) { _crawl_goal = goal; }
   /// Whether the lying body rests face down.
   bool lies_face_down() const { return _lie == LieSide::FRONT; }
+  /// How the lying body rests, as the lying pose last found it.
+  LieSide lie_side() const { return _lie; }
+  /// For at least `s` seconds a mismatch of the pelvis's speed does not read as a push.
+  void _keep_settled(float s) { _settle_t = std::max(_settle_t, s); }
+  /// Ends the idle look-around at once (a body whose look is its driver's).
+  void _end_idle_glance() { _idle_look = _idle_look_goal = glm::vec2(0.0f); }
   /// Whether the body sits up on the ground to fire.
   bool sitting_to_fire() const { return _sit_fire; }
   void _sit_to_fire(bool on) { _sit_fire = on; }

@@ -25,6 +25,7 @@ void RagdollBody::_step_feet(float dt, float b) {
   f.staggering = state_ == State::STAGGER;
   f.speed = glm::length(_v_des);
   f.vh_len = glm::length(f.vh);
+  f.crouch_w = _crouch_w;
   _steps.pick(f, _v_des, _balancing.slope_stance(), STEP_LEAD_T);  // 7
   _steps.pick_turn(f, {.hip_turn = _balancing.hip_turn(),
                        .twist_max = _balancing.twist_max(),
@@ -98,6 +99,9 @@ void RagdollBody::_pull_foot(Side side, const glm::vec3& pelvis_pos, float b, fl
   const PartState& s = _ps[foot];
   const glm::vec3 acc = (f.target + UP * T.sole - s.pos) * T.pull_k - s.vel * T.pull_d;
   glm::vec3 force = acc * (T.leg_mass * b * clampf(leg_hp()[side], T.hurt_min, 1.0f));
+  // In a jump's air phase the feet go up with the body: pulled down to their ground points they
+  // would take half its rise away.
+  if (_airborne()) force.y = 0.0f;
   const float cap = f.run && f.stepping ? RUN_SWING_FORCE : T.force;
   const float len = glm::length(force);
   if (len > cap) force *= cap / len;

@@ -38,7 +38,8 @@ void Stepping::take(Side side, const glm::vec3& to, float dur, Kind kind) {
 }
 
 void Stepping::pick(Frame& f, const glm::vec3& v_des, const glm::vec3& slope_stance, float lead_t) const {
-  f.pred = f.p + f.vh * (f.staggering ? TUNING.stagger_lead_t : lead_t) + v_des * lead_t + slope_stance;
+  f.pred = f.p + f.vh * (f.staggering ? TUNING.stagger_lead_t : lead_t) + v_des * lead_t + slope_stance +
+           glm::cross(UP, f.r) * (TUNING.crouch_reach * f.crouch_w);
   // A body that wants to move steps at the moving distance: a slow walker's lead alone (the lead
   // time times its speed) stays under the standing distance, and its planted legs hold the pelvis
   // over the feet, so it would never get going.

@@ -26,6 +26,9 @@ class Stepping {
     float settled_v;       ///< m/s of drift below which a body may turn on the spot
     float crouched;        ///< crouch weight above which a still body keeps its feet
     float crouch_drift_v;  ///< m/s of drift below which a crouching body keeps them
+    /// m ahead of the hips a full crouch's bent legs set the feet: planned under the pelvis they
+    /// would push it back off its way, and a crouched body could hardly walk forward.
+    float crouch_reach;
     float run_along_from;  ///< a running foot is already this far on its way at touch-off
     /// s of the pelvis's drift a step's end leads by, walking and staggering.
     float walk_drift_t, stagger_drift_t;
@@ -53,6 +56,7 @@ class Stepping {
       .settled_v = 0.45f,
       .crouched = 0.15f,
       .crouch_drift_v = 0.6f,
+      .crouch_reach = 0.1f,
       .run_along_from = -0.2f,
       .walk_drift_t = 0.12f,
       .stagger_drift_t = 0.2f,
@@ -83,6 +87,7 @@ class Stepping {
     glm::vec3 r{0.0f};   ///< the facing's right axis
     bool staggering = false;
     float speed = 0.0f, vh_len = 0.0f;  ///< wanted and actual horizontal speed (m/s)
+    float crouch_w = 0.0f;              ///< the crouch weight 0..1
     glm::vec3 pred{0.0f};               ///< where the pelvis will soon be over the feet
     std::optional<Side> pick;           ///< the foot to step
     bool turn_step = false;

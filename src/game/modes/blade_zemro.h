@@ -103,7 +103,7 @@ class BladeZemro : public PlayerBody, public MeleeWielder {
   /// mind (facing its heading, level view, a new katana taken into the hands).
   void take_over(bool on) override;
   /// The player holds this body.
-  bool in_players_hands() const { return possessed; }
+  bool in_players_hands() const override { return possessed; }
 
   // ---- the wielder
   Fields melee_fields() override;

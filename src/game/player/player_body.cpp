@@ -36,18 +36,41 @@ PlayerBody::PlayerBody() {
 std::unique_ptr<PlayerBody> PlayerBody::as_zemro() {
   auto b = std::make_unique<PlayerBody>();
   b->set_name("ActiveRagdoll");
+  b->driven = false;
+  b->own_view = false;
   b->ai_enabled = true;
   b->hold_full_detail(false);
-  b->own_view = false;
+  // Drawn when the body enters the scene.
+  b->set_random_personality(true);
+  b->set_personality(Personality::CURIOUS);
   return b;
+}
+
+const char* PlayerBody::lie_wish_name(LieWish w) {
+  switch (w) {
+    case LieWish::BACK:
+      return "back";
+    case LieWish::FRONT:
+      return "front";
+    case LieWish::NONE:
+      break;
+  }
+  return "";
 }
 
 void PlayerBody::on_enter_tree() {
   const bool first = !built();
   ActiveRagdoll::on_enter_tree();
   if (!first) return;
-  if (driven) set_facing(view_yaw);
-  if (own_view && driven) _hide_head();
+  if (driven && std::isfinite(view_yaw)) set_facing(view_yaw);
+  if (own_view) _hide_head();
+}
+
+std::string PlayerBody::tag() const {
+  const int t = team();
+  if (t >= 0 && t < int(TEAM_NAMES.size()) && in_players_hands())
+    return std::string("YOU (") + TEAM_NAMES[size_t(t)] + ")";
+  return ActiveRagdoll::tag();
 }
 
 // ---- taking over ----------------------------------------------------------------------------
@@ -61,9 +84,9 @@ void PlayerBody::take_over(bool on) {
   sprint = crouch = false;
   want_hand = Hands{};
   melee_grip.clear();
+  hold_at.reset();
   aim_down = raise_lying = lowered = false;
   ads = 0.0f;
-  _up_asked = false;
   _aim_held_t = 0.0f;
   // The gun goes to the eye's frame while driven and back into the hand after.
   if (WeaponPickup* g = gun.get()) {
@@ -82,7 +105,10 @@ void PlayerBody::take_over(bool on) {
     view_pitch = 0.0f;
     if (is_inside_tree()) _hide_head();
   } else {
-    set_crouch(0.0f);
+    _bend = 0.0f;
+    _squat = 0.0f;
+    _air_t = 0.0f;
+    _idle_t = HANDED_BACK_IDLE;
     show_head();
   }
 }
@@ -145,60 +171,6 @@ bool PlayerBody::lying_aimed() const {
   return std::acos(std::clamp(glm::dot(to, g->barrel()), -1.0f, 1.0f)) < LYING_AIM_NEAR;
 }
 
-// ---- driving --------------------------------------------------------------------------------
-
-void PlayerBody::_drive(float dt) {
-  const float crouch_to = !driven || !crouch ? 0.0f : glm::length(move) > 0.01f ? CROUCH_WALK : 1.0f;
-  set_crouch(move_toward(crouch_weight(), crouch_to, CROUCH_RATE * dt));
-  if (!driven) return;
-  set_facing(view_yaw);
-  const glm::vec3 fwd(-std::sin(view_yaw), 0.0f, -std::cos(view_yaw));
-  const glm::vec3 right(std::cos(view_yaw), 0.0f, -std::sin(view_yaw));
-  glm::vec2 m = move;
-  const float len = glm::length(m);
-  if (!(len > 1e-4f) || !std::isfinite(len)) {
-    set_walk_velocity(_hold_velocity());
-    return;
-  }
-  if (len > 1.0f) m /= len;
-  const bool ahead = m.y < 0.0f;
-  const float v = crouch ? CROUCH_V : (sprint && ahead ? SPRINT_V : WALK_V);
-  const float along = ahead ? -m.y * v : -std::min(m.y * v, BACK_V);
-  set_walk_velocity(fwd * along + right * (m.x * v));
-}
-
-glm::vec3 PlayerBody::_hold_velocity() const {
-  const RigidBody* pelvis = part(PELVIS);
-  if (!hold_at || !pelvis) return glm::vec3(0.0f);
-  const glm::vec3 off = horizontal(*hold_at - pelvis->global_position());
-  const float d = glm::length(off);
-  if (!(d > HOLD_SLACK)) return glm::vec3(0.0f);
-  return off * std::min(HOLD_RATE, HOLD_V / d);
-}
-
-std::string PlayerBody::jump() {
-  if (state() != State::DOWN) return "";
-  if (!_legs_ok()) return "his legs won't hold him";
-  if (!_able_to_rise()) return "too weak to get up";
-  _up_asked = true;
-  return "";
-}
-
-bool PlayerBody::_wants_up(bool waited) {
-  if (!driven) return waited;
-  const bool asked = _up_asked;
-  _up_asked = false;
-  return asked;
-}
-
-glm::vec2 PlayerBody::_look_target() {
-  // Looking down bows the head, so the eye comes forward over the chest and sees the legs.
-  constexpr float HEAD_DOWN = -0.8f, HEAD_UP = 0.6f;
-  if (!driven) return ActiveRagdoll::_look_target();
-  if (state() == State::DEAD || state() == State::FALLING) return glm::vec2(0.0f);
-  return {0.0f, std::clamp(view_pitch, HEAD_DOWN, HEAD_UP)};
-}
-
 void PlayerBody::shift_by(const glm::vec3& offset) {
   if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z)) return;
   for (RigidBody* p : parts()) {
@@ -214,16 +186,6 @@ void PlayerBody::shift_by(const glm::vec3& offset) {
 bool PlayerBody::_hand_busy(int hand) const {
   if (driven && !melee_grip.empty() && (hand == R_HAND || hand == L_HAND)) return true;
   return ActiveRagdoll::_hand_busy(hand);
-}
-
-void PlayerBody::tick(double dt) {
-  ActiveRagdoll::tick(dt);
-  if (!driven) return;
-  const float delta = float(dt);
-  _aim_held_t = aim_down && state() == State::DOWN ? _aim_held_t + delta : 0.0f;
-  _hold_fixed();
-  _pull_hands();
-  if (want_hand.l) _look_for_gun();
 }
 
 void PlayerBody::_gun_tick(float step) {

@@ -15,12 +15,13 @@
 class PhysicsBody;
 class WeaponPickup;
 
-/// The ragdoll a player drives: the same simulated person as every other, whose controls the
-/// player's controller writes every physics tick instead of a mind. Made with its mind and its
-/// level of detail off, AGGRESSIVE. While driven it walks the way the view looks, holds its gun
-/// fixed in the eye's frame (between the hip and the sight by the aim weight) pointing at what
-/// the eye looks at, pulls its hands to the katana's hilt points and hides its own head from
-/// the own camera.
+/// The ragdoll a player drives: the same simulated person as every other, whose controls its
+/// driver (the player's controller, or a katana fighter's own mind) writes every physics tick
+/// instead of a mind. Driven, it walks, runs and crouches the way the view looks, jumps, lies on
+/// the side the look asks for, rolls over, crawls, gets up only when asked, turns its head with
+/// the view, holds its gun fixed in the eye's frame pointing at what the eye looks at, pulls its
+/// hands to the katana's hilt points and hides its own head from the own camera. Not driven (a
+/// battle fighter nobody has taken over), every hook falls back to the ragdoll's own.
 class PlayerBody : public ActiveRagdoll {
  public:
   /// The render layer a body hides from its own eye (bit 12).
@@ -33,13 +34,80 @@ class PlayerBody : public ActiveRagdoll {
   static constexpr float AIM_FAR = 150.0f;
   /// The eye in the head part's frame.
   static constexpr glm::vec3 EYE{0.0f, 0.035f, -0.075f};
-  static constexpr float WALK_V = 1.3f;       ///< m/s
-  static constexpr float SPRINT_V = 2.4f;     ///< m/s, sprinting forward
-  static constexpr float CROUCH_V = 0.6f;     ///< m/s
-  static constexpr float BACK_V = 0.9f;       ///< m/s at most backward
-  static constexpr float CROUCH_RATE = 4.0f;  ///< crouch weight per second
-  /// The crouch weight while walking crouched: a full crouch keeps the feet planted.
-  static constexpr float CROUCH_WALK = 0.5f;
+  static constexpr float WALK_V = 1.3f;      ///< m/s
+  static constexpr float RUN_V = RUN_SPEED;  ///< m/s, running forward
+  static constexpr float CROUCH_V = 0.6f;    ///< m/s
+  static constexpr float BACK_V = 0.9f;      ///< m/s at most of the backward part
+  /// The crouch weight moves this much a second toward its goal.
+  static constexpr float CROUCH_RATE = 4.0f;
+  /// A limp slows the walk by this share of the limp amount.
+  static constexpr float LIMP_SLOW = 0.45f;
+  /// The jump: upward speed added to every attached part (m/s), the longest air phase, the
+  /// cooldown (s); above this crouch weight the legs are too bent to spring.
+  static constexpr float JUMP_V = 3.2f;
+  static constexpr float JUMP_AIR = 0.9f;
+  static constexpr float JUMP_CD = 0.6f;
+  static constexpr float JUMP_CROUCH_MAX = 0.5f;
+  /// The landing is looked for only this long (s) after the take-off, once the pelvis rises no
+  /// faster than LAND_RISE_V (m/s) and is lower than LAND_HEIGHT (m) above the ground: the pelvis
+  /// stands at 0.95 m, so only a body that came down again ends its jump.
+  static constexpr float LAND_AFTER = 0.15f;
+  static constexpr float LAND_RISE_V = 0.5f;
+  static constexpr float LAND_HEIGHT = 1.0f;
+  /// The legs swinging free in the air and the landing jolt the pelvis: for this long (s) past
+  /// every tick of the air phase its speed is no push that staggers the body.
+  static constexpr float AIR_SETTLE = 0.25f;
+  /// The air-phase upright hold: natural frequency (rad/s), its damping (2 x frequency), the cap
+  /// of its angular acceleration (rad/s^2) and the shares of the total mass its torques are
+  /// reckoned for on the pelvis and on the chest.
+  static constexpr float AIR_UPRIGHT = 6.0f;
+  static constexpr float AIR_DAMP = 2.0f * AIR_UPRIGHT;
+  static constexpr float AIR_ACC_MAX = 300.0f;
+  static constexpr float AIR_PELVIS_SHARE = 0.09f;
+  static constexpr float AIR_CHEST_SHARE = 0.05f;
+  /// Looking higher than this (rad) asks to lie on the back, lower than the other on the front.
+  static constexpr float LIE_BACK_PITCH = 0.3f;
+  static constexpr float LIE_FRONT_PITCH = -0.3f;
+  /// Movement input longer than this crawls.
+  static constexpr float CRAWL_INPUT = 0.1f;
+  /// Roll torque per kg of body (N m/kg); a roll starts while the face points less than UNROLLED
+  /// along the wanted side and ends once it points ROLLED along it. Below ROLL_PICK the roll's
+  /// sense is ill-defined (the face points nearly away from the goal): the look chooses it.
+  static constexpr float ROLL_T = 1.6f;
+  static constexpr float UNROLLED = 0.3f;
+  static constexpr float ROLLED = 0.6f;
+  static constexpr float ROLL_PICK = 0.25f;
+  /// Muscle tone on the ground: crawling or rolling, and lying still (each times 1 - 0.6 x shock);
+  /// the tone moves 1 a second toward it.
+  static constexpr float DOWN_WORK_TONE = 0.85f;
+  static constexpr float DOWN_REST_TONE = 0.45f;
+  static constexpr float DOWN_SHOCK_SAP = 0.6f;
+  static constexpr float DOWN_TONE_RATE = 1.0f;
+  /// The lying swivel: gain, yaw-rate damping and clamp (per kg of body); the pelvis takes this
+  /// share of the chest's torque; a spine shorter than SWIVEL_MIN (m) across the floor gives no
+  /// heading to turn.
+  static constexpr float SWIVEL_K = 12.0f;
+  static constexpr float SWIVEL_D = 4.0f;
+  static constexpr float SWIVEL_MAX = 6.0f;
+  static constexpr float SWIVEL_PELVIS = 0.6f;
+  static constexpr float SWIVEL_MIN = 0.1f;
+  /// s a request to get up stays pending.
+  static constexpr float UP_ASK_T = 1.5f;
+  /// Adrenaline lets a shocked body up: the shock that keeps it down rises by this per unit.
+  static constexpr float UP_SHOCK_ADRENALINE = 0.15f;
+  /// The head's look: most yaw against the chest and most pitch (rad).
+  static constexpr float LOOK_YAW_MAX = 1.1f;
+  static constexpr float LOOK_PITCH_MAX = 0.6f;
+  /// The abdomen and chest bend forward by this share of `_bend` each.
+  static constexpr float WAIST_BEND_SHARE = 0.5f;
+  /// The AI's idle timer a body handed back starts with (s): it looks about soon, not at once.
+  static constexpr float HANDED_BACK_IDLE = 0.5f;
+
+  /// The lying side the player asks for with the look.
+  enum class LieWish { NONE, BACK, FRONT };
+  /// "", "back" or "front".
+  static const char* lie_wish_name(LieWish w);
+
   /// Holding a spot: nearer than HOLD_SLACK (m) the body just stands; farther it walks back at
   /// HOLD_RATE times its offset per second, at most HOLD_V (m/s). A katana swing throws the
   /// standing body 3 to 15 cm off its feet's place (the blade's and arms' swing pushes back on it).
@@ -76,8 +144,9 @@ class PlayerBody : public ActiveRagdoll {
   bool own_view = true;
 
   // ---- the drive record, read every tick while driven
-  /// A player drives the body (its mind is off).
-  bool driven = false;
+  /// A player (or a katana fighter's own mind) drives the body through the fields below; off, it
+  /// is an ordinary ragdoll of the mind.
+  bool driven = true;
   /// Walking input: x right, y back, length at most 1.
   glm::vec2 move{0.0f};
   bool sprint = false;
@@ -111,9 +180,32 @@ class PlayerBody : public ActiveRagdoll {
   glm::vec3 eye_point() const;
   /// The eye behind the sight of a gun, in the gun's space.
   static glm::vec3 sight_eye(const WeaponRecord& w);
-  /// A jump standing (not made yet: nothing), a request to get up lying down; the reason when
-  /// the body cannot, else "".
+  /// A jump standing, a request to get up lying down: "" (nothing to report), or the reason why
+  /// the body cannot get up.
   std::string jump();
+  /// The forward direction of the view: turned by `view_pitch` about the right axis, then by
+  /// `view_yaw` about +Y.
+  glm::vec3 view_dir() const;
+  /// Whether a player has the body: `driven` here; a katana fighter answers its possession.
+  virtual bool in_players_hands() const { return driven; }
+  /// "YOU (team)" for a team body in the player's hands, else the ragdoll's tag.
+  std::string tag() const override;
+  /// The head's look this tick (yaw against the chest, pitch; rad) while driven.
+  glm::vec2 look_goal() const;
+
+  // ---- the locomotion state, read
+  /// s of the jump's air phase left; s to the next jump allowed.
+  float air_time() const { return _air_t; }
+  float jump_cooldown() const { return _jump_cd; }
+  /// The lying side asked for, the roll under way (-1, 0, +1) and the s a get-up request waits.
+  LieWish lie_want() const { return _lie_want; }
+  int roll_sign() const { return _roll_sgn; }
+  float up_asked() const { return _up_asked; }
+  /// The free hands' forward bend at the waist (rad) and squat wish (0..1).
+  float bend() const { return _bend; }
+  float squat() const { return _squat; }
+  /// rad between the lying body and the heading the raised gun wants (pi when not raised).
+  float lie_off() const { return _lie_off; }
   /// The lying aim is on: held over `LYING_AIM_T`, or the barrel near the aim point.
   bool lying_aimed() const;
   /// The point the eye looks at while driven (none while `lowered`), or the aim ray's end.
@@ -151,9 +243,41 @@ class PlayerBody : public ActiveRagdoll {
   bool _wants_up(bool waited) override;
   glm::vec2 _look_target() override;
   bool _hand_busy(int hand) const override;
+  glm::vec3 _player_eye() const override;
+  const GetupTune& _getup_set() const override;
+  glm::vec3 _crawl_dir(const glm::vec3& spine) override;
+  void _update_idle(float dt) override;
+  glm::vec3 _arm_pose(int part, const glm::vec3& euler) override;
+  float _bend_at_waist() const override;
+  bool _airborne() const override;
+  bool _down_by_hand(float dt, float height) override;
 
  private:
   void _hide_head();
+  // The driven tick's steps around the ragdoll's own tick.
+  void _count_down(float dt);
+  void _after_tick(float dt);
+  /// The jump's early end: the body came down again.
+  bool _landed() const;
+  /// The air phase's upright hold on the pelvis and the chest.
+  void _keep_upright();
+  void _upright_part(int part, float share, const glm::quat& goal);
+  /// The control fields are numbers (a remote's record may carry anything).
+  bool _controls_finite() const;
+  /// `move` clamped to length 1 (zero when not a number).
+  glm::vec2 _move_in() const;
+  /// A view-frame vector (x right, y back) turned into the world by `view_yaw`.
+  glm::vec3 _turned(const glm::vec2& v) const;
+  // The lying controls.
+  void _want_side_from_view();
+  void _crawl_by_hand(float dt, float height);
+  /// One tick of the roll toward `goal`; false when no roll is needed.
+  bool _roll_toward(const glm::vec3& goal, float dt);
+  void _lie_still(float dt, float height);
+  /// Whether the gun is raised on the ground (the aim or the fire control held with a gun).
+  bool _gun_raised() const;
+  /// Turns the lying body's spine toward the horizontal heading `want`.
+  void _swivel(const glm::vec3& want);
   void _hold_fixed();
   /// The walk back to `hold_at` (m/s, horizontal), zero within HOLD_SLACK or without a spot.
   glm::vec3 _hold_velocity() const;
@@ -173,7 +297,14 @@ class PlayerBody : public ActiveRagdoll {
   std::vector<HiddenLook> _head_looks;
   /// Per part, its looks hidden for being at the eye.
   std::array<std::vector<HiddenLook>, PART_COUNT> _eye_looks;
-  bool _up_asked = false;
+  float _air_t = 0.0f;    ///< s
+  float _jump_cd = 0.0f;  ///< s
+  LieWish _lie_want = LieWish::NONE;
+  int _roll_sgn = 0;
+  float _up_asked = 0.0f;  ///< s
+  float _bend = 0.0f;      ///< rad
+  float _squat = 0.0f;
+  float _lie_off = kPi;  ///< rad
   float _aim_held_t = 0.0f;
   mutable std::vector<const PhysicsBody*> _exclude;
 };

@@ -73,7 +73,7 @@ TEST(PlayerBody, WalksTheWayTheViewLooksAtTheSpeedOfItsGait) {
     float speed;
   };
   const Case cases[] = {{"walk", nullptr, PlayerBody::WALK_V},
-                        {"sprint", "sprint", PlayerBody::SPRINT_V},
+                        {"sprint", "sprint", PlayerBody::RUN_V},
                         {"crouch", "crouch", PlayerBody::CROUCH_V}};
   for (const Case& c : cases) {
     BodyRoom r;
