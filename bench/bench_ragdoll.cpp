@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "game/ai/mind_queries.h"
 #include "game/core/game.h"
+#include "game/core/gun.h"
 #include "game/core/game_settings.h"
 #include "game/health/blood.h"
 #include "game/modes/level.h"
@@ -137,6 +139,60 @@ static void BM_RagdollWalk(benchmark::State& state) {
   walk_crowd(state, false);
 }
 BENCHMARK(BM_RagdollWalk)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// One 120 Hz tick of a crowd standing in the default hall on the walking crowd's lanes, each body
+// with a Rifle in its hands pointed at a point 10 m ahead, its mind off and its physics at full
+// detail (as a scripted aim leaves it), under the same camera. Measured after 2 s, once every gun
+// is up. The counters give the shape casts (the wall clearance's sweeps) per ragdoll and tick:
+// the mean, and the most in any one tick.
+static void BM_GunHold(benchmark::State& state) {
+  Game::get().reset();
+  Scene scene;
+  scene.root()->add_child(std::make_unique<Level>());
+  auto* cam = scene.root()->make_child<Camera3D>("Camera");
+  cam->set_position({1.8f, 9.0f, 12.0f});
+  cam->set_rotation({-kHalfPi, 0.0f, 0.0f});
+  cam->make_current();
+  const int count = int(state.range(0));
+  const int columns = 10;
+  std::vector<ActiveRagdoll*> bodies;
+  for (int i = 0; i < count; ++i) {
+    auto body = std::make_unique<ActiveRagdoll>();
+    body->set_position({-4.5f + 1.4f * float(i % columns), 0.0f, 7.5f + 3.5f * float(i / columns)});
+    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
+    b->add_to_group("npc");
+    b->ai_enabled = false;
+    b->hold_full_detail(true);
+    bodies.push_back(b);
+  }
+  scene.step_many(30);
+  int armed = 0;
+  for (ActiveRagdoll* b : bodies) {
+    armed += b->arm(Gun::RIFLE, true) != nullptr;
+    b->point_at(b->part(RagdollBody::CHEST)->global_position() + glm::vec3(0, 0, -10));
+  }
+  scene.step_many(2 * int(Scene::TICKS_PER_SECOND));
+  MindQueries& q = MindQueries::of(scene.world());
+  q.take_counts();
+  int64_t ticks = 0;
+  for (auto _ : state) {
+    scene.step();
+    ++ticks;
+  }
+  const MindQueries::Count casts = q.take_counts()[size_t(MindQueries::Kind::CAST)];
+  int aimed = 0, fallen = 0;
+  for (const ActiveRagdoll* b : bodies) {
+    aimed += b->gun.get() && b->aim_w() > 0.95f;
+    fallen += b->state() != RagdollBody::State::STAND;
+  }
+  const double per = double(std::max(count, 1));
+  state.counters["casts_mean"] = ticks ? double(casts.total) / double(ticks) / per : 0.0;
+  state.counters["casts_max"] = double(casts.max_tick) / per;
+  state.counters["armed"] = armed;
+  state.counters["aimed"] = aimed;
+  state.counters["fallen"] = fallen;
+}
+BENCHMARK(BM_GunHold)->Arg(40)->Unit(benchmark::kMillisecond);
 
 // The walking crowd, every body bleeding from two wounds, its chest wobbling.
 static void BM_RagdollVitals(benchmark::State& state) {

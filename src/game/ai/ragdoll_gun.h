@@ -90,6 +90,14 @@ class RagdollGun : public RagdollCover {
   static constexpr float SUPPORT_AIM_W = 0.3f;  ///< aim weight above which the other hand helps
   static constexpr float FIRST_SHOT_T = 0.5f;   ///< s after a take before the first shot
 
+  // Aiming where a threat is expected.
+  static constexpr float EXPECT_RANGE = 20.0f;  ///< m; a threat farther off is not aimed at
+  static constexpr float EXPECT_DROP = 0.4f;    ///< m below the threat point, at its chest
+  static constexpr float EXPECT_CLEAR = 2.0f;   ///< m, reach of the corner search
+  static constexpr float EXPECT_OFF = 0.45f;    ///< rad, largest yaw offset of the corner search
+  static constexpr int EXPECT_LOOK = 12;        ///< physics frames between corner searches
+  static constexpr float EXPECT_BETTER = 0.05f; ///< m farther a later ray's hit must lie to win
+
   // Keeping the gun clear of walls.
   static constexpr float CLEAR_MIN = 0.25f;     ///< smallest swing tried
   static constexpr float CLEAR_MAX = 1.25f;     ///< largest swing
@@ -159,6 +167,13 @@ class RagdollGun : public RagdollCover {
   void _reach_for(RigidBody* hand, const glm::vec3& at) { _reach_for(hand, at, _gun_side); }
   /// The gun hand is behind or beside the torso.
   virtual bool _gun_behind(const RigidBody* chest) const;
+  /// Where the gun points with no target in view: the remembered (or hunted) threat, turned past
+  /// a near corner; none when the mind is not fighting or nothing is expected.
+  std::optional<glm::vec3> _expect_at();
+  /// The yaw (rad, positive to the left) that turns the line from the chest to `at` past a near
+  /// corner: the first of the offsets tried whose short ray meets no wall, else the one that
+  /// reaches farthest.
+  float _corner_off(const glm::vec3& at);
   /// The aim point a moving target is led to.
   virtual glm::vec3 _lead(const glm::vec3& tgt, float delta);
   virtual bool _aims_lying() { return false; }
@@ -212,15 +227,6 @@ class RagdollGun : public RagdollCover {
   bool hunting = false;
   /// The held world gun, or none.
   Handle<WeaponPickup> gun;
-  /// The side of the hand that holds (or will hold) the gun.
-  Side _gun_side = Side::R;
-  /// kg the held gun added to `total_mass`.
-  float _gun_mass = 0.0f;
-  std::optional<Side> _round_free;  ///< the side whose arm is let through the torso
-  bool _hold_ran = false;
-  glm::vec3 _hold_line{0.0f};    ///< the aim line of the last hold
-  float _sit_t = 0.0f;           ///< s
-  float _enemy_t = 0.0f;  ///< s to a team fighter's next choice of enemy
 
   // What the hold shows (the probe, the overlay and the eye read these).
   Side gun_side() const { return _gun_side; }
@@ -241,6 +247,16 @@ class RagdollGun : public RagdollCover {
   static constexpr float PI_F = 3.14159265f;
   static bool _is_inf(const glm::vec3& p) { return std::isinf(p.x); }
 
+  /// The side of the hand that holds (or will hold) the gun.
+  Side _gun_side = Side::R;
+  /// kg the held gun added to `total_mass`.
+  float _gun_mass = 0.0f;
+  std::optional<Side> _round_free;  ///< the side whose arm is let through the torso
+  bool _hold_ran = false;
+  glm::vec3 _hold_line{0.0f};  ///< the aim line of the last hold
+  float _sit_t = 0.0f;         ///< s
+  float _enemy_t = 0.0f;       ///< s to a team fighter's next choice of enemy
+
   /// This tick's arm targets (part, angles), emptied at every gun step.
   std::vector<std::pair<int, glm::vec3>> _gun_pose;
   float _hold_turn = 1.0f;     ///< scale of the hold torque
@@ -253,6 +269,7 @@ class RagdollGun : public RagdollCover {
   float _gun_clear = 0.0f;     ///< rad the hold line is swung from a wall
   float _sight_t = 0.0f;       ///< s
   glm::vec3 _tgt_prev{UNSET};
+  bool _expecting = false;  ///< the last step aimed at an expected threat, not a seen target
   /// Life time before which that loose gun is not tried again (infinity: dropped empty).
   std::vector<std::pair<Handle<WeaponPickup>, float>> _gun_tried;
 
@@ -279,6 +296,8 @@ class RagdollGun : public RagdollCover {
   bool _gun_clear_up = false;
   glm::vec3 _tgt_v{0.0f};  ///< m/s
   int _regrips = 0;
+  float _expect_off = 0.0f;        ///< rad, yaw of the expected-threat aim past a near wall
+  int64_t _expect_frame = -1000;   ///< physics frame of the last corner search
 
   friend class RagdollInspector;
 };

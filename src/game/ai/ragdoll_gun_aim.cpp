@@ -99,10 +99,13 @@ void RagdollGun::_gun_tick(float step) {
   if (upright || sitting_to_fire() || _aims_lying()) tgt = _aim_override ? _aim_override : _gun_target();
   // 11.
   std::optional<glm::vec3> aim;
-  if (tgt)
+  if (tgt) {
     aim = _lead(*tgt, step);
-  else
+  } else {
     _tgt_prev = UNSET;
+    if (upright) aim = _expect_at();
+  }
+  _expecting = !tgt && aim;
   // 12.
   _allow_twist(state() == State::STAND ? TORSO_TWIST : 0.0f);
   _twist_given = true;
