@@ -2,10 +2,10 @@
 #include "probe_overlay.h"
 
 #include "game/ai/ai_debug.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/hud.h"
 #include "game/shell/main.h"
 #include "platform/render/label_3d.h"
-#include "platform/scene/node.h"
 #include "platform/ui/label.h"
 #include "probe_output.h"
 #include "probe_session.h"
@@ -27,8 +27,12 @@ void ProbeOverlay::Overlay::run(ProbeSession& s) const {
   Record labels = Record::object();
   if (overlay)
     for (const AiDebug::Tag& t : overlay->labels()) {
-      const Node* ragdoll = dynamic_cast<const Node*>(t.ragdoll.get());
-      if (ragdoll && t.label && t.label->is_visible()) labels[ragdoll->name()] = t.label->text;
+      const ActiveRagdoll* body = dynamic_cast<const ActiveRagdoll*>(t.ragdoll.get());
+      if (!body || !t.label || !t.label->is_visible()) continue;
+      // By script name; a body no step spawned by its number.
+      std::string name = s.name_of(body);
+      if (name.empty()) name = "#" + std::to_string(body->specimen_id());
+      labels[name] = t.label->text;
     }
   out["labels"] = labels;
   out["segments"] = overlay ? overlay->segments() : 0;
