@@ -118,6 +118,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbePoseRig::CalibrateStep>("calibrate"),
       row<ProbeBattle::Step>("battle"),
       row<ProbeNight::Free>("free"),
+      row<ProbeOverlay::Overlay>("overlay"),
       row<ProbeNight::Night>("night"),
       row<ProbeArmBench::Step>("arm_bench"),
       row<ProbeMind::PlayerFire>("player_fire"),

@@ -25,6 +25,7 @@
 #include "probe_menu.h"
 #include "probe_mind.h"
 #include "probe_night.h"
+#include "probe_overlay.h"
 #include "probe_player.h"
 #include "probe_player_body.h"
 #include "probe_player_combat.h"
@@ -535,7 +536,7 @@ class ProbeSteps {
       ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep, ProbeBlade::Spawner,
       ProbePoseRig::PoseRigStep, ProbePoseRig::KeyStep, ProbePoseRig::CalibrateStep, ProbeBattle::Step,
       ProbeNight::Free, ProbeNight::Night, ProbeArmBench::Step, ProbeMind::PlayerFire, ProbeMind::HeardShot,
-      ProbeMind::NearMiss, ProbeMind::Point, ProbeMind::Drop>;
+      ProbeMind::NearMiss, ProbeMind::Point, ProbeMind::Drop, ProbeOverlay::Overlay>;
 
   struct Step;
 

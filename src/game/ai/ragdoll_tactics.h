@@ -65,6 +65,9 @@ class RagdollTactics : public RagdollGun {
   virtual void _start_hunt() {}
   virtual void _update_hunt(float delta) { (void)delta; }
   virtual void _hunt_intel(float delta) { (void)delta; }
+  /// The radius (m) of the ring a hunter closes on its target; 0 or less while the ring is
+  /// still forming (and for a ragdoll that is not hunting).
+  virtual float hunt_radius() const { return 0.0f; }
   /// Fit to hunt: armed, legs fit, not wounded, fear at most FIRE_FEAR, and a watched target
   /// that exists and is not dead.
   virtual bool _hunt_fit() const;

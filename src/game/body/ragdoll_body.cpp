@@ -264,6 +264,14 @@ std::optional<glm::vec3> RagdollBody::_threat_pos() {
   return _player_seen;
 }
 
+std::optional<glm::vec3> RagdollBody::threat_point() const {
+  if (_threat_memory_t > 0.0f && _last_threat_pos != glm::vec3(0.0f)) return _last_threat_pos;
+  if (!_steering.walk_target) return std::nullopt;
+  const glm::vec3 seen = _sees_player ? _player_eye() : _player_seen;
+  if (seen == glm::vec3(0.0f)) return std::nullopt;
+  return seen;
+}
+
 void RagdollBody::_turn_to_threat(float delta) {
   const std::optional<glm::vec3> threat = _threat_pos();
   if (!threat) return;

@@ -591,6 +591,8 @@ class RagdollBody : public SpatialNode {
   static glm::vec3 _quat_to_vec(const glm::quat& q);
   /// The position the body treats as the threat, or none.
   std::optional<glm::vec3> _threat_pos();
+  /// The point `_threat_pos` would give now, read without refreshing the sighting it keeps.
+  std::optional<glm::vec3> threat_point() const;
   /// Turns `facing` toward the threat by the fraction delta * 1.5, when it is more than 0.3 m away.
   void _turn_to_threat(float delta);
   /// Number of joints still in place.
@@ -851,6 +853,8 @@ class RagdollBody : public SpatialNode {
   void _stop_crawling() { _stroke.stop(); }
   /// Where a crawl heads, `UNSET` for wherever the body's heading hook says.
   void _aim_crawl(const glm::vec3& goal) { _crawl_goal = goal; }
+  /// Where a crawl heads; UNSET: nowhere.
+  const glm::vec3& crawl_goal() const { return _crawl_goal; }
   /// Whether the lying body rests face down.
   bool lies_face_down() const { return _lie == LieSide::FRONT; }
   /// How the lying body rests, as the lying pose last found it.

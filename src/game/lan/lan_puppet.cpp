@@ -111,7 +111,7 @@ PartConditionMap LanPuppet::part_conditions() const {
   return whole;
 }
 
-Json LanPuppet::telemetry() const {
+nlohmann::ordered_json LanPuppet::telemetry() const {
   if (net_tele) return *net_tele;
   return {{"id", specimen_id()},
           {"personality", personality_name()},
@@ -123,8 +123,8 @@ Json LanPuppet::telemetry() const {
           {"bleed", 0.0},
           {"adrenaline", 0.0},
           {"legs", {100.0, 100.0}},
-          {"wounds", Json::array()},
-          {"last_hit", Json::array()},
+          {"wounds", nlohmann::ordered_json::array()},
+          {"last_hit", nlohmann::ordered_json::array()},
           {"cause", ""},
           {"paralyzed", false}};
 }

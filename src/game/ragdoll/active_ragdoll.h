@@ -311,13 +311,20 @@ class ActiveRagdoll : public RagdollArming {
   /// level of detail.
   void hold_full_detail(bool on);
 
-  /// The readout of the body that the HUD's telemetry panel and the tools show: "id",
-  /// "personality", "state", "blood", "oxygen", "shock", "adrenaline" (percent), "bleed" (ml/s),
-  /// "legs" (left, right percent; 0 when paralysed), "wounds" (the tissue lines, then
-  /// "PART - SEVERITY BLEED" for each wound on the body bleeding over 0.3 ml/s, oldest first;
-  /// "bleed" sums them all), "paralyzed", "cause" (of death, or empty). The mind's readouts join
-  /// it when the mind reports them.
-  virtual nlohmann::json telemetry() const;
+  /// Above this desired speed (m/s) a standing body reads as walking.
+  static constexpr float WALKING_SPEED = 0.1f;
+  /// A wound bleeding more than this (ml/s) gets a line of its own in the readout.
+  static constexpr float LISTED_BLEED = 0.3f;
+
+  /// The readout of the body and mind that the HUD's telemetry panel, the follow panel, the LAN
+  /// clients and the tools show, its keys in a fixed order: "id", "personality", "state" (what
+  /// the body is doing, or whom it aids), "blood", "oxygen", "shock", "effort" (percent),
+  /// "bleed" (ml/s), "adrenaline" (percent), "legs" (left, right percent; 0 when paralysed),
+  /// "wounds" (tissue lines, cracked plates, then "PART - SEVERITY BLEED" for each wound on the
+  /// body bleeding over LISTED_BLEED, oldest first; "bleed" sums them all), "last_hit", "cause"
+  /// (of death, or empty), "paralyzed", "suspicion", "fear" (percent), "gun" ("NAME mag+reserve"
+  /// or empty). Values are left unformatted.
+  virtual nlohmann::ordered_json telemetry() const;
   /// Each part's condition: its damage against its hit points (scaled by `max_health`), its tissue,
   /// whether it hangs, its organs and its bleeding; `PartConditionMap::GONE` for a part that came
   /// off. A LAN puppet reports the copy it receives instead.
@@ -374,7 +381,15 @@ class ActiveRagdoll : public RagdollArming {
   bool _scan_panic(const glm::vec3& chest, MindQueries& q);
   /// The readout's tissue lines: parts severed or blown apart (in that order, while their parent
   /// is on the body), limbs hanging by tissue, badly torn joints.
-  void _tissue_lines(nlohmann::json& wounds) const;
+  void _tissue_lines(nlohmann::ordered_json& wounds) const;
+  /// The readout's lines for the vest's plates that are cracked or broken (front, then back).
+  void _plate_lines(nlohmann::ordered_json& wounds) const;
+  /// What the body is doing, in the readout's words, by body state.
+  std::string _body_text() const;
+  /// The readout's "state": the aid under way, else the body's doing and who helps it.
+  std::string _state_text() const;
+  /// The held gun as "NAME mag+reserve", or empty.
+  std::string _gun_text() const;
   /// Where the viewer is: the current camera, else the walk target, else the first player, else zero.
   glm::vec3 _viewer_pos() const;
   int _lod_pick();

@@ -51,6 +51,9 @@ class Label3D : public SpatialNode {
   /// The scale a label is drawn at `depth` m in front of the camera (along its view).
   float screen_scale(float depth) const { return fixed_size ? depth / FIXED_SIZE_DEPTH : 1.0f; }
   uint32_t layers = 1;         ///< render layer bits, matched against a camera's cull mask
+  /// Draw order among labels of the same depth mode: a higher priority is drawn later (over
+  /// the others), whatever their distance; equal priorities go back to front.
+  int render_priority = 0;
 
   /// The font the text is drawn in: `font`, else the default.
   const std::shared_ptr<Font>& used_font() const;

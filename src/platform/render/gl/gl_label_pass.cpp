@@ -161,9 +161,12 @@ void GlLabelPass::gather(const RenderWorld& world, const Camera3D& camera, doubl
     }
     items_.push_back(item);
   }
-  // Over-everything labels last; back to front within each group, so nearer text blends over.
+  // Over-everything labels last; by render priority within each group, then back to front, so
+  // nearer text blends over.
   std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
     if (a.label->no_depth_test != b.label->no_depth_test) return b.label->no_depth_test;
+    if (a.label->render_priority != b.label->render_priority)
+      return a.label->render_priority < b.label->render_priority;
     return a.depth > b.depth;
   });
 }

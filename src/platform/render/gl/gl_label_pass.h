@@ -14,9 +14,9 @@ class RenderWorld;
 
 /// Draws the text labels of a render world into the scene's image, after its surfaces: every
 /// visible label's glyph quads go into one vertex stream per frame, depth-tested labels first,
-/// then those drawn over everything, each group back to front, each label's outline rings
-/// before its fills. One draw covers each run of labels that share an atlas page, lighting and
-/// depth testing, so a wall of signs in one font is one draw call.
+/// then those drawn over everything, each group by render priority, then back to front, each label's outline
+/// rings before its fills. One draw covers each run of labels that share an atlas page, lighting and depth
+/// testing, so a wall of signs in one font is one draw call.
 ///
 /// Labels are lit by the scene's own fragment program (sun, shadows, local lights, sky
 /// ambient) with the glyph coverage as alpha; one-sided labels drop the fragments of their

@@ -1,0 +1,76 @@
+// The hall of BM_DrawHall/640 drawn off-screen at 1280x720 with 40 ragdolls standing among the
+// figures, and the AI debug overlay hidden (0) or shown (1) over them: every ragdoll walking a
+// route of three points, fearing a threat, glancing, and three danger zones. The ragdolls' own
+// updates are held, so one iteration is the overlay's frame (when shown) and the drawing; the
+// difference between the two is what the overlay costs.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <memory>
+
+#include "game/ai/ai_debug.h"
+#include "game/core/danger_zone.h"
+#include "game/core/game.h"
+#include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
+#include "platform/render/gl/gl_render_target.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/scene/scene.h"
+#include "render_hall.h"
+
+namespace {
+constexpr glm::ivec2 kSize{1280, 720};
+constexpr int kRagdolls = 40;
+
+void add_ragdolls(Node* root) {
+  for (int i = 0; i < kRagdolls; ++i) {
+    const glm::vec3 at{-15.0f + float(i % 8) * 4.0f + 1.5f, 0.0f, -12.0f + float(i / 8) * 5.0f + 1.0f};
+    auto body = std::make_unique<ActiveRagdoll>();
+    body->set_position(at);
+    ActiveRagdoll* r = root->add_child(std::move(body));
+    r->add_to_group("npc");
+    r->set_goal(at + glm::vec3(2, 0, 1));
+    r->add_waypoint(at + glm::vec3(3, 0, -1));
+    r->add_waypoint(at + glm::vec3(1, 0, -2));
+    RagdollInspector::fear(*r) = 0.4f;
+    RagdollInspector::alert(*r) = 2.0f;
+    RagdollInspector::last_threat_pos(*r) = {0, 1.5f, 15};
+    RagdollInspector::threat_memory_t(*r) = 1e6f;
+    RagdollInspector::glance_t(*r) = 5.0f;
+    RagdollInspector::glance_at(*r) = at + glm::vec3(0, 1, 3);
+    r->set_process_mode(ProcessMode::DISABLED);
+  }
+  for (int z = 0; z < 3; ++z) {
+    DangerZone d;
+    d.pos = {-8.0f + 8.0f * float(z), 0, 0};
+    d.radius = 5.0f;
+    d.life = d.max_life = 20.0f;
+    Game::get().danger_zones.push_back(d);
+  }
+}
+}  // namespace
+
+static void BM_DrawHallOverlay(benchmark::State& state) {
+  {
+    render_hall::BenchGl gl;
+    if (!gl.open_or_skip(state, kSize)) return;
+    Game::get().reset();
+    auto scene = std::make_unique<Scene>();
+    render_hall::build_hall(scene->root(), int(state.range(0)));
+    add_ragdolls(scene->root());
+    AiDebug* overlay = scene->root()->make_child<AiDebug>();
+    if (state.range(1)) overlay->toggle();
+    RenderWorld& world = scene->world().service<RenderWorld>();
+    gl.time_frames(state, world, kSize, 0.0, [&] { scene->step(); });
+    state.counters["segments"] = overlay->segments();
+    state.counters["labels"] = double(overlay->label_count());
+    state.counters["draw_calls"] = gl.renderer->stats().draw_calls;
+    scene.reset();
+    Game::get().reset();
+    gl.target.reset();
+    gl.renderer.reset();
+  }
+  SDL_Quit();
+}
+BENCHMARK(BM_DrawHallOverlay)->Args({640, 0})->Args({640, 1})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,74 @@
+#include <string>
+
+#include "platform/render/label_3d.h"
+#include "render_fixture.h"
+
+namespace {
+constexpr const char* FULL_BLOCK = "\u2588";
+
+class FixedLabelRender : public RenderFixture {
+ protected:
+  Label3D* add_block(const glm::vec3& pos, const glm::vec4& color) {
+    auto* l = root()->make_child<Label3D>(FULL_BLOCK);
+    l->font_size = 32;
+    l->pixel_size = 0.004f;
+    l->outline_size = 0;
+    l->modulate = color;
+    l->set_position(pos);
+    return l;
+  }
+};
+
+// Pixels of exactly this colour, and their bounding box.
+struct Cover {
+  int count = 0;
+  glm::ivec2 min{1 << 20}, max{-1};
+};
+Cover cover(const Pixels& p, const glm::ivec4& color) {
+  Cover c;
+  for (int y = 0; y < p.size.y; ++y)
+    for (int x = 0; x < p.size.x; ++x)
+      if (p.at(x, y) == color) {
+        ++c.count;
+        c.min = glm::min(c.min, glm::ivec2(x, y));
+        c.max = glm::max(c.max, glm::ivec2(x, y));
+      }
+  return c;
+}
+}  // namespace
+
+// A fixed-size label keeps its pixels however far it is; a plain one shrinks with distance.
+TEST_F(FixedLabelRender, FixedSizeLabelCoversTheSamePixelsAtFiveAndTwentyMetres) {
+  add_camera({0, 0, 0}, {0, 0, -1});
+  Label3D* l = add_block({0, 0, -5}, {1, 1, 0, 1});
+  const glm::ivec4 yellow(255, 255, 0, 255);
+  l->fixed_size = true;
+  const Cover near = cover(draw(), yellow);
+  l->set_position({0, 0, -20});
+  const Cover far = cover(draw(), yellow);
+  ASSERT_GT(near.count, 20);
+  EXPECT_EQ(far.count, near.count);
+  EXPECT_EQ(far.min, near.min);
+  EXPECT_EQ(far.max, near.max);
+
+  l->fixed_size = false;
+  l->set_position({0, 0, -8});
+  const Cover plain_far = cover(draw(), yellow);
+  l->set_position({0, 0, -2});
+  const Cover plain_near = cover(draw(), yellow);
+  EXPECT_GT(plain_near.count, 4);
+  EXPECT_GT(plain_near.count, 2 * plain_far.count) << "a plain label shrinks with distance";
+}
+
+// Among labels drawn over everything, a higher render priority is drawn later whatever the
+// distances; equal priorities go back to front.
+TEST_F(FixedLabelRender, RenderPriorityOrdersLabelsOverDistance) {
+  add_camera({0, 0, 2}, {0, 0, 0});
+  Label3D* near = add_block({0, 0, 0}, {1, 0, 0, 1});
+  Label3D* far = add_block({0, 0, -1}, {0, 1, 0, 1});
+  far->pixel_size = 0.008f;  // as large on screen as the nearer one, and more
+  near->no_depth_test = far->no_depth_test = true;
+  EXPECT_EQ(draw().at(W / 2, H / 2), glm::ivec4(255, 0, 0, 255)) << "equal priorities: the nearer on top";
+  far->render_priority = 11;
+  EXPECT_EQ(draw().at(W / 2, H / 2), glm::ivec4(0, 255, 0, 255)) << "the higher priority on top";
+}
