@@ -250,8 +250,14 @@ class Blood {
   friend class BloodNode;
   Blood();
 
-  // Announcing.
-  static void _announce(Effect effect, nlohmann::json args);
+  // Announcing. `args` builds the effect's arguments only when a LAN hook listens, so a session
+  // that shares nothing builds no JSON.
+  template <class Args>
+  static void _announce(Effect effect, Args&& args) {
+    if (_announcing()) _send(effect, args());
+  }
+  static bool _announcing();
+  static void _send(Effect effect, const nlohmann::json& args);
 
   // Drops.
   void _drop_into_film(const glm::vec3& point, const glm::vec3& normal, float size, const glm::vec3& vel,

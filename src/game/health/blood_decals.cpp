@@ -184,7 +184,7 @@ int Blood::foot_level(float wet) {
 
 void Blood::splat(const glm::vec3& pos, const glm::vec3& normal, float size, const glm::vec3& dir,
                   Object* collider) {
-  _announce(Effect::SPLAT, {vec_arg(pos), vec_arg(normal), size, vec_arg(dir), object_arg(collider)});
+  _announce(Effect::SPLAT, [&] { return nlohmann::json{vec_arg(pos), vec_arg(normal), size, vec_arg(dir), object_arg(collider)}; });
   _splat(pos, normal, size, dir, collider);
 }
 
@@ -251,7 +251,7 @@ void Blood::_splat(const glm::vec3& pos, const glm::vec3& normal, float size, co
 }
 
 void Blood::pool(const glm::vec3& pos, const glm::vec3& normal, float final_size, float time) {
-  _announce(Effect::POOL, {vec_arg(pos), vec_arg(normal), final_size, time});
+  _announce(Effect::POOL, [&] { return nlohmann::json{vec_arg(pos), vec_arg(normal), final_size, time}; });
   ProjectedDecal* d =
       _make_decal(decal_root(), _tex.round[size_t(_rng.randi_range(0, 2))], glm::vec3(0.05f, 0.3f, 0.05f),
                   WORLD_LAYER, _decal_basis(normal, glm::vec3(0.0f)), pos);
@@ -272,7 +272,7 @@ void Blood::pool(const glm::vec3& pos, const glm::vec3& normal, float final_size
 Object* Blood::puddle(const glm::vec3& pos, const glm::vec3& normal, float size) {
   const bool networked = Game::get().has_net_hook();
   const int64_t id = networked ? ++_net_serial : 0;
-  if (networked) _announce(Effect::PUDDLE, {vec_arg(pos), vec_arg(normal), size, id});
+  if (networked) _announce(Effect::PUDDLE, [&] { return nlohmann::json{vec_arg(pos), vec_arg(normal), size, id}; });
   ProjectedDecal* d =
       _make_decal(decal_root(), _tex.round[size_t(_rng.randi_range(0, 2))], glm::vec3(size, 0.3f, size),
                   WORLD_LAYER, _decal_basis(normal, glm::vec3(0.0f)), pos);
@@ -287,13 +287,13 @@ void Blood::grow_puddle(Object* decal, float size) {
   ProjectedDecal* d = as_decal(decal);
   if (!d) return;
   d->size.x = d->size.z = size;
-  if (const auto* id = std::get_if<int64_t>(&d->get_meta("net_d"))) _announce(Effect::DSIZE, {*id, size});
+  if (const auto* id = std::get_if<int64_t>(&d->get_meta("net_d"))) _announce(Effect::DSIZE, [&] { return nlohmann::json{*id, size}; });
 }
 
 // ---------------------------------------------------------------------- body marks and runs
 
 void Blood::wound(RigidBody* body, const glm::vec3& pos, const glm::vec3& normal, float size) {
-  _announce(Effect::WOUND, {object_arg(body), vec_arg(pos), vec_arg(normal), size});
+  _announce(Effect::WOUND, [&] { return nlohmann::json{object_arg(body), vec_arg(pos), vec_arg(normal), size}; });
   if (!body || !node()) return;
   ProjectedDecal* d = _make_decal(body, _tex.wound, glm::vec3(size, 0.12f, size), BODY_LAYER,
                                   _decal_basis(normal, glm::vec3(0.0f)), pos);
@@ -313,7 +313,7 @@ Object* Blood::_run(Object* parent, const glm::vec3& pos, const glm::vec3& norma
   const bool networked = announce && layer == int(BODY_LAYER) && Game::get().has_net_hook();
   const int64_t id = networked ? ++_net_serial : 0;
   if (networked)
-    _announce(Effect::RUN, {object_arg(parent), vec_arg(pos), vec_arg(normal), vec_arg(down), width, id});
+    _announce(Effect::RUN, [&] { return nlohmann::json{object_arg(parent), vec_arg(pos), vec_arg(normal), vec_arg(down), width, id}; });
   auto* p = dynamic_cast<SpatialNode*>(parent);
   if (!p || p->is_queued_for_deletion() || !node()) return nullptr;
   const glm::vec3 n = safe_normalized(normal, UP);
@@ -337,7 +337,7 @@ void Blood::set_run_length(Object* decal, float length) {
   ProjectedDecal* d = as_decal(decal);
   if (!d) return;
   _lay_run(*d, length);
-  if (const auto* id = std::get_if<int64_t>(&d->get_meta("net_d"))) _announce(Effect::DLEN, {*id, length});
+  if (const auto* id = std::get_if<int64_t>(&d->get_meta("net_d"))) _announce(Effect::DLEN, [&] { return nlohmann::json{*id, length}; });
 }
 
 void Blood::_lay_run(ProjectedDecal& d, float length) {
@@ -356,7 +356,7 @@ void Blood::_lay_run(ProjectedDecal& d, float length) {
 
 void Blood::hand_print(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up, bool left,
                        float alpha, Object* carrier) {
-  _announce(Effect::HAND, {vec_arg(point), vec_arg(normal), vec_arg(up), left, alpha, object_arg(carrier)});
+  _announce(Effect::HAND, [&] { return nlohmann::json{vec_arg(point), vec_arg(normal), vec_arg(up), left, alpha, object_arg(carrier)}; });
   prints.push_back({point, normal, up, left, alpha, Handle<Object>(carrier)});
   if (prints.size() > MAX_PRINTS) prints.erase(prints.begin());
   ProjectedDecal* d =
@@ -370,7 +370,7 @@ void Blood::hand_print(const glm::vec3& point, const glm::vec3& normal, const gl
 
 void Blood::foot_print(const glm::vec3& pos, const glm::vec3& normal, const glm::vec3& forward, bool left,
                        float wet) {
-  _announce(Effect::FOOT, {vec_arg(pos), vec_arg(normal), vec_arg(forward), left, wet});
+  _announce(Effect::FOOT, [&] { return nlohmann::json{vec_arg(pos), vec_arg(normal), vec_arg(forward), left, wet}; });
   ProjectedDecal* d =
       _make_decal(decal_root(), _tex.foot[left ? 1 : 0][size_t(foot_level(wet))],
                   glm::vec3(0.115f, 0.1f, 0.27f), WORLD_LAYER, _print_basis(normal, forward), pos);
@@ -380,7 +380,7 @@ void Blood::foot_print(const glm::vec3& pos, const glm::vec3& normal, const glm:
 }
 
 void Blood::bullet_hole(const glm::vec3& pos, const glm::vec3& normal, Object* collider) {
-  _announce(Effect::HOLE, {vec_arg(pos), vec_arg(normal), object_arg(collider)});
+  _announce(Effect::HOLE, [&] { return nlohmann::json{vec_arg(pos), vec_arg(normal), object_arg(collider)}; });
   ProjectedDecal* d = _make_decal(_parent_for(collider), _tex.hole, glm::vec3(0.07f, 0.1f, 0.07f),
                                   WORLD_LAYER, _decal_basis(normal, glm::vec3(0.0f)), pos);
   if (!d) return;
@@ -389,7 +389,7 @@ void Blood::bullet_hole(const glm::vec3& pos, const glm::vec3& normal, Object* c
 }
 
 Object* Blood::scorch(const glm::vec3& pos, const glm::vec3& normal, float size, Object* collider) {
-  _announce(Effect::SCORCH, {vec_arg(pos), vec_arg(normal), size, object_arg(collider)});
+  _announce(Effect::SCORCH, [&] { return nlohmann::json{vec_arg(pos), vec_arg(normal), size, object_arg(collider)}; });
   ProjectedDecal* d = _make_decal(_parent_for(collider), _tex.hole, glm::vec3(size, 0.6f, size), WORLD_LAYER,
                                   _decal_basis(normal, glm::vec3(0.0f)), pos);
   if (!d) return nullptr;
