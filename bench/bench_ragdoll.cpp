@@ -40,7 +40,7 @@ static void BM_RagdollStand(benchmark::State& state) {
   for (auto _ : state) scene.step();
   state.counters["reduced"] = reduced;
 }
-BENCHMARK(BM_RagdollStand)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RagdollStand)->Arg(40)->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // One 120 Hz tick of a crowd walking in the default hall with the whole driver, balance and
 // stepping running. Ten lanes 1.4 m apart by four rows 3.5 m apart in the open floor before the
