@@ -19,3 +19,24 @@ static void BM_ArmPosesPick(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bench->_pick(at, false));
 }
 BENCHMARK(BM_ArmPosesPick)->Unit(benchmark::kMicrosecond);
+
+// One history step on the screen: a pad step on the selected handle and the commit at the pad's
+// release (the pose's entry text and its comparison with the last one). Each pass moves the
+// hand back and forth, so every commit finds a change.
+static void BM_ArmPosesCommit(benchmark::State& state) {
+  ArmPresets::_loaded = true;  // no store of the user's own
+  Scene scene;
+  UiRoot::of(scene).set_window_size({1280, 720});
+  auto* bench = scene.root()->make_child<ArmsBench>();
+  bench->open_on(0);
+  scene.step();
+  bench->mode = ArmsBench::Mode::MOVE;
+  int sign = 1;
+  for (auto _ : state) {
+    bench->_nudge_down(0, sign);
+    bench->_nudge_up();
+    sign = -sign;
+  }
+  benchmark::DoNotOptimize(bench->can_undo());
+}
+BENCHMARK(BM_ArmPosesCommit)->Unit(benchmark::kMicrosecond);

@@ -25,7 +25,7 @@ using B = RagdollBody;
 // The standing pose target of a part relative to its parent.
 glm::quat pose_target(int part) {
   const B::BodyRow& row = B::build_data().rows[size_t(part)];
-  return B::pose_quat(B::POSE_STAND.at(B::TISSUE_OF[size_t(part)]), row.name.starts_with("l_"));
+  return PoseComposer::pose_quat(B::POSE_STAND.at(B::TISSUE_OF[size_t(part)]), row.name.starts_with("l_"));
 }
 
 // One body of sixteen parts and fifteen motorised joints, its pelvis held kinematic at standing

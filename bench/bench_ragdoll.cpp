@@ -1,13 +1,20 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "game/ai/mind_queries.h"
 #include "game/core/game.h"
+#include "game/core/game_settings.h"
 #include "game/health/blood.h"
 #include "game/modes/level.h"
+#include "game/player/player.h"
+#include "game/shell/input_actions.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
+#include "platform/input/input.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
@@ -136,3 +143,72 @@ static void BM_RagdollVitals(benchmark::State& state) {
   walk_crowd(state, true);
 }
 BENCHMARK(BM_RagdollVitals)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// One 120 Hz tick of 40 thinking ragdolls of random personality on the walking crowd's lanes,
+// with a player standing among them as the walk target they all watch. Every 2 s a shot is
+// heard at a random spot in the hall and the player turns to aim down the sights at a random
+// ragdoll. Measured after 10 s, once the crowd has reacted and spread. The counters give the
+// minds' scene queries per tick: the mean over the measured ticks and the most in any one.
+static void BM_RagdollMinds(benchmark::State& state) {
+  Game::get().reset();
+  GameSettings::init();
+  Scene scene;
+  scene.root()->add_child(std::make_unique<Level>());
+  auto* cam = scene.root()->make_child<Camera3D>("Camera");
+  cam->set_position({1.8f, 9.0f, 12.0f});
+  cam->set_rotation({-kHalfPi, 0.0f, 0.0f});
+  cam->make_current();
+  InputActions::bind(false);
+  Player* player = scene.root()->add_child(std::make_unique<Player>());
+  player->place_at({0.5f, 0.01f, 11.0f});
+  Input::get().actions().press("aim");  // down the sights all along; the look picks the ragdoll
+  const int count = int(state.range(0));
+  const int columns = 10;
+  std::vector<ActiveRagdoll*> bodies;
+  for (int i = 0; i < count; ++i) {
+    auto body = std::make_unique<ActiveRagdoll>();
+    body->set_position({-4.5f + 1.4f * float(i % columns), 0.0f, 7.5f + 3.5f * float(i / columns)});
+    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
+    b->add_to_group("npc");
+    b->set_walk_target(Handle<SpatialNode>(player));
+    bodies.push_back(b);
+  }
+  Rng rng(7);
+  int tick = 0;
+  auto stir = [&] {
+    if (tick++ % (2 * int(Scene::TICKS_PER_SECOND)) != 0) return;
+    const glm::vec3 at{rng.randf_range(-12.0f, 12.0f), 1.0f, rng.randf_range(-2.0f, 24.0f)};
+    for (ActiveRagdoll* b : bodies) b->heard_shot(at);
+    const ActiveRagdoll* aimed = bodies[size_t(rng.randi_range(0, int64_t(bodies.size()) - 1))];
+    const glm::vec3 eye = player->cam() ? player->cam()->global_position() : player->global_position();
+    const glm::vec3 to = aimed->center() - eye;
+    player->set_look(std::atan2(-to.x, -to.z), std::atan2(to.y, glm::length(horizontal(to))));
+  };
+  for (int i = 0; i < 10 * int(Scene::TICKS_PER_SECOND); ++i) {
+    stir();
+    scene.step();
+  }
+  MindQueries& q = MindQueries::of(scene.world());
+  q.take_counts();
+  int64_t ticks = 0;
+  for (auto _ : state) {
+    stir();
+    scene.step();
+    ++ticks;
+  }
+  const MindQueries::Counts c = q.take_counts();
+  using K = MindQueries::Kind;
+  auto put = [&](const char* name, K kind) {
+    const MindQueries::Count& k = c[size_t(kind)];
+    state.counters[std::string(name) + "_mean"] = ticks ? double(k.total) / double(ticks) : 0.0;
+    state.counters[std::string(name) + "_max"] = k.max_tick;
+  };
+  put("scans", K::SCAN);
+  put("rays", K::RAY);
+  put("casts", K::CAST);
+  put("overlaps", K::SHAPE);
+  put("paths", K::PATH);
+  put("closest", K::CLOSEST);
+  Input::get().actions().release_all();
+}
+BENCHMARK(BM_RagdollMinds)->Arg(40)->Unit(benchmark::kMillisecond);

@@ -51,7 +51,7 @@ TEST(ZemroProbeMind, HeardShotsNearMissesAndTheSample) {
   ASSERT_EQ(a.size(), 3u);
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(a[0]["mode"], "WANDER");
-  EXPECT_DOUBLE_EQ(a[0]["suspicion"].get<double>(), 0.5);
+  EXPECT_NEAR(a[0]["suspicion"].get<double>(), 0.5 - 0.02 * 0.5, 1e-3) << "fading 0.02 a second while calm";
   EXPECT_TRUE(a[0]["threat"].is_null()) << "it watches nothing";
   EXPECT_EQ(a[0]["neighbors"].size(), 1u);
   // k = 1 - 10 / 45: alert 2 + 4 k.

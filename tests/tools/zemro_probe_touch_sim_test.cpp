@@ -69,3 +69,52 @@ TEST(ZemroProbeTouch, OnAPhoneTheControlsPlayAndActionsPrintWhatIsPressed) {
   EXPECT_EQ(ProbeProcess::run(R"({"steps": [{"actions": {"every": 0.001}}]})", bad), 2);
   EXPECT_EQ(ProbeProcess::run(R"({"steps": [{"actions": {"every": "frame"}}]})", bad), 2);
 }
+
+TEST(ZemroProbeTouch, InAPhoneBattleTheBattleTouchStepPrintsTheStackAndAStickFlightFliesFullSpeed) {
+  TempDir data;
+  std::vector<nlohmann::json> out;
+  ASSERT_EQ(ProbeProcess::run(R"({"battle": true, "specimens": 0, "phone": true, "steps": [
+      {"battle_touch": {}},
+      {"touch": {"finger": 0, "at": [800, 640]}},
+      {"touch_drag": {"finger": 0, "to": [640, 640], "steps": 10}},
+      {"wait": 2},
+      {"touch": {"finger": 0, "at": [640, 640], "up": true}},
+      {"battle_touch": {}},
+      {"battle": {"place": {"at": [-4, 0, 4]}}},
+      {"battle": {"team": 1}},
+      {"battle": {"place": {"at": [4, 0, -4]}}},
+      {"battle": "start"},
+      {"touch": {"finger": 1, "at": [1489, 842]}},
+      {"touch": {"finger": 1, "at": [1489, 842], "up": true}},
+      {"battle_touch": {}}]})",
+                              out),
+            0);
+  std::vector<nlohmann::json> reads;
+  for (const nlohmann::json& line : out)
+    if (line.contains("battle_touch")) reads.push_back(line["battle_touch"]);
+  ASSERT_EQ(reads.size(), 3u);
+  EXPECT_EQ(reads[0]["phase"], "SETUP");
+  const nlohmann::json& undo = reads[0]["buttons"].back();
+  EXPECT_EQ(undo["label"], "UNDO");
+  EXPECT_EQ(undo["rect"], nlohmann::json::parse("[1394, 800, 190, 84]"));
+  // A full stick to the left for 2 s: 8 m/s times the touch flight's 1.5.
+  const double moved = reads[0]["camera"][0].get<double>() - reads[1]["camera"][0].get<double>();
+  EXPECT_NEAR(moved, 24.0, 0.2);
+  EXPECT_EQ(reads[1]["fly_stick"], nlohmann::json::parse("[0, 0]"));
+  // FOLLOW pressed: the four buttons of following, from the bottom up.
+  EXPECT_TRUE(reads[2]["following"].get<bool>());
+  EXPECT_TRUE(reads[2]["stick"].is_null());
+  std::vector<std::pair<std::string, double>> stack;
+  for (const nlohmann::json& b : reads[2]["buttons"])
+    stack.emplace_back(b["label"], b["rect"][1].get<double>());
+  const std::vector<std::pair<std::string, double>> want = {
+      {"II", 16},    {"SLOW-MO", 16},   {"X-RAY", 16},     {"NEXT", 800},
+      {"PREV", 704}, {"FREE CAM", 608}, {"TAKE OVER", 512}};
+  ASSERT_EQ(stack.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(stack[i].first, want[i].first);
+    EXPECT_NEAR(stack[i].second, want[i].second, 1e-3) << want[i].first;
+  }
+  std::vector<nlohmann::json> bad;
+  EXPECT_EQ(ProbeProcess::run(R"({"steps": [{"battle_touch": {"what": 1}}]})", bad), 2);
+}

@@ -2,9 +2,11 @@
 #include "probe_arm_bench.h"
 
 #include <cmath>
+#include <map>
 
 #include "game/player/arm_pose_editor.h"
 #include "game/player/arm_poses.h"
+#include "game/player/arm_presets.h"
 #include "game/player/arms_bench.h"
 #include "game/player/player.h"
 #include "game/shell/input_actions.h"
@@ -14,6 +16,11 @@
 #include "platform/input/input.h"
 #include "platform/input/input_event.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/button.h"
+#include "platform/ui/h_slider.h"
+#include "platform/ui/label.h"
+#include "platform/ui/line_edit.h"
+#include "platform/ui/option_button.h"
 #include "platform/ui/ui_root.h"
 #include "probe_output.h"
 #include "probe_session.h"
@@ -90,6 +97,113 @@ void send(ProbeSession& s, InputEvent e) {
   Input::get().dispatch(e, &s.scene());
 }
 
+// A widget of the screen by its node name, null when it has none of that kind.
+template <class T>
+T* widget(const ArmsBench& b, const std::string& name) {
+  return dynamic_cast<T*>(b.find_child(name, true));
+}
+
+// A mouse press or release of the left button at the middle of a widget, through the interface
+// at window pixels as a window delivers it.
+std::string click_half(ProbeSession& s, ArmsBench& b, const std::string& name, bool down) {
+  Control* c = widget<Control>(b, name);
+  if (!c) return "no widget \"" + name + "\"";
+  if (!c->is_visible_in_tree()) return "the widget \"" + name + "\" is hidden";
+  UiRoot& ui = UiRoot::of(s.scene());
+  ui.update_layout();
+  const Rect2 r = c->global_rect();
+  InputEvent e;
+  e.type = InputEventType::MOUSE_BUTTON;
+  e.button = 1;
+  e.pressed = down;
+  e.position = (r.position + r.size * 0.5f) * ui.content_scale();
+  send(s, e);
+  return "";
+}
+
+// The slider's value set as a track click or a key sets it (committed at once), or as a grabber
+// drag through the interface from where it stands (committed once, when the drag ends).
+std::string set_slider(ProbeSession& s, ArmsBench& b, const std::string& setting, double value, bool drag) {
+  auto* sl = widget<HSlider>(b, "Slider_" + setting);
+  if (!sl) return "no slider \"Slider_" + setting + "\"";
+  if (!drag) {
+    sl->set_value(value);
+    return "";
+  }
+  if (!sl->is_visible_in_tree()) return "the slider \"Slider_" + setting + "\" is hidden";
+  UiRoot& ui = UiRoot::of(s.scene());
+  ui.update_layout();
+  const Rect2 r = sl->global_rect();
+  const float k = ui.content_scale();
+  const auto at = [&](double v) { return glm::vec2(r.position.x + sl->x_of(v), r.position.y + r.size.y / 2) * k; };
+  InputEvent e;
+  e.type = InputEventType::MOUSE_BUTTON;
+  e.button = 1;
+  e.pressed = true;
+  e.position = at(sl->value());
+  send(s, e);
+  InputEvent m;
+  m.type = InputEventType::MOUSE_MOTION;
+  m.position = at(value);
+  m.relative = m.position - e.position;
+  send(s, m);
+  e.pressed = false;
+  e.position = m.position;
+  send(s, e);
+  return "";
+}
+
+void disabled_buttons(const Node& n, Record& out) {
+  for (const auto& c : n.children()) {
+    if (const auto* btn = dynamic_cast<const Button*>(c.get()); btn && btn->is_disabled()) out.push_back(btn->name());
+    disabled_buttons(*c, out);
+  }
+}
+
+Record presets(const ArmsBench& b) {
+  Record out = Record::array();
+  if (!b.rig()) return out;
+  const std::string& gun = Guns::WEAPONS[size_t(b.tab)].name;
+  const auto it = ArmPresets::active.find(gun);
+  const std::string lit = it == ArmPresets::active.end() ? "" : it->second;
+  for (const ArmPresets::Preset& p : ArmPresets::presets_for(gun))
+    out.push_back({{"name", p.name}, {"lit", p.name == lit}});
+  return out;
+}
+
+Record widgets(ProbeSession& s, const ArmsBench& b, Record r) {
+  r["save"] = b.save_text();
+  r["note"] = b.note();
+  const Label* title = widget<Label>(b, "PresetTitle");
+  r["title"] = title ? title->text() : "";
+  r["presets"] = presets(b);
+  const ArmsBench::History* h = b.history();
+  r["undo"] = h ? int(h->undo.size()) : 0;
+  r["redo"] = h ? int(h->redo.size()) : 0;
+  const Label* joint = widget<Label>(b, "JointTitle");
+  r["joint_title"] = joint ? joint->text() : "";
+  r["side"] = b.side() == ArmsBench::Hand::RIGHT ? "right" : "left";
+  const Control* fingers = widget<Control>(b, "Fingers");
+  r["section"] = fingers && fingers->is_visible() ? "FINGERS" : "PRESETS";
+  Record sliders = Record::object();
+  if (b.rig())
+    for (const char* hand : {"right", "left"})
+      for (const char* key : {"index", "middle", "ring", "little", "thumb_bend", "palm"}) {
+        const std::string setting = std::string(hand) + "_" + key;
+        if (const auto* sl = widget<HSlider>(b, "Slider_" + setting))
+          sliders[setting] = ProbeOutput::value(sl->value());
+      }
+  r["sliders"] = sliders;
+  r["name_field"] = b.name_edit() ? b.name_edit()->text() : "";
+  const Control* focus = UiRoot::of(s.scene()).focused();
+  r["focus"] = focus ? focus->name() : "";
+  r["help"] = b.help_text();
+  Record disabled = Record::array();
+  disabled_buttons(b, disabled);
+  r["disabled"] = disabled;
+  return r;
+}
+
 Record report(ProbeSession& s, const ArmsBench& b) {
   Record r;
   r["open"] = b.is_open();
@@ -127,7 +241,7 @@ Record report(ProbeSession& s, const ArmsBench& b) {
   r["entry"] = b.rig()
                    ? Record(ArmPoses::entry(Guns::WEAPONS[size_t(b.rig()->gun())].name, b.rig()->_values()))
                    : Record(nullptr);
-  return r;
+  return widgets(s, b, std::move(r));
 }
 }  // namespace
 
@@ -138,14 +252,22 @@ std::string ProbeArmBench::Step::parse(const Json& v, Step& out) {
       "down}}, "
       "{\"motion\": {at, rel}}, {\"wheel\": notches}, {\"touch\": {finger, at, down}}, {\"finger\": {finger, "
       "at}}, "
-      "{\"key\": name}, {\"size\": [w, h]}, got " +
+      "{\"key\": name}, {\"size\": [w, h]}, \"undo\", \"redo\", \"reset_joint\", \"reset_pose\", "
+      "{\"press\": widget}, {\"release\": widget}, {\"slider\": {name, value, drag}}, {\"type\": text}, "
+      "{\"enter\": {}}, {\"save_as\": text}, {\"use\": name}, {\"delete\": name}, {\"stance\": s}, "
+      "{\"sight\": item}, got " +
       StepReader::shown(v);
   if (v.is_string()) {
-    if (v == "read" || v == "close") {
-      out.op = v == "read" ? Op::READ : Op::CLOSE;
-      return "";
-    }
-    return usage;
+    static const std::map<std::string, Op> bare{{"read", Op::READ},
+                                                {"close", Op::CLOSE},
+                                                {"undo", Op::UNDO},
+                                                {"redo", Op::REDO},
+                                                {"reset_joint", Op::RESET_JOINT},
+                                                {"reset_pose", Op::RESET_POSE}};
+    const auto it = bare.find(v.get<std::string>());
+    if (it == bare.end()) return usage;
+    out.op = it->second;
+    return "";
   }
   if (!v.is_object() || v.size() != 1) return usage;
   const std::string key = v.begin().key();
@@ -172,6 +294,39 @@ std::string ProbeArmBench::Step::parse(const Json& v, Step& out) {
       return key + ": takes \"" + first + "\" or \"" + second + "\", got " + StepReader::shown(a);
     out.op = key == "mode" ? Op::MODE : key == "step" ? Op::STEP : Op::VIEW;
     out.on = a == first;
+    return "";
+  }
+  static const std::map<std::string, Op> texts{{"press", Op::PRESS},   {"release", Op::RELEASE},
+                                               {"type", Op::TYPE},     {"save_as", Op::SAVE_AS},
+                                               {"use", Op::USE},       {"delete", Op::DELETE}};
+  if (const auto it = texts.find(key); it != texts.end()) {
+    if (!a.is_string()) return key + ": takes a string, got " + StepReader::shown(a);
+    out.op = it->second;
+    out.text = a.get<std::string>();
+    return "";
+  }
+  if (key == "enter") {
+    if (!a.is_object() || !a.empty()) return "enter: takes {}, got " + StepReader::shown(a);
+    out.op = Op::ENTER;
+    return "";
+  }
+  if (key == "stance") {
+    if (a != "HIP" && a != "AIMED") return "stance: takes \"HIP\" or \"AIMED\", got " + StepReader::shown(a);
+    out.op = Op::STANCE;
+    out.on = a == "AIMED";
+    return "";
+  }
+  if (key == "sight") {
+    // An item of the sight list by its text, or by its place in the list (0: none).
+    if (a.is_string()) {
+      out.text = a.get<std::string>();
+      out.index = -1;
+    } else if (StepReader::whole_within(a, 0, 99)) {
+      out.index = a.get<int>();
+    } else {
+      return "sight: takes an item's text or its place in the list, got " + StepReader::shown(a);
+    }
+    out.op = Op::SIGHT;
     return "";
   }
   if (key == "nudge") {
@@ -236,6 +391,11 @@ std::string ProbeArmBench::Step::parse(const Json& v, Step& out) {
     out.index = int(n);
     at("at", out.at);
     if (out.op == Op::TOUCH) r.flag("down", out.down, true);
+  } else if (key == "slider") {
+    out.op = Op::SLIDER;
+    r.text("name", out.text, true);
+    r.number("value", out.value, true);
+    r.flag("drag", out.down, false);
   } else {
     return usage;
   }
@@ -247,7 +407,69 @@ void ProbeArmBench::Step::run(ProbeSession& s) const {
   if (!b) return;
   InputEvent e;
   e.position = at;
+  std::string why;  // what kept the action from being taken
   switch (op) {
+    case Op::UNDO:
+      b->undo();
+      break;
+    case Op::REDO:
+      b->redo();
+      break;
+    case Op::RESET_JOINT:
+      b->reset_joint();
+      break;
+    case Op::RESET_POSE:
+      b->reset_pose();
+      break;
+    case Op::PRESS:
+    case Op::RELEASE:
+      why = click_half(s, *b, text, op == Op::PRESS);
+      break;
+    case Op::SLIDER:
+      why = set_slider(s, *b, text, value, down);
+      break;
+    case Op::TYPE:
+      e.type = InputEventType::TEXT;
+      e.text = text;
+      send(s, e);
+      break;
+    case Op::ENTER:
+      e.type = InputEventType::KEY;
+      e.key = e.symbol = Key::RETURN;
+      e.pressed = true;
+      send(s, e);
+      e.pressed = false;
+      send(s, e);
+      break;
+    case Op::SAVE_AS:
+      if (b->name_edit()) b->name_edit()->set_text(text);
+      if (auto* save = widget<Button>(*b, "Save")) save->press();
+      break;
+    case Op::USE:
+      b->use(text);
+      break;
+    case Op::DELETE:
+      if (auto* x = widget<Button>(*b, "Delete_" + text)) {
+        x->press();
+      } else {
+        why = "no preset \"" + text + "\"";
+      }
+      break;
+    case Op::STANCE:
+      if (auto* st = widget<Button>(*b, on ? "StanceAIMED" : "StanceHIP")) st->press();
+      break;
+    case Op::SIGHT: {
+      int k = index;
+      const auto& items = b->sight_items();
+      for (size_t i = 0; k < 0 && i < items.size(); ++i)
+        if (items[i] == text) k = int(i);
+      if (k < 0 || k >= int(items.size())) {
+        why = "no sight item " + (index < 0 ? "\"" + text + "\"" : std::to_string(index));
+      } else {
+        b->pick_sight(k);
+      }
+      break;
+    }
     case Op::READ:
       break;
     case Op::CLOSE:
@@ -329,5 +551,7 @@ void ProbeArmBench::Step::run(ProbeSession& s) const {
       b->_fit();
       break;
   }
-  s.out().report(s.time(), "arm_bench", report(s, *b));
+  Record r = report(s, *b);
+  if (!why.empty()) r["error"] = why;
+  s.out().report(s.time(), "arm_bench", r);
 }

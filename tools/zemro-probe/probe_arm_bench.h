@@ -16,9 +16,13 @@ class ProbeArmBench {
   /// | {"step": "FINE" | "COARSE"} | {"view": "ORBIT" | "EYE"} | {"nudge": [axis, sign]}
   /// | {"pad": {"axis", "sign", "down"}} | {"mouse": {"button", "at", "down"}}
   /// | {"motion": {"at", "rel"}} | {"wheel": notches} | {"touch": {"finger", "at", "down"}}
-  /// | {"finger": {"finger", "at"}} | {"key": name} | {"size": [w, h]}}; prints {"t",
-  /// "arm_bench": {open, paused, tab, sel, mode, step, drag, hover, eye_view, cam, handles,
-  /// gizmo, scale, entry}}.
+  /// | {"finger": {"finger", "at"}} | {"key": name} | {"size": [w, h]}
+  /// | "undo" | "redo" | "reset_joint" | "reset_pose" | {"press": widget} | {"release": widget}
+  /// | {"slider": {name, value, drag}} | {"type": text} | {"enter": {}} | {"save_as": text}
+  /// | {"use": name} | {"delete": name} | {"stance": "HIP" | "AIMED"} | {"sight": item}};
+  /// prints {"t", "arm_bench": {open, paused, tab, sel, mode, step, drag, hover, eye_view, cam,
+  /// handles, gizmo, scale, entry, save, note, title, presets, undo, redo, joint_title, side,
+  /// section, sliders, name_field, focus, help, disabled}}.
   struct Step {
     enum class Op {
       READ,
@@ -36,7 +40,21 @@ class ProbeArmBench {
       TOUCH,
       FINGER,
       KEY,
-      SIZE
+      SIZE,
+      UNDO,
+      REDO,
+      RESET_JOINT,
+      RESET_POSE,
+      PRESS,
+      RELEASE,
+      SLIDER,
+      TYPE,
+      ENTER,
+      SAVE_AS,
+      USE,
+      DELETE,
+      STANCE,
+      SIGHT
     };
     Op op = Op::READ;
     int index = 0;  ///< gun, handle, axis, button or finger
@@ -47,6 +65,8 @@ class ProbeArmBench {
     float notches = 0.0f;
     Key key = Key::UNKNOWN;
     bool ctrl = false, shift = false;
+    std::string text;  ///< a widget, a slider's setting, typed text, a preset or a sight item
+    double value = 0.0;
     template <class Context>
     static std::string read(const nlohmann::json& v, Context&, Step& out) {
       return parse(v, out);

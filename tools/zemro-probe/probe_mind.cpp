@@ -63,6 +63,9 @@ void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
   Record near = Record::array();
   for (const Handle<RagdollBody>& h : body.neighbors())
     if (const RagdollBody* o = h.get()) near.push_back(o->specimen_id());
+  // The route's last point while the body has a goal.
+  const Record route_end =
+      body.steering()._has_goal ? ProbeOutput::vec(body.steering().destination()) : Record(nullptr);
   r["mind"] = {{"mode", mode_name(int(body.mode))},
                {"fear", ProbeOutput::value(body.fear())},
                {"suspicion", ProbeOutput::value(body.suspicion())},
@@ -74,7 +77,15 @@ void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
                {"memory", ProbeOutput::value(body.threat_memory())},
                {"flinch", ProbeOutput::value(body.flinch())},
                {"glance", ProbeOutput::value(body.glance_time())},
-               {"neighbors", near}};
+               {"neighbors", near},
+               {"crouch", ProbeOutput::value(body.crouch_weight())},
+               {"hands", ProbeOutput::value(body.hands_weight())},
+               {"peeking", body.peeking()},
+               {"goal", route_end},
+               {"cover_t", ProbeOutput::value(body.cover_time())},
+               {"not_aimed_t", ProbeOutput::value(body.not_aimed_time())},
+               {"idle_t", ProbeOutput::value(body._idle_t)},
+               {"shove_t", ProbeOutput::value(body.shove_cooldown())}};
 }
 
 // ---- player_fire ----------------------------------------------------------------------------

@@ -182,17 +182,17 @@ void ProbeSession::wait(double seconds) {
   }
 }
 
-void ProbeSession::sample_every(const std::vector<std::string>& who, double every) {
+void ProbeSession::sample_every(const std::vector<std::string>& who, double every, const std::vector<int>& parts) {
   for (const std::string& name : who) {
     std::erase_if(samplers_, [&](const Sampler& s) { return s.who == name; });
-    _sample(name);
-    if (every != 0.0) samplers_.push_back({name, time(), every, 1});
+    _sample(name, parts);
+    if (every != 0.0) samplers_.push_back({name, time(), every, 1, parts});
   }
 }
 
 // ---- samples -------------------------------------------------------------------------------
 
-void ProbeSession::_sample(const std::string& name) {
+void ProbeSession::_sample(const std::string& name, const std::vector<int>& parts) {
   if (name == "player" || (ProbeLanHost::is_match_name(name) && ProbeLanHost::player(*this, name))) {
     if (Player* p = ProbeLanHost::player(*this, name)) {
       ProbeOutput::Record r = ProbePlayer::sample_of(*p);
@@ -221,7 +221,17 @@ void ProbeSession::_sample(const std::string& name) {
   }
   for (auto& [n, h] : named_) {
     if (n != name) continue;
-    if (ActiveRagdoll* b = h.get()) out_.sample(time(), name, sample_of(*b));
+    if (ActiveRagdoll* b = h.get()) {
+      ProbeOutput::Record r = sample_of(*b);
+      if (!parts.empty()) {
+        ProbeOutput::Record at = ProbeOutput::Record::object();
+        for (int p : parts)
+          if (const RigidBody* body_part = b->part(p))
+            at[RagdollBody::PART_NAMES[size_t(p)]] = ProbeOutput::vec(body_part->global_position());
+        r["parts"] = at;
+      }
+      out_.sample(time(), name, r);
+    }
     return;
   }
   for (auto& [n, h] : objects_) {
@@ -238,11 +248,11 @@ void ProbeSession::_take_due_samples() {
   const double now = time();
   for (Sampler& s : samplers_) {
     if (s.every < 0.0) {
-      _sample(s.who);  // every frame
+      _sample(s.who, s.parts);  // every frame
       continue;
     }
     if (s.start + double(s.taken) * s.every > now + DUE_SLACK) continue;
-    _sample(s.who);
+    _sample(s.who, s.parts);
     // A rhythm finer than a tick cannot be asked for, so one sample per tick catches up.
     while (s.start + double(s.taken) * s.every <= now + DUE_SLACK) ++s.taken;
   }
@@ -271,7 +281,7 @@ ProbeOutput::Record ProbeSession::sample_of(ActiveRagdoll& body) {
     if (part) lowest = std::min(lowest, part->global_position().y);
   if (lowest < 1e8f) r["lowest"] = ProbeOutput::value(lowest);
   r["health"] = ProbeOutput::value(body.health());
-  r["conscious"] = body.conscious;
+  r["conscious"] = body.conscious();
   r["telemetry"] = body.telemetry();
   // What the body wears and holds, as a kit sets it.
   const WeaponPickup* held = body.gun.get();
@@ -320,8 +330,10 @@ std::string ProbeSession::_name_of(const ActiveRagdoll* body) const {
   return "";
 }
 
+// A session begun in the menu follows the scene's view from then on: the menu hands over to a
+// play session, and a LAN start or restart may replace that session again, freeing the old one.
 void ProbeSession::_follow_view() {
-  if (!menu_ || scene_->current_view() == menu_) return;
+  if (!script_.menu_view || scene_->current_view() == menu_) return;
   menu_ = nullptr;
   main_ = dynamic_cast<Main*>(scene_->current_view());
 }

@@ -68,7 +68,7 @@ class ProbeSession {
   /// Runs the session for `seconds` of game time, taking the samples that fall due.
   void wait(double seconds);
   /// Samples the bodies now and then every `every` seconds (0: only now).
-  void sample_every(const std::vector<std::string>& who, double every);
+  void sample_every(const std::vector<std::string>& who, double every, const std::vector<int>& parts = {});
 
   /// Knows a box, a gun or the player as `as` from then on.
   void name_object(const std::string& as, Node* node);
@@ -97,11 +97,12 @@ class ProbeSession {
     double start = 0.0;
     double every = 0.0;
     int64_t taken = 0;
+    std::vector<int> parts;  ///< the body's parts whose positions the sample prints
   };
 
   /// The menu view: the menu built headless, its crawler named, its events printed.
   std::string _build_menu();
-  void _sample(const std::string& name);
+  void _sample(const std::string& name, const std::vector<int>& parts = {});
   void _take_due_samples();
   void _end();
   /// After a start from the menu view: the steps go on in the view it opened.

@@ -83,6 +83,7 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeTouch::TouchDrag>("touch_drag"),
       row<ProbeTouch::TouchEditor>("touch_editor"),
       row<ProbeTouch::TouchLayoutStep>("touch_layout"),
+      row<ProbeTouch::BattleTouchStep>("battle_touch"),
       row<ProbeTouch::Actions>("actions"),
       row<ProbePlayerBody::ReleaseBody>("release_body"),
       row<ProbePlayerBody::ArmsView>("arms_view"),
@@ -201,6 +202,15 @@ std::string ProbeSteps::Sample::read(const nlohmann::json& v, ReadContext& cx, S
   if (r.names("who", out.who, !out.arena_guns))
     for (const std::string& n : out.who)
       if (n != "player" && !cx.objects.count(n)) known(r, cx, n);
+  std::vector<std::string> parts;
+  if (r.has("parts") && r.names("parts", parts))
+    for (const std::string& n : parts) {
+      const int p = RagdollBody::part_index(n);
+      if (p < 0)
+        r.fail("field \"parts\": no part named \"" + n + "\"");
+      else
+        out.parts.push_back(p);
+    }
   const nlohmann::json* every = r.has("every") ? r.raw("every") : nullptr;
   if (every && every->is_string() && every->get<std::string>() == "frame") {
     out.every = -1.0;

@@ -85,13 +85,14 @@ class ProbeSteps {
     static std::string read(const nlohmann::json& v, ReadContext& cx, Spawn& out);
     void run(ProbeSession& s) const;
   };
-  /// {"sample": {"who": name or [names], "every": s}}: samples now and then every `every`
+  /// {"sample": {"who": name or [names], "every": s, "parts": [part names]}}: samples now and then every `every`
   /// seconds (0: once, now; "frame": after every frame); a later sample step for the same body
   /// replaces its rhythm. The name "player" samples the player.
   struct Sample {
     std::vector<std::string> who;
     double every = 0.0;       ///< below 0: every frame
     bool arena_guns = false;  ///< "arena_guns": true samples the arena's own guns too, by node name
+    std::vector<int> parts;   ///< "parts": [names]: a spawned body's parts printed under "parts"
     static std::string read(const nlohmann::json& v, ReadContext& cx, Sample& out);
     void run(ProbeSession& s) const;
   };
@@ -525,7 +526,7 @@ class ProbeSteps {
       ProbePlayer::Release, ProbePlayer::Tap, ProbePlayer::Click, ProbePlayer::Pointer, KatanaInfo, Props,
       Wielder, Swing, Throw, Plant, Joints, ArsenalStep, ProbePlayerCombat::SetPlayer,
       ProbePlayerCombat::Zones, ProbePlayerBody::Possess, ProbeTouch::Touch, ProbeTouch::TouchDrag,
-      ProbeTouch::TouchEditor, ProbeTouch::TouchLayoutStep, ProbeTouch::Actions, ProbePlayerBody::ReleaseBody,
+      ProbeTouch::TouchEditor, ProbeTouch::TouchLayoutStep, ProbeTouch::BattleTouchStep, ProbeTouch::Actions, ProbePlayerBody::ReleaseBody,
       ProbePlayerBody::ArmsView, ProbeCover::CoverBox, ProbeCover::Query, ProbeCover::Queries,
       ProbeMaps::Maps, ProbeMaps::LevelStep, ProbeLan::Status, ProbeLan::Listen, ProbeLan::Leave,
       ProbeLan::Peer, ProbeLan::PeerSend, ProbeLan::PeerRaw, ProbeLan::PeerClose, ProbeLan::PeerLog,

@@ -27,7 +27,7 @@ void ProbeSteps::Sample::run(ProbeSession& s) const {
   std::vector<std::string> all = who;
   if (arena_guns)
     for (const std::string& n : s.arena_guns()) all.push_back(n);
-  s.sample_every(all, every);
+  s.sample_every(all, every, parts);
 }
 
 void ProbeSteps::Goal::run(ProbeSession& s) const {

@@ -14,8 +14,8 @@ constexpr float MOST_TEAR = 100000.0f;
 // How far a part has gone, as the tear record shows it.
 const char* stage_of(const ActiveRagdoll& b, int part) {
   if (b.blown_apart(part)) return "blown";
-  if (b._cut[size_t(part)]) return "severed";
-  if (b._hanging[size_t(part)]) return "hanging";
+  if (b.cut(part)) return "severed";
+  if (b.hanging(part)) return "hanging";
   if (b.joint_torn(part)) return "torn";
   return "whole";
 }

@@ -1,10 +1,16 @@
 // The probe's touch steps.
 #include "probe_touch.h"
 
+#include <cstdio>
+
+#include "game/modes/battle.h"
+#include "game/shell/main.h"
+#include "game/touch/battle_touch.h"
 #include "game/touch/touch_layout.h"
 #include "game/touch/touch_layout_editor.h"
 #include "platform/input/input.h"
 #include "platform/input/input_event.h"
+#include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui_root.h"
 #include "probe_output.h"
@@ -194,6 +200,59 @@ void ProbeTouch::TouchLayoutStep::run(ProbeSession& s) const {
   r["overrides"] = overrides;
   r["spots"] = spots;
   s.out().report(s.time(), "touch_layout", r);
+}
+
+std::string ProbeTouch::BattleTouchStep::parse(const nlohmann::json& v, BattleTouchStep& out) {
+  (void)out;
+  StepReader r(v);
+  return r.finish();
+}
+
+void ProbeTouch::BattleTouchStep::run(ProbeSession& s) const {
+  view_of(s);
+  Main* main = s.main();
+  BattleTouch* touch = main ? main->battle_touch : nullptr;
+  if (!touch || !main->battle) {
+    std::fprintf(stderr,
+                 "zemro-probe: battle_touch: no battle touch controls (a battle with \"phone\": true)\n");
+    s.out().report(s.time(), "battle_touch", nullptr);
+    return;
+  }
+  static constexpr const char* PHASES[] = {"SETUP", "FIGHT", "OVER"};
+  const Battle& b = *main->battle;
+  ProbeOutput::Record r;
+  r["phase"] = PHASES[int(b.phase())];
+  r["shown"] = touch->is_visible_in_tree() && touch->is_visible();
+  r["following"] = b.follow() != nullptr;
+  ProbeOutput::Record buttons = ProbeOutput::Record::array();
+  for (const BattleTouch::Drawn& d : touch->drawn()) {
+    if (d.what == BattleTouch::Drawn::What::STICK) {
+      ProbeOutput::Record stick;
+      stick["spot"] = spot_record(d.spot);
+      stick["knob"] =
+          ProbeOutput::Record::array({ProbeOutput::value(d.knob.x), ProbeOutput::value(d.knob.y)});
+      stick["held"] = d.lit;
+      r["stick"] = stick;
+      continue;
+    }
+    ProbeOutput::Record one;
+    one["id"] = std::string(BattleTouch::BUTTONS[size_t(d.button)].id);
+    one["label"] = std::string(d.label);
+    one["rect"] = spot_record(d.spot);
+    one["lit"] = d.lit;
+    buttons.push_back(one);
+  }
+  if (!r.contains("stick")) r["stick"] = ProbeOutput::Record();
+  r["buttons"] = buttons;
+  r["fly_stick"] =
+      ProbeOutput::Record::array({ProbeOutput::value(b.fly_stick.x), ProbeOutput::value(b.fly_stick.y)});
+  r["fly_rise"] = ProbeOutput::value(b.fly_rise);
+  if (const Camera3D* cam = b.camera()) {
+    const glm::vec3 p = cam->global_position();
+    r["camera"] = ProbeOutput::Record::array(
+        {ProbeOutput::value(p.x), ProbeOutput::value(p.y), ProbeOutput::value(p.z)});
+  }
+  s.out().report(s.time(), "battle_touch", r);
 }
 
 std::string ProbeTouch::Actions::parse(const nlohmann::json& v, Actions& out) {

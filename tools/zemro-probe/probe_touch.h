@@ -59,6 +59,17 @@ class ProbeTouch {
     }
     void run(ProbeSession& s) const;
   };
+  /// {"battle_touch": {}}: prints the battle's touch controls from a fresh placement: the phase,
+  /// the placed buttons with their rectangles and lit states, the stick, `fly_stick`, `fly_rise`
+  /// and the spectator camera's position.
+  struct BattleTouchStep {
+    static std::string parse(const nlohmann::json& v, BattleTouchStep& out);
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context&, BattleTouchStep& out) {
+      return parse(v, out);
+    }
+    void run(ProbeSession& s) const;
+  };
   /// {"actions": {"every": 0}}: prints every pressed action with its strength, now and then
   /// every `every` seconds (0: once) for the rest of the run; "every": "tick" prints from inside
   /// every physics update, before the session's nodes run, so as the player reads them.

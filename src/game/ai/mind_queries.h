@@ -18,11 +18,12 @@ class PhysicsWorld;
 /// kind of query per tick, so the cost of the minds can be read off a running session.
 class MindQueries : public WorldService {
  public:
-  enum class Kind { RAY, SHAPE, CAST, PATH, CLOSEST };
-  static constexpr int KIND_COUNT = 5;
+  /// The kinds of query, and the minds' scans of their surroundings (counted, not asked here).
+  enum class Kind { RAY, SHAPE, CAST, PATH, CLOSEST, SCAN };
+  static constexpr int KIND_COUNT = 6;
   /// The kinds' names in reports, in the order of `Kind`.
-  static constexpr std::array<const char*, KIND_COUNT> KIND_NAMES = {"ray", "shape", "cast", "path",
-                                                                     "closest"};
+  static constexpr std::array<const char*, KIND_COUNT> KIND_NAMES = {"ray",  "shape",   "cast",
+                                                                     "path", "closest", "scan"};
 
   /// What one kind of query cost since the counts were last taken.
   struct Count {
@@ -50,6 +51,8 @@ class MindQueries : public WorldService {
   /// no mesh.
   glm::vec3 closest_point(const NavMap& map, const glm::vec3& p);
 
+  /// Counts one mind's scan tick.
+  void count_scan() { admit(Kind::SCAN, true); }
   /// The counts since the last call (the tick under way included), and a fresh start.
   Counts take_counts();
 

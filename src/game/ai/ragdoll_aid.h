@@ -10,4 +10,10 @@ class RagdollAid : public RagdollTactics {
     _aid = {};
     _aid_phase.clear();
   }
+  /// One think step of an aid under way; nothing yet.
+  virtual void _update_aid(float delta) { (void)delta; }
+  /// On a scan, whether to go and help a hurt or dead friend; nothing yet.
+  virtual void _consider_aid() {}
+
+  float _aid_cooldown = 0.0f;  ///< s before aid may be considered again
 };

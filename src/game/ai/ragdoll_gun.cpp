@@ -47,7 +47,7 @@ void RagdollGun::_update_eye() {
   e->set_global_position({hip.x, ground_y(), hip.z});
   // 2. Until the hands aim guns the eye reports no aim and no reload.
   e->velocity = pelvis->linear_velocity();
-  e->dead = is_dead() || !conscious;
+  e->dead = is_dead() || !conscious();
   e->ads = 0.0f;
   e->reloading = 0.0f;
   // 3.
@@ -83,7 +83,7 @@ bool RagdollGun::_arm_holds(Side side) const {
   const int hand = side == Side::R ? R_HAND : L_HAND;
   const int upper = side == Side::R ? R_UPPERARM : L_UPPERARM;
   const int fore = side == Side::R ? R_FOREARM : L_FOREARM;
-  return part(hand) && _usable(hand) && limb_cap[size_t(upper)] >= 0.5f && limb_cap[size_t(fore)] >= 0.5f;
+  return part(hand) && _usable(hand) && limb_cap(upper) >= 0.5f && limb_cap(fore) >= 0.5f;
 }
 
 std::optional<Side> RagdollGun::_gun_hand_side() const {

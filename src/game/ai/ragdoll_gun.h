@@ -41,6 +41,8 @@ class RagdollGun : public RagdollCover {
   void _hold_gun(RigidBody* chest, const AimLine& line);
   /// The point the gun aims at, or none.
   virtual std::optional<glm::vec3> _gun_target();
+  /// A team fighter chooses its enemy anew (points its walk target at it); nothing yet.
+  virtual void _pick_enemy() {}
   /// Switches the collisions of one arm's forearm and hand with the torso back on (or off).
   void _round_collide(Side side, bool on);
   /// The sitting-to-fire posture of a lying body.
@@ -68,5 +70,6 @@ class RagdollGun : public RagdollCover {
   std::optional<Side> _round_free;  ///< the side whose arm is let through the torso
   bool _hold_ran = false;
   AimLine _hold_line;
-  float _sit_t = 0.0f;  ///< s
+  float _sit_t = 0.0f;    ///< s
+  float _enemy_t = 0.0f;  ///< s to a team fighter's next choice of enemy
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -113,6 +114,8 @@ class RagdollSenses : public RagdollPhysiology {
 
   // ---------------------------------------------------------------- what the mind knows
   float suspicion() const { return _suspicion; }
+  /// Suspicion falls by `amount`, not below 0 (the calm's fade).
+  void _calm_suspicion(float amount) { _suspicion = std::max(0.0f, _suspicion - amount); }
   float aimed_t() const { return _aimed_t; }
   bool aim_los() const { return _aim_los; }
   bool hearing() const { return _hearing; }

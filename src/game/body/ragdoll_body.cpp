@@ -26,7 +26,8 @@ std::string to_left(const std::string& name) {
 }  // namespace
 
 RagdollBody::RagdollBody() : SpatialNode("Ragdoll") {
-  const BuildData& b = build_data();
+  const BuildData& b = *_settings->build;
+  _base_pose = _settings->stand_pose;
   for (int i = 0; i < PART_COUNT; ++i) {
     omega_[i] = b.rows[i].omega;
     dmg_mult_[i] = b.rows[i].dmg;
@@ -38,7 +39,6 @@ RagdollBody::RagdollBody() : SpatialNode("Ragdoll") {
   targets_.fill(glm::quat(1, 0, 0, 0));
   _mj_q.fill(glm::quat(1, 0, 0, 0));
   limb_strength_.fill(1.0f);
-  limb_cap.fill(1.0f);
   _last_limit.fill(-1.0f);
   total_mass_ = b.total_mass;
 }
@@ -123,6 +123,11 @@ const RagdollBody::BuildData& RagdollBody::build_data() {
   return data;
 }
 
+const RagdollBody::Settings& RagdollBody::default_settings() {
+  static const Settings settings{.build = &build_data(), .stand_pose = &POSE_STAND, .muscles = MUSCLES};
+  return settings;
+}
+
 std::pair<glm::vec3, glm::vec3> RagdollBody::joint_limits(int part) {
   assert(valid_part(part));
   const BodyRow& r = build_data().rows[size_t(part)];
@@ -182,22 +187,22 @@ glm::vec3 RagdollBody::_shirt_color() const {
 // ------------------------------------------------------------------ queries
 
 bool RagdollBody::_legs_ok() const {
-  return leg_hp.r > 0.0f && leg_hp.l > 0.0f && !paralyzed;
+  return leg_hp().r > 0.0f && leg_hp().l > 0.0f && !paralyzed();
 }
 
 bool RagdollBody::_attached(int p) const {
   assert(valid_part(p));
-  const BuildData& b = build_data();
+  const BuildData& b = *_settings->build;
   for (; p >= 0; p = b.parent[p])
-    if (_cut[p]) return false;
+    if (cut(p)) return false;
   return true;
 }
 
 bool RagdollBody::_usable(int p) const {
   assert(valid_part(p));
-  const BuildData& b = build_data();
+  const BuildData& b = *_settings->build;
   for (; p >= 0; p = b.parent[p])
-    if (_cut[p] || _hanging[p]) return false;
+    if (cut(p) || hanging(p)) return false;
   return true;
 }
 
@@ -240,7 +245,7 @@ void RagdollBody::_enter(State s) {
   state_ = s;
   state_time_ = 0.0f;
   _sit_fire = false;
-  if (s != State::STAND) _running = false;
+  if (s != State::STAND) _balancing.set_running(false);
 }
 
 glm::vec3 RagdollBody::_player_eye() const {

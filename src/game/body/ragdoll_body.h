@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/body/balance.h"
 #include "game/body/belt.h"
 #include "game/body/by_side.h"
 #include "game/body/crawl_stroke.h"
@@ -22,9 +23,11 @@
 #include "game/body/get_up.h"
 #include "game/body/getup_tune.h"
 #include "game/body/outfit.h"
+#include "game/body/pose_composer.h"
 #include "game/body/pose_table.h"
 #include "game/body/steering.h"
 #include "game/body/stepping.h"
+#include "game/body/tissue_state.h"
 #include "game/body/wound_clutch.h"
 #include "game/body/wound_record.h"
 #include "game/core/layers.h"
@@ -51,10 +54,11 @@ class RigidBody;
 /// through the intent calls (the walk asked, the outfit, the driver's per-state calls, what a
 /// blow, a wound or a hit on the plates does) and read it through const calls named after the
 /// state they show (`state()`, `facing()`, `part(i)`, `joint(i)`, `target(i)` ...), a part's
-/// state this tick through `ps(i)` (the per-tick snapshot `_ps`). The health side's fields still public are
-/// the physiology's to write. The feet's steps are the `Stepping` job's, the get-up `GetUp`'s, the crawl
-/// `CrawlStroke`'s and the hand on a wound `WoundClutch`'s. Tests and the probe set up the rest
-/// through `RagdollInspector`.
+/// state this tick through `ps(i)` (the per-tick snapshot `_ps`). The flesh (`tissue()`, `vital()`,
+/// `shock()`, `limb_cap(i)` ...) is the physiology's to write. The feet's steps are the `Stepping` job's, the get-up `GetUp`'s, the crawl
+/// `CrawlStroke`'s, the hand on a wound `WoundClutch`'s, the standing controller's lasting state
+/// `Balance`'s and the composer's frame `PoseComposer`'s. The constant tables it is made and moved
+/// by are its `Settings`. Tests and the probe set up the rest through `RagdollInspector`.
 ///
 /// Frames: in the build frame the body stands with +Y up, faces -Z and has its right side at +X;
 /// right-side data is authored once and mirrored for the left.
@@ -116,6 +120,7 @@ class RagdollBody : public SpatialNode {
     L_FOOT,
     PART_COUNT
   };
+  static_assert(TissueState::PARTS == PART_COUNT, "the flesh keeps one entry per part");
   static constexpr std::array<const char*, PART_COUNT> PART_NAMES = {
       "pelvis", "abdomen", "chest",   "head",    "r_upperarm", "l_upperarm", "r_forearm", "l_forearm",
       "r_hand", "l_hand",  "r_thigh", "l_thigh", "r_shin",     "l_shin",     "r_foot",    "l_foot"};
@@ -271,6 +276,33 @@ class RagdollBody : public SpatialNode {
   static constexpr P POSE_DRAG{"drag",              {-0.6f, 0},    {-0.2f, 0},    {0.5f, 0},     {1.0f, -0.1f},  {0.2f, 0},   {-0.2f, 0},    {},              {},           {}};
   // clang-format on
 
+  // ---------------------------------------------------------------- settings
+  /// The muscles' limits.
+  struct MuscleSettings {
+    float max_servo_speed;     ///< rad/s a servo may turn a part relative to its parent, at most
+    float torque_floor_share;  ///< share of its torque a slack or dead limb keeps
+    float torque_floor;        ///< N m it keeps on top of that share
+    /// Motor parameters are costly to write: a limit changes only when it moves by more than this
+    /// share.
+    float limit_slack;
+  };
+  /// What a body is made and moved by, apart from its working state: the tables it is built from
+  /// (derived from `SPEC` once per run), the pose it stands in and its muscles' limits. Every
+  /// body holds the one default set (`default_settings()`).
+  struct Settings {
+    const BuildData* build = nullptr;
+    const PoseTable* stand_pose = nullptr;  ///< the pose a standing body holds, and starts in
+    MuscleSettings muscles{};
+  };
+  static constexpr MuscleSettings MUSCLES{
+      .max_servo_speed = 12.0f,
+      .torque_floor_share = 0.015f,
+      .torque_floor = 0.3f,
+      .limit_slack = 0.02f,
+  };
+  /// The settings every body is made with: the build tables, the standing pose and `MUSCLES`.
+  static const Settings& default_settings();
+
   // ---------------------------------------------------------------- get-up tunings
   static constexpr GetupTune GETUP_TUNE{
       .route = 1.0f,
@@ -342,19 +374,7 @@ class RagdollBody : public SpatialNode {
   static constexpr float SHOVE_DUR = 0.5f;       ///< s
   static constexpr float BLOODY_HAND_T = 40.0f;  ///< s
   static constexpr float STAGGER_CATCH = 3.2f;   ///< m/s
-  // The pose composer.
-  static constexpr float LEAN_ABDOMEN = 0.38f, LEAN_CHEST = 0.32f, LEAN_HEAD = 0.2f, LEAN_RATE = 3.0f;
-  static constexpr float RUN_ARM_BACK = 0.45f, RUN_ARM_SWING = 0.75f, LIMP_LURCH = 0.26f;
-  /// Writhing amplitude (rad) of a body lying on its back or front, and on a side.
-  static constexpr float WRITHE = 0.12f, WRITHE_SIDE = 0.35f;
-  /// The shove's stages by progress (0..1): the wind-up ends at 0.35, the push lasts 0.25 and
-  /// ends at 0.6, the recovery takes the last 0.4.
-  static constexpr float SHOVE_WIND_END = 0.35f, SHOVE_PUSH_LEN = 0.25f, SHOVE_PUSH_END = 0.6f;
-  static constexpr float SHOVE_RECOVER_LEN = 0.4f;
-  /// The six shove values (trunk lean, trunk twist, upper-arm x, upper-arm z, forearm x, hand x)
-  /// at the end of the wind-up and at the end of the push.
-  static constexpr std::array<float, 6> SHOVE_WIND = {-0.15f, 0.3f, -0.35f, 0.22f, 1.35f, -0.3f};
-  static constexpr std::array<float, 6> SHOVE_PUSH = {0.3f, -0.25f, 1.55f, 0.08f, 0.25f, -0.45f};
+  // The pose composer's tuning is its own (`PoseComposer::TUNING`).
   // The muscles.
   static constexpr float SOFT_ARM = 0.1f;
   // Balance, stepping and steering.
@@ -442,6 +462,14 @@ class RagdollBody : public SpatialNode {
   /// How low the body crouches, 0 upright to 1 fully down.
   void set_crouch(float w) { _crouch_w = w; }
   float crouch_weight() const { return _crouch_w; }
+  /// How far the hands are up, 0 down to 1 raised (the mind's surrender).
+  void set_hands(float w) { _hands_w = w; }
+  /// The side to lean out of cover: -1 left, 0 none, +1 right.
+  void set_lean(float side) { _lean = side; }
+  float lean_side() const { return _lean; }
+  /// Whether the body rises out of cover to look.
+  void set_peeking(bool on) { _peeking = on; }
+  bool peeking() const { return _peeking; }
   /// Watch (and, with following on, chase) a target; an empty handle for none.
   void set_walk_target(Handle<SpatialNode> target) { _steering.walk_target = target; }
   /// Forgets where the last threat was, so the body turns to none.
@@ -491,6 +519,8 @@ class RagdollBody : public SpatialNode {
   glm::vec3 _shirt_color() const;
 
   // ---------------------------------------------------------------- the body's state, read
+  /// The constant tables the body is made and moved by.
+  const Settings& settings() const { return *_settings; }
   /// A part's rigid body, null for a severed or blown-off part.
   RigidBody* part(int i) const { return parts_[checked(i)]; }
   const std::array<RigidBody*, PART_COUNT>& parts() const { return parts_; }
@@ -604,8 +634,17 @@ class RagdollBody : public SpatialNode {
   float drag_weight() const { return _drag_w; }
   float hands_weight() const { return _hands_w; }
   float lean_weight() const { return _lean_w; }
-  /// Whether a shove runs.
+  /// Whether a shove runs, the s of it left and the arms it shoves with.
   bool shoving() const { return _shoving_t > 0.0f; }
+  float shoving_time() const { return _shoving_t; }
+  ShoveArms shove_arms() const { return _shove_arm_mode; }
+  /// Starts a shove of SHOVE_DUR with these arms; the composer poses it, the driver counts it down.
+  void _start_shove(ShoveArms arms) {
+    _shoving_t = SHOVE_DUR;
+    _shove_arm_mode = arms;
+  }
+  /// The body's running clock (s) that drives its oscillations.
+  float noise_time() const { return _noise_t; }
   /// The get-up's phase and the s it has lasted.
   GetupPhase getup_phase() const { return _rise.phase(); }
   float getup_time() const { return _rise.time(); }
@@ -615,6 +654,8 @@ class RagdollBody : public SpatialNode {
   bool fell_back() const { return _fall_back; }
   /// Each foot's step: where it stands or is carried to.
   const BySide<FootStep>& feet() const { return _steps.feet(); }
+  /// The standing controller's lasting state (the limp, the hips' yaw, the gait).
+  const Balance& balancing() const { return _balancing; }
   /// s the crawl has lasted.
   float crawl_time() const { return _stroke.time(); }
   /// The crawl's arm stroke.
@@ -791,16 +832,7 @@ class RagdollBody : public SpatialNode {
   /// Authority of the balance controller: `balance`, weakened by stun and low vitality.
   float _authority() const;
   /// What the steps of one balance update share.
-  struct BalanceFrame {
-    float b = 0.0f;                    ///< authority
-    glm::vec3 p{0.0f};                 ///< pelvis position
-    glm::vec3 vh{0.0f};                ///< horizontal pelvis velocity
-    float speed = 0.0f;                ///< |`_v_des`| after steering
-    glm::vec3 fwd{0.0f}, right{0.0f};  ///< of the facing, after steering
-    float hip_yaw = 0.0f, chest_yaw = 0.0f;
-    glm::quat hip_base{1, 0, 0, 0};  ///< the hips' goal before lean and roll
-    float roll = 0.0f, lean = 0.0f;  ///< rad
-  };
+  using BalanceFrame = Balance::Frame;
   // The steps of `_balance`, in its order.
   void _read_limp(float dt);
   void _edge_brake(const BalanceFrame& f);
@@ -934,22 +966,12 @@ class RagdollBody : public SpatialNode {
   void _muscle_table();
 
   // ---------------------------------------------------------------- pose composer pieces
-  /// Where a shove is: its stage and the eased progress w (0..1) through that stage.
-  struct ShoveStage {
-    enum Stage { WIND_UP, PUSH, RECOVER } stage;
-    float w;
-  };
-  /// The stage of a shove at progress sp (0..1); the composer and the balance both time by it.
-  static ShoveStage shove_stage(float sp);
+  /// Where a shove is (see `PoseComposer::shove_stage`).
+  using ShoveStage = PoseComposer::ShoveStage;
   /// Progress (0..1) of the running shove.
   float _shove_progress() const { return 1.0f - _shoving_t / SHOVE_DUR; }
-  /// The six shove values at progress sp (0..1): trunk lean, trunk twist, upper-arm x,
-  /// upper-arm z, forearm x, hand x (the twist only counts in "shoulder" mode).
-  static std::array<float, 6> shove_curve(float sp);
   /// The composed angles of one part, after the call's preparation.
   glm::vec3 _compose_part(int part);
-  /// The target rotation of angles e: Ry(y) * Rx(x) * Rz(z), after mirroring a left part.
-  static glm::quat pose_quat(const glm::vec3& e, bool left);
 
   /// What the motor control hands a part's physics: a force (N), a torque (N m), an impulse (N s)
   /// or an angular impulse. Never a non-finite one: that would poison the solver for every body.
@@ -966,20 +988,22 @@ class RagdollBody : public SpatialNode {
   MeshInstance3D* _wear(int part, const char* node_name, std::shared_ptr<Mesh> mesh,
                         const Transform3D& local);
 
-  // ================================================================ data
-  // Health side (written by the physiology).
-  float vital = 1.0f;
-  float shock = 0.0f;
-  std::array<float, PART_COUNT> limb_cap;
-  BySide<float> leg_hp{1.0f, 1.0f};
-  bool paralyzed = false;
-  bool conscious = true;
-  std::array<bool, PART_COUNT> _cut{};
-  std::array<bool, PART_COUNT> _hanging{};
-  float _wet = 0.0f;  ///< blood soaked into the body (0..1)
-  BySide<float> _bloody_hand;
-  BySide<float> _print_t;
-  BySide<glm::vec3> _print_at{UNSET, UNSET};
+  // ---------------------------------------------------------------- the flesh
+  // What wounds and the vital signs leave in the flesh (see `TissueState`: the physiology writes it).
+  const TissueState& tissue() const { return _tissue; }
+  float vital() const { return _tissue.vital(); }
+  float shock() const { return _tissue.shock(); }
+  float limb_cap(int part) const { return _tissue.limb_cap(part); }
+  const BySide<float>& leg_hp() const { return _tissue.leg_hp(); }
+  bool paralyzed() const { return _tissue.paralyzed(); }
+  bool conscious() const { return _tissue.conscious(); }
+  /// Whether a part was severed, or hangs by tissue.
+  bool cut(int part) const { return _tissue.cut(part); }
+  bool hanging(int part) const { return _tissue.hanging(part); }
+  /// Blood soaked into the body (0..1).
+  float wet() const { return _tissue.wet(); }
+  /// s each hand stays bloody (it leaves prints while above 0).
+  const BySide<float>& bloody_hand() const { return _bloody_hand; }
 
   static constexpr uint8_t RELAX_R = 1, RELAX_L = 2;
   static uint8_t relax_bit(Side side) { return side == Side::L ? RELAX_L : RELAX_R; }
@@ -996,6 +1020,14 @@ class RagdollBody : public SpatialNode {
   }
   /// A copy that is never simulated takes the state its host reports (the state's clock runs on).
   void _take_reported_state(State s) { state_ = s; }
+  /// The flesh as its writer, the physiology, changes it.
+  TissueState& _tissue_state() { return _tissue; }
+  /// A hand bloodied by a bleeding wound on it: bloody for the full `BLOODY_HAND_T`.
+  void _bloody_hand_from_wound(Side side) { _bloody_hand[side] = BLOODY_HAND_T; }
+  /// A hand dipped in blood: bloody for at least `secs`.
+  void _soak_hand(Side side, float secs) { _bloody_hand[side] = std::max(_bloody_hand[side], secs); }
+  /// The hands dry and their print clocks run down by `dt` (s).
+  void _dry_hands(float dt);
   /// Hook for the organs' x-ray view.
   virtual void _anatomy_xray(bool on) { (void)on; }
   /// The wound a hand would press on `part`: the oldest on it whose body is still there, null for
@@ -1010,30 +1042,8 @@ class RagdollBody : public SpatialNode {
   void _add_looks(int part, RigidBody& body);
 
  private:
-  /// The get-up phases whose arms and legs the composer replaces outright.
-  enum class GetupMotion { NONE, LUNGE, RISE, ROLL };
-  /// Per-call values of the composer, shared by every part.
-  struct ComposeFrame {
-    float lean_pitch = 0.0f, lean_bank = 0.0f;  ///< speed lean of the trunk (rad)
-    float tremor = 0.0f;                        ///< amplitude of the arms' shake (rad)
-    bool breathing = false;
-    float breath = 0.0f;  ///< the breath's phase, -1..1
-    bool limp = false;
-    float lurch = 0.0f;  ///< the limp's sideways lurch (rad, signed by the bad leg's side)
-    bool alert_arms = false;
-    float alert_w = 0.0f;  ///< weight of the ready arms
-    bool shoving = false;
-    std::array<float, 6> shove{};  ///< the shove values now (see `shove_curve`)
-    bool gait = false;
-    BySide<float> swing;        ///< each leg's step swing, sin(pi * step phase), 0 when planted
-    float pelvic_twist = 0.0f;  ///< the swing of the leg that steps, signed by its side
-    // Read by every part, so settled once per call.
-    bool upright = false;
-    GetupMotion getup = GetupMotion::NONE;
-    float writhe_a = WRITHE;     ///< writhing amplitude
-    BySide<bool> shove_arm;      ///< the arms that shove
-    glm::vec2 foot_slope{0.0f};  ///< the slope's normal along the facing and to its right
-  };
+  using GetupMotion = PoseComposer::GetupMotion;
+  using ComposeFrame = PoseComposer::Frame;
   /// One part as every layer of the composer reads it.
   struct PosePart {
     int part;
@@ -1072,8 +1082,8 @@ class RagdollBody : public SpatialNode {
   void _layer_torso_twist(const PosePart& p, glm::vec3& e) const;
   void _layer_lean_out(const PosePart& p, glm::vec3& e) const;
   void _layer_drag(const PosePart& p, glm::vec3& e) const;
-  /// The composer's frame of this call.
-  ComposeFrame _cf;
+  /// The pose composer: settles the frame of each composition, which the layers read.
+  PoseComposer _composer;
 
   // ---------------------------------------------------------------- the body's own state
   // Read through the const calls of the same names; written by the body alone (the structure by
@@ -1094,8 +1104,16 @@ class RagdollBody : public SpatialNode {
   float facing_ = 0.0f;   // yaw (rad) the body keeps
   /// Every part's state read at the start of this tick.
   std::array<PartState, PART_COUNT> _ps;
+  /// The flesh: written by the physiology alone (`TissueState`'s calls are its own).
+  TissueState _tissue;
+  /// s each hand stays bloody, s to its next print and where it left the last one.
+  BySide<float> _bloody_hand;
+  BySide<float> _print_t;
+  BySide<glm::vec3> _print_at{UNSET, UNSET};
 
   // ---------------------------------------------------------------- private state
+  /// The body's constant tables (shared, never written).
+  const Settings* _settings = &default_settings();
   std::array<float, PART_COUNT> _part_r{};
   std::array<glm::vec3, PART_COUNT> _joint_local{};
   std::array<std::pair<PartShape, glm::vec3>, PART_COUNT> _part_shape{};  // kind and table size
@@ -1110,8 +1128,8 @@ class RagdollBody : public SpatialNode {
   glm::vec3 _slope_normal{0, 1, 0};
   /// The feet's steps: planned and moved on by the stepping update, planted by the get-up.
   Stepping _steps;
-  const PoseTable* _base_pose = &POSE_STAND;  // null: none
-  uint8_t _relax = 0;                         // side bits (RELAX_R, RELAX_L) going slack this tick
+  const PoseTable* _base_pose = nullptr;  // null: none; the settings' base pose from construction
+  uint8_t _relax = 0;                     // side bits (RELAX_R, RELAX_L) going slack this tick
   float _relax_tone = 0.25f;
   float _settle_t = 0.0f;        ///< s during which a stop or push does not read as a stagger
   glm::vec3 _driver_wish{0.0f};  ///< the driving player's last `set_walk_velocity`
@@ -1158,20 +1176,10 @@ class RagdollBody : public SpatialNode {
   float _shoving_t = 0.0f;
   ShoveArms _shove_arm_mode = ShoveArms::BOTH;
   std::vector<Handle<RagdollBody>> _neighbors;
-  /// The torso twist allowed beyond the hips' lead and the twist now (rad).
-  float _twist_max = 0.0f, _twist = 0.0f;
-  float _bump_cooldown = 0.0f;
-  float _hip_yaw = 0.0f;   ///< yaw the hips are held at this tick
-  float _hip_turn = 0.0f;  ///< facing minus the stance's yaw (rad)
-  /// Where the legs put the feet relative to the pelvis on a slope (horizontal, m; 0 on the flat).
-  glm::vec3 _slope_stance{0.0f};
+  /// The standing controller's lasting state: the limp, the hips' yaw and twist, the slope's
+  /// stance, the gait and the check's pause; worked out by the balance update alone.
+  Balance _balancing;
 
-  // Motor control: pose composer.
-  bool _running = false;
-  std::optional<Side> _limp_side;
-  /// The bad leg's harm (1 - its `leg_hp`), the limp amount 0..1, and how much the weight rests
-  /// on the bad leg now 0..1.
-  float _limp_w = 0.0f, _limp_amt = 0.0f, _on_bad_leg = 0.0f;
   // Motor control: muscles.
   int _mj_count = -1;                         ///< joints in the muscle table, -1 before it is built
   std::array<MuscleJoint, PART_COUNT> _mj{};  ///< the muscle table

@@ -29,7 +29,7 @@ std::shared_ptr<Shape> shape_of(const RagdollBody::BodyRow& row) {
 
 void RagdollBody::_build() {
   if (_built) return;
-  const BuildData& b = build_data();
+  const BuildData& b = *_settings->build;
   _make_materials();
   for (int i = 0; i < PART_COUNT; ++i) {
     const BodyRow& row = b.rows[i];

@@ -25,9 +25,9 @@ int hand_of(Side side) {
 }  // namespace
 
 void RagdollBody::_hold_leg_wound() {
-  if (_limp_amt < 0.4f || state_ != State::STAND || glm::length(_v_des) < 0.1f) return;
-  if (_clutch.active() || _hands_w > 0.1f || !_limp_side) return;
-  const int thigh = _limp_side == Side::L ? L_THIGH : R_THIGH;
+  if (_balancing.limp_amount() < 0.4f || state_ != State::STAND || glm::length(_v_des) < 0.1f) return;
+  if (_clutch.active() || _hands_w > 0.1f || !_balancing.limp_side()) return;
+  const int thigh = _balancing.limp_side() == Side::L ? L_THIGH : R_THIGH;
   const WoundRecord* w = _wound_to_clutch(thigh);
   if (!w) return;
   RigidBody* body = w->body.get();
@@ -42,7 +42,7 @@ void RagdollBody::_start_clutch(RigidBody* body, const glm::vec3& point) {
     side = part == L_THIGH ? Side::L : Side::R;
   else
     side = parts_[PELVIS]->global_transform().xform_inv(point).x >= 0.0f ? Side::R : Side::L;
-  auto free = [&](Side s) { return limb_cap[hand_of(s)] >= 0.5f && !_hand_busy(hand_of(s)); };
+  auto free = [&](Side s) { return limb_cap(hand_of(s)) >= 0.5f && !_hand_busy(hand_of(s)); };
   if (!free(side)) {
     side = opposite(side);
     if (!free(side)) return;
@@ -57,9 +57,9 @@ void RagdollBody::_update_clutch(float dt) {
   RigidBody* wounded = _clutch.body().get();
   const int part = wounded ? part_of_body(*this, wounded) : -1;
   const int hand = _clutch.hand();
-  const bool ends = _clutch.time() <= 0.0f || (state_ == State::DEAD && _instant_death) || strength() < 0.12f ||
-                    state_ == State::FALLING || (!conscious && state_ != State::DEAD) || !parts_[hand] ||
-                    !_usable(hand) || part < 0 || !_attached(part);
+  const bool ends = _clutch.time() <= 0.0f || (state_ == State::DEAD && _instant_death) ||
+                    strength() < 0.12f || state_ == State::FALLING || (!conscious() && state_ != State::DEAD) ||
+                    !parts_[hand] || !_usable(hand) || part < 0 || !_attached(part);
   if (ends) {
     _clutch.clear();
     return;
@@ -94,7 +94,7 @@ glm::vec3 RagdollBody::_clutch_reach(int part, const glm::vec3& e) const {
   const int upper = hand - 4,
             fore = hand - 2;  // hands follow their forearms, forearms their upper arms, by two
   if ((part != upper && part != fore) || !_clutch.body().get() || !parts_[CHEST]) return e;
-  const BuildData& b = build_data();
+  const BuildData& b = *_settings->build;
   const float side =
       hand == L_HAND ? -1.0f : 1.0f;  // worked on as the right arm, mirrored back by the composer
   auto mirror = [&](glm::vec3 v) { return glm::vec3(v.x * side, v.y, v.z); };
@@ -155,7 +155,7 @@ glm::vec3 RagdollBody::_crawl_dir(const glm::vec3& spine) {
 
 void RagdollBody::_update_idle(float dt) {
   const bool idle = state_ == State::STAND && _alert <= 0.5f && glm::length(_v_des) < 0.1f &&
-                    _hands_w < 0.1f && _fw < 0.1f && _crouch_w < 0.1f && _limp_amt < 0.3f &&
+                    _hands_w < 0.1f && _fw < 0.1f && _crouch_w < 0.1f && _balancing.limp_amount() < 0.3f &&
                     !_clutch.active();
   _idle_w = move_toward(_idle_w, idle ? 1.0f : 0.0f, (idle ? 0.8f : 3.0f) * dt);
 
@@ -180,4 +180,11 @@ void RagdollBody::_update_idle(float dt) {
   const glm::vec2 look = _alert <= 0.0f ? _idle_look_goal * _idle_w : glm::vec2(0.0f);
   _idle_look.x = move_toward(_idle_look.x, look.x, 1.6f * dt);
   _idle_look.y = move_toward(_idle_look.y, look.y, 0.8f * dt);
+}
+
+void RagdollBody::_dry_hands(float dt) {
+  for (Side side : SIDES) {
+    _bloody_hand[side] = std::max(0.0f, _bloody_hand[side] - dt);
+    _print_t[side] = std::max(0.0f, _print_t[side] - dt);
+  }
 }

@@ -47,7 +47,7 @@ void RagdollBody::_crawl(float dt) {
   // 11. Bloody hands print on the floor once the pull has begun.
   constexpr float WET = 0.2f, BLOODY = 10.0f, PRINT_FROM = 0.45f;
   const PartState& h = _ps[f.hand];
-  if (_wet > WET) _bloody_hand[f.side] = std::max(_bloody_hand[f.side], BLOODY);
+  if (wet() > WET) _bloody_hand[f.side] = std::max(_bloody_hand[f.side], BLOODY);
   if (f.ph >= PRINT_FROM && h.pos.y - _ground_y < HAND_LOW)
     _try_print(f.side, {h.pos.x, _ground_y, h.pos.z}, UP, f.dir, nullptr);
   // 12. Turn the spine toward the heading.

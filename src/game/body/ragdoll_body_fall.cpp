@@ -123,7 +123,7 @@ void RagdollBody::_update_wall_touch(float dt) {
   for (Side side : SIDES) {
     const int hand = side == Side::R ? R_HAND : L_HAND;
     const int upper = side == Side::R ? R_UPPERARM : L_UPPERARM;
-    if (limb_cap[hand] < 0.4f || !_usable(hand) || !parts_[hand] || !parts_[upper]) continue;
+    if (limb_cap(hand) < 0.4f || !_usable(hand) || !parts_[hand] || !parts_[upper]) continue;
     const glm::vec3 out = (side == Side::R ? c.basis.x() : -c.basis.x());
     RayQuery ray;
     ray.from = _ps[upper].pos;

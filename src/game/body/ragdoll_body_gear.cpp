@@ -26,7 +26,7 @@ void RagdollBody::_dress() {
       _wear(CHEST, "Vest", BlockGear::mesh("vest_chest"), Transform3D());
       _wear(ABDOMEN, "Vest", BlockGear::mesh("vest_abdomen"), Transform3D());
     } else {
-      const BuildData& b = build_data();
+      const BuildData& b = *_settings->build;
       const Gear::VestHalves& halves =
           Gear::vest({{"chest", b.rows[CHEST].centre}, {"abdomen", b.rows[ABDOMEN].centre}});
       for (const auto& [part, half] : halves)

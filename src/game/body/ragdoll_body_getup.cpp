@@ -51,7 +51,7 @@ void RagdollBody::_next_getup(GetupPhase phase) {
   } else if (phase == GetupPhase::LUNGE) {
     _base_pose = &POSE_LUNGE;
   } else if (phase == GetupPhase::RISE) {
-    _base_pose = &POSE_STAND;
+    _base_pose = _settings->stand_pose;
     _rise.rise_from(pelvis_h);
     balance_ = 0.4f;
     const glm::vec3 right(std::cos(facing_), 0.0f, -std::sin(facing_));

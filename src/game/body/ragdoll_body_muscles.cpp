@@ -10,20 +10,8 @@
 #include "platform/physics/joint_6dof.h"
 #include "platform/physics/rigid_body.h"
 
-namespace {
-
-// Fastest a servo may turn a part relative to its parent (rad/s).
-constexpr float MAX_SERVO_SPEED = 12.0f;
-// A slack or dead limb keeps this share of its torque plus a small constant (N m).
-constexpr float TORQUE_FLOOR_SHARE = 0.015f;
-constexpr float TORQUE_FLOOR = 0.3f;
-// Motor parameters are costly to write: a limit changes only when it moves by more than this share.
-constexpr float LIMIT_SLACK = 0.02f;
-
-}  // namespace
-
 void RagdollBody::_muscle_table() {
-  const BuildData& b = build_data();
+  const BuildData& b = *_settings->build;
   _mj_count = 0;
   _mj_body_count = 0;
   auto body_index = [&](int part) {
@@ -37,7 +25,7 @@ void RagdollBody::_muscle_table() {
   for (int i = 0; i < PART_COUNT; ++i) {
     if (!joints_[i]) continue;
     // A severed part loses its joint before it is marked cut, so no servo drives a loose piece.
-    assert(parts_[i] && parts_[b.parent[i]] && !_cut[i] && "a joint in place holds an attached part");
+    assert(parts_[i] && parts_[b.parent[i]] && !cut(i) && "a joint in place holds an attached part");
     MuscleJoint& m = _mj[_mj_count++];
     m.part = i;
     m.joint = joints_[i];
@@ -57,7 +45,8 @@ void RagdollBody::_muscle_table() {
 void RagdollBody::_muscles(float dt) {
   (void)dt;
   if (_mj_count != joint_count()) _muscle_table();
-  const float tone = lerpf(0.2f, 1.0f, vital);
+  const float tone = lerpf(0.2f, 1.0f, vital());
+  const MuscleSettings& ms = _settings->muscles;
 
   const int clutch_hand = _clutch.active() ? _clutch.hand() : -1;
   const int clutch_forearm = clutch_hand >= 0 ? clutch_hand - 2 : -1;  // hands follow their forearms by two
@@ -67,15 +56,15 @@ void RagdollBody::_muscles(float dt) {
   const int crawl_upperarm = _stroke.crawling() && _stroke.phase() < 0.4f && _stroke.sweep() > 0.0f
                                  ? (_stroke.side() == Side::L ? L_UPPERARM : R_UPPERARM)
                                  : -1;
-  const bool legs_off = paralyzed || (state_ == State::DEAD && !_instant_death);
-  const bool some_cut = std::find(_cut.begin(), _cut.end(), true) != _cut.end();
+  const bool legs_off = paralyzed() || (state_ == State::DEAD && !_instant_death);
+  const bool some_cut = _tissue.any_cut();
 
   for (int k = 0; k < _mj_body_count; ++k) _mj_q[k] = _ps[_mj_body_part[k]].rot;
 
   for (int j = 0; j < _mj_count; ++j) {
     MuscleJoint& m = _mj[j];
     const int p = m.part;
-    float s = strength() * std::min(limb_strength_[p], limb_cap[p]) * tone;
+    float s = strength() * std::min(limb_strength_[p], limb_cap(p)) * tone;
     if (some_cut && !_attached(p)) s = 0.0f;
     const bool hand_or_forearm = (m.kind & MK_HAND) != 0;
     const bool arm = hand_or_forearm || (m.kind & MK_UPPERARM) != 0;
@@ -99,13 +88,13 @@ void RagdollBody::_muscles(float dt) {
     const glm::vec3 e = _quat_to_vec((parent * targets_[p]) * glm::inverse(child));
     glm::vec3 w = m.omega * (glm::inverse(parent) * e);
     const float speed = glm::length(w);
-    if (speed > MAX_SERVO_SPEED) w *= MAX_SERVO_SPEED / speed;
+    if (speed > ms.max_servo_speed) w *= ms.max_servo_speed / speed;
     if (!is_finite(w)) continue;  // a broken target keeps the joint's last command
     // The motor drives the parent relative to the child: the child's wanted velocity, negated.
     m.joint->set_motor_target_velocity(-w);
 
-    const float f = max_torque_[p] * s + TORQUE_FLOOR_SHARE * max_torque_[p] + TORQUE_FLOOR;
-    if (std::fabs(f - m.last) > LIMIT_SLACK * f) {
+    const float f = max_torque_[p] * s + ms.torque_floor_share * max_torque_[p] + ms.torque_floor;
+    if (std::fabs(f - m.last) > ms.limit_slack * f) {
       m.joint->set_motor_max_torque(glm::vec3(f));
       m.last = f;
       _last_limit[p] = f;

@@ -34,126 +34,54 @@ float key_length(int part) {
 
 }  // namespace
 
-RagdollBody::ShoveStage RagdollBody::shove_stage(float sp) {
-  if (sp < SHOVE_WIND_END) return {ShoveStage::WIND_UP, smoothstep(0.0f, 1.0f, sp / SHOVE_WIND_END)};
-  if (sp < SHOVE_PUSH_END)
-    return {ShoveStage::PUSH, smoothstep(0.0f, 1.0f, (sp - SHOVE_WIND_END) / SHOVE_PUSH_LEN)};
-  return {ShoveStage::RECOVER, smoothstep(0.0f, 1.0f, (sp - SHOVE_PUSH_END) / SHOVE_RECOVER_LEN)};
-}
-
-std::array<float, 6> RagdollBody::shove_curve(float sp) {
-  std::array<float, 6> out{};
-  const ShoveStage st = shove_stage(sp);
-  for (size_t i = 0; i < 6; ++i) {
-    if (st.stage == ShoveStage::WIND_UP)
-      out[i] = SHOVE_WIND[i] * st.w;
-    else if (st.stage == ShoveStage::PUSH)
-      out[i] = lerpf(SHOVE_WIND[i], SHOVE_PUSH[i], st.w);
-    else
-      out[i] = lerpf(SHOVE_PUSH[i], 0.0f, st.w);
-  }
-  return out;
-}
-
-glm::quat RagdollBody::pose_quat(const glm::vec3& ein, bool left) {
-  const glm::vec3 e = left ? glm::vec3(ein.x, -ein.y, -ein.z) : ein;
-  return glm::angleAxis(e.y, glm::vec3(0, 1, 0)) * glm::angleAxis(e.x, glm::vec3(1, 0, 0)) *
-         glm::angleAxis(e.z, glm::vec3(0, 0, 1));
-}
-
 void RagdollBody::_compose_targets(float dt) {
-  // Decay and blend rates (1/s) of the weights the layers read.
-  constexpr float FLINCH_DECAY = 0.9f, DRAG_RATE = 2.5f, HIT_FLINCH_DECAY = 4.5f, LOOK_RATE = 5.0f;
-  constexpr float FLINCH_FULL = 0.5f;  // the flinch at which the cover flinch is complete
+  constexpr const PoseComposer::Tuning& T = PoseComposer::TUNING;
   const bool walking_state = state_ == State::STAND || state_ == State::STAGGER;
-  _flinch = move_toward(_flinch, 0.0f, FLINCH_DECAY * dt);
-  _drag_w = move_toward(_drag_w, _dragging() && walking_state ? 1.0f : 0.0f, DRAG_RATE * dt);
-  _lean_w = move_toward(_lean_w, state_ == State::STAND ? _lean : 0.0f, LEAN_RATE * dt);
+  _flinch = move_toward(_flinch, 0.0f, T.flinch_decay * dt);
+  _drag_w = move_toward(_drag_w, _dragging() && walking_state ? 1.0f : 0.0f, T.drag_rate * dt);
+  _lean_w = move_toward(_lean_w, state_ == State::STAND ? _lean : 0.0f, T.lean_rate * dt);
   _update_idle(dt);
-  _hit_flinch = move_toward(_hit_flinch, 0.0f, HIT_FLINCH_DECAY * dt);
+  _hit_flinch = move_toward(_hit_flinch, 0.0f, T.hit_flinch_decay * dt);
   const bool upright = _upright_state();
-  _fw = upright ? smoothstep(0.0f, FLINCH_FULL, _flinch) : 0.0f;
-  _look = glm::mix(_look, _look_target(), clampf(LOOK_RATE * dt, 0.0f, 1.0f));
+  _fw = upright ? smoothstep(0.0f, T.flinch_full, _flinch) : 0.0f;
+  _look = glm::mix(_look, _look_target(), clampf(T.look_rate * dt, 0.0f, 1.0f));
 
   _prepare_frame(walking_state, upright);
   for (int i = 1; i < PART_COUNT; ++i) {
     if (!joints_[i]) continue;
-    targets_[i] = pose_quat(_compose_part(i), is_left(i));
+    targets_[i] = PoseComposer::pose_quat(_compose_part(i), is_left(i));
   }
 }
 
 void RagdollBody::_prepare_frame(bool walking_state, bool upright) {
-  // Below STILL_V and these weights a body counts as still, unhurried and hands free.
-  constexpr float FREE_W = 0.1f;
-  // The trunk pitches into the speed (full at LEAN_FULL_V m/s) and banks against sideways motion.
-  constexpr float LEAN_PITCH = 0.07f, LEAN_FULL_V = 2.5f, LEAN_BANK_K = 0.045f, LEAN_BANK_MAX = 0.06f;
-  // Shock shakes the arms hardest; an alarmed coward and a frightened body tremble too.
-  constexpr float SHOCK_FROM = 0.1f, SHOCK_TREMOR = 0.06f, SHOCK_TREMOR_MAX = 0.06f;
-  constexpr float COWARD_ALERT = 2.5f, COWARD_TREMOR = 0.008f, COWARD_TREMOR_MAX = 0.04f;
-  constexpr float FEAR_FROM = 0.4f, FEAR_TREMOR = 0.07f;
-  // The breath quickens from BREATH_CALM to BREATH_ALARMED rad/s of the clock as the alert nears 10.
-  constexpr float BREATH_CALM = 1.9f, BREATH_ALARMED = 4.2f, BREATH_ALERT = 10.0f;
-  // A limp shows above this amount; its lurch grows from 35 % to full as the weight comes onto
-  // the bad leg.
-  constexpr float LIMP_FROM = 0.05f, LURCH_OFF_LEG = 0.35f, LURCH_ON_LEG = 0.65f;
-  // The arms come ready above an alert of 0.5, fully at 4.
-  constexpr float ALERT_FROM = 0.5f, ALERT_SPAN = 3.5f;
-  ComposeFrame& f = _cf;
-  f = ComposeFrame{};
-  const float t = _noise_t;
-  const float vd = glm::length(_v_des);
-  if (upright && vd > STILL_V) {
-    f.lean_pitch = LEAN_PITCH * clampf(vd / LEAN_FULL_V, 0.0f, 1.0f);
-    const float vx = glm::dot(_v_des, _ps[CHEST].basis.x());
-    f.lean_bank = clampf(-LEAN_BANK_K * vx, -LEAN_BANK_MAX, LEAN_BANK_MAX);
-  }
-  if (upright) {
-    if (shock > SHOCK_FROM)
-      f.tremor = clampf(SHOCK_TREMOR * shock, 0.0f, SHOCK_TREMOR_MAX);
-    else if (personality_ == Personality::COWARD && _alert > COWARD_ALERT)
-      f.tremor = clampf(COWARD_TREMOR * (_alert - COWARD_ALERT), 0.0f, COWARD_TREMOR_MAX);
-    if (fear() > FEAR_FROM) f.tremor = std::max(f.tremor, FEAR_TREMOR * (fear() - FEAR_FROM));
-  }
-  f.breathing = state_ == State::STAND && _hands_w < FREE_W && _fw < FREE_W && vd < STILL_V;
-  f.breath = std::sin(t * lerpf(BREATH_CALM, BREATH_ALARMED, clampf(_alert / BREATH_ALERT, 0.0f, 1.0f)));
-  f.limp = _limp_amt > LIMP_FROM && upright && _limp_side;
-  if (f.limp) {
-    const float s = _limp_side == Side::R ? -1.0f : 1.0f;
-    f.lurch = s * LIMP_LURCH * _limp_amt * (LURCH_OFF_LEG + LURCH_ON_LEG * _on_bad_leg);
-  }
-  f.shoving = _shoving_t > 0.0f;
-  f.alert_arms = _alert > ALERT_FROM && upright && _fw < FREE_W && _hands_w < FREE_W && !f.shoving;
-  f.alert_w = clampf((_alert - ALERT_FROM) / ALERT_SPAN, 0.0f, 1.0f);
-  if (f.shoving) {
-    f.shove = shove_curve(_shove_progress());
-    if (_shove_arm_mode != ShoveArms::SHOULDER) f.shove[1] = 0.0f;
-  }
-  f.gait = walking_state && _hands_w < FREE_W && _fw < FREE_W && !f.shoving;
-  if (f.gait) {
-    for (Side s : SIDES) f.swing[s] = _steps.foot(s).stepping ? std::sin(kPi * _steps.foot(s).t) : 0.0f;
-    if (vd > STILL_V)
-      f.pelvic_twist =
-          _steps.foot(Side::R).stepping ? f.swing.r : (_steps.foot(Side::L).stepping ? -f.swing.l : 0.0f);
-  }
-  f.upright = upright;
-  if (state_ == State::GETUP) {
-    if (_rise.phase() == GetupPhase::LUNGE)
-      f.getup = GetupMotion::LUNGE;
-    else if (_rise.phase() == GetupPhase::RISE)
-      f.getup = GetupMotion::RISE;
-    else if (_rise.phase() == GetupPhase::ROLL)
-      f.getup = GetupMotion::ROLL;
-  }
-  f.writhe_a = _lie == LieSide::SIDE ? WRITHE_SIDE : WRITHE;
+  BySide<bool> shove_arm;
   for (Side s : SIDES)
-    f.shove_arm[s] = _shove_arm_mode == ShoveArms::BOTH ||
-                     (_shove_arm_mode == ShoveArms::RIGHT && s == Side::R) ||
-                     (_shove_arm_mode == ShoveArms::LEFT && s == Side::L);
-  if (upright) {
-    const glm::vec3 fwd(-std::sin(facing_), 0.0f, -std::cos(facing_));
-    const glm::vec3 right(std::cos(facing_), 0.0f, -std::sin(facing_));
-    f.foot_slope = {glm::dot(_slope_normal, fwd), glm::dot(_slope_normal, right)};
-  }
+    shove_arm[s] = _shove_arm_mode == ShoveArms::BOTH ||
+                   (_shove_arm_mode == ShoveArms::RIGHT && s == Side::R) ||
+                   (_shove_arm_mode == ShoveArms::LEFT && s == Side::L);
+  const bool shoving = _shoving_t > 0.0f;
+  _composer.prepare({.walking = walking_state,
+                     .upright = upright,
+                     .standing = state_ == State::STAND,
+                     .v_des = _v_des,
+                     .chest_right = _ps[CHEST].basis.x(),
+                     .shock = shock(),
+                     .alert = _alert,
+                     .fear = fear(),
+                     .coward = personality_ == Personality::COWARD,
+                     .hands_w = _hands_w,
+                     .flinch_w = _fw,
+                     .clock = _noise_t,
+                     .still_v = STILL_V,
+                     .shoving = shoving,
+                     .shove_progress = shoving ? _shove_progress() : 0.0f,
+                     .shoulder_shove = _shove_arm_mode == ShoveArms::SHOULDER,
+                     .shove_arm = shove_arm,
+                     .getup = state_ == State::GETUP ? _rise.phase() : GetupPhase::NONE,
+                     .lies_on_side = _lie == LieSide::SIDE,
+                     .facing = facing_,
+                     .slope_normal = _slope_normal},
+                    _balancing, _steps);
 }
 
 RagdollBody::PosePart RagdollBody::pose_part(int part) {
@@ -210,11 +138,11 @@ void RagdollBody::_layer_replacements(const PosePart& p, glm::vec3& e) const {
   auto lunge_value = [&] {
     return p.left && POSE_LUNGE_BACK.has(key) ? POSE_LUNGE_BACK.at(key) : POSE_LUNGE.at(key);
   };
-  if (_cf.getup == GetupMotion::LUNGE) {
+  if (_composer.frame().getup == GetupMotion::LUNGE) {
     e = lunge_value();
-  } else if (_cf.getup == GetupMotion::RISE) {
+  } else if (_composer.frame().getup == GetupMotion::RISE) {
     e = lerp3(lunge_value(), POSE_STAND.at(key), smoothstep(0.0f, RISE_T, _rise.time()));
-  } else if (_cf.getup == GetupMotion::ROLL && p.arm) {
+  } else if (_composer.frame().getup == GetupMotion::ROLL && p.arm) {
     const bool top = (_rise.roll_dir() > 0.0f) == p.left;
     if (key == Tissue::UPPERARM) e = top ? TOP_UPPERARM : UNDER_UPPERARM;
     if (key == Tissue::FOREARM) e = top ? TOP_FOREARM : UNDER_FOREARM;
@@ -233,7 +161,7 @@ void RagdollBody::_layer_state_motion(const PosePart& p, glm::vec3& e) const {
     _stagger_flail(p, e);
   else if (state_ == State::DOWN && _stroke.crawling())
     _crawl_arms(p, e);
-  else if (state_ == State::DOWN && conscious && !_stroke.crawling() && !_sit_fire)
+  else if (state_ == State::DOWN && conscious() && !_stroke.crawling() && !_sit_fire)
     _writhe(p, e);
 }
 
@@ -281,7 +209,8 @@ void RagdollBody::_writhe(const PosePart& p, glm::vec3& e) const {
   if (!writhes) return;
   const float t = _noise_t;
   const float n = key_length(p.part);
-  e += _cf.writhe_a * glm::vec3(std::sin(t + n + p.ph), 0.0f, std::cos(ROLL_RATE * t + 2.0f * n + p.ph));
+  e += _composer.frame().writhe_a *
+       glm::vec3(std::sin(t + n + p.ph), 0.0f, std::cos(ROLL_RATE * t + 2.0f * n + p.ph));
 }
 
 void RagdollBody::_layer_breathing(const PosePart& p, glm::vec3& e) const {
@@ -289,8 +218,8 @@ void RagdollBody::_layer_breathing(const PosePart& p, glm::vec3& e) const {
   constexpr float CHEST_X = 0.05f, ABDOMEN_X = 0.03f, UPPERARM_Z = 0.03f;
   constexpr float HEAD_NOD = 0.02f, HEAD_NOD_RATE = 1.4f, HEAD_TURN = 0.025f, HEAD_TURN_RATE = 0.9f;
   constexpr float IDLE_LOOK_HEAD = 0.75f;  // share of the idle look turned by the head
-  if (!_cf.breathing) return;
-  const float b = _cf.breath;
+  if (!_composer.frame().breathing) return;
+  const float b = _composer.frame().breath;
   const float t = _noise_t;
   if (p.key == Tissue::CHEST) e.x += CHEST_X * b;
   if (p.key == Tissue::ABDOMEN) e.x -= ABDOMEN_X * b;
@@ -320,7 +249,7 @@ void RagdollBody::_layer_idle_stance(const PosePart& p, glm::vec3& e) const {
 
 void RagdollBody::_layer_speed_lean(const PosePart& p, glm::vec3& e) const {
   constexpr float ABDOMEN_PITCH = 0.7f, ABDOMEN_BANK = 0.6f;  // the belly's share of the chest's lean
-  const ComposeFrame& f = _cf;
+  const ComposeFrame& f = _composer.frame();
   if (f.lean_pitch <= 0.0f) return;
   if (p.key == Tissue::CHEST) {
     e.x += f.lean_pitch;
@@ -336,8 +265,9 @@ void RagdollBody::_layer_tremor(const PosePart& p, glm::vec3& e) const {
   constexpr float RATE = 26.0f;                         // rad/s of the clock: a fast shake
   constexpr float YAW_SHARE = 0.5f, ROLL_SHARE = 1.1f;  // of the pitch shake
   constexpr float FROM = 0.001f;                        // below this amplitude the arms are still
-  if (_cf.tremor <= FROM || !p.arm) return;
-  const float r = _cf.tremor * std::sin(RATE * _noise_t + 2.0f * p.ph);  // the sides shake in phase
+  if (_composer.frame().tremor <= FROM || !p.arm) return;
+  const float r =
+      _composer.frame().tremor * std::sin(RATE * _noise_t + 2.0f * p.ph);  // the sides shake in phase
   e += glm::vec3(r, YAW_SHARE * r, ROLL_SHARE * r);
 }
 
@@ -348,7 +278,7 @@ void RagdollBody::_layer_hit_flinch(const PosePart& p, glm::vec3& e) const {
   constexpr float HEAD_X = 0.35f, HEAD_Y = 0.25f, UPPERARM_X = 0.2f, UPPERARM_Z = 0.25f;
   constexpr float PUSHED_ARM = 1.2f, OTHER_ARM = 0.6f;
   constexpr float FROM = 0.01f;  // a weaker flinch is spent
-  if (_hit_flinch <= FROM || !_cf.upright) return;
+  if (_hit_flinch <= FROM || !_composer.frame().upright) return;
   const float fl = _hit_flinch;
   const glm::vec3& h = _hit_dir_local;
   if (p.key == Tissue::CHEST) e += glm::vec3(-CHEST_X * h.z * fl, CHEST_Y * h.x * fl, -CHEST_Z * h.x * fl);
@@ -387,16 +317,16 @@ void RagdollBody::_layer_limp(const PosePart& p, glm::vec3& e) const {
   // Shares of the lurch the trunk and head roll by, and the bad leg's stiff knee and hip.
   constexpr float CHEST_ROLL = 0.6f, ABDOMEN_ROLL = 0.4f, HEAD_ROLL = 0.3f, HEAD_DROP = 0.12f;
   constexpr float BAD_THIGH = 0.2f, BAD_SHIN = 0.45f;
-  const ComposeFrame& f = _cf;
+  const ComposeFrame& f = _composer.frame();
   if (!f.limp) return;
-  const float bad = _limp_amt * _on_bad_leg;
+  const float bad = _balancing.limp_amount() * _balancing.on_bad_leg();
   if (p.key == Tissue::CHEST) e.z += CHEST_ROLL * f.lurch;
   if (p.key == Tissue::ABDOMEN) e.z += ABDOMEN_ROLL * f.lurch;
   if (p.key == Tissue::HEAD) {
     e.x -= HEAD_DROP * bad;
     e.z -= HEAD_ROLL * f.lurch;
   }
-  if (p.side == _limp_side) {
+  if (p.side == _balancing.limp_side()) {
     if (p.key == Tissue::THIGH) e.x += BAD_THIGH * bad;
     if (p.key == Tissue::SHIN) e.x -= BAD_SHIN * bad;
   }
@@ -420,7 +350,7 @@ void RagdollBody::_layer_cover_flinch(const PosePart& p, glm::vec3& e) const {
 void RagdollBody::_layer_alert_arms(const PosePart& p, glm::vec3& e) const {
   // The arms come half up and the elbows bend, ready.
   constexpr float UPPERARM_X = 0.1f, UPPERARM_Z = 0.05f, FOREARM_X = 0.32f, HAND_X = 0.08f;
-  const ComposeFrame& f = _cf;
+  const ComposeFrame& f = _composer.frame();
   if (!f.alert_arms) return;
   if (p.key == Tissue::UPPERARM) {
     e.x += UPPERARM_X * f.alert_w;
@@ -448,7 +378,7 @@ void RagdollBody::_layer_wall_touch(const PosePart& p, glm::vec3& e) const {
 
 void RagdollBody::_layer_shove(const PosePart& p, glm::vec3& e) const {
   constexpr float ABDOMEN_LEAN = 0.7f, ABDOMEN_TWIST = 0.6f;  // the belly's share of the chest's
-  const ComposeFrame& f = _cf;
+  const ComposeFrame& f = _composer.frame();
   if (!f.shoving) return;
   const float lean = f.shove[0], twist = f.shove[1];
   if (p.key == Tissue::CHEST) {
@@ -479,12 +409,12 @@ void RagdollBody::_layer_gait(const PosePart& p, glm::vec3& e) const {
   constexpr float KNEE_DRIVE_FROM = 0.3f;                       // step phase where the knee drive starts
   // The pelvic twist: the belly turns against the stepping leg, the chest against the belly.
   constexpr float ABDOMEN_TWIST = 0.1f, ABDOMEN_TIP = 0.05f, CHEST_TWIST = 0.08f, CHEST_TIP = 0.04f;
-  const ComposeFrame& f = _cf;
+  const ComposeFrame& f = _composer.frame();
   if (!f.gait) return;
   const Tissue key = p.key;
-  if (_running) {
+  if (_balancing.running()) {
     if (key == Tissue::FOREARM) e.x += RUN_FOREARM;
-    if (key == Tissue::UPPERARM) e.x -= RUN_ARM_BACK;
+    if (key == Tissue::UPPERARM) e.x -= PoseComposer::TUNING.run_arm_back;
   }
   if (p.side) {
     const Side side = *p.side;
@@ -492,17 +422,18 @@ void RagdollBody::_layer_gait(const PosePart& p, glm::vec3& e) const {
     if (_steps.foot(side).stepping) {
       const float sw = f.swing[side];
       const float u = _steps.foot(side).t;
-      const float d = side == _limp_side ? LIMP_STIFF * _limp_amt : 0.0f;
+      const float d = side == _balancing.limp_side() ? LIMP_STIFF * _balancing.limp_amount() : 0.0f;
       if (key == Tissue::THIGH)
-        e.x += _running ? RUN_THIGH * sw + RUN_THIGH_DRIVE * smoothstep(KNEE_DRIVE_FROM, 1.0f, u)
-                        : WALK_THIGH * sw;
-      if (key == Tissue::SHIN) e.x -= (_running ? RUN_SHIN : WALK_SHIN) * sw * (1.0f - d);
-      if (key == Tissue::FOOT) e.x += (_running ? RUN_FOOT : WALK_FOOT) * sw;
-      if (key == Tissue::UPPERARM) e.x -= (_running ? RUN_ARM_SWING : WALK_ARM_SWING) * sw;
+        e.x += _balancing.running() ? RUN_THIGH * sw + RUN_THIGH_DRIVE * smoothstep(KNEE_DRIVE_FROM, 1.0f, u)
+                                    : WALK_THIGH * sw;
+      if (key == Tissue::SHIN) e.x -= (_balancing.running() ? RUN_SHIN : WALK_SHIN) * sw * (1.0f - d);
+      if (key == Tissue::FOOT) e.x += (_balancing.running() ? RUN_FOOT : WALK_FOOT) * sw;
+      if (key == Tissue::UPPERARM)
+        e.x -= (_balancing.running() ? PoseComposer::TUNING.run_arm_swing : WALK_ARM_SWING) * sw;
     } else {
-      if (_running && key == Tissue::SHIN) e.x -= RUN_STANCE_SHIN;
+      if (_balancing.running() && key == Tissue::SHIN) e.x -= RUN_STANCE_SHIN;
       if (_steps.foot(other).stepping && key == Tissue::UPPERARM)
-        e.x += (_running ? RUN_ARM_COUNTER : WALK_ARM_COUNTER) * f.swing[other];
+        e.x += (_balancing.running() ? RUN_ARM_COUNTER : WALK_ARM_COUNTER) * f.swing[other];
     }
   }
   if (f.pelvic_twist != 0.0f) {
@@ -520,21 +451,22 @@ void RagdollBody::_layer_gait(const PosePart& p, glm::vec3& e) const {
 void RagdollBody::_layer_slope_feet(const PosePart& p, glm::vec3& e) const {
   // rad of foot pitch and roll per unit of the slope normal's lean along and across the facing
   constexpr float FOOT_PITCH = 1.6f, FOOT_ROLL = 0.5f;
-  if (p.key != Tissue::FOOT || !_cf.upright) return;
-  e.x -= FOOT_PITCH * _cf.foot_slope.x;
-  e.z -= FOOT_ROLL * _cf.foot_slope.y;
+  if (p.key != Tissue::FOOT || !_composer.frame().upright) return;
+  e.x -= FOOT_PITCH * _composer.frame().foot_slope.x;
+  e.z -= FOOT_ROLL * _composer.frame().foot_slope.y;
 }
 
 void RagdollBody::_layer_torso_twist(const PosePart& p, glm::vec3& e) const {
   constexpr float SHARE = 0.5f;  // the twist is split between belly and chest
-  if (_twist != 0.0f && (p.key == Tissue::ABDOMEN || p.key == Tissue::CHEST)) e.y += SHARE * _twist;
+  if (_balancing.twist() != 0.0f && (p.key == Tissue::ABDOMEN || p.key == Tissue::CHEST))
+    e.y += SHARE * _balancing.twist();
 }
 
 void RagdollBody::_layer_lean_out(const PosePart& p, glm::vec3& e) const {
   if (_lean_w == 0.0f) return;
-  if (p.key == Tissue::ABDOMEN) e.z -= LEAN_ABDOMEN * _lean_w;
-  if (p.key == Tissue::CHEST) e.z -= LEAN_CHEST * _lean_w;
-  if (p.key == Tissue::HEAD) e.z += LEAN_HEAD * _lean_w;
+  if (p.key == Tissue::ABDOMEN) e.z -= PoseComposer::TUNING.lean_abdomen * _lean_w;
+  if (p.key == Tissue::CHEST) e.z -= PoseComposer::TUNING.lean_chest * _lean_w;
+  if (p.key == Tissue::HEAD) e.z += PoseComposer::TUNING.lean_head * _lean_w;
 }
 
 void RagdollBody::_layer_drag(const PosePart& p, glm::vec3& e) const {

@@ -47,11 +47,11 @@ void RagdollBody::_run_clocks(float dt) {
 void RagdollBody::_follow_ground(float dt) {
   _slope_normal =
       safe_normalized(glm::mix(_slope_normal, _ground_normal, clampf(dt * SLOPE_FOLLOW, 0.0f, 1.0f)), UP);
-  _bump_cooldown = std::max(0.0f, _bump_cooldown - dt);
+  _balancing.run_clock(dt);
 }
 
 bool RagdollBody::_count_down_shove(float dt) {
-  if (!((state_ == State::STAND || state_ == State::STAGGER) && conscious)) _shoving_t = 0.0f;
+  if (!((state_ == State::STAND || state_ == State::STAGGER) && conscious())) _shoving_t = 0.0f;
   if (_shoving_t <= 0.0f) return false;
   _shoving_t = std::max(0.0f, _shoving_t - dt);
   return true;

@@ -91,7 +91,7 @@ void RagdollBody::_walk_speed(SteerFrame& f) const {
   // A limp, a flinch and a crouch slow the walk by these shares; the last stretch of a path
   // eases off so the body stops in place (never below CREEP m/s).
   constexpr float LIMP_SLOW = 0.45f, CROUCH_SLOW = 0.6f, CREEP = 0.3f;
-  float speed = _steering._goal_speed * (1.0f - LIMP_SLOW * _limp_amt) * (1.0f - _fw) *
+  float speed = _steering._goal_speed * (1.0f - LIMP_SLOW * _balancing.limp_amount()) * (1.0f - _fw) *
                 (1.0f - CROUCH_SLOW * _crouch_w);
   if (is_set(_steering._face_to)) speed = std::min(speed, STRAFE_V);
   if (_steering._path.empty())

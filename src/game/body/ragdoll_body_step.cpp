@@ -25,9 +25,9 @@ void RagdollBody::_step_feet(float dt, float b) {
   f.staggering = state_ == State::STAGGER;
   f.speed = glm::length(_v_des);
   f.vh_len = glm::length(f.vh);
-  _steps.pick(f, _v_des, _slope_stance, STEP_LEAD_T);  // 7
-  _steps.pick_turn(f, {.hip_turn = _hip_turn,
-                       .twist_max = _twist_max,
+  _steps.pick(f, _v_des, _balancing.slope_stance(), STEP_LEAD_T);  // 7
+  _steps.pick_turn(f, {.hip_turn = _balancing.hip_turn(),
+                       .twist_max = _balancing.twist_max(),
                        .crouch_w = _crouch_w,
                        .turn_v = TURN_V,
                        .still_v = STILL_V,
@@ -49,13 +49,13 @@ void RagdollBody::_swap_leg_order() {
 
 void RagdollBody::_start_step(const StepFrame& f) {
   if (_shoving_t > 0.0f) return;
-  if (_running && !f.staggering) {
+  if (_balancing.running() && !f.staggering) {
     _run_step(f.p, f.vh, f.r);
     return;
   }
   if (!f.none_stepping || !f.pick) return;
   const Side pick = *f.pick;
-  const glm::vec3 hip_r(std::cos(_hip_yaw), 0.0f, -std::sin(_hip_yaw));
+  const glm::vec3 hip_r(std::cos(_balancing.hip_yaw()), 0.0f, -std::sin(_balancing.hip_yaw()));
   const glm::vec3 axis = f.turn_step ? hip_r : f.r;
   const FootStep& foot = _steps.foot(pick);
   glm::vec3 home = _steps.home(f, pick, axis) + f.vh * (f.turn_step    ? 0.0f
@@ -64,10 +64,10 @@ void RagdollBody::_start_step(const StepFrame& f) {
   const glm::vec3 way = horizontal(home - foot.target);
   const float way_len = glm::length(way);
   if (way_len > T.min_way && _is_edge_drop(foot.target, way / way_len, way_len).edge)
-    home = f.p + _slope_stance + axis * (side_sign(pick) * T.half_gap);  // step in place
+    home = f.p + _balancing.slope_stance() + axis * (side_sign(pick) * T.half_gap);  // step in place
   float dur = f.turn_step ? T.turn_dur : f.staggering ? T.stagger_dur : T.walk_dur;
-  if (!f.turn_step && _limp_amt > T.limp_from && _limp_side)
-    dur = pick == _limp_side ? T.limp_bad_dur : T.limp_good_dur;
+  if (!f.turn_step && _balancing.limp_amount() > T.limp_from && _balancing.limp_side())
+    dur = pick == _balancing.limp_side() ? T.limp_bad_dur : T.limp_good_dur;
   _steps.take(pick, _ground_point(home), dur, f.turn_step ? Stepping::Kind::TURN : Stepping::Kind::WALK);
 }
 
@@ -84,7 +84,9 @@ void RagdollBody::_drive_feet(const StepFrame& f, float dt, float b) {
 }
 
 void RagdollBody::_advance_step(Side side, float dt) {
-  const float walk_lift = side == _limp_side ? lerpf(T.step_lift, T.limp_lift, _limp_amt) : T.step_lift;
+  const float walk_lift = side == _balancing.limp_side()
+                              ? lerpf(T.step_lift, T.limp_lift, _balancing.limp_amount())
+                              : T.step_lift;
   _steps.advance(side, dt, walk_lift, RUN_LIFT);
 }
 
@@ -95,7 +97,7 @@ void RagdollBody::_pull_foot(Side side, const glm::vec3& pelvis_pos, float b, fl
   if (!body || !_usable(foot)) return;
   const PartState& s = _ps[foot];
   const glm::vec3 acc = (f.target + UP * T.sole - s.pos) * T.pull_k - s.vel * T.pull_d;
-  glm::vec3 force = acc * (T.leg_mass * b * clampf(leg_hp[side], T.hurt_min, 1.0f));
+  glm::vec3 force = acc * (T.leg_mass * b * clampf(leg_hp()[side], T.hurt_min, 1.0f));
   const float cap = f.run && f.stepping ? RUN_SWING_FORCE : T.force;
   const float len = glm::length(force);
   if (len > cap) force *= cap / len;

@@ -63,7 +63,7 @@ void RagdollPhysiology::_rush(float amount) {
 }
 
 bool RagdollPhysiology::_wounded() const {
-  return bleed_rate() > 2.0f || shock > 0.3f;
+  return bleed_rate() > 2.0f || shock() > 0.3f;
 }
 
 void RagdollPhysiology::_build_anatomy() {

@@ -514,6 +514,10 @@ class RagdollPhysiology : public RagdollBody {
   /// The start of a life as the body is built: `hp` hit points and whole tissue on every part
   /// that has an entry.
   void _start_life(float hp);
+  /// A copy that is never simulated takes the consciousness its host reports.
+  void _take_reported_consciousness(bool awake) { _tissue_state().set_conscious(awake); }
+  /// Every part back to its full motor strength (a body freshly built).
+  void _restore_limbs() { _tissue_state().restore_limbs(); }
   /// A part index, checked to lie within the parts.
   static size_t _checked(int part) {
     assert(part >= 0 && part < PART_COUNT && "part index out of range");

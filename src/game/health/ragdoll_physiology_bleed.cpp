@@ -85,16 +85,13 @@ void RagdollPhysiology::_bleed(float delta) {
     if (w.detached) continue;
     if (is_upright(state()) && w.rate > DRIP_RATE) _grow_streak(w, body, p, n, delta);
     if (w.rate > MARK_RATE) {
-      if (w.part == R_HAND || w.part == R_FOREARM) _bloody_hand[Side::R] = BLOODY_HAND_T;
-      if (w.part == L_HAND || w.part == L_FOREARM) _bloody_hand[Side::L] = BLOODY_HAND_T;
+      if (w.part == R_HAND || w.part == R_FOREARM) _bloody_hand_from_wound(Side::R);
+      if (w.part == L_HAND || w.part == L_FOREARM) _bloody_hand_from_wound(Side::L);
     }
   }
   if (anatomy && anatomy->xray) anatomy->update_visuals(_vitals.pulse(), _bleeding_organs);
 
-  for (Side side : SIDES) {
-    _bloody_hand[side] = std::max(0.0f, _bloody_hand[side] - delta);
-    _print_t[side] = std::max(0.0f, _print_t[side] - delta);
-  }
+  _dry_hands(delta);
   _pool_under(delta);
   _smear_floor(delta);
 }

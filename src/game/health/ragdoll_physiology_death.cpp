@@ -28,7 +28,7 @@ void RagdollPhysiology::_die(int part) {
   _mark_instant_death(instant);
   _enter(State::DEAD);
   _stop_flinch();
-  conscious = false;
+  _tissue_state().set_conscious(false);
   if (death_cause == DeathCause::NONE) death_cause = DeathCause::TRAUMA;
 
   char seconds[32];

@@ -221,7 +221,7 @@ void RagdollPhysiology::_hurt(int part, float dmg) {
 }
 
 void RagdollPhysiology::_shock_by(float dmg, float p) {
-  shock = std::min(shock + dmg * SHOCK_PER_DMG * p, 1.0f);
+  _tissue_state().add_shock(dmg * SHOCK_PER_DMG * p);
 }
 
 void RagdollPhysiology::_stun_by(float impulse, float dmg, float p) {
@@ -349,7 +349,8 @@ void RagdollPhysiology::_hurt_by_round(const HitRecord& hit) {
   _rush(ADRENALINE_HIT);
   _on_shot(hit.point, hit.dir);
   if (is_leg(hit.part)) {
-    leg_hp[side_of(hit.part)] -= dmg / LEG_HP_DMG;
+    const Side leg = side_of(hit.part);
+    _tissue_state().set_leg_hp(leg, leg_hp()[leg] - dmg / LEG_HP_DMG);
     _daze(LEG_HIT_STUN * p);
   }
 }
@@ -468,13 +469,13 @@ std::pair<float, bool> RagdollPhysiology::_organ_hit(Anatomy::Organ& o, const Ca
     case K::KIDNEY:
       return {KIDNEY_BLEED, false};
     case K::GUT:
-      shock = std::min(shock + GUT_SHOCK * p, 1.0f);
+      _tissue_state().add_shock(GUT_SHOCK * p);
       return {GUT_BLEED, false};
     case K::ARTERY:
       return {artery_bleed(o.id), true};
     case K::SPINE:
-      if (!paralyzed) {
-        paralyzed = true;
+      if (!paralyzed()) {
+        _tissue_state().paralyze();
         game.log_event(tag() + ": spinal cord injury - legs paralysed");
       }
       return {0.0f, false};
@@ -495,10 +496,11 @@ void RagdollPhysiology::_lung_hit() {
 
 void RagdollPhysiology::_break_bone(const Anatomy::Organ& bone) {
   if (bone.part == PELVIS) {
-    for (Side side : SIDES) leg_hp[side] *= PELVIS_FRACTURE_LEGS;
+    for (Side side : SIDES) _tissue_state().set_leg_hp(side, leg_hp()[side] * PELVIS_FRACTURE_LEGS);
   } else if (bone.part >= 0 && bone.part < PART_COUNT) {
-    for (int i : _piece_parts(bone.part)) limb_cap[i] = FRACTURE_CAP;
-    if (bone.id.ends_with("femur") || bone.id.ends_with("tibia")) leg_hp[side_of(bone.part)] = 0.0f;
+    for (int i : _piece_parts(bone.part)) _tissue_state().set_limb_cap(i, FRACTURE_CAP);
+    if (bone.id.ends_with("femur") || bone.id.ends_with("tibia"))
+      _tissue_state().set_leg_hp(side_of(bone.part), 0.0f);
   }
   Game::get().log_event(tag() + ": " + bone.label + " fractured");
 }
@@ -543,12 +545,12 @@ void RagdollPhysiology::_blade_on_bit(RigidBody* body, const glm::vec3& point, c
 
 bool RagdollPhysiology::_cut_at_waist(const glm::vec3& dir) {
   // Torn by just what the abdomen has left.
-  const bool was_cut = _cut[ABDOMEN];
+  const bool was_cut = cut(ABDOMEN);
   const float whole = integrity[ABDOMEN] * tissue_row(ABDOMEN).tissue * tissue_mult + WAIST_TEAR_SPARE;
   _tear(ABDOMEN, whole, glm::vec3(NAN));
-  const bool cut = !was_cut && _cut[ABDOMEN];
-  if (cut) _carry(ABDOMEN, dir * BLADE_KICK);
-  return cut;
+  const bool cut_now = !was_cut && cut(ABDOMEN);
+  if (cut_now) _carry(ABDOMEN, dir * BLADE_KICK);
+  return cut_now;
 }
 
 bool RagdollPhysiology::_blade_cut(RigidBody* body, int part, const glm::vec3& point, const glm::vec3& plane,
@@ -557,7 +559,7 @@ bool RagdollPhysiology::_blade_cut(RigidBody* body, int part, const glm::vec3& p
   const glm::vec3 axis = glm::normalize(part == R_FOOT || part == L_FOOT ? basis.m[2] : basis.m[1]);
   const bool across = std::abs(glm::dot(axis, plane)) > BLADE_ACROSS;
   const bool torso = is_torso(part);
-  if (_cut[part] || _blown[part]) {
+  if (cut(part) || _blown[part]) {
     // An already loose part: its piece is split, keeping the side of a still-jointed child.
     RigidBody* chunk = _split_off(body, point, plane, _kept_end(part));
     if (chunk) blade_spawned.push_back(chunk);
@@ -632,7 +634,7 @@ void RagdollPhysiology::_blast_tear(const glm::vec3& origin, float tear, float r
         burst.push_back(PART_LABELS[size_t(i)]);
         trunk_burst = trunk_burst || i == CHEST || i == ABDOMEN;
       }
-    } else if (_attached(i) || _cut[i]) {
+    } else if (_attached(i) || cut(i)) {
       _tear(i, amount, origin);
     }
   }
@@ -651,7 +653,7 @@ void RagdollPhysiology::_blast_harm(const glm::vec3& origin, float k, float reac
         reach > 0.0f ? std::clamp(1.0f - d / (2.0f * reach), BLAST_FAR_HARM, 1.0f) : BLAST_FAR_HARM;
     _part_hurt(i, BLAST_PART * k * near);
   }
-  shock = std::min(shock + BLAST_SHOCK * k, 1.0f);
+  _tissue_state().add_shock(BLAST_SHOCK * k);
   _daze_fully();
   _on_blast(k);
   _slacken_limbs(BLAST_LIMP);

@@ -57,7 +57,7 @@ bool live_decal(Object* o) {
 void RagdollPhysiology::_pool_under(float delta) {
   const bool high = bleeds_out();
   const bool lying = state() == State::DOWN || state() == State::DEAD;
-  _wet = std::max(_wet - delta / WET_FADE, 0.0f);
+  _tissue_state().set_wet(std::max(wet() - delta / WET_FADE, 0.0f));
 
   std::map<int, PoolGroup> groups;
   for (const std::shared_ptr<WoundRecord>& wp : _wounds) {
@@ -66,7 +66,7 @@ void RagdollPhysiology::_pool_under(float delta) {
     if (!body || (w.detached && !high)) continue;
     if (!is_finite(w.local) || !is_finite(w.normal) || !std::isfinite(w.rate)) continue;
     w.wet = std::max(w.wet - delta / WET_FADE, clampf(w.rate / 5.0f, 0.0f, 1.0f));
-    if (!w.detached) _wet = std::max(_wet, w.wet);
+    if (!w.detached) _tissue_state().set_wet(std::max(wet(), w.wet));
     if (!(lying || w.detached) || w.wet < POOL_WET) continue;
     const glm::vec3 p = body->global_transform().xform(w.local);
     if (p.y - ground_y() > POOL_HIGH) continue;

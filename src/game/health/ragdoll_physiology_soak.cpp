@@ -67,8 +67,7 @@ void RagdollPhysiology::_tread(BloodFilm* film, float dt) {
     const int hand = side == Side::R ? R_HAND : L_HAND;
     if (_blown[foot] || _blown[hand] || !part(foot) || !part(hand)) continue;
 
-    if (_most(film->dipped(part(hand))) > DIP_WET)
-      _bloody_hand[side] = std::max(_bloody_hand[side], BLOODY_HAND_T);
+    if (_most(film->dipped(part(hand))) > DIP_WET) _soak_hand(side, BLOODY_HAND_T);
 
     const std::vector<float> sole = film->dipped(part(foot));
     const float dip = sole.size() > 1 ? sole[1] : 0.0f;

@@ -184,7 +184,7 @@ void RagdollPhysiology::_tear(int part, float amount, const glm::vec3& from) {
   if (part < 0 || part >= PART_COUNT || !std::isfinite(amount) || amount < 0.0f || !parts()[part]) return;
   if (!has_tissue(part) || _blown[part]) return;
   const bool full = GameSettings::full_gore();
-  if (!full && (_cut[part] || part == ABDOMEN || part == CHEST)) return;
+  if (!full && (cut(part) || part == ABDOMEN || part == CHEST)) return;
   // A tissue_mult of 0 makes the tissue paper-thin; a zero amount then tears nothing rather
   // than leaving the integrity not a number.
   const float drop = amount / (tissue_row(part).tissue * tissue_mult);
@@ -194,10 +194,10 @@ void RagdollPhysiology::_tear(int part, float amount, const glm::vec3& from) {
     Game::get().log_event(tag() + ": " + PART_LABELS[size_t(part)] + " shredded");
     return;
   }
-  if (_cut[part]) return;
+  if (cut(part)) return;
   if (integrity[part] <= 0.0f) {
     _sever(part);
-  } else if (integrity[part] < HANG_AT && !_hanging[part] && !trunk_or_head(part)) {
+  } else if (integrity[part] < HANG_AT && !hanging(part) && !trunk_or_head(part)) {
     _hang(part);
   } else if (integrity[part] < JOINT_TEAR_AT && !_joint_torn[part] && !trunk_or_head(part)) {
     _tear_joint(part);
@@ -206,7 +206,7 @@ void RagdollPhysiology::_tear(int part, float amount, const glm::vec3& from) {
 
 void RagdollPhysiology::_tear_joint(int part) {
   _joint_torn[part] = true;
-  for (int i : _piece_parts(part)) limb_cap[i] = std::min(limb_cap[i], TORN_JOINT_CAP);
+  for (int i : _piece_parts(part)) _tissue_state().cap_limb(i, TORN_JOINT_CAP);
   if (Joint6DOF* j = joint(part)) {
     glm::vec3 lo = j->angular_lower_limit(), hi = j->angular_upper_limit();
     for (int axis = 0; axis < 3; ++axis) {
@@ -220,32 +220,31 @@ void RagdollPhysiology::_tear_joint(int part) {
     j->set_angular_limits(lo, hi);
   }
   if (is_leg(part)) {
-    float& hp = leg_hp[side_of_part(part)];
-    hp = std::min(hp, TORN_LEG_HP);
+    const Side side = side_of_part(part);
+    _tissue_state().set_leg_hp(side, std::min(leg_hp()[side], TORN_LEG_HP));
   }
   if (_attached(part)) Game::get().log_event(tag() + ": " + JOINT_LABELS[size_t(part)] + " badly torn");
 }
 
 void RagdollPhysiology::_hang(int part) {
-  _hanging[part] = true;
-  for (int i : _piece_parts(part)) limb_cap[i] = 0.0f;
+  _tissue_state().mark_hanging(part);
+  for (int i : _piece_parts(part)) _tissue_state().set_limb_cap(i, 0.0f);
   if (Joint6DOF* j = joint(part))
     j->set_angular_limits(glm::vec3(-HANG_LIMIT, -Y_LIMIT_MAX, -HANG_LIMIT),
                           glm::vec3(HANG_LIMIT, Y_LIMIT_MAX, HANG_LIMIT));
-  if (is_leg(part)) leg_hp[side_of_part(part)] = 0.0f;
+  if (is_leg(part)) _tissue_state().set_leg_hp(side_of_part(part), 0.0f);
   if (_attached(part)) Game::get().log_event(tag() + ": " + PART_LABELS[size_t(part)] + " hanging by tissue");
 }
 
 void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std::optional<CutRecord>& cut) {
   assert(valid_part(part));
   RigidBody* body = parts()[part];
-  if (!body || _cut[part] || part == PELVIS) return;
+  if (!body || tissue().cut(part) || part == PELVIS) return;
   const glm::vec3 at = cut ? cut->at : body->global_transform().xform(joint_local(part));
   const bool was_attached = _attached(part);
   _free_joint(part);
-  _cut[part] = true;
+  _tissue_state().mark_cut(part);
   _cut_order.push_back(part);
-  _hanging[part] = false;
   integrity[part] = 0.0f;
   const std::vector<int> piece = _piece_parts(part);
   const PartMask in_piece = _cut_loose(piece);
@@ -264,7 +263,7 @@ void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std
   _sever_blood(part, at, out, quiet);
   if (!was_attached) return;
   if (!quiet) _sever_line(part);
-  if (is_leg(part)) leg_hp[side_of_part(part)] = 0.0f;
+  if (is_leg(part)) _tissue_state().set_leg_hp(side_of_part(part), 0.0f);
   if (_clutch_in(in_piece)) release_clutch();
   _on_severed(part, piece);
   if (!is_dead()) _sever_harm(part, cause);
@@ -283,7 +282,7 @@ RagdollPhysiology::PartMask RagdollPhysiology::_cut_loose(const std::vector<int>
   PartMask in_piece{};
   for (int i : piece) {
     in_piece[i] = true;
-    limb_cap[i] = 0.0f;
+    _tissue_state().set_limb_cap(i, 0.0f);
   }
   // The piece collides with the body it left.
   for (int i : piece)
@@ -372,11 +371,11 @@ void RagdollPhysiology::_sever_harm(int part, DeathCause cause) {
     _die(HEAD);
     return;
   }
-  shock = std::min(shock + SEVER_SHOCK * pain_mult, 1.0f);
+  _tissue_state().add_shock(SEVER_SHOCK * pain_mult);
   _daze_at_least(std::min(pain_mult, 1.0f));
   _alarm(SEVER_ALERT_S);
   if ((state() == State::STAND || state() == State::STAGGER || state() == State::GETUP) &&
-      (is_leg(part) || shock > SEVER_FALLS_SHOCK))
+      (is_leg(part) || shock() > SEVER_FALLS_SHOCK))
     _fall();
 }
 
@@ -425,7 +424,7 @@ bool RagdollPhysiology::_slice_off(int part, const glm::vec3& plane_point, const
                                    const glm::vec3& dir) {
   RigidBody* body = part >= 0 && part < PART_COUNT ? parts()[part] : nullptr;
   const int parent = body ? build_data().parent[size_t(part)] : -1;
-  if (!body || parent < 0 || !parts()[parent] || _cut[part] || !finite3(plane_point) ||
+  if (!body || parent < 0 || !parts()[parent] || cut(part) || !finite3(plane_point) ||
       !finite3(plane_normal) || glm::length(plane_normal) < Slicer::MIN_NORMAL)
     return false;
   const Slicer::Plane plane = plane_at(plane_point, plane_normal);
@@ -511,10 +510,10 @@ void RagdollPhysiology::_blow_apart(int part, const glm::vec3& origin, float kic
   const glm::vec3 lv = body->linear_velocity(), av = body->angular_velocity();
   _blown[part] = true;
   // The part comes off quietly, and so do the parts hanging from it.
-  if (!_cut[part]) _sever(part, DeathCause::BLOWN_APART, true);
+  if (!cut(part)) _sever(part, DeathCause::BLOWN_APART, true);
   const auto& parent = build_data().parent;
   for (int i = 0; i < PART_COUNT; ++i)
-    if (parent[size_t(i)] == part && !_cut[i]) _sever(i, DeathCause::NONE, true);
+    if (parent[size_t(i)] == part && !cut(i)) _sever(i, DeathCause::NONE, true);
   // Nothing of it is left to bleed.
   _wounds.drop_on(body);
   _piece_blood[part] = -1.0f;

@@ -36,7 +36,7 @@ void RagdollPhysiology::_physiology(float delta) {
   _age += dt;
   const bool dead = state() == State::DEAD;
   if (dead) _vitals.stop_heart();
-  _vitals.beat(dt, shock);
+  _vitals.beat(dt, shock());
   const bool heart_ok = _vitals.heart_ok();
 
   // Bleeding.
@@ -88,16 +88,18 @@ void RagdollPhysiology::_physiology(float delta) {
   const float oxygen = _vitals.oxygen();
   const float lung_func = _vitals.lung_func();
 
-  vital = std::min(clampf((oxygen - 25.0f) / 45.0f, 0.0f, 1.0f), clampf((ratio - 0.5f) / 0.3f, 0.0f, 1.0f));
+  _tissue_state().set_vital(
+      std::min(clampf((oxygen - 25.0f) / 45.0f, 0.0f, 1.0f), clampf((ratio - 0.5f) / 0.3f, 0.0f, 1.0f)));
   // Shock recovers slowly but never below the floor that the blood loss sets.
-  shock = clampf(std::max(shock - 0.015f * dt, (1.0f - ratio) * 1.6f - 0.15f), 0.0f, 1.0f);
+  _tissue_state().set_shock(
+      clampf(std::max(shock() - 0.015f * dt, (1.0f - ratio) * 1.6f - 0.15f), 0.0f, 1.0f));
 
-  const bool was_conscious = conscious;
-  conscious = oxygen > 30.0f && ratio > 0.5f && shock < 0.92f;
-  if (was_conscious && !conscious) Game::get().log_event(tag() + " lost consciousness");
+  const bool was_conscious = conscious();
+  _tissue_state().set_conscious(oxygen > 30.0f && ratio > 0.5f && shock() < 0.92f);
+  if (was_conscious && !conscious()) Game::get().log_event(tag() + " lost consciousness");
 
   // Coughing blood with hurt lungs.
-  if (lung_func < 0.99f && conscious && _rng.randf() < 0.35f * dt && part(HEAD)) {
+  if (lung_func < 0.99f && conscious() && _rng.randf() < 0.35f * dt && part(HEAD)) {
     const Transform3D head = part(HEAD)->global_transform();
     const glm::vec3 ahead = safe_normalized(-head.basis.z(), glm::vec3(0, 0, -1));
     const glm::vec3 p = head.origin + ahead * 0.1f;

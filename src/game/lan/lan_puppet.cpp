@@ -131,5 +131,5 @@ Json LanPuppet::telemetry() const {
 
 void LanPuppet::set_net_state(State s, bool awake) {
   _take_reported_state(s);
-  conscious = awake;
+  _take_reported_consciousness(awake);
 }

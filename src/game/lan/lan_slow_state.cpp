@@ -103,7 +103,7 @@ LanSlowState LanSlowState::collect(std::span<const LanEntity> entities,
     if (!e.alive() || !e.sent()) continue;
     if (e.type() == LanEntityType::RAGDOLL) {
       const auto* r = dynamic_cast<const ActiveRagdoll*>(e.node());
-      if (r) s.k[e.id()] = {r->state(), r->conscious, r->telemetry(), r->part_conditions()};
+      if (r) s.k[e.id()] = {r->state(), r->conscious(), r->telemetry(), r->part_conditions()};
     } else if (e.type() == LanEntityType::KATANA) {
       if (const Melee* m = LanSpawnRecord::wielder_of(e.node(), seats))
         s.kb[e.id()] = {m->blood, m->blood_wet};

@@ -103,7 +103,7 @@ std::string Battle::arena_key() const {
 }
 
 bool Battle::is_fit(const ActiveRagdoll* r) {
-  return r && !r->is_queued_for_deletion() && !r->is_dead() && r->conscious && r->_legs_ok();
+  return r && !r->is_queued_for_deletion() && !r->is_dead() && r->conscious() && r->_legs_ok();
 }
 
 float Battle::heading(const glm::vec3& dir) {

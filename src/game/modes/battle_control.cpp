@@ -214,7 +214,7 @@ void Battle::_leave_player() {
       float best = std::numeric_limits<float>::max();
       for (const auto& h : _zemros) {
         ActiveRagdoll* r = h.get();
-        if (!r || r->is_queued_for_deletion() || r->is_dead() || !r->conscious || r->team() != p->team())
+        if (!r || r->is_queued_for_deletion() || r->is_dead() || !r->conscious() || r->team() != p->team())
           continue;
         const float d = glm::distance(r->center(), eye);
         if (d < best) {

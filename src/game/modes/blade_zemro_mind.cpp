@@ -49,7 +49,7 @@ void BladeZemro::_mind_step(float dt) {
   // 1.
   melee_grip.clear();
   // 2.
-  if (is_dead() || !conscious) {
+  if (is_dead() || !conscious()) {
     move = glm::vec2(0.0f);
     sprint = false;
     if (is_dead()) _drop_katana();
@@ -160,7 +160,7 @@ ActiveRagdoll* BladeZemro::_choose_foe() const {
         continue;
       float score = flat_length(r->center() - me);
       if (score > ENGAGE) continue;
-      if (!r->conscious || r->state() == State::DOWN) score += FOE_DOWN;
+      if (!r->conscious() || r->state() == State::DOWN) score += FOE_DOWN;
       if (score < best_score) {
         best_score = score;
         best = r;

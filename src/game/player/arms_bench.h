@@ -136,6 +136,13 @@ class ArmsBench : public ScreenPanel {
       {{"left_thumb", "left_thumb_pos"}, {}},
       {{"left_pole"}, {}},
   }};
+  /// The help line under the stage: on a phone or with a touch screen, else for mouse and keys.
+  static constexpr const char* HELP_TOUCH =
+      "TAP A JOINT  \u00b7  1 FINGER: MOVE / TURN IT  \u00b7  ON AN ARROW / RING: ONE AXIS  \u00b7  "
+      "2 FINGERS: LOOK ROUND  \u00b7  PINCH: ZOOM";
+  static constexpr const char* HELP_DESKTOP =
+      "CLICK A DOT  PICK IT    DRAG AN ARROW / RING / THE MIDDLE  MOVE / TURN IT    DRAG ELSEWHERE  "
+      "LOOK ROUND    WHEEL  ZOOM    CTRL+Z / Y  UNDO / REDO    1-6  GUN";
   /// One gun's history for the screen's life.
   struct History {
     /// Oldest first, at most `UNDO_MAX`; the steps undone, the latest undone last.
@@ -223,6 +230,8 @@ class ArmsBench : public ScreenPanel {
   std::string save_text() const;
   /// The line under the presets: what the last save or delete said.
   const std::string& note() const { return _note; }
+  /// The help line's text as shown.
+  std::string help_text() const;
   /// The shown gun's history, null before its first commit.
   const History* history() const;
 
@@ -296,6 +305,7 @@ class ArmsBench : public ScreenPanel {
   void _build_panels();
   void _build_left(VBoxContainer* col);
   void _build_right(VBoxContainer* col);
+  void _build_help();
   static std::unique_ptr<Label> _caption(const std::string& text);
   HBoxContainer* _row(Control* parent);
   VBoxContainer* _panel(Control* parent, const std::string& name);
@@ -378,6 +388,7 @@ class ArmsBench : public ScreenPanel {
   Label* _preset_note = nullptr;
   VBoxContainer* _preset_list = nullptr;
   LineEdit* _name_edit = nullptr;
+  Label* _help = nullptr;
   /// Preset entries taken out of the list, freed at the next frame.
   std::vector<std::unique_ptr<Node>> _old_entries;
 

@@ -1,11 +1,13 @@
 // The pose screen's panels over the stage: the joints, the mode and step, the pad and the resets
 // on the left; the stance, the view, the sight, the finger sliders and the presets on the right;
 // and bringing them in line with the rig without firing any of them.
+#include "game/core/game_settings.h"
 #include "game/core/ui_style.h"
 #include "game/player/arm_pose_editor.h"
 #include "game/player/arm_presets.h"
 #include "game/player/arms_bench.h"
 #include "game/weapons/guns.h"
+#include "platform/input/input.h"
 #include "platform/text/text_case.h"
 #include "platform/ui/button.h"
 #include "platform/ui/button_group.h"
@@ -44,6 +46,9 @@ constexpr float NAME_FONT = 18.0f;
 constexpr int NAME_FIELD_MAX = 24;  // characters: the cleaned name keeps at most 16
 constexpr float LIST_MIN_H = 250.0f;
 constexpr float PRESET_ROW = 54.0f, DELETE_W = 64.0f;
+// The help line: between the panels, from this far above the bottom down to `PAD` above it.
+constexpr float HELP_H = 44.0f, HELP_FONT = 17.0f;
+constexpr glm::vec4 HELP_COLOR{1, 1, 1, 0.7f};
 // The finger sliders of one hand: the setting's key after the hand, its caption, its range.
 struct FingerRow {
   const char* key;
@@ -105,10 +110,32 @@ void ArmsBench::_build_panels() {
   right_holder->set_anchor(Control::SIDE_RIGHT, 1.0f);
   right_holder->set_offsets(-PAD - SIDE_W, top, -PAD, top);
   _build_right(_panel(right_holder, "RightPanel"));
+  _build_help();
+}
+
+void ArmsBench::_build_help() {
+  auto help = UiStyle::label("", HELP_FONT, HELP_COLOR);
+  help->set_name("Help");
+  help->set_mouse_filter(MouseFilter::IGNORE);
+  help->set_anchor(Control::SIDE_TOP, 1.0f);
+  help->set_anchor(Control::SIDE_RIGHT, 1.0f);
+  help->set_anchor(Control::SIDE_BOTTOM, 1.0f);
+  const float side = PAD + SIDE_W + PAD;
+  help->set_offsets(side, -(PAD + HELP_H), -side, -PAD);
+  help->set_autowrap(true);
+  help->set_horizontal_alignment(HAlign::CENTER);
+  help->set_vertical_alignment(VAlign::BOTTOM);
+  _help = _root->add_child(std::move(help));
+}
+
+std::string ArmsBench::help_text() const {
+  return _help ? _help->text() : "";
 }
 
 void ArmsBench::_build_left(VBoxContainer* col) {
-  _joint_title = col->add_child(_caption(""));
+  auto joint_title = _caption("");
+  joint_title->set_name("JointTitle");
+  _joint_title = col->add_child(std::move(joint_title));
   auto joints = std::make_shared<ButtonGroup>();
   const auto joint = [&](Control* row, int i, float w) {
     const HandleRow& h = HANDLES[size_t(i)];
@@ -257,6 +284,7 @@ void ArmsBench::_build_right(VBoxContainer* col) {
   _sections[1] = presets;
   auto title = _caption("");
   title->set_clip_text(true);
+  title->set_name("PresetTitle");
   _preset_title = presets->add_child(std::move(title));
   auto* scroll = presets->add_child(std::make_unique<ScrollContainer>("PresetScroll"));
   scroll->set_horizontal_enabled(false);
@@ -390,6 +418,9 @@ void ArmsBench::_sync() {
   if (Button* turn = _mode_btns[size_t(Mode::TURN)]) turn->set_disabled(!HANDLES[size_t(_sel)].turns);
   for (int i = 0; i < int(HANDLES.size()); ++i)
     if (_joint_btns[size_t(i)]) _joint_btns[size_t(i)]->set_pressed_no_signal(i == _sel);
+  // A touch screen may be plugged in while the screen is open.
+  const bool touch = GameSettings::phone || Input::get().has_touch_screen();
+  if (_help) _help->set_text(touch ? HELP_TOUCH : HELP_DESKTOP);
   if (_joint_title) _joint_title->set_text("JOINT  \u00b7  " + std::string(HANDLES[size_t(_sel)].caption));
   if (_sight) {
     _sight->clear();

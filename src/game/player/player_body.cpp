@@ -225,7 +225,7 @@ void PlayerBody::_gun_tick(float step) {
   _hold_ran = false;
   WeaponPickup* g = gun.get();
   if (!g) return;
-  if (state() == State::DEAD || !conscious) {
+  if (state() == State::DEAD || !conscious()) {
     // The dropped gun holds what the player's magazine held, and two magazines more.
     g->ammo = std::max(0, gun_rounds);
     g->reserve = 2 * g->weapon().mag;
@@ -250,7 +250,7 @@ Transform3D PlayerBody::hold_transform() {
 
 void PlayerBody::_hold_fixed() {
   WeaponPickup* g = gun.get();
-  if (!g || state() == State::DEAD || !conscious) return;
+  if (!g || state() == State::DEAD || !conscious()) return;
   g->set_frozen(true);
   g->set_global_transform(hold_transform());
 }

@@ -51,7 +51,7 @@ void ActiveRagdoll::_construct() {
   _lod_check_t = _rng.randf_range(0.0f, LOD_CHECK);
   _build();
   _place_feet();
-  for (int i = 0; i < PART_COUNT; ++i) limb_cap[i] = 1.0f;
+  _restore_limbs();
   _build_anatomy();
   game.xray_changed.connect(this, [this](bool on) { _on_xray(on); });
   _on_xray(game.xray);
@@ -84,7 +84,7 @@ void ActiveRagdoll::tick(double dt) {
 
   const Measures m = _measure();
   _physiology(delta);
-  if (!conscious && (state() == State::STAND || state() == State::STAGGER || state() == State::GETUP))
+  if (!conscious() && (state() == State::STAND || state() == State::STAGGER || state() == State::GETUP))
     _fall();
   _state_machine(delta, m);
   _refresh_neighbors(delta);
@@ -231,15 +231,15 @@ void ActiveRagdoll::_state_machine(float delta, const Measures& m) {
 
 void ActiveRagdoll::_down(float delta, const Measures& m) {
   _drop_balance();
-  _sit_to_fire(conscious && _wants_sit_fire());
+  _sit_to_fire(conscious() && _wants_sit_fire());
   if (!sitting_to_fire()) _sit_t = 0.0f;
-  if (!conscious) {
+  if (!conscious()) {
     _ease_strength(0.05f, 2.0f * delta);
     _stop_crawling();
     _hold_pose(&POSE_NEUTRAL);
     release_clutch();
   } else if (sitting_to_fire()) {
-    _ease_strength(0.9f * (1.0f - 0.4f * shock), 1.0f * delta);
+    _ease_strength(0.9f * (1.0f - 0.4f * shock()), 1.0f * delta);
     _stop_crawling();
     _hold_pose(&POSE_SIT_FIRE);
     _sit_up(delta);
@@ -247,7 +247,7 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
     // the player's body handles itself
   } else {
     const float tone = crawling() || base_pose() == &POSE_LIE_FRONT_COVER ? 0.85f : 0.45f;
-    _ease_strength(tone * (1.0f - 0.6f * shock), 1.0f * delta);
+    _ease_strength(tone * (1.0f - 0.6f * shock()), 1.0f * delta);
     _crawl_check_t -= delta;
     if (_crawl_check_t <= 0.0f) {
       _crawl_check_t = 0.5f;
@@ -278,7 +278,7 @@ void ActiveRagdoll::_down(float delta, const Measures& m) {
   const bool pinned = fear() > 0.55f + 0.3f * adrenaline() && _shot_heard_t < 4.0f &&
                       personality() != Personality::AGGRESSIVE && !gun;
   bool waited = false;
-  if (conscious) {
+  if (conscious()) {
     const float r = _rng.randf_range(GETUP_WAIT[0], GETUP_WAIT[1]);  // drawn anew every tick
     waited = state_time() > r * (1.0f - 0.4f * adrenaline()) && !pinned;
   }
@@ -310,31 +310,7 @@ void ActiveRagdoll::_dead(float delta) {
     _dead_settle();
 }
 
-// ------------------------------------------------------------------ the mind
-
-void ActiveRagdoll::_think(float step) {
-  // The clocks.
-  _hurt_t += step;
-  _shot_heard_t += step;
-  _shot_at_t += step;
-  _think_t -= step;
-  _fade_memory(step);
-  // Out of action, or with the mind off, nothing is sensed.
-  if (is_dead() || !conscious) {
-    _end_aid();
-    mode = Mode::WANDER;
-    return;
-  }
-  if (!ai_enabled) return;
-  _update_aim(step);
-  _alarm_at_least(2.5f * fear());  // fear() keeps a body alert
-  if (_think_t <= 0.0f) {
-    _think_t = SCAN_PERIOD;
-    _scan_environment();
-  }
-}
-
-void ActiveRagdoll::_update_shove_hit() {}
+// ------------------------------------------------------------------ the corpse
 
 void ActiveRagdoll::shove_off(const glm::vec3& dir) {
   if (is_dead() || !part(CHEST)) return;

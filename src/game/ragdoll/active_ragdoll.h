@@ -148,6 +148,140 @@ class ActiveRagdoll : public RagdollArming {
   /// Running to cover or to a gun: such a ragdoll does not flinch at near misses and shots.
   bool _on_the_run() const;
 
+  // The think step. Times in seconds, distances in metres.
+  /// s between a team fighter's choices of enemy.
+  static constexpr float ENEMY_LOOK = 0.5f;
+  /// A team fighter not shot at nor hit for BATTLE_CALM s calms BATTLE_CALM_K times as fast.
+  static constexpr float BATTLE_CALM = 4.0f;
+  static constexpr float BATTLE_CALM_K = 3.0f;
+  /// Reach of a team fighter's look for a gun while it hides or makes for the objective.
+  static constexpr float ARM_NEAR = 2.5f;
+  /// Fear keeps the alert at least this many times the fear.
+  static constexpr float FEAR_ALERT = 2.5f;
+  /// A coward suspicious beyond PANIC_SUSPICION panics at a watched target nearer than
+  /// PANIC_NEAR that it sees; after a panic with nowhere to go it waits PANIC_WAIT before the
+  /// next, so a cornered coward does not panic on every tick.
+  static constexpr float PANIC_SUSPICION = 0.4f, PANIC_NEAR = 8.0f, PANIC_WAIT = 2.0f;
+  /// The surrender thresholds of `_aimed_t` in WANDER: a coward's, and base minus k x fear for
+  /// the others (AGGRESSIVE, CURIOUS).
+  static constexpr float SURRENDER_COWARD = 0.2f;
+  static constexpr float SURRENDER_AGGRESSIVE = 2.5f, SURRENDER_AGGRESSIVE_K = 1.5f;
+  static constexpr float SURRENDER_CURIOUS = 0.5f, SURRENDER_CURIOUS_K = 0.3f;
+  /// The surrender thresholds of `_aimed_t` in hiding (COWARD, AGGRESSIVE, CURIOUS).
+  static constexpr float COVER_SURRENDER[3] = {1.0f, 3.0f, 1.0f};
+  /// s not aimed at before a surrender ends (COWARD, AGGRESSIVE, CURIOUS), plus k x fear.
+  static constexpr float SURRENDER_RELEASE[3] = {5.5f, 1.5f, 3.0f};
+  static constexpr float SURRENDER_RELEASE_K = 4.0f;
+  /// s since a hit before a wanderer (in hiding: a hider) may surrender.
+  static constexpr float SURRENDER_HURT = 1.2f, COVER_SURRENDER_HURT = 2.0f;
+  /// A coward suspicious beyond this flees instead of surrendering; an aggressive one beyond
+  /// DEFY_SUSPICION defies the aim with an alert of DEFY_ALERT.
+  static constexpr float FLEE_SUSPICION = 0.35f, DEFY_SUSPICION = 0.45f, DEFY_ALERT = 8.0f;
+  /// The alert beyond which a wanderer hides (a coward's, the others').
+  static constexpr float HIDE_ALERT_COWARD = 2.5f, HIDE_ALERT = 4.0f;
+  /// Reasons to hide: a hit within HIDE_HURT s, a flinch beyond HIDE_FLINCH, a near miss within
+  /// HIDE_SHOT_AT s, suspicion beyond HIDE_SUSPICION.
+  static constexpr float HIDE_HURT = 6.0f, HIDE_FLINCH = 0.5f, HIDE_SHOT_AT = 0.55f, HIDE_SUSPICION = 0.4f;
+  /// s between a wounded wanderer's looks at whether it is exposed.
+  static constexpr float WOUND_LOOK = 2.0f;
+  /// The wander idle: uniform in WANDER_IDLE s, times 1 + WANDER_IDLE_FEAR x fear.
+  static constexpr float WANDER_IDLE[2] = {2.0f, 6.0f};
+  static constexpr float WANDER_IDLE_FEAR = 2.0f;
+  /// The idle after a surrender ends.
+  static constexpr float SURRENDER_IDLE = 1.5f;
+  /// Rates per second: a wanderer's or surrenderer's crouch to 0, an armer's, the hands.
+  static constexpr float UNCROUCH_RATE = 2.0f, ARM_UNCROUCH_RATE = 3.0f, HANDS_RATE = 2.5f;
+  /// The hands-up pose runs while the hands' weight exceeds this.
+  static constexpr float HANDS_MIN = 0.05f;
+
+  // Wandering.
+  /// Free floor needed on every side of a wander spot, and how near a map point must lie to each
+  /// side's probe.
+  static constexpr float WANDER_CLEAR = 0.8f, WANDER_CLEAR_MISS = 0.3f;
+  /// Reach of the search for a hiding spot when wandering while afraid.
+  static constexpr float COVER_STAY = 12.0f;
+  /// A wanderer this afraid, with a threat known, strolls to cover instead.
+  static constexpr float WANDER_FEAR = 0.15f;
+  /// Already within this of that spot, it stays.
+  static constexpr float WANDER_AT_COVER = 1.0f;
+  static constexpr int WANDER_TRIES = 16;
+  /// A danger push longer than this steers a try, with chance WANDER_PUSH_CHANCE, within
+  /// WANDER_PUSH_SPREAD rad of its heading.
+  static constexpr float WANDER_PUSH_MIN = 0.08f, WANDER_PUSH_CHANCE = 0.7f, WANDER_PUSH_SPREAD = 0.75f;
+  /// A try's distance, the least it must move, the most its spot may miss the point, the danger
+  /// that spoils it, and its path's most length (k x distance + extra).
+  static constexpr float WANDER_DIST[2] = {1.2f, 6.0f};
+  static constexpr float WANDER_MIN_MOVE = 1.0f, WANDER_SPOT_MISS = 0.3f, WANDER_DANGER = 0.2f;
+  static constexpr float WANDER_PATH_K = 1.5f, WANDER_PATH_EXTRA = 1.0f;
+  /// The stroll's pace (m/s) and stop radius.
+  static constexpr float WANDER_SPEED = 0.9f, WANDER_STOP = 0.5f;
+
+  // Hands up and shoves.
+  /// Farthest horizontal distance from the chest to the target at which a shove starts, the
+  /// nearest (closer there is no direction), and the least facing (dot) toward it.
+  static constexpr float SHOVE_REACH = 0.8f, SHOVE_NEAREST = 0.05f, SHOVE_FACING = 0.2f;
+  /// s between the starts of two shoves.
+  static constexpr float SHOVE_COOLDOWN = 2.5f;
+  /// Gap at or below which a shoving part touches the target.
+  static constexpr float SHOVE_CONTACT = 0.05f;
+  /// The shove's progress between which contact counts; past the last, it missed.
+  static constexpr float SHOVE_HIT_FROM = 0.35f, SHOVE_MISS_AFTER = 0.75f;
+  /// The radius of each part that can land a shove.
+  static constexpr float SHOVE_HAND_R = 0.05f, SHOVE_FOREARM_R = 0.045f, SHOVE_CHEST_R = 0.12f;
+  /// The target's body as an upright capsule: its radius and its height above its position.
+  static constexpr float PLAYER_R = 0.32f, PLAYER_H = 1.8f;
+  /// A landed shove: the target's push out and up (m/s), its view's shake, the chest's recoil
+  /// impulse (N s).
+  static constexpr float SHOVE_PUSH_V = 6.5f, SHOVE_LIFT_V = 1.8f, SHOVE_SHAKE = 0.6f, SHOVE_RECOIL = 28.0f;
+  /// The shoving arm's impulse (N s): push x out + up x lift, for both arms, one arm, the shoulder.
+  static constexpr float SHOVE_BOTH_OUT = 25.0f, SHOVE_BOTH_UP = 8.0f;
+  static constexpr float SHOVE_ARM_OUT = 35.0f, SHOVE_ARM_UP = 10.0f;
+  static constexpr float SHOVE_SHOULDER_OUT = 35.0f, SHOVE_SHOULDER_UP = 6.0f;
+  /// The hands-up pose: the shoulder in the chest's frame (x for the right side), the hand's
+  /// goal above and out from it, the tremble, the spring and damping (1/s^2, 1/s), the mass the
+  /// force is reckoned for (kg), its cap (N); the torques (N m) that tilt a body with one arm or
+  /// none to rise.
+  static constexpr glm::vec3 HANDS_SHOULDER{0.245f, 0.11f, 0.0f};
+  static constexpr float HANDS_UP = 0.4f, HANDS_OUT = 0.13f, HANDS_FWD = 0.05f, HANDS_TREMBLE = 0.012f;
+  static constexpr float HANDS_K = 90.0f, HANDS_D = 12.0f, HANDS_MASS = 1.6f, HANDS_FORCE_MAX = 140.0f;
+  static constexpr float HANDS_ONE_ARM_TORQUE = 18.0f, HANDS_NO_ARM_TORQUE = 25.0f;
+  /// An upper arm below this capacity cannot rise nor shove.
+  static constexpr float ARM_CAP = 0.5f;
+
+  /// The parts that can land the shove under way (at most two).
+  struct ShoveParts {
+    std::array<int, 2> part{-1, -1};
+    int count = 0;
+  };
+
+  /// The force (N) of the hands-up pose on a hand at `hand` moving at `hand_vel` toward `goal`,
+  /// its chest moving at `chest_vel`, with the hands' weight `w`: a damped spring, capped.
+  static glm::vec3 hands_up_force(const glm::vec3& goal, const glm::vec3& hand, const glm::vec3& hand_vel,
+                                  const glm::vec3& chest_vel, float w);
+  /// The gap between a sphere of radius `r` at `p` and the upright capsule of a target standing
+  /// at `base`.
+  static float capsule_gap(const glm::vec3& base, const glm::vec3& p, float r);
+
+  /// One step of the hands-up pose.
+  void _hands_up();
+  /// Tries to start a shove at the watched target (reach, facing, cooldown).
+  void _shove_player();
+  /// The parts that can land the shove under way.
+  ShoveParts _shove_parts() const;
+  /// The gap between a sphere of radius `r` at `p` and the watched target's capsule; infinite
+  /// without a target.
+  float _gap_to_player(const glm::vec3& p, float r) const;
+  /// Picks a spot to stroll to and walks there; stays when none passes.
+  void _pick_wander();
+  /// Whether the floor is open WANDER_CLEAR round `spot` in the four axis directions.
+  bool _open_floor(const glm::vec3& spot);
+  /// Fit for the objective: one is set, legs fit, not wounded, fear at most the fire fear.
+  bool _obj_fit() const override;
+  /// s left before the next shove may start.
+  float shove_cooldown() const { return _shove_t; }
+  /// s without being aimed at while surrendering.
+  float not_aimed_time() const { return _not_aimed_t; }
+
   /// The health the body starts with; every part's hit points are reckoned against it.
   float max_health() const { return _max_health; }
   /// A body of `hp` hit points, filled up to them now (a tuned body, before or after it enters
@@ -254,6 +388,39 @@ class ActiveRagdoll : public RagdollArming {
   /// The body's own flags of a level check; the distances and the view are left at their defaults.
   LodCheck _lod_flags() const;
   LodCheck _lod_check();
+
+  // The think step's pieces, in its order.
+  void _think_clocks(float delta);
+  void _fade_feelings(float delta);
+  void _out_of_action();
+  void _team_duties(float delta);
+  void _learned_fear_panic();
+  void _mode_step(float delta);
+  void _wander(float delta);
+  void _wander_aimed();
+  bool _wander_alarmed();
+  void _surrender(float delta);
+  void _surrender_from_cover();
+  void _hands_step(float delta);
+  void _scan_step();
+  /// The aim `_aimed_t` beyond which a wanderer surrenders.
+  float _surrender_threshold() const;
+  /// One try of the wander search; true when it found the spot and the walk began.
+  bool _wander_try(const glm::vec3& p, const glm::vec3& here, const glm::vec3& push);
+  /// The watched target's position, or none when there is no valid target or its position is no
+  /// number.
+  std::optional<glm::vec3> _target_pos() const;
+  /// Sets the walk's pace and stop radius, keeping its goal and waypoints.
+  void _pace(float speed, float stop);
+  /// The chest's forward, horizontal and unit (the facing's when the chest looks straight up).
+  glm::vec3 _flat_forward() const;
+
+  float _shove_t = 0.0f;                    ///< s of shove cooldown
+  float _not_aimed_t = 0.0f;                ///< s not aimed at while surrendering
+  glm::vec3 _shove_dir{0.0f, 0.0f, -1.0f};  ///< horizontal unit way to the target at the shove's start
+  bool _shove_hit_done = true;              ///< the shove's contact test has answered
+  float _panic_wait_t = 0.0f;               ///< s before a cornered coward may panic again
+  std::vector<glm::vec3> _wander_path;      ///< scratch of the wander search's paths
 
   bool _constructed = false;
   float _max_health = DEFAULT_MAX_HEALTH;

@@ -18,7 +18,7 @@ PartConditionMap ActiveRagdoll::part_conditions() const {
     const float tissue = tissue_integrity()[size_t(p)];
     float k = hp > 0.0f ? std::max(0.0f, 1.0f - dmg / hp) : (dmg > 0.0f ? 0.0f : 1.0f);
     if (tissue >= 0.0f) k = std::min(k, tissue);
-    if (_hanging[size_t(p)]) k = std::min(k, HANGING_CONDITION);
+    if (hanging(p)) k = std::min(k, HANGING_CONDITION);
     out[p] = k;
   }
   if (const Anatomy* body_organs = organs()) {

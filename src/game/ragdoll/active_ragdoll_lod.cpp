@@ -75,7 +75,7 @@ ActiveRagdoll::LodCheck ActiveRagdoll::_lod_flags() const {
   c.lod_enabled = _lod_enabled;
   c.state = state();
   c.lod_state = _lod_state;
-  c.conscious = conscious;
+  c.conscious = conscious();
   c.aided = bool(aided_by);
   c.hurt_t = _hurt_t;
   c.stun = stun();

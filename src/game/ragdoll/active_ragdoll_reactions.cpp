@@ -135,7 +135,7 @@ bool ActiveRagdoll::_on_the_run() const {
 
 void ActiveRagdoll::heard_shot(const glm::vec3& at, float loud, const glm::vec3& threat, bool ally) {
   if (!is_finite(at) || !std::isfinite(loud) || loud <= 0.0f) return;
-  if (is_dead() || !conscious || !ai_enabled) return;
+  if (is_dead() || !conscious() || !ai_enabled) return;
   // 1.
   const float k = std::clamp(1.0f - glm::distance(center(), at) / (HEAR_SHOT * loud), 0.0f, 1.0f);
   if (k <= 0.0f) return;
@@ -199,7 +199,7 @@ void ActiveRagdoll::_alarm_onlookers(const glm::vec3& point, const glm::vec3& di
 }
 
 void ActiveRagdoll::saw_friend_hit(ActiveRagdoll& friend_body, const glm::vec3& src) {
-  if (is_dead() || !conscious || !ai_enabled || !_can_see(friend_body)) return;
+  if (is_dead() || !conscious() || !ai_enabled || !_can_see(friend_body)) return;
   const float d = glm::distance(center(), friend_body.center());
   if (glance_time() <= 0.0f) _scare(SEEN_FRIGHT + SEEN_FRIGHT_K * (1.0f - d / SEE_FRIEND_HIT));
   _alarm_at_least(SEEN_ALERT);
@@ -214,7 +214,7 @@ void ActiveRagdoll::saw_friend_hit(ActiveRagdoll& friend_body, const glm::vec3& 
 }
 
 void ActiveRagdoll::saw_friend_die(ActiveRagdoll& friend_body) {
-  if (is_dead() || !conscious || !ai_enabled || witnessed(&friend_body)) return;
+  if (is_dead() || !conscious() || !ai_enabled || witnessed(&friend_body)) return;
   if (!_can_see(friend_body, DIE_SEE_CONE, DIE_SEE_CLOSE)) return;
   _react_to_body(friend_body);
 }

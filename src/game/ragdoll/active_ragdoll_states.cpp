@@ -43,6 +43,6 @@ ActiveRagdoll::Change ActiveRagdoll::state_change(const StateCheck& c) {
 }
 
 bool ActiveRagdoll::_able_to_rise() const {
-  return conscious && _legs_ok() && health() > _max_health * GETUP_HEALTH && stun() < GETUP_STUN &&
-         shock < GETUP_SHOCK + 0.15f * adrenaline();
+  return conscious() && _legs_ok() && health() > _max_health * GETUP_HEALTH && stun() < GETUP_STUN &&
+         shock() < GETUP_SHOCK + 0.15f * adrenaline();
 }

@@ -35,10 +35,10 @@ void ActiveRagdoll::_tissue_lines(nlohmann::json& wounds) const {
                      (blown_apart(part) ? " - BLOWN APART" : " - SEVERED"));
   }
   for (int part = 0; part < PART_COUNT; ++part)
-    if (_hanging[part] && _attached(part))
+    if (hanging(part) && _attached(part))
       wounds.push_back(std::string(PART_LABELS[size_t(part)]) + " - HANGING BY TISSUE");
   for (int part = 0; part < PART_COUNT; ++part)
-    if (joint_torn(part) && _attached(part) && !_hanging[part])
+    if (joint_torn(part) && _attached(part) && !hanging(part))
       wounds.push_back(std::string(JOINT_LABELS[size_t(part)]) + " - BADLY TORN");
 }
 
@@ -56,21 +56,23 @@ nlohmann::json ActiveRagdoll::telemetry() const {
     lines.push_back(line);
   }
   // A leg hit can drive leg_hp below 0; the readout says how much of a leg is left.
-  auto leg = [&](Side side) { return paralyzed ? 0.0 : 100.0 * std::clamp(double(leg_hp[side]), 0.0, 1.0); };
+  auto leg = [&](Side side) {
+    return paralyzed() ? 0.0 : 100.0 * std::clamp(double(leg_hp()[side]), 0.0, 1.0);
+  };
   return {
       {"id", specimen_id()},
       {"personality", personality_name()},
       {"state", state_word(state())},
       {"blood", 100.0 * blood() / BLOOD_MAX},
       {"oxygen", oxygen()},
-      {"shock", 100.0 * shock},
+      {"shock", 100.0 * shock()},
       {"effort", 100.0 * strength()},
       {"adrenaline", 100.0 * adrenaline()},
       {"bleed", bleed},
       {"legs", {leg(Side::L), leg(Side::R)}},
       {"wounds", lines},
       {"last_hit", last_hit_labels()},
-      {"paralyzed", paralyzed},
+      {"paralyzed", paralyzed()},
       {"cause", name_of(cause_of_death())},
   };
 }

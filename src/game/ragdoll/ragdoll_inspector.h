@@ -37,12 +37,17 @@ class RagdollInspector {
   /// How hard the chest flinches from the last hit.
   static float hit_flinch(const RagdollBody& body) { return body._hit_flinch; }
   // What the physiology leaves on the body.
-  static float& vital(RagdollBody& body) { return body.vital; }
-  static float& shock(RagdollBody& body) { return body.shock; }
-  static BySide<float>& leg_hp(RagdollBody& body) { return body.leg_hp; }
-  static bool& paralyzed(RagdollBody& body) { return body.paralyzed; }
-  static bool& conscious(RagdollBody& body) { return body.conscious; }
+  static float& vital(RagdollBody& body) { return body._tissue.now_.vital; }
+  static float& shock(RagdollBody& body) { return body._tissue.now_.shock; }
+  static float& limb_cap(RagdollBody& body, int part) { return body._tissue.now_.limb_cap.at(size_t(part)); }
+  static BySide<float>& leg_hp(RagdollBody& body) { return body._tissue.now_.leg_hp; }
+  static bool& paralyzed(RagdollBody& body) { return body._tissue.now_.paralyzed; }
+  static bool& conscious(RagdollBody& body) { return body._tissue.now_.conscious; }
+  static bool& cut(RagdollBody& body, int part) { return body._tissue.now_._cut.at(size_t(part)); }
+  static bool& hanging(RagdollBody& body, int part) { return body._tissue.now_._hanging.at(size_t(part)); }
+  static float& wet(RagdollBody& body) { return body._tissue.now_._wet; }
   static BySide<float>& bloody_hand(RagdollBody& body) { return body._bloody_hand; }
+  static BySide<float>& print_t(RagdollBody& body) { return body._print_t; }
 
   // The pose weights, the alarm and the clocks.
   static float& crouch_w(RagdollBody& body) { return body._crouch_w; }
@@ -69,14 +74,14 @@ class RagdollInspector {
   static float& getup_t(RagdollBody& body) { return body._rise._getup_t; }
   static float& roll_dir(RagdollBody& body) { return body._rise._roll_dir; }
   // Balance, stepping and steering.
-  static bool& running(RagdollBody& body) { return body._running; }
-  static float& hip_yaw(RagdollBody& body) { return body._hip_yaw; }
-  static float& hip_turn(RagdollBody& body) { return body._hip_turn; }
-  static float& twist(RagdollBody& body) { return body._twist; }
-  static float& twist_max(RagdollBody& body) { return body._twist_max; }
-  static std::optional<Side>& limp_side(RagdollBody& body) { return body._limp_side; }
-  static float& limp_amt(RagdollBody& body) { return body._limp_amt; }
-  static float& bump_cooldown(RagdollBody& body) { return body._bump_cooldown; }
+  static bool& running(RagdollBody& body) { return body._balancing._running; }
+  static float& hip_yaw(RagdollBody& body) { return body._balancing._hip_yaw; }
+  static float& hip_turn(RagdollBody& body) { return body._balancing._hip_turn; }
+  static float& twist(RagdollBody& body) { return body._balancing._twist; }
+  static float& twist_max(RagdollBody& body) { return body._balancing._twist_max; }
+  static std::optional<Side>& limp_side(RagdollBody& body) { return body._balancing._limp_side; }
+  static float& limp_amt(RagdollBody& body) { return body._balancing._limp_amt; }
+  static float& bump_cooldown(RagdollBody& body) { return body._balancing._bump_cooldown; }
   static BySide<bool>& wall_touch(RagdollBody& body) { return body._wall_touch; }
   static float& stuck_t(RagdollBody& body) { return body._stuck_t; }
   // The muscles and the arms a gun or a drag lets hang.
@@ -169,6 +174,9 @@ class RagdollInspector {
   static Transform3D block_world(const RagdollPhysiology& body, int part) { return body._block_world(part); }
   /// The most health a body is reckoned against, to write without the refill.
   static float& max_health(ActiveRagdoll& body) { return body._max_health; }
+  /// One think step, outside the driver's tick.
+  static void think(ActiveRagdoll& body, float dt) { body._think(dt); }
+  static float& shove_t(ActiveRagdoll& body) { return body._shove_t; }
   /// Where the level of detail takes the viewer to be.
   static glm::vec3 viewer_pos(const ActiveRagdoll& body) { return body._viewer_pos(); }
   /// s not yet given to the heavy steps of a reduced body.

@@ -27,6 +27,7 @@
 #include "game/shell/hud.h"
 #include "game/shell/input_actions.h"
 #include "game/shell/pause_menu.h"
+#include "game/touch/battle_touch.h"
 #include "game/touch/touch_controls.h"
 #include "game/weapons/grenade.h"
 #include "platform/audio/audio_player.h"
@@ -37,6 +38,7 @@
 #include "platform/render/render_world.h"
 #include "platform/render/spot_light_3d.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/canvas_layer.h"
 #include "platform/ui/label.h"
 
 namespace {
@@ -72,6 +74,9 @@ bool Main::ai_debug_shown() const {
 
 void Main::show_battle_hud() {
   if (!hud) return;
+  // The first take-over of a phone battle brings the first-person controls; they stay for the
+  // rest of the battle and show and hide with the HUD.
+  if (GameSettings::phone && !touch) touch = hud->add_child(std::make_unique<TouchControls>(this));
   hud->set_process_mode(ProcessMode::INHERIT);
   hud->set_visible(true);
   hud->battle_view();
@@ -304,4 +309,8 @@ void Main::_start_battle(std::unique_ptr<Battle> new_battle) {
   for (Node* gun : guns) gun->free_later();
   new_battle->set_name("Battle");
   battle = add_child(std::move(new_battle));
+  // The battle's touch controls sit at the top of its interface layer, over the setup panel and
+  // the results screen, and hide with that layer while the battle is paused.
+  if (GameSettings::phone && battle->ui())
+    battle_touch = battle->ui()->add_child(std::make_unique<BattleTouch>(battle));
 }

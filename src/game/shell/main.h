@@ -28,6 +28,7 @@ class Level;
 class PauseMenu;
 class Player;
 class TouchControls;
+class BattleTouch;
 class Workbench;
 class ZemroSpawner;
 struct Outfit;
@@ -114,6 +115,8 @@ class Main : public SpatialNode, public ModeHost {
   Arsenal* arsenal = nullptr;
   /// On-screen controls, a child of the HUD on phones.
   TouchControls* touch = nullptr;
+  /// The battle's own touch controls on phones, in the battle's interface layer.
+  BattleTouch* battle_touch = nullptr;
   PauseMenu* pause_menu = nullptr;
 
   /// This session is the night cemetery.

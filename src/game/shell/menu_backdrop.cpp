@@ -230,7 +230,7 @@ Menu::BackdropWhy Menu::_end_check(ActiveRagdoll* z, double dt) {
   const float along = glm::dot(flat(chest) - flat(_lane_start), -flat(_lane[2]));
   if (along > glm::length(lane) - LANE_END_MARGIN) return BackdropWhy::LANE_END;
   if (z->is_dead()) return BackdropWhy::DEAD;
-  if (!z->conscious) return BackdropWhy::FAINTED;
+  if (!z->conscious()) return BackdropWhy::FAINTED;
   if (_t > CRAWL_MAX) return BackdropWhy::TIMEOUT;
   return BackdropWhy::NONE;
 }

@@ -148,12 +148,7 @@ bool TouchControls::is_on(std::string_view id) const {
 void TouchControls::on_enter_tree() {
   Control::on_enter_tree();
   font_ = UiStyle::font();
-  // The back request opens the pause menu (its binding presses "ui_cancel"); quitting on it
-  // would end the game under the player's thumb.
-  if (!holding_back_) Input::get().hold_back_quit();
-  holding_back_ = true;
-  // The taps pulsed during a frame are fed in at its end.
-  if (Scene* s = scene()) s->frame_end_hook = [s] { Input::get().feed_pulses(s); };
+  scene_hold_.take(scene());
   was_paused_ = scene() && scene()->is_paused();
   was_shown_ = is_visible_in_tree();
   relayout();
@@ -162,9 +157,7 @@ void TouchControls::on_enter_tree() {
 void TouchControls::on_exit_tree() {
   // Nothing of these controls may stay pressed into the next view.
   _let_go(true);
-  if (holding_back_) Input::get().release_back_quit();
-  holding_back_ = false;
-  if (Scene* s = scene()) s->frame_end_hook = nullptr;
+  scene_hold_.release(scene());
   Control::on_exit_tree();
 }
 

@@ -9,6 +9,7 @@
 
 #include "game/touch/touch_item_spec.h"
 #include "game/touch/touch_spots.h"
+#include "game/touch/touch_scene_hold.h"
 #include "platform/ui/control.h"
 
 class Font;
@@ -227,5 +228,5 @@ class TouchControls : public Control {
   std::array<Drawn, BUTTONS.size() + 2> drawn_{};
   bool was_paused_ = false;
   bool was_shown_ = true;
-  bool holding_back_ = false;
+  TouchSceneHold scene_hold_;
 };

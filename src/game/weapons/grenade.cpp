@@ -127,7 +127,7 @@ void Grenade::_record_throw_witnesses() {
   PhysicsWorld& space = *physics_world();
   for (Node* n : scene()->nodes_in_group("npc")) {
     auto* r = dynamic_cast<RagdollPhysiology*>(n);
-    if (!r || r->is_dead() || !r->conscious || !r->_mind_on()) continue;
+    if (!r || r->is_dead() || !r->conscious() || !r->_mind_on()) continue;
     const RigidBody* chest = r->part(RagdollBody::CHEST);
     if (!chest || !clear_line(space, r->head_position(), thrower_pos)) continue;
     glm::vec3 fwd = -chest->global_transform().basis.z();

@@ -73,6 +73,10 @@ class Input {
   void release_back_quit() {
     if (back_holds_ > 0) --back_holds_;
   }
+  /// Whether a touch screen is available: a window reports the devices the system knows of;
+  /// without a window there is none unless one was reported (tests and headless runs).
+  bool has_touch_screen() const { return touch_screen_; }
+  void report_touch_screen(bool available) { touch_screen_ = available; }
   /// Pointer position in window pixels.
   glm::vec2 pointer_position() const { return pointer_; }
   /// Moves the pointer to `at` (window pixels). The position reads as moved at once; the window
@@ -112,4 +116,5 @@ class Input {
   std::optional<glm::vec2> last_warp_;
   bool pointer_held_ = false;
   bool has_hold_report_ = false;
+  bool touch_screen_ = false;
 };

@@ -108,6 +108,7 @@ void Window::pump_input(Input& input, Scene* scene) {
   if (focus_lost_) input.release_all();
   if (window_) {
     input.report_pointer_held(held_);
+    input.report_touch_screen(SDL_GetNumTouchDevices() > 0);
     if (&input == &Input::get()) hold_reported_ = true;
   }
   for (InputEvent& e : pending_) input.dispatch(e, scene);

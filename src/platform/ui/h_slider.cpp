@@ -61,6 +61,12 @@ glm::vec2 HSlider::minimum_size() const {
   return {g.x, std::max(g.y, constant("track_height", DEFAULT_TRACK_HEIGHT))};
 }
 
+float HSlider::x_of(double value) const {
+  const float gw = grabber_size().x;
+  const double r = max_ > min_ ? std::clamp((value - min_) / (max_ - min_), 0.0, 1.0) : 0.0;
+  return gw * 0.5f + float(r) * (size().x - gw);
+}
+
 void HSlider::set_from_pointer(float x) {
   const float gw = grabber_size().x;
   const float travel = size().x - gw;

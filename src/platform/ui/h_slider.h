@@ -36,6 +36,8 @@ class HSlider : public Control {
   /// Whether the wheel over the slider changes its value.
   void set_scrollable(bool on) { scrollable_ = on; }
   bool is_dragging() const { return dragging_; }
+  /// Where (local x) the grabber's middle stands at `value`: where a pointer takes it to that value.
+  float x_of(double value) const;
   /// The pointer is over it or dragging it.
   bool is_highlighted() const { return dragging_ || is_hovered(); }
 

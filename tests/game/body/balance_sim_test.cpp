@@ -374,7 +374,7 @@ TEST(BalanceSim, ABodyWithoutLegsCrawlsAlong) {
   each_seed([&](SeedRun& run) {
     World& w = run.w;
     ActiveRagdoll* b = run.b;
-    b->leg_hp = {0.0f, 0.0f};
+    RagdollInspector::leg_hp(*b) = {0.0f, 0.0f};
     w.scene.step_many(4 * 120);  // fall, lie and roll face down
     std::vector<glm::vec3> track;
     for (int t = 0; t < 24 * 120; ++t) {
@@ -430,7 +430,7 @@ TEST(BalanceSim, APressedWoundIsClutchedByTheNearerFreeHand) {
     reach.add(arrived, arrived <= ON_THE_WOUND);
     EXPECT_LE(arrived, ON_THE_WOUND) << "seed " << seed << (left ? " left " : " right ")
                                      << (wound.part == RagdollBody::CHEST ? "chest" : "belly");
-    EXPECT_EQ(b->_bloody_hand[left ? Side::L : Side::R] > 30.0f, true) << "seed " << seed;
+    EXPECT_EQ(b->bloody_hand()[left ? Side::L : Side::R] > 30.0f, true) << "seed " << seed;
   });
   held.print();
   reach.print();
@@ -449,7 +449,7 @@ TEST(BalanceSim, AWoundNearABusyHandGoesToTheOtherHand) {
   RigidBody* abdomen = b->part(RagdollBody::ABDOMEN);
   b->_start_clutch(abdomen, abdomen->global_transform().xform(glm::vec3(-0.1f, 0, -0.085f)));
   EXPECT_EQ(b->clutch().hand(), RagdollBody::R_HAND);
-  b->limb_cap[RagdollBody::R_HAND] = 0.4f;
+  RagdollInspector::limb_cap(*b, RagdollBody::R_HAND) = 0.4f;
   b->release_clutch();
   b->_start_clutch(abdomen, abdomen->global_transform().xform(glm::vec3(-0.1f, 0, -0.085f)));
   EXPECT_FALSE(b->clutch().active());
@@ -526,7 +526,7 @@ TEST(BalanceSim, ALimpingBodyWalksToItsGoal) {
     World& w = run.w;
     ActiveRagdoll* b = run.b;
     const float yaw = run.yaw;
-    b->leg_hp = {0.3f, 1.0f};
+    RagdollInspector::leg_hp(*b) = {0.3f, 1.0f};
     const glm::vec3 goal = pelvis(b) + ahead(yaw) * 5.0f;
     b->set_goal(goal);
     bool fell = false, bad_slow = true;
@@ -579,14 +579,14 @@ TEST(BalanceSim, TheClearlyWorseLegLimps) {
   ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
   w.scene.step_many(60);
   for (const Case& c : cases) {
-    b->leg_hp = {c.r, c.l};
+    RagdollInspector::leg_hp(*b) = {c.r, c.l};
     w.scene.step();
     EXPECT_EQ(RagdollInspector::limp_side(*b), c.side) << c.r << " / " << c.l;
   }
-  b->leg_hp = {0.5f, 1.0f};
+  RagdollInspector::leg_hp(*b) = {0.5f, 1.0f};
   w.scene.step();
   EXPECT_NEAR(RagdollInspector::limp_amt(*b), 1.0f, 1e-5f);  // 0.5 of harm is past the full limp at 0.35
-  b->leg_hp = {0.9f, 1.0f};
+  RagdollInspector::leg_hp(*b) = {0.9f, 1.0f};
   w.scene.step();
   EXPECT_NEAR(RagdollInspector::limp_amt(*b), smoothstep(0.0f, RagdollBody::LIMP_FULL, 0.1f), 1e-4f);
 }
@@ -649,9 +649,9 @@ TEST(BalanceSim, ACrawlerWithOneHandWorksTheOtherAndWithNoneLiesStill) {
     World w(3);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.4f);
     w.scene.step_many(60);
-    b->leg_hp = {0.0f, 0.0f};
-    b->_cut[RagdollBody::R_HAND] = c.cut_r;
-    b->_cut[RagdollBody::L_HAND] = c.cut_l;
+    RagdollInspector::leg_hp(*b) = {0.0f, 0.0f};
+    RagdollInspector::cut(*b, RagdollBody::R_HAND) = c.cut_r;
+    RagdollInspector::cut(*b, RagdollBody::L_HAND) = c.cut_l;
     w.scene.step_many(5 * 120);
     const glm::vec3 start = pelvis(b);
     bool left_worked = false;
@@ -681,32 +681,32 @@ TEST(BalanceSim, HandPrintsNeedBloodAFreshSpotAndAPause) {
   b->_try_print(Side::L, {0, 1, 0}, n, up, nullptr);
   EXPECT_TRUE(blood.prints.empty()) << "a clean hand leaves nothing";
 
-  b->_bloody_hand[Side::L] = RagdollBody::BLOODY_HAND_T;
+  RagdollInspector::bloody_hand(*b)[Side::L] = RagdollBody::BLOODY_HAND_T;
   b->_try_print(Side::L, {0, 1, 0}, n, up, nullptr);
   ASSERT_EQ(blood.prints.size(), 1u);
   EXPECT_TRUE(blood.prints[0].left);
   EXPECT_FLOAT_EQ(blood.prints[0].alpha, 1.0f);
-  EXPECT_FLOAT_EQ(b->_bloody_hand[Side::L], RagdollBody::BLOODY_HAND_T - 4.0f);
+  EXPECT_FLOAT_EQ(b->bloody_hand()[Side::L], RagdollBody::BLOODY_HAND_T - 4.0f);
 
   b->_try_print(Side::L, {0.2f, 1, 0}, n, up, nullptr);
   EXPECT_EQ(blood.prints.size(), 1u) << "the cooldown runs";
-  b->_print_t[Side::L] = 0.0f;
+  RagdollInspector::print_t(*b)[Side::L] = 0.0f;
   b->_try_print(Side::L, {0.05f, 1, 0}, n, up, nullptr);
   EXPECT_EQ(blood.prints.size(), 1u) << "too near the last print";
   b->_try_print(Side::L, {0.08f, 1, 0}, n, up, nullptr);
   EXPECT_EQ(blood.prints.size(), 2u);
 
-  b->_bloody_hand[Side::R] = 10.0f;
+  RagdollInspector::bloody_hand(*b)[Side::R] = 10.0f;
   b->_try_print(Side::R, {1, 1, 0}, n, up, nullptr);
   ASSERT_EQ(blood.prints.size(), 3u);
   EXPECT_FALSE(blood.prints[2].left);
   EXPECT_FLOAT_EQ(blood.prints[2].alpha, 0.85f);
 
   // A fresh hand leaves ten prints before it is clean.
-  b->_bloody_hand[Side::R] = RagdollBody::BLOODY_HAND_T;
+  RagdollInspector::bloody_hand(*b)[Side::R] = RagdollBody::BLOODY_HAND_T;
   int made = 0;
   for (int i = 0; i < 20; ++i) {
-    b->_print_t[Side::R] = 0.0f;
+    RagdollInspector::print_t(*b)[Side::R] = 0.0f;
     const size_t before = blood.prints.size();
     b->_try_print(Side::R, {2.0f + 0.1f * float(i), 1, 0}, n, up, nullptr);
     made += blood.prints.size() > before;
@@ -794,7 +794,7 @@ TEST(BalanceSim, ABloodyHandBracesOnAWallBesideTheBodyAndPrintsOnIt) {
   ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
   w.scene.step_many(60);
   Blood::get().prints.clear();
-  b->_bloody_hand[Side::R] = RagdollBody::BLOODY_HAND_T;
+  RagdollInspector::bloody_hand(*b)[Side::R] = RagdollBody::BLOODY_HAND_T;
   bool touched = false, left_touched = false;
   float reach = 0.0f;
   for (int t = 0; t < 3 * 120; ++t) {
@@ -819,10 +819,10 @@ TEST(BalanceSim, AWetCrawlerLeavesPrintsOnTheFloor) {
   World w(2);
   ActiveRagdoll* b = w.spawn({0, 0, 0}, 0.0f);
   w.scene.step_many(60);
-  b->leg_hp = {0.0f, 0.0f};
+  RagdollInspector::leg_hp(*b) = {0.0f, 0.0f};
   w.scene.step_many(4 * 120);
   Blood::get().prints.clear();
-  b->_wet = 1.0f;
+  RagdollInspector::wet(*b) = 1.0f;
   w.scene.step_many(6 * 120);
   const std::vector<Blood::HandPrint>& prints = Blood::get().prints;
   ASSERT_GE(prints.size(), 3u);
@@ -841,7 +841,7 @@ TEST(BalanceSim, ACrawlerTurnsTowardWhereItWantsToGo) {
     World w(seed);
     ActiveRagdoll* b = w.spawn({0, 0, 0}, seed_yaw(seed));
     settle(w, b, seed);
-    b->leg_hp = {0.0f, 0.0f};
+    RagdollInspector::leg_hp(*b) = {0.0f, 0.0f};
     w.scene.step_many(4 * 120);  // down and face down
     // A place 4 m off to the side of the way the spine points.
     const glm::vec3 spine = horizontal(b->part(RagdollBody::CHEST)->global_position() - pelvis(b));
@@ -855,15 +855,30 @@ TEST(BalanceSim, ACrawlerTurnsTowardWhereItWantsToGo) {
   }
 }
 
+// A body whose mind asks for the same side-step on every think step, as a fighter's does (the
+// think step clears its steering outputs before the mode's behaviour asks again).
+class SideStepper : public ActiveRagdoll {
+ public:
+  void _update_fight(float delta) override {
+    (void)delta;
+    set_side_to(to);
+  }
+  glm::vec3 to = Steering::NONE;
+};
+
 TEST(BalanceSim, ASideStepReachesItsPointAndSettles) {
   for (int seed = 1; seed <= 5; ++seed) {
     World w(seed);
     const float yaw = seed_yaw(seed);
-    ActiveRagdoll* b = w.spawn({0, 0, 0}, yaw);
+    auto made = std::make_unique<SideStepper>();
+    made->set_position({0, 0, 0});
+    made->set_rotation({0, yaw, 0});
+    SideStepper* b = w.scene.root()->add_child(std::move(made));
     settle(w, b, seed);
     const glm::vec3 r(std::cos(yaw), 0.0f, -std::sin(yaw));
     const glm::vec3 to = pelvis(b) + r * (seed % 2 ? 0.6f : -0.6f);
-    b->set_side_to(to);
+    b->to = to;
+    b->mode = RagdollSenses::Mode::FIGHT;
     StepLog log;
     int late_steps = 0;
     for (int t = 0; t < 6 * 120; ++t) {

@@ -148,15 +148,15 @@ TEST(RagdollBodyQueries, AttachedAndUsableFollowTheChainToThePelvis) {
   B body;
   EXPECT_TRUE(body._attached(B::L_HAND));
   EXPECT_TRUE(body._usable(B::L_HAND));
-  body._hanging[B::L_FOREARM] = true;
+  RagdollInspector::hanging(body, B::L_FOREARM) = true;
   EXPECT_TRUE(body._attached(B::L_HAND));
   EXPECT_FALSE(body._usable(B::L_HAND));
   EXPECT_TRUE(body._usable(B::R_HAND));
-  body._cut[B::L_UPPERARM] = true;
+  RagdollInspector::cut(body, B::L_UPPERARM) = true;
   EXPECT_FALSE(body._attached(B::L_HAND));
   EXPECT_TRUE(body._attached(B::CHEST));
   EXPECT_TRUE(body._legs_ok());
-  body.leg_hp.l = 0.0f;
+  RagdollInspector::leg_hp(body).l = 0.0f;
   EXPECT_FALSE(body._legs_ok());
 }
 
@@ -193,11 +193,11 @@ TEST(RagdollPose, ShoveCurveWindsUpPushesAndRecovers) {
       {1.0f, {0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    const auto v = B::shove_curve(c.sp);
+    const auto v = PoseComposer::shove_curve(c.sp);
     for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(v[i], c.v[i], 1e-6f) << "sp " << c.sp << " value " << i;
   }
   // Halfway through the push every value lies between its wind-up and push ends.
-  const auto mid = B::shove_curve(0.475f);
+  const auto mid = PoseComposer::shove_curve(0.475f);
   EXPECT_NEAR(mid[4], 0.5f * (1.35f + 0.25f), 1e-5f);
 }
 
@@ -209,12 +209,12 @@ TEST(RagdollPose, LeftPartsReadTheRightEntryAndMirrorIt) {
   const glm::vec3 l = c.angles(B::L_UPPERARM);
   expect_vec(r, {0.5f, 0.0f, 0.35f}, 1e-6f, "right");
   expect_vec(l, r, 1e-6f, "left before mirroring");
-  const glm::quat ql = B::pose_quat(l, true);
+  const glm::quat ql = PoseComposer::pose_quat(l, true);
   const glm::quat want =
       glm::angleAxis(0.5f, glm::vec3(1, 0, 0)) * glm::angleAxis(-0.35f, glm::vec3(0, 0, 1));
   EXPECT_NEAR(std::fabs(glm::dot(ql, want)), 1.0f, 1e-6f);
   // Ry(y) * Rx(x) * Rz(z): the yaw is applied last.
-  const glm::quat q = B::pose_quat({0.3f, 0.4f, 0.2f}, false);
+  const glm::quat q = PoseComposer::pose_quat({0.3f, 0.4f, 0.2f}, false);
   const glm::quat yxz = glm::angleAxis(0.4f, glm::vec3(0, 1, 0)) * glm::angleAxis(0.3f, glm::vec3(1, 0, 0)) *
                         glm::angleAxis(0.2f, glm::vec3(0, 0, 1));
   EXPECT_NEAR(std::fabs(glm::dot(q, yxz)), 1.0f, 1e-6f);

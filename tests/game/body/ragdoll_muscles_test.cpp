@@ -53,7 +53,7 @@ TEST(RagdollMuscles, TorqueLimitsFollowToneStrengthAndWhatEachLimbDoes) {
       {"a weak, capped limb",
        [](B& b) {
          RagdollInspector::limb_strength(b)[B::R_SHIN] = 0.5f;
-         b.limb_cap[B::R_SHIN] = 0.3f;
+         RagdollInspector::limb_cap(b, B::R_SHIN) = 0.3f;
        },
        {{B::R_SHIN, 0.3f}, {B::L_SHIN, 1.0f}}},
       {"paralysed legs",
@@ -134,7 +134,7 @@ TEST(RagdollMuscles, TableFollowsASeveredLeg) {
   B& b = *rig.body;
   rig.servo();
   EXPECT_EQ(RagdollInspector::mj_count(b), 15);
-  b._cut[B::R_THIGH] = true;
+  RagdollInspector::cut(b, B::R_THIGH) = true;
   RagdollInspector::joints(b)[B::R_THIGH] =
       nullptr;  // the joint to the pelvis is gone; the piece keeps its knee and ankle
   rig.servo();

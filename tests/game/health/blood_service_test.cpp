@@ -366,7 +366,7 @@ TEST_F(BloodTest, ClearKeepsOnlyTheMarksOfAttachedPartsOfLivingBodies) {
   auto* corpse = scene.root()->make_child<ActiveRagdoll>();
   corpse->set_position(glm::vec3(3, 0, 0));
   RagdollInspector::state(*corpse) = RagdollBody::State::DEAD;
-  alive->_cut[RagdollBody::L_FOREARM] = true;
+  RagdollInspector::cut(*alive, RagdollBody::L_FOREARM) = true;
   blood.wound(alive->part("chest"), alive->part("chest")->global_position(), glm::vec3(0, 0, -1));
   blood.run(alive->part("chest"), alive->part("chest")->global_position(), glm::vec3(0, 0, -1),
             glm::vec3(0, -1, 0), 0.02f, 2);

@@ -51,11 +51,11 @@ RayHit front_hit(ActiveRagdoll* b, int part) {
 
 void expect_response(const ActiveRagdoll* b, int part, const Response& want) {
   constexpr float EPS = 1e-4f;
-  EXPECT_NEAR(b->shock, want.shock, EPS);
+  EXPECT_NEAR(b->shock(), want.shock, EPS);
   EXPECT_NEAR(b->stun(), want.stun, EPS);
   EXPECT_NEAR(b->strength(), want.strength, EPS);
   EXPECT_NEAR(b->limb_strength(part), want.part_strength, EPS);
-  EXPECT_NEAR(b->limb_cap[part], want.cap, EPS);
+  EXPECT_NEAR(b->limb_cap(part), want.cap, EPS);
   EXPECT_NEAR(RagdollInspector::hit_flinch(*b), want.flinch, EPS);
 }
 

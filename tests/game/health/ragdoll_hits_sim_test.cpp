@@ -153,10 +153,10 @@ TEST(RagdollHitsSim, TheFemurBreaksAfterWhatEachCalibreTakes) {
     if (c.broken) {
       const int path = f.find("RIGHT FEMUR (" + c.cal->name + ")", size_t(broke));
       EXPECT_GT(path, broke) << "the fracture is logged before the round's organ line";
-      EXPECT_EQ(b->leg_hp[Side::R], 0.0f);
-      EXPECT_NEAR(b->limb_cap[R::R_FOOT], 0.08f, 1e-6f);
+      EXPECT_EQ(b->leg_hp()[Side::R], 0.0f);
+      EXPECT_NEAR(b->limb_cap(R::R_FOOT), 0.08f, 1e-6f);
     } else {
-      EXPECT_GT(b->leg_hp[Side::R], 0.0f);
+      EXPECT_GT(b->leg_hp()[Side::R], 0.0f);
     }
   }
 }
@@ -254,7 +254,7 @@ TEST(RagdollHitsSim, TheKatanaStopsAtAnyArmourElseStabs) {
       EXPECT_EQ(b->wounds().size(), 1u) << "an uncut blade goes in as a stab";
       EXPECT_TRUE(b->blade_pieces().empty());
     } else {
-      EXPECT_TRUE(b->_cut[c.part]) << "a bare part is cut through";
+      EXPECT_TRUE(b->cut(c.part)) << "a bare part is cut through";
       // The stump left on the body, and the gibs the cut threw out (a torso's guts).
       int stumps = 0;
       for (const Handle<RigidBody>& h : b->blade_pieces()) stumps += dynamic_cast<Gib*>(h.get()) == nullptr;
@@ -278,12 +278,12 @@ TEST(RagdollHitsSim, TelemetryAfterLegHitsReportsTheLastHitTheEffortAndClampedLe
   EXPECT_EQ(one["last_hit"], nlohmann::json(b->last_hit_labels()));
   EXPECT_NEAR(one["effort"].get<double>(), 100.0 * b->strength(), 1e-4);
   const double left = one["legs"][0].get<double>();
-  EXPECT_NEAR(left, 100.0 * std::clamp(double(b->leg_hp[Side::L]), 0.0, 1.0), 1e-4) << "unrounded";
+  EXPECT_NEAR(left, 100.0 * std::clamp(double(b->leg_hp()[Side::L]), 0.0, 1.0), 1e-4) << "unrounded";
   EXPECT_LT(left, 100.0);
   EXPECT_EQ(one["legs"][1].get<double>(), 100.0);
   for (int i = 0; i < 3; ++i)
     shoot(b, R::L_THIGH, {0.02f * float(i), 0.05f, 0}, FORWARD_SHOT, Calibers::RIFLE);
-  ASSERT_LT(b->leg_hp[Side::L], 0.0f) << "the hits drove the leg below nothing";
+  ASSERT_LT(b->leg_hp()[Side::L], 0.0f) << "the hits drove the leg below nothing";
   EXPECT_EQ(b->telemetry()["legs"][0].get<double>(), 0.0);
 }
 
@@ -329,12 +329,12 @@ TEST(RagdollHitsSim, AHeadShotOnTheDeadRewritesTheCause) {
 TEST(RagdollHitsSim, ABlastBeforeTheChestFellsTheLivingAndSparesTheDead) {
   Floor f;
   ActiveRagdoll* b = spawn(f);
-  const float health = b->health(), shock = b->shock;
+  const float health = b->health(), shock = b->shock();
   const glm::vec3 origin = b->part(R::CHEST)->global_position() + glm::vec3(0, 0, -2);
   b->blast(origin, 0.8f);
   EXPECT_NEAR(health - b->health(), 136.0f, 1e-3f);
   EXPECT_EQ(b->stun(), 1.0f);
-  EXPECT_NEAR(b->shock - shock, 0.48f, 1e-4f);
+  EXPECT_NEAR(b->shock() - shock, 0.48f, 1e-4f);
   EXPECT_EQ(b->state(), S::FALLING);
 
   ActiveRagdoll* dead = spawn(f);

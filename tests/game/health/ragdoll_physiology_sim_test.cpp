@@ -129,7 +129,7 @@ TEST(RagdollPhysiologySim, TimelinesToUnconsciousnessAndDeath) {
     double out_at = -1.0, dead_at = -1.0;
     for (int t = 1; t <= 40 * 120 && dead_at < 0.0; ++t) {
       f.scene.step();
-      if (out_at < 0.0 && !b->conscious) out_at = t * TICK;
+      if (out_at < 0.0 && !b->conscious()) out_at = t * TICK;
       if (b->is_dead()) dead_at = t * TICK;
     }
     EXPECT_NEAR(out_at, c.out_at, 0.015) << c.what;
@@ -144,7 +144,7 @@ TEST(RagdollPhysiologySim, HalfTheBloodGoneKnocksOutThatTick) {
   f.scene.step_many(30);
   RagdollInspector::vitals(*b).blood = 2450.0f;
   f.scene.step();
-  EXPECT_FALSE(b->conscious);
+  EXPECT_FALSE(b->conscious());
   EXPECT_FALSE(b->is_dead());
   RagdollInspector::vitals(*b).blood = 1490.0f;
   f.scene.step();

@@ -80,11 +80,11 @@ TEST(RagdollTissueSim, ThighTearStages) {
       EXPECT_TRUE(f.log.empty());
     }
     EXPECT_FALSE(f.has(c.not_line));
-    EXPECT_EQ(b->_cut[R::R_THIGH], c.cut);
+    EXPECT_EQ(b->cut(R::R_THIGH), c.cut);
     EXPECT_EQ(b->joint(R::R_THIGH) == nullptr, c.cut);
     EXPECT_EQ(b->blown_apart(R::R_THIGH), c.blown);
-    EXPECT_NEAR(b->limb_cap[R::R_FOOT], c.foot_cap, 1e-6f);
-    EXPECT_NEAR(b->leg_hp.r, c.leg_hp, 1e-6f);
+    EXPECT_NEAR(b->limb_cap(R::R_FOOT), c.foot_cap, 1e-6f);
+    EXPECT_NEAR(b->leg_hp().r, c.leg_hp, 1e-6f);
     if (c.cut) {
       EXPECT_NE(b->part(R::PELVIS)->find_child("Stump"), nullptr) << "a torn stump is capped";
       f.step(1.0);
@@ -103,7 +103,7 @@ TEST(RagdollTissueSim, ThighTearStages) {
   b->_tear(R::L_THIGH, 0.0f, glm::vec3(NAN));
   EXPECT_EQ(b->tissue_integrity()[R::L_THIGH], 1.0f);
   b->_tear(R::L_THIGH, 1.0f, glm::vec3(NAN));
-  EXPECT_TRUE(b->_cut[R::L_THIGH]);
+  EXPECT_TRUE(b->cut(R::L_THIGH));
 }
 
 TEST(RagdollTissueSim, HeadAndWaistSeverKill) {
@@ -174,7 +174,7 @@ TEST(RagdollTissueSim, SlicedForearmLeavesAJointedStump) {
   const glm::vec3 elbow = b->part(R::L_FOREARM)->global_transform().xform(b->joint_local(R::L_FOREARM));
   EXPECT_FALSE(b->_slice_off(R::L_FOREARM, elbow, b->part(R::L_FOREARM)->global_transform().basis.m[1],
                              glm::vec3(0, 0, -1)));
-  EXPECT_FALSE(b->_cut[R::L_FOREARM]);
+  EXPECT_FALSE(b->cut(R::L_FOREARM));
   EXPECT_EQ(b->find_child("l_forearm_stump"), nullptr);
   // The stump hangs on, and nothing but the kicked piece runs away.
   f.step(2.0);
@@ -205,7 +205,7 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
     f.log.clear();
     b->_blow_apart(c.part, body->global_position() + glm::vec3(0, 0, -1));
     EXPECT_TRUE(b->blown_apart(c.part));
-    EXPECT_TRUE(b->_cut[c.part]);
+    EXPECT_TRUE(b->cut(c.part));
     size_t flesh = 0;
     std::vector<std::string> organs;
     for (const auto& g : RagdollInspector::blow_gibs(*b)) {
@@ -222,8 +222,8 @@ TEST(RagdollTissueSim, BlownApartPartsBurstIntoGibs) {
     EXPECT_FALSE(body->is_visible());
     EXPECT_FALSE(f.has("severed")) << "blowing apart severs quietly";
     if (c.part == R::R_THIGH) {
-      EXPECT_TRUE(b->_cut[R::R_SHIN]) << "the shin comes off as a loose piece";
-      EXPECT_FALSE(b->_cut[R::R_FOOT]);
+      EXPECT_TRUE(b->cut(R::R_SHIN)) << "the shin comes off as a loose piece";
+      EXPECT_FALSE(b->cut(R::R_FOOT));
     }
     if (c.part == R::CHEST || c.part == R::HEAD) {
       EXPECT_EQ(b->cause_of_death(), Cause::BLOWN_APART);
@@ -257,7 +257,7 @@ TEST(RagdollTissueSim, TornAndHangingJointsHoldWhenShaken) {
   b->_tear(R::R_FOREARM, 40.0f, glm::vec3(NAN));   // hanging
   b->_tear(R::R_FOREARM, 1.0f, glm::vec3(NAN));    // and torn on top
   b->_tear(R::L_SHIN, 30.0f, glm::vec3(NAN));      // joint torn
-  ASSERT_TRUE(b->_hanging[R::R_THIGH] && b->_hanging[R::R_FOREARM]);
+  ASSERT_TRUE(b->hanging(R::R_THIGH) && b->hanging(R::R_FOREARM));
   ASSERT_TRUE(b->joint_torn(R::R_UPPERARM) && b->joint_torn(R::R_FOREARM) && b->joint_torn(R::L_SHIN));
   for (int i : loose) {
     EXPECT_LE(b->joint(i)->angular_upper_limit().y, RagdollPhysiology::Y_LIMIT_MAX);
@@ -299,7 +299,7 @@ TEST(RagdollTissueSim, APelvisCutAcrossTearsTheBodyInTwoOnlyWithFullGore) {
     f.log.clear();
     EXPECT_TRUE(b->blade_hit(pelvis, at, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}));
     const bool full = gore != 0;
-    EXPECT_EQ(b->_cut[R::ABDOMEN], full);
+    EXPECT_EQ(b->cut(R::ABDOMEN), full);
     EXPECT_EQ(f.has("torn in two at the waist"), full);
     EXPECT_EQ(b->cause_of_death(), full ? Cause::BISECTED : Cause::NONE);
     EXPECT_EQ(RagdollInspector::gut_links(*b).size(), full ? 4u : 0u);

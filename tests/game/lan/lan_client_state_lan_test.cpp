@@ -191,7 +191,7 @@ TEST_F(OwnState, TheSlowStateReachesThePuppetsTheListAndTheTags) {
                      {"kb", Json::object()}};
   hear(LanCalls::SLOW, Json::array({slow}));
   EXPECT_EQ(bot->state(), RagdollBody::State::DOWN);
-  EXPECT_FALSE(bot->conscious);
+  EXPECT_FALSE(bot->conscious());
   EXPECT_EQ(bot->telemetry(), tele);
   EXPECT_FLOAT_EQ(bot->part_conditions().of("head"), 0.25f);
   EXPECT_EQ(bot->part_conditions().of("l_hand"), PartConditionMap::GONE);

@@ -10,7 +10,12 @@
 #include "game/player/arms_bench.h"
 #include "game/player/player.h"
 #include "game/weapons/guns.h"
+#include "platform/input/input.h"
+#include "platform/input/input_event.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/button.h"
+#include "platform/ui/h_slider.h"
+#include "platform/ui/line_edit.h"
 #include "platform/ui/ui_root.h"
 #include "support/temp_dir.h"
 
@@ -50,6 +55,57 @@ class ArmsBenchHistory : public ::testing::Test {
     const auto it = ArmPresets::active.find("Pistol");
     return it == ArmPresets::active.end() ? "" : it->second;
   }
+
+  /// A widget of the screen by its node name.
+  template <class T>
+  T& widget(const std::string& name) const {
+    T* w = dynamic_cast<T*>(bench->find_child(name, true));
+    EXPECT_NE(w, nullptr) << name;
+    return *w;
+  }
+  /// Events through the interface, as a window delivers them.
+  void ui(InputEvent e) {
+    UiRoot& root = UiRoot::of(scene);
+    root.update_layout();
+    root.handle_event(e);
+  }
+  void mouse(glm::vec2 at, bool down) {
+    InputEvent e;
+    e.type = InputEventType::MOUSE_BUTTON;
+    e.button = 1;
+    e.pressed = down;
+    e.position = at;
+    ui(e);
+  }
+  void motion(glm::vec2 at, glm::vec2 rel) {
+    InputEvent e;
+    e.type = InputEventType::MOUSE_MOTION;
+    e.position = at;
+    e.relative = rel;
+    ui(e);
+  }
+  void type(const std::string& text) {
+    InputEvent e;
+    e.type = InputEventType::TEXT;
+    e.text = text;
+    ui(e);
+  }
+  void enter() {
+    InputEvent e;
+    e.type = InputEventType::KEY;
+    e.key = e.symbol = Key::RETURN;
+    e.pressed = true;
+    ui(e);
+    e.pressed = false;
+    ui(e);
+  }
+  /// A point a share `k` along a control's width, at its middle height.
+  glm::vec2 along(const Control& c, float k) {
+    UiRoot::of(scene).update_layout();
+    const Rect2 r = c.global_rect();
+    return {r.position.x + r.size.x * k, r.position.y + r.size.y / 2};
+  }
+  size_t steps() const { return bench->history() ? bench->history()->undo.size() : 0; }
 
   TempDir dir;
   Scene scene;
@@ -173,6 +229,72 @@ TEST_F(ArmsBenchHistory, ResettingAJointPutsBackOnlyItsOwnKeys) {
   ASSERT_NE(rig._values().aim->gun.z, base.aim->gun.z);
   bench->reset_joint();
   EXPECT_NEAR(rig._values().aim->gun.z, base.aim->gun.z, 1e-4);
+}
+
+TEST_F(ArmsBenchHistory, ASliderDragIsOneStepAndEachTrackClickIsOne) {
+  auto& slider = widget<HSlider>("Slider_right_index");
+  const glm::vec2 from = along(slider, 0.3f), to = along(slider, 0.9f);
+  const size_t before = steps();
+  mouse(from, true);
+  for (int i = 1; i <= 6; ++i) {
+    const glm::vec2 at = glm::mix(from, to, float(i) / 6);
+    motion(at, (to - from) / 6.0f);
+    EXPECT_NEAR(*bench->rig()->setting("right_index"), slider.value(), 1e-9) << "the rig follows at once";
+  }
+  EXPECT_EQ(steps(), before) << "nothing committed while the grabber is held";
+  mouse(to, false);
+  EXPECT_GT(slider.value(), 0.7);
+  EXPECT_EQ(steps(), before + 1);
+  for (const float k : {0.2f, 0.5f, 0.7f}) {
+    mouse(along(slider, k), true);
+    mouse(along(slider, k), false);
+  }
+  EXPECT_EQ(steps(), before + 4);
+  bench->undo();
+  EXPECT_NEAR(slider.value(), *bench->rig()->setting("right_index"), 1e-9) << "undo brings the slider along";
+}
+
+TEST_F(ArmsBenchHistory, TheNameFieldTakesTwentyFourCharactersAndTheNameKeepsSixteen) {
+  widget<Button>("SectionPRESETS").press();
+  auto& field = widget<LineEdit>("Name");
+  mouse(along(field, 0.5f), true);
+  mouse(along(field, 0.5f), false);
+  ASSERT_TRUE(field.has_focus());
+  type("\u00e9");  // two bytes, one character
+  for (char c = 'a'; c <= 'z'; ++c) type(std::string(1, c));
+  EXPECT_EQ(field.text(), "\u00e9abcdefghijklmnopqrstuvw") << "characters are counted, not bytes";
+  field.set_text("");
+  for (char c = 'a'; c <= 'z'; ++c) type(std::string(1, c));
+  EXPECT_EQ(field.text(), "abcdefghijklmnopqrstuvwx");
+  enter();
+  EXPECT_EQ(names(), std::vector<std::string>{"ABCDEFGHIJKLMNOP"});
+  EXPECT_EQ(field.text(), "") << "a save clears the field";
+  EXPECT_FALSE(field.has_focus()) << "and leaves it";
+  EXPECT_NE(bench->find_child("Preset_ABCDEFGHIJKLMNOP", true), nullptr);
+}
+
+TEST_F(ArmsBenchHistory, ARefusedSaveKeepsTheFieldAsTyped) {
+  for (int i = 1; i <= 8; ++i) ASSERT_EQ(bench->save_as("P" + std::to_string(i)), "");
+  widget<Button>("SectionPRESETS").press();
+  auto& field = widget<LineEdit>("Name");
+  mouse(along(field, 0.5f), true);
+  mouse(along(field, 0.5f), false);
+  type("NEW");
+  enter();
+  EXPECT_EQ(field.text(), "NEW");
+  EXPECT_TRUE(field.has_focus());
+  EXPECT_EQ(bench->note(), "8 PRESETS IS THE MOST");
+  EXPECT_EQ(bench->find_child("Preset_NEW", true), nullptr);
+}
+
+TEST_F(ArmsBenchHistory, TheHelpLineFollowsTheTouchScreen) {
+  EXPECT_EQ(bench->help_text(), ArmsBench::HELP_DESKTOP);
+  Input::get().report_touch_screen(true);
+  bench->select(0);
+  EXPECT_EQ(bench->help_text(), ArmsBench::HELP_TOUCH);
+  Input::get().report_touch_screen(false);
+  bench->select(1);
+  EXPECT_EQ(bench->help_text(), ArmsBench::HELP_DESKTOP);
 }
 
 }  // namespace

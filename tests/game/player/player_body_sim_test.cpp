@@ -549,10 +549,10 @@ TEST(PlayerBody, AJumpLyingDownAsksToGetUpOrSaysWhyNot) {
   ASSERT_EQ(b->state(), R::State::DOWN);
   r.run(3.0);
   EXPECT_EQ(b->state(), R::State::DOWN) << "a driven body waits for the player";
-  b->leg_hp = {0.0f, 0.0f};
+  RagdollInspector::leg_hp(*b) = {0.0f, 0.0f};
   r.tap("jump");
   EXPECT_TRUE(r.logged("Player can't get up: his legs won't hold him"));
-  b->leg_hp = {1.0f, 1.0f};
+  RagdollInspector::leg_hp(*b) = {1.0f, 1.0f};
   b->set_health(0.1f * b->max_health());
   EXPECT_EQ(b->jump(), "too weak to get up");
   b->set_health(b->max_health());

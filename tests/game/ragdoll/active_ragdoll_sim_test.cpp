@@ -97,14 +97,14 @@ TEST(ActiveRagdollSim, UnconsciousStandingBodyFallsInTheSameTick) {
   s.run(0.5);
   RagdollInspector::vitals(*b).blood = 2450.0f;  // under half the blood: out at once
   s.scene.step();
-  EXPECT_FALSE(b->conscious);
+  EXPECT_FALSE(b->conscious());
   EXPECT_EQ(b->state(), S::FALLING);
 }
 
 TEST(ActiveRagdollSim, BodyWithFailedLegsFallsAndComesToLie) {
   DriverScene s;
   ActiveRagdoll* b = s.spawn({0, 0, 0});
-  b->leg_hp = {0.0f, 0.0f};
+  RagdollInspector::leg_hp(*b) = {0.0f, 0.0f};
   bool fell = false;
   for (int t = 0; t < 4 * 120 && b->state() != S::DOWN; ++t) {
     s.scene.step();

@@ -629,8 +629,8 @@ TEST_F(MenuTest, TheCrawlerIsShotThroughBothThighsRevealedOnceItCrawlsAndFollowe
   ASSERT_NE(log.first(Menu::BackdropEvent::SHOT), nullptr);
   for (const char* femur : {"r_femur", "l_femur"})
     EXPECT_LE(RagdollInspector::anatomy(*z)->get_organ(femur)->hp, 0.3f) << femur;
-  EXPECT_EQ(z->leg_hp[Side::L], 0.0f);
-  EXPECT_EQ(z->leg_hp[Side::R], 0.0f);
+  EXPECT_EQ(z->leg_hp()[Side::L], 0.0f);
+  EXPECT_EQ(z->leg_hp()[Side::R], 0.0f);
   EXPECT_FALSE(z->is_dead());
   EXPECT_TRUE(sfx_muted()) << "the shots are not heard";
 
