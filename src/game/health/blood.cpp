@@ -131,6 +131,9 @@ InstancedMesh* Blood::drop_mesh() const {
 void Blood::_forget_scene() {
   _count = 0;
   _decals.clear();
+  _retired.clear();
+  _spare.clear();
+  _stow_queued = false;
   _cells.clear();
   _floor.clear();
   _peer_decals.clear();
@@ -143,7 +146,9 @@ void Blood::_forget_scene() {
 
 void Blood::spray(const glm::vec3& origin, const glm::vec3& dir, int count, float speed, float spread,
                   float size, bool real, float jitter) {
-  _announce(Effect::SPRAY, [&] { return nlohmann::json{vec_arg(origin), vec_arg(dir), count, speed, spread, size, real, jitter}; });
+  _announce(Effect::SPRAY, [&] {
+    return nlohmann::json{vec_arg(origin), vec_arg(dir), count, speed, spread, size, real, jitter};
+  });
   node();
   const glm::vec3 d = safe_normalized(dir, glm::vec3(0.0f, 1.0f, 0.0f));
   const int cap = GameSettings::BLOOD_DROPS[size_t(GameSettings::blood)];
@@ -178,7 +183,9 @@ bool Blood::smear(RigidBody* body, const glm::vec3& a, const glm::vec3& e, float
   BloodFilm* f = film.get();
   if (!f || !body) return false;
   if (!f->smear(body->id(), a, e, r, vel, feed_ml, dt)) return false;
-  _announce(Effect::SMEAR, [&] { return nlohmann::json{object_arg(body), vec_arg(a), vec_arg(e), r, vec_arg(vel), feed_ml, dt}; });
+  _announce(Effect::SMEAR, [&] {
+    return nlohmann::json{object_arg(body), vec_arg(a), vec_arg(e), r, vec_arg(vel), feed_ml, dt};
+  });
   wipe(a, e, r);
   return true;
 }

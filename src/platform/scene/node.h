@@ -125,6 +125,9 @@ class Node : public Object {
   virtual void unhandled_input(InputEvent& event) { (void)event; }
 
  protected:
+  /// Takes back a `free_later` not yet carried out: for a pooled node that leaves the tree to be
+  /// reused and whose id is renewed, so that the scene's free queue finds nothing under the old one.
+  void cancel_free() { queued_free_ = false; }
   /// Called on entering the tree, parent before children.
   virtual void on_enter_tree() {}
   /// Called once, after the node and all its children entered the tree (children first).
