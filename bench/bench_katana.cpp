@@ -31,7 +31,8 @@ struct Wielder : SpatialNode, MeleeWielder {
     cam->set_position({0.0f, 1.45f, 0.0f});
   }
   Fields melee_fields() override { return {this, cam, recoil, last_target, last_target_t, hit_confirmed}; }
-  std::vector<const PhysicsBody*> own_rids() const override { return {}; }
+  const std::vector<const PhysicsBody*>& own_rids() const override { return none_; }
+  std::vector<const PhysicsBody*> none_;
   void _sound(const std::string&, float, float) override {}
   void add_shake(float) override {}
   void _swing_event(const SwingReport& r) override {

@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,26 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
+
+// Every allocation of the program lands in malloc; counting there gives each benchmark an
+// "allocs_per_tick" counter (0 in steady state). Sanitizers bring their own malloc, and under
+// them the counter reads 0.
+namespace {
+std::atomic<long> g_allocations{0};
+
+// Allocations per iteration from `before` to now.
+double allocations_since(long before, int64_t iterations) {
+  return iterations > 0 ? double(g_allocations.load() - before) / double(iterations) : 0.0;
+}
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+extern "C" void* __libc_malloc(std::size_t n);
+extern "C" void* malloc(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(n);
+}
+#endif
 
 // One 120 Hz tick of a crowd of standing ragdolls in the default hall with the whole driver
 // running. The crowd stands in the open floor before the player's spawn, within 7 m of a camera
@@ -47,7 +69,9 @@ static void BM_RagdollStand(benchmark::State& state) {
   scene.step_many(120);  // settle into the stance
   int reduced = 0;
   for (Node* n : scene.nodes_in_group("npc")) reduced += static_cast<ActiveRagdoll*>(n)->physics_lod() > 0;
+  const long allocs_before = g_allocations.load();
   for (auto _ : state) scene.step();
+  state.counters["allocs_per_tick"] = allocations_since(allocs_before, state.iterations());
   state.counters["reduced"] = reduced;
 }
 BENCHMARK(BM_RagdollStand)->Arg(40)->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond);
@@ -123,10 +147,12 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
   steer();
   scene.step_many(240);  // under way
   int reduced = 0, fallen = 0;
+  const long allocs_before = g_allocations.load();
   for (auto _ : state) {
     steer();
     scene.step();
   }
+  state.counters["allocs_per_tick"] = allocations_since(allocs_before, state.iterations());
   for (const Walker& w : walkers) {
     reduced += w.body->physics_lod() > 0;
     fallen += w.body->state() != RagdollBody::State::STAND;
@@ -176,6 +202,7 @@ static void BM_GunHold(benchmark::State& state) {
   MindQueries& q = MindQueries::of(scene.world());
   q.take_counts();
   int64_t ticks = 0;
+  const long allocs_before = g_allocations.load();
   for (auto _ : state) {
     scene.step();
     ++ticks;
@@ -192,6 +219,7 @@ static void BM_GunHold(benchmark::State& state) {
   state.counters["armed"] = armed;
   state.counters["aimed"] = aimed;
   state.counters["fallen"] = fallen;
+  state.counters["allocs_per_tick"] = allocations_since(allocs_before, ticks);
 }
 BENCHMARK(BM_GunHold)->Arg(40)->Unit(benchmark::kMillisecond);
 
@@ -241,10 +269,12 @@ static void BM_BleedCrowd(benchmark::State& state) {
     top_up();
     scene.step();
   }
+  const long allocs_before = g_allocations.load();
   for (auto _ : state) {
     top_up();
     scene.step();
   }
+  state.counters["allocs_per_tick"] = allocations_since(allocs_before, state.iterations());
   int lying = 0, crawling = 0;
   for (const ActiveRagdoll* b : bodies) {
     lying += b->state() == R::State::DOWN;
@@ -312,11 +342,13 @@ static void BM_RagdollMinds(benchmark::State& state) {
   int shots = 0;
   for (const ActiveRagdoll* b : bodies) shots -= b->shots_fired();
   int64_t ticks = 0;
+  const long allocs_before = g_allocations.load();
   for (auto _ : state) {
     refill();
     scene.step();
     ++ticks;
   }
+  state.counters["allocs_per_tick"] = allocations_since(allocs_before, ticks);
   const MindQueries::Counts c = q.take_counts();
   using K = MindQueries::Kind;
   auto put = [&](const char* name, K kind) {

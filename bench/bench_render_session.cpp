@@ -114,7 +114,7 @@ void BM_SessionFrameFullScale(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_SessionFrame)->Arg(10)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionFrame)->Arg(10)->Arg(30)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionFrameDesktop)->Arg(10)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MenuFrame)->Arg(0)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionFrameSerial)->Arg(10)->Iterations(150)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -44,7 +44,8 @@ class ProbeWielder : public Camera3D, public MeleeWielder {
   Signal<bool> hit_confirmed;
 
   Fields melee_fields() override { return {this, this, recoil, last_target, last_target_t, hit_confirmed}; }
-  std::vector<const PhysicsBody*> own_rids() const override { return {}; }
+  const std::vector<const PhysicsBody*>& own_rids() const override { return none_; }
+  std::vector<const PhysicsBody*> none_;
   void _sound(const std::string& name, float volume_db, float pitch) override {
     Sfx::get().play_at(name, global_position(), volume_db, pitch);
   }

@@ -84,9 +84,12 @@ nlohmann::json Blood::object_arg(const Object* o) {
   return {{"id", {id.index, id.generation}}};
 }
 
-void Blood::_announce(Effect effect, nlohmann::json args) {
-  Game& game = Game::get();
-  if (game.has_net_hook()) game.net_fx(std::string(name_of(effect)), args);
+bool Blood::_announcing() {
+  return Game::get().has_net_hook();
+}
+
+void Blood::_send(Effect effect, const nlohmann::json& args) {
+  Game::get().net_fx(std::string(name_of(effect)), args);
 }
 
 // ---------------------------------------------------------------------- the service's node
@@ -128,6 +131,9 @@ InstancedMesh* Blood::drop_mesh() const {
 void Blood::_forget_scene() {
   _count = 0;
   _decals.clear();
+  _retired.clear();
+  _spare.clear();
+  _stow_queued = false;
   _cells.clear();
   _floor.clear();
   _peer_decals.clear();
@@ -140,7 +146,9 @@ void Blood::_forget_scene() {
 
 void Blood::spray(const glm::vec3& origin, const glm::vec3& dir, int count, float speed, float spread,
                   float size, bool real, float jitter) {
-  _announce(Effect::SPRAY, {vec_arg(origin), vec_arg(dir), count, speed, spread, size, real, jitter});
+  _announce(Effect::SPRAY, [&] {
+    return nlohmann::json{vec_arg(origin), vec_arg(dir), count, speed, spread, size, real, jitter};
+  });
   node();
   const glm::vec3 d = safe_normalized(dir, glm::vec3(0.0f, 1.0f, 0.0f));
   const int cap = GameSettings::BLOOD_DROPS[size_t(GameSettings::blood)];
@@ -166,7 +174,7 @@ bool Blood::pour(const glm::vec3& pos, float ml, float radius) {
   BloodFilm* f = film.get();
   if (!f || !GameSettings::bleeds_out()) return false;
   if (!f->pour(pos, ml, radius)) return false;
-  _announce(Effect::POUR, {vec_arg(pos), ml, radius});
+  _announce(Effect::POUR, [&] { return nlohmann::json{vec_arg(pos), ml, radius}; });
   return true;
 }
 
@@ -175,7 +183,9 @@ bool Blood::smear(RigidBody* body, const glm::vec3& a, const glm::vec3& e, float
   BloodFilm* f = film.get();
   if (!f || !body) return false;
   if (!f->smear(body->id(), a, e, r, vel, feed_ml, dt)) return false;
-  _announce(Effect::SMEAR, {object_arg(body), vec_arg(a), vec_arg(e), r, vec_arg(vel), feed_ml, dt});
+  _announce(Effect::SMEAR, [&] {
+    return nlohmann::json{object_arg(body), vec_arg(a), vec_arg(e), r, vec_arg(vel), feed_ml, dt};
+  });
   wipe(a, e, r);
   return true;
 }
@@ -224,7 +234,7 @@ void Blood::_add_burst(const glm::vec3& pos, int amount, float explosiveness, fl
 }
 
 void Blood::mist(const glm::vec3& pos, const glm::vec3& dir, int amount, float speed) {
-  _announce(Effect::MIST, {vec_arg(pos), vec_arg(dir), amount, speed});
+  _announce(Effect::MIST, [&] { return nlohmann::json{vec_arg(pos), vec_arg(dir), amount, speed}; });
   const glm::vec3 way = glm::length(dir) <= 0.01f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::normalize(dir);
   _add_burst(pos, amount, 0.95f, 0.45f, 0.06f, _mist_material, way, 28.0f, 0.3f * speed, speed,
              glm::vec3(0.0f, -6.0f, 0.0f), 3.0f, 6.0f, 0.6f, 2.2f, 0.5f, 1.6f,
@@ -232,7 +242,7 @@ void Blood::mist(const glm::vec3& pos, const glm::vec3& dir, int amount, float s
 }
 
 void Blood::sparks(const glm::vec3& pos, const glm::vec3& normal) {
-  _announce(Effect::SPARKS, {vec_arg(pos), vec_arg(normal)});
+  _announce(Effect::SPARKS, [&] { return nlohmann::json{vec_arg(pos), vec_arg(normal)}; });
   const glm::vec3 n = safe_normalized(normal, glm::vec3(0.0f, 1.0f, 0.0f));
   _add_burst(pos, 10, 1.0f, 0.3f, 0.02f, _spark_material, n, 45.0f, 2.0f, 7.0f,
              glm::vec3(0.0f, -PhysicsWorld::GRAVITY, 0.0f), 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f,

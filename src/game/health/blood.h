@@ -1,9 +1,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <glm/glm.hpp>
 #include <memory>
+#include <memory_resource>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -19,6 +19,7 @@
 #include "platform/scene/handle.h"
 #include "platform/scene/object.h"
 
+class BloodDecal;
 class BloodFilm;
 class BloodNode;
 class Image;
@@ -69,7 +70,7 @@ class Blood {
   static constexpr float REPLAY_POUR_MAX_ML = 500.0f;
   static constexpr float REPLAY_DT_MAX = 0.1f;  ///< s, of a smear
 
-  /// What a decal of the service is (stored as its "kind" metadata; splats and pools have none).
+  /// What a decal of the service is (splats and pools have no kind text).
   enum class DecalKind { SPLAT, POOL, PUDDLE, WOUND, RUN, HAND, FOOT, HOLE, SCORCH };
   /// The "kind" text of a decal kind, "" for splats and pools.
   static const char* kind_name(DecalKind kind);
@@ -205,10 +206,10 @@ class Blood {
   glm::vec3 drop_velocity(int i) const { return _vel[size_t(i)]; }
   float drop_size(int i) const { return _size[size_t(i)]; }
   /// The tracked decals, oldest first (entries of freed decals included until they leave).
-  const std::deque<Handle<ProjectedDecal>>& decals() const { return _decals; }
+  const std::vector<Handle<ProjectedDecal>>& decals() const { return _decals; }
   /// The tracked decals that are still alive and not being freed.
   int live_decal_count() const;
-  /// Where a decal's "kind" metadata says it belongs ("splat" for none).
+  /// The kind text of one of the service's decals ("splat" for none).
   static std::string decal_kind(const ProjectedDecal& decal);
   /// Which foot-print level (index of FOOT_LEVELS) a decal shows, -1 for none.
   int foot_level_of(const ProjectedDecal& decal) const;
@@ -250,8 +251,14 @@ class Blood {
   friend class BloodNode;
   Blood();
 
-  // Announcing.
-  static void _announce(Effect effect, nlohmann::json args);
+  // Announcing. `args` builds the effect's arguments only when a LAN hook listens, so a session
+  // that shares nothing builds no JSON.
+  template <class Args>
+  static void _announce(Effect effect, Args&& args) {
+    if (_announcing()) _send(effect, args());
+  }
+  static bool _announcing();
+  static void _send(Effect effect, const nlohmann::json& args);
 
   // Drops.
   void _drop_into_film(const glm::vec3& point, const glm::vec3& normal, float size, const glm::vec3& vel,
@@ -261,15 +268,19 @@ class Blood {
   glm::vec3 _rand_unit();
 
   // Decals.
-  ProjectedDecal* _make_decal(Node* parent, std::shared_ptr<Image> texture, const glm::vec3& size,
-                              uint32_t layer, const Basis& basis, const glm::vec3& pos);
+  BloodDecal* _make_decal(Node* parent, std::shared_ptr<Image> texture, const glm::vec3& size, uint32_t layer,
+                          const Basis& basis, const glm::vec3& pos);
   void _splat(const glm::vec3& pos, const glm::vec3& normal, float size, const glm::vec3& dir,
               Object* collider);
   Object* _run(Object* parent, const glm::vec3& pos, const glm::vec3& normal, const glm::vec3& down,
                float width, int layer, bool announce);
-  void _lay_run(ProjectedDecal& decal, float length);
-  void _track(ProjectedDecal* decal);
-  void _release_cell(ProjectedDecal& decal);
+  void _lay_run(BloodDecal& decal, float length);
+  void _track(BloodDecal* decal);
+  void _release_cell(BloodDecal& decal);
+  /// Takes a decal the cap let go of out of use, to be stowed among the spares once the tick or
+  /// frame ends (no tree is changed under a running walk).
+  void _retire(BloodDecal& decal);
+  void _stow_retired();
   /// The parent for a decal on `collider`: the collider when it is a rigid body, else the root.
   Node* _parent_for(Object* collider);
   Basis _print_basis(const glm::vec3& normal, const glm::vec3& dir) const;
@@ -319,10 +330,16 @@ class Blood {
   Handle<SpatialNode> _root;
   Handle<InstancedMesh> _mesh;
 
-  std::deque<Handle<ProjectedDecal>> _decals;
+  std::vector<Handle<ProjectedDecal>> _decals;  // oldest first
+  std::vector<Handle<BloodDecal>> _retired;     // taken out of use, still in the tree
+  std::vector<std::unique_ptr<Node>> _spare;    // out of the tree, each a BloodDecal
+  bool _stow_queued = false;
   uint64_t _serial = 0;
-  std::unordered_map<uint64_t, Handle<ProjectedDecal>> _cells;
-  std::unordered_map<uint64_t, std::vector<Handle<ProjectedDecal>>> _floor;
+  // Storage of the two tables below: what a table lets go of is reused by its next entry, so a
+  // steady stream of marks allocates nothing once the tables have grown to the crowd's size.
+  std::pmr::unsynchronized_pool_resource _table_pool;
+  std::pmr::unordered_map<uint64_t, Handle<ProjectedDecal>> _cells{&_table_pool};
+  std::pmr::unordered_map<uint64_t, std::pmr::vector<Handle<ProjectedDecal>>> _floor{&_table_pool};
   int64_t _net_serial = 0;
   /// A client's map from the host's decal ids to its own decals.
   std::unordered_map<int64_t, Handle<ProjectedDecal>> _peer_decals;

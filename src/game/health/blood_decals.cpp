@@ -9,6 +9,7 @@
 #include "game/core/game_settings.h"
 #include "game/core/layers.h"
 #include "game/health/blood.h"
+#include "game/health/blood_decal.h"
 #include "game/health/blood_film.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
@@ -58,8 +59,8 @@ bool live(const ProjectedDecal* d) {
   return d && !d->is_queued_for_deletion();
 }
 
-ProjectedDecal* as_decal(Object* o) {
-  auto* d = dynamic_cast<ProjectedDecal*>(o);
+BloodDecal* as_decal(Object* o) {
+  auto* d = dynamic_cast<BloodDecal*>(o);
   return live(d) ? d : nullptr;
 }
 }  // namespace
@@ -101,11 +102,19 @@ Node* Blood::_parent_for(Object* collider) {
   return decal_root();
 }
 
-ProjectedDecal* Blood::_make_decal(Node* parent, std::shared_ptr<Image> texture, const glm::vec3& size,
-                                   uint32_t layer, const Basis& basis, const glm::vec3& pos) {
+BloodDecal* Blood::_make_decal(Node* parent, std::shared_ptr<Image> texture, const glm::vec3& size,
+                               uint32_t layer, const Basis& basis, const glm::vec3& pos) {
   if (!parent || !parent->is_inside_tree()) return nullptr;
-  auto made = std::make_unique<ProjectedDecal>("BloodDecal");
-  ProjectedDecal* d = made.get();
+  // A spare from the pool when there is one: a stream of marks at the cap builds no nodes.
+  std::unique_ptr<Node> made;
+  if (!_spare.empty()) {
+    made = std::move(_spare.back());
+    _spare.pop_back();
+  } else {
+    made = std::make_unique<BloodDecal>();
+  }
+  auto* d = static_cast<BloodDecal*>(made.get());
+  d->reuse();
   d->texture = std::move(texture);
   d->size = size;
   d->cull_mask = layer;
@@ -118,21 +127,22 @@ ProjectedDecal* Blood::_make_decal(Node* parent, std::shared_ptr<Image> texture,
   return d;
 }
 
-void Blood::_track(ProjectedDecal* d) {
+void Blood::_track(BloodDecal* d) {
   // Newer decals are drawn over older ones.
   d->sort_order = int(_serial);
   ++_serial;
   _decals.push_back(d);
-  const std::string kind = decal_kind(*d);
-  if (d->parent() == _root.get() && kind != "hole" && kind != "scorch") {
+  const DecalKind kind = d->kind();
+  if (d->parent() == _root.get() && kind != DecalKind::HOLE && kind != DecalKind::SCORCH) {
     const Transform3D& t = d->global_transform();
     if (safe_normalized(t.basis.y(), glm::vec3(0.0f)).y > 0.7f)
       _floor[pack2(bin_of(t.origin.x), bin_of(t.origin.z))].push_back(d);
   }
   const size_t cap = size_t(GameSettings::BLOOD_DECALS[size_t(GameSettings::blood)]);
-  while (_decals.size() > cap) {
-    ProjectedDecal* old = _decals.front().get();
-    _decals.pop_front();
+  if (_decals.size() <= cap) return;
+  const size_t over = _decals.size() - cap;
+  for (size_t i = 0; i < over; ++i) {
+    auto* old = dynamic_cast<BloodDecal*>(_decals[i].get());
     if (!live(old)) continue;
     _release_cell(*old);
     if (old->parent() == _root.get()) {
@@ -144,16 +154,40 @@ void Blood::_track(ProjectedDecal* d) {
         if (bin->second.empty()) _floor.erase(bin);
       }
     }
-    old->free_later();
+    _retire(*old);
   }
+  _decals.erase(_decals.begin(), _decals.begin() + std::ptrdiff_t(over));
 }
 
-void Blood::_release_cell(ProjectedDecal& d) {
-  const MetaValue& v = d.get_meta("cell");
-  if (const auto* key = std::get_if<int64_t>(&v)) {
-    auto it = _cells.find(uint64_t(*key));
-    if (it != _cells.end() && it->second == &d) _cells.erase(it);
+// Freed as before, so that it reads as leaving at once; at the end of the tick or frame it goes
+// to the spares instead, before the scene's free queue reaches it.
+void Blood::_retire(BloodDecal& d) {
+  Scene* scene = d.scene();
+  d.free_later();
+  if (!scene) return;
+  _retired.push_back(Handle<BloodDecal>(&d));
+  if (_stow_queued) return;
+  _stow_queued = true;
+  scene->call_deferred([this] { _stow_retired(); });
+}
+
+void Blood::_stow_retired() {
+  _stow_queued = false;
+  const size_t most = size_t(GameSettings::BLOOD_DECALS.back());
+  for (const Handle<BloodDecal>& h : _retired) {
+    BloodDecal* d = h.get();
+    if (!d || !d->parent() || _spare.size() >= most) continue;  // freed as queued
+    _spare.push_back(d->parent()->remove_child(d));
+    d->retire();
   }
+  _retired.clear();
+}
+
+void Blood::_release_cell(BloodDecal& d) {
+  const std::optional<uint64_t> key = d.cell();
+  if (!key) return;
+  auto it = _cells.find(*key);
+  if (it != _cells.end() && it->second == &d) _cells.erase(it);
 }
 
 int Blood::live_decal_count() const {
@@ -163,8 +197,9 @@ int Blood::live_decal_count() const {
 }
 
 std::string Blood::decal_kind(const ProjectedDecal& d) {
-  if (const auto* s = std::get_if<std::string>(&d.get_meta("kind"))) return *s;
-  return "splat";
+  const auto* mark = dynamic_cast<const BloodDecal*>(&d);
+  const char* name = mark ? kind_name(mark->kind()) : "";
+  return *name ? name : "splat";
 }
 
 int Blood::foot_level_of(const ProjectedDecal& d) const {
@@ -184,7 +219,9 @@ int Blood::foot_level(float wet) {
 
 void Blood::splat(const glm::vec3& pos, const glm::vec3& normal, float size, const glm::vec3& dir,
                   Object* collider) {
-  _announce(Effect::SPLAT, {vec_arg(pos), vec_arg(normal), size, vec_arg(dir), object_arg(collider)});
+  _announce(Effect::SPLAT, [&] {
+    return nlohmann::json{vec_arg(pos), vec_arg(normal), size, vec_arg(dir), object_arg(collider)};
+  });
   _splat(pos, normal, size, dir, collider);
 }
 
@@ -217,14 +254,14 @@ void Blood::_splat(const glm::vec3& pos, const glm::vec3& normal, float size, co
   std::shared_ptr<Image> tex =
       streak ? _tex.streak[size_t(_rng.randi_range(0, 2))] : _tex.round[size_t(_rng.randi_range(0, 2))];
   const float width = streak ? 1.8f * size : size;
-  ProjectedDecal* d = _make_decal(parent, std::move(tex), glm::vec3(width, 0.25f, size), WORLD_LAYER,
-                                  _decal_basis(n, tangent), pos);
+  BloodDecal* d = _make_decal(parent, std::move(tex), glm::vec3(width, 0.25f, size), WORLD_LAYER,
+                              _decal_basis(n, tangent), pos);
   if (!d) return;
   const float dark = 1.0f - _rng.randf_range(0.0f, 0.3f);
   d->modulate = glm::vec4(dark, dark, dark, 1.0f);
   if (parent == _root.get()) {
     _cells[cell] = d;
-    d->set_meta("cell", int64_t(cell));
+    d->set_cell(cell);
   }
   _track(d);
 
@@ -251,8 +288,8 @@ void Blood::_splat(const glm::vec3& pos, const glm::vec3& normal, float size, co
 }
 
 void Blood::pool(const glm::vec3& pos, const glm::vec3& normal, float final_size, float time) {
-  _announce(Effect::POOL, {vec_arg(pos), vec_arg(normal), final_size, time});
-  ProjectedDecal* d =
+  _announce(Effect::POOL, [&] { return nlohmann::json{vec_arg(pos), vec_arg(normal), final_size, time}; });
+  BloodDecal* d =
       _make_decal(decal_root(), _tex.round[size_t(_rng.randi_range(0, 2))], glm::vec3(0.05f, 0.3f, 0.05f),
                   WORLD_LAYER, _decal_basis(normal, glm::vec3(0.0f)), pos);
   if (!d) return;
@@ -272,34 +309,38 @@ void Blood::pool(const glm::vec3& pos, const glm::vec3& normal, float final_size
 Object* Blood::puddle(const glm::vec3& pos, const glm::vec3& normal, float size) {
   const bool networked = Game::get().has_net_hook();
   const int64_t id = networked ? ++_net_serial : 0;
-  if (networked) _announce(Effect::PUDDLE, {vec_arg(pos), vec_arg(normal), size, id});
-  ProjectedDecal* d =
+  if (networked)
+    _announce(Effect::PUDDLE, [&] { return nlohmann::json{vec_arg(pos), vec_arg(normal), size, id}; });
+  BloodDecal* d =
       _make_decal(decal_root(), _tex.round[size_t(_rng.randi_range(0, 2))], glm::vec3(size, 0.3f, size),
                   WORLD_LAYER, _decal_basis(normal, glm::vec3(0.0f)), pos);
   if (!d) return nullptr;
-  d->set_meta("kind", std::string(kind_name(DecalKind::PUDDLE)));
-  if (networked) d->set_meta("net_d", id);
+  d->set_kind(DecalKind::PUDDLE);
+  if (networked) d->set_net_id(id);
   _track(d);
   return d;
 }
 
 void Blood::grow_puddle(Object* decal, float size) {
-  ProjectedDecal* d = as_decal(decal);
+  BloodDecal* d = as_decal(decal);
   if (!d) return;
   d->size.x = d->size.z = size;
-  if (const auto* id = std::get_if<int64_t>(&d->get_meta("net_d"))) _announce(Effect::DSIZE, {*id, size});
+  if (const std::optional<int64_t> id = d->net_id())
+    _announce(Effect::DSIZE, [&] { return nlohmann::json{*id, size}; });
 }
 
 // ---------------------------------------------------------------------- body marks and runs
 
 void Blood::wound(RigidBody* body, const glm::vec3& pos, const glm::vec3& normal, float size) {
-  _announce(Effect::WOUND, {object_arg(body), vec_arg(pos), vec_arg(normal), size});
+  _announce(Effect::WOUND, [&] {
+    return nlohmann::json{object_arg(body), vec_arg(pos), vec_arg(normal), size};
+  });
   if (!body || !node()) return;
-  ProjectedDecal* d = _make_decal(body, _tex.wound, glm::vec3(size, 0.12f, size), BODY_LAYER,
-                                  _decal_basis(normal, glm::vec3(0.0f)), pos);
+  BloodDecal* d = _make_decal(body, _tex.wound, glm::vec3(size, 0.12f, size), BODY_LAYER,
+                              _decal_basis(normal, glm::vec3(0.0f)), pos);
   if (!d) return;
   d->normal_fade = 0.0f;  // also marks the faces a steep angle away
-  d->set_meta("kind", std::string(kind_name(DecalKind::WOUND)));
+  d->set_kind(DecalKind::WOUND);
   _track(d);
 }
 
@@ -313,38 +354,39 @@ Object* Blood::_run(Object* parent, const glm::vec3& pos, const glm::vec3& norma
   const bool networked = announce && layer == int(BODY_LAYER) && Game::get().has_net_hook();
   const int64_t id = networked ? ++_net_serial : 0;
   if (networked)
-    _announce(Effect::RUN, {object_arg(parent), vec_arg(pos), vec_arg(normal), vec_arg(down), width, id});
+    _announce(Effect::RUN, [&] {
+      return nlohmann::json{object_arg(parent), vec_arg(pos), vec_arg(normal), vec_arg(down), width, id};
+    });
   auto* p = dynamic_cast<SpatialNode*>(parent);
   if (!p || p->is_queued_for_deletion() || !node()) return nullptr;
   const glm::vec3 n = safe_normalized(normal, UP);
-  ProjectedDecal* d =
-      _make_decal(p, _tex.run[size_t(_rng.randi_range(0, 2))], glm::vec3(width, 0.2f, RUN_START),
-                  uint32_t(std::max(layer, 0)), _decal_basis(n, down), pos);
+  BloodDecal* d = _make_decal(p, _tex.run[size_t(_rng.randi_range(0, 2))], glm::vec3(width, 0.2f, RUN_START),
+                              uint32_t(std::max(layer, 0)), _decal_basis(n, down), pos);
   if (!d) return nullptr;
   d->normal_fade = 0.45f;
-  d->set_meta("kind", std::string(kind_name(DecalKind::RUN)));
+  d->set_kind(DecalKind::RUN);
   const Transform3D inv = p->global_transform().inverse();
-  d->set_meta("o", inv.xform(pos));
-  d->set_meta("n", safe_normalized(inv.basis.xform(n), UP));
-  d->set_meta("dn", inv.basis.xform(down));
-  if (networked) d->set_meta("net_d", id);
+  d->set_run_frame({inv.xform(pos), safe_normalized(inv.basis.xform(n), UP), inv.basis.xform(down)});
+  if (networked) d->set_net_id(id);
   _lay_run(*d, RUN_START);
   _track(d);
   return d;
 }
 
 void Blood::set_run_length(Object* decal, float length) {
-  ProjectedDecal* d = as_decal(decal);
+  BloodDecal* d = as_decal(decal);
   if (!d) return;
   _lay_run(*d, length);
-  if (const auto* id = std::get_if<int64_t>(&d->get_meta("net_d"))) _announce(Effect::DLEN, {*id, length});
+  if (const std::optional<int64_t> id = d->net_id())
+    _announce(Effect::DLEN, [&] { return nlohmann::json{*id, length}; });
 }
 
-void Blood::_lay_run(ProjectedDecal& d, float length) {
-  const auto* o = std::get_if<glm::vec3>(&d.get_meta("o"));
-  const auto* n = std::get_if<glm::vec3>(&d.get_meta("n"));
-  const auto* dn = std::get_if<glm::vec3>(&d.get_meta("dn"));
-  if (!o || !n || !dn) return;
+void Blood::_lay_run(BloodDecal& d, float length) {
+  const std::optional<BloodDecal::RunFrame>& frame = d.run_frame();
+  if (!frame) return;
+  const glm::vec3* o = &frame->origin;
+  const glm::vec3* n = &frame->normal;
+  const glm::vec3* dn = &frame->down;
   glm::vec3 z = *dn - *n * glm::dot(*dn, *n);
   if (glm::length(z) < 0.05f) return;
   z = glm::normalize(z);
@@ -356,45 +398,52 @@ void Blood::_lay_run(ProjectedDecal& d, float length) {
 
 void Blood::hand_print(const glm::vec3& point, const glm::vec3& normal, const glm::vec3& up, bool left,
                        float alpha, Object* carrier) {
-  _announce(Effect::HAND, {vec_arg(point), vec_arg(normal), vec_arg(up), left, alpha, object_arg(carrier)});
+  _announce(Effect::HAND, [&] {
+    return nlohmann::json{vec_arg(point), vec_arg(normal), vec_arg(up), left, alpha, object_arg(carrier)};
+  });
   prints.push_back({point, normal, up, left, alpha, Handle<Object>(carrier)});
   if (prints.size() > MAX_PRINTS) prints.erase(prints.begin());
-  ProjectedDecal* d =
-      _make_decal(_parent_for(carrier), _tex.hand[left ? 1 : 0], glm::vec3(0.19f, 0.12f, 0.21f), WORLD_LAYER,
-                  _print_basis(normal, up), point);
+  BloodDecal* d = _make_decal(_parent_for(carrier), _tex.hand[left ? 1 : 0], glm::vec3(0.19f, 0.12f, 0.21f),
+                              WORLD_LAYER, _print_basis(normal, up), point);
   if (!d) return;
   d->modulate.w *= alpha;
-  d->set_meta("kind", std::string(kind_name(DecalKind::HAND)));
+  d->set_kind(DecalKind::HAND);
   _track(d);
 }
 
 void Blood::foot_print(const glm::vec3& pos, const glm::vec3& normal, const glm::vec3& forward, bool left,
                        float wet) {
-  _announce(Effect::FOOT, {vec_arg(pos), vec_arg(normal), vec_arg(forward), left, wet});
-  ProjectedDecal* d =
+  _announce(Effect::FOOT, [&] {
+    return nlohmann::json{vec_arg(pos), vec_arg(normal), vec_arg(forward), left, wet};
+  });
+  BloodDecal* d =
       _make_decal(decal_root(), _tex.foot[left ? 1 : 0][size_t(foot_level(wet))],
                   glm::vec3(0.115f, 0.1f, 0.27f), WORLD_LAYER, _print_basis(normal, forward), pos);
   if (!d) return;
-  d->set_meta("kind", std::string(kind_name(DecalKind::FOOT)));
+  d->set_kind(DecalKind::FOOT);
   _track(d);
 }
 
 void Blood::bullet_hole(const glm::vec3& pos, const glm::vec3& normal, Object* collider) {
-  _announce(Effect::HOLE, {vec_arg(pos), vec_arg(normal), object_arg(collider)});
-  ProjectedDecal* d = _make_decal(_parent_for(collider), _tex.hole, glm::vec3(0.07f, 0.1f, 0.07f),
-                                  WORLD_LAYER, _decal_basis(normal, glm::vec3(0.0f)), pos);
+  _announce(Effect::HOLE, [&] {
+    return nlohmann::json{vec_arg(pos), vec_arg(normal), object_arg(collider)};
+  });
+  BloodDecal* d = _make_decal(_parent_for(collider), _tex.hole, glm::vec3(0.07f, 0.1f, 0.07f), WORLD_LAYER,
+                              _decal_basis(normal, glm::vec3(0.0f)), pos);
   if (!d) return;
-  d->set_meta("kind", std::string(kind_name(DecalKind::HOLE)));
+  d->set_kind(DecalKind::HOLE);
   _track(d);
 }
 
 Object* Blood::scorch(const glm::vec3& pos, const glm::vec3& normal, float size, Object* collider) {
-  _announce(Effect::SCORCH, {vec_arg(pos), vec_arg(normal), size, object_arg(collider)});
-  ProjectedDecal* d = _make_decal(_parent_for(collider), _tex.hole, glm::vec3(size, 0.6f, size), WORLD_LAYER,
-                                  _decal_basis(normal, glm::vec3(0.0f)), pos);
+  _announce(Effect::SCORCH, [&] {
+    return nlohmann::json{vec_arg(pos), vec_arg(normal), size, object_arg(collider)};
+  });
+  BloodDecal* d = _make_decal(_parent_for(collider), _tex.hole, glm::vec3(size, 0.6f, size), WORLD_LAYER,
+                              _decal_basis(normal, glm::vec3(0.0f)), pos);
   if (!d) return nullptr;
   d->modulate = glm::vec4(0.15f, 0.13f, 0.12f, 0.85f);
-  d->set_meta("kind", std::string(kind_name(DecalKind::SCORCH)));
+  d->set_kind(DecalKind::SCORCH);
   _track(d);
   return d;
 }
@@ -449,7 +498,7 @@ void Blood::_wipe_bin(uint64_t bin, const glm::vec3& a, const glm::vec3& b, floa
                       BloodFilm& f) {
   auto it = _floor.find(bin);
   if (it == _floor.end()) return;
-  std::vector<Handle<ProjectedDecal>>& list = it->second;
+  auto& list = it->second;
   for (size_t i = list.size(); i-- > 0;) {
     ProjectedDecal* d = list[i].get();
     if (!live(d)) {
@@ -461,8 +510,10 @@ void Blood::_wipe_bin(uint64_t bin, const glm::vec3& a, const glm::vec3& b, floa
     if (std::abs(p.y - low) > 0.15f || _flat_dist(p, a, b) > r + 0.3f * width) continue;
     list.erase(list.begin() + long(i));
     f.pour(p, DECAL_ML * width * width * d->modulate.w, 0.35f * width);
-    _release_cell(*d);
-    d->remove_meta("cell");
+    if (auto* mark = dynamic_cast<BloodDecal*>(d)) {
+      _release_cell(*mark);
+      mark->forget_cell();
+    }
     _fade_and_free(*d, WIPE_FADE_S);
   }
   if (list.empty()) _floor.erase(it);
@@ -493,7 +544,7 @@ void Blood::clear(bool keep_living) {
   ++clears;
   last_keep_living = keep_living;
   prints.clear();
-  std::deque<Handle<ProjectedDecal>> kept;
+  std::vector<Handle<ProjectedDecal>> kept;
   for (const Handle<ProjectedDecal>& h : _decals) {
     ProjectedDecal* d = h.get();
     if (!live(d)) continue;
@@ -501,10 +552,11 @@ void Blood::clear(bool keep_living) {
       kept.push_back(h);
       continue;
     }
-    _release_cell(*d);
+    if (auto* mark = dynamic_cast<BloodDecal*>(d)) _release_cell(*mark);
     d->free_later();
   }
   _decals = std::move(kept);
+  _spare.clear();
   _cells.clear();
   _floor.clear();
   _count = 0;

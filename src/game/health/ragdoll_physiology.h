@@ -577,8 +577,8 @@ class RagdollPhysiology : public RagdollBody {
   std::vector<Handle<RigidBody>> _blow_gibs;
   /// Joint badly torn, per part.
   std::array<bool, PART_COUNT> _joint_torn{};
-  /// Pool sources by wound part.
-  std::map<int, PoolSource> _pool_src;
+  /// Pool sources by wound part (none where no wound of the part feeds a pool).
+  std::array<std::optional<PoolSource>, PART_COUNT> _pool_src;
   float _soak_t = 0.0f;  ///< s since the last soak
   BySide<float> _sole_wet{0.0f, 0.0f};
   BySide<bool> _sole_down{true, true};

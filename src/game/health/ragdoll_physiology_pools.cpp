@@ -2,8 +2,9 @@
 // through the film, and the pool under a corpse.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <map>
+#include <optional>
 
 #include "game/health/blood.h"
 #include "game/health/blood_film.h"
@@ -59,36 +60,41 @@ void RagdollPhysiology::_pool_under(float delta) {
   const bool lying = state() == State::DOWN || state() == State::DEAD;
   _tissue_state().set_wet(std::max(wet() - delta / WET_FADE, 0.0f));
 
-  std::map<int, PoolGroup> groups;
+  // By part, in part order: the pools are laid (and their random looks drawn) in that order.
+  std::array<PoolGroup, PART_COUNT> groups{};
   for (const std::shared_ptr<WoundRecord>& wp : _wounds) {
     WoundRecord& w = *wp;
     RigidBody* body = w.body.get();
     if (!body || (w.detached && !high)) continue;
     if (!is_finite(w.local) || !is_finite(w.normal) || !std::isfinite(w.rate)) continue;
+    if (w.part < 0 || w.part >= PART_COUNT) continue;
     w.wet = std::max(w.wet - delta / WET_FADE, clampf(w.rate / 5.0f, 0.0f, 1.0f));
     if (!w.detached) _tissue_state().set_wet(std::max(wet(), w.wet));
     if (!(lying || w.detached) || w.wet < POOL_WET) continue;
     const glm::vec3 p = body->global_transform().xform(w.local);
     if (p.y - ground_y() > POOL_HIGH) continue;
-    PoolGroup& g = groups[w.part];
+    PoolGroup& g = groups[size_t(w.part)];
     g.sum += p;
     ++g.count;
     g.wettest = std::max(g.wettest, w.wet);
     g.flow += w.flow;
   }
 
-  std::erase_if(_pool_src, [&](const auto& e) { return !groups.contains(e.first); });
-
   Blood& fx = Blood::get();
-  for (const auto& [part, g] : groups) {
-    const glm::vec3 mean = g.sum / float(g.count);
-    const glm::vec3 floor_at(mean.x, ground_y(), mean.z);
-    auto found = _pool_src.find(part);
-    if (found == _pool_src.end()) {
-      _pool_src[part].at = floor_at;
+  for (size_t part = 0; part < groups.size(); ++part) {
+    const PoolGroup& g = groups[part];
+    std::optional<PoolSource>& found = _pool_src[part];
+    if (g.count == 0) {
+      found.reset();
       continue;
     }
-    PoolSource& src = found->second;
+    const glm::vec3 mean = g.sum / float(g.count);
+    const glm::vec3 floor_at(mean.x, ground_y(), mean.z);
+    if (!found) {
+      found.emplace().at = floor_at;
+      continue;
+    }
+    PoolSource& src = *found;
     if (glm::length(glm::vec2(floor_at.x - src.at.x, floor_at.z - src.at.z)) > POOL_MOVE) {
       src.at = floor_at;
       src.still = 0.0f;

@@ -109,7 +109,7 @@ class BladeZemro : public PlayerBody, public MeleeWielder {
   Fields melee_fields() override;
   /// The body's parts and gun, the katana and the parts of allies within `ALLY_R`; built at
   /// most once per physics tick.
-  std::vector<const PhysicsBody*> own_rids() const override;
+  const std::vector<const PhysicsBody*>& own_rids() const override;
   /// Plays at the eye.
   void _sound(const std::string& name, float volume_db = 0.0f, float pitch = 1.0f) override;
   void add_shake(float amount) override { (void)amount; }

@@ -50,7 +50,7 @@ void BladeZemro::_drop_katana() {
   if (melee) melee->reset();
 }
 
-std::vector<const PhysicsBody*> BladeZemro::own_rids() const {
+const std::vector<const PhysicsBody*>& BladeZemro::own_rids() const {
   const Scene* s = scene();
   const uint64_t tick = s ? s->ticks_done() : 0;
   if (_rids_tick != tick) {

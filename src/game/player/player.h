@@ -215,8 +215,8 @@ class Player : public CharacterBody,
   // ---- the rest of the player's interface
   /// The player's own physics bodies, which its own rays skip: the capsule, the driven body's
   /// parts and gun, and the physical katana (a LAN client's view: the capsule and its puppet's
-  /// parts).
-  std::vector<const PhysicsBody*> own_rids() const override;
+  /// parts). A list the player keeps, refilled on each call.
+  const std::vector<const PhysicsBody*>& own_rids() const override;
   // The katana's wielder.
   Fields melee_fields() override;
   /// Plays the sound at the player's ears and announces it to LAN peers.
@@ -494,5 +494,7 @@ class Player : public CharacterBody,
   CollisionShape* _capsule = nullptr;
   std::shared_ptr<CapsuleShape> _capsule_shape;
   std::vector<const PhysicsBody*> _fit_exclude;
+  // What `own_rids` last returned, kept to reuse its storage.
+  mutable std::vector<const PhysicsBody*> _own_list;
   std::vector<ShapeHit> _fit_hits;
 };

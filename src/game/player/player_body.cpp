@@ -152,13 +152,12 @@ std::optional<glm::vec3> PlayerBody::_gun_target() {
   return view.origin - view.basis.z() * AIM_FAR;
 }
 
-std::vector<const PhysicsBody*> PlayerBody::_own_rids() const {
-  std::vector<const PhysicsBody*> out;
-  out.reserve(PART_COUNT + 1);
+const std::vector<const PhysicsBody*>& PlayerBody::_own_rids() const {
+  _own_list.clear();
   for (const RigidBody* p : parts())
-    if (p) out.push_back(p);
-  if (const WeaponPickup* g = gun.get()) out.push_back(g);
-  return out;
+    if (p) _own_list.push_back(p);
+  if (const WeaponPickup* g = gun.get()) _own_list.push_back(g);
+  return _own_list;
 }
 
 bool PlayerBody::lying_aimed() const {

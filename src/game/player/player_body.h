@@ -210,8 +210,8 @@ class PlayerBody : public ActiveRagdoll {
   bool lying_aimed() const;
   /// The point the eye looks at while driven (none while `lowered`), or the aim ray's end.
   std::optional<glm::vec3> _gun_target() override;
-  /// Every part of the body and its held gun.
-  std::vector<const PhysicsBody*> _own_rids() const;
+  /// Every part of the body and its held gun: a list the body keeps, refilled on each call.
+  const std::vector<const PhysicsBody*>& _own_rids() const;
   /// The gun's transform of the fixed hold this tick (world).
   Transform3D hold_transform();
 
@@ -307,4 +307,6 @@ class PlayerBody : public ActiveRagdoll {
   float _lie_off = kPi;  ///< rad
   float _aim_held_t = 0.0f;
   mutable std::vector<const PhysicsBody*> _exclude;
+  // What `_own_rids` last returned, kept to reuse its storage.
+  mutable std::vector<const PhysicsBody*> _own_list;
 };

@@ -120,15 +120,16 @@ ActiveRagdoll* Player::shown_body() const {
   return nullptr;
 }
 
-std::vector<const PhysicsBody*> Player::own_rids() const {
-  std::vector<const PhysicsBody*> out{this};
+const std::vector<const PhysicsBody*>& Player::own_rids() const {
+  std::vector<const PhysicsBody*>& out = _own_list;
+  out.assign(1, this);
   if (net_view()) {
     for (const Handle<PhysicsBody>& h : _remote.puppet_rids())
       if (const PhysicsBody* b = h.get()) out.push_back(b);
     return out;
   }
   if (const PlayerBody* b = body()) {
-    const std::vector<const PhysicsBody*> own = b->_own_rids();
+    const std::vector<const PhysicsBody*>& own = b->_own_rids();
     out.insert(out.end(), own.begin(), own.end());
   }
   if (const RigidBody* k = _embodiment.katana().body()) out.push_back(k);

@@ -36,7 +36,7 @@ void Player::_kick() {
     const glm::vec3 up{0.0f, 1.0f, 0.0f};
     const glm::vec3 push = glm::normalize(fwd + up * KICK_LIFT);
     const SphereShape foot(KICK_RADIUS);
-    const std::vector<const PhysicsBody*> own = own_rids();
+    const std::vector<const PhysicsBody*>& own = own_rids();
     ShapeQuery q;
     q.shape = &foot;
     q.transform = Transform3D(xf.origin + fwd * KICK_AHEAD + up * KICK_UP);

@@ -84,7 +84,7 @@ void Player::_fire(const WeaponRecord& w) {
       q.from = gx.xform(PlayerBody::sight_eye(w));
       q.to = q.from - gx.basis.z() * PlayerBody::AIM_FAR;
       q.mask = MASK_SHOOT;
-      const std::vector<const PhysicsBody*> own = b->_own_rids();
+      const std::vector<const PhysicsBody*>& own = b->_own_rids();
       q.exclude = own;
       RayHit hit;
       PhysicsWorld* space = physics_world();
@@ -129,7 +129,7 @@ void Player::shoot_line(const WeaponRecord& w, const glm::vec3& origin, const Ba
     Pellet pellet;
     pellet.end = origin + dir * Ballistics::TRACE_RANGE;
     if (world && w.cal) {
-      std::vector<const PhysicsBody*> exclude = own_rids();
+      std::vector<const PhysicsBody*> exclude = own_rids();  // the trace adds what it passes through
       const TraceResult res = Ballistics::trace(*world, origin, dir, *w.cal, exclude, MASK_SHOOT);
       pellet.end = res.pos;
       if (auto* hit = dynamic_cast<ActiveRagdoll*>(res.ragdoll.get())) {

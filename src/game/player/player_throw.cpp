@@ -68,7 +68,7 @@ void Player::throw_c4() {
   RayHit hit;
   bool planted = false;
   if (PhysicsWorld* world = physics_world()) {
-    const std::vector<const PhysicsBody*> exclude = own_rids();
+    const std::vector<const PhysicsBody*>& exclude = own_rids();
     RayQuery q;
     q.from = eye.origin;
     q.to = eye.origin + fwd * C4_PLANT;

@@ -206,9 +206,19 @@ void Hud::_update_readouts(double real_dt) {
     _fps_frames = 0;
     _fps_t = 0;
   }
-  _counter->set_text(counter_text(_main ? _main->living_specimens() : 0));
-  _time->set_text(time_text(scene()->time_scale()));
-  _status->set_text(status_text(_subtitle, _fps, Game::get().xray));
+  const int living = _main ? _main->living_specimens() : 0;
+  const double scale = scene()->time_scale();
+  const bool xray = Game::get().xray;
+  if (living != _shown_readouts.living) _counter->set_text(counter_text(living));
+  if (scale != _shown_readouts.time_scale) _time->set_text(time_text(scale));
+  if (_fps != _shown_readouts.fps || xray != _shown_readouts.xray || _subtitle != _shown_readouts.subtitle) {
+    _status->set_text(status_text(_subtitle, _fps, xray));
+    if (_subtitle != _shown_readouts.subtitle) _shown_readouts.subtitle = _subtitle;
+  }
+  _shown_readouts.living = living;
+  _shown_readouts.time_scale = scale;
+  _shown_readouts.fps = _fps;
+  _shown_readouts.xray = xray;
 }
 
 void Hud::_update_notice_and_log(double real_dt) {
@@ -240,6 +250,37 @@ void Hud::_update_marks(double real_dt) {
 void Hud::_update_weapon_panel() {
   const Player* p = _main ? _main->player : nullptr;
   if (!p) return;
+  const WeaponRecord& w = p->weapon();
+  WeaponPanelValues& v = _shown_weapon_panel;
+  const int rounds =
+      p->current() >= 0 && p->current() < int(p->ammo().size()) ? p->ammo()[size_t(p->current())] : 0;
+  const int breath = p->is_scoped() ? int(std::clamp(p->breath(), 0.0f, 1.0f) * 100.0f) : -1;
+  const bool same = _weapon_panel_shown && v.weapon == &w && v.name == w.name && v.mag == w.mag &&
+                    v.action == int(w.action) && v.cal == w.cal && v.phone == GameSettings::phone &&
+                    v.melee == p->melee_on() && v.melee_index == (p->melee() ? p->melee()->index : -1) &&
+                    v.rounds == rounds && v.reloading == (p->reloading() > 0) && v.scoped == p->is_scoped() &&
+                    v.breath == breath && v.grenades == p->grenades() && v.c4s == p->c4s();
+  if (same) return;
+  _weapon_panel_shown = true;
+  v.weapon = &w;
+  if (v.name != w.name) v.name = w.name;
+  v.mag = w.mag;
+  v.action = int(w.action);
+  v.cal = w.cal;
+  v.phone = GameSettings::phone;
+  v.melee = p->melee_on();
+  v.melee_index = p->melee() ? p->melee()->index : -1;
+  v.rounds = rounds;
+  v.reloading = p->reloading() > 0;
+  v.scoped = p->is_scoped();
+  v.breath = breath;
+  v.grenades = p->grenades();
+  v.c4s = p->c4s();
+  _show_weapon_panel(*p);
+}
+
+void Hud::_show_weapon_panel(const Player& player) {
+  const Player* p = &player;
   const bool phone = GameSettings::phone;
   const std::string throwables = throwables_text(p->grenades(), p->c4s());
   char buf[160];

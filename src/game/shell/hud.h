@@ -263,6 +263,35 @@ class Hud : public CanvasLayer {
   int _fps = 0;
   int _fps_frames = 0;
   double _fps_t = 0;
+  // What the readouts show now: their texts are rebuilt only when one of these changes, so a
+  // steady frame builds no strings.
+  struct ReadoutValues {
+    int living = -1;
+    double time_scale = -1;
+    int fps = -1;
+    bool xray = false;
+    std::string subtitle;
+  };
+  struct WeaponPanelValues {
+    const void* weapon = nullptr;  // the record shown, with the fields of it the panel reads
+    std::string name;
+    int mag = -1;
+    int action = -1;
+    const void* cal = nullptr;
+    bool phone = false;
+    bool melee = false;
+    int melee_index = -1;
+    int rounds = -1;
+    bool reloading = false;
+    bool scoped = false;
+    int breath = -1;
+    int grenades = 0;
+    int c4s = 0;
+  };
+  ReadoutValues _shown_readouts;
+  WeaponPanelValues _shown_weapon_panel;
+  bool _weapon_panel_shown = false;
+  void _show_weapon_panel(const Player& p);
 
   Control* _title_block = nullptr;
   Label* _title = nullptr;

@@ -59,7 +59,7 @@ ActiveRagdoll* Hud::_looked_at() const {
   PhysicsWorld* world = p->cam()->world3d()->find_service<PhysicsWorld>();
   if (!world) return nullptr;
   const Transform3D& eye = p->cam()->global_transform();
-  const std::vector<const PhysicsBody*> own = p->own_rids();
+  const std::vector<const PhysicsBody*>& own = p->own_rids();
   RayQuery q;
   q.from = eye.origin;
   q.to = eye.origin - eye.basis.z() * FOCUS_RAY;

@@ -43,8 +43,8 @@ class MeleeWielder {
 
   virtual ~MeleeWielder() = default;
   virtual Fields melee_fields() = 0;
-  /// Physics bodies every blade ray passes through.
-  virtual std::vector<const PhysicsBody*> own_rids() const = 0;
+  /// Physics bodies every blade ray passes through; valid until the next call.
+  virtual const std::vector<const PhysicsBody*>& own_rids() const = 0;
   /// Plays one of the wielder's sounds (the swing's swish).
   virtual void _sound(const std::string& name, float volume_db, float pitch) = 0;
   /// Shakes the wielder's view.

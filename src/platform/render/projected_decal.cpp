@@ -13,6 +13,22 @@ std::atomic<uint64_t> next_serial{0};
 
 ProjectedDecal::ProjectedDecal(std::string name) : SpatialNode(std::move(name)), serial_(next_serial++) {}
 
+void ProjectedDecal::reset_look() {
+  size = glm::vec3(1.0f);
+  texture.reset();
+  modulate = glm::vec4(1.0f);
+  albedo_mix = 1.0f;
+  normal_fade = 0.0f;
+  upper_fade = 0.3f;
+  lower_fade = 0.3f;
+  cull_mask = 0xFFFFFFFFu;
+  sort_order = 0;
+}
+
+void ProjectedDecal::take_new_serial() {
+  serial_ = next_serial++;
+}
+
 bool ProjectedDecal::is_drawable() const {
   for (int i = 0; i < 3; ++i)
     if (!std::isfinite(size[i]) || !(size[i] > 0.0f)) return false;

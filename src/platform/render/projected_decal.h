@@ -35,8 +35,12 @@ class ProjectedDecal : public SpatialNode {
   uint64_t serial() const { return serial_; }
   /// Whether there is anything to draw: a finite positive size and an RGBA8 texture.
   bool is_drawable() const;
+  /// Every look setting back to a new decal's.
+  void reset_look();
 
  protected:
+  /// Takes the next creation order, as a decal made now would.
+  void take_new_serial();
   void on_enter_tree() override;
   void on_exit_tree() override;
 

@@ -12,6 +12,7 @@
 class Scene;
 class World3D;
 class InputEvent;
+class SpatialNode;
 
 /// How a node behaves while the scene is paused.
 enum class ProcessMode {
@@ -32,6 +33,9 @@ class Node : public Object {
   const std::string& name() const { return name_; }
   void set_name(std::string name);
   Node* parent() const { return parent_; }
+  /// This node as a spatial node, or null: lets the transform walks skip a cast per child.
+  virtual SpatialNode* as_spatial() { return nullptr; }
+  virtual const SpatialNode* as_spatial() const { return nullptr; }
 
   /// Takes ownership of `child` and appends it (entering the tree at once if this node is in it).
   template <class T>
@@ -121,6 +125,9 @@ class Node : public Object {
   virtual void unhandled_input(InputEvent& event) { (void)event; }
 
  protected:
+  /// Takes back a `free_later` not yet carried out: for a pooled node that leaves the tree to be
+  /// reused and whose id is renewed, so that the scene's free queue finds nothing under the old one.
+  void cancel_free() { queued_free_ = false; }
   /// Called on entering the tree, parent before children.
   virtual void on_enter_tree() {}
   /// Called once, after the node and all its children entered the tree (children first).

@@ -39,6 +39,13 @@ Object::Object() {
   ++r.live;
 }
 
+void Object::renew_id() {
+  // The same slot under the next generation: what held the old id finds nothing there.
+  Slot& s = registry().slots[id_.index];
+  s.generation = s.generation + 1 == 0 ? 1 : s.generation + 1;
+  id_ = ObjectId{id_.index, s.generation};
+}
+
 Object::~Object() {
   Registry& r = registry();
   Slot& s = r.slots[id_.index];
@@ -54,4 +61,6 @@ Object* Object::from_id(ObjectId id) {
   return s.generation == id.generation ? s.object : nullptr;
 }
 
-size_t Object::live_count() { return registry().live; }
+size_t Object::live_count() {
+  return registry().live;
+}

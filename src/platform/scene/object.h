@@ -34,6 +34,11 @@ class Object {
   /// Number of live objects (for leak checks in tests).
   static size_t live_count();
 
+ protected:
+  /// Takes a fresh id, as a new object would: every handle to what it was reads as gone. For
+  /// pooled objects coming back into use.
+  void renew_id();
+
  private:
   ObjectId id_;
 };

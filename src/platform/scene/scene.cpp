@@ -4,6 +4,9 @@
 #include <cmath>
 
 namespace {
+// Frees and deferred calls a tick or frame holds room for from the start, so that the queues do
+// not grow (allocate) in play when a busy tick frees more than any before it.
+constexpr size_t QUEUE_ROOM = 1024;
 Scene* g_main_scene = nullptr;
 const std::vector<Node*> kNoNodes;
 
@@ -23,6 +26,10 @@ bool runs(ProcessMode mode, bool paused) {
 
 Scene::Scene() : root_(std::make_unique<Node>("root")) {
   g_main_scene = this;
+  free_queue_.reserve(QUEUE_ROOM);
+  free_running_.reserve(QUEUE_ROOM);
+  deferred_.reserve(QUEUE_ROOM);
+  deferred_running_.reserve(QUEUE_ROOM);
   root_->propagate_enter(this);
   root_->propagate_ready();
 }

@@ -82,7 +82,7 @@ void SpatialNode::set_top_level(bool on) {
 void SpatialNode::on_parent_changed() {
   spatial_parent_ = nullptr;
   for (Node* p = parent(); p; p = p->parent()) {
-    if (auto* s = dynamic_cast<SpatialNode*>(p)) {
+    if (auto* s = p->as_spatial()) {
       spatial_parent_ = s;
       break;
     }
@@ -102,7 +102,7 @@ void SpatialNode::mark_dirty(bool own_change) {
 void SpatialNode::dirty_descendants(Node* n) {
   // Spatial descendants below plain nodes still hang from this node.
   for (const auto& c : n->children()) {
-    if (auto* s = dynamic_cast<SpatialNode*>(c.get())) {
+    if (auto* s = c->as_spatial()) {
       if (!s->top_level_) s->mark_dirty(false);
     } else {
       dirty_descendants(c.get());
@@ -113,5 +113,5 @@ void SpatialNode::dirty_descendants(Node* n) {
 void SpatialNode::propagate_visibility() {
   visibility_changed();
   for (const auto& c : children())
-    if (auto* s = dynamic_cast<SpatialNode*>(c.get())) s->propagate_visibility();
+    if (auto* s = c->as_spatial()) s->propagate_visibility();
 }

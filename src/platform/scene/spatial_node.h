@@ -37,6 +37,8 @@ class SpatialNode : public Node {
   void set_top_level(bool on);
   bool is_top_level() const { return top_level_; }
   SpatialNode* spatial_parent() const { return spatial_parent_; }
+  SpatialNode* as_spatial() final { return this; }
+  const SpatialNode* as_spatial() const final { return this; }
   /// The global transform to draw with, `fraction` of a tick past the last tick. Physics bodies
   /// blend their last two tick states; everything else follows its parent's blend.
   virtual Transform3D interpolated_transform(double fraction) const;

@@ -7,13 +7,17 @@
 #include <new>
 
 #include "game/core/game.h"
+#include "game/core/game_settings.h"
+#include "game/health/blood.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
 #include "platform/scene/scene.h"
 #include "support/floor_slab.h"
+#include "support/sim_floor.h"
 
 // Every allocation of this test program through any form of operator new is counted. All
 // forms are replaced together, each pair on malloc and free, so that no block is ever freed by
@@ -114,6 +118,67 @@ TEST(RagdollAllocSim, SteadyTicksAllocateNothing) {
   scene.step_many(600);
   const long before = g_allocations;
   scene.step_many(240);
+  EXPECT_EQ(g_allocations - before, 0);
+}
+
+// Forty bleeding bodies: every other one stands held at the pelvis with an arterial jet on the
+// upper arm and a drip on the forearm, the rest lie felled (too little oxygen to rise) on a chest
+// wound that pools under them. Their blood is kept topped up. The warm-up runs until the decals
+// reach their cap, so each new splat, drip or pool then takes the place of the oldest.
+TEST(RagdollAllocSim, BleedingBodiesAtTheDecalCapAllocateNothing) {
+  using R = RagdollBody;
+  constexpr int BODIES = 40;
+  constexpr int COLUMNS = 8;
+  constexpr float APART_M = 1.6f;
+  constexpr int MOST_WARM_UP_TICKS = 120 * 60;
+  Floor f(0);
+  Blood& blood = Blood::get();
+  blood.clear(false);
+  blood.reseed(7);
+  blood.node();
+  std::vector<ActiveRagdoll*> bodies;
+  for (int i = 0; i < BODIES; ++i) {
+    const glm::vec3 at{APART_M * float(i % COLUMNS), 0.0f, APART_M * float(i / COLUMNS)};
+    bodies.push_back(f.spawn({}, 0.0, at));
+  }
+  f.scene.step_many(30);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    ActiveRagdoll* b = bodies[i];
+    if (i % 2 == 0) {
+      b->part(R::PELVIS)->set_frozen(true);
+      continue;
+    }
+    RagdollInspector::vitals(*b).lung_func = 0.25f;
+    RagdollInspector::vitals(*b).oxygen = 25.0f;
+    b->_fall();
+  }
+  f.scene.step_many(360);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    ActiveRagdoll* b = bodies[i];
+    if (i % 2 == 0) {
+      RagdollInspector::open_wound(*b, R::R_UPPERARM, b->part(R::R_UPPERARM), {0.05f, 0.0f, 0.0f}, {1, 0, 0},
+                                   30.0f, true, "r_brachial");
+      RagdollInspector::open_wound(*b, R::L_FOREARM, b->part(R::L_FOREARM), {-0.045f, 0.0f, 0.0f}, {-1, 0, 0},
+                                   3.0f, false);
+    } else {
+      RigidBody* chest = b->part(R::CHEST);
+      const glm::vec3 floor_side = chest->global_transform().basis.xform_inv(glm::vec3(0, -1, 0));
+      RagdollInspector::open_wound(*b, R::CHEST, chest, floor_side * 0.1f, floor_side, 12.0f, false);
+    }
+  }
+  auto run = [&](int ticks) {
+    for (int t = 0; t < ticks; ++t) {
+      for (ActiveRagdoll* b : bodies)
+        if (b->blood() < 0.75f * RagdollPhysiology::BLOOD_MAX) b->top_up_blood(RagdollPhysiology::BLOOD_MAX);
+      f.scene.step();
+    }
+  };
+  const int cap = GameSettings::BLOOD_DECALS[0];
+  for (int t = 0; t < MOST_WARM_UP_TICKS && blood.live_decal_count() < cap; t += 120) run(120);
+  ASSERT_GE(blood.live_decal_count(), cap);
+  run(600);  // scratch lists, pools and tables reach the size the crowd needs
+  const long before = g_allocations;
+  run(600);
   EXPECT_EQ(g_allocations - before, 0);
 }
 

@@ -62,7 +62,7 @@ struct Wielder : SpatialNode, MeleeWielder {
     melee->physics(float(dt));
   }
   Fields melee_fields() override { return {this, cam, recoil, last_target, last_target_t, hit_confirmed}; }
-  std::vector<const PhysicsBody*> own_rids() const override { return own; }
+  const std::vector<const PhysicsBody*>& own_rids() const override { return own; }
   void _sound(const std::string&, float, float) override {}
   void add_shake(float amount) override { shakes.push_back(amount); }
   void _swing_event(const SwingReport& r) override { events.emplace_back(ticks, r); }

@@ -45,7 +45,8 @@ struct FakeWielder : MeleeWielder {
   Fields melee_fields() override {
     return {nullptr, &cam, recoil, last_target, last_target_t, hit_confirmed};
   }
-  std::vector<const PhysicsBody*> own_rids() const override { return {}; }
+  const std::vector<const PhysicsBody*>& own_rids() const override { return none_; }
+  std::vector<const PhysicsBody*> none_;
   void _sound(const std::string& name, float db, float pitch) override {
     sounds.push_back({name, db, pitch, tick});
   }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/render/image.h"
 #include "platform/render/material.h"
@@ -57,4 +58,22 @@ TEST(LookTwins, ClearForgetsTheLastFramesTwins) {
   first->albedo = {1, 0, 0, 1};
   EXPECT_EQ(twins.of(copy.get()), copy.get());
   EXPECT_EQ(twins.of(first.get()), first.get());
+}
+
+// A frame with far more materials than the tables start with: every pair of equal copies still
+// meets, across the tables' growth and again in the next frame.
+TEST(LookTwins, ManyMaterialsKeepTheirTwinsAsTheTablesGrow) {
+  constexpr int LOOKS = 700;
+  std::vector<std::shared_ptr<Material>> firsts, copies;
+  for (int i = 0; i < LOOKS; ++i) {
+    const glm::vec4 albedo{float(i % 10) / 10.0f, float(i / 10 % 10) / 10.0f, float(i / 100) / 10.0f, 1.0f};
+    firsts.push_back(Material::lit(albedo));
+    copies.push_back(Material::lit(albedo));
+  }
+  LookTwins twins;
+  for (int frame = 0; frame < 2; ++frame) {
+    twins.clear();
+    for (int i = 0; i < LOOKS; ++i) ASSERT_EQ(twins.of(firsts[size_t(i)].get()), firsts[size_t(i)].get()) << i;
+    for (int i = 0; i < LOOKS; ++i) ASSERT_EQ(twins.of(copies[size_t(i)].get()), firsts[size_t(i)].get()) << i;
+  }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <glm/gtc/constants.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,56 @@ TEST(SceneTree, PauseFollowsProcessModes) {
     EXPECT_EQ(child->ticks - (c.runs_unpaused ? 1 : 0) == 1, c.runs_paused);
     EXPECT_EQ(child->can_process(), c.runs_paused);
   }
+}
+
+namespace {
+// A node that runs a callback from its destructor, after its subclass part is gone.
+struct Watched : Node {
+  std::function<void()> on_gone;
+  ~Watched() override {
+    if (on_gone) on_gone();
+  }
+};
+struct Chosen : Watched {};
+// The node sits behind another base, so the node part and the object's start differ.
+struct Tagged {
+  virtual ~Tagged() = default;
+  int tag = 7;
+};
+struct TaggedNode : Tagged, Node {};
+}  // namespace
+
+TEST(SceneTree, HandlesResolveOnlyToTheirTypeEvenMidDestruction) {
+  auto chosen = std::make_unique<Chosen>();
+  Handle<Chosen> as_chosen(chosen.get());
+  Handle<Watched> as_watched(chosen.get());
+  Handle<Chosen> by_id(chosen->id());
+  Handle<Chosen> plain_as_chosen(Handle<Node>(chosen.get()).id());
+  EXPECT_EQ(as_chosen.get(), chosen.get());
+  EXPECT_EQ(by_id.get(), chosen.get());
+  EXPECT_EQ(plain_as_chosen.get(), chosen.get());
+  Watched plain;
+  EXPECT_EQ(Handle<Chosen>(plain.id()).get(), nullptr);  // not a Chosen
+
+  // Inside the base destructor the object is no longer a Chosen, but still a Watched.
+  Chosen* seen_chosen = chosen.get();
+  Watched* seen_watched = nullptr;
+  chosen->on_gone = [&] {
+    seen_chosen = as_chosen.get();
+    seen_watched = as_watched.get();
+  };
+  Watched* const address = chosen.get();
+  chosen.reset();
+  EXPECT_EQ(seen_chosen, nullptr);
+  EXPECT_EQ(seen_watched, address);
+  EXPECT_FALSE(as_chosen);
+  EXPECT_FALSE(as_watched);
+
+  TaggedNode tagged;
+  Handle<TaggedNode> h(&tagged);
+  ASSERT_EQ(h.get(), &tagged);
+  EXPECT_EQ(h->tag, 7);
+  EXPECT_EQ(Handle<Node>(static_cast<Node*>(&tagged)).get(), static_cast<Node*>(&tagged));
 }
 
 TEST(SceneTree, FreeLaterEndsHandlesAtTheEndOfTheTick) {
