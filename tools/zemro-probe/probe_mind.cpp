@@ -96,6 +96,32 @@ void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
                {"enemy", enemy_name(body)},
                {"aim_part", body.aim_part()},
                {"no_shot_t", ProbeOutput::value(body.no_shot_time())}};
+  add_tactics(body, r["mind"]);
+}
+
+void ProbeMind::add_tactics(const ActiveRagdoll& body, Record& mind) {
+  mind["fire_pos"] =
+      body.fire_pos()
+          ? Record{{"spot", ProbeOutput::vec(body.fire_spot())},
+                   {"out", RagdollBody::is_set(body.fire_out()) ? ProbeOutput::vec(body.fire_out())
+                                                                : Record(nullptr)}}
+          : Record(nullptr);
+  mind["lean_out"] = ProbeOutput::value(body.lean_out());
+  mind["fight_lost_t"] = ProbeOutput::value(body.fight_lost_time());
+  mind["step_out"] =
+      RagdollBody::is_set(body.step_out()) ? ProbeOutput::vec(body.step_out()) : Record(nullptr);
+  const std::optional<float> slot = body.hunt_slot();
+  mind["hunt"] = body.hunting
+                     ? Record{{"r", ProbeOutput::value(body.hunt_radius())},
+                              {"slot", slot ? Record(ProbeOutput::value(*slot * 180.0f / 3.14159265f))
+                                            : Record(nullptr)},
+                              {"wait", ProbeOutput::value(body.hunt_wait())},
+                              {"unseen", ProbeOutput::value(body.hunt_unseen_time())}}
+                     : Record(nullptr);
+  if (mind["gun"].is_object()) {
+    mind["gun"]["swap_t"] = ProbeOutput::value(body.swap_time());
+    mind["gun"]["settle_k"] = ProbeOutput::value(body.settle_k());
+  }
 }
 
 Record ProbeMind::gun_sample(const ActiveRagdoll& body) {

@@ -29,6 +29,8 @@ class ProbeMind {
   /// The held gun: null, or its name, cartridges, hand, aim, wall swing and weld, and the
   /// firing's "burst", "reload", "sight_t", "muzzle_blocked" and "sit_fire".
   static ProbeOutput::Record gun_sample(const ActiveRagdoll& body);
+  /// The tactics' part of the "mind" sample: firing position, lean, fight, hunt, shoulder change.
+  static void add_tactics(const ActiveRagdoll& body, ProbeOutput::Record& mind);
   /// The mode's name as the game shows it.
   static const char* mode_name(int mode);
 

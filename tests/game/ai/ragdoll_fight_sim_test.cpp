@@ -1,0 +1,228 @@
+// Firing positions and the fight, in small baked arenas: when an armed ragdoll takes a
+// position, fights where it stands or merely hides; how a fight breaks off or ends; side-steps
+// for a blocked muzzle; leaning out round a corner.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/core/game.h"
+#include "game/core/gun.h"
+#include "game/modes/level.h"
+#include "game/ragdoll/active_ragdoll.h"
+#include "game/weapons/grenade.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+using Mode = RagdollSenses::Mode;
+using Personality = RagdollBody::Personality;
+
+struct BoxSpec {
+  glm::vec3 size;
+  glm::vec3 centre;
+};
+
+// A square floor with its top at y = 0 and cover boxes; both navigation maps are baked.
+class FightArena : public Level {
+ public:
+  explicit FightArena(std::vector<BoxSpec> boxes) : boxes_(std::move(boxes)) {}
+
+ protected:
+  void _build_geometry() override {
+    box({40, 1, 40}, {0, -0.5f, 0}, _floor_mat, {}, false, false);
+    for (const BoxSpec& b : boxes_) box(b.size, b.centre, _block_mat, {}, true);
+  }
+  void _fill_spawn_points() override {}
+
+ private:
+  std::vector<BoxSpec> boxes_;
+};
+
+// A ragdoll whose gun sees exactly what the test says, whose watched target's eye is the
+// threat the test sets up, and whose hit clock a test may set.
+struct Fighter : ActiveRagdoll {
+  std::optional<glm::vec3> seen;
+  glm::vec3 eye{0.0f};
+  std::optional<glm::vec3> _gun_target() override { return seen; }
+  glm::vec3 _player_eye() const override { return eye; }
+  using RagdollSenses::_hurt_t;
+
+  void threat_at(const glm::vec3& p) {
+    eye = p;
+    _remember_threat(p);
+    _set_threat_memory(30.0f);
+  }
+};
+
+struct FightSession {
+  Scene scene;
+  std::vector<std::string> log;
+  Signal<const std::string&>::Connection conn = 0;
+
+  explicit FightSession(std::vector<BoxSpec> boxes = {}) {
+    Game::get().reset();
+    Game::get().test_seed = 1;
+    scene.root()->add_child(std::make_unique<FightArena>(std::move(boxes)));
+    conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
+  }
+  ~FightSession() { Game::get().logged.disconnect(conn); }
+
+  // A standing ragdoll with a Rifle of plenty cartridges, its mind on.
+  Fighter* fighter(const glm::vec3& at, Personality p = Personality::AGGRESSIVE) {
+    auto b = std::make_unique<Fighter>();
+    b->set_position(at);
+    b->set_random_personality(false);
+    b->set_personality(p);
+    Fighter* f = scene.root()->add_child(std::move(b));
+    f->add_to_group("npc");
+    step(0.25);
+    WeaponPickup* g = f->arm(Gun::RIFLE, true);
+    g->ammo = 1000;
+    return f;
+  }
+  void step(double s) {
+    for (int i = 0; i < int(std::lround(s * Scene::TICKS_PER_SECOND)); ++i) scene.step();
+  }
+  bool has(const std::string& text) const {
+    for (const std::string& l : log)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  Grenade* grenade(const glm::vec3& at) {
+    auto g = std::make_unique<Grenade>();
+    g->set_position(at);
+    return scene.root()->add_child(std::move(g));
+  }
+};
+
+// A low box 3 m wide at the origin; the threat 10 m beyond it. The firing spots stand 1.55 m
+// behind its centre line, the hiding spots 1.05 m.
+const BoxSpec LOW_BOX{{3, 1.2f, 1}, {0, 0.6f, 0}};
+const glm::vec3 THREAT(0, 1.5f, 10);
+
+}  // namespace
+
+// The detour rule: a firing position scoring more than 6 over the nearest hiding spot is not
+// worth it. A wide wall taller than the shoulder hides the ragdoll close by but gives no line;
+// a low box farther along gives a line, its firing spot well under or well over 6 above the
+// hiding spot.
+TEST(RagdollFightSim, AFiringPositionFarDearerThanHidingIsRefused) {
+  for (const float box_x : {6.5f, 12.5f}) {
+    SCOPED_TRACE(box_x);
+    FightSession s({{{8, 2.4f, 1}, {0, 1.2f, 0}}, {{3, 1.2f, 1}, {box_x, 0.6f, 0}}});
+    Fighter* f = s.fighter({0, 0, -3.0f});
+    f->ai_enabled = false;
+    f->threat_at(THREAT);
+    const auto fire = f->_cover_spot(THREAT, RagdollTactics::FIRE_RUN, true);
+    const auto hide = f->_cover_spot(THREAT, RagdollTactics::COVER_RUN);
+    ASSERT_TRUE(fire && hide);
+    ASSERT_GT(fire->spot.x, 4.0f) << "the firing spot is the low box's";
+    const bool worth = fire->d - hide->d < RagdollTactics::FIRE_DETOUR;
+    ASSERT_EQ(worth, box_x < 8.0f) << fire->d - hide->d;
+
+    f->_seek_cover();
+    EXPECT_EQ(f->mode, Mode::COVER);
+    EXPECT_EQ(f->fire_pos(), worth);
+    EXPECT_EQ(s.has("takes up a firing position"), worth);
+    EXPECT_EQ(s.has("is taking cover"), !worth);
+    EXPECT_NEAR(f->steering().destination().x, worth ? fire->spot.x : hide->spot.x, 0.3f);
+  }
+}
+
+// A target 7 m off: a firing position that scores above 2.5 is not worth leaving the close
+// fight for, unless a live grenade lies within 10 m.
+TEST(RagdollFightSim, CloseTargetFightsInPlaceUnlessAGrenadeIsNear) {
+  for (const bool grenade : {false, true}) {
+    SCOPED_TRACE(grenade);
+    FightSession s({LOW_BOX});
+    Fighter* f = s.fighter({-1.15f, 0, -4.5f});
+    f->ai_enabled = false;
+    f->threat_at(THREAT);
+    f->seen = f->center() + glm::vec3(0, 0, 7);
+    const auto fire = f->_cover_spot(THREAT, RagdollTactics::FIRE_RUN, true);
+    ASSERT_TRUE(fire);
+    ASSERT_GT(fire->d, RagdollTactics::FIGHT_STEP);
+    if (grenade) s.grenade(f->center() + glm::vec3(-9, -1.0f, 0));
+    s.scene.step();
+    EXPECT_EQ(f->_live_grenade_near(), grenade);
+
+    f->_seek_cover();
+    EXPECT_EQ(f->mode, grenade ? Mode::COVER : Mode::FIGHT);
+    EXPECT_EQ(f->fire_pos(), grenade);
+    EXPECT_EQ(s.has("stands and fights"), !grenade);
+    EXPECT_EQ(s.has("takes up a firing position"), grenade);
+  }
+}
+
+// Asked again while at the position, the ragdoll confirms it: no log line, the lean kept.
+TEST(RagdollFightSim, ASecondCallAtThePositionChangesNothing) {
+  FightSession s({LOW_BOX});
+  Fighter* f = s.fighter({-1.15f, 0, -3.0f});
+  f->threat_at(THREAT);
+  ASSERT_TRUE(f->_take_position());
+  s.step(4.0);
+  ASSERT_EQ(f->mode, Mode::COVER);
+  ASSERT_FALSE(f->steering()._has_goal) << "arrived";
+  ASSERT_TRUE(f->fire_pos());
+  const size_t lines = s.log.size();
+  EXPECT_TRUE(f->_take_position());
+  EXPECT_EQ(s.log.size(), lines);
+  EXPECT_TRUE(f->fire_pos());
+  EXPECT_FALSE(f->steering()._has_goal);
+}
+
+// A hit fighter breaks off unless it is AGGRESSIVE and not wounded. With nowhere to go (no
+// cover, a threat on open ground) and the target 7 m off it may come straight back to the fight.
+TEST(RagdollFightSim, AHitAggressiveFighterFightsOnACuriousOneSeeksCover) {
+  for (const Personality p : {Personality::AGGRESSIVE, Personality::CURIOUS}) {
+    FightSession s({LOW_BOX});
+    Fighter* f = s.fighter({-1.15f, 0, -4.5f}, p);
+    f->threat_at(THREAT);
+    f->seen = f->center() + glm::vec3(0, 0, 12);  // beyond the close fight: a position is worth it
+    f->_stand_and_fight();
+    f->_hurt_t = 0.0f;
+    f->_update_fight(1.0f / 120.0f);
+    if (p == Personality::AGGRESSIVE) {
+      EXPECT_EQ(f->mode, Mode::FIGHT);
+    } else {
+      EXPECT_EQ(f->mode, Mode::COVER);
+      EXPECT_TRUE(s.has("takes up a firing position"));
+    }
+  }
+}
+
+// A fight without a target for 3 s ends: the hunt for a fit hunter, else cover from the
+// remembered threat, else wandering.
+TEST(RagdollFightSim, AFightLostFor3sEndsInTheHuntCoverOrWandering) {
+  struct Case {
+    const char* what;
+    bool hunter, threat;
+    Mode after;
+  };
+  for (const Case c : {Case{"hunter", true, true, Mode::HUNT}, Case{"threat known", false, true, Mode::COVER},
+                       Case{"nothing", false, false, Mode::WANDER}}) {
+    SCOPED_TRACE(c.what);
+    FightSession s;
+    auto watched = std::make_unique<SpatialNode>("Target");
+    watched->set_position({0, 0, 20});
+    SpatialNode* t = s.scene.root()->add_child(std::move(watched));
+    Fighter* f = s.fighter({0, 0, 0});
+    if (c.hunter) f->set_walk_target(Handle<SpatialNode>(t));
+    f->hunting = c.hunter;
+    if (c.threat) f->threat_at(THREAT);
+    f->_stand_and_fight();
+    const float dt = 1.0f / 120.0f;
+    int ticks = 0;
+    while (f->mode == Mode::FIGHT && ticks < 400) {
+      f->_update_fight(dt);
+      ++ticks;
+    }
+    EXPECT_EQ(f->mode, c.after);
+    EXPECT_NEAR(ticks * dt, RagdollTactics::FIGHT_LOST, 2 * dt);
+  }
+}
