@@ -217,15 +217,6 @@ class RagdollGun : public RagdollCover {
   bool hunting = false;
   /// The held world gun, or none.
   Handle<WeaponPickup> gun;
-  /// The side of the hand that holds (or will hold) the gun.
-  Side _gun_side = Side::R;
-  /// kg the held gun added to `total_mass`.
-  float _gun_mass = 0.0f;
-  std::optional<Side> _round_free;  ///< the side whose arm is let through the torso
-  bool _hold_ran = false;
-  glm::vec3 _hold_line{0.0f};    ///< the aim line of the last hold
-  float _sit_t = 0.0f;           ///< s
-  float _enemy_t = 0.0f;  ///< s to a team fighter's next choice of enemy
 
   // What the hold shows (the probe, the overlay and the eye read these).
   Side gun_side() const { return _gun_side; }
@@ -245,6 +236,16 @@ class RagdollGun : public RagdollCover {
  protected:
   static constexpr float PI_F = 3.14159265f;
   static bool _is_inf(const glm::vec3& p) { return std::isinf(p.x); }
+
+  /// The side of the hand that holds (or will hold) the gun.
+  Side _gun_side = Side::R;
+  /// kg the held gun added to `total_mass`.
+  float _gun_mass = 0.0f;
+  std::optional<Side> _round_free;  ///< the side whose arm is let through the torso
+  bool _hold_ran = false;
+  glm::vec3 _hold_line{0.0f};  ///< the aim line of the last hold
+  float _sit_t = 0.0f;         ///< s
+  float _enemy_t = 0.0f;       ///< s to a team fighter's next choice of enemy
 
   /// This tick's arm targets (part, angles), emptied at every gun step.
   std::vector<std::pair<int, glm::vec3>> _gun_pose;

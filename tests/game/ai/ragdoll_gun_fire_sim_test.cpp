@@ -29,6 +29,7 @@ using Personality = RagdollBody::Personality;
 struct Shooter : ActiveRagdoll {
   using RagdollBody::_see_target;
   using RagdollGun::_gun_reload_t;
+  using RagdollGun::_sit_t;
   using RagdollBody::_sit_to_fire;
 };
 

@@ -195,6 +195,8 @@ TEST(RagdollGunSim, AReachingHandKeepsOffTheFloorUntilAboveItsGoal) {
   // Resting on the floor its centre is about 0.05 m up; pulled straight at the goal it stays
   // below 0.055 m, kept off the floor it rises above 0.06 m.
   EXPECT_GT(r->highest_far, 0.058f) << r->highest_far;
+  // At the end it lies over the point, down on the floor (its centre a hand's half-thickness up).
   const glm::vec3 hand = r->part(RagdollBody::L_HAND)->global_position();
-  EXPECT_LT(glm::length(hand - at), 0.08f);
+  EXPECT_LT(glm::length(glm::vec2(hand.x - at.x, hand.z - at.z)), 0.06f);
+  EXPECT_LT(hand.y - r->ground_y(), 0.06f);
 }

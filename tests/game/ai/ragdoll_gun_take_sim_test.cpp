@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/ai/ragdoll_gun.h"
@@ -16,6 +17,7 @@
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "game/weapons/weapon_pickup.h"
+#include "platform/physics/joint_6dof.h"
 #include "platform/physics/rigid_body.h"
 #include "support/sim_floor.h"
 
@@ -42,9 +44,10 @@ glm::vec3 ahead_at(const RagdollBody* b, float bearing, float d) {
 
 }  // namespace
 
-// A loud take logs the gun's name in lower case; a quiet one logs nothing. The body carries the
-// gun's mass while it holds it, and the wrist gets its own limits back after.
-TEST(RagdollGunTake, TheTakeIsLoggedUnlessQuietAndTheMassIsCarried) {
+// A loud take logs the gun's name in lower case; a quiet one logs nothing. While the gun is held
+// the body carries its mass, and the elbow and wrist muscles gain three times the gun's weight
+// moment about each joint; a drop gives all of it back.
+TEST(RagdollGunTake, TheTakeIsLoggedUnlessQuietAndTheWeightIsCarried) {
   Floor f;
   ActiveRagdoll* loud = f.spawn();
   ActiveRagdoll* quiet = f.spawn({}, 0.25, {3, 0, 0});
@@ -52,11 +55,20 @@ TEST(RagdollGunTake, TheTakeIsLoggedUnlessQuietAndTheMassIsCarried) {
   loud->_take_gun(loose_gun(f, Gun::AK74, {0, 1, -1}));
   EXPECT_TRUE(f.has("picked up a ak-74"));
   const size_t lines = f.log.size();
-  quiet->_take_gun(loose_gun(f, Gun::RIFLE, {3, 1, -1}), true);
+  const float elbow = quiet->max_torque(R::R_FOREARM), wrist = quiet->max_torque(R::R_HAND);
+  WeaponPickup* g = loose_gun(f, Gun::RIFLE, {3, 1, -1});
+  quiet->_take_gun(g, true);
   EXPECT_EQ(f.log.size(), lines);
   EXPECT_NEAR(quiet->total_mass(), 75.0f, 0.05f);
+  const glm::vec3 com = g->global_transform().xform(g->center_of_mass());
+  for (const auto& [part, before] : {std::pair{R::R_FOREARM, elbow}, std::pair{R::R_HAND, wrist}}) {
+    const float moment = 9.8f * g->mass() * glm::length(com - quiet->joint(part)->global_position());
+    EXPECT_NEAR(quiet->max_torque(part) - before, 3.0f * moment, 0.01f * moment) << part;
+  }
   quiet->_drop_gun();
   EXPECT_NEAR(quiet->total_mass(), 71.4f, 0.05f);
+  EXPECT_FLOAT_EQ(quiet->max_torque(R::R_FOREARM), elbow);
+  EXPECT_FLOAT_EQ(quiet->max_torque(R::R_HAND), wrist);
 }
 
 // Right after a drop the gun still passes through the body that held it; 0.6 s later it meets
@@ -165,4 +177,40 @@ TEST(RagdollGunTake, ADrivenBodyKeepsItsFixedHoldAndWeldsOnceReleased) {
   EXPECT_TRUE(b->gun_welded());
   EXPECT_FALSE(g->is_frozen());
   EXPECT_TRUE(b->gun.get() == g);
+}
+
+// A gun hand put behind the back while the aim is ahead is led round: drawn out sideways before
+// it comes forward, its forearm and hand passing through the torso meanwhile; once in front the
+// torso is solid to them again.
+TEST(RagdollGunTake, AHandBehindTheBackIsLedRoundTheSide) {
+  Floor f;
+  ActiveRagdoll* r = f.spawn();
+  r->ai_enabled = false;
+  r->hold_full_detail(true);
+  WeaponPickup* g = r->arm(Gun::RIFLE, true);
+  r->point_at(ahead_at(r, 0.0f, 10.0f));
+  f.step(0.5);
+  RigidBody* chest = r->part(R::CHEST);
+  const glm::mat3 cr = chest->global_transform().basis.orthonormalized().m;
+  auto local = [&](const glm::vec3& p) { return glm::transpose(cr) * (p - chest->global_position()); };
+  // Hand, forearm and gun moved together to behind the right hip.
+  RigidBody* hand = r->part(R::R_HAND);
+  const glm::vec3 shift = chest->global_position() + cr * glm::vec3(0.15f, -0.1f, 0.15f) - hand->global_position();
+  for (PhysicsBody* b : {static_cast<PhysicsBody*>(hand), static_cast<PhysicsBody*>(r->part(R::R_FOREARM)),
+                         static_cast<PhysicsBody*>(g)}) {
+    Transform3D t = b->global_transform();
+    t.origin += shift;
+    b->set_global_transform(t);
+  }
+  f.step(1.0 / 120.0);
+  EXPECT_TRUE(r->part(R::R_FOREARM)->has_collision_exception_with(chest));
+  EXPECT_TRUE(hand->has_collision_exception_with(r->part(R::PELVIS)));
+  const glm::vec3 start = local(hand->global_position());
+  f.step(0.1);
+  const glm::vec3 moved = local(hand->global_position()) - start;
+  EXPECT_GT(moved.x, std::fabs(moved.z)) << "out to the side first";
+  f.step(1.5);
+  EXPECT_LT(local(hand->global_position()).z, -0.2f) << "then round to the front";
+  EXPECT_FALSE(r->part(R::R_FOREARM)->has_collision_exception_with(chest));
+  EXPECT_FALSE(hand->has_collision_exception_with(r->part(R::PELVIS)));
 }
