@@ -3,6 +3,7 @@
 // for a blocked muzzle; leaning out round a corner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/body/side.h"
 #include "game/core/game.h"
 #include "game/core/gun.h"
 #include "game/modes/level.h"
@@ -25,6 +27,7 @@ using Personality = RagdollBody::Personality;
 struct BoxSpec {
   glm::vec3 size;
   glm::vec3 centre;
+  bool cover = true;
 };
 
 // A square floor with its top at y = 0 and cover boxes; both navigation maps are baked.
@@ -35,7 +38,7 @@ class FightArena : public Level {
  protected:
   void _build_geometry() override {
     box({40, 1, 40}, {0, -0.5f, 0}, _floor_mat, {}, false, false);
-    for (const BoxSpec& b : boxes_) box(b.size, b.centre, _block_mat, {}, true);
+    for (const BoxSpec& b : boxes_) box(b.size, b.centre, _block_mat, {}, b.cover);
   }
   void _fill_spawn_points() override {}
 
@@ -225,4 +228,68 @@ TEST(RagdollFightSim, AFightLostFor3sEndsInTheHuntCoverOrWandering) {
     EXPECT_EQ(f->mode, c.after);
     EXPECT_NEAR(ticks * dt, RagdollTactics::FIGHT_LOST, 2 * dt);
   }
+}
+
+// A corner open to the ragdoll's left (it faces the threat past the wall's +x edge): it reaches
+// to move the rifle to its left shoulder, and its peeks without a target let the hips creep out to
+// 0.12 m beyond the lean-out point and no farther. Asked again there, it keeps the creep.
+TEST(RagdollFightSim, ACornerPeekWithoutATargetCreepsOutOnTheLeftShoulder) {
+  FightSession s({{{3, 2.4f, 1}, {0, 1.2f, 0}}});
+  Fighter* f = s.fighter({1.22f, 0, -2.4f});
+  const glm::vec3 far_threat(0, 1.5f, 30);
+  f->threat_at(far_threat);
+  ASSERT_TRUE(f->_take_position());
+  ASSERT_TRUE(s.has("takes up a firing position round a corner"));
+  ASSERT_GT(f->fire_out().x, f->fire_spot().x) << "the corner opens toward +x";
+  float most = 0.0f;
+  bool asked_left = false, reached = false;
+  for (int i = 0; i < 12 * 120; ++i) {
+    s.scene.step();
+    most = std::max(most, f->lean_out());
+    asked_left = asked_left || f->_swap_side() == Side::L;
+    reached = reached || f->swap_time() > 0.0f;
+  }
+  EXPECT_EQ(f->mode, Mode::COVER);
+  EXPECT_TRUE(asked_left);
+  EXPECT_TRUE(reached);
+  // The left hand took the rifle, or the change was given up and this spot asks for none again.
+  if (s.has("shifts the rifle to his left shoulder"))
+    EXPECT_EQ(f->gun_side(), Side::L);
+  else
+    EXPECT_FALSE(f->_swap_side());
+  EXPECT_NEAR(most, RagdollTactics::LEAN_OUT_MAX, 1e-4f);
+  const size_t lines = s.log.size();
+  const float lean = f->lean_out();
+  ASSERT_TRUE(f->_take_position());
+  EXPECT_EQ(s.log.size(), lines);
+  EXPECT_FLOAT_EQ(f->lean_out(), lean);
+}
+
+// A wall just in front of the muzzle blocks the line to the target: after 0.2 s the fighter
+// side-steps, and each side-step ends on arrival within 0.12 m or after 1.5 s.
+TEST(RagdollFightSim, ABlockedMuzzleSideStepsUntilArrivalOrTimeOut) {
+  FightSession s({{{0.6f, 3.0f, 0.3f}, {0, 1.5f, -0.7f}, false}});
+  Fighter* f = s.fighter({0, 0, 0});
+  f->seen = glm::vec3(0, 1.3f, -8);
+  f->threat_at(*f->seen);
+  f->_stand_and_fight();
+  int steps = 0, ticks_on = 0;
+  glm::vec3 last = RagdollBody::UNSET;
+  for (int i = 0; i < 6 * 120; ++i) {
+    s.scene.step();
+    const glm::vec3 now = f->step_out();
+    if (RagdollBody::is_set(now)) {
+      if (!RagdollBody::is_set(last)) ++steps;
+      ++ticks_on;
+      EXPECT_LE(ticks_on, int(RagdollTactics::STEP_OUT_MAX * 120) + 2);
+    } else if (RagdollBody::is_set(last)) {
+      const glm::vec3 p = f->ps(RagdollBody::PELVIS).pos;
+      const float off = glm::length(glm::vec2(p.x - last.x, p.z - last.z));
+      const bool timed_out = ticks_on >= int(RagdollTactics::STEP_OUT_MAX * 120);
+      EXPECT_TRUE(off <= RagdollTactics::STEP_OUT_END + 0.02f || timed_out) << off << " after " << ticks_on;
+      ticks_on = 0;
+    }
+    last = now;
+  }
+  EXPECT_GE(steps, 1);
 }
