@@ -187,8 +187,9 @@ class RagdollTactics : public RagdollGun {
   float _lean_out = 0.0f;        ///< m beyond the corner's lean point, grown while leaning finds nothing
 
  public:
-  /// What the tactics of every ragdoll of the run have cost so far (for the benchmarks):
-  /// firing-position searches and refreshes of a hunted target's position.
+  /// What the tactics of every ragdoll of the run have cost so far (for the benchmarks): the
+  /// periodic firing-position checks of fighters and hiders, and refreshes of a hunted target's
+  /// position.
   struct TacticsCosts {
     uint64_t position_checks = 0, hunt_intel = 0;
   };

@@ -36,7 +36,6 @@ bool RagdollTactics::_take_position(std::optional<glm::vec3> threat, float reach
   std::optional<glm::vec3> tp = threat ? threat : _threat_pos();
   if (tp && !is_finite(*tp)) tp.reset();
   if (!gun || !tp || !_legs_ok() || _wounded() || fear() > _fire_fear()) return false;
-  tactics_costs().position_checks++;
   const std::optional<CoverSpot> pos = _cover_spot(*tp, reach, true);
   if (!pos) return false;
   const glm::vec3 spot = pos->spot;
@@ -90,6 +89,7 @@ void RagdollTactics::_update_fight(float delta) {
   _fire_pos_t -= delta;
   if (_fire_pos_t <= 0.0f && state() == State::STAND) {
     _fire_pos_t = FIRE_POS_LOOK;
+    tactics_costs().position_checks++;
     if (_take_position()) return;  // now in COVER, heading for the position
   }
   clear_goal();
@@ -199,6 +199,7 @@ void RagdollTactics::_check_position(float delta) {
   _fire_pos_t = FIRE_POS_LOOK;
   const std::optional<glm::vec3> tp = _threat_pos();
   if (!tp) return;
+  tactics_costs().position_checks++;
   bool good = false;
   MindQueries* q = _queries();
   if (fire_pos() && q) {
