@@ -17,6 +17,7 @@
 #include "game/modes/level.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/weapons/grenade.h"
+#include "platform/math/math_util.h"
 #include "platform/scene/scene.h"
 
 namespace {
@@ -292,4 +293,42 @@ TEST(RagdollFightSim, ABlockedMuzzleSideStepsUntilArrivalOrTimeOut) {
     last = now;
   }
   EXPECT_GE(steps, 1);
+}
+
+// A CURIOUS team fighter with a Rifle, its enemy 15 m off and a 1.3 m box 3 m ahead: the fight
+// it starts where it stands moves behind the box at its first position check, and from there
+// it peeks over the box and fires.
+TEST(RagdollFightSim, ACuriousRifleFighterTakesAPositionBehindABoxAndFires) {
+  FightSession s({{{3, 1.3f, 1}, {0, 0.65f, -3}}});
+  auto make = [&](const glm::vec3& at, int team, Personality p) {
+    auto b = std::make_unique<ActiveRagdoll>();
+    b->set_position(at);
+    b->set_random_personality(false);
+    b->set_personality(p);
+    b->set_team(team);
+    b->set_facing(team == 0 ? 0.0f : kPi);
+    ActiveRagdoll* r = s.scene.root()->add_child(std::move(b));
+    r->add_to_group("npc");
+    return r;
+  };
+  ActiveRagdoll* shooter = make({0, 0, 0}, 0, Personality::CURIOUS);
+  ActiveRagdoll* enemy = make({0, 0, -15}, 1, Personality::AGGRESSIVE);
+  enemy->ai_enabled = false;
+  s.step(0.25);
+  shooter->arm(Gun::RIFLE, true)->ammo = 1000;
+  int taken_at = -1, shots_after = 0;
+  for (int i = 0; i < 15 * 120; ++i) {
+    const int before = shooter->shots_fired();
+    s.scene.step();
+    if (taken_at < 0 && s.has("takes up a firing position")) taken_at = i;
+    if (taken_at >= 0 && shooter->shots_fired() > before) ++shots_after;
+  }
+  ASSERT_GE(taken_at, 0);
+  EXPECT_EQ(shooter->mode, Mode::COVER);
+  EXPECT_TRUE(shooter->fire_pos());
+  EXPECT_FALSE(RagdollBody::is_set(shooter->fire_out())) << "over the low box, not round it";
+  const glm::vec3 p = shooter->ps(RagdollBody::PELVIS).pos;
+  EXPECT_LT(glm::length(glm::vec2(p.x - shooter->fire_spot().x, p.z - shooter->fire_spot().z)), 0.7f);
+  EXPECT_GT(p.z, -2.5f) << "behind the box";
+  EXPECT_GT(shots_after, 0);
 }
