@@ -114,6 +114,28 @@ TEST(RagdollHuntSim, AHunterFarFromItsSlotSwingsRoundInSteps) {
   EXPECT_EQ(h->mode, Mode::HUNT);
 }
 
+// At its staging-ring spot a hunter waits 1 to 4 s, then moves to the close ring.
+TEST(RagdollHuntSim, AHunterPausesOnTheStagingRingOnly) {
+  HuntSession s;
+  Hunter* h = s.hunter({13, 0, 0});
+  h->threat_at(glm::vec3(-10, 1.5f, 0));  // far: the hunt starts for the staging ring
+  h->_start_hunt();
+  ASSERT_FLOAT_EQ(h->hunt_radius(), 0.0f);
+  h->threat_at(glm::vec3(0, 1.5f, 0));  // now the hunter stands on its staging-ring spot
+  const float dt = 1.0f / 120.0f;
+  h->_update_hunt(dt);
+  const float wait = h->hunt_wait() + dt;
+  EXPECT_GE(wait, RagdollTactics::HUNT_HOLD[0]);
+  EXPECT_LE(wait, RagdollTactics::HUNT_HOLD[1]);
+  int ticks = 1;
+  while (h->hunt_radius() == 0.0f && ticks < 600) {
+    h->_update_hunt(dt);
+    ++ticks;
+  }
+  EXPECT_NEAR(ticks * dt, wait, 2 * dt);
+  EXPECT_FLOAT_EQ(h->hunt_radius(), RagdollTactics::HUNT_CLOSE);
+}
+
 // From the close ring a hunter goes on in at once; on the inner ring, a target that gets more
 // than 1.5 + 8 m away sends it back to the staging ring.
 TEST(RagdollHuntSim, AHunterLeftBehindOnTheInnerRingGoesBackToStaging) {
