@@ -293,7 +293,8 @@ BENCHMARK(BM_BleedCrowd)->Arg(40)->Unit(benchmark::kMillisecond);
 // and a health of 100,000 with helmet and vest keeps most fighters in the fight. Measured after 10 s, once the fight
 // is under way. The counters give the minds' scene queries per tick (the mean over the measured
 // ticks and the most in any one), and per gun step of an armed ragdoll its shape casts, its
-// clear-shot rays (and the most in one step), and its corner searches per 12 frames.
+// clear-shot rays (and the most in one step), and its corner searches per 12 frames; per ragdoll
+// and 2 s, its firing-position checks and hunt refreshes.
 static void BM_RagdollMinds(benchmark::State& state) {
   Game::get().reset();
   GameSettings::init();
@@ -338,6 +339,7 @@ static void BM_RagdollMinds(benchmark::State& state) {
   MindQueries& q = MindQueries::of(scene.world());
   q.take_counts();
   const RagdollGun::Costs before = RagdollGun::costs();
+  const RagdollTactics::TacticsCosts tactics_before = RagdollTactics::tactics_costs();
   RagdollGun::costs().most_checks_in_step = 0;
   int shots = 0;
   for (const ActiveRagdoll* b : bodies) shots -= b->shots_fired();
@@ -376,6 +378,12 @@ static void BM_RagdollMinds(benchmark::State& state) {
   state.counters["casts_per_gun_step"] = steps > 0 ? double(c[size_t(K::CAST)].total) / steps : 0.0;
   state.counters["shot_rays_per_gun_step"] = steps > 0 ? double(after.shot_checks - before.shot_checks) / steps : 0.0;
   state.counters["shot_rays_max_step"] = after.most_checks_in_step;
+  // Periodic firing-position checks and hunt refreshes per ragdoll and 2 s (each at most 1).
+  const RagdollTactics::TacticsCosts& tactics = RagdollTactics::tactics_costs();
+  const double per_2s = ticks ? 2.0 * Scene::TICKS_PER_SECOND / (double(ticks) * double(count)) : 0.0;
+  state.counters["position_checks_per_2s"] =
+      double(tactics.position_checks - tactics_before.position_checks) * per_2s;
+  state.counters["hunt_intel_per_2s"] = double(tactics.hunt_intel - tactics_before.hunt_intel) * per_2s;
   state.counters["corner_per_12_frames"] =
       ticks && armed ? double(after.corner_searches - before.corner_searches) * 12.0 / double(ticks * armed) : 0.0;
 }

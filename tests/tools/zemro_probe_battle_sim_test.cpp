@@ -45,10 +45,14 @@ TEST(ProbeBattle, TwoRedsOnThePointAgainstABlueOffItTakeItAndTheReadShowsTheReco
   const nlohmann::json& b = (*read)["battle"];
   EXPECT_EQ(b["phase"], "OVER");
   EXPECT_NEAR(b["fight_t"].get<double>(), 33.0, 0.02);
-  EXPECT_EQ(b["labels"][0], "RED  2 / 2");
+  // The blue fights back from cover: a red may be out of action by the end, and the reds have
+  // reloaded from their nine spare magazines.
+  EXPECT_EQ(b["labels"][0].get<std::string>().rfind("RED  ", 0), 0u);
   ASSERT_EQ(b["records"].size(), 3u);
   EXPECT_EQ(b["records"][0]["gun"], "Rifle");
-  EXPECT_EQ(b["records"][0]["spare"], 9 * b["records"][0]["rounds"].get<int>());
+  const int rounds = b["records"][0]["rounds"].get<int>(), spare = b["records"][0]["spare"].get<int>();
+  EXPECT_EQ(spare % rounds, 0);
+  EXPECT_LE(spare, 9 * rounds);
   EXPECT_FALSE(b["setup"]["shown"].get<bool>());
 }
 
@@ -64,7 +68,7 @@ TEST(ProbeBattle, ATakenOverFighterWinsAndTheRematchFightsTheSameRecords) {
       {"battle": {"place": {"at": [1.5, 0, 12.5]}}},
       {"battle": "start"},
       {"battle": {"take": "you"}},
-      {"wait": 33},
+      {"wait": 45},
       {"battle": "read"},
       {"battle": {"key": "Enter"}},
       {"battle": {"results": "REMATCH"}}]})",

@@ -100,6 +100,7 @@ void ProbeMind::add_sample(ActiveRagdoll& body, Record& r) {
                {"aid", aid_sample(body)},
                {"aided_by", aided ? Record(aided->specimen_id()) : Record(nullptr)},
                {"arm", arm_sample(body)}};
+  add_tactics(body, r["mind"]);
 }
 
 Record ProbeMind::aid_sample(const ActiveRagdoll& body) {
@@ -120,6 +121,31 @@ Record ProbeMind::arm_sample(const ActiveRagdoll& body) {
   if (!g && body.arm_phase() == RagdollSenses::ArmPhase::NONE) return Record(nullptr);
   return {{"phase", std::string(RagdollSenses::arm_phase_name(body.arm_phase()))},
           {"gun", g ? Record(g->weapon().name) : Record(nullptr)}};
+}
+
+void ProbeMind::add_tactics(const ActiveRagdoll& body, Record& mind) {
+  mind["fire_pos"] =
+      body.fire_pos()
+          ? Record{{"spot", ProbeOutput::vec(body.fire_spot())},
+                   {"out", RagdollBody::is_set(body.fire_out()) ? ProbeOutput::vec(body.fire_out())
+                                                                : Record(nullptr)}}
+          : Record(nullptr);
+  mind["lean_out"] = ProbeOutput::value(body.lean_out());
+  mind["fight_lost_t"] = ProbeOutput::value(body.fight_lost_time());
+  mind["step_out"] =
+      RagdollBody::is_set(body.step_out()) ? ProbeOutput::vec(body.step_out()) : Record(nullptr);
+  const std::optional<float> slot = body.hunt_slot();
+  mind["hunt"] = body.hunting
+                     ? Record{{"r", ProbeOutput::value(body.hunt_radius())},
+                              {"slot", slot ? Record(ProbeOutput::value(*slot * 180.0f / 3.14159265f))
+                                            : Record(nullptr)},
+                              {"wait", ProbeOutput::value(body.hunt_wait())},
+                              {"unseen", ProbeOutput::value(body.hunt_unseen_time())}}
+                     : Record(nullptr);
+  if (mind["gun"].is_object()) {
+    mind["gun"]["swap_t"] = ProbeOutput::value(body.swap_time());
+    mind["gun"]["settle_k"] = ProbeOutput::value(body.settle_k());
+  }
 }
 
 Record ProbeMind::gun_sample(const ActiveRagdoll& body) {

@@ -34,6 +34,8 @@ class ProbeMind {
   static ProbeOutput::Record aid_sample(const ActiveRagdoll& body);
   /// The fetching of a loose gun: null, or its phase and the gun's name.
   static ProbeOutput::Record arm_sample(const ActiveRagdoll& body);
+  /// The tactics' part of the "mind" sample: firing position, lean, fight, hunt, shoulder change.
+  static void add_tactics(const ActiveRagdoll& body, ProbeOutput::Record& mind);
   /// The mode's name as the game shows it.
   static const char* mode_name(int mode);
 

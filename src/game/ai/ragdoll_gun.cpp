@@ -107,6 +107,7 @@ void RagdollGun::_drop_gun() {
   WeaponPickup* g = gun.get();
   // 2., 3.
   _ungrasp();
+  _end_swap();
   if (_round_free) _round_collide(*_round_free, true);
   // 5.
   gun = {};

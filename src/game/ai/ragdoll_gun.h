@@ -495,4 +495,58 @@ class RagdollGun : public RagdollCover {
   ShotRecord _shot;
   int _shots_fired = 0;
   uint32_t _checks_this_step = 0;  ///< clear-shot rays of the gun step under way
+
+  // ---------------------------------------------------------------- the firing position and changing shoulders
+ public:
+  static constexpr float SWAP_TOUCH = 0.09f;    ///< m; the free hand this near the gun's grip takes it
+  static constexpr float SETTLE_T = 0.15f;      ///< s of settling into the new hand for no rotation
+  static constexpr float SETTLE_RAD = 0.15f;    ///< s of settling per radian of rotation
+  static constexpr float SWAP_GIVE_UP = 1.5f;   ///< s of reaching before a change is given up (or forced through)
+  static constexpr float SWAP_COLLIDE_AGAIN = 0.5f;  ///< s after the settling's end the arms collide again
+
+  /// While the body holds (or heads for) a firing position: its spot, and a corner's lean-out
+  /// point (unset behind low cover). Written by the tactics layer, read here for the shoulder.
+  bool fire_pos() const { return _fire_pos; }
+  const glm::vec3& fire_spot() const { return _fire_spot; }
+  const glm::vec3& fire_out() const { return _fire_out; }
+  /// s the free hand has been reaching for the gun (0: no change), and the settling's progress
+  /// 0..1 (-1: not settling).
+  float swap_time() const { return _swap_t; }
+  float settle_k() const { return _settle_k; }
+  /// The gun is going from one hand to the other: reaching or settling.
+  bool changing_hands() const { return _swap_t > 0.0f || _settle_k >= 0.0f; }
+  /// The side a corner firing position asks the gun to be on, or none.
+  std::optional<Side> _swap_side() const;
+  /// The shoulder change step after the hold: forced by a failing gun arm, or asked for by the
+  /// corner. True while a change runs (the support arm then has no targets).
+  bool _shoulder_change(RigidBody* chest, float delta);
+  /// Lets go of the gun on its side and starts its settling into the hand of `side`.
+  void _shift_gun(Side side);
+  /// The settling of the gun into its new hand, run by the gun step instead of the rest.
+  void _settle(float delta);
+  /// Lets the hands and forearms of the two arms collide with each other (on) or not.
+  void _hands_collide(bool on = true);
+
+ protected:
+  /// Holds a firing position at `spot` (with a corner's lean-out point `out`, or unset).
+  void _hold_fire_position(const glm::vec3& spot, const glm::vec3& out);
+  /// Merely hides, or fights: no firing position.
+  void _leave_fire_position() { _fire_pos = false; }
+  /// A drop ends any change at once: the arms collide again.
+  void _end_swap();
+
+ private:
+  /// The timer that lets the arms collide again after a shift; it acts only when no change or
+  /// settling runs by then (a running change restores the collisions at its own end).
+  void _swap_clock(float delta);
+
+  bool _fire_pos = false;
+  glm::vec3 _fire_spot = UNSET;
+  glm::vec3 _fire_out = UNSET;
+  float _swap_t = 0.0f;       ///< s
+  Transform3D _settle_from;   ///< the gun relative to the new hand when settling began
+  float _settle_k = -1.0f;
+  float _settle_dur = 0.0f;   ///< s
+  glm::vec3 _swap_no = UNSET; ///< the firing spot at which a change was given up
+  float _arms_free_t = -1.0f; ///< s until the arms collide again after a shift; -1: no timer
 };

@@ -91,6 +91,7 @@ void RagdollGun::_gun_tick(float step) {
     _drop_gun();
     return;
   }
+  if (settle_k() >= 0.0f) return _settle(step);
   // 6.
   _fire_cd = std::max(0.0f, _fire_cd - step);
   _reload_tick(step);
@@ -179,7 +180,7 @@ void RagdollGun::_point_gun(RigidBody* chest, const std::optional<glm::vec3>& ai
   _regrip_t = behind ? 0.0f : std::max(0.0f, _regrip_t - delta);
   if (_regrip_t <= 0.0f) _hold_gun(chest, line);
   // 22.
-  _support_arm(chest);
+  if (!_shoulder_change(chest, delta)) _support_arm(chest);
 }
 
 void RagdollGun::_support_arm(RigidBody* chest) {

@@ -167,7 +167,7 @@ void RagdollGun::_on_severed(int p, const std::vector<int>& piece_parts) {
 }
 
 bool RagdollGun::_hand_busy(int hand) const {
-  if (gun.id() != ObjectId{} && hand == hand_of(_gun_side)) return true;
+  if (gun.id() != ObjectId{} && (hand == hand_of(_gun_side) || swap_time() > 0.0f)) return true;
   return RagdollCover::_hand_busy(hand);
 }
 

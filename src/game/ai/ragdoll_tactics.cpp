@@ -17,6 +17,7 @@ void RagdollTactics::_seek_cover(std::optional<glm::vec3> threat_override) {
   }
   const bool was_hiding = mode == Mode::COVER && !steering()._has_goal;
   mode = Mode::COVER;
+  _leave_fire_position();
   _cover_t = _rng.randf_range(COVER_STAY_T[0], COVER_STAY_T[1]);
   if (!threat) return;  // in COVER where it stands
   const std::optional<CoverSpot> spot = _cover_spot(*threat, COVER_RUN);
@@ -45,28 +46,32 @@ void RagdollTactics::_cover_rules(float delta) {
 void RagdollTactics::_cover_running(float delta) {
   set_crouch(move_toward(crouch_weight(), 0.0f, RUN_UNCROUCH * delta));
   set_peeking(false);
+  if (gun) _armed_running();
 }
 
 void RagdollTactics::_cover_hiding(float delta) {
   _turn_to_threat(delta);
   _cover_t = std::max(0.0f, _cover_t - delta);
   _peek_t = std::max(0.0f, _peek_t - delta);
-  if (!peeking() && _peek_t <= 0.0f && crouch_weight() > PEEK_FROM) {
+  const bool corner = _at_corner();
+  // A corner hider that is changing hands neither starts a peek nor leans.
+  const bool may_peek = !(corner && changing_hands());
+  if (!peeking() && _peek_t <= 0.0f && (crouch_weight() > PEEK_FROM || corner) && may_peek) {
     set_peeking(true);
     _peek_fire_t = 0.0f;
     _peek_duration = _rng.randf_range(PEEK_LEN[0], PEEK_LEN[1]);
     _peek_t = _rng.randf_range(PEEK_GAP[0], PEEK_GAP[1]);
   }
-  if (peeking())
-    _peek(delta);
-  else
-    set_crouch(move_toward(crouch_weight(), 1.0f, HIDE_SINK_RATE * delta));
+  if (peeking()) _peek(delta);
+  _cover_pose(delta);
 
   // Cover blown: the threat sees the chest of a hider who is down and not looking out.
   if (_scan_tick() && alert() > BLOWN_ALERT && !peeking() && crouch_weight() > BLOWN_CROUCH) {
     const std::optional<glm::vec3> tp = _threat_pos();
     if (tp && _exposed_to(*tp)) _seek_cover();
   }
+  if (gun && mode == Mode::COVER && !steering()._has_goal) _check_position(delta);
+  _leave_cover();
   if (_calm()) {
     mode = Mode::WANDER;
     _idle_t = CALM_IDLE;
@@ -74,10 +79,18 @@ void RagdollTactics::_cover_hiding(float delta) {
 }
 
 void RagdollTactics::_peek(float delta) {
-  _peek_duration -= delta;
+  const bool corner = _at_corner();
+  const bool slow = corner && (lean_weight() <= LEAN_SLOW || (!_hips_out() && !_gun_target()));
+  _peek_duration -= slow ? delta * CORNER_PEEK_RATE : delta;
   set_crouch(move_toward(crouch_weight(), gun ? 0.0f : PEEK_RISE, PEEK_RISE_RATE * delta));
   const std::optional<glm::vec3> tp = _threat_pos();
-  if (tp && !gun) {
+  if (tp && gun) {
+    if (_gun_target() && _peek_fire_t < PEEK_FIRE_MAX) {
+      const bool steady = aim_w() > PEEK_STEADY_W && aim_err() < PEEK_STEADY_ERR;
+      _peek_fire_t += steady ? delta : PEEK_UNSTEADY * delta;
+      _peek_duration = std::max(_peek_duration, PEEK_KEEP);
+    }
+  } else if (tp) {
     MindQueries* q = _queries();
     if (q && q->ray_clear(head_position(), *tp)) {
       // Seen: back down at once, and longer in hiding.
@@ -88,7 +101,14 @@ void RagdollTactics::_peek(float delta) {
       return;
     }
   }
-  if (_peek_duration <= 0.0f) set_peeking(false);
+  bool ends = _peek_duration <= 0.0f;
+  if (gun) {
+    const WeaponPickup* g = gun.get();
+    ends = ends || reloading() || (g && g->ammo <= 0) || flinch() > PEEK_END_FLINCH || _hurt_t < PEEK_END_HIT;
+  }
+  if (!ends) return;
+  set_peeking(false);
+  if (gun) _peek_t = std::max(_rng.randf_range(PEEK_AGAIN[0], PEEK_AGAIN[1]), reload_time() + PEEK_RELOAD);
 }
 
 bool RagdollTactics::_calm() const {

@@ -1,12 +1,17 @@
 #pragma once
 #include <optional>
 
+#include <cstdint>
+#include <vector>
+
+#include "game/ai/hunt_ring.h"
 #include "game/ai/ragdoll_gun.h"
 
 /// Where a threatened ragdoll goes: into hiding behind cover (or away when no cover will do), and
 /// how it hides there: crouched, peeking now and then, ducking back when it is seen, and leaving
-/// once it has calmed down. Fighting positions, the fight itself, hunting and battle orders are
-/// neutral here for the layers that build them.
+/// once it has calmed down; firing positions behind low cover and round corners, the fight where
+/// it stands, and hunting the watched target from a shared ring. Battle orders and capture are
+/// neutral here for the layer that builds them.
 class RagdollTactics : public RagdollGun {
  public:
   /// Search limit (m of path plus penalty) for a hiding spot.
@@ -45,29 +50,20 @@ class RagdollTactics : public RagdollGun {
   /// One think step of the rules of a ragdoll in COVER: running there, then hiding.
   void _cover_rules(float delta);
 
-  // The fighting, hunting and capture layers' operations; neutral until they are built.
+  // The fighting and hunting operations (built below); capture stays neutral until its layer.
   /// Takes a firing position from the threat within `reach`; false: none held or reached.
-  virtual bool _take_position(std::optional<glm::vec3> threat = std::nullopt, float reach = 20.0f) {
-    (void)threat, (void)reach;
-    return false;
-  }
-  /// Whether to fight where it stands.
-  virtual bool _fight_here() { return false; }
-  virtual void _stand_and_fight() {}
-  /// The fight: a fighter that has lost its gun goes back to wandering.
-  virtual void _update_fight(float delta) {
-    (void)delta;
-    if (gun.id() == ObjectId{}) {
-      mode = Mode::WANDER;
-      _idle_t = FIGHT_LOST_IDLE;
-    }
-  }
-  virtual void _start_hunt() {}
-  virtual void _update_hunt(float delta) { (void)delta; }
-  virtual void _hunt_intel(float delta) { (void)delta; }
-  /// The radius (m) of the ring a hunter closes on its target; 0 or less while the ring is
-  /// still forming (and for a ragdoll that is not hunting).
-  virtual float hunt_radius() const { return 0.0f; }
+  virtual bool _take_position(std::optional<glm::vec3> threat = std::nullopt, float reach = 20.0f);
+  /// Whether to fight where it stands: armed, not wounded, not too afraid, a target within
+  /// FIGHT_CLOSE and no live grenade near.
+  virtual bool _fight_here();
+  virtual void _stand_and_fight();
+  /// One think step of the fight: the position check, side-steps, orders, facing and its end.
+  virtual void _update_fight(float delta);
+  virtual void _start_hunt();
+  /// One think step of the hunt: the ring, the swing round, the stages in, fighting or holding.
+  virtual void _update_hunt(float delta);
+  /// Refreshes where the hunted target is thought to be (every HUNT_INTEL s).
+  virtual void _hunt_intel(float delta);
   /// Fit to hunt: armed, legs fit, not wounded, fear at most FIRE_FEAR, and a watched target
   /// that exists and is not dead.
   virtual bool _hunt_fit() const;
@@ -106,4 +102,169 @@ class RagdollTactics : public RagdollGun {
   float _peek_t = 0.0f;         ///< s to the next peek
   float _peek_duration = 0.0f;  ///< s the peek under way still lasts
   float _peek_fire_t = 0.0f;    ///< s of shooting within the peek under way
+
+  // ---------------------------------------------------------------- firing positions and the fight
+ public:
+  static constexpr float STEP_OUT_T = 0.2f;    ///< s of blocked muzzle before stepping aside
+  static constexpr float STEP_OUT_MAX = 1.5f;  ///< most s spent on one side-step
+  static constexpr float STEP_OUT_END = 0.12f; ///< m from the side-step's point that ends it
+  static constexpr float FIRE_RUN = 20.0f;     ///< default search limit for a firing position
+  static constexpr float FIRE_POS_LOOK = 2.0f; ///< s between firing-position checks
+  /// Most extra score a firing position may cost over the nearest hiding spot.
+  static constexpr float FIRE_DETOUR = 6.0f;
+  /// Score beyond which a firing position is not worth leaving a close fight for.
+  static constexpr float FIGHT_STEP = 2.5f;
+  static constexpr float FIGHT_GRENADE = 10.0f;  ///< m round the chest a live grenade bars fighting
+  static constexpr float FIRE_RUN_SPEED = 2.0f, FIRE_RUN_STOP = 0.35f;  ///< m/s and m of the run
+  static constexpr float PEEK_SOON = 0.3f;  ///< s to the first peek at a new firing position
+  /// Rates per second: the fighter rises, and closes this share of its turn to the target.
+  static constexpr float FIGHT_UNCROUCH = 2.0f, FIGHT_TURN = 3.0f;
+  static constexpr float FIGHT_LOST = 3.0f;    ///< s without a target that end a fight
+  static constexpr float FIGHT_HIT = 0.3f;     ///< s since a hit within which a fighter may break off
+  /// m beyond FIGHT_CLOSE at which a target no longer keeps a pushing order from its objective.
+  static constexpr float ORDER_FAR = 2.0f;
+  static constexpr float FIGHT_END_IDLE = 1.0f;  ///< s of idle after a fight ends in wandering
+  // Hiding at a firing position.
+  static constexpr float LEAN_PULL = 0.1f;     ///< m past the lean point per unit of lean
+  static constexpr float LEAN_CREEP = 0.1f;    ///< m/s that `_lean_out` grows
+  static constexpr float LEAN_OUT_MAX = 0.12f; ///< most `_lean_out` (m)
+  static constexpr float HIPS_OUT = 0.12f;     ///< m from the lean point within which the hips are out
+  static constexpr float LEANED = 0.95f;       ///< lean weight beyond which the body leans out
+  static constexpr float LEAN_SLOW = 0.8f;     ///< lean weight at or below which a corner peek runs slow
+  static constexpr float CORNER_PEEK_RATE = 0.25f;  ///< share of the rate a slow corner peek runs at
+  static constexpr float PEEK_FIRE_MAX = 3.0f; ///< s of shooting a peek may hold out for
+  static constexpr float PEEK_UNSTEADY = 0.3f; ///< share of that counted while the aim is unsteady
+  static constexpr float PEEK_STEADY_W = 0.95f;///< aim weight above which the aim is steady
+  static constexpr float PEEK_STEADY_ERR = 0.2617994f;  ///< rad (15 degrees) of steady aim error
+  static constexpr float PEEK_KEEP = 0.1f;     ///< s a peek that sees its target is kept alive
+  static constexpr float PEEK_END_FLINCH = 0.5f, PEEK_END_HIT = 0.5f;  ///< flinch and s since a hit
+  static constexpr float PEEK_AGAIN[2] = {1.0f, 2.5f};  ///< s to the next peek of an armed hider
+  static constexpr float PEEK_RELOAD = 0.3f;   ///< s after the reload the next peek waits
+  static constexpr float CORNER_CROUCH = 0.0f; ///< a corner hider stands
+  static constexpr float HUNT_LOST = 8.0f;     ///< s unseen before a hider goes back to the hunt
+  static constexpr float OBJ_LOST = 4.0f;      ///< s unseen before a hider makes for its objective
+  /// The hider leaves for the hunt or the objective only this long after a hit (s), with flinch
+  /// under LEAVE_FLINCH and this long after a near miss (s).
+  static constexpr float LEAVE_HIT = 3.0f, LEAVE_FLINCH = 0.5f, LEAVE_SHOT_AT = 0.55f;
+
+  /// A live grenade or charge lies within FIGHT_GRENADE of the chest.
+  bool _live_grenade_near() const;
+
+  // What the fight shows (the probe and the overlay read these).
+  float lean_out() const { return _lean_out; }
+  const glm::vec3& step_out() const { return _step_out; }
+  float fight_lost_time() const { return _fight_lost_t; }
+  float fire_pos_time() const { return _fire_pos_t; }
+
+ protected:
+  /// A pushing battle order (ADVANCE not yet done, or CAPTURE); the order layer answers.
+  virtual bool _order_pushes() const { return false; }
+  /// The battle order is an ADVANCE already done; the order layer answers.
+  virtual bool _advance_done() const { return false; }
+
+ private:
+  /// The fight's muzzle watch and side-step.
+  void _fight_muzzle(const std::optional<glm::vec3>& tgt, float delta);
+  /// The fight's end: lost, or hit while it should break off.
+  void _fight_end();
+  void _face_target(const glm::vec3& tgt, float delta);
+  /// The armed rules of the run to cover: face the target, fight when the run is long.
+  void _armed_running();
+  /// At a corner: the lean point and whether the hips are out.
+  bool _at_corner() const;
+  glm::vec3 _lean_point() const;
+  glm::vec3 _out_dir() const;
+  bool _hips_out() const;
+  /// Crouch, lean creep, side-step target and lean of a hider while it peeks or not.
+  void _cover_pose(float delta);
+  /// The armed hider's check of its position, every FIRE_POS_LOOK s.
+  void _check_position(float delta);
+  /// Leaving cover for the hunt or the objective.
+  void _leave_cover();
+
+  float _muzzle_stuck_t = 0.0f;  ///< s the muzzle has been blocked with a target in sight
+  glm::vec3 _step_out = UNSET;   ///< the side-step under way, unset for none
+  float _step_out_t = 0.0f;      ///< s on the current side-step
+  float _fire_pos_t = 0.0f;      ///< s to the next firing-position check
+  float _lean_out = 0.0f;        ///< m beyond the corner's lean point, grown while leaning finds nothing
+
+ public:
+  /// What the tactics of every ragdoll of the run have cost so far (for the benchmarks): the
+  /// periodic firing-position checks of fighters and hiders, and refreshes of a hunted target's
+  /// position.
+  struct TacticsCosts {
+    uint64_t position_checks = 0, hunt_intel = 0;
+  };
+  static TacticsCosts& tactics_costs() {
+    static TacticsCosts c;
+    return c;
+  }
+
+  // ---------------------------------------------------------------- the hunting ring
+ public:
+  static constexpr float HUNT_STAGE = 13.0f;  ///< m, the staging ring, where the slots are planned
+  static constexpr float HUNT_OUT = 16.0f;    ///< m, the ring of the wide swing round the target
+  /// m, the close ring; also the distance inside which a hunter never swings and is on its side.
+  static constexpr float HUNT_CLOSE = 6.0f;
+  static constexpr float HUNT_IN = 1.5f;      ///< m, the innermost ring
+  static constexpr float HUNT_FACE = 12.0f;   ///< m inside which an inner-ring hunter faces the target
+  static constexpr float HUNT_HOLD[2] = {1.0f, 4.0f};  ///< s waited at the staging ring
+  static constexpr float HUNT_INTEL = 2.0f;   ///< s between refreshes of the target's position
+  static constexpr float HUNT_INTEL_ERR = 1.5f;  ///< m, greatest error of the refreshed position
+  static constexpr float HUNT_ERR_MIN = 0.3f;    ///< m, least error of a new draw
+  static constexpr float HUNT_ERR_REDRAW = 0.3f; ///< chance that an unseen refresh draws a new error
+  static constexpr float HUNT_MEMORY = 0.5f;  ///< s the threat memory outlasts the next refresh
+  static constexpr float HUNT_ROUND = 0.8f;   ///< rad to go beyond which a hunter swings, and each step
+  static constexpr float HUNT_SIDE = 0.35f;   ///< rad within which a hunter is on its side
+  static constexpr float HUNT_NEAR = 2.0f;    ///< m beyond the staging ring that still counts as near
+  static constexpr float HUNT_BEHIND = 8.0f;  ///< m beyond an inner ring that sends a hunter back out
+  static constexpr float HUNT_THERE = 1.2f;   ///< m from the ring spot that counts as there
+  static constexpr float HUNT_PLAN = 1.0f;    ///< s between route plans
+  /// Pace on the staging ring and the swing, and on the inner rings (m/s); stop radius (m).
+  static constexpr float HUNT_FAST = 2.0f, HUNT_SLOW = 1.1f, HUNT_STOP = 0.5f;
+  /// A hunter that sees its target fights when hit within HUNT_HIT s, its flinch is above
+  /// HUNT_FLINCH, or it was shot at within HUNT_SHOT_AT s.
+  static constexpr float HUNT_HIT = 3.0f, HUNT_FLINCH = 0.5f, HUNT_SHOT_AT = 0.55f;
+  static constexpr float SLOT_OPEN = 2.0f;    ///< m from the mesh within which a ring bearing is open
+  static constexpr int64_t SLOT_REPLAN = 60;  ///< physics ticks between plannings of the slots
+  static constexpr float SLOT_MOVED = 4.0f;   ///< m the ring centre moves before a new planning
+
+  /// Hunters share the ring; false makes each approach along its own bearing.
+  inline static bool hunt_spread = true;
+
+  /// The hunt's ring: 0 (or less) the staging ring, else the radius (m) of an inner ring.
+  float hunt_radius() const { return _hunt_r; }
+  /// s still to wait at the ring spot (-1: not drawn).
+  float hunt_wait() const { return _hunt_wait; }
+  float hunt_unseen_time() const { return _hunt_unseen_t; }
+  /// This hunter's slot bearing (rad) in its target's table, or none.
+  std::optional<float> hunt_slot() const;
+  /// The slot tables of the run, one per hunted target.
+  static HuntRing& hunt_ring();
+
+ protected:
+  /// The hunter's slot bearing round the ring centre `at` (its own bearing without a slot).
+  float _hunt_bearing(const glm::vec3& at);
+  /// Every hunter of the same watched target is in `table` and nobody else.
+  bool _same_hunters(const HuntRing::Table& table) const;
+  /// Plans the slots of every hunter of this hunter's target round `at`.
+  void _hunt_slots(const glm::vec3& at, HuntRing::Table& table);
+
+ private:
+  /// The living hunters of this hunter's watched target, in the group "npc".
+  void _fellow_hunters(std::vector<const RagdollTactics*>& out) const;
+  /// One ring in: the close ring from the staging ring, else the innermost.
+  void _ring_in();
+  /// The hunter's walk to the ring spot at radius `r`.
+  void _hunt_walk(const glm::vec3& spot, const glm::vec3& at, float r, float delta);
+  /// Whether the hunter fights now (and so leaves the hunt), else holds its fire while in sight.
+  bool _hunt_fights(const std::optional<glm::vec3>& tgt, bool on_side);
+  /// The ring spot for bearing `a` and radius `r` round `at`, on the mesh when it is ready.
+  glm::vec3 _ring_spot(const glm::vec3& at, float a, float r) const;
+
+  float _hunt_r = 0.0f;
+  float _hunt_wait = -1.0f;
+  float _hunt_plan_t = 0.0f;   ///< s to the next route plan
+  float _hunt_intel_t = 0.0f;  ///< s to the next refresh of the target's position
+  glm::vec3 _hunt_err{0.0f};   ///< m, horizontal error of the refreshed position
 };
