@@ -76,8 +76,6 @@ class RagdollTactics : public RagdollGun {
   float _fire_fear() const;
   /// The battle order is to hold where it is.
   virtual bool _holding_order() const { return false; }
-  /// A live grenade lies near enough to keep away from (the fighting layer answers); none here.
-  virtual bool _live_grenade_near() const { return false; }
 
   float cover_time() const { return _cover_t; }
   float peek_time() const { return _peek_t; }
@@ -262,6 +260,7 @@ class RagdollTactics : public RagdollGun {
   /// The ring spot for bearing `a` and radius `r` round `at`, on the mesh when it is ready.
   glm::vec3 _ring_spot(const glm::vec3& at, float a, float r) const;
 
+  friend class RagdollInspector;
   float _hunt_r = 0.0f;
   float _hunt_wait = -1.0f;
   float _hunt_plan_t = 0.0f;   ///< s to the next route plan

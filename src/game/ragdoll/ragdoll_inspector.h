@@ -55,6 +55,8 @@ class RagdollInspector {
   static float& lean(RagdollBody& body) { return body._lean; }
   static float& drag_w(RagdollBody& body) { return body._drag_w; }
   static float& alert(RagdollBody& body) { return body._alert; }
+  /// The radius of the ring a hunter closes on (0 while the ring still forms).
+  static float& hunt_radius(ActiveRagdoll& body) { return body._hunt_r; }
   static float& settle_t(RagdollBody& body) { return body._settle_t; }
   static float& noise_t(RagdollBody& body) { return body._noise_t; }
   static bool& peeking(RagdollBody& body) { return body._peeking; }

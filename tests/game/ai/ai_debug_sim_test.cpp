@@ -24,12 +24,6 @@ namespace {
 using I = RagdollInspector;
 using Mode = RagdollSenses::Mode;
 
-// A hunter whose ring radius the test sets (the hunting layer reports it).
-class RingHunter : public ActiveRagdoll {
- public:
-  float ring = 0.0f;
-  float hunt_radius() const override { return ring; }
-};
 
 struct OverlayScene {
   Scene scene;
@@ -143,14 +137,17 @@ TEST(AiDebugSim, ADeadRagdollShowsTwoLinesAndNoStrips) {
 
 TEST(AiDebugSim, LabelsShowTheModeWithItsPhaseAndTheGun) {
   OverlayScene s;
-  RingHunter* forming = s.spawn<RingHunter>({0, 0, 0});
-  RingHunter* closing = s.spawn<RingHunter>({3, 0, 0});
+  ActiveRagdoll* forming = s.spawn({0, 0, 0});
+  ActiveRagdoll* closing = s.spawn({3, 0, 0});
   ActiveRagdoll* hider = s.spawn({-3, 0, 0});
   s.overlay->toggle();
   s.scene.step();
+  // Unarmed hunters would give the hunt up at their next think step: their minds stay still.
+  forming->ai_enabled = false;
+  closing->ai_enabled = false;
   forming->mode = Mode::HUNT;
   closing->mode = Mode::HUNT;
-  closing->ring = 6.0f;
+  I::hunt_radius(*closing) = 6.0f;
   hider->mode = Mode::COVER;
   WeaponPickup* g = hider->arm(Gun::RIFLE, true);
   ASSERT_NE(g, nullptr);
