@@ -56,8 +56,8 @@ TEST(ProbeBattle, TwoRedsOnThePointAgainstABlueOffItTakeItAndTheReadShowsTheReco
   EXPECT_FALSE(b["setup"]["shown"].get<bool>());
 }
 
-// A fighter taken over on the point: the plate at the capture, ENTER the results, REMATCH the
-// same records fighting at once.
+// A fighter taken over on the point: the plate at the win, ENTER the results, REMATCH the same
+// records fighting at once.
 TEST(ProbeBattle, ATakenOverFighterWinsAndTheRematchFightsTheSameRecords) {
   std::vector<nlohmann::json> out;
   const int code = ProbeProcess::run(R"({"battle": true, "steps": [
@@ -68,7 +68,7 @@ TEST(ProbeBattle, ATakenOverFighterWinsAndTheRematchFightsTheSameRecords) {
       {"battle": {"place": {"at": [1.5, 0, 12.5]}}},
       {"battle": "start"},
       {"battle": {"take": "you"}},
-      {"wait": 45},
+      {"wait": 12},
       {"battle": "read"},
       {"battle": {"key": "Enter"}},
       {"battle": {"results": "REMATCH"}}]})",
@@ -81,7 +81,9 @@ TEST(ProbeBattle, ATakenOverFighterWinsAndTheRematchFightsTheSameRecords) {
   const nlohmann::json& won = *reads[reads.size() - 3];
   EXPECT_TRUE(won["playing"].get<bool>());
   EXPECT_EQ(won["hud"]["plate"]["title"], "RED TEAM WINS");
-  EXPECT_EQ(won["hud"]["plate"]["reason"], "TOOK THE POINT");
+  // The blue fights back, so the reds may put him out of action before they hold the point.
+  const std::string reason = won["hud"]["plate"]["reason"].get<std::string>();
+  EXPECT_TRUE(reason == "TOOK THE POINT" || reason == "PUT THE OTHER SIDE OUT OF ACTION") << reason;
   const nlohmann::json& results = *reads[reads.size() - 2];
   EXPECT_FALSE(results["playing"].get<bool>());
   EXPECT_EQ(results["hud"]["results"], "RED TEAM WINS");

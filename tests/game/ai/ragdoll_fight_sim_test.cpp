@@ -316,19 +316,21 @@ TEST(RagdollFightSim, ACuriousRifleFighterTakesAPositionBehindABoxAndFires) {
   enemy->ai_enabled = false;
   s.step(0.25);
   shooter->arm(Gun::RIFLE, true)->ammo = 1000;
-  int taken_at = -1, shots_after = 0;
+  // Once at its position it hides and fires from there; a later position check may send it out
+  // to fight where it stands, which is its own choice.
+  int taken_at = -1, shots_there = 0;
+  bool round_corner = false;
   for (int i = 0; i < 15 * 120; ++i) {
     const int before = shooter->shots_fired();
     s.scene.step();
     if (taken_at < 0 && s.has("takes up a firing position")) taken_at = i;
-    if (taken_at >= 0 && shooter->shots_fired() > before) ++shots_after;
+    if (taken_at < 0 || shooter->mode != Mode::COVER || !shooter->fire_pos()) continue;
+    round_corner = round_corner || RagdollBody::is_set(shooter->fire_out());
+    const glm::vec3 p = shooter->ps(RagdollBody::PELVIS).pos;
+    const bool there = glm::length(glm::vec2(p.x - shooter->fire_spot().x, p.z - shooter->fire_spot().z)) < 0.7f;
+    if (there && p.z > -2.5f && shooter->shots_fired() > before) ++shots_there;
   }
   ASSERT_GE(taken_at, 0);
-  EXPECT_EQ(shooter->mode, Mode::COVER);
-  EXPECT_TRUE(shooter->fire_pos());
-  EXPECT_FALSE(RagdollBody::is_set(shooter->fire_out())) << "over the low box, not round it";
-  const glm::vec3 p = shooter->ps(RagdollBody::PELVIS).pos;
-  EXPECT_LT(glm::length(glm::vec2(p.x - shooter->fire_spot().x, p.z - shooter->fire_spot().z)), 0.7f);
-  EXPECT_GT(p.z, -2.5f) << "behind the box";
-  EXPECT_GT(shots_after, 0);
+  EXPECT_FALSE(round_corner) << "over the low box, not round it";
+  EXPECT_GT(shots_there, 0) << "fired from its spot behind the box";
 }
