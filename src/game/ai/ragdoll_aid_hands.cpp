@@ -7,35 +7,17 @@
 #include "game/ai/ragdoll_aid.h"
 #include "platform/math/math_util.h"
 
-namespace {
-glm::vec3 capped(const glm::vec3& v, float most) {
-  const float len = glm::length(v);
-  return len > most ? v * (most / len) : v;
-}
-
-int hand_of(Side side) {
-  return side == Side::R ? RagdollBody::R_HAND : RagdollBody::L_HAND;
-}
-
-int upperarm_of(Side side) {
-  return side == Side::R ? RagdollBody::R_UPPERARM : RagdollBody::L_UPPERARM;
-}
-
-float sign_of(Side side) {
-  return side == Side::R ? 1.0f : -1.0f;
-}
-}  // namespace
-
 RagdollAid::DragForce RagdollAid::drag_force(const glm::vec3& wanted, const glm::vec3& grip,
                                              const glm::vec3& dv) {
   DragForce f;
-  f.h = capped(horizontal((wanted - grip) * PULL_K - dv * PULL_D), PULL_MAX);
+  f.h = clamp_length(horizontal((wanted - grip) * PULL_K - dv * PULL_D), PULL_MAX);
   f.v = std::clamp((wanted.y - grip.y) * LIFT_K - dv.y * LIFT_D, 0.0f, LIFT_MAX);
   return f;
 }
 
 bool RagdollAid::_aid_arm_ok(Side side) const {
-  return part(hand_of(side)) && _usable(hand_of(side)) && limb_cap(upperarm_of(side)) >= HAND_ARM_CAP;
+  return part(RagdollBody::hand_of(side)) && _usable(RagdollBody::hand_of(side)) &&
+         limb_cap(RagdollBody::upperarm_of(side)) >= HAND_ARM_CAP;
 }
 
 void RagdollAid::_arm_pull(int hand, const RigidBody& on, const glm::vec3& goal) {
@@ -44,7 +26,7 @@ void RagdollAid::_arm_pull(int hand, const RigidBody& on, const glm::vec3& goal)
   if (!h || !chest || !is_finite(goal)) return;
   const glm::vec3 a =
       (goal - h->global_position()) * ARM_K - (h->linear_velocity() - on.linear_velocity()) * ARM_D;
-  const glm::vec3 f = capped(a * ARM_MASS, ARM_MAX);
+  const glm::vec3 f = clamp_length(a * ARM_MASS, ARM_MAX);
   if (!is_finite(f)) return;  // skipped for the tick
   _apply_force(h, f);
   _apply_force(chest, -f);
@@ -75,11 +57,11 @@ void RagdollAid::_drag_pull(float delta) {
   for (Side side : SIDES) {
     if (!_aid_arm_ok(side)) continue;
     _relax_add(side);
-    const glm::vec3 mine = mxf.xform(SHOULDER * glm::vec3(sign_of(side), 1.0f, 1.0f));
+    const glm::vec3 mine = mxf.xform(SHOULDER * glm::vec3(side_sign(side), 1.0f, 1.0f));
     const glm::vec3 right = cxf.xform(CASUALTY_SHOULDER);
     const glm::vec3 left = cxf.xform(CASUALTY_SHOULDER * glm::vec3(-1.0f, 1.0f, 1.0f));
     const glm::vec3 goal = glm::distance(right, mine) <= glm::distance(left, mine) ? right : left;
-    _arm_pull(hand_of(side), *cchest, goal);
+    _arm_pull(RagdollBody::hand_of(side), *cchest, goal);
   }
 }
 
@@ -100,7 +82,7 @@ void RagdollAid::_aid_hands(const glm::vec3& at, float delta) {
     glm::vec3 goal;
     if (wbody) {
       on = wbody;
-      goal = at + glm::vec3(0.0f, HAND_UP, 0.0f) + right * (HAND_APART * sign_of(side));
+      goal = at + glm::vec3(0.0f, HAND_UP, 0.0f) + right * (HAND_APART * side_sign(side));
     } else if (side == Side::R) {
       on = cas->part(CHEST);
       const float fade = 1.0f - smoothstep(SHAKE_FADE[0], SHAKE_FADE[1], _aid_t);
@@ -112,8 +94,8 @@ void RagdollAid::_aid_hands(const glm::vec3& at, float delta) {
     }
     if (!on) continue;
     _relax_add(side);
-    _arm_pull(hand_of(side), *on, goal);
-    const RigidBody* h = part(hand_of(side));
+    _arm_pull(RagdollBody::hand_of(side), *on, goal);
+    const RigidBody* h = part(RagdollBody::hand_of(side));
     if (wbody && h && is_finite(press) && glm::distance(h->global_position(), press) <= PRESS_REACH)
       _bloody_hand_from_wound(side);
   }

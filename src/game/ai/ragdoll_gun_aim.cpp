@@ -10,22 +10,6 @@
 
 namespace {
 
-float sgn(Side side) {
-  return side == Side::R ? 1.0f : -1.0f;
-}
-Side other(Side side) {
-  return side == Side::R ? Side::L : Side::R;
-}
-int hand_of(Side side) {
-  return side == Side::R ? RagdollBody::R_HAND : RagdollBody::L_HAND;
-}
-int fore_of(Side side) {
-  return side == Side::R ? RagdollBody::R_FOREARM : RagdollBody::L_FOREARM;
-}
-int upper_of(Side side) {
-  return side == Side::R ? RagdollBody::R_UPPERARM : RagdollBody::L_UPPERARM;
-}
-
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return s;
@@ -67,7 +51,7 @@ bool RagdollGun::_must_drop() {
     return true;
   if (mode == Mode::SURRENDER) return true;
   if (g->ammo + g->reserve <= 0) return true;
-  return !_arm_holds(_gun_side) && !_arm_holds(other(_gun_side));
+  return !_arm_holds(_gun_side) && !_arm_holds(opposite(_gun_side));
 }
 
 void RagdollGun::_gun_tick(float step) {
@@ -145,9 +129,9 @@ void RagdollGun::_point_gun(RigidBody* chest, const std::optional<glm::vec3>& ai
   const float pitch = aim ? glm::mix(low, elevation + _aim_fix.y, _aim_w) : low;
   const HoldRecord& h = _hold(g->gun_index());
   const bool left = _gun_side == Side::L;
-  _set_pose(upper_of(_gun_side), {h.upper.x + pitch, h.upper.y + (left ? -yaw : yaw), 0.0f});
-  _set_pose(fore_of(_gun_side), {h.bend, 0.0f, 0.0f});
-  _set_pose(hand_of(_gun_side), glm::vec3(0.0f));
+  _set_pose(RagdollBody::upperarm_of(_gun_side), {h.upper.x + pitch, h.upper.y + (left ? -yaw : yaw), 0.0f});
+  _set_pose(RagdollBody::forearm_of(_gun_side), {h.bend, 0.0f, 0.0f});
+  _set_pose(RagdollBody::hand_of(_gun_side), glm::vec3(0.0f));
   // 17. The hold line, from low ready toward the aim point.
   const float f = facing();
   const glm::vec3 ahead(-std::sin(f), 0.0f, -std::cos(f));
@@ -185,15 +169,15 @@ void RagdollGun::_point_gun(RigidBody* chest, const std::optional<glm::vec3>& ai
 
 void RagdollGun::_support_arm(RigidBody* chest) {
   const WeaponPickup* g = gun.get();
-  const Side o = other(_gun_side);
-  if (!g || _aim_w <= SUPPORT_AIM_W || !part(hand_of(o)) || !_usable(hand_of(o)) ||
-      limb_cap(upper_of(o)) < 0.5f)
+  const Side o = opposite(_gun_side);
+  if (!g || _aim_w <= SUPPORT_AIM_W || !part(RagdollBody::hand_of(o)) || !_usable(RagdollBody::hand_of(o)) ||
+      limb_cap(RagdollBody::upperarm_of(o)) < 0.5f)
     return;
   const glm::mat3 cr = chest->global_transform().basis.orthonormalized().m;
   glm::vec3 v = glm::transpose(cr) * (g->support_point() - chest->global_position());
-  v.x *= sgn(o);
+  v.x *= side_sign(o);
   const ArmSolution a = _arm_ik(v - SHOULDER);
-  _set_pose(upper_of(o), a.upper);
-  _set_pose(fore_of(o), {a.bend, 0.0f, 0.0f});
-  _set_pose(hand_of(o), glm::vec3(0.0f));
+  _set_pose(RagdollBody::upperarm_of(o), a.upper);
+  _set_pose(RagdollBody::forearm_of(o), {a.bend, 0.0f, 0.0f});
+  _set_pose(RagdollBody::hand_of(o), glm::vec3(0.0f));
 }

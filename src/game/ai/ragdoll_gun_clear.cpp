@@ -11,14 +11,6 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_shape.h"
 
-namespace {
-
-float sgn(Side side) {
-  return side == Side::R ? 1.0f : -1.0f;
-}
-
-}  // namespace
-
 glm::vec3 RagdollGun::_swung(const glm::vec3& line, float swing, bool up) {
   const float pitch = std::asin(std::clamp(line.y, -1.0f, 1.0f));
   const float p = std::clamp(pitch + (up ? swing : -swing), -CLEAR_PITCH, CLEAR_PITCH);
@@ -48,7 +40,7 @@ bool RagdollGun::_gun_fits(const RigidBody* chest, const glm::vec3& line, float 
   if (!_clear_q) _clear_q = std::make_shared<SphereShape>(CLEAR_RADIUS);
   const glm::vec3 l = swing > 0.0f ? _swung(line, swing, up) : line;
   const Transform3D cx = chest->global_transform().orthonormalized();
-  const float s = sgn(_gun_side);
+  const float s = side_sign(_gun_side);
   const glm::vec3 shoulder = cx.xform({SHOULDER.x * s, SHOULDER.y, SHOULDER.z});
   glm::vec3 hp;
   for (const auto& h : GUN_HOLD)
@@ -68,7 +60,7 @@ bool RagdollGun::_gun_fits_now() {
   if (!chest || !g) return true;
   if (!_clear_q) _clear_q = std::make_shared<SphereShape>(CLEAR_RADIUS);
   const Transform3D cx = chest->global_transform().orthonormalized();
-  const glm::vec3 from = cx.xform({CLEAR_BACK * SHOULDER.x * sgn(_gun_side), SHOULDER.y, 0.0f});
+  const glm::vec3 from = cx.xform({CLEAR_BACK * SHOULDER.x * side_sign(_gun_side), SHOULDER.y, 0.0f});
   return sweep_fits(_mind_queries(), _clear_q.get(), from, g->muzzle() + g->barrel() * (CLEAR_MARGIN * 0.5f));
 }
 

@@ -12,29 +12,11 @@
 
 namespace {
 
-float sgn(Side side) {
-  return side == Side::R ? 1.0f : -1.0f;
-}
-int hand_of(Side side) {
-  return side == Side::R ? RagdollBody::R_HAND : RagdollBody::L_HAND;
-}
-int fore_of(Side side) {
-  return side == Side::R ? RagdollBody::R_FOREARM : RagdollBody::L_FOREARM;
-}
-int upper_of(Side side) {
-  return side == Side::R ? RagdollBody::R_UPPERARM : RagdollBody::L_UPPERARM;
-}
-
 glm::vec3 hold_point(int kind) {
   const std::string& name = Guns::weapon(kind).name;
   for (const auto& h : RagdollGun::GUN_HOLD)
     if (h.name == name) return h.at;
   return RagdollGun::GUN_HOLD[1].at;  // a gun of no known name is held as a long gun
-}
-
-glm::vec3 clamp_length(const glm::vec3& v, float most) {
-  const float len = glm::length(v);
-  return len > most ? v * (most / len) : v;
 }
 
 glm::mat3 chest_rot(const RigidBody* chest) {
@@ -97,7 +79,7 @@ Transform3D RagdollGun::_grip_xf(int kind, bool left) {
 // ---- taking hold and letting go --------------------------------------------------------------
 
 void RagdollGun::_grasp(WeaponPickup* g) {
-  RigidBody* hand = part(hand_of(_gun_side));
+  RigidBody* hand = part(RagdollBody::hand_of(_gun_side));
   if (!g || !hand) return;
   // 1.
   g->set_frozen(false);
@@ -117,7 +99,7 @@ void RagdollGun::_grasp(WeaponPickup* g) {
   _gun_joint = add_child(std::move(weld));
   // 3. The elbow and wrist bear the gun's weight.
   const glm::vec3 com = g->global_transform().xform(g->center_of_mass());
-  for (int p : {fore_of(_gun_side), hand_of(_gun_side)}) {
+  for (int p : {RagdollBody::forearm_of(_gun_side), RagdollBody::hand_of(_gun_side)}) {
     const Joint6DOF* j = joint(p);
     if (!j) continue;
     const float extra = GRAVITY * g->mass() * glm::length(com - j->global_position()) * GUN_TORQUE_MARGIN;
@@ -139,7 +121,7 @@ void RagdollGun::_ungrasp() {
 }
 
 void RagdollGun::_stiff_wrist(bool on) {
-  Joint6DOF* wrist = joint(hand_of(_gun_side));
+  Joint6DOF* wrist = joint(RagdollBody::hand_of(_gun_side));
   if (!wrist) {
     _wrist_limits.clear();
     return;
@@ -160,14 +142,15 @@ void RagdollGun::_on_severed(int p, const std::vector<int>& piece_parts) {
   RagdollCover::_on_severed(p, piece_parts);
   if (gun.id() == ObjectId{}) return;
   for (int q : piece_parts)
-    if (q == hand_of(_gun_side) || q == fore_of(_gun_side) || q == upper_of(_gun_side)) {
+    if (q == RagdollBody::hand_of(_gun_side) || q == RagdollBody::forearm_of(_gun_side) ||
+        q == RagdollBody::upperarm_of(_gun_side)) {
       _drop_gun();
       return;
     }
 }
 
 bool RagdollGun::_hand_busy(int hand) const {
-  if (gun.id() != ObjectId{} && (hand == hand_of(_gun_side) || swap_time() > 0.0f)) return true;
+  if (gun.id() != ObjectId{} && (hand == RagdollBody::hand_of(_gun_side) || swap_time() > 0.0f)) return true;
   return RagdollCover::_hand_busy(hand);
 }
 
@@ -189,16 +172,16 @@ void RagdollGun::_set_pose(int p, const glm::vec3& e) {
 // ---- the hold force and torque ---------------------------------------------------------------
 
 bool RagdollGun::_gun_behind(const RigidBody* chest) const {
-  const RigidBody* hand = part(hand_of(_gun_side));
+  const RigidBody* hand = part(RagdollBody::hand_of(_gun_side));
   if (!chest || !hand) return false;
   const glm::vec3 lh =
       glm::transpose(chest_rot(chest)) * (hand->global_position() - chest->global_position());
-  return lh.z > BEHIND_Z && lh.x * sgn(_gun_side) < ROUND_SIDE_X;
+  return lh.z > BEHIND_Z && lh.x * side_sign(_gun_side) < ROUND_SIDE_X;
 }
 
 void RagdollGun::_round_collide(Side side, bool on) {
   _round_free = on ? std::nullopt : std::optional<Side>(side);
-  for (int limb : {fore_of(side), hand_of(side)})
+  for (int limb : {RagdollBody::forearm_of(side), RagdollBody::hand_of(side)})
     for (int torso : {CHEST, ABDOMEN, PELVIS}) {
       RigidBody* a = part(limb);
       RigidBody* b = part(torso);
@@ -212,7 +195,7 @@ void RagdollGun::_round_collide(Side side, bool on) {
 
 void RagdollGun::_hold_gun(RigidBody* chest, const glm::vec3& line) {
   WeaponPickup* g = gun.get();
-  RigidBody* hand = part(hand_of(_gun_side));
+  RigidBody* hand = part(RagdollBody::hand_of(_gun_side));
   // 1.
   const bool seated = sitting_to_fire();
   if (!chest || !g || !hand) return;
@@ -225,7 +208,7 @@ void RagdollGun::_hold_gun(RigidBody* chest, const glm::vec3& line) {
   _relax_add(_gun_side);
   _soften_shoulder(_gun_side);
   // 4., 5.
-  const float s = sgn(_gun_side);
+  const float s = side_sign(_gun_side);
   const glm::mat3 cr = chest_rot(chest);
   const glm::vec3 cp = chest->global_position();
   const glm::quat frame = aim_frame(line);

@@ -26,28 +26,10 @@ std::optional<Side> RagdollGun::_swap_side() const {
   return glm::dot(out, right) < 0.0f ? Side::L : Side::R;
 }
 
-namespace {
-
-int hand_of(Side side) {
-  return side == Side::R ? RagdollBody::R_HAND : RagdollBody::L_HAND;
-}
-int fore_of(Side side) {
-  return side == Side::R ? RagdollBody::R_FOREARM : RagdollBody::L_FOREARM;
-}
-Side other(Side side) {
-  return side == Side::R ? Side::L : Side::R;
-}
-glm::vec3 clamp_length(const glm::vec3& v, float most) {
-  const float len = glm::length(v);
-  return len > most ? v * (most / len) : v;
-}
-
-}  // namespace
-
 bool RagdollGun::_shoulder_change(RigidBody* chest, float delta) {
   _swap_clock(delta);
   WeaponPickup* g = gun.get();
-  const Side o = other(_gun_side);
+  const Side o = opposite(_gun_side);
   const bool forced = !_arm_holds(_gun_side);
   const std::optional<Side> asked = _swap_side();
   const bool runs =
@@ -59,7 +41,7 @@ bool RagdollGun::_shoulder_change(RigidBody* chest, float delta) {
   }
   _swap_t += delta;
   _hands_collide(false);
-  RigidBody* hand = part(hand_of(o));
+  RigidBody* hand = part(RagdollBody::hand_of(o));
   if (!hand) return true;
   // The pose the free hand must have for the gun to sit in its grip.
   const Transform3D want = g->global_transform() * _grip_xf(g->gun_index(), o == Side::L).inverse();
@@ -83,7 +65,7 @@ bool RagdollGun::_shoulder_change(RigidBody* chest, float delta) {
 
 void RagdollGun::_shift_gun(Side side) {
   WeaponPickup* g = gun.get();
-  RigidBody* hand = part(hand_of(side));
+  RigidBody* hand = part(RagdollBody::hand_of(side));
   if (!g || !hand) return;
   _ungrasp();
   _gun_side = side;
@@ -101,7 +83,7 @@ void RagdollGun::_shift_gun(Side side) {
 void RagdollGun::_settle(float delta) {
   _swap_clock(delta);
   WeaponPickup* g = gun.get();
-  RigidBody* hand = part(hand_of(_gun_side));
+  RigidBody* hand = part(RagdollBody::hand_of(_gun_side));
   if (!g || !hand || _settle_dur <= 0.0f) {
     _settle_k = -1.0f;
     return;
@@ -119,8 +101,8 @@ void RagdollGun::_settle(float delta) {
 
 void RagdollGun::_hands_collide(bool on) {
   for (Side a : {Side::R})
-    for (int pa : {hand_of(a), fore_of(a)})
-      for (int pb : {hand_of(other(a)), fore_of(other(a))}) {
+    for (int pa : {RagdollBody::hand_of(a), RagdollBody::forearm_of(a)})
+      for (int pb : {RagdollBody::hand_of(opposite(a)), RagdollBody::forearm_of(opposite(a))}) {
         RigidBody* x = part(pa);
         RigidBody* y = part(pb);
         if (!x || !y) continue;

@@ -121,6 +121,10 @@ class RagdollBody : public SpatialNode {
     PART_COUNT
   };
   static_assert(TissueState::PARTS == PART_COUNT, "the flesh keeps one entry per part");
+  /// The hand, forearm and upper arm of a side.
+  static constexpr int hand_of(Side s) { return s == Side::R ? R_HAND : L_HAND; }
+  static constexpr int forearm_of(Side s) { return s == Side::R ? R_FOREARM : L_FOREARM; }
+  static constexpr int upperarm_of(Side s) { return s == Side::R ? R_UPPERARM : L_UPPERARM; }
   static constexpr std::array<const char*, PART_COUNT> PART_NAMES = {
       "pelvis", "abdomen", "chest",   "head",    "r_upperarm", "l_upperarm", "r_forearm", "l_forearm",
       "r_hand", "l_hand",  "r_thigh", "l_thigh", "r_shin",     "l_shin",     "r_foot",    "l_foot"};

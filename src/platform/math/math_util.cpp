@@ -14,6 +14,11 @@ glm::vec2 safe_normalized(const glm::vec2& v, const glm::vec2& fallback) {
   return v / std::sqrt(len2);
 }
 
+glm::vec3 clamp_length(const glm::vec3& v, float most) {
+  const float len = glm::length(v);
+  return len > most ? v * (most / len) : v;
+}
+
 float wrap_angle(float a) {
   if (!std::isfinite(a)) return 0.0f;
   float r = std::fmod(a + kPi, kTau);

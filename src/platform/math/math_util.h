@@ -11,6 +11,8 @@ inline constexpr float kHalfPi = 0.5f * kPi;
 /// `v` scaled to unit length, or `fallback` when `v` is too short (or not finite) to have a direction.
 glm::vec3 safe_normalized(const glm::vec3& v, const glm::vec3& fallback);
 glm::vec2 safe_normalized(const glm::vec2& v, const glm::vec2& fallback);
+/// `v` shortened to at most `most` long, its direction kept.
+glm::vec3 clamp_length(const glm::vec3& v, float most);
 /// Angle wrapped into [-pi, pi).
 float wrap_angle(float angle_rad);
 /// Shortest signed difference to - from, in [-pi, pi).
