@@ -167,27 +167,44 @@ static void BM_RagdollWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_RagdollWalk)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 
+// The default hall under a camera straight down on the walking crowd's lanes (all within 14 m),
+// and the crowd's spots on them: ten to a row, 1.4 m apart, the rows 3.5 m apart.
+struct LaneHall {
+  static constexpr int COLUMNS = 10;
+  Scene scene;
+  LaneHall() {
+    Game::get().reset();
+    scene.root()->add_child(std::make_unique<Level>());
+    auto* cam = scene.root()->make_child<Camera3D>("Camera");
+    cam->set_position({1.8f, 9.0f, 12.0f});
+    cam->set_rotation({-kHalfPi, 0.0f, 0.0f});
+    cam->make_current();
+  }
+  static glm::vec3 lane(int i) {
+    return {-4.5f + 1.4f * float(i % COLUMNS), 0.0f, 7.5f + 3.5f * float(i / COLUMNS)};
+  }
+  /// A ragdoll of the "npc" group on the `i`-th spot.
+  ActiveRagdoll* add(int i) {
+    auto body = std::make_unique<ActiveRagdoll>();
+    body->set_position(lane(i));
+    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
+    b->add_to_group("npc");
+    return b;
+  }
+};
+
 // One 120 Hz tick of a crowd standing in the default hall on the walking crowd's lanes, each body
 // with a Rifle in its hands pointed at a point 10 m ahead, its mind off and its physics at full
 // detail (as a scripted aim leaves it), under the same camera. Measured after 2 s, once every gun
 // is up. The counters give the shape casts (the wall clearance's sweeps) per ragdoll and tick:
 // the mean, and the most in any one tick.
 static void BM_GunHold(benchmark::State& state) {
-  Game::get().reset();
-  Scene scene;
-  scene.root()->add_child(std::make_unique<Level>());
-  auto* cam = scene.root()->make_child<Camera3D>("Camera");
-  cam->set_position({1.8f, 9.0f, 12.0f});
-  cam->set_rotation({-kHalfPi, 0.0f, 0.0f});
-  cam->make_current();
+  LaneHall hall;
+  Scene& scene = hall.scene;
   const int count = int(state.range(0));
-  const int columns = 10;
   std::vector<ActiveRagdoll*> bodies;
   for (int i = 0; i < count; ++i) {
-    auto body = std::make_unique<ActiveRagdoll>();
-    body->set_position({-4.5f + 1.4f * float(i % columns), 0.0f, 7.5f + 3.5f * float(i / columns)});
-    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
-    b->add_to_group("npc");
+    ActiveRagdoll* b = hall.add(i);
     b->ai_enabled = false;
     b->hold_full_detail(true);
     bodies.push_back(b);
@@ -235,23 +252,11 @@ BENCHMARK(BM_RagdollVitals)->Arg(40)->Unit(benchmark::kMillisecond);
 // all lie or crawl; the counters tell how many lie and how many crawl.
 static void BM_BleedCrowd(benchmark::State& state) {
   using R = RagdollBody;
-  Game::get().reset();
-  Scene scene;
-  scene.root()->add_child(std::make_unique<Level>());
-  auto* cam = scene.root()->make_child<Camera3D>("Camera");
-  cam->set_position({1.8f, 9.0f, 12.0f});
-  cam->set_rotation({-kHalfPi, 0.0f, 0.0f});
-  cam->make_current();
+  LaneHall hall;
+  Scene& scene = hall.scene;
   const int count = int(state.range(0));
-  const int columns = 10;
   std::vector<ActiveRagdoll*> bodies;
-  for (int i = 0; i < count; ++i) {
-    auto body = std::make_unique<ActiveRagdoll>();
-    body->set_position({-4.5f + 1.4f * float(i % columns), 0.0f, 7.5f + 3.5f * float(i / columns)});
-    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
-    b->add_to_group("npc");
-    bodies.push_back(b);
-  }
+  for (int i = 0; i < count; ++i) bodies.push_back(hall.add(i));
   scene.step_many(60);  // settle into the stance
   for (ActiveRagdoll* b : bodies) {
     RagdollInspector::leg_hp(*b) = {0.0f, 0.0f};
