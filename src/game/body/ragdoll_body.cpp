@@ -14,6 +14,11 @@
 
 namespace {
 
+// Room made up front in the neighbour and push-off lists: a crowd's refresh then fills them
+// without growing them in the middle of a fight (a lying body that crawls into a group would
+// otherwise grow them on some later tick). A bigger crowd grows them once and keeps the room.
+constexpr size_t NEIGHBORS_KEPT = 24;
+
 bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
@@ -41,6 +46,8 @@ RagdollBody::RagdollBody() : SpatialNode("Ragdoll") {
   limb_strength_.fill(1.0f);
   _last_limit.fill(-1.0f);
   total_mass_ = b.total_mass;
+  _neighbors.reserve(NEIGHBORS_KEPT);
+  _push_offs.reserve(NEIGHBORS_KEPT);
 }
 
 RagdollBody::~RagdollBody() = default;
