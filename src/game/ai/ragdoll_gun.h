@@ -392,8 +392,8 @@ class RagdollGun : public RagdollCover {
 
   /// s of sight needed before the first shot.
   float _ready_t() const;
-  /// Every part of this body and its gun.
-  std::vector<const PhysicsBody*> _mine() const;
+  /// Every part of this body and its gun (a reused list, good until the next call).
+  const std::vector<const PhysicsBody*>& _mine() const;
   /// Whether a shot at `tgt` would go; sets whether the muzzle is blocked by the world.
   bool _shot_clear(const glm::vec3& tgt);
   /// s of pause after a burst.
@@ -497,6 +497,12 @@ class RagdollGun : public RagdollCover {
   ShotRecord _shot;
   int _shots_fired = 0;
   uint32_t _checks_this_step = 0;  ///< clear-shot rays of the gun step under way
+  // Lists the shot reuses so that firing allocates nothing once they have grown: what `_mine`
+  // gives, each pellet's exclusion list, and the bodies that hear or feel a shot.
+  mutable std::vector<const PhysicsBody*> _mine_list;
+  std::vector<const PhysicsBody*> _pellet_exclude;
+  std::vector<Handle<RagdollCover>> _hearers;
+  std::vector<Handle<RagdollGun>> _near_missed;
 
   // ---------------------------------------------------------------- the firing position and changing shoulders
  public:
