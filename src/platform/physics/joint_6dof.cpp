@@ -118,10 +118,10 @@ glm::vec3 Joint6DOF::angles() const {
 
 void Joint6DOF::build(btRigidBody& a, btRigidBody* b, const btTransform& frame_a,
                       const btTransform& frame_b) {
-  limits_ = std::make_unique<LimitConstraint>(a, *b, frame_a, frame_b, RO_XYZ);
+  limits_ = BlockPool::make<LimitConstraint>(a, *b, frame_a, frame_b, RO_XYZ);
   limits_->setLinearLowerLimit(btVector3(0, 0, 0));
   limits_->setLinearUpperLimit(btVector3(0, 0, 0));
-  motor_ = std::make_unique<VelocityServoConstraint>(a, *b);
+  motor_ = BlockPool::make<VelocityServoConstraint>(a, *b);
   push_limits();
   push_motor();
 }

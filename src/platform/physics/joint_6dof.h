@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 
+#include "platform/physics/block_pool.h"
 #include "platform/physics/joint.h"
 
 class VelocityServoConstraint;
@@ -64,8 +65,8 @@ class Joint6DOF : public Joint {
   void push_limits();
   void push_motor();
 
-  std::unique_ptr<LimitConstraint> limits_;
-  std::unique_ptr<VelocityServoConstraint> motor_;
+  BlockPool::Ptr<LimitConstraint> limits_;
+  BlockPool::Ptr<VelocityServoConstraint> motor_;
   glm::vec3 lower_{0.0f};
   glm::vec3 upper_{0.0f};
   glm::vec3 target_{0.0f};

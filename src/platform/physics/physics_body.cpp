@@ -16,7 +16,7 @@ PhysicsBody::PhysicsBody(std::string name) : SpatialNode(std::move(name)) {
   btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, empty_.get());
   info.m_friction = friction_;
   info.m_restitution = bounce_;
-  body_ = std::make_unique<btRigidBody>(info);
+  body_ = BlockPool::make<btRigidBody>(info);
   body_->setUserPointer(this);
   // An ancestor's move teleports the body too.
   set_notify_transform(true);

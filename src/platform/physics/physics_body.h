@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/physics/block_pool.h"
 #include "platform/scene/spatial_node.h"
 
 class btCollisionObject;
@@ -111,7 +112,8 @@ class PhysicsBody : public SpatialNode {
   /// Moves the current tick transform to the previous one and records the new one.
   void record_tick();
 
-  std::unique_ptr<btRigidBody> body_;
+  // Pooled: the world's bodies lie side by side for the step's passes over them.
+  BlockPool::Ptr<btRigidBody> body_;
   std::unique_ptr<btEmptyShape> empty_;        // stands in while there are no colliders
   std::unique_ptr<btCompoundShape> compound_;  // only for several colliders or an offset one
   std::vector<CollisionShape*> colliders_;

@@ -253,11 +253,15 @@ void PhysicsWorld::after_tick(double) {
   world_->stepSimulation(btScalar(STEP), 0, btScalar(STEP));
   follow_broadphase();
   if (order_dirty_) sort_bodies();
+  // One pass, parents first: a body's ancestors have written back before it records its tick
+  // transform, and nothing later in the pass moves it, so each body's node is visited once while
+  // it is in the cache.
   syncing_ = true;
-  for (PhysicsBody* b : sync_order_)
+  for (PhysicsBody* b : sync_order_) {
     if (b->is_dynamic() && b->body_->isActive()) b->write_back();
+    b->record_tick();
+  }
   syncing_ = false;
-  for (PhysicsBody* b : bodies_) b->record_tick();
   report_contacts();
 }
 
