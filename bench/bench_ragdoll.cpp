@@ -393,3 +393,79 @@ static void BM_RagdollMinds(benchmark::State& state) {
       ticks && armed ? double(after.corner_searches - before.corner_searches) * 12.0 / double(ticks * armed) : 0.0;
 }
 BENCHMARK(BM_RagdollMinds)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// The minds' benchmark with both teams making for the hall's battle point: every
+// fighter has the point as its objective and, as the battle gives it, CAPTURE once a second.
+// Counted beside the minds' costs: spots chosen on the point per fighter and second (the
+// spots are chosen only when needed: on arrival, when a hold runs out, in a friend's line of
+// fire or when a walk fails).
+static void BM_RagdollMindsCapture(benchmark::State& state) {
+  Game::get().reset();
+  GameSettings::init();
+  Scene scene;
+  const Level* level = scene.root()->add_child(std::make_unique<Level>());
+  auto* cam = scene.root()->make_child<Camera3D>("Camera");
+  cam->set_position({1.8f, 9.0f, 14.0f});
+  cam->set_rotation({-kHalfPi, 0.0f, 0.0f});
+  cam->make_current();
+  const glm::vec3 point = level->battle_point();
+  const int count = int(state.range(0));
+  const int columns = 10;
+  const int per_team = (count + 1) / 2;
+  std::vector<ActiveRagdoll*> bodies;
+  for (int i = 0; i < count; ++i) {
+    const int team = i < per_team ? 0 : 1;
+    const int k = team == 0 ? i : i - per_team;
+    const float row = float(k / columns);
+    const float z = team == 0 ? 7.5f + 3.5f * row : 21.5f - 3.5f * row;
+    auto body = std::make_unique<ActiveRagdoll>();
+    body->set_position({-4.5f + 1.4f * float(k % columns), 0.0f, z});
+    body->set_team(team);
+    body->set_facing(team == 0 ? kPi : 0.0f);
+    Outfit gear;
+    gear.helmet_new = gear.vest_new = true;
+    body->set_outfit(gear);
+    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
+    b->add_to_group("npc");
+    b->set_max_health(100000.0f);
+    b->arm(Gun::RIFLE, true);
+    b->set_objective(point);
+    bodies.push_back(b);
+  }
+  int tick = 0;
+  auto once_a_second = [&] {
+    if (tick++ % int(Scene::TICKS_PER_SECOND) != 0) return;
+    for (ActiveRagdoll* b : bodies) {
+      if (WeaponPickup* g = b->gun.get()) g->reserve = 10 * g->weapon().mag;
+      if (!b->is_dead()) b->set_order(RagdollTactics::Order::CAPTURE);
+    }
+  };
+  for (int i = 0; i < 10 * int(Scene::TICKS_PER_SECOND); ++i) {
+    once_a_second();
+    scene.step();
+  }
+  const RagdollTactics::TacticsCosts before = RagdollTactics::tactics_costs();
+  int64_t ticks = 0;
+  const long allocs_before = g_allocations.load();
+  for (auto _ : state) {
+    once_a_second();
+    scene.step();
+    ++ticks;
+  }
+  state.counters["allocs_per_tick"] = allocations_since(allocs_before, ticks);
+  const RagdollTactics::TacticsCosts& after = RagdollTactics::tactics_costs();
+  const double fighter_s = double(ticks) * double(count) / Scene::TICKS_PER_SECOND;
+  state.counters["capture_spots_per_s"] =
+      fighter_s > 0 ? double(after.capture_spots - before.capture_spots) / fighter_s : 0.0;
+  int alive = 0, capturing = 0, on_point = 0;
+  for (const ActiveRagdoll* b : bodies) {
+    alive += !b->is_dead();
+    capturing += b->mode == RagdollSenses::Mode::CAPTURE;
+    const glm::vec3 p = b->ps(RagdollBody::PELVIS).pos;
+    on_point += std::hypot(p.x - point.x, p.z - point.z) < RagdollTactics::OBJ_RADIUS;
+  }
+  state.counters["alive"] = alive;
+  state.counters["capturing"] = capturing;
+  state.counters["on_point"] = on_point;
+}
+BENCHMARK(BM_RagdollMindsCapture)->Arg(40)->Unit(benchmark::kMillisecond);
