@@ -393,3 +393,89 @@ static void BM_RagdollMinds(benchmark::State& state) {
       ticks && armed ? double(after.corner_searches - before.corner_searches) * 12.0 / double(ticks * armed) : 0.0;
 }
 BENCHMARK(BM_RagdollMinds)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// The minds' benchmark with both teams making for the hall's battle point: every
+// fighter has the point as its objective and, as the battle gives it, CAPTURE once a second.
+// Counted: spots chosen on the point per fighter and second from the start (they are chosen
+// only when needed: on arrival, when a hold runs out, in a friend's line of fire or when a walk
+// fails), and the fighters making for the point, fighting and standing on it at the end.
+static void BM_RagdollMindsCapture(benchmark::State& state) {
+  Game::get().reset();
+  GameSettings::init();
+  Scene scene;
+  const Level* level = scene.root()->add_child(std::make_unique<Level>());
+  auto* cam = scene.root()->make_child<Camera3D>("Camera");
+  const glm::vec3 point = level->battle_point();
+  cam->set_position(point + glm::vec3(0.0f, 9.0f, 0.0f));
+  cam->set_rotation({-kHalfPi, 0.0f, 0.0f});
+  cam->make_current();
+  // m from the point to each team's first row: out of each other's close-fight range at the
+  // start, so that they walk onto the point and meet there.
+  constexpr float SPREAD = 11.0f;
+  constexpr int WARM_UP_S = 10;  // s before the measured ticks: the teams meet on the point
+  const int count = int(state.range(0));
+  const int columns = 10;
+  const int per_team = (count + 1) / 2;
+  std::vector<ActiveRagdoll*> bodies;
+  for (int i = 0; i < count; ++i) {
+    const int team = i < per_team ? 0 : 1;
+    const int k = team == 0 ? i : i - per_team;
+    const float row = float(k / columns);
+    const float z = team == 0 ? point.z - SPREAD - 3.5f * row : point.z + SPREAD + 3.5f * row;
+    auto body = std::make_unique<ActiveRagdoll>();
+    body->set_position({point.x - 6.3f + 1.4f * float(k % columns), 0.0f, z});
+    body->set_team(team);
+    body->set_facing(team == 0 ? kPi : 0.0f);
+    Outfit gear;
+    gear.helmet_new = gear.vest_new = true;
+    body->set_outfit(gear);
+    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
+    b->add_to_group("npc");
+    b->set_max_health(100000.0f);
+    b->arm(Gun::RIFLE, true);
+    b->set_objective(point);
+    b->hold_full_detail(true);  // as near the camera as the minds' crowd: every body at full detail
+    bodies.push_back(b);
+  }
+  int tick = 0;
+  auto once_a_second = [&] {
+    if (tick++ % int(Scene::TICKS_PER_SECOND) != 0) return;
+    for (ActiveRagdoll* b : bodies) {
+      if (WeaponPickup* g = b->gun.get()) g->reserve = 10 * g->weapon().mag;
+      if (!b->is_dead()) b->set_order(RagdollTactics::Order::CAPTURE);
+    }
+  };
+  const RagdollTactics::TacticsCosts before = RagdollTactics::tactics_costs();
+  for (int i = 0; i < WARM_UP_S * int(Scene::TICKS_PER_SECOND); ++i) {
+    once_a_second();
+    scene.step();
+  }
+  int64_t ticks = 0;
+  const long allocs_before = g_allocations.load();
+  for (auto _ : state) {
+    once_a_second();
+    scene.step();
+    ++ticks;
+  }
+  state.counters["allocs_per_tick"] = allocations_since(allocs_before, ticks);
+  const RagdollTactics::TacticsCosts& after = RagdollTactics::tactics_costs();
+  // The spots are counted from the start: the walk onto the point is where most are chosen.
+  const double fighter_s = double(ticks + WARM_UP_S * Scene::TICKS_PER_SECOND) * double(count) /
+                           Scene::TICKS_PER_SECOND;
+  state.counters["capture_spots_per_s"] =
+      fighter_s > 0 ? double(after.capture_spots - before.capture_spots) / fighter_s : 0.0;
+  int alive = 0, capturing = 0, fighting = 0, on_point = 0;
+  for (const ActiveRagdoll* b : bodies) {
+    alive += !b->is_dead();
+    capturing += b->mode == RagdollSenses::Mode::CAPTURE;
+    fighting += b->mode == RagdollSenses::Mode::FIGHT || b->mode == RagdollSenses::Mode::COVER;
+    const glm::vec3 p = b->ps(RagdollBody::PELVIS).pos;
+    on_point += std::hypot(p.x - point.x, p.z - point.z) < RagdollTactics::OBJ_RADIUS;
+  }
+  state.counters["alive"] = alive;
+  state.counters["capturing"] = capturing;
+  state.counters["fighting"] = fighting;
+  state.counters["on_point"] = on_point;
+}
+// 10 s of measured ticks, so that the fight on the point runs its course a while.
+BENCHMARK(BM_RagdollMindsCapture)->Arg(40)->Iterations(1200)->Unit(benchmark::kMillisecond);

@@ -57,7 +57,8 @@ TEST(ProbeBattle, TwoRedsOnThePointAgainstABlueOffItTakeItAndTheReadShowsTheReco
 }
 
 // A fighter taken over on the point: the plate at the win, ENTER the results, REMATCH the same
-// records fighting at once.
+// records fighting at once. Without orders the other two fight from firing positions off the
+// point, so the taken-over fighter standing on it alone may need the whole 40 s to take it.
 TEST(ProbeBattle, ATakenOverFighterWinsAndTheRematchFightsTheSameRecords) {
   std::vector<nlohmann::json> out;
   const int code = ProbeProcess::run(R"({"battle": true, "steps": [
@@ -68,7 +69,7 @@ TEST(ProbeBattle, ATakenOverFighterWinsAndTheRematchFightsTheSameRecords) {
       {"battle": {"place": {"at": [1.5, 0, 12.5]}}},
       {"battle": "start"},
       {"battle": {"take": "you"}},
-      {"wait": 12},
+      {"wait": 45},
       {"battle": "read"},
       {"battle": {"key": "Enter"}},
       {"battle": {"results": "REMATCH"}}]})",

@@ -142,6 +142,17 @@ void ProbeMind::add_tactics(const ActiveRagdoll& body, Record& mind) {
                               {"wait", ProbeOutput::value(body.hunt_wait())},
                               {"unseen", ProbeOutput::value(body.hunt_unseen_time())}}
                      : Record(nullptr);
+  auto point = [](const glm::vec3& p) {
+    return RagdollBody::is_set(p) ? ProbeOutput::vec(p) : Record(nullptr);
+  };
+  const std::optional<glm::vec3> goal = body.order_goal();
+  const std::optional<glm::vec3>& obj = body.objective();
+  mind["order"] = RagdollTactics::order_name(body.order());
+  mind["order_goal"] = goal ? ProbeOutput::vec(*goal) : Record(nullptr);
+  mind["order_done"] = body.order_done();
+  mind["objective"] = obj ? ProbeOutput::vec(*obj) : Record(nullptr);
+  mind["obj_spot"] = point(body.obj_spot());
+  mind["adv_spot"] = point(body.adv_spot());
   if (mind["gun"].is_object()) {
     mind["gun"]["swap_t"] = ProbeOutput::value(body.swap_time());
     mind["gun"]["settle_k"] = ProbeOutput::value(body.settle_k());
@@ -287,6 +298,52 @@ std::string ProbeMind::NearMiss::parse(const nlohmann::json& v, const std::set<s
 void ProbeMind::NearMiss::run(ProbeSession& s) const {
   for (const Handle<ActiveRagdoll>& h : bodies(s, who))
     if (ActiveRagdoll* b = h.get()) b->near_miss(from);
+}
+
+// ---- order, objective -----------------------------------------------------------------------
+
+std::string ProbeMind::OrderStep::parse(const nlohmann::json& v, const std::set<std::string>& names,
+                                        OrderStep& out) {
+  StepReader r(v);
+  read_who(r, v, names, out.who);
+  std::string name;
+  if (r.text("order", name)) {
+    const std::optional<RagdollTactics::Order> o = RagdollTactics::order_of(name);
+    if (o)
+      out.order = int(*o);
+    else
+      r.fail("order: one of \"NONE\", \"HOLD\", \"ADVANCE\", \"CAPTURE\"");
+  }
+  if (const nlohmann::json* g = r.raw("goal", false); g && !g->is_null()) {
+    out.has_goal = true;
+    r.vec3("goal", out.goal, true, ProbeSteps::MAX_COORD_M);
+  }
+  r.flag("fresh", out.fresh, false);
+  return r.finish();
+}
+
+void ProbeMind::OrderStep::run(ProbeSession& s) const {
+  const std::optional<glm::vec3> g = has_goal ? std::optional<glm::vec3>(goal) : std::nullopt;
+  for (const Handle<ActiveRagdoll>& h : bodies(s, who))
+    if (ActiveRagdoll* b = h.get()) b->set_order(RagdollTactics::Order(order), g, fresh);
+}
+
+std::string ProbeMind::ObjectiveStep::parse(const nlohmann::json& v, const std::set<std::string>& names,
+                                            ObjectiveStep& out) {
+  StepReader r(v);
+  read_who(r, v, names, out.who);
+  if (const nlohmann::json* p = r.raw("pos"); p && !p->is_null()) {
+    out.has_pos = true;
+    r.vec3("pos", out.pos, true, ProbeSteps::MAX_COORD_M);
+  }
+  r.text("name", out.name, false);
+  return r.finish();
+}
+
+void ProbeMind::ObjectiveStep::run(ProbeSession& s) const {
+  const std::optional<glm::vec3> at = has_pos ? std::optional<glm::vec3>(pos) : std::nullopt;
+  for (const Handle<ActiveRagdoll>& h : bodies(s, who))
+    if (ActiveRagdoll* b = h.get()) b->set_objective(at, name);
 }
 
 // ---- point, drop ----------------------------------------------------------------------------

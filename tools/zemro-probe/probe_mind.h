@@ -34,7 +34,9 @@ class ProbeMind {
   static ProbeOutput::Record aid_sample(const ActiveRagdoll& body);
   /// The fetching of a loose gun: null, or its phase and the gun's name.
   static ProbeOutput::Record arm_sample(const ActiveRagdoll& body);
-  /// The tactics' part of the "mind" sample: firing position, lean, fight, hunt, shoulder change.
+  /// The tactics' part of the "mind" sample: firing position, lean, fight, hunt, shoulder
+  /// change, and the battle's "order", "order_goal", "order_done", "objective", "obj_spot" and
+  /// "adv_spot" (points, or null for none).
   static void add_tactics(const ActiveRagdoll& body, ProbeOutput::Record& mind);
   /// The mode's name as the game shows it.
   static const char* mode_name(int mode);
@@ -96,6 +98,37 @@ class ProbeMind {
       return parse(v, cx.names, out);
     }
     static std::string parse(const nlohmann::json& v, const std::set<std::string>& names, Drop& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"order": {"who": name, [names] or "all", "order": "NONE" | "HOLD" | "ADVANCE" |
+  /// "CAPTURE", "goal": [x, y, z] or null = null, "fresh": false}}: the battle's order to each
+  /// (a null goal is the objective).
+  struct OrderStep {
+    std::vector<std::string> who;  ///< empty: every ragdoll of the group "npc"
+    int order = 0;
+    bool has_goal = false;
+    glm::vec3 goal{0.0f};
+    bool fresh = false;
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, OrderStep& out) {
+      return parse(v, cx.names, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& names, OrderStep& out);
+    void run(ProbeSession& s) const;
+  };
+  /// {"objective": {"who": name, [names] or "all", "pos": [x, y, z] or null, "name": "the
+  /// point"}}: the point each makes for (null: none) under that name; the spot chosen on the old
+  /// one is forgotten.
+  struct ObjectiveStep {
+    std::vector<std::string> who;  ///< empty: every ragdoll of the group "npc"
+    bool has_pos = false;
+    glm::vec3 pos{0.0f};
+    std::string name = "the point";
+    template <class Context>
+    static std::string read(const nlohmann::json& v, Context& cx, ObjectiveStep& out) {
+      return parse(v, cx.names, out);
+    }
+    static std::string parse(const nlohmann::json& v, const std::set<std::string>& names, ObjectiveStep& out);
     void run(ProbeSession& s) const;
   };
   /// {"near_miss": {"who": name, [names] or "all", "from": [x, y, z]}}

@@ -126,6 +126,8 @@ const std::vector<ProbeSteps::Kind>& ProbeSteps::table() {
       row<ProbeMind::NearMiss>("near_miss"),
       row<ProbeMind::Point>("point"),
       row<ProbeMind::Drop>("drop"),
+      row<ProbeMind::OrderStep>("order"),
+      row<ProbeMind::ObjectiveStep>("objective"),
   };
   return kinds;
 }

@@ -536,7 +536,8 @@ class ProbeSteps {
       ProbeArmPoses::ArmPresetsStep, ProbeArmRig::ArmRigStep, ProbeBlade::Spawner,
       ProbePoseRig::PoseRigStep, ProbePoseRig::KeyStep, ProbePoseRig::CalibrateStep, ProbeBattle::Step,
       ProbeNight::Free, ProbeNight::Night, ProbeArmBench::Step, ProbeMind::PlayerFire, ProbeMind::HeardShot,
-      ProbeMind::NearMiss, ProbeMind::Point, ProbeMind::Drop, ProbeOverlay::Overlay>;
+      ProbeMind::NearMiss, ProbeMind::Point, ProbeMind::Drop, ProbeMind::OrderStep, ProbeMind::ObjectiveStep,
+      ProbeOverlay::Overlay>;
 
   struct Step;
 

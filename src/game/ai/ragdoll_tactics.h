@@ -1,7 +1,9 @@
 #pragma once
-#include <optional>
-
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/ai/hunt_ring.h"
@@ -10,8 +12,8 @@
 /// Where a threatened ragdoll goes: into hiding behind cover (or away when no cover will do), and
 /// how it hides there: crouched, peeking now and then, ducking back when it is seen, and leaving
 /// once it has calmed down; firing positions behind low cover and round corners, the fight where
-/// it stands, and hunting the watched target from a shared ring. Battle orders and capture are
-/// neutral here for the layer that builds them.
+/// it stands, and hunting the watched target from a shared ring; the battle's orders, and making
+/// for an objective point and holding a spot on it.
 class RagdollTactics : public RagdollGun {
  public:
   /// Search limit (m of path plus penalty) for a hiding spot.
@@ -50,7 +52,7 @@ class RagdollTactics : public RagdollGun {
   /// One think step of the rules of a ragdoll in COVER: running there, then hiding.
   void _cover_rules(float delta);
 
-  // The fighting and hunting operations (built below); capture stays neutral until its layer.
+  // The fighting and hunting operations.
   /// Takes a firing position from the threat within `reach`; false: none held or reached.
   virtual bool _take_position(std::optional<glm::vec3> threat = std::nullopt, float reach = 20.0f);
   /// Whether to fight where it stands: armed, not wounded, not too afraid, a target within
@@ -67,15 +69,9 @@ class RagdollTactics : public RagdollGun {
   /// Fit to hunt: armed, legs fit, not wounded, fear at most FIRE_FEAR, and a watched target
   /// that exists and is not dead.
   virtual bool _hunt_fit() const;
-  virtual void _start_capture() {}
-  virtual void _update_capture(float delta) { (void)delta; }
-  /// Fit for the objective (the layer that holds the objective answers); false here.
-  virtual bool _obj_fit() const { return false; }
   /// The most fear at which the ragdoll still fights: FIRE_FEAR without a team, else by
   /// personality.
   float _fire_fear() const;
-  /// The battle order is to hold where it is.
-  virtual bool _holding_order() const { return false; }
 
   float cover_time() const { return _cover_t; }
   float peek_time() const { return _peek_t; }
@@ -155,10 +151,14 @@ class RagdollTactics : public RagdollGun {
   float fire_pos_time() const { return _fire_pos_t; }
 
  protected:
-  /// A pushing battle order (ADVANCE not yet done, or CAPTURE); the order layer answers.
-  virtual bool _order_pushes() const { return false; }
-  /// The battle order is an ADVANCE already done; the order layer answers.
-  virtual bool _advance_done() const { return false; }
+  /// A pushing battle order: an ADVANCE not yet done, or CAPTURE.
+  bool _order_pushes() const {
+    return (_order == Order::ADVANCE && !_order_done) || _order == Order::CAPTURE;
+  }
+  /// The battle order is an ADVANCE already done.
+  bool _advance_done() const { return _order == Order::ADVANCE && _order_done; }
+  /// The battle order is to hold where it is.
+  bool _holding_order() const { return _order == Order::HOLD; }
 
  private:
   /// The fight's muzzle watch and side-step.
@@ -188,15 +188,146 @@ class RagdollTactics : public RagdollGun {
 
  public:
   /// What the tactics of every ragdoll of the run have cost so far (for the benchmarks): the
-  /// periodic firing-position checks of fighters and hiders, and refreshes of a hunted target's
-  /// position.
+  /// periodic firing-position checks of fighters and hiders, refreshes of a hunted target's
+  /// position, and spots chosen on an objective.
   struct TacticsCosts {
     uint64_t position_checks = 0, hunt_intel = 0;
+    uint64_t capture_spots = 0;  ///< spots chosen on an objective
   };
   static TacticsCosts& tactics_costs() {
     static TacticsCosts c;
     return c;
   }
+
+  // ---------------------------------------------------------------- battle orders and capture
+ public:
+  /// The battle's order to a fighter, given once a second.
+  enum class Order { NONE, HOLD, ADVANCE, CAPTURE };
+  static constexpr const char* ORDER_NAMES[] = {"NONE", "HOLD", "ADVANCE", "CAPTURE"};
+  /// The order's name as the probe and the tools show it.
+  static const char* order_name(Order o);
+  /// The order of a name, none for a name that is no order.
+  static std::optional<Order> order_of(std::string_view name);
+
+  /// m: radius of the capture point; the battle counts a fighter within it as on the point.
+  static constexpr float OBJ_RADIUS = 4.0f;
+  static constexpr float OBJ_SPACING = 2.0f;  ///< m, least distance between friends' spots on the point
+  static constexpr float OBJ_LINE = 0.7f;     ///< m, half width of a friend's line of fire
+  static constexpr float OBJ_SHIFT = 1.5f;    ///< m, the move preferred for a new spot while on the point
+  static constexpr float OBJ_CROSS = 0.8f;    ///< m under which two walks to spots cross
+  static constexpr float OBJ_AT = 0.5f;       ///< m, arrival at a spot
+  static constexpr float OBJ_HOLD[2] = {6.0f, 12.0f};  ///< s a spot on the point is held
+  static constexpr float OBJ_GO_MAX = 25.0f;           ///< most s spent walking to one spot
+  static constexpr float OBJ_LINE_LOOK = 1.0f;         ///< s between line-of-fire checks at a spot
+  /// The share of OBJ_RADIUS that spots lie within, and that counts as on the point for them:
+  /// the outer ring is left as a margin so that a fighter on its spot is surely on the point.
+  static constexpr float OBJ_ON = 0.85f;
+  /// m beyond OBJ_RADIUS inside which a friend's centre counts as near the point.
+  static constexpr float OBJ_NEAR = 1.0f;
+  /// m beyond OBJ_RADIUS from where a fighter walks slowly, facing the threat.
+  static constexpr float OBJ_FAR = 6.0f;
+  static constexpr int OBJ_SAMPLES = 32;  ///< random spots tried on the point
+  /// Score of a spot: per friend's spot within OBJ_SPACING, per line of fire within OBJ_LINE,
+  /// per walk crossed within OBJ_CROSS. Spacing outweighs lines, lines outweigh walking.
+  static constexpr float OBJ_CROWD_COST = 200.0f, OBJ_LINE_COST = 100.0f, OBJ_CROSS_COST = 5.0f;
+  /// Walking to a spot: pace far from and near the point (m/s), stop radius (m), s between plans.
+  static constexpr float OBJ_FAST = 2.0f, OBJ_SLOW = 1.1f, OBJ_STOP = 0.4f, OBJ_PLAN = 1.0f;
+  static constexpr float OBJ_UNCROUCH = 2.0f;  ///< per second the crouch falls in capture mode
+  /// s of idle when a fighter no longer fit for its objective goes back to wandering.
+  static constexpr float OBJ_UNFIT_IDLE = 0.5f;
+  /// An unarmed fighter with a threat known takes cover when shot at within this (s) or hit
+  /// within CAPTURE_HIT (s).
+  static constexpr float CAPTURE_SHOT_AT = 0.55f, CAPTURE_HIT = 3.0f;
+  /// m: two order goals this near are the same goal.
+  static constexpr float ORDER_SAME_GOAL = 1.0f;
+  /// m: an ADVANCE goal this near the objective is the objective itself.
+  static constexpr float GOAL_IS_OBJ = 0.01f;
+  static constexpr float ADV_STEP = 12.0f;   ///< m, longest bound
+  static constexpr float ADV_GAIN = 3.0f;    ///< m, least gain toward the goal of a bound's spot
+  static constexpr float ADV_MIN = 1.0f;     ///< m, a bound's spot nearer than this is no bound
+  static constexpr float ADV_MAX_T = 12.0f;  ///< most s spent on one bound
+  static constexpr float ADV_AT = 0.6f;      ///< m, arrival at the bound's spot
+  /// m from the spot within which a bound whose route ended counts as done.
+  static constexpr float ADV_ROUTE_END = 1.5f;
+  /// A bound's spot: its score per m of straight distance, per unit of danger; its path at most
+  /// ADV_PATH_K times the straight distance plus ADV_PATH_EXTRA (m).
+  static constexpr float ADV_SD_K = 0.5f, ADV_DANGER_K = 12.0f, ADV_PATH_K = 1.6f, ADV_PATH_EXTRA = 2.0f;
+  static constexpr float ADV_SPEED = 2.0f, ADV_STOP = 0.35f;  ///< m/s and m of the bound's run
+  static constexpr float HOLD_REACH = 5.0f;  ///< m, search limit for a firing position while holding
+  /// What log lines call an objective that was given no name.
+  static constexpr const char* OBJECTIVE_NAME = "the point";
+
+  /// Gives an order; the battle repeats its orders every second, so the same order to the same
+  /// goal (within ORDER_SAME_GOAL, or both none) changes nothing unless `fresh`. None for `goal`
+  /// means the objective. An order that is no `Order`, or a goal that is not finite, is refused.
+  void set_order(Order o, const std::optional<glm::vec3>& goal = std::nullopt, bool fresh = false);
+  Order order() const { return _order; }
+  /// The goal of the order (an ADVANCE's), or none for the objective.
+  std::optional<glm::vec3> order_goal() const;
+  /// The ADVANCE bound is finished.
+  bool order_done() const { return _order_done; }
+  /// The point a fighter makes for (none: no objective), and its name in log lines.
+  const std::optional<glm::vec3>& objective() const { return _objective; }
+  const std::string& objective_name() const { return _objective_name; }
+  /// Gives the fighter a point to make for (none: no objective) under the name its log lines
+  /// use, and forgets the spot chosen on the old one. A point that is not finite is refused.
+  void set_objective(const std::optional<glm::vec3>& at, const std::string& name = OBJECTIVE_NAME);
+  /// The spot chosen on the objective, and the current bound's destination (unset: none).
+  const glm::vec3& obj_spot() const { return _obj_spot; }
+  const glm::vec3& adv_spot() const { return _adv_spot; }
+  float obj_hold_time() const { return _obj_hold_t; }
+
+  /// Fit for the objective: one is set, legs fit, not wounded, fear at most the fire fear.
+  virtual bool _obj_fit() const;
+  /// Into capture mode: a fresh spot and route, no firing position.
+  virtual void _start_capture();
+  /// One think step of capture mode: fight close targets, then act by order.
+  virtual void _update_capture(float delta);
+  /// One tick of the ADVANCE bound toward the order's goal, from the threat at `tp`; false when
+  /// it declines and the caller walks to the objective.
+  bool _advance(float delta, const glm::vec3& tp);
+  /// The best firing position from `tp` that takes a bound toward `goal`, or unset.
+  glm::vec3 _advance_spot(const glm::vec3& tp, const glm::vec3& goal);
+  /// Walks to a spot on the objective and holds it.
+  void _to_point(float delta);
+  /// A spot on the objective: apart from friends' spots, out of their lines of fire, and near
+  /// (or, on the point already, about OBJ_SHIFT away); the objective itself when none will do.
+  glm::vec3 _capture_spot();
+  /// This fighter stands in a standing friend's line to the threat, or a friend in its own.
+  bool _in_line_of_fire();
+  /// The least distance between the segments a-b and c-d; 0 when they cross.
+  static float _seg_gap(const glm::vec2& a, const glm::vec2& b, const glm::vec2& c, const glm::vec2& d);
+
+ private:
+  /// Capture mode's order branch (HOLD, ADVANCE); false when the walk to the point follows.
+  bool _order_step(float delta, const std::optional<glm::vec3>& tgt, const std::optional<glm::vec3>& tp);
+  /// The ragdolls of the group "npc" on this one's team, not dead, not this one.
+  void _friends(std::vector<const RagdollTactics*>& out) const;
+  /// The horizontal distance from the pelvis to the objective (it must be set).
+  float _obj_off() const;
+  /// `p` on the world navigation map's closest point when that map is ready.
+  glm::vec3 _snapped(const glm::vec3& p) const;
+  /// The score of one sample on the point (lower is better).
+  float _spot_score(const glm::vec2& me, const glm::vec2& s, bool on,
+                    const std::optional<glm::vec2>& threat) const;
+
+  std::optional<glm::vec3> _objective;
+  std::string _objective_name = OBJECTIVE_NAME;
+  glm::vec3 _obj_spot = UNSET;  ///< the chosen spot on the objective; unset: choose again
+  float _obj_plan_t = 0.0f;     ///< s to the next route planning toward the spot
+  float _obj_hold_t = 0.0f;     ///< s left to hold the spot while on the objective
+  float _obj_go_t = 0.0f;       ///< s spent walking toward the spot
+  float _obj_line_t = 0.0f;     ///< s to the next line-of-fire check at the spot
+  Order _order = Order::NONE;
+  glm::vec3 _order_goal = UNSET;  ///< the order's goal; unset: the objective
+  bool _order_done = false;
+  glm::vec3 _adv_spot = UNSET;  ///< the bound's destination; unset: choose again
+  float _adv_t = 0.0f;          ///< s on the current bound
+  // Scratch of the spot choice, kept so that it allocates nothing once warm.
+  std::vector<const RagdollTactics*> _friend_scratch;
+  std::vector<glm::vec2> _near_pts, _line_pts;
+  std::vector<std::array<glm::vec2, 2>> _ways;
+  std::vector<CoverCandidate> _adv_cands;
 
   // ---------------------------------------------------------------- the hunting ring
  public:

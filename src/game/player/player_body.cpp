@@ -101,6 +101,7 @@ void PlayerBody::take_over(bool on) {
     mode = Mode::WANDER;
     clear_goal();
     set_walk_target({});
+    set_order(Order::NONE);
     view_yaw = facing();
     view_pitch = 0.0f;
     if (is_inside_tree()) _hide_head();

@@ -32,8 +32,6 @@ class ActiveRagdoll : public RagdollArming {
   static constexpr int BATTLE_AMMO = 10;
   /// The starting health every part's hit points are reckoned against.
   static constexpr float DEFAULT_MAX_HEALTH = 280.0f;
-  /// What log lines call an objective that was given no name.
-  static constexpr const char* OBJECTIVE_NAME = "the point";
   /// A hanging part reads no better than this.
   static constexpr float HANGING_CONDITION = 0.15f;
   /// A bone at or below this health takes its part's condition down to it.
@@ -277,8 +275,6 @@ class ActiveRagdoll : public RagdollArming {
   void _pick_wander();
   /// Whether the floor is open WANDER_CLEAR round `spot` in the four axis directions.
   bool _open_floor(const glm::vec3& spot);
-  /// Fit for the objective: one is set, legs fit, not wounded, fear at most the fire fear.
-  bool _obj_fit() const override;
   /// s left before the next shove may start.
   float shove_cooldown() const { return _shove_t; }
   /// s without being aimed at while surrendering.
@@ -293,14 +289,6 @@ class ActiveRagdoll : public RagdollArming {
   bool random_personality() const { return _random_personality; }
   /// A corpse that has come to rest.
   bool dead_settled() const { return _dead_settled; }
-  /// The point a team fighter captures or makes for (unset: none), and its name in log lines.
-  const std::optional<glm::vec3>& objective() const { return _objective; }
-  const std::string& objective_name() const { return _objective_name; }
-  /// Gives the fighter a point to make for (unset: none) under the name its log lines use.
-  void set_objective(const std::optional<glm::vec3>& at, const std::string& name = OBJECTIVE_NAME) {
-    _objective = at;
-    _objective_name = name;
-  }
   /// Draw the personality when the body enters the scene (on), or keep the one set (off).
   void set_random_personality(bool on) { _random_personality = on; }
   /// Whether the physics level of detail may reduce this body.
@@ -444,8 +432,6 @@ class ActiveRagdoll : public RagdollArming {
   bool _constructed = false;
   float _max_health = DEFAULT_MAX_HEALTH;
   bool _random_personality = true;
-  std::optional<glm::vec3> _objective;
-  std::string _objective_name = OBJECTIVE_NAME;
   bool _pool_done = false;     ///< the death pool has been made
   bool _dead_settled = false;  ///< the corpse is settled
   bool _crawl_want = true;

@@ -262,10 +262,6 @@ void ActiveRagdoll::_surrender_from_cover() {
 
 // ------------------------------------------------------------------ small helpers
 
-bool ActiveRagdoll::_obj_fit() const {
-  return objective().has_value() && _legs_ok() && !_wounded() && fear() <= _fire_fear();
-}
-
 std::optional<glm::vec3> ActiveRagdoll::_target_pos() const {
   const SpatialNode* t = steering().walk_target.get();
   if (!t) return std::nullopt;

@@ -57,6 +57,12 @@ class RagdollInspector {
   static float& alert(RagdollBody& body) { return body._alert; }
   /// The radius of the ring a hunter closes on (0 while the ring still forms).
   static float& hunt_radius(ActiveRagdoll& body) { return body._hunt_r; }
+  // The battle order under way and the spot on the objective.
+  static bool& order_done(ActiveRagdoll& body) { return body._order_done; }
+  static bool& order_new(ActiveRagdoll& body) { return body._order_new; }
+  static glm::vec3& adv_spot(ActiveRagdoll& body) { return body._adv_spot; }
+  static glm::vec3& obj_spot(ActiveRagdoll& body) { return body._obj_spot; }
+  static float& obj_hold_t(ActiveRagdoll& body) { return body._obj_hold_t; }
   static float& settle_t(RagdollBody& body) { return body._settle_t; }
   static float& noise_t(RagdollBody& body) { return body._noise_t; }
   static bool& peeking(RagdollBody& body) { return body._peeking; }
