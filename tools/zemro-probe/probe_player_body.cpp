@@ -101,8 +101,7 @@ nlohmann::json gun_record(const PlayerBody& b) {
   if (!g) return nullptr;
   const float barrel = std::acos(std::clamp(glm::dot(g->barrel(), b.view_dir()), -1.0f, 1.0f));
   const glm::vec3 sight = g->global_transform().xform(PlayerBody::sight_eye(g->weapon()));
-  return {{"name", g->weapon().name},
-          {"ammo", g->ammo},
+  return {{"ammo", g->ammo},
           {"reserve", g->reserve},
           {"welded", b.gun_welded()},
           {"aim_w", ProbeOutput::value(b.aim_w())},
@@ -163,7 +162,8 @@ void ProbePlayerBody::add_player_sample(const Player& p, ProbeOutput::Record& r)
   o["facing"] = ProbeOutput::value(b->facing());
   o["eye"] = ProbeOutput::vec(b->eye_point());
   const WeaponPickup* g = b->gun.get();
-  o["gun"] = gun_record(*b);
+  o["gun"] = g ? nlohmann::json(g->weapon().name) : nlohmann::json(nullptr);
+  o["gun_hold"] = gun_record(*b);
   o["rounds"] = g ? nlohmann::json(g->ammo) : nlohmann::json(nullptr);
   o["katana"] = katana_state(p);
   add_motion(*b, o);
