@@ -13,11 +13,15 @@
 // a path of its own through the hall (its pace and the bob of its eye differ from the capsule's).
 // Parked, the body is frozen and hidden with its gun, as out of the picture as the parked
 // capsule of K = 0, so that /10/4 against /10/5 is what the body costs in its own view.
+// Every run also reports the renderer's work a frame (draws, instances, local lights and the
+// instances they reach, decals, particles, triangles), so that two kinds compare by what they
+// draw as well as by their time.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -129,6 +133,40 @@ void park_out_of_sight(PlayerBody& body) {
   if (WeaponPickup* gun = body.gun.get()) gun->hide();
 }
 
+// What the renderer did, summed over the timed frames: read per frame to see where two kinds of
+// frames differ in work rather than in time alone.
+struct FrameWork {
+  double draws = 0, scene_draws = 0, shadow_casters = 0, shadow_maps = 0, instances = 0, lights = 0,
+         lit_instances = 0, decals = 0, particles = 0, triangles = 0;
+
+  void add(const RenderStats& s) {
+    draws += s.draw_calls;
+    scene_draws += s.scene_draw_calls;
+    shadow_casters += s.shadow_casters;
+    shadow_maps += s.shadow_maps;
+    instances += s.instances;
+    lights += s.lights;
+    lit_instances += s.lit_instances;
+    decals += s.decals;
+    particles += s.particles;
+    triangles += double(s.triangles);
+  }
+
+  void report(benchmark::State& state) const {
+    const double n = std::max(double(state.iterations()), 1.0);
+    state.counters["draws"] = draws / n;
+    state.counters["scene_draws"] = scene_draws / n;
+    state.counters["shadow_casters"] = shadow_casters / n;
+    state.counters["shadow_maps"] = shadow_maps / n;
+    state.counters["instances"] = instances / n;
+    state.counters["lights"] = lights / n;
+    state.counters["lit_instances"] = lit_instances / n;
+    state.counters["decals"] = decals / n;
+    state.counters["particles"] = particles / n;
+    state.counters["ktriangles"] = triangles / n * 1e-3;
+  }
+};
+
 struct ViewFrame {
   Transform3D xf;
   float fov = 0.0f;
@@ -168,6 +206,7 @@ void BM_PlayerFrame(benchmark::State& state) {
     replay->make_current();
   }
   size_t i = 0;
+  FrameWork work;
   const double cpu_start = render_hall::process_cpu_ms();
   for (auto _ : state) {
     if (scripted) {
@@ -178,11 +217,13 @@ void BM_PlayerFrame(benchmark::State& state) {
       replay->fov_deg = v.fov;
     }
     s.scene->iterate(kFrame);
+    work.add(s.renderer->stats());
     ++i;
   }
   // All threads, the rasteriser's included: steadier than wall time on a shared machine.
   state.counters["cpu_ms_per_frame"] =
       (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
+  work.report(state);
   state.SetLabel(s.renderer->features().renderer);
 }
 

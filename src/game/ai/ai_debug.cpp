@@ -120,9 +120,10 @@ void AiDebug::_rebuild() {
   _arrays.positions.clear();
   _arrays.normals.clear();
   _arrays.colors.clear();
+  _arrays.indices.clear();
   _segments = _rings = 0;
   // A transparent first strip, so that the surface is never empty.
-  _segment({0, 0, 0}, {0.001f, 0, 0}, glm::vec4(0.0f));
+  _add_strip({0, 0, 0}, {0.001f, 0, 0}, glm::vec4(0.0f));
 
   for (Tag& t : _labels) t.present = false;
   if (Scene* s = scene()) {
@@ -142,6 +143,7 @@ void AiDebug::_rebuild() {
   built.positions.reserve(_arrays.positions.size());
   built.normals.reserve(_arrays.normals.size());
   built.colors.reserve(_arrays.colors.size());
+  built.indices.reserve(_arrays.indices.size());
   std::swap(built, _arrays);
   _mesh->add_surface(std::move(built));
   _drop_absent();
@@ -215,11 +217,38 @@ bool AiDebug::strip(const glm::vec3& a, const glm::vec3& b, const glm::vec3& eye
   return true;
 }
 
-void AiDebug::_segment(const glm::vec3& a, const glm::vec3& b, const glm::vec4& c) {
+bool AiDebug::clear_of_eye(glm::vec3& a, glm::vec3& b, const glm::vec3& eye) {
+  if (!finite(a) || !finite(b) || !finite(eye)) return false;
+  return pull_back(a, b, eye) && pull_back(b, a, eye);
+}
+
+bool AiDebug::pull_back(const glm::vec3& from, glm::vec3& end, const glm::vec3& eye) {
+  const float r2 = NEAR_EYE * NEAR_EYE;
+  const glm::vec3 f = from - eye, d = end - from;
+  if (glm::dot(end - eye, end - eye) >= r2) return true;
+  const float c = glm::dot(f, f) - r2;
+  if (c < 0.0f) return false;
+  // `from` lies on or outside the ball and `end` inside: the first crossing of its surface.
+  const float dd = glm::dot(d, d), fd = glm::dot(f, d);
+  if (!(dd > 0.0f)) return false;
+  const float t = (-fd - std::sqrt(std::max(fd * fd - dd * c, 0.0f))) / dd;
+  end = from + d * std::clamp(t, 0.0f, 1.0f);
+  return true;
+}
+
+void AiDebug::_segment(const glm::vec3& from, const glm::vec3& to, const glm::vec4& c) {
+  glm::vec3 a = from, b = to;
+  if (clear_of_eye(a, b, _eye)) _add_strip(a, b, c);
+}
+
+void AiDebug::_add_strip(const glm::vec3& a, const glm::vec3& b, const glm::vec4& c) {
   std::array<glm::vec3, 6> corners;
   if (!strip(a, b, _eye, WIDTH, corners)) return;
   const glm::vec3 up{0.0f, 1.0f, 0.0f};  // unshaded: the normal only spares its computation
+  // Indexed in order: the strips share no corners worth finding, and a surface without
+  // indices would have the renderer search every vertex for a twin each frame.
   for (const glm::vec3& p : corners) {
+    _arrays.indices.push_back(uint32_t(_arrays.positions.size()));
     _arrays.positions.push_back(p);
     _arrays.normals.push_back(up);
     _arrays.colors.push_back(c);

@@ -49,6 +49,10 @@ class AiDebug : public SpatialNode {
   static constexpr float THREAT_MIND = 0.05f, THREAT_ALPHA_MIN = 0.35f;
   /// Squared side vector (m^4) under which a segment is seen end-on and drawn as nothing.
   static constexpr float END_ON = 1e-10f;
+  /// m: strips end this far short of the eye. A line to the player (the threat, the glance)
+  /// ends at the camera, where its few centimetres would otherwise widen over the screen; at
+  /// 2 m a strip is still some 7 px wide on a 720-line view.
+  static constexpr float NEAR_EYE = 2.0f;
   /// m: labels float this far above the head.
   static constexpr float LABEL_RISE = 0.45f;
   /// The labels: metres per rasterised pixel at their fixed on-screen size, glyph size and
@@ -79,6 +83,9 @@ class AiDebug : public SpatialNode {
   /// the strip is seen end-on or an end is not a finite point.
   static bool strip(const glm::vec3& a, const glm::vec3& b, const glm::vec3& eye, float width,
                     std::array<glm::vec3, 6>& corners);
+  /// Pulls an end of the segment from `a` to `b` that lies within NEAR_EYE of `eye` back along
+  /// the segment to that distance; false when both ends lie that close or a point is not finite.
+  static bool clear_of_eye(glm::vec3& a, glm::vec3& b, const glm::vec3& eye);
 
   /// The strips' mesh, rebuilt every frame while shown.
   const Mesh& mesh() const { return *_mesh; }
@@ -104,6 +111,9 @@ class AiDebug : public SpatialNode {
  private:
   /// One frame of the overlay: strips, labels and rings.
   void _rebuild();
+  /// Moves `end` back toward `from` until it lies NEAR_EYE from `eye`; false when `from` lies
+  /// closer than that too.
+  static bool pull_back(const glm::vec3& from, glm::vec3& end, const glm::vec3& eye);
   void _forget_labels();
   void _draw_lines(const RagdollArming& r);
   void _draw_route(const RagdollArming& r);
@@ -111,9 +121,11 @@ class AiDebug : public SpatialNode {
   void _place_label(const RagdollArming& r);
   void _drop_absent();
   glm::vec3 _camera_eye() const;
-  /// A flat strip from `a` to `b` turned toward the eye; nothing when seen end-on or when an
-  /// end is not a finite point.
-  void _segment(const glm::vec3& a, const glm::vec3& b, const glm::vec4& c);
+  /// A flat strip from `from` to `to` turned toward the eye, kept clear of the eye; nothing
+  /// when seen end-on, within NEAR_EYE of the eye or when an end is not a finite point.
+  void _segment(const glm::vec3& from, const glm::vec3& to, const glm::vec4& c);
+  /// The strip from `a` to `b` as it is.
+  void _add_strip(const glm::vec3& a, const glm::vec3& b, const glm::vec4& c);
   void _cross(const glm::vec3& p, float s, const glm::vec4& c);
   void _ring(const glm::vec3& p, float r, const glm::vec4& c);
   Tag& _tag_for(const RagdollArming& r);

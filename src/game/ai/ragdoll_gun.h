@@ -214,6 +214,8 @@ class RagdollGun : public RagdollCover {
   virtual void _pick_enemy();
   /// Switches the collisions of one arm's forearm and hand with the torso back on (or off).
   void _round_collide(Side side, bool on);
+  /// The collisions of one arm's forearm and hand with chest, abdomen and pelvis, on or off.
+  void _torso_collide(Side side, bool on);
   /// The sitting-to-fire posture of a lying body.
   virtual void _sit_up(float delta);
   /// Fills the team eye: on the floor under the pelvis, its camera at the head looking along
@@ -390,8 +392,8 @@ class RagdollGun : public RagdollCover {
 
   /// s of sight needed before the first shot.
   float _ready_t() const;
-  /// Every part of this body and its gun.
-  std::vector<const PhysicsBody*> _mine() const;
+  /// Every part of this body and its gun (a reused list, good until the next call).
+  const std::vector<const PhysicsBody*>& _mine() const;
   /// Whether a shot at `tgt` would go; sets whether the muzzle is blocked by the world.
   bool _shot_clear(const glm::vec3& tgt);
   /// s of pause after a burst.
@@ -495,6 +497,12 @@ class RagdollGun : public RagdollCover {
   ShotRecord _shot;
   int _shots_fired = 0;
   uint32_t _checks_this_step = 0;  ///< clear-shot rays of the gun step under way
+  // Lists the shot reuses so that firing allocates nothing once they have grown: what `_mine`
+  // gives, each pellet's exclusion list, and the bodies that hear or feel a shot.
+  mutable std::vector<const PhysicsBody*> _mine_list;
+  std::vector<const PhysicsBody*> _pellet_exclude;
+  std::vector<Handle<RagdollCover>> _hearers;
+  std::vector<Handle<RagdollGun>> _near_missed;
 
   // ---------------------------------------------------------------- the firing position and changing shoulders
  public:
@@ -539,6 +547,14 @@ class RagdollGun : public RagdollCover {
   /// The timer that lets the arms collide again after a shift; it acts only when no change or
   /// settling runs by then (a running change restores the collisions at its own end).
   void _swap_clock(float delta);
+  /// The gun hand lies ahead of the chest, where the other hand can take the grip without
+  /// reaching round or through the body. A gun hand caught beside the hip (after a quick turn
+  /// the hold may leave it there until the gun is raised) is out of the other arm's reach.
+  bool _grip_ahead(const RigidBody* chest) const;
+  /// Lets the reaching arm's forearm and hand pass the torso (none: they collide with it again).
+  /// The grip of a gun held low sits just in front of the belly, so the forearm that reaches
+  /// across for it meets the belly before the hand arrives.
+  void _reach_through(std::optional<Side> side);
 
   bool _fire_pos = false;
   glm::vec3 _fire_spot = UNSET;
@@ -549,4 +565,5 @@ class RagdollGun : public RagdollCover {
   float _settle_dur = 0.0f;   ///< s
   glm::vec3 _swap_no = UNSET; ///< the firing spot at which a change was given up
   float _arms_free_t = -1.0f; ///< s until the arms collide again after a shift; -1: no timer
+  std::optional<Side> _through;  ///< the side whose reaching arm passes the torso
 };

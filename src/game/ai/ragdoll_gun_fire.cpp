@@ -174,8 +174,9 @@ float RagdollGun::_ready_t() const {
 
 // ------------------------------------------------------------------ the shot
 
-std::vector<const PhysicsBody*> RagdollGun::_mine() const {
-  std::vector<const PhysicsBody*> out;
+const std::vector<const PhysicsBody*>& RagdollGun::_mine() const {
+  std::vector<const PhysicsBody*>& out = _mine_list;
+  out.clear();
   out.reserve(PART_COUNT + 1);
   for (const RigidBody* p : parts())
     if (p) out.push_back(p);
@@ -198,7 +199,7 @@ bool RagdollGun::_shot_clear(const glm::vec3& tgt) {
   if (!g || !q) return false;
   ++costs().shot_checks;
   costs().most_checks_in_step = std::max(costs().most_checks_in_step, ++_checks_this_step);
-  const std::vector<const PhysicsBody*> mine = _mine();
+  const std::vector<const PhysicsBody*>& mine = _mine();
   RayQuery rq;
   rq.from = g->muzzle();
   rq.to = tgt;
@@ -228,8 +229,12 @@ void RagdollGun::_fire_pellet(PhysicsWorld& space, const WeaponRecord& w,
     _shot.pellets.push_back(pellet);
     return;
   }
-  std::vector<const PhysicsBody*> exclude = mine;
+  // The trace grows the list with every body it passes: each pellet starts from the shooter's
+  // own. Taken out while in use, so a shot fired from within the trace would make its own.
+  std::vector<const PhysicsBody*> exclude = std::move(_pellet_exclude);
+  exclude.assign(mine.begin(), mine.end());
   const TraceResult res = Ballistics::trace(space, from, dir, *w.cal, exclude, BULLET_MASK);
+  _pellet_exclude = std::move(exclude);
   pellet.pos = res.pos;
   pellet.ragdoll = res.ragdoll;
   pellet.player = res.player;
@@ -258,7 +263,12 @@ void RagdollGun::_gun_fire(PhysicsWorld& space, const std::vector<const PhysicsB
   const float spread = (w.spread * SPREAD_K + BASE_SPREAD * (1.0f + fear() + shock())) *
                        (sitting_to_fire() ? SIT_SPREAD : 1.0f) * (1.0f + MOVE_SPREAD * _speed_share());
   // 4.
-  _shot = ShotRecord{from, b, tgt, w.action == WeaponRecord::Action::AUTO ? _burst + 1 : 0, {}};
+  // Field by field, so the pellet list keeps its room from the last shot.
+  _shot.muzzle = from;
+  _shot.barrel = b;
+  _shot.target = tgt;
+  _shot.burst = w.action == WeaponRecord::Action::AUTO ? _burst + 1 : 0;
+  _shot.pellets.clear();
   for (int k = 0; k < w.pellets; ++k) {
     const float r = _rng.randfn(0.0f, 1.0f);
     const float u = _rng.randfn(0.0f, 1.0f);
@@ -313,8 +323,10 @@ void RagdollGun::_pace_shot(const WeaponRecord& w, const glm::vec3& tgt) {
 void RagdollGun::_tell_shot(const WeaponRecord& w, const glm::vec3& from, const glm::vec3& tgt) {
   Scene* s = scene();
   if (!s) return;
-  // Held by handle: hearing may free a body or change the group.
-  std::vector<Handle<RagdollCover>> npcs;
+  // Held by handle: hearing may free a body or change the group. The list is taken out while in
+  // use, so a shot heard within another keeps its own.
+  std::vector<Handle<RagdollCover>> npcs = std::move(_hearers);
+  npcs.clear();
   for (Node* n : s->nodes_in_group("npc"))
     if (auto* r = dynamic_cast<RagdollCover*>(n); r && r != this) npcs.emplace_back(r);
   for (const Handle<RagdollCover>& h : npcs) {
@@ -325,6 +337,7 @@ void RagdollGun::_tell_shot(const WeaponRecord& w, const glm::vec3& from, const 
     else
       r->heard_shot(from, w.loudness());
   }
+  _hearers = std::move(npcs);
 }
 
 // ------------------------------------------------------------------ small answers

@@ -181,6 +181,10 @@ bool RagdollGun::_gun_behind(const RigidBody* chest) const {
 
 void RagdollGun::_round_collide(Side side, bool on) {
   _round_free = on ? std::nullopt : std::optional<Side>(side);
+  _torso_collide(side, on);
+}
+
+void RagdollGun::_torso_collide(Side side, bool on) {
   for (int limb : {RagdollBody::forearm_of(side), RagdollBody::hand_of(side)})
     for (int torso : {CHEST, ABDOMEN, PELVIS}) {
       RigidBody* a = part(limb);

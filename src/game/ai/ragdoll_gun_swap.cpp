@@ -32,15 +32,21 @@ bool RagdollGun::_shoulder_change(RigidBody* chest, float delta) {
   const Side o = opposite(_gun_side);
   const bool forced = !_arm_holds(_gun_side);
   const std::optional<Side> asked = _swap_side();
-  const bool runs =
-      g && chest && _arm_holds(o) && (forced || (asked == o && state() == State::STAND && !reloading()));
+  // A change the corner asks for starts only once the grip is within the free hand's reach.
+  const bool may_start = _swap_t > 0.0f || _grip_ahead(chest);
+  const bool runs = g && chest && _arm_holds(o) &&
+                    (forced || (asked == o && state() == State::STAND && !reloading() && may_start));
   if (!runs) {
-    if (_swap_t > 0.0f) _hands_collide(true);  // a change just stopped
+    if (_swap_t > 0.0f) {  // a change just stopped
+      _hands_collide(true);
+      _reach_through(std::nullopt);
+    }
     _swap_t = 0.0f;
     return false;
   }
   _swap_t += delta;
   _hands_collide(false);
+  _reach_through(o);
   RigidBody* hand = part(RagdollBody::hand_of(o));
   if (!hand) return true;
   // The pose the free hand must have for the gun to sit in its grip.
@@ -59,6 +65,7 @@ bool RagdollGun::_shoulder_change(RigidBody* chest, float delta) {
     _swap_no = _fire_spot;  // this spot asks for no change again
     _swap_t = 0.0f;
     _hands_collide(true);
+    _reach_through(std::nullopt);
   }
   return true;
 }
@@ -115,6 +122,7 @@ void RagdollGun::_hands_collide(bool on) {
 
 void RagdollGun::_end_swap() {
   if (_swap_t > 0.0f || _settle_k >= 0.0f || _arms_free_t >= 0.0f) _hands_collide(true);
+  _reach_through(std::nullopt);
   _swap_t = 0.0f;
   _settle_k = -1.0f;
   _arms_free_t = -1.0f;
@@ -125,5 +133,22 @@ void RagdollGun::_swap_clock(float delta) {
   _arms_free_t -= delta;
   if (_arms_free_t > 0.0f) return;
   _arms_free_t = -1.0f;
-  if (!changing_hands()) _hands_collide(true);
+  if (changing_hands()) return;
+  _hands_collide(true);
+  _reach_through(std::nullopt);
+}
+
+bool RagdollGun::_grip_ahead(const RigidBody* chest) const {
+  const RigidBody* hand = part(RagdollBody::hand_of(_gun_side));
+  if (!chest || !hand) return false;
+  const glm::mat3 cr = chest->global_transform().basis.orthonormalized().m;
+  return (glm::transpose(cr) * (hand->global_position() - chest->global_position())).z < BEHIND_Z;
+}
+
+void RagdollGun::_reach_through(std::optional<Side> side) {
+  if (_through == side) return;
+  // An arm the hold is leading round the torso keeps its exception: the hold ends it itself.
+  if (_through && _round_free != _through) _torso_collide(*_through, true);
+  _through = side;
+  if (side) _torso_collide(*side, false);
 }

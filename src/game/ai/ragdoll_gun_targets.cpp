@@ -172,8 +172,10 @@ void RagdollGun::_shot_by(const glm::vec3& a, const glm::vec3& b) {
 void RagdollGun::_enemy_near_miss(const glm::vec3& a, const glm::vec3& b, const RagdollPhysiology* struck) {
   Scene* s = scene();
   if (!s) return;
-  // Held by handle: a body that feels the pellet may change the group.
-  std::vector<Handle<RagdollGun>> near;
+  // Held by handle: a body that feels the pellet may change the group. The list is taken out
+  // while in use, so a near miss felt within another keeps its own.
+  std::vector<Handle<RagdollGun>> near = std::move(_near_missed);
+  near.clear();
   for (Node* n : s->nodes_in_group("npc")) {
     auto* r = dynamic_cast<RagdollGun*>(n);
     if (!r || r == struck || _friend(*r) || r->is_dead()) continue;
@@ -182,6 +184,7 @@ void RagdollGun::_enemy_near_miss(const glm::vec3& a, const glm::vec3& b, const 
   }
   for (const Handle<RagdollGun>& h : near)
     if (RagdollGun* r = h.get()) r->near_miss(a);
+  _near_missed = std::move(near);
 }
 
 // ------------------------------------------------------------------ clear lines and side-steps

@@ -438,6 +438,8 @@ class ActiveRagdoll : public RagdollArming {
   bool _shove_hit_done = true;              ///< the shove's contact test has answered
   float _panic_wait_t = 0.0f;               ///< s before a cornered coward may panic again
   std::vector<glm::vec3> _wander_path;      ///< scratch of the wander search's paths
+  /// Reused list of the other "npc" bodies that a hit or a death alarms.
+  std::vector<Handle<ActiveRagdoll>> _onlookers;
 
   bool _constructed = false;
   float _max_health = DEFAULT_MAX_HEALTH;

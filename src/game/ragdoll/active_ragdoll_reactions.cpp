@@ -64,13 +64,13 @@ constexpr BodyReaction BODY_REACTIONS[3] = {
     {0.35f, 9.0f, false, " witnessed a dead specimen!", -2.0f, 1.3f},
 };
 
-// The other ragdolls of the group "npc", held by handle: what they do may change the group.
-std::vector<Handle<ActiveRagdoll>> others_in_npc(const ActiveRagdoll& me) {
-  std::vector<Handle<ActiveRagdoll>> out;
+// The other ragdolls of the group "npc" into `out` (cleared first), held by handle: what they
+// do may change the group.
+void others_in_npc(const ActiveRagdoll& me, std::vector<Handle<ActiveRagdoll>>& out) {
+  out.clear();
   if (Scene* s = me.scene())
     for (Node* n : s->nodes_in_group("npc"))
       if (auto* r = dynamic_cast<ActiveRagdoll*>(n); r && r != &me) out.emplace_back(r);
-  return out;
 }
 
 }  // namespace
@@ -107,10 +107,14 @@ void ActiveRagdoll::_on_blast(float k) {
 void ActiveRagdoll::_on_died() {
   _end_aid();
   const glm::vec3 me = center();
-  for (const Handle<ActiveRagdoll>& h : others_in_npc(*this)) {
+  // Taken out while in use: what the others do may alarm this body again.
+  std::vector<Handle<ActiveRagdoll>> others = std::move(_onlookers);
+  others_in_npc(*this, others);
+  for (const Handle<ActiveRagdoll>& h : others) {
     ActiveRagdoll* o = h.get();
     if (o && o->_friend(*this) && glm::distance(o->center(), me) < SEE_FRIEND_DIE) o->saw_friend_die(*this);
   }
+  _onlookers = std::move(others);
 }
 
 // ------------------------------------------------------------------ the body's questions
@@ -188,14 +192,17 @@ void ActiveRagdoll::near_miss(const glm::vec3& from) {
 void ActiveRagdoll::_alarm_onlookers(const glm::vec3& point, const glm::vec3& dir) {
   // 1.
   const glm::vec3 src = _shot_source(point, dir);
-  // 2.
-  for (const Handle<ActiveRagdoll>& h : others_in_npc(*this)) {
+  // 2. Taken out while in use: what the others do may alarm this body again.
+  std::vector<Handle<ActiveRagdoll>> others = std::move(_onlookers);
+  others_in_npc(*this, others);
+  for (const Handle<ActiveRagdoll>& h : others) {
     ActiveRagdoll* o = h.get();
     if (!o || !o->_friend(*this)) continue;
     const float d = glm::distance(o->center(), point);
     if (d < HIT_NEAR_MISS) o->near_miss(src);
     if (d < SEE_FRIEND_HIT && h.get()) o->saw_friend_hit(*this, src);
   }
+  _onlookers = std::move(others);
 }
 
 void ActiveRagdoll::saw_friend_hit(ActiveRagdoll& friend_body, const glm::vec3& src) {

@@ -169,20 +169,24 @@ Node* Ballistics::tracer(Node* parent, const glm::vec3& a, const glm::vec3& b) {
   const glm::vec3 path = b - a;
   const float length = glm::length(path);
   if (!(length >= TRACER_MIN)) return nullptr;
-  Game::get().net_fx("tracer", nlohmann::json::array({{a.x, a.y, a.z}, {b.x, b.y, b.z}}));
+  // The announcement is built only when someone listens: a burst of fire makes many tracers.
+  Game& game = Game::get();
+  if (game.has_net_hook()) game.net_fx("tracer", nlohmann::json::array({{a.x, a.y, a.z}, {b.x, b.y, b.z}}));
 
+  // Every streak shares one box a metre long, stretched along the path by its transform; only
+  // its material is its own, since each fades on its own.
+  static const std::shared_ptr<Mesh> unit_streak =
+      PrimitiveMesh::make(PrimitiveMesh::box(glm::vec3(TRACER_WIDTH, TRACER_WIDTH, 1.0f)));
   auto material = Material::unshaded(TRACER_COLOR);
   material->transparency = Transparency::ALPHA;
-  auto mesh =
-      PrimitiveMesh::make(PrimitiveMesh::box(glm::vec3(TRACER_WIDTH, TRACER_WIDTH, length)), material);
-  auto* streak = parent->add_child(std::make_unique<MeshInstance3D>("Tracer", mesh));
+  auto* streak = parent->add_child(std::make_unique<MeshInstance3D>("Tracer", unit_streak));
   streak->set_cast_shadow(false);
   streak->set_material_override(material);
   const glm::vec3 z = path / length;
   const glm::vec3 helper = std::abs(z.y) < 0.99f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
   const glm::vec3 x = glm::normalize(glm::cross(helper, z));
   const glm::vec3 y = glm::cross(z, x);
-  streak->set_global_transform(Transform3D(Basis(x, y, z), (a + b) * 0.5f));
+  streak->set_global_transform(Transform3D(Basis(x, y, z * length), (a + b) * 0.5f));
 
   Handle<MeshInstance3D> held(streak);
   if (Scene* scene = streak->scene()) {

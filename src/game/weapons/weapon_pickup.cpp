@@ -121,7 +121,8 @@ OmniLight3D* WeaponPickup::flash_light() const {
 }
 
 void WeaponPickup::flash() {
-  Game::get().net_fx("flash", nlohmann::json::array({Blood::object_arg(this)}));
+  if (Game& game = Game::get(); game.has_net_hook())
+    game.net_fx("flash", nlohmann::json::array({Blood::object_arg(this)}));
   OmniLight3D* light = light_.get();
   if (!light) {
     Node* at = muzzle_.get() ? static_cast<Node*>(muzzle_.get()) : static_cast<Node*>(this);

@@ -24,7 +24,6 @@ namespace {
 using I = RagdollInspector;
 using Mode = RagdollSenses::Mode;
 
-
 struct OverlayScene {
   Scene scene;
   AiDebug* overlay = nullptr;
@@ -232,6 +231,60 @@ TEST(AiDebugGeometry, StripsFaceTheEyeAndVanishEndOn) {
   const float inf = std::numeric_limits<float>::infinity();
   EXPECT_FALSE(AiDebug::strip({nan, 0, 0}, {1, 0, 0}, eye, 0.03f, c));
   EXPECT_FALSE(AiDebug::strip({0, 0, 0}, {inf, 0, 0}, eye, 0.03f, c));
+}
+
+}  // namespace
+
+namespace {
+
+// An end within reach of the eye is pulled back along its segment; a segment wholly that close
+// draws nothing.
+TEST(AiDebugGeometry, SegmentsEndShortOfTheEye) {
+  const glm::vec3 eye{0, 0, 0};
+  const float r = AiDebug::NEAR_EYE;
+  struct Row {
+    glm::vec3 a, b;
+    bool kept;
+  };
+  const Row rows[] = {
+      {{5, 0, 0}, {0.2f, 0.1f, 0}, true},      // ends at the eye: pulled back
+      {{0, 0.3f, 0.2f}, {0, 6, 2}, true},      // starts at the eye: pulled back
+      {{4, 1, 0}, {-4, 1.5f, 0}, true},        // passes by, ends far: as it is
+      {{0.3f, 0, 0}, {0, 0.5f, 0.2f}, false},  // wholly within reach
+  };
+  for (const Row& row : rows) {
+    glm::vec3 a = row.a, b = row.b;
+    ASSERT_EQ(AiDebug::clear_of_eye(a, b, eye), row.kept);
+    if (!row.kept) continue;
+    for (const glm::vec3& p : {a, b}) {
+      EXPECT_GE(glm::length(p - eye), r - 1e-4f);
+      // Still on the segment it was given.
+      EXPECT_NEAR(glm::length(glm::cross(p - row.a, row.b - row.a)), 0.0f, 1e-4f);
+    }
+    if (glm::length(row.a - eye) >= r) EXPECT_EQ(a, row.a);
+    if (glm::length(row.b - eye) >= r) EXPECT_EQ(b, row.b);
+  }
+}
+
+// A threat line that ends at the eye (the player is the threat) keeps its few centimetres on
+// screen instead of widening over it.
+TEST(AiDebugSim, AThreatLineToTheEyeEndsShortOfIt) {
+  OverlayScene s;
+  ActiveRagdoll* r = s.spawn({3, 0, 0});
+  s.scene.step_many(3);
+  r->set_process_mode(ProcessMode::DISABLED);
+  I::alert(*r) = 2.0f;
+  // The player's chest, just under and beside the eye.
+  I::last_threat_pos(*r) = AiDebug::NO_CAMERA_EYE + glm::vec3(0.3f, -0.3f, 0.0f);
+  I::threat_memory_t(*r) = 1e6f;
+  s.overlay->toggle();
+  s.scene.step();
+  ASSERT_GE(s.overlay->segments(), 2) << "the threat line is drawn";
+  const std::vector<glm::vec3>& p = s.overlay->mesh().surface(0).arrays.positions;
+  float nearest = 1e9f;
+  for (size_t i = 6; i < p.size(); ++i)
+    nearest = std::min(nearest, glm::length(p[i] - AiDebug::NO_CAMERA_EYE));
+  EXPECT_GT(nearest, AiDebug::NEAR_EYE - AiDebug::WIDTH);
 }
 
 }  // namespace

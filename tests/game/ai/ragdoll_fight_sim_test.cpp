@@ -231,9 +231,11 @@ TEST(RagdollFightSim, AFightLostFor3sEndsInTheHuntCoverOrWandering) {
   }
 }
 
-// A corner open to the ragdoll's left (it faces the threat past the wall's +x edge): it reaches
-// to move the rifle to its left shoulder, and its peeks without a target let the hips creep out to
-// 0.12 m beyond the lean-out point and no farther. Asked again there, it keeps the creep.
+// A corner open to the ragdoll's left (it faces the threat past the wall's +x edge; it turns
+// round to it on the way, which leaves the rifle hand beside the hip for a while): the rifle goes
+// to its left shoulder and is welded and held there, and its peeks without a target let the hips
+// creep out to 0.12 m beyond the lean-out point and no farther. Asked again there, it keeps the
+// creep.
 TEST(RagdollFightSim, ACornerPeekWithoutATargetCreepsOutOnTheLeftShoulder) {
   FightSession s({{{3, 2.4f, 1}, {0, 1.2f, 0}}});
   Fighter* f = s.fighter({1.22f, 0, -2.4f});
@@ -253,11 +255,12 @@ TEST(RagdollFightSim, ACornerPeekWithoutATargetCreepsOutOnTheLeftShoulder) {
   EXPECT_EQ(f->mode, Mode::COVER);
   EXPECT_TRUE(asked_left);
   EXPECT_TRUE(reached);
-  // The left hand took the rifle, or the change was given up and this spot asks for none again.
-  if (s.has("shifts the rifle to his left shoulder"))
-    EXPECT_EQ(f->gun_side(), Side::L);
-  else
-    EXPECT_FALSE(f->_swap_side());
+  EXPECT_TRUE(s.has("shifts the rifle to his left shoulder"));
+  EXPECT_EQ(f->gun_side(), Side::L);
+  EXPECT_TRUE(f->gun_welded());
+  EXPECT_FALSE(f->changing_hands());
+  ASSERT_TRUE(f->gun.get());
+  EXPECT_LT(glm::distance(f->gun->global_position(), f->part(RagdollBody::L_HAND)->global_position()), 0.3f);
   EXPECT_NEAR(most, RagdollTactics::LEAN_OUT_MAX, 1e-4f);
   const size_t lines = s.log.size();
   const float lean = f->lean_out();

@@ -1,5 +1,6 @@
 // Changing shoulders: a gun whose arm fails goes to the other hand, settles there and is welded
-// again, and the arms ignore each other for exactly as long as a change or settling runs.
+// again, and the arms ignore each other (and the reaching arm the belly) for exactly as long as a
+// change or settling runs.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +16,12 @@ namespace {
 
 bool arms_ignore_each_other(const ActiveRagdoll& r) {
   return r.part(RagdollBody::R_HAND)->has_collision_exception_with(r.part(RagdollBody::L_HAND));
+}
+
+// Whether that side's forearm passes through the belly.
+bool forearm_ignores_torso(const ActiveRagdoll& r, Side side) {
+  const int forearm = side == Side::R ? RagdollBody::R_FOREARM : RagdollBody::L_FOREARM;
+  return r.part(forearm)->has_collision_exception_with(r.part(RagdollBody::ABDOMEN));
 }
 
 // Lames (or heals) the arm of one side, so that it can (not) hold a gun.
@@ -49,6 +56,7 @@ TEST(RagdollGunSwap, AForcedShiftSettlesIntoTheOtherHandAndWeldsAgain) {
       reached = true;
       busy_both = r->_hand_busy(RagdollBody::L_HAND) && r->_hand_busy(RagdollBody::R_HAND);
       EXPECT_TRUE(arms_ignore_each_other(*r));
+      EXPECT_TRUE(forearm_ignores_torso(*r, Side::L)) << "the reaching arm passes the belly";
     }
     settled = r->gun_side() == Side::L && r->settle_k() < 0.0f;
   }
@@ -87,4 +95,6 @@ TEST(RagdollGunSwap, TheTimerAfterAShiftDoesNotFreeTheArmsDuringTheNextChange) {
   s.step(1.5);
   EXPECT_FALSE(r->changing_hands());
   EXPECT_FALSE(arms_ignore_each_other(*r));
+  EXPECT_FALSE(forearm_ignores_torso(*r, Side::L));
+  EXPECT_FALSE(forearm_ignores_torso(*r, Side::R));
 }

@@ -546,7 +546,10 @@ TEST(BattleSession, AfterTheTakenOverFighterDiesTheViewLeavesHisEyes) {
     ASSERT_FALSE(b.playing);
     EXPECT_NEAR(ticks / 120.0f, 2.5f, 0.05f);
     if (mate) {
-      EXPECT_EQ(b.follow(), b.zemros()[1]);
+      // The view goes to the mate unless the enemy's rounds felled him within the 2.5 s (a rare
+      // seed does), and then to nobody.
+      ActiveRagdoll* m = b.zemros()[1];
+      EXPECT_EQ(b.follow(), !m->is_dead() && m->conscious() ? m : nullptr);
     } else {
       EXPECT_EQ(b.follow(), nullptr);
       EXPECT_NEAR(glm::distance(b.camera()->global_position(), eye), 0.0f, 0.3f);

@@ -289,8 +289,12 @@ TEST(BallisticsSim, TracerDrawsAFadingStreakForPathsFromHalfAMetre) {
   EXPECT_EQ(h.fx.back().second, nlohmann::json::array({{0, 1, 0}, {0, 1, 0.5f}}));
   EXPECT_FALSE(streak->cast_shadow());
   EXPECT_LT(glm::length(streak->global_position() - glm::vec3(0, 1, 0.25f)), 1e-5f);
-  // The long axis lies along the path.
+  // The long axis lies along the path, and the drawn streak spans it end to end.
   EXPECT_NEAR(std::abs(glm::normalize(streak->global_transform().basis.z()).z), 1.0f, 1e-5f);
+  ASSERT_NE(streak->mesh(), nullptr);
+  EXPECT_NEAR(streak->mesh()->aabb().size.z * glm::length(streak->global_transform().basis.z()), 0.5f, 1e-4f);
+  EXPECT_NEAR(streak->mesh()->aabb().size.x * glm::length(streak->global_transform().basis.x()),
+              Ballistics::TRACER_WIDTH, 1e-5f);
   Handle<MeshInstance3D> held(streak);
   h.step(0.1);
   EXPECT_FALSE(held);

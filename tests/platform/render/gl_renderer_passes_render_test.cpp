@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/math/math_util.h"
+#include "platform/render/label_3d.h"
 #include "render_fixture.h"
 
 namespace {
@@ -108,4 +109,22 @@ TEST_F(PassesRender, CastersSmallerThanACascadeTexelAreLeftOutOfItsMap) {
     EXPECT_EQ(renderer_->stats().shadow_casters - yard, c.casters) << c.size;
     root()->remove_child(box).reset();
   }
+}
+
+// A sun cascade's receivers are the part of its slice of the view that holds something the
+// camera draws: a caster out of sight far below the floor lies beyond all of them and is left
+// out of the far map, whose slice alone reaches down to it; the picture stays the same.
+TEST_F(PassesRender, CastersBeyondEverythingTheCameraDrawsAreLeftOutOfTheMaps) {
+  build_yard();
+  renderer_->far_cascade_interval = 1;
+  const Pixels yard = draw();
+  const int casters = renderer_->stats().shadow_casters;
+  add_box({2, 2, 2}, {0, -30.0f, 9.0f}, Material::lit({1, 1, 1, 1}));
+  EXPECT_EQ(differing(yard, draw(), 0), 0);
+  EXPECT_EQ(renderer_->stats().shadow_casters, casters);
+  // Lit text reads the maps wherever it floats: with a label in the world the slices stay whole.
+  auto* label = root()->make_child<Label3D>("x");
+  label->set_position({0, 1, 0});
+  draw();
+  EXPECT_EQ(renderer_->stats().shadow_casters, casters + 1);
 }

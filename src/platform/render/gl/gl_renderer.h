@@ -268,6 +268,10 @@ class GlRenderer {
     // bounds of the view slice whose pixels read the map, widened by the filter's reach.
     glm::mat3 to_light{1.0f};
     Aabb receivers;
+    // Sun cascades: the corners of the view slice in world space and how far the receivers'
+    // bounds reach beyond it (m), to narrow them to what the camera draws.
+    glm::vec3 slice[8]{};
+    float reach = 0.0f;
   };
   // What `finish` needs of a submitted frame.
   struct PendingFrame {
@@ -412,6 +416,11 @@ class GlRenderer {
   /// Whether a caster in `box` can shade a pixel that reads the sun cascade `view`: its box in
   /// light space overlaps the receivers' across the light and does not lie wholly beyond them.
   static bool shades_receivers(const ShadowView& view, const Aabb& box);
+  /// Once the camera's draws are known: narrows each sun cascade's receivers to the part of its
+  /// slice that holds something the camera draws, then picks the casters of every shadow map.
+  void prepare_shadow_casters(const RenderWorld& world);
+  /// Adds a box the camera draws to the frame's receivers of sun shadows.
+  void add_seen(const Aabb& box);
 
   GlFeatures features_;
   std::unique_ptr<GlMeshStore> meshes_;
@@ -484,6 +493,9 @@ class GlRenderer {
   uint64_t world_draws_ = 0;
   FarCascade far_cascade_;
   std::vector<ShadowView> shadow_views_;
+  // The world box around everything the camera draws this frame (valid when `seen_any_`).
+  Aabb seen_;
+  bool seen_any_ = false;
   std::vector<Pass> shadow_passes_;
   std::vector<FrameInstance> frame_instances_;
   LookTwins twins_;  // equal copies of one material drawn as one

@@ -38,6 +38,7 @@ void GlRenderer::prepare_instanced(const RenderWorld& world, const Camera3D& cam
     for (uint32_t k = 0; k < 2; ++k) {
       const uint32_t r = 2 * i + k;
       if (camera_runs_[r].count == 0) continue;
+      add_seen(e.aabb);
       stats_.instances += int(camera_runs_[r].count);
       if (k == 1) stats_.stand_ins += int(camera_runs_[r].count);
       collect_instanced_surfaces(k == 1 ? *e.coarse : *e.gpu, *e.node, r, depth);
@@ -48,7 +49,7 @@ void GlRenderer::prepare_instanced(const RenderWorld& world, const Camera3D& cam
                      if (a.priority != b.priority) return a.priority < b.priority;
                      return a.depth > b.depth;
                    });
-  select_instanced_casters();
+  prepare_shadow_casters(world);
   instanced_->upload();
 }
 

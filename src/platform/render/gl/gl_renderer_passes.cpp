@@ -83,10 +83,12 @@ void GlRenderer::collect_camera_items(const Camera3D& camera, const Frustum& fru
   opaque_items_.clear();
   blended_items_.clear();
   overlay_items_.clear();
+  seen_any_ = false;
   const glm::vec3 eye(uniforms_.camera_position);
   for (uint32_t i = 0; i < frame_instances_.size(); ++i) {
     FrameInstance& fi = frame_instances_[i];
     if ((fi.node->layers() & camera.cull_mask) == 0 || !frustum.sees(fi.aabb)) continue;
+    add_seen(fi.aabb);
     ++stats_.instances;
     const uint32_t extra = unreached_bits(fi.aabb, fi.node->layers());
     if (takes_lights(extra)) ++stats_.lit_instances;

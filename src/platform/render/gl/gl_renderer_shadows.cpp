@@ -13,6 +13,7 @@
 #include "platform/render/gl/gl_mesh_store.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gl/gl_shadow_maps.h"
+#include "platform/render/label_3d.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
 #include "platform/render/omni_light_3d.h"
@@ -43,6 +44,93 @@ constexpr float kReceiverReachTexels = 10.0f;
 // where it would be fitted now: its map is a loose sphere around its slice of the view, and the
 // shadows fade out at its far end anyway.
 constexpr float kFarCascadeDrift = 0.02f;
+
+// The corners of a box-like solid's six faces, each face's corners in turn around it, for
+// corners numbered by bit 0 (x), bit 1 (y) and bit 2 (z, or near to far) of their index.
+constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 2, 6, 4},
+                              {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}};
+// How far outside a plane a point may lie and still count as on it (m).
+constexpr float kClipSlack = 1e-3f;
+
+struct Plane {
+  glm::vec3 n;  // toward the inside
+  float d;
+  float at(const glm::vec3& p) const { return glm::dot(n, p) + d; }
+};
+
+// The planes of the six faces of a convex solid with those corners, facing inward.
+void planes_of(const glm::vec3 c[8], Plane out[6]) {
+  glm::vec3 centre(0.0f);
+  for (int k = 0; k < 8; ++k) centre += c[k] * 0.125f;
+  for (int f = 0; f < 6; ++f) {
+    const glm::vec3& p0 = c[kFaces[f][0]];
+    glm::vec3 n = glm::cross(c[kFaces[f][1]] - p0, c[kFaces[f][3]] - p0);
+    const float len = glm::length(n);
+    n = len > 0.0f ? n / len : glm::vec3(0.0f);
+    if (glm::dot(n, centre - p0) < 0.0f) n = -n;
+    out[f] = {n, -glm::dot(n, p0)};
+  }
+}
+
+// A convex polygon: a quad cut by at most six planes, each adding at most one corner (with room
+// for rounding to add a few more).
+struct Polygon {
+  static constexpr int MOST = 32;
+  glm::vec3 v[MOST];
+  int n = 0;
+};
+
+// Cuts a convex polygon down to its part inside `plane`.
+Polygon clip(const Polygon& poly, const Plane& plane) {
+  Polygon out;
+  for (int i = 0; i < poly.n; ++i) {
+    const glm::vec3& a = poly.v[i];
+    const glm::vec3& b = poly.v[(i + 1) % poly.n];
+    const float da = plane.at(a) + kClipSlack, db = plane.at(b) + kClipSlack;
+    if (da >= 0.0f && out.n < Polygon::MOST) out.v[out.n++] = a;
+    if ((da >= 0.0f) != (db >= 0.0f) && out.n < Polygon::MOST)
+      out.v[out.n++] = a + (b - a) * (da / (da - db));
+  }
+  return out;
+}
+
+// Adds to `bounds` the corners of each face of solid `a` that lie within solid `b`, in light space.
+void add_faces_within(const glm::vec3 a[8], const Plane b[6], const glm::mat3& to_light, Aabb& bounds,
+                      bool& any) {
+  for (const auto& face : kFaces) {
+    Polygon poly;
+    for (int k : face) poly.v[poly.n++] = a[k];
+    for (int p = 0; p < 6 && poly.n > 0; ++p) poly = clip(poly, b[p]);
+    for (int i = 0; i < poly.n; ++i) {
+      const glm::vec3 l = to_light * poly.v[i];
+      bounds = any ? bounds.expanded_to(l) : Aabb(l, glm::vec3(0.0f));
+      any = true;
+    }
+  }
+}
+
+// The light-space bounds of the overlap of a view slice (by its corners) and a world box; false
+// when they do not overlap. Every corner of the overlap lies on a face of one of the two, inside
+// the other.
+bool light_bounds_of_overlap(const glm::vec3 slice[8], const Aabb& box, const glm::mat3& to_light,
+                             Aabb& out) {
+  glm::vec3 corners[8];
+  for (int k = 0; k < 8; ++k)
+    corners[k] =
+        glm::mix(box.position, box.end(), glm::vec3(float(k & 1), float((k >> 1) & 1), float((k >> 2) & 1)));
+  Plane slice_planes[6], box_planes[6];
+  planes_of(slice, slice_planes);
+  planes_of(corners, box_planes);
+  bool any = false;
+  add_faces_within(slice, box_planes, to_light, out, any);
+  add_faces_within(corners, slice_planes, to_light, out, any);
+  return any;
+}
+
+Aabb intersection(const Aabb& a, const Aabb& b) {
+  const glm::vec3 lo = glm::max(a.position, b.position);
+  return Aabb::from_min_max(lo, glm::max(lo, glm::min(a.end(), b.end())));
+}
 
 glm::vec3 linear_color(const glm::vec3& c) {
   return ColorSpace::to_linear(c);
@@ -125,10 +213,29 @@ void GlRenderer::prepare_lights(const RenderWorld& world, const Camera3D& camera
   u.cluster_depth = clusters_->depth_params();
   stats_.lights = count;
   if (shadow_layers > 0) shadows_->ensure_local(shadow_layers, LOCAL_SHADOW_SIZE);
+}
+
+void GlRenderer::add_seen(const Aabb& box) {
+  seen_ = seen_any_ ? seen_.merged(box) : box;
+  seen_any_ = true;
+}
+
+void GlRenderer::prepare_shadow_casters(const RenderWorld& world) {
+  // Lit text reads the sun's maps too, wherever it floats; with any in the world the slices stay
+  // whole.
+  bool labels = false;
+  for (const Label3D* l : world.labels()) labels = labels || l->is_visible_in_tree();
+  for (ShadowView& v : shadow_views_) {
+    if (v.local || labels || !seen_any_) continue;
+    Aabb narrowed;
+    if (light_bounds_of_overlap(v.slice, seen_.grown(v.reach), v.to_light, narrowed))
+      v.receivers = intersection(v.receivers, narrowed.grown(v.reach));
+  }
   // A caster smaller than a texel of a sun cascade lands in its map as a speck or not at all,
   // from one frame to the next, and costs a draw either way (a gun's rail teeth, a far prop).
   for (const ShadowView& v : shadow_views_)
-    shadow_passes_.push_back(build_shadow_pass(v, v.local ? 0.0f : u.cascade_texel[v.layer].x));
+    shadow_passes_.push_back(build_shadow_pass(v, v.local ? 0.0f : uniforms_.cascade_texel[v.layer].x));
+  select_instanced_casters();
 }
 
 void GlRenderer::fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D& camera, float aspect) {
@@ -190,8 +297,11 @@ void GlRenderer::fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D&
     // the next frame serves a slice drifted by as much again.
     Aabb receivers(light.xform_inv(corners[0]), glm::vec3(0.0f));
     for (const glm::vec3& c : corners) receivers = receivers.expanded_to(light.xform_inv(c));
-    receivers = receivers.grown(kReceiverReachTexels * texel + kFarCascadeDrift * radius);
+    const float reach = kReceiverReachTexels * texel + kFarCascadeDrift * radius;
+    receivers = receivers.grown(reach);
     shadow_views_.push_back({vp, frustum_of(vp), i, false, glm::transpose(light.m), receivers});
+    std::copy(corners, corners + 8, shadow_views_.back().slice);
+    shadow_views_.back().reach = reach;
     if (last)
       far = {&sun,
              drawing_world_,
