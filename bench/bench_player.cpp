@@ -1,7 +1,8 @@
 // The player controller's cost without drawing: BM_PlayerTick is one 120 Hz tick and one frame
 // of the controller walking and turning on a bare floor, aiming on and off every second, as
-// "ARMS"; BM_PlayerBodyTick is the same in the driven body: the controller's drive, the body's
-// own tick with the gun held in the eye's frame, and the physics step of its sixteen parts.
+// "ARMS"; BM_PlayerBodyTick is the driven body walking and turning at full aim with its left
+// hand reaching: the controller's drive, the body's own tick with the gun layer's hold and the
+// sight hold, the reaching hand's rays and touch test, and the physics step of its parts.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -37,8 +38,16 @@ void run_player(benchmark::State& state, bool in_body) {
   Input::get().actions().press("move_forward");
   scene.step_many(60);
   int frame = 0;
+  if (in_body) {
+    Input::get().actions().press("aim");
+    Input::get().actions().press("grab");
+    scene.step_many(60);  // fully aimed
+  }
   for (auto _ : state) {
-    player_script::frame(scene, frame++);
+    if (in_body)
+      player_script::turn(scene);
+    else
+      player_script::frame(scene, frame++);
     scene.step();
   }
   Input::get().actions().release_all();

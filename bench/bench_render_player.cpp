@@ -8,7 +8,7 @@
 // what the controller itself costs a frame. K = 2: as K = 1, holding fire with the M4A1 and
 // reloading when the magazine runs dry. K = 3: K = 2's script (gun model, arms, flash, wall
 // check). K = 0 to 3 play as "ARMS". K = 4: K = 2's script in the driven body (its drive, its
-// tick, the gun held in the eye's frame and fired from its muzzle). K = 5: as K = 0 in the body:
+// tick, the gun held in its hands and fired from its muzzle). K = 5: as K = 0 in the body:
 // the body parked while a camera replays the view K = 1's script gave it, which walks the body
 // a path of its own through the hall (its pace and the bob of its eye differ from the capsule's).
 // Parked, the body is frozen and hidden with its gun, as out of the picture as the parked

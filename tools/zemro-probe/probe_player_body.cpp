@@ -2,7 +2,9 @@
 #include "probe_player_body.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +61,54 @@ const char* katana_state(const Player& p) {
   return KatanaHold::grip_name(p.katana().grip()).data();
 }
 
+const char* side_letter(Side s) {
+  return s == Side::L ? "l" : "r";
+}
+
+// A held or pulled body as the probe names it: a ragdoll part as "ragdoll name/part", else
+// the node's name.
+std::string thing_name(const PhysicsBody* b) {
+  if (!b) return "";
+  if (b->has_meta("ragdoll"))
+    if (const auto* r = b->meta_object<RagdollBody>("ragdoll")) {
+      const auto* part = std::get_if<std::string>(&b->get_meta("part"));
+      return r->name() + "/" + (part ? *part : b->name());
+    }
+  return b->name();
+}
+
+// What a hand holds: "world" for a static body, else its name; "" for nothing.
+std::string hold_with(const PlayerBody::HandHold& h) {
+  if (!h.on) return "";
+  const PhysicsBody* b = h.body.get();
+  return PlayerBody::held_rigid(h) ? thing_name(b) : "world";
+}
+
+nlohmann::json hand_record(const PlayerBody& b, Side side) {
+  nlohmann::json o;
+  o["reach"] = b.reaching(side);
+  const PlayerBody::HandPull& pull = b.pull(side);
+  o["pull"] =
+      pull.on && pull.body.get() ? nlohmann::json(thing_name(pull.body.get())) : nlohmann::json(nullptr);
+  const PlayerBody::HandHold& h = b.held_by_hand(side);
+  o["hold"] = h.on ? nlohmann::json{{"with", hold_with(h)}, {"dist", ProbeOutput::value(h.dist)}}
+                   : nlohmann::json(nullptr);
+  return o;
+}
+
+nlohmann::json gun_record(const PlayerBody& b) {
+  const WeaponPickup* g = b.gun.get();
+  if (!g) return nullptr;
+  const float barrel = std::acos(std::clamp(glm::dot(g->barrel(), b.view_dir()), -1.0f, 1.0f));
+  const glm::vec3 sight = g->global_transform().xform(PlayerBody::sight_eye(g->weapon()));
+  return {{"ammo", g->ammo},
+          {"reserve", g->reserve},
+          {"welded", b.gun_welded()},
+          {"aim_w", ProbeOutput::value(b.aim_w())},
+          {"barrel_err", ProbeOutput::value(barrel)},
+          {"sight_gap", ProbeOutput::value(glm::distance(sight, b.eye_point()))}};
+}
+
 }  // namespace
 
 void ProbePlayerBody::watch(ProbeSession& s, Player& p) {
@@ -66,11 +116,30 @@ void ProbePlayerBody::watch(ProbeSession& s, Player& p) {
   if (std::find(watched.begin(), watched.end(), p.id()) != watched.end()) return;
   watched.push_back(p.id());
   auto last = std::make_shared<std::string>("none");
+  auto holds = std::make_shared<std::array<std::string, 2>>();
   Handle<Player> h(&p);
   ProbeSession* session = &s;
-  s.every(Scene::TICK, [session, h, last] {
+  s.every(Scene::TICK, [session, h, last, holds] {
     const Player* pl = h.get();
     if (!pl) return;
+    // The body's hands: a "hold" line when a hand takes hold, a "let_go" line when it lets go.
+    const PlayerBody* b = pl->body();
+    for (Side side : SIDES) {
+      std::string& was = (*holds)[side == Side::L ? 1 : 0];
+      const std::string now = b ? hold_with(b->held_by_hand(side)) : "";
+      if (now == was) continue;
+      ProbeOutput::Record r;
+      if (!was.empty()) {
+        r["let_go"] = {{"side", side_letter(side)}};
+        session->out().report(session->time(), "body", r);
+      }
+      if (!now.empty()) {
+        ProbeOutput::Record t;
+        t["hold"] = {{"side", side_letter(side)}, {"with", now}};
+        session->out().report(session->time(), "body", t);
+      }
+      was = now;
+    }
     const std::string now = katana_state(*pl);
     if (now == *last) return;
     *last = now;
@@ -94,9 +163,11 @@ void ProbePlayerBody::add_player_sample(const Player& p, ProbeOutput::Record& r)
   o["eye"] = ProbeOutput::vec(b->eye_point());
   const WeaponPickup* g = b->gun.get();
   o["gun"] = g ? nlohmann::json(g->weapon().name) : nlohmann::json(nullptr);
+  o["gun_hold"] = gun_record(*b);
   o["rounds"] = g ? nlohmann::json(g->ammo) : nlohmann::json(nullptr);
   o["katana"] = katana_state(p);
   add_motion(*b, o);
+  add_hands(*b, o);
   r["body"] = o;
 }
 
@@ -129,6 +200,18 @@ void ProbePlayerBody::add_motion(const PlayerBody& b, ProbeOutput::Record& o) {
   const glm::vec2 look = b.look_goal();
   o["look"] = {ProbeOutput::value(look.x), ProbeOutput::value(look.y)};
   o["twist_max"] = ProbeOutput::value(b.balancing().twist_max());
+}
+
+void ProbePlayerBody::add_hands(const PlayerBody& b, ProbeOutput::Record& o) {
+  o["fore"] = b.fore_joint() != nullptr;
+  o["lead"] =
+      ProbeOutput::value(b.gun.get() ? PlayerBody::lead_of(b.gun->gun_index()) * b.lead_weight() : 0.0f);
+  o["lead_w"] = ProbeOutput::value(b.lead_weight());
+  o["bend"] = ProbeOutput::value(b.bend());
+  o["squat"] = ProbeOutput::value(b.squat());
+  o["ads_turn"] = ProbeOutput::vec(b.ads_turn());
+  o["ads_shift"] = ProbeOutput::vec(b.ads_shift());
+  o["hands"] = {{"l", hand_record(b, Side::L)}, {"r", hand_record(b, Side::R)}};
 }
 
 void ProbePlayerBody::add_body_sample(const ActiveRagdoll& b, ProbeOutput::Record& r) {

@@ -24,17 +24,21 @@ class ProbePlayerBody {
   /// A body of the player's kind (mind on) spawned as the session spawns its ragdolls.
   static ActiveRagdoll* spawn(Main& main, const glm::vec3& pos, float yaw, bool geared,
                               const nlohmann::json& kit);
-  /// Adds "body" {state, pelvis, facing, eye, gun, rounds, katana} to a player sample (null
-  /// without a body).
+  /// Adds "body" {state, pelvis, facing, eye, gun, rounds, katana, ...} to a player sample
+  /// (null without a body).
   static void add_player_sample(const Player& p, ProbeOutput::Record& r);
   /// Prints the player's line "katana" {state} whenever the physical katana changes between
-  /// "none", "frozen" and "gripped" (checked every tick from now on).
+  /// "none", "frozen" and "gripped", and the body lines "hold" {side, with} and "let_go" {side}
+  /// when a hand of the driven body takes hold or lets go (checked every tick from now on).
   static void watch(ProbeSession& s, Player& p);
   /// Adds "head_hidden", "driven" and "ai_enabled" to the sample of a body of the player's kind.
   static void add_body_sample(const ActiveRagdoll& b, ProbeOutput::Record& r);
   /// Adds the body's locomotion state to the player's "body" record: air_t, jump_cd, lie,
   /// lie_want, roll_sgn, up_asked, crouch_w, look [yaw, pitch] and twist_max.
   static void add_motion(const PlayerBody& b, ProbeOutput::Record& o);
+  /// Adds the body's hands to the player's "body" record: fore, lead, lead_w, bend, squat,
+  /// ads_turn, ads_shift and hands {l, r: {reach, pull, hold}}.
+  static void add_hands(const PlayerBody& b, ProbeOutput::Record& o);
 
   /// {"possess": {"who": name}}: the player takes that body over.
   struct Possess {

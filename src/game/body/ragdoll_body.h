@@ -841,6 +841,8 @@ class RagdollBody : public SpatialNode {
   void _add_max_torque(int part, float nm) { max_torque_[checked(part)] += nm; }
   /// The arm whose shoulder and elbow muscles are off while a held gun swings it (none: both on).
   void _soften_shoulder(std::optional<Side> side) { _soft_shoulder = side; }
+  /// The arm whose muscles work at a tenth of their strength, held up by something else (none: both full).
+  void _soften_arm(std::optional<Side> side) { _soft_arm = side; }
   /// The torso twist allowed beyond the hips' lead (rad).
   void _allow_twist(float rad) { _balancing.set_twist_max(rad); }
   /// The bodies near enough to avoid and push off: cleared, then listed one by one. The nearest

@@ -14,14 +14,6 @@
 namespace {
 
 constexpr uint32_t AIM_MASK = RagdollBody::L_WORLD | RagdollBody::L_RAGDOLL | RagdollBody::L_PROPS;
-constexpr uint32_t PICK_MASK = RagdollBody::L_WORLD | RagdollBody::L_PROPS;
-
-// A basis looking along `forward` with +Y up, or +Z up when the line is nearly vertical.
-Basis look_along(const glm::vec3& forward) {
-  const glm::vec3 f = safe_normalized(forward, glm::vec3(0.0f, 0.0f, -1.0f));
-  const glm::vec3 up = std::fabs(f.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
-  return Basis::looking_at(f, up);
-}
 
 }  // namespace
 
@@ -88,15 +80,12 @@ void PlayerBody::take_over(bool on) {
   aim_down = raise_lying = lowered = false;
   ads = 0.0f;
   _aim_held_t = 0.0f;
-  // The gun goes to the eye's frame while driven and back into the hand after.
-  if (WeaponPickup* g = gun.get()) {
-    if (on) {
-      _ungrasp();
-      g->set_frozen(true);
-    } else if (!gun_welded()) {
-      _grasp(g);
-    }
-  }
+  // The hands let go of what they hold, and the support hand of the fore-end, either way: a
+  // new driver starts with free hands, and a mind knows nothing of them.
+  for (Side side : SIDES) _let_go(side);
+  _fore_remove();
+  // A gun that a driven body's earlier hold left loose in the hand is welded again.
+  if (WeaponPickup* g = gun.get(); g && !on && !gun_welded() && !changing_hands()) _grasp(g);
   if (on) {
     mode = Mode::WANDER;
     clear_goal();
@@ -108,6 +97,8 @@ void PlayerBody::take_over(bool on) {
   } else {
     _bend = 0.0f;
     _squat = 0.0f;
+    _lead_w = 0.0f;
+    _gripping = false;
     _air_t = 0.0f;
     _idle_t = HANDED_BACK_IDLE;
     show_head();
@@ -122,7 +113,7 @@ glm::vec3 PlayerBody::eye_point() const {
 }
 
 glm::vec3 PlayerBody::sight_eye(const WeaponRecord& w) {
-  return {0.0f, -w.aim_y, -w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z) * SIGHT_BACK};
+  return {0.0f, -w.aim_y, -w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z) * ADS_TUNE.reach};
 }
 
 Transform3D PlayerBody::_eye_frame() const {
@@ -181,75 +172,6 @@ void PlayerBody::shift_by(const glm::vec3& offset) {
   if (WeaponPickup* g = gun.get()) g->set_global_position(g->global_position() + offset);
   _carry_steps(offset);
   _read_parts();
-}
-
-bool PlayerBody::_hand_busy(int hand) const {
-  if (driven && !melee_grip.empty() && (hand == R_HAND || hand == L_HAND)) return true;
-  return ActiveRagdoll::_hand_busy(hand);
-}
-
-void PlayerBody::_gun_tick(float step) {
-  if (!driven) {
-    RagdollGun::_gun_tick(step);
-    return;
-  }
-  _hold_ran = false;
-  WeaponPickup* g = gun.get();
-  if (!g) return;
-  if (state() == State::DEAD || !conscious()) {
-    // The dropped gun holds what the player's magazine held, and two magazines more.
-    g->ammo = std::max(0, gun_rounds);
-    g->reserve = 2 * g->weapon().mag;
-    _drop_gun();
-    return;
-  }
-  g->ammo = DRIVEN_ROUNDS;
-}
-
-Transform3D PlayerBody::hold_transform() {
-  const WeaponPickup* g = gun.get();
-  const Transform3D view = _eye_frame();
-  if (!g) return view;
-  const WeaponRecord& w = g->weapon();
-  const glm::vec3 hip = w.hip.value_or(WeaponRecord::DEFAULT_HIP);
-  const glm::vec3 aimed{0.0f, w.aim_y, w.aim_z.value_or(WeaponRecord::DEFAULT_AIM_Z)};
-  const glm::vec3 at = view.xform(glm::mix(hip, aimed, std::clamp(ads, 0.0f, 1.0f)));
-  const std::optional<glm::vec3> target = _gun_target();
-  const glm::vec3 dir = target ? *target - at : -view.basis.z();
-  return Transform3D(look_along(glm::dot(dir, dir) > 1e-6f ? dir : -view.basis.z()), at);
-}
-
-void PlayerBody::_hold_fixed() {
-  WeaponPickup* g = gun.get();
-  if (!g || state() == State::DEAD || !conscious()) return;
-  g->set_frozen(true);
-  g->set_global_transform(hold_transform());
-}
-
-void PlayerBody::_pull_hands() {
-  if (melee_grip.empty() || state() == State::DEAD) return;
-  // The arms give way to the pull, as a grip's own reach would, rather than hold their pose.
-  for (int p : {R_UPPERARM, L_UPPERARM, R_FOREARM, L_FOREARM, R_HAND, L_HAND}) _weaken_limb(p, GRIP_ARM);
-  const int hands[2] = {R_HAND, L_HAND};
-  for (size_t i = 0; i < 2 && i < melee_grip.size(); ++i) {
-    RigidBody* hand = part(hands[i]);
-    if (!hand || !_attached(hands[i])) continue;
-    glm::vec3 f = (melee_grip[i] - hand->global_position()) * GRIP_K - hand->linear_velocity() * GRIP_D;
-    const float len = glm::length(f);
-    if (!std::isfinite(len)) continue;
-    if (len > GRIP_MAX) f *= GRIP_MAX / len;
-    hand->apply_central_force(f);
-    // The pull is the body's own arm: the chest takes it back, so the body does not drag
-    // itself along after its hands.
-    if (RigidBody* chest = part(CHEST)) chest->apply_central_force(-f);
-  }
-}
-
-void PlayerBody::_look_for_gun() {
-  PhysicsBody* met = nullptr;
-  if (!_eye_ray(PICK_REACH, PICK_MASK, &met)) return;
-  auto* g = dynamic_cast<WeaponPickup*>(met);
-  if (g && g->is_free() && !g->is_queued_for_deletion()) picked_gun.emit(g);
 }
 
 // ---- hiding the own looks -------------------------------------------------------------------

@@ -1,25 +1,30 @@
 #pragma once
 #include <array>
 #include <glm/glm.hpp>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "game/body/by_side.h"
 #include "game/core/layers.h"
 #include "game/core/weapon_record.h"
 #include "game/player/hidden_look.h"
 #include "game/ragdoll/active_ragdoll.h"
+#include "platform/physics/joint_6dof.h"
 #include "platform/scene/signal.h"
 
 class PhysicsBody;
+class RigidBody;
 class WeaponPickup;
 
 /// The ragdoll a player drives: the same simulated person as every other, whose controls its
 /// driver (the player's controller, or a katana fighter's own mind) writes every physics tick
 /// instead of a mind. Driven, it walks, runs and crouches the way the view looks, jumps, lies on
 /// the side the look asks for, rolls over, crawls, gets up only when asked, turns its head with
-/// the view, holds its gun fixed in the eye's frame pointing at what the eye looks at, pulls its
+/// the view, holds its gun in its hands at what the eye looks at (at the sight while aiming, the
+/// support hand on the fore-end), reaches, pulls, grabs and carries with its free hand, pulls its
 /// hands to the katana's hilt points and hides its own head from the own camera. Not driven (a
 /// battle fighter nobody has taken over), every hook falls back to the ragdoll's own.
 class PlayerBody : public ActiveRagdoll {
@@ -114,16 +119,95 @@ class PlayerBody : public ActiveRagdoll {
   static constexpr float HOLD_SLACK = 0.02f;
   static constexpr float HOLD_RATE = 3.0f;
   static constexpr float HOLD_V = 0.6f;
-  /// m of the eye ray that finds a world gun for the left hand.
-  static constexpr float PICK_REACH = 2.2f;
-  /// The hands' pull to their grip points: N/m, N s/m, N at most.
+  /// The sight hold's tuning: the learning rate of its two integrals (1/s) and their limits
+  /// (rad, m), the roll control's gain, the share of hand and gun weight the support carries,
+  /// the hand-pull and gun-turn multipliers at full aim, and the eye's distance behind the
+  /// sight as a share of "aim_z".
+  struct AdsTune {
+    float learn, turn_max, shift_max, wrist_i, lift, pull, turn, reach;
+  };
+  static constexpr AdsTune ADS_TUNE{.learn = 3.4f,
+                                    .turn_max = 0.8f,
+                                    .shift_max = 0.04f,
+                                    .wrist_i = 0.046f,
+                                    .lift = 0.96f,
+                                    .pull = 1.67f,
+                                    .turn = 1.55f,
+                                    .reach = 0.79f};
+  /// Off the sights the integrals fade at these rates (rad/s, m/s), so a new aim keeps the
+  /// remembered error only when it follows shortly.
+  static constexpr float ADS_TURN_DECAY = 1.0f;
+  static constexpr float ADS_SHIFT_DECAY = 0.2f;
+  /// The integrals learn only above this much aim: a half-raised gun is still swinging up.
+  static constexpr float ADS_LEARN_FROM = 0.5f;
+  static constexpr float GRAVITY = 9.8f;  ///< m/s^2
+
+  // The free hands (m, N; gains per s^2 and per s).
+  static constexpr float REACH_D = 0.62f;     ///< reach of a free hand from its shoulder
+  static constexpr float BODY_REACH = 0.08f;  ///< extra reach toward a ragdoll part being pulled
+  static constexpr float HAND_K = 260.0f;     ///< free-hand pull gain
+  static constexpr float HAND_D = 28.0f;      ///< free-hand pull damping
+  static constexpr float HAND_F = 320.0f;     ///< free-hand force limit
+  /// The hand's pull acts on about this many kg (hand and forearm).
+  static constexpr float PULL_KG = 2.0f;
+  static constexpr float HAND_SPREAD = 0.09f;  ///< each hand's sideways offset from the view line
+  static constexpr float REACH_RAY = 0.97f;    ///< the view ray that finds the point to reach for
+  /// A reached point stops this short of the surface, so the hand lands on it, not inside.
+  static constexpr float REACH_BACK = 0.02f;
+  /// The hands' pull to the katana's hilt points.
   static constexpr float GRIP_K = 900.0f;
   static constexpr float GRIP_D = 50.0f;
-  static constexpr float GRIP_MAX = 700.0f;
-  /// The arms' strength while the hands are pulled to their grip points.
+  static constexpr float GRIP_F = 700.0f;
+  /// The arms' strength while the hands hold the katana's hilt: the blade's swing leads them.
   static constexpr float GRIP_ARM = 0.05f;
-  /// The sight eye lies this share of "aim_z" behind the gun's origin.
-  static constexpr float SIGHT_BACK = 0.79f;
+  static constexpr float GRAB_R = 0.07f;   ///< radius of the touch test at the hand
+  static constexpr int GRAB_CONTACTS = 8;  ///< contacts the touch test reads at most
+  /// What the hands touch, see and pull: the world, ragdoll parts and props.
+  static constexpr uint32_t GRAB_MASK = L_WORLD | L_RAGDOLL | L_PROPS;
+  static constexpr float HOLD_NEAR = 0.3f;  ///< nearest hold distance from the eye
+  static constexpr float HOLD_FAR = 0.87f;  ///< farthest hold distance from the eye
+  static constexpr float LET_GO_D = 0.35f;  ///< a hold breaks with the hand this far off
+  static constexpr float MAGNET_D = 2.2f;   ///< magnet range along the view
+  /// A pulled point this much farther from the eye than the magnet's range is let go.
+  static constexpr float MAGNET_SLIP = 0.5f;
+  static constexpr float MAGNET_K = 90.0f;
+  static constexpr float MAGNET_DAMP = 14.0f;
+  static constexpr float MAGNET_A = 40.0f;  ///< m/s^2
+  static constexpr float MAGNET_F = 900.0f;
+  static constexpr float MAGNET_SNAP = 0.14f;  ///< the pulled point is taken this near the hand
+  /// A pulled ragdoll part is lifted by at least this share of its whole ragdoll's weight: the
+  /// rest of the body hangs on it.
+  static constexpr float MAGNET_BODY_LIFT = 0.3f;
+  static constexpr float CARRY_K = 120.0f;
+  static constexpr float CARRY_DAMP = 16.0f;
+  static constexpr float CARRY_F = 1500.0f;
+  /// A carried ragdoll is held up by this (m/s^2) rather than its whole weight: its legs and
+  /// the floor take the rest. The held part takes CARRY_PART of the force, its chest and pelvis
+  /// CARRY_TORSO each, so the body comes along rather than its arm alone.
+  static constexpr float CARRY_BODY_LIFT = 4.0f;
+  static constexpr float CARRY_PART = 0.4f;
+  static constexpr float CARRY_TORSO = 0.3f;
+  /// Two hands on one body carry half each.
+  static constexpr float CARRY_SHARED = 0.5f;
+  static constexpr float BEND_MAX = 0.7f;  ///< rad, most waist bend
+  /// rad of downward look the bend ignores: reaching ahead does not bow the body.
+  static constexpr float BEND_FROM = 0.25f;
+  static constexpr float BEND_RATE = 2.0f;  ///< rad/s
+  static constexpr float LOW_SQUAT = 3.0f;  ///< 1/s squat rate
+  static constexpr float HOLD_RISE = 1.0f;  ///< 1/s rising from a squat while holding
+  /// m a target must lie below the arm's reach to ask for a squat.
+  static constexpr float LOW_NEED_MIN = 0.01f;
+  static constexpr float BEND_SETTLE = 0.4f;  ///< s of settle time while bend or squat change
+  // The torso lead toward the support hand (rad, m, 1/s).
+  static constexpr float LEAD_REACH = 0.53f;  ///< support-arm reach the lead is worked out for
+  static constexpr float LEAD_MAX = 0.7f;
+  static constexpr float LEAD_STEP = 0.01f;  ///< the lead search's step
+  static constexpr float LEAD_SPAN = 0.49f;  ///< m between the shoulders
+  static constexpr float LEAD_RATE = 2.0f;
+  static constexpr float FORE_SNAP = 0.025f;  ///< the fore-end joint forms this near
+  static constexpr float FORE_LET_GO = 0.1f;  ///< the fore-end joint breaks at this drift
+  /// Aim weight of the gun layer above which the support hand takes the fore-end.
+  static constexpr float FORE_AIM_W = 0.5f;
   /// s the lying aim must be held, or rad the barrel must be within, for the lying aim to be on.
   static constexpr float LYING_AIM_T = 1.0f;
   static constexpr float LYING_AIM_NEAR = 0.35f;
@@ -135,7 +219,7 @@ class PlayerBody : public ActiveRagdoll {
   /// A body that runs as an ordinary ragdoll of the mind until a player takes it over.
   static std::unique_ptr<PlayerBody> as_zemro();
 
-  /// The reaching left hand found a free world gun.
+  /// The magnet brought a free world gun to a reaching hand.
   Signal<WeaponPickup*> picked_gun;
 
   // ---- set before entering the scene
@@ -212,8 +296,40 @@ class PlayerBody : public ActiveRagdoll {
   std::optional<glm::vec3> _gun_target() override;
   /// Every part of the body and its held gun: a list the body keeps, refilled on each call.
   const std::vector<const PhysicsBody*>& _own_rids() const;
-  /// The gun's transform of the fixed hold this tick (world).
-  Transform3D hold_transform();
+
+  // ---- the hands, read
+  /// One hand's hold: the point joint, the held body (a static body: the hand holds the
+  /// world), the hold distance from the eye (m) and the hold point in the body's frame.
+  struct HandHold {
+    Handle<Joint6DOF> joint;
+    Handle<PhysicsBody> body;
+    float dist = 0.0f;
+    glm::vec3 at{0.0f};
+    bool on = false;
+  };
+  /// One hand's magnet pull: the pulled body and the pulled point in its frame.
+  struct HandPull {
+    Handle<RigidBody> body;
+    glm::vec3 at{0.0f};
+    bool on = false;
+  };
+  const HandHold& held_by_hand(Side side) const { return _held[side]; }
+  const HandPull& pull(Side side) const { return _pull[side]; }
+  /// Whether the hand of that side reached this tick.
+  bool reaching(Side side) const { return _reaching[side]; }
+  /// The held body of a hold, when it is a rigid body (props, guns, ragdoll parts).
+  static RigidBody* held_rigid(const HandHold& h);
+  /// The fore-end joint "J_fore" (none while the support hand is off the gun) and its side.
+  Joint6DOF* fore_joint() const { return _fore_joint.get(); }
+  std::optional<Side> fore_side() const { return _fore_side; }
+  /// 0..1 weight of the torso lead, and the lead angle of a gun kind (rad, stock values).
+  float lead_weight() const { return _lead_w; }
+  static float lead_of(int kind);
+  /// The sight hold's integrals: orientation (rotation vector, rad) and position (m).
+  const glm::vec3& ads_turn() const { return _ads_turn; }
+  const glm::vec3& ads_shift() const { return _ads_shift; }
+  /// m below the arm's reach the lowest hand target lay this tick.
+  float low_need() const { return _low_need; }
 
   /// Hides every visual under `root` from the own camera, remembering what it had in `kept`;
   /// visuals already in `kept` are left alone.
@@ -238,8 +354,12 @@ class PlayerBody : public ActiveRagdoll {
   void tick(double dt) override;
   void _drive(float dt) override;
   void _gun_tick(float step) override;
-  /// While driven the gun is held in the eye's frame, not welded to the hand.
-  bool _welds_gun() const override { return !driven; }
+  glm::vec3 _lead(const glm::vec3& tgt, float delta) override;
+  glm::vec3 _lying_hold(const RigidBody* chest, const RigidBody* hand, const glm::vec3& goal) override;
+  std::pair<glm::quat, glm::vec3> _sight_hold(const RigidBody* hand,
+                                              const std::pair<glm::quat, glm::vec3>& hold) override;
+  void _ungrasp() override;
+  float _lead_shoulder() const override;
   bool _wants_up(bool waited) override;
   glm::vec2 _look_target() override;
   bool _hand_busy(int hand) const override;
@@ -278,7 +398,6 @@ class PlayerBody : public ActiveRagdoll {
   bool _gun_raised() const;
   /// Turns the lying body's spine toward the horizontal heading `want`.
   void _swivel(const glm::vec3& want);
-  void _hold_fixed();
   /// The walk back to `hold_at` (m/s, horizontal), zero within HOLD_SLACK or without a spot.
   glm::vec3 _hold_velocity() const;
 
@@ -287,8 +406,40 @@ class PlayerBody : public ActiveRagdoll {
   void shift_by(const glm::vec3& offset);
 
  private:
-  void _pull_hands();
-  void _look_for_gun();
+  // The gun's upkeep and the sight hold.
+  void _gun_upkeep(WeaponPickup& g);
+  void _decay_sight(float dt);
+  /// The weight support and roll control of the sight hold, on hand, gun and chest.
+  void _support_sight(const RigidBody* hand, WeaponPickup& g, const glm::quat& view, float k);
+  // The fore-end grip.
+  void _fore_tick(float dt);
+  bool _fore_wanted(Side support) const;
+  void _fore_take_side(Side support);
+  void _fore_remove();
+  void _support_collide(Side side, bool on);
+  // The free hands and the katana grip.
+  void _hands_tick(float dt);
+  void _katana_grip();
+  void _reach(Side side);
+  bool _may_reach(Side side) const;
+  /// The hand target of a side (world), limited to the arm's reach.
+  glm::vec3 _hand_target(Side side);
+  /// Arm joint targets toward a world point, for the pose composer.
+  void _arm_toward(Side side, const glm::vec3& at);
+  /// The hand pulled toward a point, the chest taking the pull back.
+  void _pull_hand(Side side, const glm::vec3& at, float gain, float damping, float most);
+  void _set_hand_pose(int part, const glm::vec3& e);
+  void _bend_and_squat(bool any_reach, bool any_hold, float dt);
+  // Pulling, holding and carrying.
+  void _magnet(Side side);
+  void _end_pull(Side side) { _pull[side] = HandPull{}; }
+  bool _try_hold(Side side, const RagdollBody* only = nullptr);
+  void _take_hold(Side side, PhysicsBody& body, const glm::vec3& at);
+  bool _hold_ok(Side side) const;
+  void _let_go(Side side);
+  void _carry_held(Side side, const glm::vec3& target);
+  /// The first thing a ray from the eye along the view meets within `reach` on `GRAB_MASK`.
+  PhysicsBody* _looked_at(float reach) const;
   /// The eye's frame: at the eye, turned by the view's yaw and pitch.
   Transform3D _eye_frame() const;
   /// The first thing a ray from the eye along the view meets within `reach`, against `mask`.
@@ -306,6 +457,24 @@ class PlayerBody : public ActiveRagdoll {
   float _squat = 0.0f;
   float _lie_off = kPi;  ///< rad
   float _aim_held_t = 0.0f;
+  BySide<HandHold> _held;
+  BySide<HandPull> _pull;
+  BySide<bool> _reaching;
+  /// The gun last reported through `picked_gun` by a side's magnet: not pulled again while
+  /// the side keeps reaching, so a gun nobody takes is not reported every tick.
+  BySide<Handle<WeaponPickup>> _reported;
+  bool _gripping = false;
+  float _low_need = 0.0f;      ///< m
+  glm::vec3 _ads_turn{0.0f};   ///< rad, rotation vector
+  glm::vec3 _ads_shift{0.0f};  ///< m
+  Handle<Joint6DOF> _fore_joint;
+  std::optional<Side> _fore_side;
+  glm::vec3 _fore_at{0.0f};  ///< the fore-end anchor in the gun's frame
+  float _lead_w = 0.0f;
+  /// This tick's arm targets of the reaching and gripping hands (part, angles).
+  std::vector<std::pair<int, glm::vec3>> _hand_pose;
+  /// The lead angle per gun kind, worked out on first use and kept for the run.
+  static std::map<int, float> _lead_cache;
   mutable std::vector<const PhysicsBody*> _exclude;
   // What `_own_rids` last returned, kept to reuse its storage.
   mutable std::vector<const PhysicsBody*> _own_list;

@@ -34,9 +34,6 @@ void PlayerBody::tick(double dt) {
   _count_down(delta);       // 1-4
   ActiveRagdoll::tick(dt);  // 5
   _after_tick(delta);       // 6-8
-  _hold_fixed();
-  _pull_hands();
-  if (want_hand.l) _look_for_gun();
 }
 
 void PlayerBody::_count_down(float dt) {
@@ -212,6 +209,9 @@ float PlayerBody::_bend_at_waist() const {
 }
 
 glm::vec3 PlayerBody::_arm_pose(int p, const glm::vec3& euler) {
+  if (driven)
+    for (const auto& [q, e] : _hand_pose)
+      if (q == p) return e;
   glm::vec3 e = euler;
   if (driven && _bend > 0.0f && (p == ABDOMEN || p == CHEST)) e.x -= WAIST_BEND_SHARE * _bend;
   return ActiveRagdoll::_arm_pose(p, e);

@@ -162,9 +162,9 @@ TEST(RagdollGunTake, TheGunIsRaisedWithinItsBearingAndKeptUpBeyondIt) {
   }
 }
 
-// The player's body while driven holds its gun before the eye, not welded to the hand; released,
-// it welds the gun into the hand as any ragdoll.
-TEST(RagdollGunTake, ADrivenBodyKeepsItsFixedHoldAndWeldsOnceReleased) {
+// The player's body holds its gun with the gun layer's own weld, driven or not: taken over and
+// handed back, the gun stays welded in the hand and loose to the physics.
+TEST(RagdollGunTake, ADrivenBodyKeepsItsGunWeldedThroughTheTakeOver) {
   Floor f;
   auto made = PlayerBody::as_zemro();
   PlayerBody* b = f.add(std::move(made));
@@ -174,8 +174,8 @@ TEST(RagdollGunTake, ADrivenBodyKeepsItsFixedHoldAndWeldsOnceReleased) {
   EXPECT_TRUE(b->gun_welded());
   b->take_over(true);
   f.step(0.2);
-  EXPECT_FALSE(b->gun_welded());
-  EXPECT_TRUE(g->is_frozen());
+  EXPECT_TRUE(b->gun_welded());
+  EXPECT_FALSE(g->is_frozen());
   b->take_over(false);
   f.step(0.2);
   EXPECT_TRUE(b->gun_welded());

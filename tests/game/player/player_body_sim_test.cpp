@@ -1,5 +1,5 @@
 // The player's driven body at the 120 Hz tick: walking the way the view looks, the gun held in
-// the eye's frame, the shot from its muzzle, the health mirror, death and respawn, the switch
+// its hand, the shot from its muzzle, the health mirror, death and respawn, the switch
 // to "ARMS", picking up a gun and taking over a fighter.
 #include <gtest/gtest.h>
 
@@ -96,8 +96,8 @@ TEST(PlayerBody, WalksTheWayTheViewLooksAtTheSpeedOfItsGait) {
 }
 
 // The first body: the capsule takes no hits, the own head is hidden from the own camera
-// (layer 4096) but not its shadow, and the gun sits in the right hand's place before the eye.
-TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
+// (layer 4096) but not its shadow, and the gun is held in the right hand at the point looked at.
+TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunInItsHand) {
   BodyRoom r;
   PlayerBody* b = r.body();
   ASSERT_NE(b, nullptr);
@@ -122,11 +122,13 @@ TEST(PlayerBody, TheFirstBodyHidesItsHeadAndHoldsTheGunBeforeTheEye) {
   EXPECT_EQ(g->kind, PISTOL);
   EXPECT_TRUE(g->holder == b);
   EXPECT_EQ(g->collision_layer(), WeaponPickup::HELD_LAYER);
-  const glm::vec3 in_eye =
-      Transform3D(Basis::from_euler({0, r.p->yaw(), 0}), b->eye_point()).xform_inv(g->global_position());
-  const glm::vec3 hip = Guns::weapon(PISTOL).hip.value_or(WeaponRecord::DEFAULT_HIP);
-  EXPECT_LT(glm::distance(in_eye, hip), 0.01f);
-  EXPECT_LT(angle_between(g->barrel(), r.p->view_forward()), 0.05f);
+  // The gun is the gun layer's: welded to the right hand and pointed at the point looked at.
+  EXPECT_TRUE(b->gun_welded());
+  EXPECT_EQ(b->gun_side(), Side::R);
+  const std::optional<glm::vec3> looked = b->_gun_target();
+  ASSERT_TRUE(looked);
+  // Off the sights the hold keeps a small steady error.
+  EXPECT_LT(angle_between(g->barrel(), *looked - g->muzzle()), 0.15f);
   // The own bodies the player's rays leave out.
   const std::vector<const PhysicsBody*> own = r.p->own_rids();
   EXPECT_NE(std::find(own.begin(), own.end(), g), own.end());
@@ -293,7 +295,8 @@ TEST(PlayerBody, FullyAimedTheCameraSitsOnTheSightEye) {
   ASSERT_EQ(r.p->ads(), 1.0f);
   WeaponPickup* g = r.body()->gun.get();
   ASSERT_NE(g, nullptr);
-  const Transform3D gx = g->global_transform();
+  // The gun as this frame draws it: it moves in the hands from tick to tick.
+  const Transform3D gx = g->interpolated_transform(r.scene.interpolation_fraction());
   const glm::vec3 sight = gx.xform(PlayerBody::sight_eye(g->weapon()));
   const Transform3D cam = r.p->cam()->global_transform();
   EXPECT_LT(glm::distance(cam.origin, sight), 0.001f);
@@ -460,7 +463,7 @@ TEST(PlayerBody, AShoveOnTheControllerPushesTheBody) {
   EXPECT_GT(b->part(R::PELVIS)->global_position().x, 0.2f);
 }
 
-// A free Shotgun that the reaching left hand's eye ray finds is taken: the Pistol goes into the
+// A free Shotgun that the reaching left hand's magnet brings to it is taken: the Pistol goes into the
 // arena with the magazine's rounds and two magazines more.
 TEST(PlayerBody, TheLeftHandPicksUpAFreeGun) {
   BodyRoom r;
@@ -476,8 +479,9 @@ TEST(PlayerBody, TheLeftHandPicksUpAFreeGun) {
     r.p->set_look(std::atan2(-to.x, -to.z), std::atan2(to.y, std::hypot(to.x, to.z)));
     r.run(0.25);
   }
+  // The magnet pulls the gun up to the hand first.
   PlayerRoom::hold("grab");
-  r.run(0.3);
+  r.run(1.5);
   PlayerRoom::let_go("grab");
   EXPECT_EQ(r.p->current(), SHOTGUN);
   EXPECT_TRUE(r.body()->gun == shotgun);
