@@ -14,28 +14,11 @@
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/signal.h"
+#include "support/box_arena.h"
 
 namespace aid_test {
 
-struct Box {
-  glm::vec3 size;
-  glm::vec3 centre;
-};
-
-class Arena : public Level {
- public:
-  explicit Arena(std::vector<Box> boxes) : boxes_(std::move(boxes)) {}
-
- protected:
-  void _build_geometry() override {
-    box({40.0f, 1.0f, 40.0f}, {0, -0.5f, 0}, _floor_mat, {}, false, false);
-    for (const Box& b : boxes_) box(b.size, b.centre, _block_mat, {}, true);
-  }
-  void _fill_spawn_points() override {}
-
- private:
-  std::vector<Box> boxes_;
-};
+using Box = ArenaBox;
 
 /// A headless session at 120 Hz in that arena, with TEST_SEED `seed`.
 struct Session {
@@ -45,7 +28,7 @@ struct Session {
   explicit Session(std::vector<Box> boxes = {}, int seed = 1) {
     Game::get().reset();
     Game::get().test_seed = seed;
-    scene.root()->add_child(std::make_unique<Arena>(std::move(boxes)));
+    scene.root()->add_child(std::make_unique<BoxArena>(std::move(boxes)));
     conn_ = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
   }
   ~Session() { Game::get().logged.disconnect(conn_); }

@@ -19,6 +19,7 @@
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/math/math_util.h"
 #include "platform/scene/scene.h"
+#include "support/box_arena.h"
 
 namespace {
 
@@ -26,27 +27,8 @@ using Mode = RagdollSenses::Mode;
 using Order = RagdollTactics::Order;
 using Personality = RagdollBody::Personality;
 
-struct BoxSpec {
-  glm::vec3 size;
-  glm::vec3 centre;
-  bool cover = true;
-};
-
-// A square floor 60 m across with its top at y = 0, and boxes; both navigation maps are baked.
-class OrderArena : public Level {
- public:
-  explicit OrderArena(std::vector<BoxSpec> boxes) : boxes_(std::move(boxes)) {}
-
- protected:
-  void _build_geometry() override {
-    box({60, 1, 60}, {0, -0.5f, 0}, _floor_mat, {}, false, false);
-    for (const BoxSpec& b : boxes_) box(b.size, b.centre, _block_mat, {}, b.cover);
-  }
-  void _fill_spawn_points() override {}
-
- private:
-  std::vector<BoxSpec> boxes_;
-};
+// The orders' arena is 60 m across, room for a bound of 12 m from anywhere near the middle.
+constexpr float ORDER_FLOOR_M = 60.0f;
 
 // A team fighter whose gun sees exactly what the test says and whose threat the test sets.
 struct Fighter : ActiveRagdoll {
@@ -67,10 +49,10 @@ struct OrderSession {
   std::vector<std::string> log;
   Signal<const std::string&>::Connection conn = 0;
 
-  explicit OrderSession(std::vector<BoxSpec> boxes = {}) {
+  explicit OrderSession(std::vector<ArenaBox> boxes = {}) {
     Game::get().reset();
     Game::get().test_seed = 1;
-    scene.root()->add_child(std::make_unique<OrderArena>(std::move(boxes)));
+    scene.root()->add_child(std::make_unique<BoxArena>(std::move(boxes), ORDER_FLOOR_M));
     conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
   }
   ~OrderSession() { Game::get().logged.disconnect(conn); }
@@ -121,7 +103,7 @@ bool bound_reset(ActiveRagdoll& f) {
 }
 
 // A low box 3 m wide; its firing spots stand 1.55 m behind its centre line (on +z).
-BoxSpec low_box(float z) {
+ArenaBox low_box(float z) {
   return {{3, 1.2f, 1}, {0, 0.6f, z}};
 }
 
@@ -252,7 +234,7 @@ TEST(RagdollCaptureSim, UnderCaptureOnlyACloseTargetIsFoughtAndAtOnce) {
 TEST(RagdollCaptureSim, WithoutAnOrderATargetSendsItToAPositionOrIntoTheFight) {
   for (const bool box : {true, false}) {
     SCOPED_TRACE(box);
-    OrderSession s(box ? std::vector<BoxSpec>{low_box(0.0f)} : std::vector<BoxSpec>{});
+    OrderSession s(box ? std::vector<ArenaBox>{low_box(0.0f)} : std::vector<ArenaBox>{});
     Fighter* f = s.fighter({0, 0, -3}, {0, 0, -15});
     const glm::vec3 threat(0, 1.5f, 10);
     f->threat_at(threat);
@@ -307,7 +289,7 @@ TEST(RagdollCaptureSim, ABoundRefusesSpotsTooNearTooFarGainingTooLittleOrRoundAB
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<BoxSpec> boxes{low_box(c.box_z)};
+    std::vector<ArenaBox> boxes{low_box(c.box_z)};
     if (c.wall) boxes.push_back({{30, 2.4f, 0.4f}, {0, 1.2f, -2.5f}, false});
     OrderSession s(boxes);
     Fighter* f = s.fighter({0, 0, 0}, {0, 0, c.box_z - 8});

@@ -22,6 +22,7 @@
 #include "platform/physics/static_body.h"
 #include "platform/scene/scene.h"
 #include "support/floor_slab.h"
+#include "support/box_arena.h"
 
 namespace {
 
@@ -29,40 +30,17 @@ using State = RagdollBody::State;
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-struct BoxSpec {
-  glm::vec3 size;
-  glm::vec3 centre;
-  float yaw = 0.0f;
-};
-
-// A square floor whose top is at y = 0 and the given boxes, every one built as cover; both
-// navigation maps are baked when it enters the tree.
-class CoverArena : public Level {
- public:
-  CoverArena(std::vector<BoxSpec> boxes, float floor) : boxes_(std::move(boxes)), floor_(floor) {}
-
- protected:
-  void _build_geometry() override {
-    box({floor_, 1.0f, floor_}, {0, -0.5f, 0}, _floor_mat, {}, false, false);
-    for (const BoxSpec& b : boxes_) box(b.size, b.centre, _block_mat, {0, b.yaw, 0}, true);
-  }
-  void _fill_spawn_points() override {}
-
- private:
-  std::vector<BoxSpec> boxes_;
-  float floor_;
-};
 
 // A headless session stepped at 120 Hz: the arena (or, without one, a bare floor and no
 // navigation at all) and standing ragdolls of the group "npc".
 struct CoverSession {
   Scene scene;
 
-  explicit CoverSession(std::vector<BoxSpec> boxes = {}, bool navigation = true, float floor = 40.0f) {
+  explicit CoverSession(std::vector<ArenaBox> boxes = {}, bool navigation = true, float floor = 40.0f) {
     Game::get().reset();
     Game::get().test_seed = 1;
     if (navigation) {
-      scene.root()->add_child(std::make_unique<CoverArena>(std::move(boxes), floor));
+      scene.root()->add_child(std::make_unique<BoxArena>(std::move(boxes), floor));
     } else {
       add_floor_slab(*scene.root(), {floor, floor});
     }
@@ -102,7 +80,7 @@ TEST(RagdollCoverSim, CandidatesLieBehindEachBoxAsSeenFromTheThreat) {
   };
   struct Case {
     const char* what;
-    BoxSpec box;
+    ArenaBox box;
     glm::vec3 threat;
     bool fire;
     std::vector<Spot> spots;
@@ -129,12 +107,12 @@ TEST(RagdollCoverSim, CandidatesLieBehindEachBoxAsSeenFromTheThreat) {
        false,
        {{0, -1.05f, {}}, {0.85f, -1.05f, {}}, {-0.85f, -1.05f, {}}, {1.7f, -1.05f, {}}, {-1.7f, -1.05f, {}}}},
       {"box turned a quarter, hiding",
-       {{4, 1.2f, 1}, {5, 0.6f, 0}, q},
+       {.size = {4, 1.2f, 1}, .centre = {5, 0.6f, 0}, .yaw = q},
        {15, 1.5f, 0},
        false,
        {{3.95f, 0, {}}, {3.95f, 0.825f, {}}, {3.95f, -0.825f, {}}, {3.95f, 1.65f, {}}, {3.95f, -1.65f, {}}}},
       {"box turned a quarter, firing",
-       {{4, 1.2f, 1}, {5, 0.6f, 0}, q},
+       {.size = {4, 1.2f, 1}, .centre = {5, 0.6f, 0}, .yaw = q},
        {15, 1.5f, 0},
        true,
        {{3.45f, 0, {}},

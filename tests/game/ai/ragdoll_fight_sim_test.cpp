@@ -19,33 +19,13 @@
 #include "game/weapons/grenade.h"
 #include "platform/math/math_util.h"
 #include "platform/scene/scene.h"
+#include "support/box_arena.h"
 
 namespace {
 
 using Mode = RagdollSenses::Mode;
 using Personality = RagdollBody::Personality;
 
-struct BoxSpec {
-  glm::vec3 size;
-  glm::vec3 centre;
-  bool cover = true;
-};
-
-// A square floor with its top at y = 0 and cover boxes; both navigation maps are baked.
-class FightArena : public Level {
- public:
-  explicit FightArena(std::vector<BoxSpec> boxes) : boxes_(std::move(boxes)) {}
-
- protected:
-  void _build_geometry() override {
-    box({40, 1, 40}, {0, -0.5f, 0}, _floor_mat, {}, false, false);
-    for (const BoxSpec& b : boxes_) box(b.size, b.centre, _block_mat, {}, b.cover);
-  }
-  void _fill_spawn_points() override {}
-
- private:
-  std::vector<BoxSpec> boxes_;
-};
 
 // A ragdoll whose gun sees exactly what the test says, whose watched target's eye is the
 // threat the test sets up, and whose hit clock a test may set.
@@ -68,10 +48,10 @@ struct FightSession {
   std::vector<std::string> log;
   Signal<const std::string&>::Connection conn = 0;
 
-  explicit FightSession(std::vector<BoxSpec> boxes = {}) {
+  explicit FightSession(std::vector<ArenaBox> boxes = {}) {
     Game::get().reset();
     Game::get().test_seed = 1;
-    scene.root()->add_child(std::make_unique<FightArena>(std::move(boxes)));
+    scene.root()->add_child(std::make_unique<BoxArena>(std::move(boxes)));
     conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
   }
   ~FightSession() { Game::get().logged.disconnect(conn); }
@@ -106,7 +86,7 @@ struct FightSession {
 
 // A low box 3 m wide at the origin; the threat 10 m beyond it. The firing spots stand 1.55 m
 // behind its centre line, the hiding spots 1.05 m.
-const BoxSpec LOW_BOX{{3, 1.2f, 1}, {0, 0.6f, 0}};
+const ArenaBox LOW_BOX{{3, 1.2f, 1}, {0, 0.6f, 0}};
 const glm::vec3 THREAT(0, 1.5f, 10);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
 #include "support/floor_slab.h"
+#include "support/box_arena.h"
 
 namespace {
 
@@ -69,26 +70,6 @@ class Mind : public ActiveRagdoll {
   bool hunt_fit = false, obj_fit = false, real_cover = true;
 };
 
-struct BoxSpec {
-  glm::vec3 size, centre;
-};
-
-// A square floor, top at y = 0, with cover boxes; both navigation maps bake on entering.
-class Arena : public Level {
- public:
-  Arena(std::vector<BoxSpec> boxes, float floor) : boxes_(std::move(boxes)), floor_(floor) {}
-
- protected:
-  void _build_geometry() override {
-    box({floor_, 1.0f, floor_}, {0, -0.5f, 0}, _floor_mat, {}, false, false);
-    for (const BoxSpec& b : boxes_) box(b.size, b.centre, _block_mat, {}, true);
-  }
-  void _fill_spawn_points() override {}
-
- private:
-  std::vector<BoxSpec> boxes_;
-  float floor_;
-};
 
 // A session with test seed 1: an arena with navigation (or a bare floor without), ragdolls of
 // the group "npc", an aimer, and the log.
@@ -98,12 +79,12 @@ struct MindRoom {
   std::vector<std::string> log;
   Signal<const std::string&>::Connection conn = 0;
 
-  explicit MindRoom(bool navigation = false, std::vector<BoxSpec> boxes = {}) {
+  explicit MindRoom(bool navigation = false, std::vector<ArenaBox> boxes = {}) {
     Game::get().reset();
     Game::get().test_seed = 1;
     conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
     if (navigation)
-      scene.root()->add_child(std::make_unique<Arena>(std::move(boxes), 40.0f));
+      scene.root()->add_child(std::make_unique<BoxArena>(std::move(boxes)));
     else
       add_floor_slab(*scene.root(), {80.0f, 80.0f});
     aimer = scene.root()->add_child(std::make_unique<Aimer>());
