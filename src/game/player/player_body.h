@@ -18,6 +18,7 @@
 class PhysicsBody;
 class RigidBody;
 class WeaponPickup;
+struct RayHit;
 
 /// The ragdoll a player drives: the same simulated person as every other, whose controls its
 /// driver (the player's controller, or a katana fighter's own mind) writes every physics tick
@@ -438,7 +439,9 @@ class PlayerBody : public ActiveRagdoll {
   bool _hold_ok(Side side) const;
   void _let_go(Side side);
   void _carry_held(Side side, const glm::vec3& target);
-  /// The first thing a ray from the eye along the view meets within `reach` on `GRAB_MASK`.
+  /// The first thing a ray from the eye along the view meets within `reach` on `GRAB_MASK`, the
+  /// body's own parts left out: whether it met one, and where (`hit`); or only the thing met.
+  bool _view_ray(float reach, RayHit& hit) const;
   PhysicsBody* _looked_at(float reach) const;
   /// The eye's frame: at the eye, turned by the view's yaw and pitch.
   Transform3D _eye_frame() const;

@@ -68,18 +68,22 @@ RigidBody* PlayerBody::held_rigid(const HandHold& h) {
   return h.on ? dynamic_cast<RigidBody*>(h.body.get()) : nullptr;
 }
 
-PhysicsBody* PlayerBody::_looked_at(float reach) const {
+bool PlayerBody::_view_ray(float reach, RayHit& hit) const {
   const RigidBody* pelvis = part(PELVIS);
   PhysicsWorld* world = pelvis ? pelvis->physics_world() : nullptr;
-  if (!world) return nullptr;
+  if (!world) return false;
   _exclude = _own_rids();
   RayQuery q;
   q.from = eye_point();
   q.to = q.from + view_dir() * reach;
   q.mask = GRAB_MASK;
   q.exclude = _exclude;
+  return world->intersect_ray(q, hit);
+}
+
+PhysicsBody* PlayerBody::_looked_at(float reach) const {
   RayHit hit;
-  return world->intersect_ray(q, hit) ? hit.body : nullptr;
+  return _view_ray(reach, hit) ? hit.body : nullptr;
 }
 
 // ---- the magnet -----------------------------------------------------------------------------
@@ -90,17 +94,8 @@ void PlayerBody::_magnet(Side side) {
   HandPull& pull = _pull[side];
   // 1.
   if (!pull.on) {
-    const RigidBody* pelvis = part(PELVIS);
-    PhysicsWorld* world = pelvis ? pelvis->physics_world() : nullptr;
-    if (!world) return;
-    _exclude = _own_rids();
-    RayQuery q;
-    q.from = eye_point();
-    q.to = q.from + view_dir() * MAGNET_D;
-    q.mask = GRAB_MASK;
-    q.exclude = _exclude;
     RayHit hit;
-    if (!world->intersect_ray(q, hit)) return;
+    if (!_view_ray(MAGNET_D, hit)) return;
     auto* rb = dynamic_cast<RigidBody*>(hit.body);
     if (!rb || rb->is_frozen() || gone(rb)) return;
     if (auto* g = dynamic_cast<WeaponPickup*>(rb); g && (!g->is_free() || _reported[side] == g)) return;
