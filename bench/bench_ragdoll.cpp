@@ -292,6 +292,37 @@ static void BM_BleedCrowd(benchmark::State& state) {
 }
 BENCHMARK(BM_BleedCrowd)->Arg(40)->Unit(benchmark::kMillisecond);
 
+// Two teams of Rifle fighters in rows of ten 1.4 m apart from `x0`: team 0's first row at `z0`
+// facing +Z, team 1's at `z1` facing back, each team's further rows `row_step` m behind its first
+// (team 1's the other way). Helmet and vest on (a bullet in the brain kills whatever the health)
+// and a health of 100,000 keep most of them in the fight.
+static std::vector<ActiveRagdoll*> add_rifle_teams(Scene& scene, int count, float x0, float z0, float z1,
+                                                   float row_step) {
+  constexpr int COLUMNS = 10;
+  constexpr float APART_M = 1.4f;
+  const int per_team = (count + 1) / 2;
+  std::vector<ActiveRagdoll*> bodies;
+  for (int i = 0; i < count; ++i) {
+    const int team = i < per_team ? 0 : 1;
+    const int k = team == 0 ? i : i - per_team;
+    const float row = float(k / COLUMNS);
+    const float z = team == 0 ? z0 + row_step * row : z1 - row_step * row;
+    auto body = std::make_unique<ActiveRagdoll>();
+    body->set_position({x0 + APART_M * float(k % COLUMNS), 0.0f, z});
+    body->set_team(team);
+    body->set_facing(team == 0 ? kPi : 0.0f);
+    Outfit gear;
+    gear.helmet_new = gear.vest_new = true;
+    body->set_outfit(gear);
+    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
+    b->add_to_group("npc");
+    b->set_max_health(100000.0f);
+    b->arm(Gun::RIFLE, true);
+    bodies.push_back(b);
+  }
+  return bodies;
+}
+
 // One 120 Hz tick of two teams of thinking ragdolls of random personality fighting with Rifles:
 // half of them on the walking crowd's lanes facing +Z, the other half on the same lanes farther
 // on facing back. Each chooses its enemies, aims and fires; every 2 s the reserves are refilled,
@@ -310,27 +341,7 @@ static void BM_RagdollMinds(benchmark::State& state) {
   cam->set_rotation({-kHalfPi, 0.0f, 0.0f});
   cam->make_current();
   const int count = int(state.range(0));
-  const int columns = 10;
-  const int per_team = (count + 1) / 2;
-  std::vector<ActiveRagdoll*> bodies;
-  for (int i = 0; i < count; ++i) {
-    const int team = i < per_team ? 0 : 1;
-    const int k = team == 0 ? i : i - per_team;
-    const float row = float(k / columns);
-    const float z = team == 0 ? 7.5f + 3.5f * row : 21.5f - 3.5f * row;
-    auto body = std::make_unique<ActiveRagdoll>();
-    body->set_position({-4.5f + 1.4f * float(k % columns), 0.0f, z});
-    body->set_team(team);
-    body->set_facing(team == 0 ? kPi : 0.0f);
-    Outfit gear;  // helmet and vest: a bullet in the brain kills whatever the health
-    gear.helmet_new = gear.vest_new = true;
-    body->set_outfit(gear);
-    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
-    b->add_to_group("npc");
-    b->set_max_health(100000.0f);
-    b->arm(Gun::RIFLE, true);
-    bodies.push_back(b);
-  }
+  const std::vector<ActiveRagdoll*> bodies = add_rifle_teams(scene, count, -4.5f, 7.5f, 21.5f, 3.5f);
   int tick = 0;
   auto refill = [&] {
     if (tick++ % (2 * int(Scene::TICKS_PER_SECOND)) != 0) return;
@@ -414,28 +425,11 @@ static void BM_RagdollMindsCapture(benchmark::State& state) {
   constexpr float SPREAD = 11.0f;
   constexpr int WARM_UP_S = 10;  // s before the measured ticks: the teams meet on the point
   const int count = int(state.range(0));
-  const int columns = 10;
-  const int per_team = (count + 1) / 2;
-  std::vector<ActiveRagdoll*> bodies;
-  for (int i = 0; i < count; ++i) {
-    const int team = i < per_team ? 0 : 1;
-    const int k = team == 0 ? i : i - per_team;
-    const float row = float(k / columns);
-    const float z = team == 0 ? point.z - SPREAD - 3.5f * row : point.z + SPREAD + 3.5f * row;
-    auto body = std::make_unique<ActiveRagdoll>();
-    body->set_position({point.x - 6.3f + 1.4f * float(k % columns), 0.0f, z});
-    body->set_team(team);
-    body->set_facing(team == 0 ? kPi : 0.0f);
-    Outfit gear;
-    gear.helmet_new = gear.vest_new = true;
-    body->set_outfit(gear);
-    ActiveRagdoll* b = scene.root()->add_child(std::move(body));
-    b->add_to_group("npc");
-    b->set_max_health(100000.0f);
-    b->arm(Gun::RIFLE, true);
+  const std::vector<ActiveRagdoll*> bodies =
+      add_rifle_teams(scene, count, point.x - 6.3f, point.z - SPREAD, point.z + SPREAD, -3.5f);
+  for (ActiveRagdoll* b : bodies) {
     b->set_objective(point);
     b->hold_full_detail(true);  // as near the camera as the minds' crowd: every body at full detail
-    bodies.push_back(b);
   }
   int tick = 0;
   auto once_a_second = [&] {
