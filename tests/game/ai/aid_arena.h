@@ -14,26 +14,15 @@
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/signal.h"
-#include "support/box_arena.h"
+#include "support/arena_session.h"
 
 namespace aid_test {
 
 using Box = ArenaBox;
 
 /// A headless session at 120 Hz in that arena, with TEST_SEED `seed`.
-struct Session {
-  Scene scene;
-  std::vector<std::string> log;
-
-  explicit Session(std::vector<Box> boxes = {}, int seed = 1) {
-    Game::get().reset();
-    Game::get().test_seed = seed;
-    scene.root()->add_child(std::make_unique<BoxArena>(std::move(boxes)));
-    conn_ = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
-  }
-  ~Session() { Game::get().logged.disconnect(conn_); }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
+struct Session : ArenaSession {
+  explicit Session(std::vector<Box> boxes = {}, int seed = 1) : ArenaSession(std::move(boxes), 40.0f, seed) {}
 
   /// A standing ragdoll of the group "npc" with a fixed personality, watching nothing.
   template <class T = ActiveRagdoll>
@@ -47,17 +36,11 @@ struct Session {
     b->add_to_group("npc");
     return b;
   }
-  void step(double s) {
-    for (int i = 0; i < int(std::lround(s * Scene::TICKS_PER_SECOND)); ++i) scene.step();
-  }
   int find(const std::string& text) const {
     for (size_t i = 0; i < log.size(); ++i)
       if (log[i].find(text) != std::string::npos) return int(i);
     return -1;
   }
-
- private:
-  Signal<const std::string&>::Connection conn_ = 0;
 };
 
 /// Lays a body down where it stands, legs out: DOWN, conscious unless told, with no will to rise.

@@ -19,7 +19,7 @@
 #include "game/ragdoll/ragdoll_inspector.h"
 #include "platform/math/math_util.h"
 #include "platform/scene/scene.h"
-#include "support/box_arena.h"
+#include "support/arena_session.h"
 
 namespace {
 
@@ -44,18 +44,8 @@ struct Fighter : ActiveRagdoll {
   }
 };
 
-struct OrderSession {
-  Scene scene;
-  std::vector<std::string> log;
-  Signal<const std::string&>::Connection conn = 0;
-
-  explicit OrderSession(std::vector<ArenaBox> boxes = {}) {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    scene.root()->add_child(std::make_unique<BoxArena>(std::move(boxes), ORDER_FLOOR_M));
-    conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
-  }
-  ~OrderSession() { Game::get().logged.disconnect(conn); }
+struct OrderSession : ArenaSession {
+  explicit OrderSession(std::vector<ArenaBox> boxes = {}) : ArenaSession(std::move(boxes), ORDER_FLOOR_M) {}
 
   // A standing fighter of team 0 with its objective, settled; a Rifle of plenty cartridges when
   // `armed`. Its mind is on.
@@ -72,14 +62,6 @@ struct OrderSession {
     if (armed) f->arm(Gun::RIFLE, true)->ammo = 1000;
     f->set_objective(objective);
     return f;
-  }
-  void step(double s) {
-    for (int i = 0; i < int(std::lround(s * Scene::TICKS_PER_SECOND)); ++i) scene.step();
-  }
-  bool has(const std::string& text) const {
-    for (const std::string& l : log)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
   }
 };
 

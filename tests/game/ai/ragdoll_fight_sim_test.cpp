@@ -19,7 +19,7 @@
 #include "game/weapons/grenade.h"
 #include "platform/math/math_util.h"
 #include "platform/scene/scene.h"
-#include "support/box_arena.h"
+#include "support/arena_session.h"
 
 namespace {
 
@@ -43,18 +43,8 @@ struct Fighter : ActiveRagdoll {
   }
 };
 
-struct FightSession {
-  Scene scene;
-  std::vector<std::string> log;
-  Signal<const std::string&>::Connection conn = 0;
-
-  explicit FightSession(std::vector<ArenaBox> boxes = {}) {
-    Game::get().reset();
-    Game::get().test_seed = 1;
-    scene.root()->add_child(std::make_unique<BoxArena>(std::move(boxes)));
-    conn = Game::get().logged.connect([this](const std::string& line) { log.push_back(line); });
-  }
-  ~FightSession() { Game::get().logged.disconnect(conn); }
+struct FightSession : ArenaSession {
+  using ArenaSession::ArenaSession;
 
   // A standing ragdoll with a Rifle of plenty cartridges, its mind on.
   Fighter* fighter(const glm::vec3& at, Personality p = Personality::AGGRESSIVE) {
@@ -68,14 +58,6 @@ struct FightSession {
     WeaponPickup* g = f->arm(Gun::RIFLE, true);
     g->ammo = 1000;
     return f;
-  }
-  void step(double s) {
-    for (int i = 0; i < int(std::lround(s * Scene::TICKS_PER_SECOND)); ++i) scene.step();
-  }
-  bool has(const std::string& text) const {
-    for (const std::string& l : log)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
   }
   Grenade* grenade(const glm::vec3& at) {
     auto g = std::make_unique<Grenade>();
