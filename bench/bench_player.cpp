@@ -98,9 +98,9 @@ void BM_PlayerBodyProne(benchmark::State& state) {
 }
 
 // The prone body's tick is reported beside the standing one's.
-benchmark::Benchmark* const prone_tick =
+[[maybe_unused]] const auto* const prone_tick =
     benchmark::RegisterBenchmark("BM_PlayerBodyTick/prone", BM_PlayerBodyProne)
-        ->Unit(benchmark::kMicrosecond);
+        -> Unit(benchmark::kMicrosecond);
 
 // BM_ArmsTick: one tick of the "ARMS" embodiment's own work with a wall 0.7 m ahead and a
 // crate carried: the wall cast, the carry step and the view of one frame.
