@@ -383,8 +383,10 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
     glBindTexture(GL_TEXTURE_2D, occlusion_->result_texture());
     glActiveTexture(GL_TEXTURE0);
   }
-  stats_.scene_draw_calls += draw_pass(opaque_pass_, prepass);
+  // The instanced props first: without a pre-pass, the ground and walls they stand on or before
+  // are then shaded only where no prop covers them (after a pre-pass the order is the same).
   stats_.scene_draw_calls += draw_instanced(instanced_opaque_);
+  stats_.scene_draw_calls += draw_pass(opaque_pass_, prepass);
   stats_.scene_draw_calls += draw_overlay_pass(overlay_pass_, prepass);
   draw_sky(env);
   stats_.scene_draw_calls += draw_pass(blended_pass_, true);
