@@ -513,9 +513,10 @@ void GlRenderer::run_post_chain(const Camera3D& camera) {
 void GlRenderer::output(const Environment* env, unsigned framebuffer, glm::ivec2 size) {
   unsigned glow = 0;
   if (env && env->glow_enabled && env->glow_intensity > 0.0f) {
+    glow_->light = light_filters;
     glow_->compute(hdr_result_->color_texture(), render_size_, *env);
     glow = glow_->result_texture();
-    stats_.draw_calls += 2 * GlGlow::LEVELS - 1;
+    stats_.draw_calls += glow_->passes();
   }
   const bool scaled = render_size_ != size;
   upscaler_used_ = scaled && upscaler_mode_ == Upscaler::EDGE_ADAPTIVE && render_scale_ < 0.999f &&

@@ -155,9 +155,9 @@ class GlRenderer {
   /// Lighter forms of the costliest work of each pixel: the sun's shadows filtered with four
   /// taps and no blocker search (a penumbra of fixed width), the far depth of field with half
   /// its taps, occlusion and indirect light at a quarter of the resolution along each side,
-  /// and the edge-adaptive upscaler's one-pass light form. `init` turns it on on a software
-  /// rasteriser, where every probe of every pixel costs the CPU (together about a third of its
-  /// time in the game's hall and menu).
+  /// the glow from a quarter of the resolution up, and the edge-adaptive upscaler's one-pass
+  /// light form. `init` turns it on on a software rasteriser, where every probe of every pixel
+  /// costs the CPU (together about a third of its time in the game's hall and menu).
   bool light_filters = false;
   /// Turns the light filters on or off together with the sun shadow maps' size that goes with them.
   void use_light_filters(bool on) {
