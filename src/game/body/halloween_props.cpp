@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "game/core/block_mesh.h"
 #include "game/core/game_settings.h"
@@ -52,16 +53,32 @@ std::shared_ptr<Mesh> HalloweenProps::_build(std::string_view name) {
   Accum acc;
   _assemble(acc, name);
   std::shared_ptr<Mesh> mesh = _commit(acc);
-  if (GameSettings::phone) return mesh;  // its small blocks are plain already
-  // The renderer draws a stand-in without the small chamfers wherever they would not show: far
-  // off, and in the moon's shadow maps. Most props are drawn hundreds of times over.
+  // The renderer draws stand-ins wherever what they leave out would not show: first without the
+  // small chamfers, farther off with every block plain, and the lightest that fits in the moon's
+  // shadow maps. Most props are drawn hundreds of times over.
+  std::shared_ptr<Mesh> finer = mesh;
+  Accum small;
+  small.plain_up_to = PHONE_PLAIN_BEVEL;
+  if (!GameSettings::phone && _add_stand_in(*finer, small, name, PHONE_PLAIN_BEVEL, 0.0f))
+    finer = finer->coarse();
   Accum plain;
-  plain.plain_small = true;
-  _assemble(plain, name);
-  std::shared_ptr<Mesh> coarse = _commit(plain);
-  if (coarse->surface_count() == mesh->surface_count() && triangle_count(*coarse) < triangle_count(*mesh))
-    mesh->set_coarse(std::move(coarse), PHONE_PLAIN_BEVEL);
+  plain.plain_up_to = std::numeric_limits<float>::infinity();
+  if (_add_stand_in(*finer, plain, name, 0.0f, FAR_CHAMFER_PIXELS)) finer = finer->coarse();
+  Accum bare;
+  bare.plain_up_to = std::numeric_limits<float>::infinity();
+  bare.drop_thin = SHADOW_THIN;
+  _add_stand_in(*finer, bare, name, 0.0f, 0.0f);
   return mesh;
+}
+
+bool HalloweenProps::_add_stand_in(Mesh& finer, Accum& acc, std::string_view name, float detail,
+                                   float pixels) {
+  _assemble(acc, name);
+  std::shared_ptr<Mesh> coarse = _commit(acc);
+  const size_t n = triangle_count(*coarse);
+  if (coarse->surface_count() != finer.surface_count() || n == 0 || n >= triangle_count(finer)) return false;
+  finer.set_coarse(std::move(coarse), std::max({detail, acc.flattened, acc.dropped}), pixels);
+  return true;
 }
 
 void HalloweenProps::_assemble(Accum& acc, std::string_view name) {
@@ -125,7 +142,8 @@ HalloweenProps::Accum::Part& HalloweenProps::Accum::of(std::string_view finish) 
 std::shared_ptr<Mesh> HalloweenProps::_commit(Accum& acc) {
   auto mesh = std::make_shared<Mesh>();
   for (Accum::Part& p : acc.parts) {
-    if (p.positions.empty()) continue;
+    // A stand-in keeps the surfaces of its mesh even where it leaves all of one out.
+    if (p.positions.empty() && acc.drop_thin <= 0.0f) continue;
     SurfaceArrays s;
     s.positions = std::move(p.positions);
     s.normals = std::move(p.normals);
@@ -176,8 +194,19 @@ void HalloweenProps::_tri(Accum& acc, std::string_view finish, const Place& at, 
 
 void HalloweenProps::_block(Accum& acc, const glm::vec3& size, const Place& at, Rgb color,
                             std::string_view finish, const BlockOpts& opts) {
+  if (acc.drop_thin > 0.0f) {
+    glm::vec3 sides = glm::abs(size);
+    std::sort(&sides.x, &sides.x + 3);
+    if (sides.y <= acc.drop_thin) {
+      acc.of(finish);
+      acc.dropped = std::max(acc.dropped, sides.y);
+      return;
+    }
+  }
+  const bool flattened = opts.bevel > 0.0f && opts.bevel <= acc.plain_up_to;
   const bool plain =
-      opts.bevel <= 0.0f || ((GameSettings::phone || acc.plain_small) && opts.bevel <= PHONE_PLAIN_BEVEL);
+      opts.bevel <= 0.0f || flattened || (GameSettings::phone && opts.bevel <= PHONE_PLAIN_BEVEL);
+  if (flattened) acc.flattened = std::max(acc.flattened, opts.bevel);
   const std::vector<BlockMesh::BlockVertex> v =
       plain ? BlockMesh::plain_block_triangles(size, opts.lo, opts.hi)
             : BlockMesh::block_triangles(size, opts.bevel, opts.lo, opts.hi);

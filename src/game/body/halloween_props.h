@@ -69,6 +69,15 @@ class HalloweenProps {
 
   /// On phones a block whose bevel is at most this is built without chamfers.
   static constexpr float PHONE_PLAIN_BEVEL = 0.004f;
+  /// Far off, the props are drawn with every block plain. Their chamfers (at most 2 cm, on the
+  /// trees) do not show in the night's fog and moonlight once one covers less than this share
+  /// of a pixel: at 1280 x 720 that is beyond some 15 m for the stones and fences (1 cm
+  /// chamfers), where the fog has taken almost half their colour, and 30 m for the trees.
+  static constexpr float FAR_CHAMFER_PIXELS = 0.3f;
+  /// In the moon's far shadow cascade, whose texel is some 7 cm, the props are drawn without
+  /// their pieces at most this wide: their shadows there would be specks and broken lines. The
+  /// view itself never draws this form, as a piece left out of it would show.
+  static constexpr float SHADOW_THIN = 0.05f;
   static constexpr int PUMPKIN_SIDES = 10;
   /// The pumpkin's profile, bottom to top: [height, radius].
   static constexpr std::array<glm::vec2, 7> PUMPKIN_RINGS = {{{-0.138f, 0.117f},
@@ -108,8 +117,15 @@ class HalloweenProps {
       std::vector<glm::vec4> colors;
     };
     std::vector<Part> parts;
-    /// Blocks with bevels of at most `PHONE_PLAIN_BEVEL` are built plain, as on phones.
-    bool plain_small = false;
+    /// Blocks whose bevel is at most this are built plain (besides the phone's small ones).
+    float plain_up_to = 0.0f;
+    /// The largest bevel built plain by `plain_up_to` so far: the detail the mesh leaves out.
+    float flattened = 0.0f;
+    /// Blocks whose two thinner sides are both at most this wide (bars, rails, spear tips,
+    /// twigs) are left out; their finishes keep their place, if empty.
+    float drop_thin = 0.0f;
+    /// The widest piece left out by `drop_thin` so far.
+    float dropped = 0.0f;
     Part& of(std::string_view finish);
   };
   /// Options of a block; the defaults are an untapered box with a 2 mm bevel.
@@ -120,6 +136,11 @@ class HalloweenProps {
   };
 
   static std::shared_ptr<Mesh> _build(std::string_view name);
+  /// Builds the model `name` into `acc` and makes it the stand-in of `finer` when it has the
+  /// same surfaces and fewer triangles; it leaves out details of `detail` metres or the largest
+  /// bevel it flattened, whichever is larger, unseen below `pixels` of a pixel (0: the
+  /// renderer's share). Whether it did.
+  static bool _add_stand_in(Mesh& finer, Accum& acc, std::string_view name, float detail, float pixels);
   /// The triangles of the model of that name; none for a name the library does not know.
   static void _assemble(Accum& acc, std::string_view name);
   static std::shared_ptr<Mesh> _commit(Accum& acc);

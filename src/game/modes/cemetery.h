@@ -33,6 +33,11 @@ class Cemetery : public Level {
   static constexpr float LIGHT_FLICKER = 0.18f;
   static constexpr float FLOOR_FAR = 90.0f;  ///< half side of the visible ground
   static constexpr float NOISE_SIZE = 128;   ///< pixels of a noise texture's side
+  /// The grass thins out from this far from the camera (m): a tuft there is a few pixels
+  /// tall and the fog has taken more than a third of its colour...
+  static constexpr float GRASS_FADE_BEGIN_M = 15.0f;
+  /// ...down to none this far, where the fog leaves it a quarter of its colour.
+  static constexpr float GRASS_FADE_END_M = 42.0f;
 
   /// An axis-aligned ground rectangle: x from, z from, width along x, depth along z.
   struct Rect {

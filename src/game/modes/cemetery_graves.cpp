@@ -268,6 +268,9 @@ void Cemetery::_draw_multi() {
     auto* node = make_child<InstancedMesh>("Props_" + name, HalloweenProps::mesh(name), int(list.size()));
     node->set_instance_count(int(list.size()));
     for (size_t i = 0; i < list.size(); ++i) node->set_instance_transform(int(i), list[i]);
-    if (name == "grass") node->set_cast_shadow(false);
+    if (name == "grass") {
+      node->set_cast_shadow(false);
+      node->set_density_fade(GRASS_FADE_BEGIN_M, GRASS_FADE_END_M);
+    }
   }
 }

@@ -56,6 +56,18 @@ class InstancedMesh : public SpatialNode {
   void set_custom_aabb(const Aabb& box) { custom_aabb_ = box; }
   bool has_custom_aabb() const;
 
+  /// Thins the slots out with their distance from the camera: all are drawn up to `begin_m`,
+  /// none from `end_m`, and in between each slot goes at its own fixed share of the way, so
+  /// that the same slots go first as the camera backs off and none flickers. Off (the default)
+  /// when `end_m` is not beyond `begin_m`. Meant for many small copies, such as grass, whose
+  /// far ones cover a pixel or two each.
+  void set_density_fade(float begin_m, float end_m) {
+    fade_begin_m_ = begin_m;
+    fade_end_m_ = end_m;
+  }
+  float density_fade_begin() const { return fade_begin_m_; }
+  float density_fade_end() const { return fade_end_m_; }
+
   /// Render layer bits, matched against a camera's cull mask.
   uint32_t layers() const { return layers_; }
   void set_layers(uint32_t layers) { layers_ = layers; }
@@ -81,5 +93,7 @@ class InstancedMesh : public SpatialNode {
   Aabb custom_aabb_;
   uint32_t layers_ = 1;
   bool cast_shadow_ = true;
+  float fade_begin_m_ = 0.0f;
+  float fade_end_m_ = 0.0f;
   RenderWorld* world_ = nullptr;
 };

@@ -56,9 +56,11 @@ void Mesh::clear_surfaces() {
   // A stand-in of the old geometry stands for nothing now.
   coarse_.reset();
   coarse_detail_ = 0.0f;
+  coarse_pixels_ = 0.0f;
 }
 
-void Mesh::set_coarse(std::shared_ptr<Mesh> coarse, float detail) {
+void Mesh::set_coarse(std::shared_ptr<Mesh> coarse, float detail, float pixels) {
   coarse_ = coarse.get() == this ? nullptr : std::move(coarse);
   coarse_detail_ = coarse_ ? std::max(detail, 0.0f) : 0.0f;
+  coarse_pixels_ = coarse_ ? std::max(pixels, 0.0f) : 0.0f;
 }

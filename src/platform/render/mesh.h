@@ -51,12 +51,17 @@ class Mesh : public Object {
 
   /// A lighter stand-in for this mesh: the same surfaces in the same order (so the same
   /// materials apply), without details no larger than `detail` metres, such as the chamfers of
-  /// bevelled blocks. The renderer draws it wherever those details would cover too little of a
-  /// pixel of the view to show, or less than a texel of a sun shadow map. A stand-in with other
-  /// surfaces is ignored.
-  void set_coarse(std::shared_ptr<Mesh> coarse, float detail);
+  /// bevelled blocks. The renderer draws it wherever those details would cover less than
+  /// `pixels` of a pixel of the view (its own share for chamfers when 0), or less than a texel
+  /// of a sun shadow map. A stand-in with other surfaces is ignored. A stand-in may have one of
+  /// its own, lighter still, for farther off: instanced meshes draw such a chain
+  /// level by level.
+  void set_coarse(std::shared_ptr<Mesh> coarse, float detail, float pixels = 0.0f);
   const std::shared_ptr<Mesh>& coarse() const { return coarse_; }
   float coarse_detail() const { return coarse_detail_; }
+  /// The share of a pixel below which the stand-in's left-out detail does not show; 0: the
+  /// renderer's own.
+  float coarse_pixels() const { return coarse_pixels_; }
 
  private:
   std::vector<MeshSurface> surfaces_;
@@ -64,4 +69,5 @@ class Mesh : public Object {
   uint64_t version_ = 1;
   std::shared_ptr<Mesh> coarse_;
   float coarse_detail_ = 0.0f;
+  float coarse_pixels_ = 0.0f;
 };

@@ -158,3 +158,55 @@ TEST(HalloweenProps, StandInsLeaveOutOnlyTheSmallChamfers) {
             triangles(*HalloweenProps::mesh("fence_iron")));
   EXPECT_EQ(HalloweenProps::mesh("grass")->coarse(), nullptr);  // blades only: nothing to leave out
 }
+
+// Farther off, the stand-in has a lighter one of its own: every block plain. It leaves out the
+// largest chamfer of the model (the trees' 2 cm, the iron panel's 12 mm plinth and pillar, the
+// largest rubble's), keeps the finishes and, but for those chamfers, the bounds.
+TEST(HalloweenProps, FarStandInsHaveEveryBlockPlain) {
+  struct Case {
+    const char* name;
+    float detail;  // the largest bevel of the model (m)
+  };
+  const Case cases[] = {{"fence_iron", 0.012f}, {"fence_wood", 0.012f}, {"tree_2", 0.02f},
+                        {"lamp", 0.01f},        {"cross", 0.01f},       {"headstone", 0.15f * 0.07f}};
+  for (const Case& c : cases) {
+    const std::shared_ptr<Mesh>& near = HalloweenProps::mesh(c.name)->coarse();
+    ASSERT_NE(near, nullptr) << c.name;
+    const std::shared_ptr<Mesh>& far = near->coarse();
+    ASSERT_NE(far, nullptr) << c.name;
+    EXPECT_NEAR(near->coarse_detail(), c.detail, 1e-6f) << c.name;
+    EXPECT_FLOAT_EQ(near->coarse_pixels(), HalloweenProps::FAR_CHAMFER_PIXELS) << c.name;
+    EXPECT_EQ(finishes(*far), finishes(*near)) << c.name;
+    EXPECT_LT(triangles(*far), triangles(*near)) << c.name;
+    const float reach = c.detail + 1e-4f;
+    EXPECT_LT(glm::distance(far->aabb().position, near->aabb().position), reach) << c.name;
+    EXPECT_LT(glm::distance(far->aabb().end(), near->aabb().end()), reach) << c.name;
+  }
+}
+
+// For the moon's far shadow cascade the chain ends in a form without the thin pieces: the iron
+// panel keeps its plinth and pillar but not its bars, rails and tips, and every finish keeps its
+// surface (empty where all of it went). The view never draws it: it asks for the renderer's own
+// tenth of a pixel, which 5 cm covers only some 200 m off at 720 lines.
+TEST(HalloweenProps, ShadowStandInsLeaveOutTheThinPieces) {
+  const struct {
+    const char* name;
+    bool halved;  // at least half its triangles go
+  } cases[] = {{"fence_iron", true}, {"gate", true}, {"lamp", false}, {"tree_1", false}};
+  for (const auto& [name, halved] : cases) {
+    const Mesh* level = HalloweenProps::mesh(name).get();
+    std::vector<const Mesh*> chain{level};
+    while (level->coarse()) chain.push_back(level = level->coarse().get());
+    ASSERT_EQ(chain.size(), 4u) << name;
+    const Mesh& far = *chain[2];
+    const Mesh& bare = *chain[3];
+    EXPECT_GT(far.coarse_detail(), 0.02f) << name;  // wider than any chamfer
+    EXPECT_LE(far.coarse_detail(), HalloweenProps::SHADOW_THIN) << name;
+    EXPECT_EQ(far.coarse_pixels(), 0.0f) << name;
+    EXPECT_EQ(finishes(bare), finishes(far)) << name;
+    EXPECT_LT((halved ? 2 : 1) * triangles(bare), triangles(far)) << name;
+  }
+  const Mesh& panel = *HalloweenProps::mesh("fence_iron")->coarse()->coarse()->coarse();
+  EXPECT_NEAR(panel.aabb().size.y, 1.59f, 0.01f);  // the pillar's cap, 1.5 + 0.09 m
+  EXPECT_EQ(HalloweenProps::mesh("grass")->coarse(), nullptr);
+}

@@ -110,6 +110,8 @@ TEST_F(CemeteryTest, PropCountsAndInstancedNodes) {
     ASSERT_NE(node, nullptr) << name;
     EXPECT_EQ(node->instance_count(), int(list.size()));
     EXPECT_EQ(node->cast_shadow(), name != "grass");
+    // Only the grass thins out with distance.
+    EXPECT_EQ(node->density_fade_end() > node->density_fade_begin(), name == "grass") << name;
   }
 }
 

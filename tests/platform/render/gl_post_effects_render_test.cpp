@@ -111,6 +111,32 @@ TEST_F(RenderFixture, GlowBrightensTheSurroundingsOfAnEmissivePatch) {
   EXPECT_LT(draw().brightness(near_x, H / 2), 1.0f);
 }
 
+// The light form of the glow (a software rasteriser's) leaves out the half-resolution level and
+// spreads the same light over the coarser ones: about as much glow around the patch, reaching as
+// far.
+TEST_F(RenderFixture, TheLightGlowSpreadsAsMuchLightAsTheFullOne) {
+  add_camera({0, 0, 5}, {0, 0, 0});
+  auto hot = Material::unshaded({0, 0, 0, 1});
+  hot->emission = {1, 1, 1};
+  hot->emission_energy = 6.0f;
+  add_box({0.6f, 0.6f, 0.1f}, {0, 0, 0}, hot);
+  env_->glow_enabled = true;
+  env_->glow_intensity = 1.0f;
+  env_->glow_threshold = 1.0f;
+  // The glow along the row through the patch, beside it (the patch spans about 12 pixels).
+  const auto halo = [&](const Pixels& p, int from, int to) {
+    float sum = 0.0f;
+    for (int x = W / 2 + from; x < W / 2 + to; ++x) sum += p.brightness(x, H / 2);
+    return sum;
+  };
+  renderer_->light_filters = false;
+  const Pixels full = draw();
+  renderer_->light_filters = true;
+  const Pixels light = draw();
+  EXPECT_NEAR(halo(light, 8, 70), halo(full, 8, 70), 0.25f * halo(full, 8, 70));
+  EXPECT_NEAR(halo(light, 30, 70), halo(full, 30, 70), 0.35f * halo(full, 30, 70));
+}
+
 // A wall standing on a floor, lit only by even ambient light: occlusion darkens the floor at
 // the foot of the wall and leaves the open floor as it was.
 class OcclusionScene : public RenderFixture {

@@ -762,6 +762,80 @@ TEST_F(RenderFixture, InstancedSlotsTakeTheStandInEachByItsOwnDistance) {
   EXPECT_TRUE(red_at(p, far_edge));
 }
 
+// A stand-in of a stand-in is a third level, drawn by the share of a pixel given with it. Three
+// slots: 2 m off the mesh, 6 m off the first stand-in (5 mm under a tenth of a 6 cm pixel), 12 m
+// off the second (10 cm under a whole 12 cm pixel); each level is a smaller box, so the picture
+// shows which one each slot drew.
+TEST_F(RenderFixture, InstancedSlotsTakeTheLightestLevelThatDoesNotShow) {
+  Camera3D* cam = add_camera({0, 0, 3}, {0, 0, 0}, 60.0f);
+  auto mesh = PrimitiveMesh::make(PrimitiveMesh::box({2, 2, 2}), Material::unshaded({1, 0, 0, 1}));
+  auto middle = PrimitiveMesh::make(PrimitiveMesh::box({1, 1, 1}));
+  middle->set_coarse(PrimitiveMesh::make(PrimitiveMesh::box({0.4f, 0.4f, 0.4f})), 0.1f, 1.0f);
+  mesh->set_coarse(middle, 0.005f);
+  const glm::vec3 at[3] = {{-1.5f, -0.8f, 0}, {2.5f, 0, -4}, {-3.5f, 2.5f, -10}};  // none hiding another
+  auto* slots = root()->make_child<InstancedMesh>("Slots", mesh, 3);
+  for (int i = 0; i < 3; ++i) slots->set_instance_transform(i, Transform3D(Basis(), at[i]));
+  const Pixels p = draw();
+  EXPECT_EQ(renderer_->stats().instances, 3);
+  EXPECT_EQ(renderer_->stats().stand_ins, 2);
+  const auto red_at = [&](const glm::vec3& point) {
+    const glm::ivec2 px = glm::ivec2(cam->unproject_position(point, {W, H}));
+    return p.at(px.x, px.y).x > 200;
+  };
+  const struct {
+    bool mesh, middle;  // what covers the point of each level's own front face
+  } drawn[3] = {{true, true}, {false, true}, {false, false}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(red_at(at[i] + glm::vec3(0.8f, 0, 1)), drawn[i].mesh) << "slot " << i;
+    EXPECT_EQ(red_at(at[i] + glm::vec3(0.45f, 0, 0.5f)), drawn[i].middle) << "slot " << i;
+    EXPECT_TRUE(red_at(at[i] + glm::vec3(0, 0, 0.2f))) << "slot " << i;
+  }
+}
+
+// A density fade draws every slot up to its start, none beyond its end, and in between fewer
+// the farther off; backing off leaves out more of them, and only ones it drew before. Slots
+// that are not drawn shade nothing (the count of slots the camera drew tells).
+TEST_F(RenderFixture, ADensityFadeThinsOutFarSlots) {
+  Camera3D* cam = add_camera({0, 1, 0}, {0, 1, -1}, 60.0f);
+  auto mesh = PrimitiveMesh::make(PrimitiveMesh::box({0.2f, 0.2f, 0.2f}), Material::unshaded({1, 0, 0, 1}));
+  constexpr int kSlots = 100;  // one a metre, 1 to 100 m ahead
+  auto* slots = root()->make_child<InstancedMesh>("Grass", mesh, kSlots);
+  for (int i = 0; i < kSlots; ++i)
+    slots->set_instance_transform(i, Transform3D(Basis(), {0.0f, 1.0f, -float(i + 1)}));
+  draw();
+  EXPECT_EQ(renderer_->stats().instances, kSlots);
+  slots->set_density_fade(20.0f, 60.0f);
+  draw();
+  const int faded = renderer_->stats().instances;
+  EXPECT_GT(faded, 20 + 10);  // all of the first 20, and some of the 40 in the fade
+  EXPECT_LT(faded, 20 + 30);
+  cam->set_position({0, 1, 10});  // 10 m back: the first 10 slots are all still drawn
+  draw();
+  const int backed = renderer_->stats().instances;
+  EXPECT_GT(backed, 10);
+  EXPECT_LT(backed, faded);
+  slots->set_density_fade(0.0f, 0.0f);
+  draw();
+  EXPECT_EQ(renderer_->stats().instances, kSlots);
+}
+
+// As plain instances, slots that no light reaches take the program without the light loop, each
+// by its own box.
+TEST_F(RenderFixture, InstancedSlotsNoLightReachesSkipTheLightLoop) {
+  add_camera({0, 8, 0.01f}, {0, 0, 0}, 70.0f);
+  auto mesh = PrimitiveMesh::make(PrimitiveMesh::box({1, 1, 1}), lit_white());
+  auto* slots = root()->make_child<InstancedMesh>("Slots", mesh, 2);
+  slots->set_instance_transform(0, Transform3D(Basis(), {-3.0f, 0.5f, 0}));
+  slots->set_instance_transform(1, Transform3D(Basis(), {1.2f, 0.5f, 0}));
+  auto* lamp = root()->make_child<OmniLight3D>("Lamp");
+  lamp->set_position({0, 1.5f, 0});
+  lamp->range = 1.3f;
+  lamp->energy = 3.0f;
+  draw();
+  EXPECT_EQ(renderer_->stats().instances, 2);
+  EXPECT_EQ(renderer_->stats().lit_instances, 1);
+}
+
 // As plain casters, instanced ones go into a sun cascade as their stand-in when what it leaves
 // out is finer than a texel; the stand-in lies far off to the side, so the shadow under the
 // block is there only when the block itself was drawn into the map.

@@ -9,19 +9,40 @@
 #include "platform/render/gl/gl_shader_sources.h"
 
 namespace {
-const char* const kBrightFragment = R"GLSL(
-in vec2 v_uv;
-out vec4 o_color;
-uniform sampler2D u_source;
+// What of a colour glows: the part above the threshold, plus the bloom share of all of it.
+const char* const kGlowOf = R"GLSL(
 uniform vec4 u_glow;  // x threshold, y bloom, z largest luminance, w 1 / levels
-void main() {
-  vec3 c = texture(u_source, v_uv).rgb;  // the mean of the 2x2 block under it
+vec3 glow_of(vec3 c) {
   float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
   float above = max(l - u_glow.x, 0.0) / max(l, 1e-4);
   vec3 g = c * (above + u_glow.y);
   float gl = dot(g, vec3(0.2126, 0.7152, 0.0722));
   if (gl > u_glow.z) g *= u_glow.z / gl;
-  o_color = vec4(g * u_glow.w, 1.0);
+  return g * u_glow.w;
+}
+)GLSL";
+
+const char* const kBrightFragment = R"GLSL(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_source;
+void main() {
+  o_color = vec4(glow_of(texture(u_source, v_uv).rgb), 1.0);  // of the mean of the 2x2 block under it
+}
+)GLSL";
+
+// The 4x4 block under a quarter-resolution pixel as four 2x2 means, each thresholded alone.
+const char* const kBrightWideFragment = R"GLSL(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec2 u_texel;  // of the source
+void main() {
+  vec3 g = glow_of(texture(u_source, v_uv + u_texel * vec2(-1.0, -1.0)).rgb);
+  g += glow_of(texture(u_source, v_uv + u_texel * vec2(1.0, -1.0)).rgb);
+  g += glow_of(texture(u_source, v_uv + u_texel * vec2(-1.0, 1.0)).rgb);
+  g += glow_of(texture(u_source, v_uv + u_texel * vec2(1.0, 1.0)).rgb);
+  o_color = vec4(g * 0.25, 1.0);
 }
 )GLSL";
 
@@ -56,48 +77,69 @@ void main() {
   o_color = vec4(c / 16.0, 1.0);
 }
 )GLSL";
+
+// The same 3x3 tent from four bilinear taps, each the mean of the 2x2 texels around a corner.
+const char* const kUpLightFragment = R"GLSL(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec2 u_texel;  // of the source
+void main() {
+  vec3 c = texture(u_source, v_uv + u_texel * vec2(-0.5, -0.5)).rgb;
+  c += texture(u_source, v_uv + u_texel * vec2(0.5, -0.5)).rgb;
+  c += texture(u_source, v_uv + u_texel * vec2(-0.5, 0.5)).rgb;
+  c += texture(u_source, v_uv + u_texel * vec2(0.5, 0.5)).rgb;
+  o_color = vec4(c * 0.25, 1.0);
+}
+)GLSL";
 }  // namespace
 
 std::string GlGlow::init(const std::string& header) {
   const char* vs = GlShaderSources::SCREEN_VERTEX;
-  std::string err = bright_program_.build(header, vs, kBrightFragment);
+  std::string err = bright_program_.build(header, vs, std::string(kGlowOf) + kBrightFragment);
+  if (err.empty()) err = bright_wide_program_.build(header, vs, std::string(kGlowOf) + kBrightWideFragment);
   if (err.empty()) err = down_program_.build(header, vs, kDownFragment);
   if (err.empty()) err = up_program_.build(header, vs, kUpFragment);
+  if (err.empty()) err = up_light_program_.build(header, vs, kUpLightFragment);
   if (!err.empty()) return "glow: " + err;
-  bright_program_.bind_sampler("u_source", 0);
-  down_program_.bind_sampler("u_source", 0);
-  up_program_.bind_sampler("u_source", 0);
+  for (GlProgram* p :
+       {&bright_program_, &bright_wide_program_, &down_program_, &up_program_, &up_light_program_})
+    p->bind_sampler("u_source", 0);
   return "";
 }
 
 void GlGlow::compute(unsigned source, glm::ivec2 size, const Environment& env) {
+  first_ = light ? 1 : 0;
   glm::ivec2 s = size;
-  for (GlRenderTarget& level : levels_) {
+  for (int i = 0; i < LEVELS; ++i) {
     s = glm::max(s / 2, glm::ivec2(1));
-    level.ensure(s, GlRenderTarget::Format::RGBA16F, false);
+    if (i >= first_) levels_[i].ensure(s, GlRenderTarget::Format::RGBA16F, false);
   }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
 
-  bright_program_.use();
-  bright_program_.set("u_glow", glm::vec4(std::max(env.glow_threshold, 0.0f), std::max(env.glow_bloom, 0.0f),
-                                          MAX_LUMINANCE, 1.0f / float(LEVELS)));
+  GlProgram& bright = light ? bright_wide_program_ : bright_program_;
+  bright.use();
+  bright.set("u_glow", glm::vec4(std::max(env.glow_threshold, 0.0f), std::max(env.glow_bloom, 0.0f),
+                                 MAX_LUMINANCE, 1.0f / float(LEVELS - first_)));
+  if (light) bright.set("u_texel", 1.0f / glm::vec2(size));
   GlScreenPass::bind_texture(0, source);
-  GlScreenPass::draw(levels_[0]);
+  GlScreenPass::draw(levels_[first_]);
 
   down_program_.use();
-  for (int i = 1; i < LEVELS; ++i) {
+  for (int i = first_ + 1; i < LEVELS; ++i) {
     down_program_.set("u_texel", 1.0f / glm::vec2(levels_[i - 1].size()));
     GlScreenPass::bind_texture(0, levels_[i - 1].color_texture());
     GlScreenPass::draw(levels_[i]);
   }
 
-  up_program_.use();
+  GlProgram& up = light ? up_light_program_ : up_program_;
+  up.use();
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  for (int i = LEVELS - 2; i >= 0; --i) {
-    up_program_.set("u_texel", 1.0f / glm::vec2(levels_[i + 1].size()));
+  for (int i = LEVELS - 2; i >= first_; --i) {
+    up.set("u_texel", 1.0f / glm::vec2(levels_[i + 1].size()));
     GlScreenPass::bind_texture(0, levels_[i + 1].color_texture());
     GlScreenPass::draw(levels_[i]);
   }

@@ -17,16 +17,29 @@ class GlGlow {
   /// Brightest a glowing pixel may be (linear), so that single hot pixels do not flare.
   static constexpr float MAX_LUMINANCE = 16.0f;
 
+  /// The light form for software rasterisers, where each pass costs every pixel it writes: the
+  /// glow starts at a quarter of the resolution (its first level taken from four thresholded
+  /// taps, as the half-resolution level would have been halved) and each level is added up with
+  /// four bilinear taps that make the same tent. The half-resolution level, four fifths of the
+  /// pixels of the full form, is left out; the halo is the same brightness, its tightest ring a
+  /// little wider.
+  bool light = false;
+
   /// Builds the programs; `header` is the GLSL version line. "" on success.
   std::string init(const std::string& header);
   /// Builds the glow of `source` (linear light, `size` pixels).
   void compute(unsigned source, glm::ivec2 size, const Environment& env);
-  /// The glow at half resolution, already divided over its levels.
-  unsigned result_texture() const { return levels_[0].color_texture(); }
+  /// The glow at half resolution (a quarter in the light form), already divided over its levels.
+  unsigned result_texture() const { return levels_[first_].color_texture(); }
+  /// Screen passes the last `compute` drew.
+  int passes() const { return 2 * (LEVELS - first_) - 1; }
 
  private:
   GlProgram bright_program_;
+  GlProgram bright_wide_program_;  // the light form's first level, from four taps
   GlProgram down_program_;
   GlProgram up_program_;
+  GlProgram up_light_program_;
   GlRenderTarget levels_[LEVELS];
+  int first_ = 0;  // the finest level the last `compute` drew
 };

@@ -40,7 +40,40 @@ GlInstancedPass::~GlInstancedPass() {
   glDeleteBuffers(1, &buffer_);
 }
 
-void GlInstancedPass::gather(const RenderWorld& world, double fraction, GlMeshStore& meshes) {
+int GlInstancedPass::Entry::coarsest_below(float extent) const {
+  for (int k = levels - 1; k > 0; --k)
+    if (detail[k] < extent) return k;
+  return 0;
+}
+
+// The chain of stand-ins, as far as each has the mesh's surfaces.
+void GlInstancedPass::add_stand_ins(Entry& e, const Mesh& mesh, GlMeshStore& meshes) {
+  const Mesh* finer = &mesh;
+  while (e.levels < LEVELS) {
+    const Mesh* coarse = finer->coarse().get();
+    if (!coarse || coarse->surface_count() != mesh.surface_count()) return;
+    const GpuMesh* light = meshes.prepare(*coarse);
+    if (light->surfaces.size() != e.gpu->surfaces.size()) return;
+    e.level[e.levels] = light;
+    e.detail[e.levels] = finer->coarse_detail();
+    e.pixels[e.levels] = finer->coarse_pixels();
+    ++e.levels;
+    finer = coarse;
+  }
+}
+
+// A fixed share in [0, 1) for each slot, well spread over neighbouring slots: the slot is left
+// out where the fade has gone past this share of its way.
+float GlInstancedPass::fade_share(uint32_t slot) {
+  uint32_t h = slot * 0x9E3779B1u;
+  h ^= h >> 15;
+  h *= 0x85EBCA77u;
+  h ^= h >> 13;
+  return float(h >> 8) * (1.0f / 16777216.0f);
+}
+
+void GlInstancedPass::gather(const RenderWorld& world, double fraction, GlMeshStore& meshes,
+                             const glm::vec3& eye) {
   entries_.clear();
   slots_.clear();
   rows_.clear();
@@ -54,14 +87,10 @@ void GlInstancedPass::gather(const RenderWorld& world, double fraction, GlMeshSt
     if (gpu->surfaces.empty()) continue;
     const bool custom = node->has_custom_aabb();
     Entry e{node, gpu, uint32_t(slots_.size()), uint32_t(n), !custom, Aabb()};
-    if (const Mesh* coarse = mesh->coarse().get();
-        coarse && coarse->surface_count() == mesh->surface_count()) {
-      const GpuMesh* light = meshes.prepare(*coarse);
-      if (light->surfaces.size() == gpu->surfaces.size()) {
-        e.coarse = light;
-        e.detail = mesh->coarse_detail();
-      }
-    }
+    e.level[0] = gpu;
+    add_stand_ins(e, *mesh, meshes);
+    const float fade_begin = node->density_fade_begin(), fade_end = node->density_fade_end();
+    const bool fades = fade_end > fade_begin;
     glm::vec3 lo(0.0f), hi(0.0f);
     bool any = false;
     for (int i = 0; i < n; ++i) {
@@ -72,6 +101,13 @@ void GlInstancedPass::gather(const RenderWorld& world, double fraction, GlMeshSt
       if (!slot.drawn) continue;
       rows_of(xf, slot.rows);
       slot.rows[3] = glm::vec4(ColorSpace::to_linear(glm::vec3(c)), c.w);
+      if (fades) {
+        const float d = glm::length(glm::vec3(slot.rows[0].w, slot.rows[1].w, slot.rows[2].w) - eye);
+        if ((d - fade_begin) / (fade_end - fade_begin) > fade_share(uint32_t(i))) {
+          slot.drawn = false;
+          continue;
+        }
+      }
       if (custom) continue;
       glm::vec3 slo, shi;
       bounds_of(mesh->aabb(), slot.rows, slo, shi);

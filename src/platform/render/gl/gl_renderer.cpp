@@ -383,8 +383,10 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
     glBindTexture(GL_TEXTURE_2D, occlusion_->result_texture());
     glActiveTexture(GL_TEXTURE0);
   }
-  stats_.scene_draw_calls += draw_pass(opaque_pass_, prepass);
+  // The instanced props first: without a pre-pass, the ground and walls they stand on or before
+  // are then shaded only where no prop covers them (after a pre-pass the order is the same).
   stats_.scene_draw_calls += draw_instanced(instanced_opaque_);
+  stats_.scene_draw_calls += draw_pass(opaque_pass_, prepass);
   stats_.scene_draw_calls += draw_overlay_pass(overlay_pass_, prepass);
   draw_sky(env);
   stats_.scene_draw_calls += draw_pass(blended_pass_, true);
@@ -511,9 +513,10 @@ void GlRenderer::run_post_chain(const Camera3D& camera) {
 void GlRenderer::output(const Environment* env, unsigned framebuffer, glm::ivec2 size) {
   unsigned glow = 0;
   if (env && env->glow_enabled && env->glow_intensity > 0.0f) {
+    glow_->light = light_filters;
     glow_->compute(hdr_result_->color_texture(), render_size_, *env);
     glow = glow_->result_texture();
-    stats_.draw_calls += 2 * GlGlow::LEVELS - 1;
+    stats_.draw_calls += glow_->passes();
   }
   const bool scaled = render_size_ != size;
   upscaler_used_ = scaled && upscaler_mode_ == Upscaler::EDGE_ADAPTIVE && render_scale_ < 0.999f &&

@@ -155,9 +155,9 @@ class GlRenderer {
   /// Lighter forms of the costliest work of each pixel: the sun's shadows filtered with four
   /// taps and no blocker search (a penumbra of fixed width), the far depth of field with half
   /// its taps, occlusion and indirect light at a quarter of the resolution along each side,
-  /// and the edge-adaptive upscaler's one-pass light form. `init` turns it on on a software
-  /// rasteriser, where every probe of every pixel costs the CPU (together about a third of its
-  /// time in the game's hall and menu).
+  /// the glow from a quarter of the resolution up, and the edge-adaptive upscaler's one-pass
+  /// light form. `init` turns it on on a software rasteriser, where every probe of every pixel
+  /// costs the CPU (together about a third of its time in the game's hall and menu).
   bool light_filters = false;
   /// Turns the light filters on or off together with the sun shadow maps' size that goes with them.
   void use_light_filters(bool on) {
@@ -207,6 +207,7 @@ class GlRenderer {
     Aabb aabb;                       // world space
     const Mesh* coarse = nullptr;    // the mesh's lighter stand-in, if it has one that fits
     float detail = 0.0f;             // the largest detail the stand-in leaves out (m)
+    float pixels = 0.0f;             // the share of a pixel it may cover unseen (0: STAND_IN_PIXELS)
     const GpuMesh* drawn = nullptr;  // what the camera draws of it: `gpu` or the stand-in's
   };
   // One surface of one instance in one pass.
@@ -390,8 +391,20 @@ class GlRenderer {
   void prepare_instanced(const RenderWorld& world, const Camera3D& camera, const Frustum& frustum,
                          double fraction);
   int draw_instanced(const std::vector<DrawItem>& items);
-  /// The camera's draws of every surface of `gpu` (the mesh of `node` or its stand-in) for run `run`.
-  void collect_instanced_surfaces(const GpuMesh& gpu, const InstancedMesh& node, uint32_t run, float depth);
+  /// The camera's draws of every surface of `gpu` (the mesh of `node` or its stand-in) for run
+  /// `run`, with the NO_ bits `extra` over the frame's.
+  void collect_instanced_surfaces(const GpuMesh& gpu, const InstancedMesh& node, uint32_t run, float depth,
+                                  uint32_t extra);
+  /// The level of detail the camera draws a slot of `e` in `box` at.
+  int level_for(const GlInstancedPass::Entry& e, const Aabb& box) const;
+  /// The camera draws the slots of an instanced mesh in runs, one for each level of detail and
+  /// each way of leaving out what never reaches them (the local lights, the decals).
+  static constexpr int kReachVariants = 4;
+  static constexpr int kRunsPerEntry = GlInstancedPass::LEVELS * kReachVariants;
+  /// Which run of its entry a slot at level `level` with the NO_ bits `bits` is drawn in.
+  static int run_of(int level, uint32_t bits);
+  /// The NO_ bits of the draws of run `r` of an entry.
+  static uint32_t bits_of_run(int r);
   void select_instanced_casters();
   int draw_instanced_shadows(size_t k);
   int draw_particles(const RenderWorld& world, const Camera3D& camera);
@@ -503,9 +516,10 @@ class GlRenderer {
   std::vector<DrawItem> blended_items_;
   std::vector<DrawItem> shadow_items_;
   std::vector<DrawItem> instanced_opaque_;  // instance: a run of `camera_runs_`
-  /// Two runs per instanced entry i: at 2i the slots the camera draws with the mesh, at 2i + 1
-  /// those far enough to take its stand-in.
+  /// kRunsPerEntry runs per instanced entry i: at kRunsPerEntry * i + run_of(k, bits) the slots
+  /// the camera draws at level of detail k (0: the mesh itself) with the NO_ bits `bits`.
   std::vector<GlInstancedPass::Run> camera_runs_;
+  std::vector<int8_t> slot_runs_;  // the run each slot of one entry is drawn in; -1: unseen
   /// Per shadow view: what it draws as (2i, or 2i + 1 for entry i's stand-in) and the slots.
   std::vector<std::vector<std::pair<uint32_t, GlInstancedPass::Run>>> shadow_runs_;
   std::vector<DrawItem> instanced_blended_;

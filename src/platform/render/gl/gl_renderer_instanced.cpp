@@ -14,34 +14,44 @@
 
 void GlRenderer::prepare_instanced(const RenderWorld& world, const Camera3D& camera, const Frustum& frustum,
                                    double fraction) {
-  instanced_->gather(world, fraction, *meshes_);
+  const glm::vec3 eye(uniforms_.camera_position);
+  instanced_->gather(world, fraction, *meshes_, eye);
   instanced_opaque_.clear();
   instanced_blended_.clear();
-  const glm::vec3 eye(uniforms_.camera_position);
   const auto& entries = instanced_->entries();
-  camera_runs_.assign(2 * entries.size(), GlInstancedPass::Run{});
+  camera_runs_.assign(kRunsPerEntry * entries.size(), GlInstancedPass::Run{});
   for (uint32_t i = 0; i < entries.size(); ++i) {
     const GlInstancedPass::Entry& e = entries[i];
     if ((e.node->layers() & camera.cull_mask) == 0 || !frustum.sees(e.aabb)) continue;
-    // As for plain instances, a slot takes the stand-in where what it leaves out is too fine to show
-    // (slots under one custom box have no bounds of their own and keep the mesh).
-    const bool split = e.coarse && e.own_bounds;
-    const auto stand_in = [this, &e](const Aabb& box) {
-      return e.detail < pixel_size_at(box) * STAND_IN_PIXELS;
-    };
-    camera_runs_[2 * i] = instanced_->select(
-        e, [&](const Aabb& box) { return frustum.sees(box) && !(split && stand_in(box)); });
-    if (split)
-      camera_runs_[2 * i + 1] =
-          instanced_->select(e, [&](const Aabb& box) { return frustum.sees(box) && stand_in(box); });
+    // As for plain instances, a slot takes the lightest stand-in whose left-out detail is too
+    // fine to show where it stands, and the program without the light loop or the decals where
+    // none reaches it (slots under one custom box have no bounds of their own: they keep the
+    // mesh, and the entry's box decides).
+    slot_runs_.assign(e.count, -1);
+    const uint32_t whole = unreached_bits(e.aabb, e.node->layers());
+    if (e.own_bounds) {
+      for (uint32_t j = 0; j < e.count; ++j) {
+        const Aabb& box = instanced_->slot_box(e, j);
+        if (!instanced_->slot_drawn(e, j) || !frustum.sees(box)) continue;
+        const uint32_t bits = whole | unreached_bits(box, e.node->layers());
+        slot_runs_[j] = int8_t(run_of(level_for(e, box), bits));
+      }
+    }
     const float depth = glm::length(e.aabb.center() - eye);
-    for (uint32_t k = 0; k < 2; ++k) {
-      const uint32_t r = 2 * i + k;
-      if (camera_runs_[r].count == 0) continue;
+    for (int r = 0; r < (e.own_bounds ? kRunsPerEntry : 1); ++r) {
+      const int k = r / kReachVariants;
+      if (k >= e.levels) break;
+      const uint32_t run = kRunsPerEntry * i + uint32_t(e.own_bounds ? r : run_of(0, whole));
+      camera_runs_[run] =
+          instanced_->select_slots(e, [&](uint32_t j, const Aabb&) { return slot_runs_[j] == r; });
+      if (camera_runs_[run].count == 0) continue;
       add_seen(e.aabb);
-      stats_.instances += int(camera_runs_[r].count);
-      if (k == 1) stats_.stand_ins += int(camera_runs_[r].count);
-      collect_instanced_surfaces(k == 1 ? *e.coarse : *e.gpu, *e.node, r, depth);
+      const int count = int(camera_runs_[run].count);
+      stats_.instances += count;
+      if (k > 0) stats_.stand_ins += count;
+      const uint32_t extra = bits_of_run(int(run % kRunsPerEntry));
+      if (takes_lights(extra)) stats_.lit_instances += count;
+      collect_instanced_surfaces(*e.level[k], *e.node, run, depth, extra);
     }
   }
   std::stable_sort(instanced_blended_.begin(), instanced_blended_.end(),
@@ -53,15 +63,31 @@ void GlRenderer::prepare_instanced(const RenderWorld& world, const Camera3D& cam
   instanced_->upload();
 }
 
+int GlRenderer::run_of(int level, uint32_t bits) {
+  return level * kReachVariants + ((bits & NO_LOCAL_LIGHTS) ? 1 : 0) + ((bits & NO_DECALS) ? 2 : 0);
+}
+
+uint32_t GlRenderer::bits_of_run(int r) {
+  const int v = r % kReachVariants;
+  return ((v & 1) ? uint32_t(NO_LOCAL_LIGHTS) : 0u) | ((v & 2) ? uint32_t(NO_DECALS) : 0u);
+}
+
+int GlRenderer::level_for(const GlInstancedPass::Entry& e, const Aabb& box) const {
+  const float pixel = pixel_size_at(box);
+  for (int k = e.levels - 1; k > 0; --k)
+    if (e.detail[k] < pixel * (e.pixels[k] > 0.0f ? e.pixels[k] : STAND_IN_PIXELS)) return k;
+  return 0;
+}
+
 void GlRenderer::collect_instanced_surfaces(const GpuMesh& gpu, const InstancedMesh& node, uint32_t run,
-                                            float depth) {
+                                            float depth, uint32_t extra) {
   for (size_t s = 0; s < gpu.surfaces.size(); ++s) {
     const GpuSurface& gs = gpu.surfaces[s];
     if (gs.index_count == 0) continue;
     const Material* m = node.material_for_surface(int(s));
     if (!m) m = default_material_.get();
     DrawItem item{
-        m->render_priority, program_for(*m, gs.primitive == PrimitiveType::LINES), m, &gs, run, depth};
+        m->render_priority, program_for(*m, gs.primitive == PrimitiveType::LINES, extra), m, &gs, run, depth};
     const bool after = m->transparency == Transparency::ALPHA || m->no_depth_test;
     (after ? instanced_blended_ : instanced_opaque_).push_back(item);
   }
@@ -69,7 +95,7 @@ void GlRenderer::collect_instanced_surfaces(const GpuMesh& gpu, const InstancedM
 
 // The slots each shadow map draws: as for plain instances, those in its view that may shade what
 // the camera sees, and for the sun none smaller than a texel of its cascade; the sun's maps draw
-// the stand-in of a mesh whose left-out details are finer than a texel.
+// the lightest stand-in of a mesh whose left-out details are finer than a texel.
 void GlRenderer::select_instanced_casters() {
   if (shadow_runs_.size() < shadow_views_.size()) shadow_runs_.resize(shadow_views_.size());
   const auto& entries = instanced_->entries();
@@ -86,8 +112,8 @@ void GlRenderer::select_instanced_casters() {
       const GlInstancedPass::Entry& e = entries[i];
       if (!e.node->cast_shadow() || !view.frustum.sees(e.aabb)) continue;
       const GlInstancedPass::Run run = instanced_->select(e, casts);
-      const bool coarse = e.coarse && e.detail < min_extent;
-      if (run.count > 0) runs.push_back({2 * i + (coarse ? 1 : 0), run});
+      const int level = view.local ? 0 : e.coarsest_below(min_extent);
+      if (run.count > 0) runs.push_back({GlInstancedPass::LEVELS * i + uint32_t(level), run});
     }
   }
 }
@@ -102,7 +128,7 @@ int GlRenderer::draw_instanced(const std::vector<DrawItem>& items) {
     apply_material(*item.program, *item.material, lines);
     item.program->program.set("u_screen_fx", 0.0f);
     // Decals land on the slots by the mesh's own render layers, like on any instance.
-    item.program->program.set("u_layers", int(entries[item.instance / 2].node->layers()));
+    item.program->program.set("u_layers", int(entries[item.instance / kRunsPerEntry].node->layers()));
     glDepthFunc(GL_LESS);
     const GlInstancedPass::Run& run = camera_runs_[item.instance];
     if (!lines) stats_.triangles += int64_t(item.surface->index_count / 3) * run.count;
@@ -120,8 +146,8 @@ int GlRenderer::draw_instanced_shadows(size_t k) {
   int calls = 0;
   const auto& entries = instanced_->entries();
   for (const auto& [as, run] : shadow_runs_[k]) {
-    const GlInstancedPass::Entry& e = entries[as / 2];
-    const GpuMesh& gpu = as % 2 ? *e.coarse : *e.gpu;
+    const GlInstancedPass::Entry& e = entries[as / GlInstancedPass::LEVELS];
+    const GpuMesh& gpu = *e.level[as % GlInstancedPass::LEVELS];
     for (size_t s = 0; s < gpu.surfaces.size(); ++s) {
       const GpuSurface& gs = gpu.surfaces[s];
       if (gs.primitive != PrimitiveType::TRIANGLES || gs.index_count == 0) continue;

@@ -69,6 +69,7 @@ void GlRenderer::gather(const RenderWorld& world, double fraction) {
     if (coarse && coarse->surface_count() == mesh->surface_count()) {
       fi.coarse = coarse;
       fi.detail = mesh->coarse_detail();
+      fi.pixels = mesh->coarse_pixels();
     }
     frame_instances_.push_back(fi);
   }
@@ -93,7 +94,7 @@ void GlRenderer::collect_camera_items(const Camera3D& camera, const Frustum& fru
     const uint32_t extra = unreached_bits(fi.aabb, fi.node->layers());
     if (takes_lights(extra)) ++stats_.lit_instances;
     const float depth = glm::length(fi.aabb.center() - eye);
-    fi.drawn = mesh_at(fi, pixel_size_at(fi.aabb) * STAND_IN_PIXELS);
+    fi.drawn = mesh_at(fi, pixel_size_at(fi.aabb) * (fi.pixels > 0.0f ? fi.pixels : STAND_IN_PIXELS));
     if (fi.drawn != fi.gpu) ++stats_.stand_ins;
     for (size_t s = 0; s < fi.drawn->surfaces.size(); ++s) collect_surface(i, int(s), extra, depth, frustum);
   }
