@@ -2,15 +2,19 @@
 // of the controller walking and turning on a bare floor, aiming on and off every second, as
 // "ARMS"; BM_PlayerBodyTick is the driven body walking and turning at full aim with its left
 // hand reaching: the controller's drive, the body's own tick with the gun layer's hold and the
-// sight hold, the reaching hand's rays and touch test, and the physics step of its parts.
+// sight hold, the reaching hand's rays and touch test, and the physics step of its parts;
+// BM_PlayerBodyTick/prone is the same body lying on its front with "aim" held, its gun swept
+// round the shoulder and aimed from the ground.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
 #include "game/player/player.h"
 #include "game/player/player_arms.h"
+#include "game/player/player_body.h"
 #include "game/shell/input_actions.h"
 #include "platform/input/input.h"
 #include "platform/physics/box_shape.h"
@@ -61,6 +65,42 @@ void BM_PlayerTick(benchmark::State& state) {
 void BM_PlayerBodyTick(benchmark::State& state) {
   run_player(state, true);
 }
+
+void BM_PlayerBodyProne(benchmark::State& state) {
+  Scene scene;
+  Game::get().reset();
+  GameSettings::init();
+  InputActions::bind(false);
+  auto floor = std::make_unique<StaticBody>("Floor");
+  floor->set_position({0, -0.5f, 0});
+  floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(400, 1, 400)));
+  scene.root()->add_child(std::move(floor));
+  auto made = std::make_unique<Player>();
+  made->start_as_arms(false);
+  Player* p = scene.root()->add_child(std::move(made));
+  p->place_at({0, 0.01f, 0});
+  scene.step_many(60);
+  // Knocked flat, the look laying it on its front, then level and aiming along the body.
+  PlayerBody* b = p->body();
+  b->_fall();
+  scene.step_many(240);
+  p->set_look(p->yaw(), -0.5f);
+  scene.step_many(360);
+  const glm::vec3 head =
+      b->part(RagdollBody::CHEST)->global_position() - b->part(RagdollBody::PELVIS)->global_position();
+  p->set_look(std::atan2(-head.x, -head.z), -0.05f);
+  Input::get().actions().press("aim");
+  scene.step_many(600);
+  if (!b->lying_aim_on()) state.SkipWithError("the body does not aim lying on its front");
+  for (auto _ : state) scene.step();
+  Input::get().actions().release_all();
+  benchmark::DoNotOptimize(b->up_time());
+}
+
+// The prone body's tick is reported beside the standing one's.
+[[maybe_unused]] const auto* const prone_tick =
+    benchmark::RegisterBenchmark("BM_PlayerBodyTick/prone", BM_PlayerBodyProne)
+        -> Unit(benchmark::kMicrosecond);
 
 // BM_ArmsTick: one tick of the "ARMS" embodiment's own work with a wall 0.7 m ahead and a
 // crate carried: the wall cast, the carry step and the view of one frame.

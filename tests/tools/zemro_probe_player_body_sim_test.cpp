@@ -1,6 +1,6 @@
 // Runs the built zemro-probe on the player's driven body: "player_body" in the steps and
 // samples, a body of the player's kind spawned, taken over, released, and the switch of
-// embodiment.
+// embodiment, and the body's aim from the ground in the player's sample.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,6 +73,52 @@ TEST(ZemroProbePlayerBody, TheDrivenBodyInStepsAndSamplesTakeOverAndRelease) {
   // A possess of a body no step spawned is a bad script.
   std::vector<json> bad;
   EXPECT_EQ(ProbeProcess::run(R"({"steps": [{"possess": {"who": "nobody"}}]})", bad), 2);
+}
+
+// Knocked onto its back, the body's sample shows the gun raised lying with "fire" held (the body
+// swivelled to the view, the aim full), then sitting up with "aim" held (the chest at the
+// sitting height, the lying raise gone).
+TEST(ZemroProbePlayerBody, TheGroundAimFieldsFollowTheLyingAndTheSittingBody) {
+  ASSERT_TRUE(std::filesystem::exists(ProbeProcess::path())) << "build zemro-probe first";
+  std::vector<json> recs;
+  const int code = ProbeProcess::run(
+      R"({"arena": "flat", "specimens": 0, "play_as": "body", "steps": [)"
+      R"( {"place_player": {"pos": [0, 0, 0]}}, {"wait": 1.0},)"
+      R"( {"push": {"who": "player_body", "part": "chest", "impulse": [0, 0, 350]}}, {"wait": 2.5},)"
+      R"( {"look": {"dx": 0, "dy": -300}}, {"wait": 3.0}, {"look": {"dx": 0, "dy": 250}},)"
+      R"( {"sample": {"who": "player", "every": 0}},)"
+      R"( {"hold": {"action": "fire"}}, {"wait": 2.5},)"
+      R"( {"sample": {"who": "player", "every": 0}},)"
+      R"( {"release": {"action": "fire"}}, {"hold": {"action": "aim"}}, {"wait": 1.0},)"
+      R"( {"sample": {"who": "player", "every": 0}}]})",
+      recs);
+  ASSERT_EQ(code, 0);
+  const std::vector<json> player = samples_of(recs, "player");
+  ASSERT_EQ(player.size(), 3u);
+  const json& still = player[0]["body"];
+  ASSERT_EQ(still["state"], "DOWN");
+  EXPECT_EQ(still["lie"], "back");
+  EXPECT_EQ(still["raised"], false);
+  EXPECT_NEAR(still["lie_off"].get<double>(), 3.1416, 1e-3);
+  EXPECT_LT(still["chest_h"].get<double>(), 0.3);
+  const json& lying = player[1]["body"];
+  EXPECT_EQ(lying["raised"], true);
+  EXPECT_NEAR(lying["raised_t"].get<double>(), 2.5, 1e-3);
+  EXPECT_GT(lying["raise_t"].get<double>(), 2.0);
+  EXPECT_LT(lying["lie_off"].get<double>(), 0.7);
+  EXPECT_EQ(lying["aims_lying"], true);
+  EXPECT_GT(lying["up_t"].get<double>(), 1.0);
+  EXPECT_EQ(lying["lying_aimed"], true);
+  EXPECT_EQ(lying["prepped"], false) << "only the front prepares the arm";
+  EXPECT_EQ(lying["lie_stuck_t"], 0.0);
+  EXPECT_EQ(lying["sit_fire"], false);
+  const json& sitting = player[2]["body"];
+  EXPECT_EQ(sitting["sit_fire"], true);
+  EXPECT_NEAR(sitting["chest_h"].get<double>(), 0.5, 0.1);
+  EXPECT_EQ(sitting["raised"], false);
+  EXPECT_EQ(sitting["up_t"], 0.0);
+  EXPECT_NEAR(sitting["lie_off"].get<double>(), 3.1416, 1e-3);
+  EXPECT_NEAR(sitting["sit_yaw"].get<double>(), sitting["facing"].get<double>(), 1e-3);
 }
 
 }  // namespace

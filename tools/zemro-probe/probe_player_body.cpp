@@ -168,6 +168,7 @@ void ProbePlayerBody::add_player_sample(const Player& p, ProbeOutput::Record& r)
   o["katana"] = katana_state(p);
   add_motion(*b, o);
   add_hands(*b, o);
+  add_ground_aim(*b, o);
   r["body"] = o;
 }
 
@@ -200,6 +201,23 @@ void ProbePlayerBody::add_motion(const PlayerBody& b, ProbeOutput::Record& o) {
   const glm::vec2 look = b.look_goal();
   o["look"] = {ProbeOutput::value(look.x), ProbeOutput::value(look.y)};
   o["twist_max"] = ProbeOutput::value(b.balancing().twist_max());
+}
+
+void ProbePlayerBody::add_ground_aim(const PlayerBody& b, ProbeOutput::Record& o) {
+  const RigidBody* chest = b.part(RagdollBody::CHEST);
+  o["chest_h"] = chest ? nlohmann::json(ProbeOutput::value(chest->global_position().y - b.ground_y()))
+                       : nlohmann::json(nullptr);
+  o["sit_fire"] = b.sitting_to_fire();
+  o["sit_yaw"] = ProbeOutput::value(b.sit_yaw());
+  o["raised"] = b.gun_raised();
+  o["raised_t"] = ProbeOutput::value(b.raised_time());
+  o["raise_t"] = ProbeOutput::value(b.raise_time());
+  o["prepped"] = b.prepped();
+  o["up_t"] = ProbeOutput::value(b.up_time());
+  o["lie_off"] = ProbeOutput::value(b.lie_off());
+  o["aims_lying"] = b.lying_aim_on();
+  o["lying_aimed"] = b.lying_aimed();
+  o["lie_stuck_t"] = ProbeOutput::value(b.lie_stuck_time());
 }
 
 void ProbePlayerBody::add_hands(const PlayerBody& b, ProbeOutput::Record& o) {

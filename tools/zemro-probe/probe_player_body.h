@@ -39,6 +39,10 @@ class ProbePlayerBody {
   /// Adds the body's hands to the player's "body" record: fore, lead, lead_w, bend, squat,
   /// ads_turn, ads_shift and hands {l, r: {reach, pull, hold}}.
   static void add_hands(const PlayerBody& b, ProbeOutput::Record& o);
+  /// Adds the body's aim from the ground to the player's "body" record: chest_h, sit_fire,
+  /// sit_yaw, raised, raised_t, raise_t, prepped, up_t, lie_off, aims_lying, lying_aimed and
+  /// lie_stuck_t.
+  static void add_ground_aim(const PlayerBody& b, ProbeOutput::Record& o);
 
   /// {"possess": {"who": name}}: the player takes that body over.
   struct Possess {

@@ -79,7 +79,7 @@ void PlayerBody::take_over(bool on) {
   hold_at.reset();
   aim_down = raise_lying = lowered = false;
   ads = 0.0f;
-  _aim_held_t = 0.0f;
+  _reset_ground_aim();
   // The hands let go of what they hold, and the support hand of the fore-end, either way: a
   // new driver starts with free hands, and a mind knows nothing of them.
   for (Side side : SIDES) _let_go(side);
@@ -138,6 +138,10 @@ std::optional<glm::vec3> PlayerBody::_eye_ray(float reach, uint32_t mask, Physic
 
 std::optional<glm::vec3> PlayerBody::_gun_target() {
   if (!driven) return RagdollGun::_gun_target();
+  return _look_point();
+}
+
+std::optional<glm::vec3> PlayerBody::_look_point() const {
   if (lowered) return std::nullopt;
   if (const auto at = _eye_ray(AIM_FAR, AIM_MASK)) return at;
   const Transform3D view = _eye_frame();
@@ -150,16 +154,6 @@ const std::vector<const PhysicsBody*>& PlayerBody::_own_rids() const {
     if (p) _own_list.push_back(p);
   if (const WeaponPickup* g = gun.get()) _own_list.push_back(g);
   return _own_list;
-}
-
-bool PlayerBody::lying_aimed() const {
-  if (_aim_held_t > LYING_AIM_T) return true;
-  const WeaponPickup* g = gun.get();
-  if (!g || !aim_down) return false;
-  const std::optional<glm::vec3> at = const_cast<PlayerBody*>(this)->_gun_target();
-  if (!at) return false;
-  const glm::vec3 to = safe_normalized(*at - g->muzzle(), g->barrel());
-  return std::acos(std::clamp(glm::dot(to, g->barrel()), -1.0f, 1.0f)) < LYING_AIM_NEAR;
 }
 
 void PlayerBody::shift_by(const glm::vec3& offset) {

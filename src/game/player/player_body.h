@@ -209,9 +209,63 @@ class PlayerBody : public ActiveRagdoll {
   static constexpr float FORE_LET_GO = 0.1f;  ///< the fore-end joint breaks at this drift
   /// Aim weight of the gun layer above which the support hand takes the fore-end.
   static constexpr float FORE_AIM_W = 0.5f;
-  /// s the lying aim must be held, or rad the barrel must be within, for the lying aim to be on.
-  static constexpr float LYING_AIM_T = 1.0f;
-  static constexpr float LYING_AIM_NEAR = 0.35f;
+  // Aiming from the ground (s, rad, m).
+  /// The gun stays raised this long after "aim" and "fire" are let go.
+  static constexpr float RAISED_T = 2.5f;
+  /// The lying aim needs the body within this angle of the heading the raised gun wants.
+  static constexpr float LIE_AIM_OFF = 0.7f;
+  /// Above this aim weight of the gun layer the lying aim counts as full.
+  static constexpr float LIE_FULL_AIM = 0.9f;
+  /// Lying on the front, the gun arm is first brought out from under the body: it is free at the
+  /// latest after LIE_PREP_T, at once with the gun hand below the chest centre along the spine
+  /// (chest frame y below LIE_PREP_Y) and more than LIE_UNDER_X out to the gun side.
+  static constexpr float LIE_PREP_T = 1.5f;
+  static constexpr float LIE_PREP_Y = 0.0f;
+  /// A hand nearer than this sideways to the body's midline lies under the body.
+  static constexpr float LIE_UNDER_X = 0.2f;
+  /// Roll torque per kg that rolls the body off its gun arm; the pelvis takes this share of the
+  /// chest's.
+  static constexpr float LIE_UNDER_ROLL = 0.8f;
+  static constexpr float LIE_UNDER_PELVIS = 0.5f;
+  /// A prone aim whose barrel stays more than LIE_STUCK_OFF off the aim point for LIE_STUCK_T
+  /// prepares the arm again instead of holding a hopeless pose.
+  static constexpr float LIE_STUCK_OFF = 1.2f;
+  static constexpr float LIE_STUCK_T = 1.0f;
+  /// The trigger gate: a lying shot goes with the barrel within LIE_FIRE_TOL of the aim point,
+  /// or anyway once the aim has been full for LIE_FIRE_T.
+  static constexpr float LIE_FIRE_TOL = 0.35f;
+  static constexpr float LIE_FIRE_T = 1.0f;
+  /// The prone sweep of the gun hand round its shoulder: the circle's radius, how far ahead on
+  /// it the hand is led (rad), and how far off the chest's back it stays.
+  static constexpr float LIE_SWEEP_R = 0.5f;
+  static constexpr float LIE_SWEEP_STEP = 1.0f;
+  static constexpr float LIE_HAND_UP = 0.15f;
+  /// The sweep goes on while the hand is not LIE_SWEEP_AHEAD ahead of the shoulder (toward the
+  /// head), or while its angle round the shoulder is below LIE_SWEEP_DONE with the hand still
+  /// farther out sideways than LIE_SWEEP_OUT.
+  static constexpr float LIE_SWEEP_AHEAD = 0.1f;
+  static constexpr float LIE_SWEEP_DONE = 0.45f;
+  static constexpr float LIE_SWEEP_OUT = 0.4f;
+  /// The hold's gun-turn and hand-pull multipliers during the sweep: the gun trails, the hand
+  /// leads.
+  static constexpr float LIE_SWEEP_TURN = 0.1f;
+  static constexpr float LIE_SWEEP_PULL = 3.0f;
+  /// Sitting up to fire: the turn toward the view (rad/s), the chest's pitch, and the chest
+  /// orientation's gain, damping and clamp (per kg of body).
+  static constexpr float SIT_AIM_TURN = 3.0f;
+  static constexpr float SIT_AIM_PITCH = 0.0f;
+  static constexpr float SIT_AIM_K = 5.0f;
+  static constexpr float SIT_AIM_D = 0.15f;
+  static constexpr float SIT_AIM_MAX = 3.0f;
+  /// Joint targets of the gun arm lying on the front while it is brought out from under the
+  /// body (authored for the right arm; the pose composer mirrors them for the left).
+  struct ArmTarget {
+    Tissue kind;
+    glm::vec3 target;
+  };
+  static constexpr std::array<ArmTarget, 3> LIE_ARM_DOWN{{{Tissue::UPPERARM, {0.1f, 0.0f, 0.4f}},
+                                                          {Tissue::FOREARM, {0.2f, 0.0f, 0.0f}},
+                                                          {Tissue::HAND, {0.0f, 0.0f, 0.0f}}}};
   /// Rounds a driven body's gun holds, so that only the player's magazine counts.
   static constexpr int DRIVEN_ROUNDS = 999;
 
@@ -291,8 +345,27 @@ class PlayerBody : public ActiveRagdoll {
   float squat() const { return _squat; }
   /// rad between the lying body and the heading the raised gun wants (pi when not raised).
   float lie_off() const { return _lie_off; }
-  /// The lying aim is on: held over `LYING_AIM_T`, or the barrel near the aim point.
+
+  // ---- aiming from the ground, read
+  /// The trigger gate of a lying shot: the lying aim has been full for `LIE_FIRE_T`, or it is
+  /// full and the barrel points within `LIE_FIRE_TOL` of the aim point.
   bool lying_aimed() const;
+  /// The gun is raised on the ground: down, conscious, still, not sitting up, a gun in hand,
+  /// "aim" or "fire" held within `RAISED_T`.
+  bool gun_raised() const { return _gun_raised(); }
+  /// The lying aim is on: raised, the body within `LIE_AIM_OFF` of the wanted heading and, on
+  /// the front, the gun arm prepared.
+  bool lying_aim_on() const;
+  /// s the raise stays after the controls are let go; s it has lasted without a break.
+  float raised_time() const { return _raised_t; }
+  float raise_time() const { return _raise_t; }
+  /// Lying on the front, the gun arm is out from under the body and free to sweep.
+  bool prepped() const { return _prepped; }
+  /// s the lying aim has been full; s the prone aim has been stuck far off its target.
+  float up_time() const { return _up_t; }
+  float lie_stuck_time() const { return _lie_stuck_t; }
+  /// rad, the heading of the body sitting up to fire.
+  float sit_yaw() const { return _sit_yaw; }
   /// The point the eye looks at while driven (none while `lowered`), or the aim ray's end.
   std::optional<glm::vec3> _gun_target() override;
   /// Every part of the body and its held gun: a list the body keeps, refilled on each call.
@@ -372,6 +445,10 @@ class PlayerBody : public ActiveRagdoll {
   float _bend_at_waist() const override;
   bool _airborne() const override;
   bool _down_by_hand(float dt, float height) override;
+  bool _wants_sit_fire() override;
+  void _sit_up(float delta) override;
+  bool _aims_lying() override;
+  bool _gun_behind(const RigidBody* chest) const override;
 
  private:
   void _hide_head();
@@ -395,8 +472,33 @@ class PlayerBody : public ActiveRagdoll {
   /// One tick of the roll toward `goal`; false when no roll is needed.
   bool _roll_toward(const glm::vec3& goal, float dt);
   void _lie_still(float dt, float height);
-  /// Whether the gun is raised on the ground (the aim or the fire control held with a gun).
+  // Aiming from the ground.
   bool _gun_raised() const;
+  /// The ground aim's timers, before the ragdoll's own tick.
+  void _ground_aim_clock(float dt);
+  /// The gun arm lying on the front is prepared: out from under the body, or long enough tried.
+  void _prepare_prone_arm();
+  /// A prepared prone aim stuck far off its target starts its preparation again.
+  void _watch_prone_stuck(float dt);
+  /// Ends the raise (its timers, the preparation, the lying aim) when the gun is not raised.
+  void _end_raise_unless_raised();
+  /// Clears every timer of the ground aim.
+  void _reset_ground_aim();
+  /// The held gun, when the gun layer still holds it (not dropped, freed or going).
+  const WeaponPickup* _held_gun() const;
+  /// rad between the barrel and the line from the muzzle to the aim point; none without a gun
+  /// or an aim point.
+  std::optional<float> _barrel_error() const;
+  /// The gun hand in the chest's orthonormalised frame (none without chest or hand).
+  std::optional<glm::vec3> _gun_hand_in_chest() const;
+  /// The prone rule of the arm pose: the gun arm's joint targets while it is brought out.
+  bool _arm_down(int part, glm::vec3& e) const;
+  /// Rolls the lying body about the chest's spine axis by `sign` (the arm under it comes free).
+  void _roll_off_arm(const glm::vec3& spine_axis, float sign);
+  /// The prone sweep's hand goal round the gun shoulder, or none once the sweep is done.
+  std::optional<glm::vec3> _sweep_goal(const RigidBody* chest, const RigidBody* hand);
+  /// The sitting body's chest turned toward the facing at pitch `SIT_AIM_PITCH`, by weight `k`.
+  void _turn_sitting_chest(float k);
   /// Turns the lying body's spine toward the horizontal heading `want`.
   void _swivel(const glm::vec3& want);
   /// The walk back to `hold_at` (m/s, horizontal), zero within HOLD_SLACK or without a spot.
@@ -445,6 +547,8 @@ class PlayerBody : public ActiveRagdoll {
   /// body's own parts left out: whether it met one, and where (`hit`); or only the thing met.
   bool _view_ray(float reach, RayHit& hit) const;
   PhysicsBody* _looked_at(float reach) const;
+  /// The point the eye looks at (none while `lowered`), or the aim ray's end.
+  std::optional<glm::vec3> _look_point() const;
   /// The eye's frame: at the eye, turned by the view's yaw and pitch.
   Transform3D _eye_frame() const;
   /// The first thing a ray from the eye along the view meets within `reach`, against `mask`.
@@ -460,8 +564,13 @@ class PlayerBody : public ActiveRagdoll {
   float _up_asked = 0.0f;  ///< s
   float _bend = 0.0f;      ///< rad
   float _squat = 0.0f;
-  float _lie_off = kPi;  ///< rad
-  float _aim_held_t = 0.0f;
+  float _lie_off = kPi;    ///< rad
+  float _raised_t = 0.0f;  ///< s
+  float _raise_t = 0.0f;   ///< s
+  bool _prepped = false;
+  float _lie_stuck_t = 0.0f;  ///< s
+  float _up_t = 0.0f;         ///< s
+  float _sit_yaw = 0.0f;      ///< rad
   BySide<HandHold> _held;
   BySide<HandPull> _pull;
   BySide<bool> _reaching;

@@ -88,10 +88,6 @@ void PlayerBody::_lie_still(float dt, float height) {
   _down_clutch(dt);
 }
 
-bool PlayerBody::_gun_raised() const {
-  return raise_lying && gun.get() != nullptr;
-}
-
 void PlayerBody::_swivel(const glm::vec3& want) {
   RigidBody* chest = part(CHEST);
   RigidBody* pelvis = part(PELVIS);

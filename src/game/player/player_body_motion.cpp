@@ -44,8 +44,7 @@ void PlayerBody::_count_down(float dt) {
     _keep_settled(AIR_SETTLE);
   }
   _up_asked = std::max(0.0f, _up_asked - dt);
-  // The ground aim's clock: how long the aim has been held lying down.
-  _aim_held_t = aim_down && state() == State::DOWN ? _aim_held_t + dt : 0.0f;
+  _ground_aim_clock(dt);
 }
 
 bool PlayerBody::_landed() const {
@@ -62,6 +61,8 @@ void PlayerBody::_after_tick(float dt) {
     _roll_sgn = 0;
     _up_asked = 0.0f;
   }
+  // A state change or a lost gun in the ragdoll's tick ends the raise before anyone reads it.
+  _end_raise_unless_raised();
   if (_air_t > 0.0f && s == State::STAND) _keep_upright();
   const bool on_feet = s == State::STAND || s == State::STAGGER;
   const float goal = !on_feet ? 0.0f : crouch ? 1.0f : _squat;
@@ -214,5 +215,6 @@ glm::vec3 PlayerBody::_arm_pose(int p, const glm::vec3& euler) {
       if (q == p) return e;
   glm::vec3 e = euler;
   if (driven && _bend > 0.0f && (p == ABDOMEN || p == CHEST)) e.x -= WAIST_BEND_SHARE * _bend;
+  if (driven && _arm_down(p, e)) return e;
   return ActiveRagdoll::_arm_pose(p, e);
 }

@@ -62,13 +62,6 @@ glm::vec3 PlayerBody::_lead(const glm::vec3& tgt, float delta) {
   return tgt;
 }
 
-glm::vec3 PlayerBody::_lying_hold(const RigidBody* chest, const RigidBody* hand, const glm::vec3& goal) {
-  if (!driven) return RagdollGun::_lying_hold(chest, hand, goal);
-  _hold_pull = 1.0f;
-  _hold_turn = 1.0f;
-  return goal;
-}
-
 // ---- the sight hold -------------------------------------------------------------------------
 
 void PlayerBody::_decay_sight(float dt) {
