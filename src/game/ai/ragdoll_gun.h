@@ -532,10 +532,9 @@ class RagdollGun : public RagdollCover {
   void _shift_gun(Side side);
   /// The settling of the gun into its new hand, run by the gun step instead of the rest.
   void _settle(float delta);
+ protected:
   /// Lets the hands and forearms of the two arms collide with each other (on) or not.
   void _hands_collide(bool on = true);
-
- protected:
   /// Holds a firing position at `spot` (with a corner's lean-out point `out`, or unset).
   void _hold_fire_position(const glm::vec3& spot, const glm::vec3& out);
   /// Merely hides, or fights: no firing position.

@@ -98,7 +98,7 @@ void PlayerBody::take_over(bool on) {
     _bend = 0.0f;
     _squat = 0.0f;
     _lead_w = 0.0f;
-    _gripping = false;
+    _grip_collide(true);
     _air_t = 0.0f;
     _idle_t = HANDED_BACK_IDLE;
     show_head();

@@ -523,6 +523,8 @@ class PlayerBody : public ActiveRagdoll {
   // The free hands and the katana grip.
   void _hands_tick(float dt);
   void _katana_grip();
+  /// The katana grip's two hands and forearms pass through each other (off) or meet (on).
+  void _grip_collide(bool on);
   void _reach(Side side);
   bool _may_reach(Side side) const;
   /// The hand target of a side (world), limited to the arm's reach.

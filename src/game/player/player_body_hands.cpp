@@ -111,21 +111,29 @@ void PlayerBody::_hands_tick(float dt) {
   const float bend_was = _bend, squat_was = _squat;
   // 2.
   if (able && melee_grip.size() >= 2) {
-    // The hands keep meeting on the hilt: passing through each other, the arms cross as the
-    // blade swings and carry the cut up over a facing body's chest into its helmet.
-    _gripping = true;
+    _grip_collide(false);
     _katana_grip();
     _bend = move_toward(_bend, 0.0f, BEND_RATE * dt);
     _squat = move_toward(_squat, 0.0f, LOW_SQUAT * dt);
     _reaching = {};
   } else {
-    _gripping = false;
+    _grip_collide(true);
     // 3.
     for (Side side : {Side::L, Side::R}) _reach(side);
     _bend_and_squat(_reaching.l || _reaching.r, _held.l.on || _held.r.on, dt);
   }
   // 6. A bend or squat on purpose is no stagger.
   if (_bend != bend_was || _squat != squat_was) _keep_settled(BEND_SETTLE);
+}
+
+void PlayerBody::_grip_collide(bool on) {
+  // The two hilt points lie a hand's width apart: the hands and forearms that hold them pass
+  // through each other while the grip lasts, and meet again once it ends.
+  if (_gripping != on) return;
+  _gripping = !on;
+  _hands_collide(on);
+  // The fore-end grip taken this same tick keeps its support arm passing the other arm.
+  if (on && _fore_side) _support_collide(*_fore_side, false);
 }
 
 void PlayerBody::_katana_grip() {

@@ -380,4 +380,32 @@ TEST(PlayerBodyHands, TheKatanaGripPullsBothHandsAndNeitherGrabs) {
   EXPECT_FALSE(h.b->pull(Side::L).on);
 }
 
+// The katana grip's two hands pass through each other: pulled to one hilt point, both reach it,
+// nearer each other than their 6 cm thin side would let two colliding hands come; once the grip
+// ends, the hands and forearms of the two arms collide again.
+TEST(PlayerBodyHands, TheKatanaGripsTwoHandsPassThroughEachOther) {
+  Hall h;
+  const glm::vec3 hilt = h.ahead(0.35f, 1.15f);
+  for (int t = 0; t < 120; ++t) {
+    h.b->melee_grip = {hilt, hilt};
+    h.scene.step();
+  }
+  const auto hand_to_hand = [&] {
+    return glm::distance(h.b->part(R::R_HAND)->global_position(), h.b->part(R::L_HAND)->global_position());
+  };
+  EXPECT_LT(hand_to_hand(), 0.04f);
+  h.b->melee_grip.clear();
+  h.scene.step();
+  for (int a : {R::R_HAND, R::R_FOREARM})
+    for (int b : {R::L_HAND, R::L_FOREARM})
+      EXPECT_FALSE(h.b->part(a)->has_collision_exception_with(h.b->part(b))) << a << " " << b;
+  for (int t = 0; t < 120; ++t) {
+    h.b->melee_grip = {hilt, hilt};
+    h.scene.step();
+  }
+  h.b->take_over(false);
+  EXPECT_FALSE(h.b->part(R::R_HAND)->has_collision_exception_with(h.b->part(R::L_HAND)))
+      << "handed back mid-grip";
+}
+
 }  // namespace

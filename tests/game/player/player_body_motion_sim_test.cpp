@@ -118,6 +118,54 @@ TEST(PlayerBodyMotion, EachGaitWalksAlongTheInputAtItsSpeedOnTheFloorAndUpTheRam
   }
 }
 
+// Down the platform's ramp from its 2.5 m top, walking, running and crouched: walking and
+// running keep their speed on the slope (within 15 %, and 20 % running), and every gait reaches
+// the foot standing all the way. Crouched, the slope carries the body faster than its 0.6 m/s
+// (about 0.74): its speed is only shown.
+TEST(PlayerBodyMotion, EachGaitWalksDownTheRampOnItsFeet) {
+  struct Case {
+    const char* name;
+    bool sprint, crouch;
+    float speed;
+    float within;  // share of the speed; 0: not checked
+  };
+  const Case cases[] = {
+      {"walk", false, false, 1.3f, 0.15f},
+      {"run", true, false, 2.4f, 0.2f},
+      {"crouch", false, true, 0.6f, 0.0f},
+  };
+  // The platform's top edge is at z = 13, the ramp's foot at z = 5.6; yaw 0 faces -z, down.
+  const glm::vec3 top(-17.5f, 2.52f, 14.0f);
+  for (const Case& c : cases) {
+    Hall h(top, 0.0f);
+    h.b->move = {0, -1};
+    h.b->sprint = c.sprint;
+    h.b->crouch = c.crouch;
+    int ticks = 0;
+    while (h.pelvis().z > 12.0f && ticks < 10 * Scene::TICKS_PER_SECOND) {
+      h.scene.step();
+      ++ticks;
+    }
+    const glm::vec3 a = h.pelvis();
+    // A stretch of the slope itself, short of its foot for the slowest gait.
+    const double t = std::min(2.0, 5.0 / c.speed);
+    h.run(t);
+    const glm::vec3 gone = horizontal(h.pelvis() - a);
+    const std::string what = std::string("down the ramp: ") + c.name;
+    std::printf("[figures] %s %.2f m/s\n", what.c_str(), double(glm::length(gone) / float(t)));
+    if (c.within > 0.0f) EXPECT_NEAR(glm::length(gone) / float(t), c.speed, c.within * c.speed) << what;
+    EXPECT_LT(h.pelvis().y - a.y, -0.25f * c.speed * float(t)) << what << ": down the slope";
+    EXPECT_EQ(h.b->state(), S::STAND) << what;
+    while (h.pelvis().z > 4.5f && ticks < 30 * Scene::TICKS_PER_SECOND) {
+      h.scene.step();
+      ++ticks;
+      ASSERT_EQ(h.b->state(), S::STAND) << what << " at z " << h.pelvis().z;
+    }
+    EXPECT_EQ(h.b->state(), S::STAND) << what << ": at the foot";
+    EXPECT_LT(h.pelvis().y, 1.2f) << what << ": on the floor";
+  }
+}
+
 // A control a remote's record can fill with anything: no number changes neither the heading nor
 // the walk, and the body stays whole.
 TEST(PlayerBodyMotion, ControlsThatAreNoNumberChangeNothing) {

@@ -609,9 +609,9 @@ TEST(PlayerBody, TheKatanaIsGrippedByBothHandsAndTurnedToItsPose) {
 }
 
 // The cut across (LMB) with the katana in the body's hands: nine of them into the air leave the
-// body where it stood (each throws it a few cm, and it steps back), and one at a helmeted body
-// facing it 1.2 m ahead cuts the body where the swing passes its chest instead of glancing off
-// the helmet, as the blade lagging its swing did.
+// body where it stood (each throws it a few cm, and it steps back), and one at the chest of a
+// helmeted body facing it 1.2 m ahead cuts the body instead of glancing off the helmet, as the
+// blade lagging its swing did. The swing crosses the view's centre: looked at, the chest is cut.
 TEST(PlayerBody, ACutAcrossReachesTheChestAndLeavesTheWielderWhereItStood) {
   BodyRoom r;
   r.p->set_blade_slot(true);
@@ -633,6 +633,10 @@ TEST(PlayerBody, ACutAcrossReachesTheChestAndLeavesTheWielderWhereItStood) {
   made->set_rotation({0.0f, kPi, 0.0f});  // facing the wielder
   ActiveRagdoll* target = r.scene.root()->add_child(std::move(made));
   r.run(1.0);
+  const glm::vec3 eye = r.body()->eye_point();
+  const glm::vec3 chest = target->part(R::CHEST)->global_position();
+  r.p->set_look(r.p->yaw(), std::atan2(chest.y - eye.y, glm::length(horizontal(chest - eye))));
+  r.run(0.5);
   r.log.clear();
   r.tap("fire");
   r.run(1.0);
