@@ -142,6 +142,9 @@ void Scene::rebuild_lists() {
   std::stable_sort(frame_list_.begin(), frame_list_.end(), [](const ListEntry& a, const ListEntry& b) {
     return a.node->frame_priority_ < b.node->frame_priority_;
   });
+  std::stable_sort(tick_list_.begin(), tick_list_.end(), [](const ListEntry& a, const ListEntry& b) {
+    return a.node->tick_priority_ < b.node->tick_priority_;
+  });
   lists_version_ = tree_version_;
 }
 
