@@ -231,6 +231,14 @@ TEST(BattleDeathmatch, AFightersObjectiveFollowsItsGoalOnlyPastThreeMetres) {
     EXPECT_NEAR(glm::distance(*red->objective(), goal), moved ? 0.0f : off, 1e-4f);
     EXPECT_EQ(red->obj_spot() == spot, !moved);
   }
+  // A fighter the player lets go of is sent after the enemy, not to the hidden point.
+  red->set_objective(b.point(), "the point");
+  b._take_control(red);
+  ASSERT_TRUE(b.playing);
+  b._release_control();
+  ASSERT_TRUE(red->objective());
+  EXPECT_NEAR(glm::distance(*red->objective(), b._dm_goal(red)), 0.0f, 1e-4f);
+  EXPECT_EQ(red->objective_name(), "the enemy");
 }
 
 }  // namespace
