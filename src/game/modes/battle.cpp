@@ -475,7 +475,7 @@ void Battle::tick(double dt) {
 
 void Battle::_count() {
   _counts = {};
-  _fit = {};
+  for (std::vector<ActiveRagdoll*>& side : _fit) side.clear();  // the lists keep their room: nothing allocated per tick
   for (const auto& h : _zemros) {
     ActiveRagdoll* r = h.get();
     if (!is_fit(r) || r->team() < 0 || r->team() > 1) continue;
