@@ -78,6 +78,7 @@ Record records_of(const Battle& b, const ProbeSession& s) {
     r["tag"] = z ? Record(z->tag()) : Record();
     r["name"] = z ? Record(s.name_of(z)) : Record();
     r["dead"] = z ? Record(z->is_dead()) : Record();
+    r["at"] = z ? ProbeOutput::vec(z->center()) : Record();
     out.push_back(r);
   }
   return out;
