@@ -4,13 +4,18 @@
 // camera, the point marker and a full battle log.
 // BM_BattleFrameFollowed/40: the same frame in the fight, following a fighter with the fight HUD
 // and the info panel shown.
+// BM_SquadDirector/20: one team's orders of one second, 20 against 20 standing in two lines 28 m
+// apart across the point, with every other red seeing a blue (shared sight to the rest), the
+// bound clock running and the halves handing over.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "game/ai/zemro_eye.h"
 #include "game/core/game.h"
 #include "game/core/sfx.h"
 #include "game/modes/battle.h"
+#include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/game_views.h"
 #include "game/shell/main.h"
 #include "platform/scene/scene.h"
@@ -84,5 +89,32 @@ void BM_BattleFrameFollowed(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BattleFrameFollowed)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+void BM_SquadDirector(benchmark::State& state) {
+  BattleBench b(0);
+  const int per_team = int(state.range(0));
+  for (int team = 0; team < 2; ++team) {
+    b.battle->_pick_team(team);
+    for (int i = 0; i < per_team; ++i)
+      b.battle->_try_place({team == 0 ? -12.5f : 15.5f, 0.0f, -9.5f + float(i)});
+  }
+  b.scene.step_many(10);
+  b.battle->_start_fight();
+  const std::vector<ActiveRagdoll*> z = b.battle->zemros();
+  for (ActiveRagdoll* r : z) r->ai_enabled = false;
+  b.battle->_rules_tick(TICK);  // counts this tick's fit fighters
+  for (int i = 0; i < per_team; i += 2) {
+    ActiveRagdoll* red = z[size_t(i)];
+    red->set_walk_target(Handle<SpatialNode>(z[size_t(per_team + i)]->eye.get()));
+    red->_see_target(true);
+  }
+  if (b.battle->fit()[0].size() != size_t(per_team) || b.battle->fit()[1].size() != size_t(per_team)) {
+    state.SkipWithError("not every fighter stands");
+    return;
+  }
+  for (auto _ : state) b.battle->_direct(0);
+  state.counters["flank_sent"] = b.battle->flank_at(0).has_value();
+}
+BENCHMARK(BM_SquadDirector)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -10,20 +10,26 @@
 
 #include "game/ai/mind_queries.h"
 #include "game/core/game.h"
-#include "game/core/gun.h"
 #include "game/core/game_settings.h"
+#include "game/core/gun.h"
+#include "game/core/sfx.h"
 #include "game/health/blood.h"
+#include "game/modes/battle.h"
+#include "game/modes/kit_panel.h"
 #include "game/modes/level.h"
 #include "game/player/player.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
+#include "game/shell/game_views.h"
 #include "game/shell/input_actions.h"
+#include "game/shell/main.h"
 #include "game/weapons/weapon_pickup.h"
 #include "platform/input/input.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/ui_root.h"
 
 // Every allocation of the program lands in malloc; counting there gives each benchmark an
 // "allocs_per_tick" counter (0 in steady state). Sanitizers bring their own malloc, and under
@@ -405,6 +411,83 @@ static void BM_RagdollMinds(benchmark::State& state) {
 }
 BENCHMARK(BM_RagdollMinds)->Arg(40)->Unit(benchmark::kMillisecond);
 
+// One whole 120 Hz tick of a 20 v 20 point battle in the hall, laid out as the minds' crowd
+// above (the same rows, gear, health and camera, the same refills every 2 s) but placed,
+// woken and led by the battle: its rules tick, its squad director once a second, and the
+// fighters as the battle makes them (undriven player bodies with fixed personalities, taking
+// their orders). Measured after 10 s of the fight, beside BM_RagdollMinds/40.
+static void BM_BattleFight(benchmark::State& state) {
+  Game::get().reset();
+  GameSettings::init();
+  Battle::init();
+  Scene scene;
+  Game::install(scene);
+  Sfx::install(scene);
+  GameViews::register_all(scene);
+  UiRoot::of(scene).set_window_size({1600, 900});
+  Main::battle_mode = true;
+  scene.change_view(ViewPaths::MAIN);
+  scene.step();
+  Battle* battle = dynamic_cast<Main*>(scene.current_view())->battle;
+  constexpr int COLUMNS = 10;
+  constexpr float APART_M = 1.4f, X0 = -4.5f, Z0 = 7.5f, Z1 = 21.5f, ROW_STEP = 3.5f;
+  constexpr const char* PERSONALITIES[] = {"COWARD", "AGGRESSIVE", "CURIOUS"};
+  const int count = int(state.range(0));
+  const int per_team = (count + 1) / 2;
+  for (int i = 0; i < count; ++i) {
+    const int team = i < per_team ? 0 : 1;
+    const int k = team == 0 ? i : i - per_team;
+    const float row = float(k / COLUMNS);
+    const glm::vec3 at{X0 + APART_M * float(k % COLUMNS), 0.0f,
+                       team == 0 ? Z0 + ROW_STEP * row : Z1 - ROW_STEP * row};
+    FighterSpec spec = KitPanel().live();
+    spec.erase("random_personality");
+    spec["pos"] = {at.x, at.y, at.z};
+    spec["yaw"] = team == 0 ? kPi : 0.0f;
+    spec["team"] = team;
+    spec["personality"] = PERSONALITIES[i % 3];
+    spec["weapon"] = int(Gun::RIFLE);
+    spec["melee"] = -1;
+    spec["helmet_new"] = spec["vest_new"] = true;
+    spec["health"] = 100000.0f;
+    battle->_place(spec);
+  }
+  // The minds' camera: above the rows, looking down as far as the free camera turns.
+  battle->look({0.0f, 1.0e6f});
+  if (Camera3D* cam = battle->camera()) cam->set_global_position({1.8f, 9.0f, 14.0f});
+  scene.step_many(3);
+  battle->_start_fight();
+  if (battle->phase() != Battle::Phase::FIGHT) {
+    state.SkipWithError("the fight did not start");
+    return;
+  }
+  int tick = 0;
+  auto refill = [&] {
+    if (tick++ % (2 * int(Scene::TICKS_PER_SECOND)) != 0) return;
+    for (ActiveRagdoll* b : battle->zemros())
+      if (WeaponPickup* g = b ? b->gun.get() : nullptr) g->reserve = 10 * g->weapon().mag;
+  };
+  for (int i = 0; i < 10 * int(Scene::TICKS_PER_SECOND); ++i) {
+    refill();
+    scene.step();
+  }
+  int64_t ticks = 0;
+  const long allocs_before = g_allocations.load();
+  for (auto _ : state) {
+    refill();
+    scene.step();
+    ++ticks;
+  }
+  state.counters["allocs_per_tick"] = allocations_since(allocs_before, ticks);
+  int alive = 0;
+  for (const ActiveRagdoll* b : battle->zemros()) alive += b && !b->is_dead();
+  state.counters["alive"] = alive;
+  state.counters["fit"] = double(battle->fit()[0].size() + battle->fit()[1].size());
+  state.counters["over"] = battle->phase() == Battle::Phase::OVER;
+  Main::battle_mode = false;
+}
+BENCHMARK(BM_BattleFight)->Arg(40)->Unit(benchmark::kMillisecond);
+
 // The minds' benchmark with both teams making for the hall's battle point: every
 // fighter has the point as its objective and, as the battle gives it, CAPTURE once a second.
 // Counted: spots chosen on the point per fighter and second from the start (they are chosen
@@ -454,8 +537,8 @@ static void BM_RagdollMindsCapture(benchmark::State& state) {
   state.counters["allocs_per_tick"] = allocations_since(allocs_before, ticks);
   const RagdollTactics::TacticsCosts& after = RagdollTactics::tactics_costs();
   // The spots are counted from the start: the walk onto the point is where most are chosen.
-  const double fighter_s = double(ticks + WARM_UP_S * Scene::TICKS_PER_SECOND) * double(count) /
-                           Scene::TICKS_PER_SECOND;
+  const double fighter_s =
+      double(ticks + WARM_UP_S * Scene::TICKS_PER_SECOND) * double(count) / Scene::TICKS_PER_SECOND;
   state.counters["capture_spots_per_s"] =
       fighter_s > 0 ? double(after.capture_spots - before.capture_spots) / fighter_s : 0.0;
   int alive = 0, capturing = 0, fighting = 0, on_point = 0;

@@ -8,6 +8,7 @@
 
 #include "game/modes/advanced_panel.h"
 #include "game/modes/battle.h"
+#include "game/modes/battle_setup.h"
 #include "game/modes/battle_setup_panel.h"
 #include "game/modes/capture_bar.h"
 #include "game/modes/kit_panel.h"
@@ -38,7 +39,7 @@ constexpr const char* USAGE =
     "\"keep_watching\", \"end_battle\", \"read\", or {\"team\"}, {\"kit\"}, {\"adv\"}, {\"place\": {\"at\", "
     "\"as\"}}, {\"point\"}, {\"remove\"}, {\"key\", \"hold\"}, {\"click\": {\"at\", \"button\"}}, "
     "{\"follow\"}, "
-    "{\"next\"}, {\"take\"}, {\"results\"}";
+    "{\"next\"}, {\"take\"}, {\"results\"}, {\"score\": [red, blue]}, {\"kill\": {\"who\", \"cause\"}}";
 
 constexpr const char* BARE[] = {"toggle_point", "clear",         "repeat",     "start", "unfollow",
                                 "let_go",       "keep_watching", "end_battle", "read"};
@@ -77,6 +78,7 @@ Record records_of(const Battle& b, const ProbeSession& s) {
     r["tag"] = z ? Record(z->tag()) : Record();
     r["name"] = z ? Record(s.name_of(z)) : Record();
     r["dead"] = z ? Record(z->is_dead()) : Record();
+    r["at"] = z ? ProbeOutput::vec(z->center()) : Record();
     out.push_back(r);
   }
   return out;
@@ -102,6 +104,46 @@ Record hud_of(const Battle& b) {
   return h;
 }
 
+Record name_or_tag(const ProbeSession& s, const ActiveRagdoll* r) {
+  if (!r) return Record();
+  const std::string name = s.name_of(r);
+  return name.empty() ? Record(r->tag()) : Record(name);
+}
+
+/// The squad director's and the deathmatch's state: scores, slot timers, corpses, every slot's
+/// order, the halves, the moving halves and the flanks.
+void director_of(const Battle& b, const ProbeSession& s, Record& o) {
+  o["score"] = {b.score()[0], b.score()[1]};
+  Record dead = Record::array(), down = Record::array();
+  for (double t : b.dead_t()) dead.push_back(ProbeOutput::value(float(t)));
+  for (double t : b.down_t()) down.push_back(ProbeOutput::value(float(t)));
+  o["dead_t"] = dead;
+  o["down_t"] = down;
+  Record corpses = Record::array();
+  for (const ActiveRagdoll* c : b.corpses()) corpses.push_back(name_or_tag(s, c));
+  o["corpses"] = corpses;
+  Record orders = Record::array(), halves = Record::array();
+  for (const ActiveRagdoll* r : b.zemros()) {
+    halves.push_back(b.half_of(r));
+    if (!r) {
+      orders.push_back(Record());
+      continue;
+    }
+    const std::optional<glm::vec3> goal = r->order_goal();
+    orders.push_back({{"who", name_or_tag(s, r)},
+                      {"order", ActiveRagdoll::order_name(r->order())},
+                      {"goal", goal ? ProbeOutput::vec(*goal) : Record()},
+                      {"done", r->order_done()}});
+  }
+  o["orders"] = orders;
+  o["halves"] = halves;
+  o["moving"] = {b.moving()[0], b.moving()[1]};
+  o["flanker"] = {name_or_tag(s, b.flanker(0)), name_or_tag(s, b.flanker(1))};
+  Record flank = Record::array();
+  for (int t = 0; t < 2; ++t) flank.push_back(b.flank_at(t) ? ProbeOutput::vec(*b.flank_at(t)) : Record());
+  o["flank_at"] = flank;
+}
+
 glm::vec2 window_size(const Scene& scene) {
   const UiRoot* root = UiRoot::find(&scene);
   return root ? root->window_size() : glm::vec2(1.0f);
@@ -120,6 +162,14 @@ ActiveRagdoll* fighter_named(ProbeSession& s, const Battle& b, const std::string
   std::fprintf(stderr, "zemro-probe: battle: \"%s\" is no fighter of the battle; step skipped\n",
                who.c_str());
   return nullptr;
+}
+
+/// A fighter's name given by an earlier step, into `out.who`.
+std::string known_name(const nlohmann::json& v, const std::set<std::string>& names, ProbeBattle::Step& out) {
+  if (!v.is_string()) return "\"who\" must be a fighter's name or a slot";
+  out.who = v.get<std::string>();
+  if (!names.count(out.who)) return "no earlier step named \"" + out.who + "\"";
+  return "";
 }
 
 std::string parse_object(const std::string& key, const nlohmann::json& value,
@@ -195,6 +245,33 @@ std::string parse_object(const std::string& key, const nlohmann::json& value,
     out.text = value.get<std::string>();
     if (out.text != Battle::REMATCH && out.text != Battle::NEW_SETUP && out.text != Battle::MAIN_MENU)
       return "\"results\" must be \"REMATCH\", \"NEW SETUP\" or \"MAIN MENU\"";
+    return "";
+  }
+  if (key == "score") {
+    if (!value.is_array() || value.size() != 2 ||
+        !StepReader::whole_within(value[0], 0, BattleSetup::DM_SCORE) ||
+        !StepReader::whole_within(value[1], 0, BattleSetup::DM_SCORE))
+      return "\"score\" must be [red, blue], each a whole number from 0 to 50";
+    out.score = {value[0].get<int>(), value[1].get<int>()};
+    return "";
+  }
+  if (key == "kill") {
+    if (!value.is_object() || !value.contains("who"))
+      return "\"kill\" must be {\"who\": name | slot, \"cause\"}";
+    for (const auto& [k, v] : value.items())
+      if (k != "who" && k != "cause") return "\"kill\": no field \"" + k + "\"";
+    const nlohmann::json& who = value["who"];
+    if (StepReader::whole_within(who, 0, 1000)) {
+      out.slot = who.get<int>();
+    } else if (std::string problem = known_name(who, names, out); !problem.empty()) {
+      return "\"kill\": " + problem;
+    }
+    if (value.contains("cause")) {
+      if (!value["cause"].is_string()) return "\"kill\": \"cause\" must be a cause of death";
+      out.text = value["cause"].get<std::string>();
+      if (!out.text.empty() && !RagdollPhysiology::parse_death_cause(out.text))
+        return "\"kill\": \"" + out.text + "\" is no cause of death";
+    }
     return "";
   }
   if (key == "click") {
@@ -353,6 +430,24 @@ void ProbeBattle::Step::run(ProbeSession& s) const {
     if (b->win_plate() && b->win_plate()->is_visible()) b->_keep_watching();
   } else if (what == "end_battle") {
     b->_show_results();
+  } else if (what == "score") {
+    b->set_score(score[0], score[1]);
+  } else if (what == "kill") {
+    const std::vector<ActiveRagdoll*> z = b->zemros();
+    ActiveRagdoll* r = nullptr;
+    if (!who.empty()) {
+      r = fighter_named(s, *b, who);
+    } else if (size_t(slot) < z.size()) {
+      r = z[size_t(slot)];
+    } else {
+      std::fprintf(stderr, "zemro-probe: battle: the battle has no slot %d; \"kill\" skipped\n", slot);
+    }
+    if (r && !r->is_dead()) {
+      if (text.empty())
+        r->_die();
+      else
+        r->die_of(*RagdollPhysiology::parse_death_cause(text));
+    }
   } else if (what == "results") {
     Button* button_ = b->results() && b->results()->is_visible() ? b->end_button(text) : nullptr;
     if (!button_) {
@@ -415,6 +510,7 @@ void ProbeBattle::Step::run(ProbeSession& s) const {
   o["playing"] = b->playing;
   o["you_out_t"] = ProbeOutput::value(b->you_out_t());
   o["hud"] = hud_of(*b);
+  director_of(*b, s, o);
   o["info"] = b->info_panel() && b->info_panel()->is_visible() ? Record(b->info()->text()) : Record();
   s.out().report(s.time(), "battle", o);
 }

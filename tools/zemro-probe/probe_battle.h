@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -21,8 +22,8 @@ class ProbeBattle {
   /// {"remove": slot | name} | "clear" | "repeat" | "start" | {"key": name, "hold": s} |
   /// {"click": {"at": [x, y, z], "button": 1 | 3}} | {"follow": name} | "unfollow" |
   /// {"next": 1 | -1} | {"take": name} | "let_go" | "keep_watching" | "end_battle" |
-  /// {"results": button text} | "read"}: one action, then the battle's state on one line
-  /// {"t", "battle": {...}}.
+  /// {"results": button text} | {"score": [red, blue]} | {"kill": {"who": name | slot, "cause"}} |
+  /// "read"}: one action, then the battle's state on one line {"t", "battle": {...}}.
   struct Step {
     std::string what;
     int team = 0;
@@ -37,6 +38,8 @@ class ProbeBattle {
     double hold = 0.0;
     int button = 1;
     int step = 1;
+    /// The scores a "score" step sets: [red, blue].
+    std::array<int, 2> score{0, 0};
     std::string text;
     static std::string parse(const nlohmann::json& v, const std::set<std::string>& names, Step& out);
     template <class Context>

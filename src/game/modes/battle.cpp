@@ -448,6 +448,10 @@ void Battle::_start_fight() {
     r->set_objective(_point, OBJECTIVE);
     r->_idle_t = IDLE_WOKEN;
   }
+  // 5.
+  _deal_halves();
+  // 6.
+  if (_deathmatch) _start_deathmatch();
   // 7.
   _order_t = 0.0f;
   // 8.
@@ -471,7 +475,7 @@ void Battle::tick(double dt) {
 
 void Battle::_count() {
   _counts = {};
-  _fit = {};
+  for (std::vector<ActiveRagdoll*>& side : _fit) side.clear();  // the lists keep their room: nothing allocated per tick
   for (const auto& h : _zemros) {
     ActiveRagdoll* r = h.get();
     if (!is_fit(r) || r->team() < 0 || r->team() > 1) continue;
@@ -479,12 +483,20 @@ void Battle::_count() {
     ++_counts.fit[side];
     _fit[side].push_back(r);
     const RigidBody* pelvis = r->part(RagdollBody::PELVIS);
-    if (!_deathmatch && pelvis && BattleRules::on_point(pelvis->global_position(), _point)) ++_counts.on_point[side];
+    if (!_deathmatch && pelvis && BattleRules::on_point(pelvis->global_position(), _point))
+      ++_counts.on_point[side];
   }
 }
 
 void Battle::_update_labels() {
   char buf[64];
+  if (_deathmatch) {
+    std::snprintf(buf, sizeof buf, "RED  %d", _score[0]);
+    _labels[0] = buf;
+    std::snprintf(buf, sizeof buf, "%d  BLUE", _score[1]);
+    _labels[1] = buf;
+    return;
+  }
   std::snprintf(buf, sizeof buf, "RED  %d / %d", _counts.fit[0], _team_count(0));
   _labels[0] = buf;
   std::snprintf(buf, sizeof buf, "%d / %d  BLUE", _counts.fit[1], _team_count(1));
@@ -504,10 +516,18 @@ void Battle::_rules_tick(float delta) {
     if (_you_out_t > YOU_OUT_T) _leave_player();
   }
   // 4.
-  if (_phase != Phase::FIGHT || _deathmatch) return;
-  // 5. The squad director's hook: its orders go out once a second.
+  if (_phase != Phase::FIGHT) return;
+  if (_deathmatch) {
+    _deathmatch_tick(delta);
+    return;
+  }
+  // 5.
   _order_t -= delta;
-  if (_order_t <= 0.0f) _order_t = 1.0f;
+  if (_order_t <= 0.0f) {
+    _order_t = DIRECT_T;
+    _direct(0);
+    _direct(1);
+  }
   // 6. - 8.
   if (const auto outcome = _rules.step(delta, float(_fight_t), _counts)) _end(outcome->team, outcome->reason);
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/modes/battle_log.h"
@@ -36,6 +37,8 @@ class Label;
 class Level;
 class VBoxContainer;
 class ModeHost;
+class NavMap;
+class WeaponPickup;
 
 /// One placed fighter: the outfit keys of a kit record ("personality", "weapon", "melee",
 /// "build" and the gear), its floor spot "pos" ([x, y, z]), its heading "yaw", its "team" and
@@ -86,6 +89,48 @@ class Battle : public Node {
   static constexpr float FOLLOW_EASE = 3.0f, FOLLOW_WALL = 0.2f;
   /// The wheel scales the orbit distance by these per step (up, down); a pinch by e^(-px x gain).
   static constexpr float WHEEL_IN = 0.88f, WHEEL_OUT = 1.12f, PINCH_GAIN = 0.004f;
+  // ---- the squad director of a point battle ----
+  /// s: the cadence of the orders (both kinds of battle).
+  static constexpr float DIRECT_T = 1.0f;
+  /// s: the moving half hands over once its clock exceeds this.
+  static constexpr float BOUND_T = 9.0f;
+  /// m: members this near the point (across) go onto it when the team pushes.
+  static constexpr float CAPTURE_RANGE = 10.0f;
+  /// s: after this much fight time a team always pushes.
+  static constexpr float PUSH_T = 60.0f;
+  /// m: the flank spot's distance from the point, across the approach.
+  static constexpr float FLANK_OFF = 9.0f;
+  /// Members a team needs to send a flanker.
+  static constexpr size_t FLANK_MIN = 3;
+  /// m: the flank is over once the flanker's chest is this near its spot (across).
+  static constexpr float FLANK_ARRIVED = 3.0f;
+  /// m: how far the walkable flank spot may lie from the raw spot across, and from the point's
+  /// height; a spot that far off lies on other floor or beyond a wall.
+  static constexpr float FLANK_ACROSS_TOL = 2.5f, FLANK_HEIGHT_TOL = 0.6f;
+  /// m: with the team's centre this near the point there is no approach to flank.
+  static constexpr float FLANK_APPROACH_MIN = 1.0f;
+  /// s: how long a sighting shared by a team mate stays a member's threat.
+  static constexpr float SHARED_MEMORY = 3.0f;
+  /// m: the enemy centre, a floor-level mean of chests, is raised this much to serve as a threat.
+  static constexpr float CENTRE_LIFT = 0.4f;
+  // ---- the deathmatch ----
+  /// s: the wait from a counted death to the respawn.
+  static constexpr float RESPAWN_T = 5.0f;
+  /// m: a fighter comes back at its own spot when no living enemy is nearer than this (across).
+  static constexpr float RESPAWN_SAFE = 10.0f;
+  /// Score against a respawn spot with a body lying on it: any free spot beats it.
+  static constexpr float OCCUPIED_COST = 1000.0f;
+  /// s: a fighter down for longer than this dies.
+  static constexpr float DOWN_T = 20.0f;
+  /// m: a fighter's objective moves only once its goal has moved farther than this.
+  static constexpr float DM_RETARGET = 3.0f;
+  /// s: the deathmatch's waits are sums of tick lengths, each 1/120 s rounded to a float (about
+  /// 4e-10 s long, so 2400 ticks overshoot 20 s by 1e-6 s); a wait ends once it is past by more
+  /// than this, well under a tick, so the rounding never ends it a tick early.
+  static constexpr double WAIT_SLACK = 1e-4;
+  /// The battle's tick comes after the fighters' own (0) in a deathmatch, so it counts the deaths
+  /// and downs of this tick.
+  static constexpr int DM_TICK_PRIORITY = 1;
   /// s: the view stays this long in the eyes of a taken-over fighter who died.
   static constexpr float YOU_OUT_T = 2.5f;
   /// px: a right press released within this much movement is a click.
@@ -146,6 +191,11 @@ class Battle : public Node {
   static constexpr const char* HALL_KEY = "hall";
   static constexpr const char* MAP_KEY = "map:";
   static constexpr const char* OBJECTIVE = "the point";
+  static constexpr const char* DM_OBJECTIVE = "the enemy";
+  static constexpr const char* FLANKS = "%s goes round the flank";
+  static constexpr const char* IS_BACK = "%s is back";
+  static constexpr const char* DM_REASON = "first to %d kills";
+  static constexpr const char* BACK_IN = "YOU'RE BACK IN %d";
   static constexpr const char* TAKE_OVER = "You take over %s";
   static constexpr const char* LET_GO = "You let %s go";
 
@@ -239,6 +289,63 @@ class Battle : public Node {
   Label* help_line() const { return _help; }
   /// The order timer of the squad director (s).
   float order_t() const { return _order_t; }
+
+  // ---- the squad director ----
+  /// Deals each team's fighters into the two bounding halves by the distance of their chests to
+  /// the point, nearest first, alternately.
+  void _deal_halves();
+  /// One team's orders of this second in a point battle.
+  void _direct(int team);
+  /// Shared sight: members that see no enemy take the nearest one a team mate sees, or the
+  /// enemy's centre, as their threat.
+  void _share_sight(const std::vector<ActiveRagdoll*>& members, const std::vector<ActiveRagdoll*>& foes);
+  /// The flanker out of the rest group, or null.
+  ActiveRagdoll* _pick_flanker(const std::vector<ActiveRagdoll*>& rest,
+                               const std::vector<ActiveRagdoll*>& members) const;
+  /// The spot beside the point across the team's approach, or none.
+  std::optional<glm::vec3> _flank_spot(const std::vector<ActiveRagdoll*>& members,
+                                       const std::vector<ActiveRagdoll*>& foes) const;
+  /// The half a fighter was dealt (0 when it was dealt none).
+  int half_of(const ActiveRagdoll* r) const;
+  /// [red, blue]: the moving half and the seconds it has been moving.
+  const std::array<int, 2>& moving() const { return _moving; }
+  const std::array<float, 2>& moving_t() const { return _moving_t; }
+  /// A team's flanker (null: none) and its flank spot (none until a flank was sent).
+  ActiveRagdoll* flanker(int team) const;
+  const std::optional<glm::vec3>& flank_at(int team) const { return _flank_at[size_t(team == 1)]; }
+
+  // ---- the deathmatch ----
+  /// Scores, slot timers, the fighters' goals and the battle's tick after theirs.
+  void _start_deathmatch();
+  /// One deathmatch tick: orders, downs, deaths counted, respawns, the winning score.
+  void _deathmatch_tick(float delta);
+  /// One team's deathmatch orders.
+  void _direct_dm(int team);
+  /// Where a fighter is sent: the goal for its team seen from its chest.
+  glm::vec3 _dm_goal(const ActiveRagdoll* r) const;
+  /// The nearest living enemy of `team` seen from `at` (fit ones first), else the mean of the
+  /// enemy records' spots, else the point; on the navigation map once it is ready.
+  glm::vec3 _dm_goal_at(int team, const glm::vec3& at) const;
+  /// A new fighter of the slot's record at its respawn spot; the old body stays a corpse.
+  void _respawn(int slot);
+  /// The slot's own spot when safe and free, else its team's spot farthest from the enemy.
+  glm::vec3 _spawn_spot(int slot) const;
+  /// Clears the oldest corpses down to the most kept.
+  void _trim_corpses();
+  /// Frees a corpse with its unclaimed guns, and lets go of whatever pointed at it.
+  void _clear_corpse(ActiveRagdoll* corpse);
+  const std::array<int, 2>& score() const { return _score; }
+  /// Sets both scores (the probe's fixtures); refused outside 0..DM_SCORE.
+  bool set_score(int red, int blue);
+  /// Per slot: s since its death was counted (-1: alive or not yet counted), s down while alive.
+  const std::vector<double>& dead_t() const { return _dead_t; }
+  const std::vector<double>& down_t() const { return _down_t; }
+  /// The kept corpses, oldest first (a freed one reads as null).
+  std::vector<ActiveRagdoll*> corpses() const;
+  /// The gun remembered for a fighter, or null.
+  WeaponPickup* remembered_gun(const ActiveRagdoll* r) const;
+  /// The status line of a deathmatch: the player's countdown, or the score that wins.
+  std::string dm_status() const;
   // ---- the spectator camera and the controls outside a fighter ----
   /// Turns the free camera by a pointer movement in pixels.
   void look(const glm::vec2& moved);
@@ -338,6 +445,14 @@ class Battle : public Node {
   bool _point_reachable(const glm::vec3& at) const;
   void _count();
   void _update_labels();
+  /// The fighter in the player's hands, or null.
+  const ActiveRagdoll* _yours() const;
+  /// The slot of a fighter, or -1.
+  int _slot_of(const ActiveRagdoll* r) const;
+  /// The world's navigation map once it has been synced, else null.
+  const NavMap* _nav() const;
+  /// Whether a corpse is the player's own body that the view still shows.
+  bool _shown_body(const ActiveRagdoll* r) const;
   void _refresh_setup();
   void _hover();
   void _build_ui();
@@ -446,4 +561,18 @@ class Battle : public Node {
   std::vector<Button*> _end_buttons;
   /// A fighter is followed (his handle may have gone since).
   bool _following = false;
+  // The squad director.
+  std::unordered_map<ObjectId, int> _half;
+  std::array<int, 2> _moving{0, 0};
+  std::array<float, 2> _moving_t{0.0f, 0.0f};
+  std::array<Handle<ActiveRagdoll>, 2> _flanker;
+  std::array<std::optional<glm::vec3>, 2> _flank_at;
+  // Per-second scratch of the director, kept so that it allocates nothing once warm.
+  std::vector<ActiveRagdoll*> _members, _rest, _seen;
+  // The deathmatch.
+  std::array<int, 2> _score{0, 0};
+  /// Sums of tick lengths, in double so that 600 ticks make 5 s to the last digit that matters.
+  std::vector<double> _dead_t, _down_t;
+  std::vector<Handle<ActiveRagdoll>> _corpses;
+  std::unordered_map<ObjectId, Handle<WeaponPickup>> _guns;
 };

@@ -180,7 +180,10 @@ void Battle::_release_control() {
   // 2.
   _you_slot = -1;
   // 3.
-  b->set_objective(_point, OBJECTIVE);
+  if (_deathmatch)
+    b->set_objective(_dm_goal(b), DM_OBJECTIVE);
+  else
+    b->set_objective(_point, OBJECTIVE);
   // 4.
   Game::get().log_event(logged(LET_GO, b->tag()));
   // 5.

@@ -237,13 +237,14 @@ void Battle::_update_hud() {
   // 1.
   _bar->value = control();
   _bar->scores.reset();
+  if (_deathmatch)
+    _bar->scores = std::array<float, 2>{float(_score[0]) / float(BattleSetup::DM_SCORE),
+                                        float(_score[1]) / float(BattleSetup::DM_SCORE)};
   // 2.
   _clock->set_text(clock_text(fight_t(), _deathmatch));
   // 3., 4.
   if (_deathmatch) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, FIRST_TO, BattleSetup::DM_SCORE);
-    _status->set_text(buf);
+    _status->set_text(dm_status());
   } else {
     _status->set_text(status_text(control(), _counts.on_point));
   }

@@ -195,6 +195,12 @@ void Node::set_frame_priority(int priority) {
   touch_tree();
 }
 
+void Node::set_tick_priority(int priority) {
+  if (tick_priority_ == priority) return;
+  tick_priority_ = priority;
+  touch_tree();
+}
+
 void Node::set_input_handling(bool on) {
   if (input_handling_ == on) return;
   input_handling_ = on;

@@ -109,6 +109,10 @@ class Node : public Object {
   /// order. 0 by default.
   void set_frame_priority(int priority);
   int frame_priority() const { return frame_priority_; }
+  /// Orders the 120 Hz ticks the same way: a lower priority ticks first, equal priorities keep
+  /// tree order. 0 by default; a node that must see this tick's results of others takes more.
+  void set_tick_priority(int priority);
+  int tick_priority() const { return tick_priority_; }
   /// Turns the input hooks on or off.
   void set_input_handling(bool on);
   bool is_ticking() const { return ticking_; }
@@ -161,6 +165,7 @@ class Node : public Object {
   bool ticking_ = false;
   bool frame_updating_ = false;
   int frame_priority_ = 0;
+  int tick_priority_ = 0;
   bool input_handling_ = false;
   bool queued_free_ = false;
 };

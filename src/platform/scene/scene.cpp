@@ -142,6 +142,11 @@ void Scene::rebuild_lists() {
   std::stable_sort(frame_list_.begin(), frame_list_.end(), [](const ListEntry& a, const ListEntry& b) {
     return a.node->frame_priority_ < b.node->frame_priority_;
   });
+  // Nearly every node ticks at priority 0, so an insertion sort moves the few others past them
+  // in one pass, stably and without the buffer a library stable sort allocates at every rebuild.
+  for (size_t i = 1; i < tick_list_.size(); ++i)
+    for (size_t j = i; j > 0 && tick_list_[j - 1].node->tick_priority_ > tick_list_[j].node->tick_priority_; --j)
+      std::swap(tick_list_[j - 1], tick_list_[j]);
   lists_version_ = tree_version_;
 }
 

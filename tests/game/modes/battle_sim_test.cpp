@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "battle_session.h"
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
 #include "game/core/layers.h"
@@ -16,8 +17,8 @@
 #include "game/modes/battle_setup_panel.h"
 #include "game/modes/kit_panel.h"
 #include "game/player/player.h"
-#include "game/player/player_inspector.h"
 #include "game/player/player_body.h"
+#include "game/player/player_inspector.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/shell/game_views.h"
 #include "game/shell/hud.h"
@@ -40,35 +41,6 @@
 #include "platform/ui/ui_root.h"
 
 namespace {
-
-struct BattleSession {
-  Scene scene;
-  std::vector<std::string> log;
-
-  BattleSession() {
-    Battle::init();
-    Game::install(scene);
-    Sfx::install(scene);
-    GameViews::register_all(scene);
-    Game::get().logged.connect(&scene, [this](const std::string& line) { log.push_back(line); });
-    UiRoot::of(scene).set_window_size({1600, 900});
-    scene.interface_input = [this](InputEvent& e) { UiRoot::of(scene).handle_event(e); };
-    Main::battle_mode = true;
-    scene.change_view(ViewPaths::MAIN);
-    scene.step();
-  }
-  ~BattleSession() {
-    Main::battle_mode = false;
-    Battle::init();
-  }
-  Battle& battle() const { return *dynamic_cast<Main*>(scene.current_view())->battle; }
-  void restart() {
-    dynamic_cast<Main*>(scene.current_view())->restart();
-    scene.step();
-    scene.step();
-  }
-  bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
-};
 
 TEST(BattleSession, PlacingFillsATeamOfTwentyAndKeepsFightersApart) {
   BattleSession s;
@@ -223,15 +195,13 @@ TEST(BattleSession, TheSetupPanelOffersStartOnlyWithBothTeamsAndRepeatOnlyAfterA
 }
 
 TEST(BattleSession, ADeathmatchSetupHasNoPointToMove) {
-  BattleSetup::deathmatch = true;
-  BattleSession s;
+  BattleSession s(true);
   Battle& b = s.battle();
   EXPECT_EQ(b.setup_panel()->move_point(), nullptr);
   EXPECT_EQ(b.help_line()->text(), std::string(BattleHelp::SETUP_FIRST) + "\n" + BattleHelp::SETUP_SECOND);
   b.set_placing_point(true);
   EXPECT_FALSE(b.placing_point());
   EXPECT_FALSE(b.marker()->is_visible());
-  BattleSetup::deathmatch = false;
 }
 
 }  // namespace

@@ -466,3 +466,24 @@ TEST(SceneTree, FramePriorityOrdersFrameUpdatesOnly) {
   scene.step();
   EXPECT_EQ(g_log, (std::vector<std::string>{"tick a", "tick c", "tick b", "frame c", "frame b", "frame a"}));
 }
+
+// A higher tick priority ticks later, whatever the tree order; equal priorities keep tree order,
+// and frame updates keep their own order.
+TEST(SceneTree, TickPriorityOrdersTicksOnly) {
+  struct Order : Node {
+    explicit Order(std::string n) : Node(std::move(n)) {
+      set_frame_updating(true);
+      set_ticking(true);
+    }
+    void frame_update(double) override { g_log.push_back("frame " + name()); }
+    void tick(double) override { g_log.push_back("tick " + name()); }
+  };
+  Scene scene;
+  auto* a = scene.root()->add_child(std::make_unique<Order>("a"));
+  scene.root()->add_child(std::make_unique<Order>("b"));
+  a->add_child(std::make_unique<Order>("c"));
+  a->set_tick_priority(1);
+  g_log.clear();
+  scene.step();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"tick c", "tick b", "tick a", "frame a", "frame c", "frame b"}));
+}
