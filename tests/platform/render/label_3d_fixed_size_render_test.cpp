@@ -1,5 +1,7 @@
+#include <cmath>
 #include <string>
 
+#include "platform/render/font.h"
 #include "platform/render/label_3d.h"
 #include "render_fixture.h"
 
@@ -71,4 +73,34 @@ TEST_F(FixedLabelRender, RenderPriorityOrdersLabelsOverDistance) {
   EXPECT_EQ(draw().at(W / 2, H / 2), glm::ivec4(255, 0, 0, 255)) << "equal priorities: the nearer on top";
   far->render_priority = 11;
   EXPECT_EQ(draw().at(W / 2, H / 2), glm::ivec4(0, 255, 0, 255)) << "the higher priority on top";
+}
+
+// A fixed-size label with a least font height is grown to it on a small view and left alone
+// where it is large enough; drawn as one picture it takes the same place.
+TEST_F(FixedLabelRender, LeastFontHeightGrowsSmallFixedLabels) {
+  Camera3D* cam = add_camera({0, 0, 0}, {0, 0, -1});
+  const float px_per_m = float(H) * 0.5f / std::tan(glm::radians(cam->fov_deg) * 0.5f);
+  Label3D* l = add_block({0, 0, -5}, {1, 1, 0, 1});
+  l->fixed_size = true;
+  l->pixel_size = 0.0004f;  // font 32 px: 0.0128 m, some 1.3 px on this view
+  const glm::ivec4 yellow(255, 255, 0, 255);
+  auto height = [&] {
+    const Cover c = cover(draw(), yellow);
+    return c.count > 0 ? c.max.y - c.min.y + 1 : 0;
+  };
+  const int natural = height();
+  l->min_screen_font_px = 24.0f;
+  const int grown = height();
+  // The block glyph stands about a line high: ascent and descent of the font.
+  const float expected = float(Label3D::default_font()->glyph(U'\u2588', 32).size.y) * 24.0f / 32.0f;
+  EXPECT_LE(natural, 3);
+  EXPECT_NEAR(float(grown), expected, 2.5f);
+  l->one_picture = true;
+  EXPECT_NEAR(float(height()), expected, 2.5f);
+  l->min_screen_font_px = 0.0001f * 32.0f * px_per_m;  // below its own height: no change
+  l->one_picture = false;
+  l->pixel_size = 0.004f;
+  const int large = height();
+  l->min_screen_font_px = 0.0f;
+  EXPECT_EQ(height(), large);
 }

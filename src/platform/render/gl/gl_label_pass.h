@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "platform/render/gl/gl_program.h"
+#include "platform/render/label_3d.h"
 
 class Camera3D;
 class GlTextureCache;
 class Image;
-class Label3D;
 class RenderWorld;
 
 /// Draws the text labels of a render world into the scene's image, after its surfaces: every
@@ -27,6 +27,8 @@ class GlLabelPass {
   static constexpr int PAGE_UNIT = 0;
   /// Roughness of lit labels: matte ink.
   static constexpr float ROUGHNESS = 1.0f;
+  /// px: the smallest font a fixed-size picture is rasterised at, however small it shows.
+  static constexpr int MIN_RASTER = 4;
 
   GlLabelPass();
   ~GlLabelPass();
@@ -51,6 +53,7 @@ class GlLabelPass {
     glm::vec4 color;  // linear with alpha
     glm::vec2 uv;
     glm::vec2 flags;  // x: 1 when the back face shows nothing
+    glm::vec4 ring;   // a picture's outline colour, linear with alpha
   };
   struct Item {
     Label3D* label;
@@ -58,29 +61,41 @@ class GlLabelPass {
     glm::vec3 axis_x, axis_y;  // plane axes in world space (scaled)
     glm::vec3 normal;          // the side the text is read from
     float depth;               // distance from the camera
+    int raster_px;             // a fixed-size picture's font size on screen; 0: its own
   };
+  /// What a run of quads is: glyphs and rings, or whole pictures, drawn at one texel per pixel
+  /// (a fixed-size picture rasterised for the view) or at any size.
+  enum class Kind { GLYPHS, PICTURE, SHARP_PICTURE };
   struct Run {
     const Image* page;
     bool shaded;
     bool on_top;
+    Kind kind;
     uint32_t first_quad;
     uint32_t quad_count;
   };
 
-  void gather(const RenderWorld& world, const Camera3D& camera, double fraction);
+  /// `px_per_m`: pixels that one metre spans at the fixed-size depth in the bound view.
+  void gather(const RenderWorld& world, const Camera3D& camera, double fraction, float px_per_m);
   void build_vertices();
+  /// `item` moved within a pixel so that its picture's texels fall on the view's pixels.
+  Item snapped(const Item& item, const Label3D::Picture& pic) const;
   void add_quad(const Item& item, const Image* page, glm::vec2 min, glm::vec2 max, glm::vec2 uv_min,
-                glm::vec2 uv_max, const glm::vec4& color);
+                glm::vec2 uv_max, const glm::vec4& color, const glm::vec4& ring, Kind kind);
   void upload();
   void ensure_indices(size_t quads);
 
   GlProgram lit_;
   GlProgram unshaded_;
+  GlProgram picture_;
+  GlProgram sharp_picture_;
   unsigned vao_ = 0;
   unsigned vbo_ = 0;
   unsigned ibo_ = 0;
-  size_t vertex_capacity_ = 0;  // bytes
-  size_t index_quads_ = 0;      // quads the index buffer covers
+  size_t vertex_capacity_ = 0;       // bytes
+  size_t index_quads_ = 0;           // quads the index buffer covers
+  glm::mat4 view_projection_{1.0f};  // of this frame's view
+  glm::vec2 viewport_{0.0f};         // px
   std::vector<Item> items_;
   std::vector<Vertex> vertices_;
   std::vector<Run> runs_;
