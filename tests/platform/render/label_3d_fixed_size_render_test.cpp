@@ -97,6 +97,10 @@ TEST_F(FixedLabelRender, LeastFontHeightGrowsSmallFixedLabels) {
   EXPECT_NEAR(float(grown), expected, 2.5f);
   l->one_picture = true;
   EXPECT_NEAR(float(height()), expected, 2.5f);
+  // The least height is in pixels shown: a view drawn at half size and scaled up keeps it.
+  renderer_->set_render_scale(0.5f);
+  EXPECT_NEAR(float(height()), expected, 3.5f);
+  renderer_->set_render_scale(1.0f);
   l->min_screen_font_px = 0.0001f * 32.0f * px_per_m;  // below its own height: no change
   l->one_picture = false;
   l->pixel_size = 0.004f;

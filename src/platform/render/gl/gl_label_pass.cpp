@@ -199,7 +199,8 @@ std::string GlLabelPass::init(const std::string& header, unsigned frame_binding,
   return "";
 }
 
-void GlLabelPass::gather(const RenderWorld& world, const Camera3D& camera, double fraction, float px_per_m) {
+void GlLabelPass::gather(const RenderWorld& world, const Camera3D& camera, double fraction, float px_per_m,
+                         float render_scale) {
   items_.clear();
   const Transform3D cam = camera.view_transform();
   for (Label3D* label : world.labels()) {
@@ -227,9 +228,10 @@ void GlLabelPass::gather(const RenderWorld& world, const Camera3D& camera, doubl
       const float ahead = std::max(glm::dot(item.origin - cam.origin, -cam.basis.z()), 0.0f);
       float scale = label->screen_scale(ahead, px_per_m);
       if (label->one_picture && !label->shaded && px_per_m > 0.0f) {
-        // Its picture is rasterised at the font's height on screen, a whole number of pixels,
-        // and drawn exactly that high: one texel per pixel, the sharpest text, one filter tap.
-        const float on_screen = label->screen_font_px(px_per_m);
+        // Its picture is rasterised at the font's height in the bound image, a whole number of
+        // pixels, and drawn exactly that high: one texel per pixel, the sharpest text, one
+        // filter tap.
+        const float on_screen = label->screen_font_px(px_per_m) * render_scale;
         item.raster_px = std::clamp(int(std::lround(on_screen)), MIN_RASTER, Label3D::MAX_RASTER);
         scale *= float(item.raster_px) / on_screen;
       }
@@ -337,15 +339,16 @@ void GlLabelPass::upload() {
 }
 
 int GlLabelPass::draw(const RenderWorld& world, const Camera3D& camera, double fraction,
-                      GlTextureCache& textures) {
-  // Pixels that one metre at the fixed-size depth spans in the bound view.
+                      GlTextureCache& textures, float render_scale) {
+  render_scale = render_scale > 0.0f ? render_scale : 1.0f;
+  // Pixels shown that one metre at the fixed-size depth spans in the bound view.
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
-  const float px_per_m = camera.projection(1.0f)[1][1] * float(viewport[3]) * 0.5f;
+  const float px_per_m = camera.projection(1.0f)[1][1] * float(viewport[3]) * 0.5f / render_scale;
   viewport_ = {float(viewport[2]), float(viewport[3])};
   view_projection_ = camera.projection(viewport[3] > 0 ? viewport_.x / viewport_.y : 1.0f) *
                      camera.view_transform().affine_inverse().to_mat4();
-  gather(world, camera, fraction, px_per_m);
+  gather(world, camera, fraction, px_per_m, render_scale);
   if (items_.empty()) return 0;
   build_vertices();
   if (runs_.empty()) return 0;

@@ -43,8 +43,10 @@ class GlLabelPass {
                    glm::ivec4 light_units);
   /// Draws the labels of `world` that `camera` sees into the bound target, `fraction` of a tick
   /// past the last tick. The frame block and the shadow maps must be bound as for the scene's
-  /// surfaces. Returns the draw calls made.
-  int draw(const RenderWorld& world, const Camera3D& camera, double fraction, GlTextureCache& textures);
+  /// surfaces. `render_scale` is the bound image's pixels per pixel of the picture shown (the
+  /// least on-screen sizes of labels are in pixels shown). Returns the draw calls made.
+  int draw(const RenderWorld& world, const Camera3D& camera, double fraction, GlTextureCache& textures,
+           float render_scale = 1.0f);
 
  private:
   struct Vertex {
@@ -75,8 +77,10 @@ class GlLabelPass {
     uint32_t quad_count;
   };
 
-  /// `px_per_m`: pixels that one metre spans at the fixed-size depth in the bound view.
-  void gather(const RenderWorld& world, const Camera3D& camera, double fraction, float px_per_m);
+  /// `px_per_m`: pixels shown that one metre spans at the fixed-size depth; `render_scale` as
+  /// for `draw`.
+  void gather(const RenderWorld& world, const Camera3D& camera, double fraction, float px_per_m,
+              float render_scale);
   void build_vertices();
   /// `item` moved within a pixel so that its picture's texels fall on the view's pixels.
   Item snapped(const Item& item, const Label3D::Picture& pic) const;
