@@ -1,7 +1,9 @@
 #include <cmath>
 #include <string>
 
+#include "platform/render/color_space.h"
 #include "platform/render/font.h"
+#include "platform/render/image.h"
 #include "platform/render/label_3d.h"
 #include "render_fixture.h"
 
@@ -107,4 +109,40 @@ TEST_F(FixedLabelRender, LeastFontHeightGrowsSmallFixedLabels) {
   const int large = height();
   l->min_screen_font_px = 0.0f;
   EXPECT_EQ(height(), large);
+}
+
+// A fixed-size label drawn as one picture at its own size on screen lays each texel of the
+// picture on one pixel, wherever it stands between pixels: the picture's ink comes through
+// whole, and its fully covered texels as fully lit pixels.
+TEST_F(FixedLabelRender, PictureTexelsLandOnPixels) {
+  Camera3D* cam = add_camera({0, 0, 0}, {0, 0, -1});
+  const float px_per_m = float(H) * 0.5f / std::tan(glm::radians(cam->fov_deg) * 0.5f);
+  auto* l = root()->make_child<Label3D>("HI");
+  l->font_size = 32;
+  l->pixel_size = 1.0f / px_per_m;  // the font shows 32 px high: its own raster size
+  l->outline_size = 0;
+  l->fixed_size = l->one_picture = true;
+  const Label3D::Picture& pic = l->picture();
+  ASSERT_TRUE(pic.image);
+  float ink = 0;
+  int full = 0;
+  for (int i = 0; i < pic.image->width() * pic.image->height(); ++i) {
+    ink += float(pic.image->data()[i * 4]) / 255.0f;
+    full += pic.image->data()[i * 4] == 255;
+  }
+  for (const glm::vec3& at :
+       {glm::vec3(0, 0, -5), glm::vec3(0.0013f, 0.0021f, -5), glm::vec3(-0.9f, 0.4f, -3)}) {
+    SCOPED_TRACE(at.x);
+    l->set_position(at);
+    const Pixels p = draw();
+    float lit = 0;
+    int white = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        lit += ColorSpace::to_linear(float(p.at(x, y).x) / 255.0f);
+        white += p.at(x, y).x == 255;
+      }
+    EXPECT_NEAR(lit, ink, ink * 0.01f);
+    EXPECT_EQ(white, full);
+  }
 }

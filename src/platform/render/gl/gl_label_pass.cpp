@@ -95,23 +95,24 @@ in vec2 v_uv;
 flat in float v_one_sided;
 out vec4 o_color;
 void main() {
+  if (v_one_sided > 0.5 && !gl_FrontFacing) discard;
+#ifdef ONE_TEXEL_PER_PIXEL
+  // Drawn at its own size with its texels on the pixels: each pixel is one texel. (A
+  // software rasteriser runs both sides of a branch whose pixels disagree, so the filtering
+  // below would cost all its taps here too.)
+  vec2 cover = texelFetch(u_picture, ivec2(v_uv * vec2(textureSize(u_picture, 0))), 0).rg;
+#else
   vec2 footprint = fwidth(v_uv) * vec2(textureSize(u_picture, 0));
   vec2 dx = dFdx(v_uv) * 0.25, dy = dFdy(v_uv) * 0.25;
-  if (v_one_sided > 0.5 && !gl_FrontFacing) discard;
   vec2 cover;
-#ifdef ONE_TEXEL_PER_PIXEL
-  // Drawn at its own size: one tap. (A software rasteriser runs both sides of a branch whose
-  // pixels disagree, so the test below would cost the four taps as well.)
-  if (false) {
-#else
   if (max(footprint.x, footprint.y) > 1.5) {
-#endif
     // A shrunken picture: four taps over the pixel, as for glyphs.
     cover = 0.25 * (texture(u_picture, v_uv + dx + dy).rg + texture(u_picture, v_uv + dx - dy).rg +
                     texture(u_picture, v_uv - dx + dy).rg + texture(u_picture, v_uv - dx - dy).rg);
   } else {
     cover = texture(u_picture, v_uv).rg;
   }
+#endif
   float fill = cover.r * v_fill.a;
   float ring = cover.g * v_ring.a * (1.0 - fill);
   float alpha = fill + ring;
