@@ -74,22 +74,23 @@ class Label3D : public SpatialNode {
   /// neighbouring letter. Laid out again when the text, font, sizes or outline changed;
   /// otherwise the cached list (no work, no allocation).
   const std::vector<Quad>& quads();
-  /// The text put together as one picture: its rectangle in the label's plane (m) and an RGBA8
-  /// image whose red channel holds the fills' coverage and green the outline rings' (each the
-  /// union of its glyphs, as drawing every ring and then every fill would lay them), top row
-  /// first. The glyphs are rasterised at `raster_px` pixels (0: `font_size`), the outline
-  /// scaled alike, so that a picture drawn at that size on screen shows one texel per pixel.
-  /// Made again when the layout or the raster size changes; no image for a label that draws
-  /// nothing or whose picture would be too large.
   /// Empty texels around a picture, the largest side one may have (texels) and the largest
   /// raster size.
   static constexpr int PICTURE_BORDER = 1;
   static constexpr int MAX_PICTURE = 2048;
   static constexpr int MAX_RASTER = 256;
+  /// The text put together as one picture: its rectangle in the label's plane (m) and an RGBA8
+  /// image whose red channel holds the fills' coverage and green the outline rings' (each the
+  /// union of its glyphs, as drawing every ring and then every fill would lay them), top row
+  /// first.
   struct Picture {
     glm::vec2 min{0}, max{0};
     std::shared_ptr<Image> image;
   };
+  /// The picture with its glyphs rasterised at `raster_px` pixels (0: `font_size`), the outline
+  /// scaled alike, so that a picture drawn at that size on screen shows one texel per pixel.
+  /// Made again when the layout or the raster size changes; no image for a label that draws
+  /// nothing or whose picture would be too large.
   const Picture& picture(int raster_px = 0);
   /// For a fixed-size label, the height of its font on screen (px) in a view where one metre
   /// at FIXED_SIZE_DEPTH spans `px_per_m` pixels.

@@ -18,6 +18,10 @@ class RenderWorld;
 /// rings before its fills. One draw covers each run of labels that share an atlas page, lighting and depth
 /// testing, so a wall of signs in one font is one draw call.
 ///
+/// A label drawn as one picture is one quad of its own texture, fill laid over outline by its
+/// program; a fixed-size one is rasterised at its size in the image and placed on whole pixels,
+/// one texel a pixel.
+///
 /// Labels are lit by the scene's own fragment program (sun, shadows, local lights, sky
 /// ambient) with the glyph coverage as alpha; one-sided labels drop the fragments of their
 /// back faces, so one-sided and two-sided labels share draws too.
