@@ -174,16 +174,16 @@ void Label3D::compose_picture(const Font& f, const std::vector<Quad>& quads, flo
     const glm::ivec2 at(int(std::lround(q.min.x * to_px - min_px.x)),
                         int(std::lround(max_px.y - q.max.y * to_px)));
     const size_t channel = q.outline ? 1 : 0;
-    for (int y = 0; y < extent.y; ++y) {
-      const int py = at.y + y;
-      if (py < 0 || py >= size.y) continue;
+    // The part of the glyph that lies on the picture (all of it, but for rounding).
+    const int x0 = std::max(0, -at.x), x1 = std::min(extent.x, size.x - at.x);
+    const int y0 = std::max(0, -at.y), y1 = std::min(extent.y, size.y - at.y);
+    for (int y = y0; y < y1; ++y) {
       const uint8_t* src = page->data() + size_t(from.y + y) * size_t(page->width()) + size_t(from.x);
-      for (int x = 0; x < extent.x; ++x) {
-        const int px = at.x + x;
-        if (px < 0 || px >= size.x) continue;
-        uint8_t& c = out[(size_t(py) * size_t(size.x) + size_t(px)) * 4 + channel];
+      uint8_t* dst = out + (size_t(at.y + y) * size_t(size.x) + size_t(at.x)) * 4 + channel;
+      for (int x = x0; x < x1; ++x) {
+        const int a = src[x], c = dst[size_t(x) * 4];
         // The union of overlapping coverages, as one blended over the other.
-        c = uint8_t(c + src[x] - (c * src[x] + 127) / 255);
+        if (a) dst[size_t(x) * 4] = uint8_t(c + a - (c * a + 127) / 255);
       }
     }
   }

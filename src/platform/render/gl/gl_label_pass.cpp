@@ -362,6 +362,9 @@ int GlLabelPass::draw(const RenderWorld& world, const Camera3D& camera, double f
   glDepthFunc(GL_LEQUAL);
   glActiveTexture(GL_TEXTURE0 + PAGE_UNIT);
   glBindSampler(PAGE_UNIT, 0);
+  // Changed pages and pictures go up before the first draw, not between draws, where a
+  // software rasteriser may have to finish the draws queued so far first.
+  for (const Run& run : runs_) textures.texture(*run.page, false);
   const GlProgram* bound = nullptr;
   int calls = 0;
   for (const Run& run : runs_) {
