@@ -7,15 +7,20 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "game/ai/ai_debug.h"
 #include "game/core/danger_zone.h"
 #include "game/core/game.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
+#include "platform/render/camera_3d.h"
 #include "platform/render/gl/gl_render_target.h"
 #include "platform/render/gl/gl_renderer.h"
+#include "platform/render/label_3d.h"
 #include "platform/scene/scene.h"
 #include "render_hall.h"
 
@@ -74,3 +79,53 @@ static void BM_DrawHallOverlay(benchmark::State& state) {
   SDL_Quit();
 }
 BENCHMARK(BM_DrawHallOverlay)->Args({640, 0})->Args({640, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The overlay's labels alone, 40 of them at the ragdolls' places, four lines each as a living
+// ragdoll shows them, over an empty view: what the labels cost to draw, without the hall's
+// frame around it. 0: drawn glyph by glyph at their own small size, outline rings then fills;
+// 1: as the overlay draws them, grown to a readable size and each put together as one picture;
+// 2: as 1, with every text changing every frame, so each picture is made and uploaded again.
+static void BM_DrawOverlayLabels(benchmark::State& state) {
+  {
+    render_hall::BenchGl gl;
+    if (!gl.open_or_skip(state, kSize)) return;
+    auto scene = std::make_unique<Scene>();
+    auto* cam = scene->root()->make_child<Camera3D>("Camera");
+    cam->set_position({0, 1.7f, 17});
+    cam->look_at({0, 1.2f, 0});
+    cam->make_current();
+    std::vector<Label3D*> labels;
+    auto text = [](int i, int frame) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf,
+                    "#%02d Coward\nSTAND / COVER [Rifle 12]\nfear 40%%  alert %.1f\nbleed 1.2 ml/s  -> #07",
+                    10 + i, double(frame % 50) * 0.1);
+      return std::string(buf);
+    };
+    for (int i = 0; i < kRagdolls; ++i) {
+      auto* l = scene->root()->make_child<Label3D>(text(i, 0));
+      labels.push_back(l);
+      l->billboard = l->no_depth_test = l->fixed_size = true;
+      l->pixel_size = AiDebug::LABEL_PIXEL_SIZE;
+      l->font_size = AiDebug::LABEL_FONT_SIZE;
+      l->outline_size = AiDebug::LABEL_OUTLINE_SIZE;
+      l->min_screen_font_px = state.range(0) ? AiDebug::LABEL_MIN_SCREEN_PX : 0.0f;
+      l->one_picture = state.range(0) != 0;
+      l->set_position({-15.0f + float(i % 8) * 4.0f + 1.5f, 2.2f, -12.0f + float(i / 8) * 5.0f + 1.0f});
+    }
+    RenderWorld& world = scene->world().service<RenderWorld>();
+    int frame = 0;
+    gl.time_frames(state, world, kSize, 0.0, [&] {
+      // Every label's text changes every frame, as a crowd's alert values do while they decay.
+      if (state.range(0) < 2) return;
+      ++frame;
+      for (size_t i = 0; i < labels.size(); ++i) labels[i]->text = text(int(i), frame);
+    });
+    state.counters["draw_calls"] = gl.renderer->stats().draw_calls;
+    scene.reset();
+    gl.target.reset();
+    gl.renderer.reset();
+  }
+  SDL_Quit();
+}
+BENCHMARK(BM_DrawOverlayLabels)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -283,6 +283,8 @@ AiDebug::Tag& AiDebug::_tag_for(const RagdollArming& r) {
   label->pixel_size = LABEL_PIXEL_SIZE;
   label->font_size = LABEL_FONT_SIZE;
   label->outline_size = LABEL_OUTLINE_SIZE;
+  label->min_screen_font_px = LABEL_MIN_SCREEN_PX;
+  label->one_picture = true;
   label->modulate = glm::vec4(1.0f);
   label->outline_modulate = {0.0f, 0.0f, 0.0f, 1.0f};
   label->render_priority = LABEL_PRIORITY;

@@ -59,6 +59,9 @@ class AiDebug : public SpatialNode {
   /// outline (px); drawn over the strips, whose render priority is one lower.
   static constexpr float LABEL_PIXEL_SIZE = 0.0008f;
   static constexpr int LABEL_FONT_SIZE = 20, LABEL_OUTLINE_SIZE = 6, LABEL_PRIORITY = 11, MESH_PRIORITY = 10;
+  /// px: the least height of the labels' font on screen. At the pixel size above a 720-line
+  /// view of 75 degrees shows the font 7.5 px high, too small to read; at 13 px a line reads.
+  static constexpr float LABEL_MIN_SCREEN_PX = 13.0f;
   /// ml/s above which the label names the bleeding.
   static constexpr float LABEL_BLEED = 0.3f;
   /// The texts of the body states and of the get-up phases, in value order.

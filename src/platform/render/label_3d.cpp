@@ -6,6 +6,7 @@
 #include "platform/render/font.h"
 #include "platform/render/font_utf8.h"
 #include "platform/render/glyph_atlas.h"
+#include "platform/render/image.h"
 #include "platform/render/render_world.h"
 #include "platform/scene/world3d.h"
 
@@ -25,6 +26,18 @@ const std::shared_ptr<Font>& Label3D::default_font() {
     return new std::shared_ptr<Font>(std::move(f));
   }();
   return *font;
+}
+
+float Label3D::screen_font_px(float px_per_m) const {
+  const float natural = float(std::max(font_size, 1)) * pixel_size * px_per_m;
+  return min_screen_font_px > 0.0f && natural > 0.0f ? std::max(natural, min_screen_font_px) : natural;
+}
+
+float Label3D::screen_scale(float depth, float px_per_m) const {
+  if (!fixed_size) return 1.0f;
+  const float natural = float(std::max(font_size, 1)) * pixel_size * px_per_m;
+  const float grown = natural > 0.0f ? screen_font_px(px_per_m) / natural : 1.0f;
+  return depth / FIXED_SIZE_DEPTH * grown;
 }
 
 void Label3D::on_enter_tree() {
@@ -49,9 +62,30 @@ const std::vector<Label3D::Quad>& Label3D::quads() {
     laid_pixel_size_ = pixel_size;
     laid_outline_ = outline_size;
     laid_text_ = text;
-    lay_out(*laid_font_);
+    lay_out(*laid_font_, font_size, outline_size, pixel_size, quads_, half_extent_);
+    picture_current_ = false;
   }
   return quads_;
+}
+
+const Label3D::Picture& Label3D::picture(int raster_px) {
+  quads();
+  raster_px = raster_px > 0 ? std::min(raster_px, MAX_RASTER) : std::max(font_size, 1);
+  if (!picture_current_ || picture_raster_ != raster_px) {
+    picture_raster_ = raster_px;
+    if (raster_px == std::max(font_size, 1)) {
+      compose_picture(*laid_font_, quads_, pixel_size);
+    } else {
+      // The same text at another raster size, as large in the plane: the outline scales with it.
+      const float scale = float(raster_px) / float(std::max(font_size, 1));
+      const int outline = outline_size > 0 ? std::max(int(std::lround(float(outline_size) * scale)), 1) : 0;
+      glm::vec2 half;
+      lay_out(*laid_font_, raster_px, outline, pixel_size / scale, picture_quads_, half);
+      compose_picture(*laid_font_, picture_quads_, pixel_size / scale);
+    }
+    picture_current_ = true;
+  }
+  return picture_;
 }
 
 glm::vec2 Label3D::half_extent() {
@@ -59,10 +93,11 @@ glm::vec2 Label3D::half_extent() {
   return half_extent_;
 }
 
-void Label3D::lay_out(Font& f) {
-  quads_.clear();
-  const int size = std::max(font_size, 1);
-  const int outline = std::max(outline_size, 0);
+void Label3D::lay_out(Font& f, int size, int outline, float metres_per_px, std::vector<Quad>& out,
+                      glm::vec2& half) {
+  out.clear();
+  size = std::max(size, 1);
+  outline = std::max(outline, 0);
   const float line_height = f.line_height(size);
   const float ascent = f.ascent(size);
   // The block of lines in pixels: its half size, lines centred on the origin.
@@ -87,20 +122,78 @@ void Label3D::lay_out(Font& f) {
       if (end == std::string::npos) end = text.size();
       const std::string_view line = std::string_view(text).substr(start, end - start);
       const glm::vec2 pen(-f.line_width(line, size) * 0.5f, ascent + float(i) * line_height);
-      add_line(f, line, pen, block_half, pass == 0 ? outline : 0);
+      add_line(f, line, size, pen, block_half, pass == 0 ? outline : 0, out);
       start = end + 1;
     }
   }
-  for (Quad& q : quads_) {
+  for (Quad& q : out) {
     reach = glm::max(reach, glm::max(glm::abs(q.min), glm::abs(q.max)));
-    q.min *= pixel_size;
-    q.max *= pixel_size;
+    q.min *= metres_per_px;
+    q.max *= metres_per_px;
   }
-  half_extent_ = reach * pixel_size;
+  half = reach * metres_per_px;
 }
 
-void Label3D::add_line(Font& f, std::string_view line, glm::vec2 pen, glm::vec2 block_half, int outline) {
-  const int size = std::max(font_size, 1);
+void Label3D::compose_picture(const Font& f, const std::vector<Quad>& quads, float metres_per_px) {
+  // The image is kept from one text to the next, so a changing text reuses its memory and its
+  // texture.
+  std::shared_ptr<Image> image = std::move(picture_.image);
+  picture_ = {};
+  if (quads.empty() || !(metres_per_px > 0.0f)) return;
+  // Back in pixels of the rasterised font. Every glyph of a line stands on whole pixels from
+  // the line's pen, so the picture's grid takes the first glyph's fraction and the rest land
+  // on it (a line of another parity moves by at most half a pixel).
+  const float to_px = 1.0f / metres_per_px;
+  glm::vec2 lo(1e30f), hi(-1e30f);
+  for (const Quad& q : quads) {
+    lo = glm::min(lo, q.min * to_px);
+    hi = glm::max(hi, q.max * to_px);
+  }
+  const glm::vec2 first = quads.front().min * to_px;
+  const glm::vec2 grid = first - glm::floor(first);
+  // Empty texels around the text, so bilinear filtering fades it out at its border.
+  const glm::vec2 min_px = glm::floor(lo - grid) + grid - float(PICTURE_BORDER);
+  const glm::vec2 max_px = glm::ceil(hi - grid) + grid + float(PICTURE_BORDER);
+  const glm::ivec2 size = glm::ivec2(glm::round(max_px - min_px));
+  if (size.x > MAX_PICTURE || size.y > MAX_PICTURE) return;
+  if (image) {
+    image->resize(size.x, size.y);
+  } else {
+    image = std::make_shared<Image>(size.x, size.y, ImageFormat::RGBA8);
+    // Drawn near its own size: the renderer filters a shrunken picture itself.
+    image->mipmaps = false;
+    image->filter = true;
+  }
+  uint8_t* out = image->data();
+  for (const Quad& q : quads) {
+    const Image* page = f.atlas().page(q.page);
+    if (!page) continue;
+    const glm::ivec2 from = glm::ivec2(glm::round(q.uv_min * float(GlyphAtlas::PAGE_SIZE)));
+    const glm::ivec2 extent = glm::ivec2(glm::round((q.max - q.min) * to_px));
+    // Pictures run top row first; the plane runs +y up.
+    const glm::ivec2 at(int(std::lround(q.min.x * to_px - min_px.x)),
+                        int(std::lround(max_px.y - q.max.y * to_px)));
+    const size_t channel = q.outline ? 1 : 0;
+    // The part of the glyph that lies on the picture (all of it, but for rounding).
+    const int x0 = std::max(0, -at.x), x1 = std::min(extent.x, size.x - at.x);
+    const int y0 = std::max(0, -at.y), y1 = std::min(extent.y, size.y - at.y);
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* src = page->data() + size_t(from.y + y) * size_t(page->width()) + size_t(from.x);
+      uint8_t* dst = out + (size_t(at.y + y) * size_t(size.x) + size_t(at.x)) * 4 + channel;
+      for (int x = x0; x < x1; ++x) {
+        const int a = src[x], c = dst[size_t(x) * 4];
+        // The union of overlapping coverages, as one blended over the other.
+        if (a) dst[size_t(x) * 4] = uint8_t(c + a - (c * a + 127) / 255);
+      }
+    }
+  }
+  picture_.min = min_px * metres_per_px;
+  picture_.max = max_px * metres_per_px;
+  picture_.image = std::move(image);
+}
+
+void Label3D::add_line(Font& f, std::string_view line, int size, glm::vec2 pen, glm::vec2 block_half,
+                       int outline, std::vector<Quad>& out) {
   const Glyph* prev = nullptr;
   for (size_t i = 0; i < line.size();) {
     const char32_t cp = FontUtf8::next(line, i);
@@ -118,7 +211,7 @@ void Label3D::add_line(Font& f, std::string_view line, glm::vec2 pen, glm::vec2 
       q.uv_max = GlyphAtlas::uv(g.atlas_pos + g.size);
       q.page = g.page;
       q.outline = outline > 0;
-      quads_.push_back(q);
+      out.push_back(q);
     }
     pen.x += fill.advance;
     prev = &fill;

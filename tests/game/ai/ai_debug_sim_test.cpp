@@ -87,6 +87,8 @@ TEST(AiDebugSim, StartsHiddenAndOffAndOnAgainStartsWithNoLabels) {
   EXPECT_EQ(first->font_size, 20);
   EXPECT_EQ(first->outline_size, 6);
   EXPECT_EQ(first->render_priority, 11);
+  EXPECT_TRUE(first->one_picture);
+  EXPECT_FLOAT_EQ(first->min_screen_font_px, AiDebug::LABEL_MIN_SCREEN_PX);
 
   s.overlay->toggle();
   EXPECT_EQ(s.overlay->label_count(), 0u);

@@ -1,5 +1,9 @@
+#include <cmath>
 #include <string>
 
+#include "platform/render/color_space.h"
+#include "platform/render/font.h"
+#include "platform/render/image.h"
 #include "platform/render/label_3d.h"
 #include "render_fixture.h"
 
@@ -71,4 +75,74 @@ TEST_F(FixedLabelRender, RenderPriorityOrdersLabelsOverDistance) {
   EXPECT_EQ(draw().at(W / 2, H / 2), glm::ivec4(255, 0, 0, 255)) << "equal priorities: the nearer on top";
   far->render_priority = 11;
   EXPECT_EQ(draw().at(W / 2, H / 2), glm::ivec4(0, 255, 0, 255)) << "the higher priority on top";
+}
+
+// A fixed-size label with a least font height is grown to it on a small view and left alone
+// where it is large enough; drawn as one picture it takes the same place.
+TEST_F(FixedLabelRender, LeastFontHeightGrowsSmallFixedLabels) {
+  Camera3D* cam = add_camera({0, 0, 0}, {0, 0, -1});
+  const float px_per_m = float(H) * 0.5f / std::tan(glm::radians(cam->fov_deg) * 0.5f);
+  Label3D* l = add_block({0, 0, -5}, {1, 1, 0, 1});
+  l->fixed_size = true;
+  l->pixel_size = 0.0004f;  // font 32 px: 0.0128 m, some 1.3 px on this view
+  const glm::ivec4 yellow(255, 255, 0, 255);
+  auto height = [&] {
+    const Cover c = cover(draw(), yellow);
+    return c.count > 0 ? c.max.y - c.min.y + 1 : 0;
+  };
+  const int natural = height();
+  l->min_screen_font_px = 24.0f;
+  const int grown = height();
+  // The block glyph stands about a line high: ascent and descent of the font.
+  const float expected = float(Label3D::default_font()->glyph(U'\u2588', 32).size.y) * 24.0f / 32.0f;
+  EXPECT_LE(natural, 3);
+  EXPECT_NEAR(float(grown), expected, 2.5f);
+  l->one_picture = true;
+  EXPECT_NEAR(float(height()), expected, 2.5f);
+  // The least height is in pixels shown: a view drawn at half size and scaled up keeps it.
+  renderer_->set_render_scale(0.5f);
+  EXPECT_NEAR(float(height()), expected, 3.5f);
+  renderer_->set_render_scale(1.0f);
+  l->min_screen_font_px = 0.0001f * 32.0f * px_per_m;  // below its own height: no change
+  l->one_picture = false;
+  l->pixel_size = 0.004f;
+  const int large = height();
+  l->min_screen_font_px = 0.0f;
+  EXPECT_EQ(height(), large);
+}
+
+// A fixed-size label drawn as one picture at its own size on screen lays each texel of the
+// picture on one pixel, wherever it stands between pixels: the picture's ink comes through
+// whole, and its fully covered texels as fully lit pixels.
+TEST_F(FixedLabelRender, PictureTexelsLandOnPixels) {
+  Camera3D* cam = add_camera({0, 0, 0}, {0, 0, -1});
+  const float px_per_m = float(H) * 0.5f / std::tan(glm::radians(cam->fov_deg) * 0.5f);
+  auto* l = root()->make_child<Label3D>("HI");
+  l->font_size = 32;
+  l->pixel_size = 1.0f / px_per_m;  // the font shows 32 px high: its own raster size
+  l->outline_size = 0;
+  l->fixed_size = l->one_picture = true;
+  const Label3D::Picture& pic = l->picture();
+  ASSERT_TRUE(pic.image);
+  float ink = 0;
+  int full = 0;
+  for (int i = 0; i < pic.image->width() * pic.image->height(); ++i) {
+    ink += float(pic.image->data()[i * 4]) / 255.0f;
+    full += pic.image->data()[i * 4] == 255;
+  }
+  for (const glm::vec3& at :
+       {glm::vec3(0, 0, -5), glm::vec3(0.0013f, 0.0021f, -5), glm::vec3(-0.9f, 0.4f, -3)}) {
+    SCOPED_TRACE(at.x);
+    l->set_position(at);
+    const Pixels p = draw();
+    float lit = 0;
+    int white = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        lit += ColorSpace::to_linear(float(p.at(x, y).x) / 255.0f);
+        white += p.at(x, y).x == 255;
+      }
+    EXPECT_NEAR(lit, ink, ink * 0.01f);
+    EXPECT_EQ(white, full);
+  }
 }

@@ -248,3 +248,38 @@ TEST_F(LabelRender, BillboardFacesTheCameraFromAnySide) {
     EXPECT_EQ(draw().at(W / 2, H / 2 - 2), glm::ivec4(255, 255, 255, 255));
   }
 }
+
+// A label drawn as one picture shows what its glyph quads show: the same fills over the same
+// rings, nearly every pixel alike, as much ink of each colour. Pixels differ only along the
+// glyphs' boxes, where a glyph's quad cuts its own filtering off and the picture does not.
+TEST_F(LabelRender, PictureLooksLikeItsGlyphs) {
+  for (float distance : {0.8f, 2.4f}) {
+    SCOPED_TRACE(distance);
+    Camera3D* cam = add_camera({0, 0, distance}, {0, 0, 0});
+    Label3D* l = add_label("ZEMRO\nSANDBOX");
+    l->outline_size = 6;
+    l->modulate = {1.0f, 0.9f, 0.2f, 1.0f};  // yellow: the fill carries the red
+    l->outline_modulate = {0.1f, 0.2f, 1.0f, 1.0f};
+    const Pixels glyphs = draw();
+    l->one_picture = true;
+    const Pixels picture = draw();
+    int inked = 0, alike = 0;
+    glm::vec2 ink_glyphs(0), ink_picture(0);  // red and blue summed
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const glm::ivec4 a = glyphs.at(x, y), b = picture.at(x, y);
+        ink_glyphs += glm::vec2(a.x, a.z);
+        ink_picture += glm::vec2(b.x, b.z);
+        if (a.x + a.y + a.z == 0) continue;
+        ++inked;
+        const glm::ivec4 d = glm::abs(a - b);
+        alike += std::max({d.x, d.y, d.z}) <= 12;
+      }
+    EXPECT_GT(inked, 400);
+    EXPECT_GT(alike, inked * 88 / 100);
+    EXPECT_NEAR(ink_picture.x, ink_glyphs.x, ink_glyphs.x * 0.1f);
+    EXPECT_NEAR(ink_picture.y, ink_glyphs.y, ink_glyphs.y * 0.1f);
+    root()->remove_child(l);
+    root()->remove_child(cam);
+  }
+}

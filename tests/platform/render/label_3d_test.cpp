@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string_view>
+
 #include "platform/render/font.h"
+#include "platform/render/image.h"
 #include "platform/render/render_world.h"
 #include "platform/scene/scene.h"
 
@@ -77,4 +81,110 @@ TEST(Label3D, LayoutFollowsItsInputs) {
   EXPECT_GT(label.font->glyph_count(), 0u);  // laid out in the new face
   label.text.clear();
   EXPECT_TRUE(label.quads().empty());
+}
+
+namespace {
+// Summed coverage of one channel of a picture (0..1 a texel).
+float channel_ink(const Image& img, int channel) {
+  float ink = 0;
+  for (int i = 0; i < img.width() * img.height(); ++i) ink += float(img.data()[i * 4 + channel]) / 255.0f;
+  return ink;
+}
+// Summed coverage of the fills of a text's glyphs in the atlas.
+float fill_ink(Font& f, std::string_view text, int size) {
+  float ink = 0;
+  for (char c : text) {
+    const Glyph& g = f.glyph(char32_t(c), size);
+    const Image* page = f.atlas().page(g.page);
+    if (!page) continue;
+    for (int y = 0; y < g.size.y; ++y)
+      for (int x = 0; x < g.size.x; ++x)
+        ink += float(page->data()[(g.atlas_pos.y + y) * page->width() + g.atlas_pos.x + x]) / 255.0f;
+  }
+  return ink;
+}
+}  // namespace
+
+// A label put together as one picture: the fills' ink in red, the rings in green under every
+// stroke, the whole text inside the picture, which keeps the text's place in the plane; at
+// another raster size it is as large in the plane with proportionally fewer texels.
+TEST(Label3D, PictureHoldsFillsAndRingsOfTheWholeText) {
+  Label3D label("HI\nZEMRO");
+  label.font_size = 20;
+  label.pixel_size = 0.01f;
+  label.outline_size = 6;
+  Font& f = *label.used_font();
+  const Label3D::Picture& pic = label.picture();
+  ASSERT_TRUE(pic.image);
+  const Image& img = *pic.image;
+  EXPECT_EQ(img.width(), int(std::lround((pic.max.x - pic.min.x) / 0.01f)));
+  EXPECT_EQ(img.height(), int(std::lround((pic.max.y - pic.min.y) / 0.01f)));
+  for (const Label3D::Quad& q : label.quads()) {
+    EXPECT_TRUE(glm::all(glm::greaterThanEqual(q.min, pic.min - 1e-4f)));
+    EXPECT_TRUE(glm::all(glm::lessThanEqual(q.max, pic.max + 1e-4f)));
+  }
+  // Every glyph whole and once: the letters do not touch, so the fills' ink adds up.
+  const float ink = fill_ink(f, "HIZEMRO", 20);
+  EXPECT_NEAR(channel_ink(img, 0), ink, ink * 0.01f);
+  int bare = 0;  // fill with no ring under it
+  for (int i = 0; i < img.width() * img.height(); ++i)
+    bare += img.data()[i * 4] > 128 && img.data()[i * 4 + 1] < 128;
+  EXPECT_EQ(bare, 0);
+  EXPECT_GT(channel_ink(img, 1), 1.5f * ink) << "rings reach past the fills";
+  for (int x = 0; x < img.width(); ++x) EXPECT_EQ(img.data()[x * 4 + 1], 0) << "an empty border";
+
+  const glm::vec2 min20 = pic.min, max20 = pic.max;
+  const int width20 = img.width();
+  const Label3D::Picture& half = label.picture(10);
+  ASSERT_TRUE(half.image);
+  EXPECT_NEAR(float(half.image->width()), width20 * 0.5f, 3.0f);
+  // The font's metrics and hinting round to whole pixels at each size: a few texels apart.
+  EXPECT_NEAR(half.min.x, min20.x, 0.06f);
+  EXPECT_NEAR(half.max.y, max20.y, 0.06f);
+}
+
+// The picture follows the text, reusing its image; a label with nothing to draw has none.
+TEST(Label3D, PictureFollowsTheText) {
+  Label3D label("AB");
+  const Image* first = label.picture().image.get();
+  ASSERT_NE(first, nullptr);
+  const uint64_t version = first->version();
+  const int width = first->width();
+  label.text = "ABCD";
+  const Label3D::Picture& longer = label.picture();
+  EXPECT_EQ(longer.image.get(), first);
+  EXPECT_GT(longer.image->version(), version);
+  EXPECT_GT(longer.image->width(), width);
+  label.text = " ";
+  EXPECT_FALSE(label.picture().image);
+}
+
+// A fixed-size label is drawn as large as at 1 m, grown to its least font height on screen
+// when that is larger; other labels keep their scale.
+TEST(Label3D, ScreenScaleKeepsTheLeastFontHeight) {
+  struct Case {
+    const char* name;
+    bool fixed;
+    float min_px;
+    float px_per_m;
+    float depth;
+    float scale;
+  };
+  // Font 20 px at 0.0008 m a pixel: 0.016 m high, 7.5 px on a view of 469 px a metre.
+  const Case cases[] = {
+      {"not fixed", false, 13.0f, 469.0f, 8.0f, 1.0f},
+      {"fixed, no least height", true, 0.0f, 469.0f, 8.0f, 8.0f},
+      {"fixed, grown to 13 px", true, 13.0f, 469.0f, 8.0f, 8.0f * 13.0f / 7.504f},
+      {"fixed, large enough already", true, 5.0f, 469.0f, 8.0f, 8.0f},
+      {"fixed, view unknown", true, 13.0f, 0.0f, 8.0f, 8.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Label3D label("X");
+    label.font_size = 20;
+    label.pixel_size = 0.0008f;
+    label.fixed_size = c.fixed;
+    label.min_screen_font_px = c.min_px;
+    EXPECT_NEAR(label.screen_scale(c.depth, c.px_per_m), c.scale, 0.01f);
+  }
 }

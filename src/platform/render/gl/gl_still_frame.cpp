@@ -158,7 +158,8 @@ bool GlStillFrame::note(const RenderWorld& world, double fraction, glm::ivec2 si
     w.p(n->font.get()), w.u(uint32_t(n->font_size)), w.f(n->pixel_size), w.v4(n->modulate);
     w.u(uint32_t(n->outline_size)), w.v4(n->outline_modulate);
     w.u((n->billboard ? 1u : 0u) | (n->no_depth_test ? 2u : 0u) | (n->shaded ? 4u : 0u) |
-        (n->double_sided ? 8u : 0u) | (n->fixed_size ? 16u : 0u));
+        (n->double_sided ? 8u : 0u) | (n->fixed_size ? 16u : 0u) | (n->one_picture ? 32u : 0u));
+    w.f(n->min_screen_font_px), w.u(uint32_t(n->render_priority));
     w.u(n->layers);
   }
   w.u(uint32_t(world.particle_bursts().size()));
