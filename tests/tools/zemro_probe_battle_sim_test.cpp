@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/core/gun.h"
+#include "game/weapons/guns.h"
 #include "support/probe_process.h"
 
 namespace {
@@ -46,13 +48,16 @@ TEST(ProbeBattle, TwoRedsOnThePointAgainstABlueOffItTakeItAndTheReadShowsTheReco
   EXPECT_EQ(b["phase"], "OVER");
   EXPECT_NEAR(b["fight_t"].get<double>(), 33.0, 0.02);
   // The blue fights back from cover: a red may be out of action by the end, and the reds have
-  // reloaded from their nine spare magazines.
+  // reloaded from their nine spare magazines (whole ones: the magazine in the gun may be part
+  // spent).
   EXPECT_EQ(b["labels"][0].get<std::string>().rfind("RED  ", 0), 0u);
   ASSERT_EQ(b["records"].size(), 3u);
   EXPECT_EQ(b["records"][0]["gun"], "Rifle");
+  const int mag = Guns::WEAPONS[Gun::RIFLE].mag;
   const int rounds = b["records"][0]["rounds"].get<int>(), spare = b["records"][0]["spare"].get<int>();
-  EXPECT_EQ(spare % rounds, 0);
-  EXPECT_LE(spare, 9 * rounds);
+  EXPECT_LE(rounds, mag);
+  EXPECT_EQ(spare % mag, 0);
+  EXPECT_LE(spare, 9 * mag);
   EXPECT_FALSE(b["setup"]["shown"].get<bool>());
 }
 
