@@ -48,13 +48,15 @@ TEST(ProbeBattle, TwoRedsOnThePointAgainstABlueOffItTakeItAndTheReadShowsTheReco
   EXPECT_EQ(b["phase"], "OVER");
   EXPECT_NEAR(b["fight_t"].get<double>(), 33.0, 0.02);
   // The blue fights back from cover: a red may be out of action by the end, and the reds have
-  // fired from their ten magazines, nine of them spare at the start.
+  // reloaded from their nine spare magazines (whole ones: the magazine in the gun may be part
+  // spent).
   EXPECT_EQ(b["labels"][0].get<std::string>().rfind("RED  ", 0), 0u);
   ASSERT_EQ(b["records"].size(), 3u);
   EXPECT_EQ(b["records"][0]["gun"], "Rifle");
   const int mag = Guns::WEAPONS[Gun::RIFLE].mag;
   const int rounds = b["records"][0]["rounds"].get<int>(), spare = b["records"][0]["spare"].get<int>();
   EXPECT_LE(rounds, mag);
+  EXPECT_EQ(spare % mag, 0);
   EXPECT_LE(spare, 9 * mag);
   EXPECT_GT(spare, 0);
   EXPECT_FALSE(b["setup"]["shown"].get<bool>());

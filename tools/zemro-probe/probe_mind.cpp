@@ -235,6 +235,7 @@ void ProbeMind::report_shots(ProbeSession& s) {
     Record r = {{"who", name_or_tag(&s, b)},
                 {"gun", g ? Record(g->weapon().name) : Record(nullptr)},
                 {"shot", b->shots_fired()},
+                {"mode", mode_name(int(b->mode))},
                 {"muzzle", ProbeOutput::vec(shot.muzzle)},
                 {"barrel", ProbeOutput::vec(shot.barrel)},
                 {"burst", shot.burst},

@@ -480,6 +480,11 @@ class RagdollGun : public RagdollCover {
   float _aim_tol() const;
   bool _aims_in_front(const glm::vec3& aim) const;
   bool _shot_through(const RayHit& hit) const;
+  /// A team fighter's friend has a part near the shot from `from` at `tgt`: within the spread's
+  /// cone about the line to the target or the line the barrel points along, up to the target.
+  bool _friend_near_shot(const glm::vec3& from, const glm::vec3& tgt) const;
+  /// rad, the standard deviation of a round's direction off the barrel as the gun fires now.
+  float _spread() const;
   void _roll_over(RigidBody* chest, RigidBody* pelvis);
   void _sit_turn(float delta);
 

@@ -23,6 +23,18 @@ constexpr uint32_t SHOT_CHECK_MASK = Layers::WORLD | Layers::RAGDOLL | Layers::P
 constexpr uint32_t BULLET_MASK = Layers::WORLD | Layers::PLAYER | Layers::RAGDOLL | Layers::PROPS;
 constexpr float DEG = 3.14159265f / 180.0f;
 
+// A friend beside the shot. The clear-shot ray is as thin as a bullet, yet the rounds leave
+// along the barrel, which the aim error and a burst's kick swing off the line to the target,
+// and scatter about it by the spread: a friend a hand's width off the ray is hit as surely as
+// one on it. So fire is also held while a part of a friend lies near either line (the one to
+// the target and the one the barrel points along), nearer than its own radius plus FRIEND_GAP
+// at the muzzle, the margin widening out along the line by FRIEND_SPREAD_K spreads.
+constexpr float FRIEND_GAP = 0.3f;       // m beyond a part's radius; the aim's wobble between steps
+constexpr float FRIEND_SPREAD_K = 2.5f;  // spreads (standard deviations): 96 % of rounds fall within
+// m a body's parts reach from its chest at most: a friend whose chest is farther than this
+// beyond the margin has no part near the line.
+constexpr float FRIEND_BODY_REACH = 1.2f;
+
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return s;
@@ -208,8 +220,46 @@ bool RagdollGun::_shot_clear(const glm::vec3& tgt) {
   RayHit hit;
   const bool met = q->intersect_ray(rq, hit) && hit.body;
   _muzzle_blocked = met && hit.body->body_kind() == PhysicsBody::STATIC;
-  if (!met) return true;
-  return _shot_through(hit);
+  if (met && !_shot_through(hit)) return false;
+  return team() < 0 || !_friend_near_shot(rq.from, tgt);
+}
+
+bool RagdollGun::_friend_near_shot(const glm::vec3& from, const glm::vec3& tgt) const {
+  const WeaponPickup* g = gun.get();
+  const Scene* s = scene();
+  const float reach = glm::distance(from, tgt);
+  if (!g || !s || !(reach > 1e-4f)) return false;
+  const glm::vec3 aim = (tgt - from) / reach;
+  const glm::vec3 barrel = safe_normalized(g->barrel(), aim);
+  const float cone = FRIEND_SPREAD_K * _spread();
+  // Whether `p` lies within `pad` plus the cone of the stretch of the line along `dir` from the
+  // muzzle out to the target's distance. Measured to the stretch, not the endless line: a
+  // friend's arm round the muzzle itself counts (the ray starts inside it and cannot see it),
+  // one behind the muzzle does not.
+  auto near_line = [&](const glm::vec3& p, const glm::vec3& dir, float pad) {
+    const glm::vec3 off = p - from;
+    const float along = std::clamp(glm::dot(off, dir), 0.0f, reach);
+    return glm::length(off - dir * along) < pad + along * cone;
+  };
+  auto near_shot = [&](const glm::vec3& p, float pad) {
+    return near_line(p, aim, pad) || near_line(p, barrel, pad);
+  };
+  for (const char* group : {"npc", TEAM_PLAYERS})
+    for (const Node* n : s->nodes_in_group(group)) {
+      const auto* r = dynamic_cast<const RagdollBody*>(n);
+      if (!r || r == this || !_friend(*r) || !near_shot(r->center(), FRIEND_BODY_REACH + FRIEND_GAP))
+        continue;
+      for (int i = 0; i < PART_COUNT; ++i)
+        if (r->parts()[size_t(i)] && near_shot(r->ps(i).pos, r->part_radius(i) + FRIEND_GAP)) return true;
+    }
+  return false;
+}
+
+float RagdollGun::_spread() const {
+  const WeaponPickup* g = gun.get();
+  if (!g) return 0.0f;
+  return (g->weapon().spread * SPREAD_K + BASE_SPREAD * (1.0f + fear() + shock())) *
+         (sitting_to_fire() ? SIT_SPREAD : 1.0f) * (1.0f + MOVE_SPREAD * _speed_share());
 }
 
 float RagdollGun::_burst_pause(const glm::vec3& tgt) {
@@ -260,8 +310,7 @@ void RagdollGun::_gun_fire(PhysicsWorld& space, const std::vector<const PhysicsB
   const Basis gb = g->global_transform().basis.orthonormalized();
   const glm::vec3 gx = gb.x(), gy = gb.y();
   // 3.
-  const float spread = (w.spread * SPREAD_K + BASE_SPREAD * (1.0f + fear() + shock())) *
-                       (sitting_to_fire() ? SIT_SPREAD : 1.0f) * (1.0f + MOVE_SPREAD * _speed_share());
+  const float spread = _spread();
   // 4.
   // Field by field, so the pellet list keeps its room from the last shot.
   _shot.muzzle = from;

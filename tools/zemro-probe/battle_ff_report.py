@@ -1,0 +1,192 @@
+"""Same-side hits in a two-team Rifle fight: builds the probe script of one battle, runs it over
+a range of seeds and prints, per seed and in total, the end time, shots, ragdoll hits and
+same-side hits (hits on a fighter of the shooter's own team).
+
+    python3 battle_ff_report.py PROBE [--size 3|4] [--capture] [--seeds 1..20] [--jobs 4]
+                                [--limit 240] [--detail] [--keep DIR] [--again DIR]
+
+Both teams stand in a row 1.4 m apart, 11 m either side of the hall's battle point (team 0 on
+the -z side, facing +z), each with a Rifle and the battle's reserve of magazines, no gear, mind
+on, personality as the session draws it. Without `--capture` nobody has an objective or order,
+and the fight ends once one side has no fighter that is alive, conscious and armed. With
+`--capture` every fighter has the point as objective and CAPTURE once a second (as the battle
+gives it), and the fight ends once one side has no such fighter left while the other holds the
+point (a fit fighter's pelvis within 4 m of it). Without an end the run stops at `--limit` s.
+Shots and hits are counted up to the end.
+
+`--detail` lists every same-side hit: the shooter's mode, the target's distance (`target_m`),
+the shot's place in its burst, and from the friend's last sample (every 0.25 s) his part nearest
+the line from the muzzle to the target (`part`), how far along that line it lay (`along`) and
+how far off it (`off`), and how far off the pellet's own path (`path_off`).
+"""
+import argparse, concurrent.futures, json, math, os, subprocess, sys, tempfile
+
+POINT = (1.5, 0.0, 0.5)  # the hall's battle point
+SPREAD_M = 11.0          # from the point to each team's row
+APART_M = 1.4            # between fighters of a row
+OBJ_RADIUS = 4.0
+SAMPLE_S = 0.25
+PARTS = ["pelvis", "abdomen", "chest", "head", "r_upperarm", "l_upperarm", "r_forearm", "l_forearm",
+         "r_hand", "l_hand", "r_thigh", "l_thigh", "r_shin", "l_shin", "r_foot", "l_foot"]
+RIFLE_MAG = 30
+BATTLE_AMMO = 10
+
+
+def names(size):
+    return [f"a{i}" for i in range(size)], [f"b{i}" for i in range(size)]
+
+
+def script(seed, size, capture, limit):
+    a, b = names(size)
+    steps = []
+    x0 = POINT[0] - APART_M * (size - 1) / 2.0
+    for team, group, z, yaw in ((0, a, POINT[2] - SPREAD_M, math.pi), (1, b, POINT[2] + SPREAD_M, 0.0)):
+        for i, n in enumerate(group):
+            steps.append({"spawn": {"as": n, "pos": [x0 + APART_M * i, 0, z], "yaw": yaw, "team": team,
+                                    "target": None}})
+            steps.append({"gun": {"as": "gun_" + n, "gun": "Rifle", "held_by": n}})
+            steps.append({"set": {"who": n, "field": "gun_reserve", "value": RIFLE_MAG * (BATTLE_AMMO - 1)}})
+    everyone = a + b
+    if capture:
+        steps.append({"objective": {"who": everyone, "pos": list(POINT)}})
+    steps.append({"sample": {"who": everyone, "every": SAMPLE_S, "parts": PARTS}})
+    for _ in range(int(limit)):
+        if capture:
+            steps.append({"order": {"who": everyone, "order": "CAPTURE"}})
+        steps.append({"wait": 1})
+    return {"seed": seed, "arena": "hall", "specimens": 0, "steps": steps}
+
+
+def fit(s):
+    return s.get("state") != "DEAD" and s.get("conscious") and (s.get("kit") or {}).get("gun")
+
+
+def on_point(s):
+    p = s.get("pelvis") or [1e9, 0, 1e9]
+    return math.hypot(p[0] - POINT[0], p[2] - POINT[2]) < OBJ_RADIUS and -0.5 <= p[1] - POINT[1] <= 1.6
+
+
+def line_offset(p, a, b):
+    """How far p lies from the ray from a through b, and how far along it (negative: behind a)."""
+    ab = [b[i] - a[i] for i in range(3)]
+    ap = [p[i] - a[i] for i in range(3)]
+    L2 = sum(x * x for x in ab)
+    k = sum(ap[i] * ab[i] for i in range(3)) / L2 if L2 > 0 else 0.0
+    near = [a[i] + ab[i] * max(0.0, k) for i in range(3)]
+    return math.dist(p, near), k * math.sqrt(L2)
+
+
+def out_name(seed, size, capture):
+    return f"{'capture' if capture else 'free'}{size}_{seed}.out"
+
+
+def run_one(probe, seed, size, capture, limit, keep):
+    text = json.dumps(script(seed, size, capture, limit))
+    with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+        f.write(text)
+        path = f.name
+    env = dict(os.environ, XDG_DATA_HOME=tempfile.mkdtemp())
+    out = subprocess.run([probe, path], capture_output=True, text=True, env=env).stdout
+    os.unlink(path)
+    if keep:
+        open(os.path.join(keep, out_name(seed, size, capture)), "w").write(out)
+    return analyse(out.splitlines(), size, capture, limit)
+
+
+def analyse(lines, size, capture, limit):
+    a, b = names(size)
+    team = {n: 0 for n in a} | {n: 1 for n in b}
+    samples, fired, last, track = {}, [], {}, {}
+    end = None
+    for line in lines:
+        try:
+            d = json.loads(line)
+        except ValueError:
+            continue
+        t = d.get("t", 0.0)
+        if "fired" in d:
+            fired.append((t, d["fired"]))
+        elif "who" in d and "state" in d:
+            last[d["who"]] = d
+            track.setdefault(d["who"], []).append((t, d.get("parts") or {}))
+            if len(last) == 2 * size and end is None and t not in samples:
+                samples[t] = True
+                fit_n = [sum(1 for n, s in last.items() if team[n] == k and fit(s)) for k in (0, 1)]
+                held = [sum(1 for n, s in last.items() if team[n] == k and fit(s) and on_point(s)) for k in (0, 1)]
+                for k in (0, 1):
+                    if fit_n[k] == 0 and (not capture or held[1 - k] > 0):
+                        end = t
+    stop = end if end is not None else float(limit)
+    shots = hits = same = 0
+    detail = []
+    pos = {n: s.get("pelvis") for n, s in last.items()}
+    for t, f in fired:
+        if t > stop:
+            break
+        shots += 1
+        who = f["who"]
+        for p in f["pellets"]:
+            hit = p.get("ragdoll")
+            if hit not in team:
+                continue
+            hits += 1
+            if team[hit] == team.get(who, -1):
+                same += 1
+                seen = [ps for ts, ps in track.get(hit, []) if ts <= t and ps]
+                parts = seen[-1] if seen else {}
+                # The friend's part nearest the line to the target, and nearest the pellet's path.
+                line = min((line_offset(q, f["muzzle"], f["target"]) + (n,) for n, q in parts.items()), default=None)
+                tip = [f["muzzle"][i] + p["dir"][i] for i in range(3)]
+                path = min((line_offset(q, f["muzzle"], tip) + (n,) for n, q in parts.items()), default=None)
+                row = {"t": t, "who": who, "hit": hit, "mode": f.get("mode"),
+                       "target_m": round(math.dist(f["muzzle"], f["target"]), 2), "burst": f.get("burst")}
+                if line:
+                    row |= {"part": line[2], "along": round(line[1], 2), "off": round(line[0], 2),
+                            "path_off": round(path[0], 2)}
+                detail.append(row)
+    return {"end": end, "shots": shots, "hits": hits, "same": same, "detail": detail}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("probe")
+    ap.add_argument("--size", type=int, default=3)
+    ap.add_argument("--capture", action="store_true")
+    ap.add_argument("--seeds", default="1..20")
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--limit", type=float, default=240.0)
+    ap.add_argument("--detail", action="store_true")
+    ap.add_argument("--keep", help="folder to keep each run's probe output in")
+    ap.add_argument("--again", help="a --keep folder: report on its outputs instead of running")
+    args = ap.parse_args()
+    lo, hi = (int(x) for x in args.seeds.split(".."))
+    seeds = list(range(lo, hi + 1))
+    if args.again:
+        rows = [analyse(open(os.path.join(args.again, out_name(s, args.size, args.capture))).read().splitlines(),
+                        args.size, args.capture, args.limit) for s in seeds]
+    else:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as ex:
+            rows = list(ex.map(lambda s: run_one(args.probe, s, args.size, args.capture, args.limit, args.keep), seeds))
+    tot = {"shots": 0, "hits": 0, "same": 0}
+    modes = {}
+    print(f"{args.size} v {args.size}, {'CAPTURE every second' if args.capture else 'no orders'}")
+    print("seed  end_s   shots  hits  same   same%")
+    for s, r in zip(seeds, rows):
+        for k in tot:
+            tot[k] += r[k]
+        pct = 100.0 * r["same"] / r["hits"] if r["hits"] else 0.0
+        end = f"{r['end']:6.1f}" if r["end"] is not None else f">{args.limit:5.0f}"
+        print(f"{s:4d} {end} {r['shots']:7d} {r['hits']:5d} {r['same']:5d} {pct:6.1f}")
+        for d in r["detail"]:
+            modes[d["mode"]] = modes.get(d["mode"], 0) + 1
+            if args.detail:
+                print("      ", json.dumps(d))
+    ends = sorted(r["end"] for r in rows if r["end"] is not None)
+    pct = 100.0 * tot["same"] / tot["hits"] if tot["hits"] else 0.0
+    print(f"all  ended {len(ends)}/{len(rows)}, median end {ends[len(ends) // 2] if ends else float('nan'):.1f} s; "
+          f"shots {tot['shots']}, hits {tot['hits']}, same-side {tot['same']} ({pct:.1f} %)")
+    print("same-side hits by shooter mode:", json.dumps(modes))
+
+
+if __name__ == "__main__":
+    main()
