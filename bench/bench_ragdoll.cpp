@@ -298,6 +298,30 @@ static void BM_BleedCrowd(benchmark::State& state) {
 }
 BENCHMARK(BM_BleedCrowd)->Arg(40)->Unit(benchmark::kMillisecond);
 
+// Tops up every fighter's reserve to ten magazines once every `every_ticks` calls, so that a long
+// fight never runs dry.
+template <typename Bodies>
+static void refill_reserves(const Bodies& bodies, int& tick, int every_ticks) {
+  if (tick++ % every_ticks != 0) return;
+  for (ActiveRagdoll* b : bodies)
+    if (WeaponPickup* g = b ? b->gun.get() : nullptr) g->reserve = 10 * g->weapon().mag;
+}
+
+// The measured ticks of a fight: `before_step` and one scene step per iteration; records the
+// allocations a tick and gives the ticks run.
+template <typename BeforeStep>
+static int64_t step_measured(benchmark::State& state, Scene& scene, BeforeStep before_step) {
+  int64_t ticks = 0;
+  const long allocs_before = g_allocations.load();
+  for (auto _ : state) {
+    before_step();
+    scene.step();
+    ++ticks;
+  }
+  state.counters["allocs_per_tick"] = allocations_since(allocs_before, ticks);
+  return ticks;
+}
+
 // Two teams of Rifle fighters in rows of ten 1.4 m apart from `x0`: team 0's first row at `z0`
 // facing +Z, team 1's at `z1` facing back, each team's further rows `row_step` m behind its first
 // (team 1's the other way). Helmet and vest on (a bullet in the brain kills whatever the health)
@@ -349,11 +373,7 @@ static void BM_RagdollMinds(benchmark::State& state) {
   const int count = int(state.range(0));
   const std::vector<ActiveRagdoll*> bodies = add_rifle_teams(scene, count, -4.5f, 7.5f, 21.5f, 3.5f);
   int tick = 0;
-  auto refill = [&] {
-    if (tick++ % (2 * int(Scene::TICKS_PER_SECOND)) != 0) return;
-    for (ActiveRagdoll* b : bodies)
-      if (WeaponPickup* g = b->gun.get()) g->reserve = 10 * g->weapon().mag;
-  };
+  auto refill = [&] { refill_reserves(bodies, tick, 2 * int(Scene::TICKS_PER_SECOND)); };
   for (int i = 0; i < 10 * int(Scene::TICKS_PER_SECOND); ++i) {
     refill();
     scene.step();
@@ -365,14 +385,7 @@ static void BM_RagdollMinds(benchmark::State& state) {
   RagdollGun::costs().most_checks_in_step = 0;
   int shots = 0;
   for (const ActiveRagdoll* b : bodies) shots -= b->shots_fired();
-  int64_t ticks = 0;
-  const long allocs_before = g_allocations.load();
-  for (auto _ : state) {
-    refill();
-    scene.step();
-    ++ticks;
-  }
-  state.counters["allocs_per_tick"] = allocations_since(allocs_before, ticks);
+  const int64_t ticks = step_measured(state, scene, refill);
   const MindQueries::Counts c = q.take_counts();
   using K = MindQueries::Kind;
   auto put = [&](const char* name, K kind) {
@@ -462,23 +475,12 @@ static void BM_BattleFight(benchmark::State& state) {
     return;
   }
   int tick = 0;
-  auto refill = [&] {
-    if (tick++ % (2 * int(Scene::TICKS_PER_SECOND)) != 0) return;
-    for (ActiveRagdoll* b : battle->zemros())
-      if (WeaponPickup* g = b ? b->gun.get() : nullptr) g->reserve = 10 * g->weapon().mag;
-  };
+  auto refill = [&] { refill_reserves(battle->zemros(), tick, 2 * int(Scene::TICKS_PER_SECOND)); };
   for (int i = 0; i < 10 * int(Scene::TICKS_PER_SECOND); ++i) {
     refill();
     scene.step();
   }
-  int64_t ticks = 0;
-  const long allocs_before = g_allocations.load();
-  for (auto _ : state) {
-    refill();
-    scene.step();
-    ++ticks;
-  }
-  state.counters["allocs_per_tick"] = allocations_since(allocs_before, ticks);
+  const int64_t ticks = step_measured(state, scene, refill);
   int alive = 0;
   for (const ActiveRagdoll* b : battle->zemros()) alive += b && !b->is_dead();
   state.counters["alive"] = alive;
@@ -527,14 +529,7 @@ static void BM_RagdollMindsCapture(benchmark::State& state) {
     once_a_second();
     scene.step();
   }
-  int64_t ticks = 0;
-  const long allocs_before = g_allocations.load();
-  for (auto _ : state) {
-    once_a_second();
-    scene.step();
-    ++ticks;
-  }
-  state.counters["allocs_per_tick"] = allocations_since(allocs_before, ticks);
+  const int64_t ticks = step_measured(state, scene, once_a_second);
   const RagdollTactics::TacticsCosts& after = RagdollTactics::tactics_costs();
   // The spots are counted from the start: the walk onto the point is where most are chosen.
   const double fighter_s =
