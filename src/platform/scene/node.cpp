@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/scene/scene.h"
+#include "platform/scene/spatial_node.h"
 #include "platform/scene/world3d.h"
 
 namespace {
@@ -33,6 +34,12 @@ void Node::add_child_node(std::unique_ptr<Node> child) {
   Node* raw = child.get();
   raw->parent_ = this;
   children_.push_back(std::move(child));
+  // The nearest spatial node above gains descendants that its moves must reach.
+  for (Node* p = this; p; p = p->parent_)
+    if (const SpatialNode* s = p->as_spatial()) {
+      s->children_may_be_clean();
+      break;
+    }
   raw->on_parent_changed();
   if (scene_) {
     raw->propagate_enter(scene_);
@@ -241,5 +248,7 @@ void Node::propagate_exit() {
 }
 
 void Node::touch_tree() {
-  if (scene_) scene_->tree_changed();
+  if (!scene_) return;
+  scene_->tree_changed();
+  scene_->lists_changed();
 }
