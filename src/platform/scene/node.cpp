@@ -187,13 +187,21 @@ bool Node::can_process() const {
 void Node::set_ticking(bool on) {
   if (ticking_ == on) return;
   ticking_ = on;
-  touch_tree();
+  if (on) {
+    touch_tree();
+  } else if (scene_) {
+    scene_->tree_changed();  // the scene's lists pass over it from now on, as they stand
+  }
 }
 
 void Node::set_frame_updating(bool on) {
   if (frame_updating_ == on) return;
   frame_updating_ = on;
-  touch_tree();
+  if (on) {
+    touch_tree();
+  } else if (scene_) {
+    scene_->tree_changed();  // the scene's lists pass over it from now on, as they stand
+  }
 }
 
 void Node::set_frame_priority(int priority) {
@@ -205,7 +213,11 @@ void Node::set_frame_priority(int priority) {
 void Node::set_input_handling(bool on) {
   if (input_handling_ == on) return;
   input_handling_ = on;
-  touch_tree();
+  if (on) {
+    touch_tree();
+  } else if (scene_) {
+    scene_->tree_changed();  // the scene's lists pass over it from now on, as they stand
+  }
 }
 
 void Node::free_later() {
