@@ -57,12 +57,15 @@ void run(benchmark::State& state, const Setup& setup) {
   }
   const uint64_t ticks_before = s.scene->ticks_done();
   const double cpu_before = process_cpu_ms();
+  const double main_cpu_before = thread_cpu_ms();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) s.frame();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // All threads: the main thread plus the rasteriser's (less noisy than wall time on a busy machine).
   state.counters["cpu_ms_per_frame"] =
       (process_cpu_ms() - cpu_before) / double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["main_cpu_ms_per_frame"] =
+      (thread_cpu_ms() - main_cpu_before) / double(std::max<int64_t>(state.iterations(), 1));
   state.counters["fps"] = seconds > 0 ? double(state.iterations()) / seconds : 0.0;
   state.counters["ticks_per_frame"] =
       double(s.scene->ticks_done() - ticks_before) / double(std::max<int64_t>(state.iterations(), 1));

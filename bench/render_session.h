@@ -43,6 +43,14 @@ inline double process_cpu_ms() {
          (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
 }
 
+// CPU time of the calling thread alone (the main thread's share of a frame).
+inline double thread_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
+         (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
+}
+
 inline Environment* shown_environment(Scene& scene) {
   RenderWorld* world = scene.world().find_service<RenderWorld>();
   return world ? world->environment().get() : nullptr;

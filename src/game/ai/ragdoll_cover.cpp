@@ -29,6 +29,10 @@ bool on_feet(RagdollBody::State s) {
 }
 }  // namespace
 
+RagdollCover::RagdollCover() {
+  _nav_scratch.reserve(NavMap::PATH_ROOM);
+}
+
 // ---- friends and helpers ------------------------------------------------------------------
 
 bool RagdollCover::_friend(const RagdollBody& o) const {

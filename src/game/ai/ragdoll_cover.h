@@ -23,6 +23,8 @@ class PhysicsBody;
 /// path, no point and "not taken".
 class RagdollCover : public RagdollSenses {
  public:
+  RagdollCover();
+
   // All in metres.
   /// Most height difference at which a navigation point is on this body's level (a step, not a
   /// ledge).

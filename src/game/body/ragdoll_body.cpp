@@ -9,6 +9,7 @@
 
 #include "game/body/walk_target.h"
 #include "platform/math/math_util.h"
+#include "platform/nav/nav_map.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 
@@ -16,8 +17,9 @@ namespace {
 
 // Room made up front in the neighbour and push-off lists: a crowd's refresh then fills them
 // without growing them in the middle of a fight (a lying body that crawls into a group would
-// otherwise grow them on some later tick). A bigger crowd grows them once and keeps the room.
-constexpr size_t NEIGHBORS_KEPT = 24;
+// otherwise grow them on some later tick). Forty bodies, the crowd the minds are made for, fit
+// all within reach of one another; a bigger crowd grows them once and keeps the room.
+constexpr size_t NEIGHBORS_KEPT = 40;
 
 bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -43,6 +45,7 @@ RagdollBody::RagdollBody() : SpatialNode("Ragdoll") {
   }
   targets_.fill(glm::quat(1, 0, 0, 0));
   _mj_q.fill(glm::quat(1, 0, 0, 0));
+  _steering._path.reserve(NavMap::PATH_ROOM);
   limb_strength_.fill(1.0f);
   _last_limit.fill(-1.0f);
   total_mass_ = b.total_mass;

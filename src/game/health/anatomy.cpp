@@ -175,12 +175,16 @@ void Anatomy::add_path(RigidBody* body, const glm::vec3& from, const glm::vec3& 
       if (MeshInstance3D* m = p.get()) m->set_material_override(path_old_mat);
   const float len = glm::distance(from, to);
   if (len < PATH_MIN) return;
+  // Every path shares one unlit box a metre long, stretched along the path by its transform.
+  static const std::shared_ptr<Mesh> unit_path =
+      PrimitiveMesh::make(PrimitiveMesh::box({PATH_WIDTH, 1.0f, PATH_WIDTH}));
   auto* mesh = body->make_child<MeshInstance3D>("ShotPath");
-  mesh->set_mesh(PrimitiveMesh::make(PrimitiveMesh::box({PATH_WIDTH, len, PATH_WIDTH})));
+  mesh->set_mesh(unit_path);
   mesh->set_material_override(path_new_mat);
   const Transform3D inv = body->global_transform().affine_inverse();
   const glm::vec3 a = inv.xform(from), b = inv.xform(to);
-  mesh->set_transform(Transform3D(y_basis(b - a), (a + b) * 0.5f));
+  const Basis along = y_basis(b - a);
+  mesh->set_transform(Transform3D(Basis(along.x(), along.y() * len, along.z()), (a + b) * 0.5f));
   mesh->set_layers(XRAY_LAYER);
   mesh->set_cast_shadow(false);
   mesh->set_visible(xray);

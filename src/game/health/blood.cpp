@@ -5,6 +5,7 @@
 
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
+#include "game/health/blood_burst.h"
 #include "game/health/blood_film.h"
 #include "game/health/blood_node.h"
 #include "platform/math/math_util.h"
@@ -21,8 +22,11 @@
 namespace {
 // The drop mesh is never culled: its bounds are a cube of this side around the origin (m).
 constexpr float DROP_BOUNDS = 1000.0f;
-// A burst is freed this long after its particles' lifetime (s).
+// A burst is retired (ends for everything that held it, and stops drawing) this long after its
+// particles' lifetime (s).
 constexpr double BURST_GRACE_S = 0.3;
+// Bursts kept from the start: a fight's shots keep a few dozen going at once.
+constexpr size_t BURSTS_ROOM = 64;
 }  // namespace
 
 Blood& Blood::get() {
@@ -33,6 +37,7 @@ Blood& Blood::get() {
 Blood::Blood() {
   Game::get().randomize_rng(_rng);
   _make_textures();
+  _bursts.reserve(BURSTS_ROOM);
 
   _mist_material = std::make_shared<Material>();
   _mist_material->shading = ShadingMode::UNSHADED;
@@ -203,9 +208,9 @@ void Blood::_add_burst(const glm::vec3& pos, int amount, float explosiveness, fl
                        float damping_max, float scale_min, float scale_max, float scale_birth,
                        float scale_death, const glm::vec4& color_birth, const glm::vec4& color_death) {
   SpatialNode* n = node();
-  if (!n) return;
-  auto made = std::make_unique<ParticleBurst>("Burst");
-  ParticleBurst* b = made.get();
+  if (!n || !n->scene()) return;
+  KeptBurst& kept = _next_burst(*n);
+  BloodBurst* b = kept.burst;
   b->amount = amount;
   b->explosiveness = explosiveness;
   b->lifetime = lifetime;
@@ -224,13 +229,35 @@ void Blood::_add_burst(const glm::vec3& pos, int amount, float explosiveness, fl
   b->scale_at_death = scale_death;
   b->color_at_birth = color_birth;
   b->color_at_death = color_death;
-  n->add_child(std::move(made));
+  b->show();
   b->set_global_position(pos);
   b->start(_rng);
-  Handle<ParticleBurst> held(b);
-  n->scene()->after(double(lifetime) + BURST_GRACE_S, b, [held] {
-    if (ParticleBurst* burst = held.get()) burst->free_later();
-  });
+  kept.retire_at_s = n->scene()->game_time() + double(lifetime) + BURST_GRACE_S;
+  kept.retired = false;
+}
+
+Blood::KeptBurst& Blood::_next_burst(SpatialNode& n) {
+  std::erase_if(_bursts, [](const KeptBurst& k) { return !k.alive.get(); });
+  for (KeptBurst& k : _bursts)
+    if (k.retired && k.burst->parent() == &n) return k;
+  BloodBurst* b = n.add_child(std::make_unique<BloodBurst>());
+  _bursts.push_back({b, Handle<BloodBurst>(b), 0.0, false});
+  return _bursts.back();
+}
+
+void Blood::_retire_bursts() {
+  BloodNode* n = _node.get();
+  if (!n || !n->scene()) return;
+  const double now = n->scene()->game_time();
+  for (KeptBurst& k : _bursts) {
+    BloodBurst* b = k.alive.get();
+    if (!b || k.retired || now < k.retire_at_s) continue;
+    // Its latest-born particles may still fly: they end here, as the burst's own end would.
+    b->hide();
+    b->retire();
+    k.alive = Handle<BloodBurst>(b);
+    k.retired = true;
+  }
 }
 
 void Blood::mist(const glm::vec3& pos, const glm::vec3& dir, int amount, float speed) {

@@ -19,6 +19,7 @@
 #include "platform/scene/handle.h"
 #include "platform/scene/object.h"
 
+class BloodBurst;
 class BloodDecal;
 class BloodFilm;
 class BloodNode;
@@ -307,6 +308,11 @@ class Blood {
                   float speed_min, float speed_max, const glm::vec3& gravity, float damping_min,
                   float damping_max, float scale_min, float scale_max, float scale_birth, float scale_death,
                   const glm::vec4& color_birth, const glm::vec4& color_death);
+  struct KeptBurst;
+  /// A retired burst under `n` to start again, or a new one added to it.
+  KeptBurst& _next_burst(SpatialNode& n);
+  /// Retires the bursts whose time is up.
+  void _retire_bursts();
 
   Rng _rng;
   Textures _tex;
@@ -328,6 +334,15 @@ class Blood {
 
   Handle<BloodNode> _node;
   Handle<SpatialNode> _root;
+  // Every burst made under the node, running or retired, and the game time (s) each running one
+  // retires at: a burst lives its particles' lifetime and a grace after.
+  struct KeptBurst {
+    BloodBurst* burst;
+    Handle<BloodBurst> alive;
+    double retire_at_s;
+    bool retired;
+  };
+  std::vector<KeptBurst> _bursts;
   Handle<InstancedMesh> _mesh;
 
   std::vector<Handle<ProjectedDecal>> _decals;  // oldest first

@@ -29,6 +29,7 @@ glm::vec3 Blood::_rand_unit() {
 }
 
 void Blood::step(float dt) {
+  _retire_bursts();
   InstancedMesh* mesh = _mesh.get();
   if (_count == 0) {
     if (mesh) mesh->set_visible_count(0);

@@ -7,6 +7,7 @@
 
 #include "game/core/game.h"
 #include "platform/math/math_util.h"
+#include "platform/nav/nav_map.h"
 #include "platform/physics/joint_6dof.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
@@ -18,6 +19,7 @@ const glm::vec3 UP(0.0f, 1.0f, 0.0f);
 ActiveRagdoll::ActiveRagdoll() {
   set_name("ActiveRagdoll");
   set_ticking(true);
+  _wander_path.reserve(NavMap::PATH_ROOM);
 }
 
 void ActiveRagdoll::set_max_health(float hp) {

@@ -29,6 +29,9 @@ class NavMap : public Object {
   static constexpr int MAX_PATH_POLYS = 4096;
   /// Search nodes of the path finder (Detour's limit is 65535).
   static constexpr int MAX_SEARCH_NODES = 16384;
+  /// Corners a caller's path vector can hold room for from the start, so that its first paths do
+  /// not grow it in play: a path across the hall bends a dozen times at most.
+  static constexpr int PATH_ROOM = 64;
 
   NavMap();
   ~NavMap() override;

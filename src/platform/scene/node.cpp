@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/scene/scene.h"
+#include "platform/scene/spatial_node.h"
 #include "platform/scene/world3d.h"
 
 namespace {
@@ -33,6 +34,12 @@ void Node::add_child_node(std::unique_ptr<Node> child) {
   Node* raw = child.get();
   raw->parent_ = this;
   children_.push_back(std::move(child));
+  // The nearest spatial node above gains descendants that its moves must reach.
+  for (Node* p = this; p; p = p->parent_)
+    if (const SpatialNode* s = p->as_spatial()) {
+      s->children_may_be_clean();
+      break;
+    }
   raw->on_parent_changed();
   if (scene_) {
     raw->propagate_enter(scene_);
@@ -180,13 +187,21 @@ bool Node::can_process() const {
 void Node::set_ticking(bool on) {
   if (ticking_ == on) return;
   ticking_ = on;
-  touch_tree();
+  if (on) {
+    touch_tree();
+  } else if (scene_) {
+    scene_->tree_changed();  // the scene's lists pass over it from now on, as they stand
+  }
 }
 
 void Node::set_frame_updating(bool on) {
   if (frame_updating_ == on) return;
   frame_updating_ = on;
-  touch_tree();
+  if (on) {
+    touch_tree();
+  } else if (scene_) {
+    scene_->tree_changed();  // the scene's lists pass over it from now on, as they stand
+  }
 }
 
 void Node::set_frame_priority(int priority) {
@@ -204,7 +219,11 @@ void Node::set_tick_priority(int priority) {
 void Node::set_input_handling(bool on) {
   if (input_handling_ == on) return;
   input_handling_ = on;
-  touch_tree();
+  if (on) {
+    touch_tree();
+  } else if (scene_) {
+    scene_->tree_changed();  // the scene's lists pass over it from now on, as they stand
+  }
 }
 
 void Node::free_later() {
@@ -247,5 +266,7 @@ void Node::propagate_exit() {
 }
 
 void Node::touch_tree() {
-  if (scene_) scene_->tree_changed();
+  if (!scene_) return;
+  scene_->tree_changed();
+  scene_->lists_changed();
 }

@@ -85,7 +85,7 @@ void Scene::step_many(int n) {
 }
 
 void Scene::run_tick() {
-  if (lists_version_ != tree_version_) rebuild_lists();
+  if (lists_stale_) rebuild_lists();
   ++ticks_done_;
   in_tick_ = true;
   for (size_t i = 0; i < tick_list_.size(); ++i) {
@@ -105,7 +105,7 @@ void Scene::run_tick() {
 }
 
 void Scene::run_frame(double game_dt) {
-  if (lists_version_ != tree_version_) rebuild_lists();
+  if (lists_stale_) rebuild_lists();
   real_frame_delta_ = game_dt / std::max(time_scale_, 0.05);
   for (size_t i = 0; i < frame_list_.size(); ++i) {
     const ListEntry e = frame_list_[i];
@@ -123,7 +123,7 @@ void Scene::run_frame(double game_dt) {
 }
 
 const std::vector<Scene::ListEntry>& Scene::input_nodes() {
-  if (lists_version_ != tree_version_) rebuild_lists();
+  if (lists_stale_) rebuild_lists();
   return input_list_;
 }
 
@@ -138,16 +138,29 @@ void Scene::rebuild_lists() {
   frame_list_.clear();
   input_list_.clear();
   collect(root_.get(), ProcessMode::PAUSABLE);
-  // Tree order within a priority: the sort is stable.
-  std::stable_sort(frame_list_.begin(), frame_list_.end(), [](const ListEntry& a, const ListEntry& b) {
-    return a.node->frame_priority_ < b.node->frame_priority_;
-  });
-  // Nearly every node ticks at priority 0, so an insertion sort moves the few others past them
-  // in one pass, stably and without the buffer a library stable sort allocates at every rebuild.
+  sort_frame_list();
+  sort_tick_list();
+  lists_stale_ = false;
+}
+
+// Nearly every node ticks at priority 0, so an insertion sort moves the few others past them in
+// one pass, stably and without the buffer a library stable sort allocates at every rebuild.
+void Scene::sort_tick_list() {
   for (size_t i = 1; i < tick_list_.size(); ++i)
     for (size_t j = i; j > 0 && tick_list_[j - 1].node->tick_priority_ > tick_list_[j].node->tick_priority_; --j)
       std::swap(tick_list_[j - 1], tick_list_[j]);
-  lists_version_ = tree_version_;
+}
+
+// Tree order within a priority. The tree index breaks ties, so a plain sort keeps that order
+// without the buffer a stable sort would allocate.
+void Scene::sort_frame_list() {
+  frame_order_.clear();
+  for (size_t i = 0; i < frame_list_.size(); ++i)
+    frame_order_.push_back({frame_list_[i].node->frame_priority_, i, frame_list_[i]});
+  std::sort(frame_order_.begin(), frame_order_.end(), [](const FrameOrder& a, const FrameOrder& b) {
+    return a.priority != b.priority ? a.priority < b.priority : a.tree_index < b.tree_index;
+  });
+  for (size_t i = 0; i < frame_order_.size(); ++i) frame_list_[i] = frame_order_[i].entry;
 }
 
 // Pre-order: a parent ticks before its children, siblings in child order.
@@ -225,8 +238,9 @@ Node* Scene::first_in_group(const std::string& group) const {
   return v.empty() ? nullptr : v.front();
 }
 
-void Scene::node_entered(Node*) {
+void Scene::node_entered(Node* node) {
   ++tree_version_;
+  if (node->ticking_ || node->frame_updating_ || node->input_handling_) lists_stale_ = true;
 }
 void Scene::node_exited(Node*) {
   ++tree_version_;

@@ -72,6 +72,12 @@ class Scene : public Object {
     ObjectId id;
     ProcessMode mode;  // resolved at rebuild; any mode change rebuilds the lists
   };
+  /// A frame entry with what orders it: its priority, then its place in the tree.
+  struct FrameOrder {
+    int priority;
+    size_t tree_index;
+    ListEntry entry;
+  };
   /// The input-handling nodes in tree order, brought up to date with the tree; `Input::route`
   /// offers events to them backwards. Handlers may free or add nodes while it does, so each
   /// entry goes through `takes_input` when its turn comes.
@@ -129,6 +135,9 @@ class Scene : public Object {
   void group_added(Node* node, const std::string& group);
   void group_removed(Node* node, const std::string& group);
   void tree_changed() { ++tree_version_; }
+  /// A node's ticking, frame update, input handling, priority or mode changed, or a node moved
+  /// among its siblings: the lists are rebuilt before they are next walked.
+  void lists_changed() { lists_stale_ = true; }
   /// Advances whenever a node enters, leaves or moves in the tree (caches of the tree watch it).
   uint64_t tree_version() const { return tree_version_; }
 
@@ -142,6 +151,8 @@ class Scene : public Object {
   void run_tick();
   void run_frame(double game_dt);
   void rebuild_lists();
+  void sort_tick_list();
+  void sort_frame_list();
   void collect(Node* node, ProcessMode inherited);
   void advance_timers(double game_dt, double real_dt, bool in_tick);
   void advance_tweens(double game_dt, double real_dt, bool in_tick);
@@ -153,9 +164,13 @@ class Scene : public Object {
   std::unordered_map<std::string, std::vector<Node*>> groups_;
   std::vector<ListEntry> tick_list_;
   std::vector<ListEntry> frame_list_;
-  std::vector<ListEntry> input_list_;  // tree order; routing walks it backwards
+  std::vector<ListEntry> input_list_;    // tree order; routing walks it backwards
+  std::vector<FrameOrder> frame_order_;  // kept for the sort, so a rebuild allocates only to grow
   uint64_t tree_version_ = 1;
-  uint64_t lists_version_ = 0;
+  // Only a node that runs something entering changes the lists: one that leaves stays listed
+  // until the next rebuild and is passed over, so plain nodes (marks, meshes, shapes) coming
+  // and going in play do not walk the whole tree again.
+  bool lists_stale_ = true;
 
   std::vector<std::unique_ptr<SceneTimer>> timers_;
   std::vector<std::unique_ptr<Tween>> tweens_;

@@ -9,6 +9,7 @@ const Transform3D& SpatialNode::global_transform() const {
   if (global_dirty_) {
     global_ = (spatial_parent_ && !top_level_) ? spatial_parent_->global_transform() * local_ : local_;
     global_dirty_ = false;
+    if (spatial_parent_) spatial_parent_->children_may_be_clean();
   }
   return global_;
 }
@@ -76,6 +77,7 @@ void SpatialNode::set_top_level(bool on) {
   if (top_level_ == on) return;
   const Transform3D g = global_transform();
   top_level_ = on;
+  if (spatial_parent_) spatial_parent_->children_may_be_clean();
   set_global_transform(g);
 }
 
@@ -87,7 +89,13 @@ void SpatialNode::on_parent_changed() {
       break;
     }
   }
+  if (spatial_parent_) spatial_parent_->children_may_be_clean();
   mark_dirty(true);
+}
+
+void SpatialNode::set_notify_transform(bool on) {
+  notify_transform_ = on;
+  if (on && spatial_parent_) spatial_parent_->children_may_be_clean();
 }
 
 void SpatialNode::mark_dirty(bool own_change) {
@@ -96,18 +104,29 @@ void SpatialNode::mark_dirty(bool own_change) {
   if (own_change || notify_transform_) global_transform_changed();
   // A dirty node's spatial descendants are dirty already, unless one of them asks to be told.
   if (was_dirty && !own_change && !notify_transform_) return;
-  dirty_descendants(this);
+  dirty_children();
 }
 
-void SpatialNode::dirty_descendants(Node* n) {
+void SpatialNode::dirty_children() {
+  if (children_dirty_) return;
+  // Set before the walk: a child that a mover's hook cleans again on the way clears it.
+  children_dirty_ = true;
+  if (!dirty_children_below(this)) children_dirty_ = false;
+}
+
+bool SpatialNode::dirty_children_below(Node* n) {
+  bool quiet = true;
   // Spatial descendants below plain nodes still hang from this node.
   for (const auto& c : n->children()) {
     if (auto* s = c->as_spatial()) {
-      if (!s->top_level_) s->mark_dirty(false);
+      if (s->top_level_) continue;
+      s->mark_dirty(false);
+      quiet = quiet && !s->notify_transform_;
     } else {
-      dirty_descendants(c.get());
+      quiet = dirty_children_below(c.get()) && quiet;
     }
   }
+  return quiet;
 }
 
 void SpatialNode::propagate_visibility() {

@@ -43,7 +43,7 @@ class SpatialNode : public Node {
   /// blend their last two tick states; everything else follows its parent's blend.
   virtual Transform3D interpolated_transform(double fraction) const;
   /// Asks for `global_transform_changed` when an ancestor moves too, not only on own changes.
-  void set_notify_transform(bool on) { notify_transform_ = on; }
+  void set_notify_transform(bool on);
 
  protected:
   /// This node's global transform changed (own change, or an ancestor's when notifying).
@@ -52,13 +52,23 @@ class SpatialNode : public Node {
   void on_parent_changed() override;
 
  private:
+  friend class Node;
   void mark_dirty(bool own_change);
-  static void dirty_descendants(Node* n);
+  /// Marks the spatial children dirty (through plain nodes between), unless that would change
+  /// nothing.
+  void dirty_children();
+  /// Walks the spatial children below `n`; false when one of them asks to be told of moves.
+  static bool dirty_children_below(Node* n);
+  /// A spatial child may be clean or may want telling: the next move walks the children again.
+  void children_may_be_clean() const { children_dirty_ = false; }
   void propagate_visibility();
 
   Transform3D local_;
   mutable Transform3D global_;
   mutable bool global_dirty_ = true;
+  // Every spatial child is dirty and none asks to be told of moves, so a move of this node has
+  // nothing to tell them: a body part moved every tick skips walking its meshes and shapes.
+  mutable bool children_dirty_ = false;
   SpatialNode* spatial_parent_ = nullptr;
   bool visible_ = true;
   bool top_level_ = false;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
@@ -16,6 +18,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/static_body.h"
 #include "platform/scene/scene.h"
+#include "support/arena_session.h"
 #include "support/floor_slab.h"
 #include "support/sim_floor.h"
 
@@ -119,6 +122,35 @@ TEST(RagdollAllocSim, SteadyTicksAllocateNothing) {
   const long before = g_allocations;
   scene.step_many(240);
   EXPECT_EQ(g_allocations - before, 0);
+}
+
+// Forty bodies with their minds on in a baked arena: they stand, choose spots and walk there
+// along navigation paths, again and again. Once each has walked a while, a new stroll reuses the
+// storage of the old ones.
+TEST(RagdollAllocSim, WanderingCrowdAllocatesNothing) {
+  constexpr int BODIES = 40;
+  constexpr int COLUMNS = 8;
+  constexpr float APART_M = 2.0f;
+  constexpr float WALKED_M = 1.0f;  // a stroll, not a sway
+  ArenaSession arena;
+  for (int i = 0; i < BODIES; ++i) {
+    auto body = std::make_unique<ActiveRagdoll>();
+    body->set_position({APART_M * float(i % COLUMNS - COLUMNS / 2), 0.0f, APART_M * float(i / COLUMNS - 2)});
+    arena.scene.root()->add_child(std::move(body))->add_to_group("npc");
+  }
+  arena.step(10.0);
+  const std::vector<Node*> crowd = arena.scene.nodes_in_group("npc");
+  std::vector<glm::vec3> from;
+  for (Node* n : crowd) from.push_back(static_cast<ActiveRagdoll*>(n)->ps(RagdollBody::PELVIS).pos);
+  const long before = g_allocations;
+  arena.scene.step_many(600);
+  EXPECT_EQ(g_allocations - before, 0);
+  int walked = 0;
+  for (size_t i = 0; i < crowd.size(); ++i) {
+    const glm::vec3 d = static_cast<ActiveRagdoll*>(crowd[i])->ps(RagdollBody::PELVIS).pos - from[i];
+    walked += std::hypot(d.x, d.z) > WALKED_M;
+  }
+  EXPECT_GE(walked, BODIES / 4) << "too few strolled to show anything";
 }
 
 // Forty bleeding bodies: every other one stands held at the pelvis with an arterial jet on the

@@ -487,3 +487,63 @@ TEST(SceneTree, TickPriorityOrdersTicksOnly) {
   scene.step();
   EXPECT_EQ(g_log, (std::vector<std::string>{"tick c", "tick b", "tick a", "frame a", "frame c", "frame b"}));
 }
+
+// The scene keeps its tick list between changes: plain nodes coming and going leave it alone,
+// while a ticking node that leaves stops ticking, and one that comes back or moves ticks in its
+// new place in the tree.
+TEST(SceneTree, TickOrderFollowsTheTreeAsNodesComeAndGo) {
+  Scene scene;
+  Node* root = scene.root();
+  auto* a = root->make_child<Probe>("a");
+  auto* b = root->make_child<Probe>("b");
+  auto* c = root->make_child<Probe>("c");
+  auto ticks = [&] {
+    g_log.clear();
+    scene.step();
+    return g_log;
+  };
+  using Log = std::vector<std::string>;
+  EXPECT_EQ(ticks(), (Log{"tick a", "tick b", "tick c"}));
+  for (int i = 0; i < 3; ++i) root->make_child<Node>("mark")->free_later();
+  EXPECT_EQ(ticks(), (Log{"tick a", "tick b", "tick c"}));
+  std::unique_ptr<Node> held = root->remove_child(a);
+  EXPECT_EQ(ticks(), (Log{"tick b", "tick c"}));
+  c->add_child(std::move(held));
+  EXPECT_EQ(ticks(), (Log{"tick b", "tick c", "tick a"}));
+  root->move_child(c, 0);
+  EXPECT_EQ(ticks(), (Log{"tick c", "tick a", "tick b"}));
+  b->set_ticking(false);
+  c->remove_child(a).reset();  // gone for good before the next tick
+  EXPECT_EQ(ticks(), (Log{"tick c"}));
+}
+
+// A node's move reaches its spatial descendants whether or not they were read since the last
+// move, and every move reaches a child that asks to be told.
+TEST(SceneTree, MovesReachSpatialDescendantsHoweverTheyAreRead) {
+  struct Told : SpatialNode {
+    int told = 0;
+    void global_transform_changed() override { ++told; }
+  };
+  Scene scene;
+  auto* a = scene.root()->make_child<SpatialNode>("a");
+  auto* b = a->make_child<Node>("plain")->make_child<SpatialNode>("b");
+  b->set_position({0, 1, 0});
+  auto* c = b->make_child<SpatialNode>("c");
+  c->set_position({0, 0, 1});
+  auto* told = a->make_child<Told>();
+  told->set_notify_transform(true);
+  a->set_position({1, 0, 0});
+  a->set_position({2, 0, 0});  // nothing read between the two moves
+  EXPECT_EQ(c->global_position(), glm::vec3(2, 1, 1));
+  for (float x = 3; x < 6; ++x) {  // the grandchild read after every move
+    a->set_position({x, 0, 0});
+    EXPECT_EQ(c->global_position(), glm::vec3(x, 1, 1));
+  }
+  a->set_position({6, 0, 0});
+  EXPECT_EQ(b->global_position(), glm::vec3(6, 1, 0));  // only the child read
+  a->set_position({7, 0, 0});
+  EXPECT_EQ(c->global_position(), glm::vec3(7, 1, 1));
+  const int before = told->told;
+  for (int i = 0; i < 3; ++i) a->set_position({0, float(i), 0});
+  EXPECT_EQ(told->told, before + 3);
+}
