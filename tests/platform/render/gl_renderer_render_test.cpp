@@ -302,6 +302,63 @@ TEST_F(RenderFixture, OmniAndSpotLightsReachOnlyTheirRange) {
   EXPECT_LT(b({2.5f, 0, 1.5f}), 5);   // outside its 20 degree cone (tan 20 * 2 m = 0.73 m)
 }
 
+// A light alone in the frame is read from the frame's uniforms instead of the clusters: an omni
+// and a spot light, shadowed or not, shade their floor as they do with a second lamp in view
+// far from them (which sends every surface through the clusters).
+TEST_F(RenderFixture, ALightAloneShadesAsItDoesBesideAnother) {
+  add_camera({0, 12, 0.01f}, {0, 0, 0}, 70.0f);
+  add_box({30, 1, 30}, {0, -0.5f, 0}, lit_white());
+  add_box({0.6f, 1.2f, 0.6f}, {-2.0f, 0.6f, 0.8f}, lit_white());  // a post casting a shadow
+  env_->ambient_energy = 0.2f;
+  Camera3D* cam = world().current_camera();
+  struct Case {
+    const char* name;
+    bool spot;
+    bool shadow;
+  };
+  const Case cases[] = {{"omni", false, false}, {"spot", true, false}, {"shadowed omni", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Light3D* light = nullptr;
+    if (c.spot) {
+      auto* spot = root()->make_child<SpotLight3D>("Spot");
+      spot->set_rotation({-kHalfPi, 0, 0});  // pointing down
+      spot->range = 4.0f;
+      spot->spot_angle_deg = 35.0f;
+      light = spot;
+    } else {
+      auto* omni = root()->make_child<OmniLight3D>("Omni");
+      omni->range = 3.0f;
+      omni->attenuation = 1.5f;
+      light = omni;
+    }
+    light->set_position({-2.0f, 2.0f, 0});
+    light->energy = 3.0f;
+    light->color = {1.0f, 0.7f, 0.4f};
+    light->shadow_enabled = c.shadow;
+    const Pixels alone = draw();
+    EXPECT_EQ(renderer_->stats().lights, 1);
+    auto* other = root()->make_child<OmniLight3D>("Other");
+    other->set_position({4.0f, 1.0f, 0});
+    other->range = 1.5f;
+    other->energy = 3.0f;
+    const Pixels beside = draw();
+    EXPECT_EQ(renderer_->stats().lights, 2);
+    const glm::ivec2 under = glm::ivec2(cam->unproject_position({-2.0f, 0, -0.5f}, {W, H}));
+    EXPECT_GT(alone.brightness(under.x, under.y, 1), 60.0f);
+    // The half of the picture around the light, which the other lamp does not reach.
+    int differ = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W / 2; ++x) {
+        const glm::ivec4 a = alone.at(x, y), b = beside.at(x, y);
+        differ += glm::any(glm::greaterThan(glm::abs(a - b), glm::ivec4(1)));
+      }
+    EXPECT_EQ(differ, 0);
+    root()->remove_child(other).reset();
+    root()->remove_child(light).reset();
+  }
+}
+
 // A surface no light reaches is drawn without the light loop, and looks as it would with no
 // local light at all; one whose box only just reaches into a light's sphere keeps the loop.
 TEST_F(RenderFixture, OnlySurfacesALightReachesTakeTheLightLoopBuiltBeforeItCame) {

@@ -575,6 +575,7 @@ uint32_t GlRenderer::frame_variant(const Environment* env) const {
   if (u.light_count.x < 1.0f) bits |= NO_LOCAL_LIGHTS;
   if (u.light_count.y < 1.0f) bits |= NO_LOCAL_SHADOWS;
   if (u.light_count.z < 1.0f) bits |= NO_SPOT_LIGHTS;
+  if (u.light_count.x == 1.0f) bits |= ONE_LOCAL_LIGHT;
   if (u.screen.x + u.screen.y <= 0.0f) bits |= NO_SCREEN_FX;
   if (u.decal_depth.z < 1.0f) bits |= NO_DECALS;
   using Soft = Environment::SoftShadows;
@@ -597,6 +598,8 @@ GlRenderer::SceneProgram* GlRenderer::program_for(const Material& m, bool lines,
   if (m.albedo_texture && m.triplanar) bits |= TRIPLANAR;
   // What lights a surface means nothing to an unshaded one: one program whatever the frame has.
   if (bits & UNSHADED) bits = (bits | kUnlit) & ~uint32_t(LIGHT_SUN_SHADOW | HARD_SUN_SHADOW);
+  // A surface no local light reaches takes the program of a frame without any.
+  if (bits & NO_LOCAL_LIGHTS) bits = (bits | NO_LOCAL_SHADOWS | NO_SPOT_LIGHTS) & ~uint32_t(ONE_LOCAL_LIGHT);
   const Shader* custom = m.shader.get();
   if (!custom) return program_variant(bits, nullptr);
   SceneProgram* p =
@@ -627,6 +630,7 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
   if (bits & HARD_SUN_SHADOW) defines += "#define HARD_SUN_SHADOW\n";
   if (bits & NO_LOCAL_SHADOWS) defines += "#define NO_LOCAL_SHADOWS\n";
   if (bits & NO_SPOT_LIGHTS) defines += "#define NO_SPOT_LIGHTS\n";
+  if (bits & ONE_LOCAL_LIGHT) defines += "#define ONE_LOCAL_LIGHT\n";
   auto spliced = [&](const char* text, const char* stage) {
     return GlShaderSources::with_custom_source(
         text, custom ? std::string("#define ") + stage + "\n" + custom->source() + "\n" : "");

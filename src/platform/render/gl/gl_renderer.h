@@ -189,6 +189,10 @@ class GlRenderer {
     NO_LOCAL_SHADOWS = 2048,
     NO_SPOT_LIGHTS = 4096,
     HARD_SUN_SHADOW = 8192,
+    // One local light alone, read from the frame block: a software rasteriser runs the cluster
+    // look-up and a loop's body for every pixel of every surface the light reaches, even where
+    // the pixel's list is empty, and the buffer reads cost it as much as the lighting itself.
+    ONE_LOCAL_LIGHT = 16384,
   };
   // What an unshaded program always leaves out.
   static constexpr uint32_t kUnlit =
@@ -238,6 +242,8 @@ class GlRenderer {
     bool lines;
     bool prepass;     // opaque and placed like the depth program places vertices
     uint32_t layers;  // render layers of its instances (what decals they take)
+    int priority = 0;
+    float nearest = 0.0f;  // distance from the camera of its nearest item (m)
   };
   struct Pass {
     uint32_t first_batch = 0;
@@ -376,6 +382,8 @@ class GlRenderer {
   void gather(const RenderWorld& world, double fraction);
   void collect_camera_items(const Camera3D& camera, const Frustum& frustum);
   Pass build_pass(std::vector<DrawItem>& items, bool sort_by_depth);
+  /// Draws the opaque batches of `pass` nearest first within each priority.
+  void order_nearest_first(const Pass& pass);
   void upload_frame_buffers();
   int draw_depth_prepass(const Pass& pass);
   int draw_pass(const Pass& pass, bool after_prepass);

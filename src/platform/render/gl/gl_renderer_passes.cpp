@@ -99,6 +99,7 @@ void GlRenderer::collect_camera_items(const Camera3D& camera, const Frustum& fru
     for (size_t s = 0; s < fi.drawn->surfaces.size(); ++s) collect_surface(i, int(s), extra, depth, frustum);
   }
   opaque_pass_ = build_pass(opaque_items_, false);
+  if (!depth_prepass) order_nearest_first(opaque_pass_);
   blended_pass_ = build_pass(blended_items_, true);
   overlay_pass_ = build_pass(overlay_items_, false);
 }
@@ -215,10 +216,11 @@ GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_
       const bool prepass = item.material && !lines && item.material->transparency == Transparency::OPAQUE &&
                            !item.material->no_depth_test &&
                            !(item.material->shader && item.material->shader->has_vertex());
-      batches_.push_back(
-          {item.program, item.material, uint32_t(commands_.size()), 0, lines, prepass, layers});
+      batches_.push_back({item.program, item.material, uint32_t(commands_.size()), 0, lines, prepass, layers,
+                          item.priority, item.depth});
       batch = &batches_.back();
     }
+    batch->nearest = std::min(batch->nearest, item.depth);
     Command* last = batch->command_count > 0 ? &commands_.back() : nullptr;
     // The next piece of the same instance's surface, right after the last one: one longer command.
     if (last && item.piece && item.instance == last_instance && last->instance_count == 1 &&
@@ -243,6 +245,20 @@ GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_
   }
   pass.batch_count = uint32_t(batches_.size()) - pass.first_batch;
   return pass;
+}
+
+// Without a depth pre-pass every fragment that passes the depth test at its draw is shaded, and
+// a software rasteriser skips a block of pixels only once they all fail it: drawn nearest first,
+// the gun and the hands in front of the eye hide what lies behind them before it is shaded
+// (and lit by the flash at their muzzle). Opaque batches of one priority cover one another by
+// depth alone, so their order changes no pixel but where two surfaces lie at the very same
+// depth, whose order was the programs' places in memory before.
+void GlRenderer::order_nearest_first(const Pass& pass) {
+  const auto first = batches_.begin() + pass.first_batch;
+  std::stable_sort(first, first + pass.batch_count, [](const Batch& a, const Batch& b) {
+    if (a.priority != b.priority) return a.priority < b.priority;
+    return a.nearest < b.nearest;
+  });
 }
 
 void GlRenderer::upload_frame_buffers() {
@@ -338,25 +354,34 @@ int GlRenderer::draw_pass(const Pass& pass, bool after_prepass) {
 }
 
 // A software rasteriser builds a program's code at its first draw, taking a tenth of a second
-// and more, so the variants a batch takes once a plain light (the muzzle flash) or a decal (the
-// first bullet hole) reaches it are drawn here the first time the batch is: in the state it
-// was drawn with, under an empty scissor, which rasterises nothing.
+// and more, so the variants a batch takes once a plain light (the muzzle flash, alone or with
+// others) or a decal (the first bullet hole) reaches it are drawn here the first time the batch
+// is: in the state it was drawn with, under an empty scissor, which rasterises nothing.
 void GlRenderer::warm_variants(const Batch& b) {
   const uint32_t bits = b.program->bits;
-  const uint32_t lit = (bits & NO_LOCAL_LIGHTS) && !(bits & UNSHADED) ? uint32_t(NO_LOCAL_LIGHTS) : 0u;
-  const uint32_t marked = bits & NO_DECALS;
+  const bool lit = (bits & NO_LOCAL_LIGHTS) && !(bits & UNSHADED);
+  const bool marked = bits & NO_DECALS;
   if (!lit && !marked) return;
   // One look-up a batch a frame; the driver itself skips code it has already built.
   if (!warmed_.insert({b.program, b.material, msaa_samples_}).second) return;
-  const uint32_t wanted[3] = {lit, marked, lit && marked ? lit | marked : 0u};
+  // Each form as the bits to drop and those to add: one light alone, several, a decal, both.
+  struct Form {
+    uint32_t drop, add;
+  };
+  const uint32_t plain = NO_LOCAL_SHADOWS | NO_SPOT_LIGHTS;
+  const Form forms[5] = {
+      {lit ? uint32_t(NO_LOCAL_LIGHTS) : 0u, plain | ONE_LOCAL_LIGHT},
+      {lit ? uint32_t(NO_LOCAL_LIGHTS) : 0u, plain},
+      {marked ? uint32_t(NO_DECALS) : 0u, 0u},
+      {lit && marked ? uint32_t(NO_LOCAL_LIGHTS | NO_DECALS) : 0u, plain | ONE_LOCAL_LIGHT},
+      {lit && marked ? uint32_t(NO_LOCAL_LIGHTS | NO_DECALS) : 0u, plain}};
   const Command& cmd = commands_[b.first_command];
   const GLenum mode = b.lines ? GL_LINES : GL_TRIANGLES;
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, 0, 0);
-  for (uint32_t drop : wanted) {
-    if (drop == 0) continue;
-    uint32_t v = bits & ~drop;
-    if (drop & NO_LOCAL_LIGHTS) v |= NO_LOCAL_SHADOWS | NO_SPOT_LIGHTS;
+  for (const Form& form : forms) {
+    if (form.drop == 0) continue;
+    const uint32_t v = (bits & ~form.drop) | form.add;
     SceneProgram* p = program_variant(v, b.program->custom);
     if (!p->ok) continue;
     p->program.use();

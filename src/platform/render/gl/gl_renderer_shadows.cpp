@@ -205,6 +205,12 @@ void GlRenderer::prepare_lights(const RenderWorld& world, const Camera3D& camera
       add_local_shadow(l, shadow_layers);
       shadow_layers += need;
     }
+    if (i == 0) {
+      u.first_light[0] = g.position;
+      u.first_light[1] = g.color;
+      u.first_light[2] = g.direction;
+      u.first_light[3] = g.params;
+    }
     clusters_->add(g);
   }
   clusters_->build(u.view, u.projection, render_size_, camera.near);

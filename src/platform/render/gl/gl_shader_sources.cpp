@@ -34,6 +34,7 @@ layout(std140) uniform Frame {
   mat4 u_local_shadow_matrix[MAX_LOCAL_SHADOWS];
   vec4 u_decal_grid;        // as u_cluster_grid, for the decal clusters
   vec4 u_decal_depth;       // as u_cluster_depth, for the decal clusters; w: the layers they reach (a whole number)
+  vec4 u_first_light[4];    // the nearest local light as GlLightClusters::Light (with one alone: the light)
 };
 
 vec3 apply_fog(vec3 c, float dist) {
@@ -313,6 +314,37 @@ int cluster_slice(float depth, vec4 params, float slices) {
 }
 #endif
 
+#ifndef NO_LOCAL_LIGHTS
+// What one omni or spot light (its four texels, as GlLightClusters::Light) adds to a surface.
+vec3 local_light(vec4 position, vec4 light_color, vec4 direction, vec4 params, Surface s, vec3 n, vec3 v) {
+  vec3 to_light = position.xyz - s.world;
+  float dist = length(to_light);
+  float range = position.w;
+  if (dist >= range) return vec3(0.0);
+  vec3 l = to_light / max(dist, 1e-4);
+  float nd = dist / range;
+  nd *= nd;
+  nd *= nd;
+  float att = max(1.0 - nd, 0.0);
+  att *= att;
+  att *= pow(max(dist, 1e-4), -light_color.w);
+  float cone = direction.w;
+#ifndef NO_SPOT_LIGHTS
+  if (cone > -1.5) {
+    float scos = max(dot(-l, direction.xyz), cone);
+    float rim = max(1e-4, (1.0 - scos) / max(1.0 - cone, 1e-4));
+    att *= max(1.0 - pow(rim, params.x), 0.0);
+  }
+#endif
+  if (att <= 0.0) return vec3(0.0);
+#ifdef NO_LOCAL_SHADOWS
+  return brdf(n, v, l, s, light_color.rgb * att);
+#else
+  return brdf(n, v, l, s, light_color.rgb * att) * local_shadow(params, cone, s.world, n, l, dist);
+#endif
+}
+#endif
+
 vec3 shade(Surface s) {
   vec3 n = s.normal;
   vec3 v = normalize(u_camera_position.xyz - s.world);
@@ -329,6 +361,10 @@ vec3 shade(Surface s) {
   }
 #ifndef NO_LOCAL_LIGHTS
   if (u_light_count.x > 0.0) {
+#ifdef ONE_LOCAL_LIGHT
+    // The frame's one light, straight from the frame block: no cluster look-up, no loop.
+    color += local_light(u_first_light[0], u_first_light[1], u_first_light[2], u_first_light[3], s, n, v);
+#else
     // Only the lights listed for this pixel's cluster (tile and depth slice).
     float depth = -(u_view * vec4(s.world, 1.0)).z;
     ivec2 tiles = ivec2(u_cluster_grid.xy);
@@ -337,37 +373,10 @@ vec3 shade(Surface s) {
     uvec2 list = texelFetch(u_light_clusters, (slice * tiles.y + tile.y) * tiles.x + tile.x).xy;
     for (uint k = 0u; k < list.y; ++k) {
       int at = int(texelFetch(u_light_indices, int(list.x + k)).r) * 4;
-      vec4 position = texelFetch(u_light_data, at);
-      vec3 to_light = position.xyz - s.world;
-      float dist = length(to_light);
-      float range = position.w;
-      if (dist >= range) continue;
-      vec4 light_color = texelFetch(u_light_data, at + 1);
-      vec4 direction = texelFetch(u_light_data, at + 2);
-      vec4 params = texelFetch(u_light_data, at + 3);
-      vec3 l = to_light / max(dist, 1e-4);
-      float nd = dist / range;
-      nd *= nd;
-      nd *= nd;
-      float att = max(1.0 - nd, 0.0);
-      att *= att;
-      att *= pow(max(dist, 1e-4), -light_color.w);
-      float cone = direction.w;
-#ifndef NO_SPOT_LIGHTS
-      if (cone > -1.5) {
-        float scos = max(dot(-l, direction.xyz), cone);
-        float rim = max(1e-4, (1.0 - scos) / max(1.0 - cone, 1e-4));
-        att *= max(1.0 - pow(rim, params.x), 0.0);
-      }
-#endif
-      if (att <= 0.0) continue;
-#ifdef NO_LOCAL_SHADOWS
-      color += brdf(n, v, l, s, light_color.rgb * att);
-#else
-      float sh = local_shadow(params, cone, s.world, n, l, dist);
-      color += brdf(n, v, l, s, light_color.rgb * att) * sh;
-#endif
+      color += local_light(texelFetch(u_light_data, at), texelFetch(u_light_data, at + 1),
+                           texelFetch(u_light_data, at + 2), texelFetch(u_light_data, at + 3), s, n, v);
     }
+#endif
   }
 #endif
   // Screen-space occlusion darkens the ambient light; indirect light from nearby surfaces adds
