@@ -255,9 +255,12 @@ GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_
 // depth, whose order was the programs' places in memory before.
 void GlRenderer::order_nearest_first(const Pass& pass) {
   const auto first = batches_.begin() + pass.first_batch;
-  std::stable_sort(first, first + pass.batch_count, [](const Batch& a, const Batch& b) {
+  // The first command breaks ties in the order the batches were built, as a stable sort would,
+  // without the buffer a stable sort allocates every frame.
+  std::sort(first, first + pass.batch_count, [](const Batch& a, const Batch& b) {
     if (a.priority != b.priority) return a.priority < b.priority;
-    return a.nearest < b.nearest;
+    if (a.nearest != b.nearest) return a.nearest < b.nearest;
+    return a.first_command < b.first_command;
   });
 }
 
