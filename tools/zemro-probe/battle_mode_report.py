@@ -17,7 +17,7 @@ after `--limit` s of fight. Times are s since the start.
 A point battle's row: the end (the winner and the reason), its time, the flankers sent (from
 the "... goes round the flank" lines, and the read's `flanker` per side), shots, ragdoll hits and
 same-side hits (counted as battle_ff_report.py counts them). A deathmatch's row: the end, its
-time, the score, respawns ("... is back"), the most corpses lying at once, and where each
+time, the score, ragdoll and same-side hits (a respawned fighter known by his tag), respawns ("... is back"), the most corpses lying at once, and where each
 respawn stood up: at its own slot's placed spot or at another spot of its team (the placed
 spot nearest the respawned fighter's chest at the next read).
 """
@@ -150,6 +150,10 @@ def analyse(lines, kind, size, arena):
         elif isinstance(d.get("battle"), dict) and "phase" in d["battle"]:
             b = d["battle"]
             reads.append((t, b))
+            # A respawned fighter has no script name: his shots and hits go by his tag.
+            for r in b.get("records") or []:
+                if r.get("tag") and r.get("team") in (0, 1):
+                    team.setdefault(r["tag"], r["team"])
             for k in (0, 1):
                 f = (b.get("flanker") or [None, None])[k]
                 if f:
@@ -199,14 +203,14 @@ def median(xs):
 def report(args, seeds, rows):
     print(f"{args.size} v {args.size} {args.kind} battle on {args.map}")
     if args.kind == "dm":
-        print("seed  end_s  score    respawns  most_corpses  own_spot  other_spot  how")
+        print("seed  end_s  score    respawns  most_corpses  own_spot  other_spot   hits  same  how")
     else:
         print("seed  end_s   shots  hits  same  flankers                 how")
     for s, r in zip(seeds, rows):
         end = f"{r['end']:6.1f}" if r["end"] is not None else f">{args.limit:5.0f}"
         if args.kind == "dm":
             print(f"{s:4d} {end}  {str(r['score']):8} {r['respawns']:8d} {r['most_corpses']:13d} "
-                  f"{r['own_spot']:9d} {r['other_spot']:11d}  {r['how']}"
+                  f"{r['own_spot']:9d} {r['other_spot']:11d} {r['hits']:6d} {r['same']:5d}  {r['how']}"
                   + (f" ({r['spot_unknown']} spots unread)" if r["spot_unknown"] else ""))
         else:
             fl = "; ".join(",".join(f) or "-" for f in r["flankers"])
