@@ -14,6 +14,10 @@ gives it), and the fight ends once one side has no such fighter left while the o
 point (a fit fighter's pelvis within 4 m of it). Without an end the run stops at `--limit` s.
 Shots and hits are counted up to the end.
 
+With `--capture` the report also gives the least spacing of same-side spots on the point (two
+living fighters of one side on the point, both with an `obj_spot`: the distance between the spots)
+and the first sample time at which one side's fit fighters alone are on the point.
+
 `--detail` lists every same-side hit: the shooter's mode, the target's distance (`target_m`),
 the shot's place in its burst, and from the friend's last sample (every 0.25 s) his part nearest
 the line from the muzzle to the target (`part`), how far along that line it lay (`along`) and
@@ -76,6 +80,31 @@ def line_offset(p, a, b):
     return math.dist(p, near), k * math.sqrt(L2)
 
 
+def count_hits(fired, team, stop, on_same=None):
+    """Shots, ragdoll hits and same-side hits among `fired` [(t, fired record)] up to `stop` s.
+
+    `team` maps a fighter's name (script name, else tag) to its side; a pellet whose last body
+    struck is in `team` is a hit, and a same-side hit when the shooter is of that side too (a
+    shooter missing from `team` never counts one). `on_same(t, fired, pellet, victim)` is called
+    for each same-side hit."""
+    shots = hits = same = 0
+    for t, f in fired:
+        if t > stop:
+            break
+        shots += 1
+        who = f["who"]
+        for p in f["pellets"]:
+            hit = p.get("ragdoll")
+            if hit not in team:
+                continue
+            hits += 1
+            if team[hit] == team.get(who, -1):
+                same += 1
+                if on_same:
+                    on_same(t, f, p, hit)
+    return shots, hits, same
+
+
 def out_name(seed, size, capture):
     return f"{'capture' if capture else 'free'}{size}_{seed}.out"
 
@@ -117,34 +146,64 @@ def analyse(lines, size, capture, limit):
                     if fit_n[k] == 0 and (not capture or held[1 - k] > 0):
                         end = t
     stop = end if end is not None else float(limit)
-    shots = hits = same = 0
+    spacing, alone = point_figures(lines, team, stop) if capture else (None, None)
     detail = []
-    pos = {n: s.get("pelvis") for n, s in last.items()}
-    for t, f in fired:
-        if t > stop:
-            break
-        shots += 1
-        who = f["who"]
-        for p in f["pellets"]:
-            hit = p.get("ragdoll")
-            if hit not in team:
-                continue
-            hits += 1
-            if team[hit] == team.get(who, -1):
-                same += 1
-                seen = [ps for ts, ps in track.get(hit, []) if ts <= t and ps]
-                parts = seen[-1] if seen else {}
-                # The friend's part nearest the line to the target, and nearest the pellet's path.
-                line = min((line_offset(q, f["muzzle"], f["target"]) + (n,) for n, q in parts.items()), default=None)
-                tip = [f["muzzle"][i] + p["dir"][i] for i in range(3)]
-                path = min((line_offset(q, f["muzzle"], tip) + (n,) for n, q in parts.items()), default=None)
-                row = {"t": t, "who": who, "hit": hit, "mode": f.get("mode"),
-                       "target_m": round(math.dist(f["muzzle"], f["target"]), 2), "burst": f.get("burst")}
-                if line:
-                    row |= {"part": line[2], "along": round(line[1], 2), "off": round(line[0], 2),
-                            "path_off": round(path[0], 2)}
-                detail.append(row)
-    return {"end": end, "shots": shots, "hits": hits, "same": same, "detail": detail}
+
+    def describe(t, f, p, hit):
+        seen = [ps for ts, ps in track.get(hit, []) if ts <= t and ps]
+        parts = seen[-1] if seen else {}
+        # The friend's part nearest the line to the target, and nearest the pellet's path.
+        line = min((line_offset(q, f["muzzle"], f["target"]) + (n,) for n, q in parts.items()), default=None)
+        tip = [f["muzzle"][i] + p["dir"][i] for i in range(3)]
+        path = min((line_offset(q, f["muzzle"], tip) + (n,) for n, q in parts.items()), default=None)
+        row = {"t": t, "who": f["who"], "hit": hit, "mode": f.get("mode"),
+               "target_m": round(math.dist(f["muzzle"], f["target"]), 2), "burst": f.get("burst")}
+        if line:
+            row |= {"part": line[2], "along": round(line[1], 2), "off": round(line[0], 2),
+                    "path_off": round(path[0], 2)}
+        detail.append(row)
+
+    shots, hits, same = count_hits(fired, team, stop, describe)
+    return {"end": end, "shots": shots, "hits": hits, "same": same, "detail": detail,
+            "spacing": spacing, "alone": alone}
+
+
+def spot_spacing(group, team):
+    """The least distance between the objective spots of two living same-side fighters on the
+    point in one sample time's records, or None when no two such fighters have a spot."""
+    least = None
+    for k in (0, 1):
+        spots = [s["mind"]["obj_spot"] for n, s in group.items()
+                 if team.get(n) == k and s.get("state") != "DEAD" and on_point(s)
+                 and (s.get("mind") or {}).get("obj_spot")]
+        for i in range(len(spots)):
+            for j in range(i + 1, len(spots)):
+                d = math.dist(spots[i], spots[j])
+                least = d if least is None else min(least, d)
+    return least
+
+
+def point_figures(lines, team, stop):
+    """Over the samples up to `stop` s: the least same-side spot spacing on the point (None if
+    never two), and the first sample time at which one side's fit fighters alone are on it."""
+    groups = {}
+    for line in lines:
+        try:
+            d = json.loads(line)
+        except ValueError:
+            continue
+        if "who" in d and "state" in d and d.get("t", 0.0) <= stop:
+            groups.setdefault(d["t"], {})[d["who"]] = d
+    least = alone = None
+    for t in sorted(groups):
+        g = groups[t]
+        d = spot_spacing(g, team)
+        if d is not None:
+            least = d if least is None else min(least, d)
+        held = [sum(1 for n, s in g.items() if team.get(n) == k and fit(s) and on_point(s)) for k in (0, 1)]
+        if alone is None and (held[0] > 0) != (held[1] > 0):
+            alone = t
+    return least, alone
 
 
 def main():
@@ -186,6 +245,28 @@ def main():
     print(f"all  ended {len(ends)}/{len(rows)}, median end {ends[len(ends) // 2] if ends else float('nan'):.1f} s; "
           f"shots {tot['shots']}, hits {tot['hits']}, same-side {tot['same']} ({pct:.1f} %)")
     print("same-side hits by shooter mode:", json.dumps(modes))
+    if args.capture:
+        print_point_figures(seeds, rows)
+
+
+def print_point_figures(seeds, rows):
+    print("seed  least_spot_spacing_m  first_alone_s")
+    for s, r in zip(seeds, rows):
+        sp = f"{r['spacing']:.2f}" if r["spacing"] is not None else "none"
+        al = f"{r['alone']:.2f}" if r["alone"] is not None else "never"
+        print(f"{s:4d} {sp:>21} {al:>14}")
+    spaced = [(r["spacing"], s) for s, r in zip(seeds, rows) if r["spacing"] is not None]
+    alone = sorted(r["alone"] for r in rows if r["alone"] is not None)
+    if spaced:
+        print(f"least same-side spot spacing on the point: {min(spaced)[0]:.2f} m (seed {min(spaced)[1]})")
+    else:
+        print("least same-side spot spacing on the point: never two with spots on it")
+    if alone:
+        mid = alone[len(alone) // 2] if len(alone) % 2 else (alone[len(alone) // 2 - 1] + alone[len(alone) // 2]) / 2
+        print(f"first moment one side holds the point alone: median {mid:.2f} s, range {alone[0]:.2f}..{alone[-1]:.2f} s "
+              f"({len(alone)}/{len(rows)} seeds)")
+    else:
+        print("first moment one side holds the point alone: never")
 
 
 if __name__ == "__main__":
