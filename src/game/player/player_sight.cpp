@@ -13,11 +13,18 @@
 
 namespace {
 
-// A basis looking along `forward` with +Y up, or +Z up when the line is nearly vertical.
-Basis sight_basis(const glm::vec3& forward) {
-  const glm::vec3 f = safe_normalized(forward, glm::vec3(0.0f, 0.0f, -1.0f));
-  const glm::vec3 up = std::fabs(f.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
-  return Basis::looking_at(f, up);
+// The view's frame swung the shortest way onto `forward`: it looks along the sight line and keeps
+// the view's own roll. Built from world up instead, the roll would follow the barrel's small
+// sideways wobble once the line is steep, and the view would spin when aimed straight down.
+Basis sight_basis(const glm::vec3& forward, const Basis& view) {
+  const glm::vec3 from = -view.z();
+  const glm::vec3 to = safe_normalized(forward, from);
+  const glm::vec3 axis = glm::cross(from, to);
+  const float sine = glm::length(axis);
+  // A line straight back turns over the view's right axis.
+  const glm::vec3 turn_axis = sine > 1e-6f ? axis / sine : view.x();
+  const glm::quat swing = glm::angleAxis(std::atan2(sine, glm::dot(from, to)), turn_axis);
+  return Basis(glm::mat3_cast(swing) * view.m);
 }
 
 }  // namespace
@@ -40,9 +47,10 @@ void Player::_sight_camera() {
   // 4. The gun as drawn this frame, seen from behind its sight.
   const Scene* s = scene();
   const Transform3D drawn = g->interpolated_transform(s ? s->interpolation_fraction() : 1.0);
-  const Transform3D sight(sight_basis(-drawn.basis.z()), drawn.xform(PlayerBody::sight_eye(g->weapon())));
-  // 5.
   const Transform3D placed = _cam->global_transform().orthonormalized();
+  const Transform3D sight(sight_basis(-drawn.basis.z(), placed.basis),
+                          drawn.xform(PlayerBody::sight_eye(g->weapon())));
+  // 5.
   const float k = smoothstep(0.0f, 1.0f, ads());
   _cam->set_global_transform(
       Transform3D(placed.basis.slerp(sight.basis, k), glm::mix(placed.origin, sight.origin, k)));

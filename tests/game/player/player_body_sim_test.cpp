@@ -307,6 +307,34 @@ TEST(PlayerBody, FullyAimedTheCameraSitsOnTheSightEye) {
       << "at the hip the camera is back at the eye";
 }
 
+// The camera's roll against the view: the view's frame is swung the shortest way onto the
+// camera's forward, and what is left is the twist about that forward.
+float roll_against(const Basis& view, const Basis& cam) {
+  const glm::vec3 from = -view.z(), to = -cam.z();
+  const glm::vec3 axis = glm::cross(from, to);
+  const float swing = std::atan2(glm::length(axis), glm::dot(from, to));
+  const glm::quat q = glm::length(axis) > 1e-6f ? glm::angleAxis(swing, glm::normalize(axis)) : glm::quat(1, 0, 0, 0);
+  const glm::vec3 right = q * view.x();
+  return std::atan2(glm::dot(glm::cross(right, cam.x()), to), glm::dot(right, cam.x()));
+}
+
+// Aimed steeply down, the camera on the sight keeps the view's own roll, whichever way the view
+// faces: the barrel's line alone leaves the roll undecided once it is near vertical.
+TEST(PlayerBody, AimedStraightDownTheViewDoesNotRoll) {
+  for (const float yaw : {0.8f, 2.0f, -1.2f}) {
+    BodyRoom r;
+    r.p->equip(PISTOL);
+    r.p->set_look(yaw, -(Player::PITCH_MAX - 0.01f));
+    PlayerRoom::hold("aim");
+    r.run(0.5);
+    ASSERT_EQ(r.p->ads(), 1.0f);
+    const Basis view = Basis::from_euler({r.p->pitch(), yaw, 0.0f});
+    const Basis cam = r.p->cam()->global_transform().orthonormalized().basis;
+    EXPECT_LT(std::fabs(roll_against(view, cam)), 0.05f) << "facing " << yaw;
+    PlayerRoom::let_go("aim");
+  }
+}
+
 // Through a scope the held gun and the arms are hidden from the own eye, and shown again when
 // the aim is let go.
 TEST(PlayerBody, AScopeHidesTheGunAndTheArmsFromTheOwnEye) {
