@@ -121,4 +121,34 @@ TEST(ZemroProbePlayerBody, TheGroundAimFieldsFollowTheLyingAndTheSittingBody) {
   EXPECT_NEAR(sitting["sit_yaw"].get<double>(), sitting["facing"].get<double>(), 1e-3);
 }
 
+// A crate taken in the left hand and carried with the view raised, at the player's 30 frames a
+// second: the load held out before the legs is never a step, so the body walks on under it on its
+// feet instead of climbing it (the hand lifting the crate as the feet went up it took the whole
+// body off the floor and down within 2 s).
+TEST(ZemroProbePlayerBody, ACrateCarriedBeforeTheLegsIsNeverClimbed) {
+  ASSERT_TRUE(std::filesystem::exists(ProbeProcess::path())) << "build zemro-probe first";
+  std::vector<json> recs;
+  const int code = ProbeProcess::run(
+      R"({"seed": 1, "specimens": 0, "play_as": "body", "fps": 30, "steps": [)"
+      R"( {"place_player": {"pos": [0, 0, 0], "yaw": 0}},)"
+      R"( {"box": {"as": "crate", "pos": [0, 0.3, -0.85], "size": [0.6, 0.6, 0.6], "mass": 12}},)"
+      R"( {"wait": 1.0}, {"look": {"at": [0, 0.35, -0.85]}}, {"hold": {"action": "grab"}}, {"wait": 1.5},)"
+      R"( {"look": {"at": [0, 1.3, -3]}}, {"wait": 1.0},)"
+      R"( {"sample": {"who": ["player_body", "crate"], "every": 0.25}},)"
+      R"( {"hold": {"action": "move_forward", "for": 4}}, {"wait": 4.5}]})",
+      recs);
+  ASSERT_EQ(code, 0);
+  const std::vector<json> body = samples_of(recs, "player_body");
+  const std::vector<json> crate = samples_of(recs, "crate");
+  ASSERT_GE(body.size(), 16u);
+  for (size_t i = 0; i < body.size(); ++i) {
+    SCOPED_TRACE("sample " + std::to_string(i));
+    EXPECT_EQ(body[i]["state"], "STAND");
+    EXPECT_LT(body[i]["pelvis"][1].get<double>(), 1.1);
+    EXPECT_LT(body[i]["lowest"].get<double>(), 0.15);
+    EXPECT_GT(crate[i]["pos"][1].get<double>(), 0.9);  // still carried up before the chest
+  }
+  EXPECT_LT(body.back()["pelvis"][2].get<double>(), -3.0);  // it walked on with the crate
+}
+
 }  // namespace

@@ -39,6 +39,7 @@
 #include "platform/scene/spatial_node.h"
 
 class Joint6DOF;
+class PhysicsBody;
 class Material;
 class Mesh;
 class MeshInstance3D;
@@ -607,6 +608,9 @@ class RagdollBody : public SpatialNode {
   /// The ground under the pelvis as last probed: its height (m), whether the ray met it, its normal.
   float ground_y() const { return _ground_y; }
   bool grounded() const { return _grounded; }
+  /// What a hand (0 or 1) carries, or null: the ground probes look through it, so a load held
+  /// before the legs is never taken for a step up (the feet would climb it while the hand lifts it).
+  void set_carried(int hand, const PhysicsBody* body) { _carried[size_t(hand) % _carried.size()] = body; }
   /// A part's joint anchor relative to its centre (its build frame), its contact radius (m), its
   /// shape with the table's size, and its look block's local transform and half size.
   const glm::vec3& joint_local(int part) const { return _joint_local[checked(part)]; }
@@ -1169,6 +1173,7 @@ class RagdollBody : public SpatialNode {
   bool _built = false;
   float _ground_y = 0.0f;
   bool _grounded = false;
+  std::array<const PhysicsBody*, 2> _carried{};  // the ground rays' exclusions: what the hands carry
   glm::vec3 _ground_normal{0, 1, 0};
   glm::vec3 _slope_normal{0, 1, 0};
   /// The feet's steps: planned and moved on by the stepping update, planted by the get-up.

@@ -20,6 +20,7 @@ void RagdollBody::_probe_ground(const glm::vec3& point) {
     ray.from = point;
     ray.to = point - glm::vec3(0.0f, PROBE_DEPTH, 0.0f);
     ray.mask = GROUND_MASK;
+    ray.exclude = _carried;
     world->service<PhysicsWorld>().intersect_ray(ray, hit);
   }
   _grounded = bool(hit);

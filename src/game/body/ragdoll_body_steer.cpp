@@ -259,6 +259,7 @@ RagdollBody::EdgeProbe RagdollBody::_is_edge_drop(const glm::vec3& from, const g
     ray.from = {q.x, _ground_y + 0.45f + at * WALKABLE_RISE, q.z};
     ray.to = {q.x, _ground_y - 2.5f, q.z};
     ray.mask = GROUND_MASK;
+    ray.exclude = _carried;
     return physics.intersect_ray(ray, hit);
   };
   RayHit hit;
@@ -288,6 +289,7 @@ glm::vec3 RagdollBody::_ground_point(const glm::vec3& q) {
     ray.from = q + UP * 0.6f;
     ray.to = q - UP * 1.5f;
     ray.mask = GROUND_MASK;
+    ray.exclude = _carried;
     world->service<PhysicsWorld>().intersect_ray(ray, hit);
   }
   if (!hit) return {q.x, _ground_y, q.z};

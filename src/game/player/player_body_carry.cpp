@@ -188,6 +188,7 @@ void PlayerBody::_take_hold(Side side, PhysicsBody& body, const glm::vec3& at) {
   h.dist = std::clamp(glm::distance(eye_point(), hand->global_position()), HOLD_NEAR, HOLD_FAR);
   h.at = body.global_transform().affine_inverse().xform(at);
   h.on = true;
+  set_carried(int(side), held_rigid(h));  // a hold on the world is no load
 }
 
 bool PlayerBody::_hold_ok(Side side) const {
@@ -203,6 +204,7 @@ void PlayerBody::_let_go(Side side) {
   _end_pull(side);
   if (Joint6DOF* j = _held[side].joint.get()) j->free_later();
   _held[side] = HandHold{};
+  set_carried(int(side), nullptr);
 }
 
 // ---- carrying -------------------------------------------------------------------------------
