@@ -26,8 +26,8 @@
 
 namespace {
 
-void run_player(benchmark::State& state, bool in_body) {
-  Scene scene;
+// A fresh game with a wide floor and the player standing on it, as ARMS or in its own body.
+Player* player_on_floor(Scene& scene, bool in_body) {
   Game::get().reset();
   GameSettings::init();
   InputActions::bind(false);
@@ -39,6 +39,12 @@ void run_player(benchmark::State& state, bool in_body) {
   made->start_as_arms(!in_body);
   Player* p = scene.root()->add_child(std::move(made));
   p->place_at({0, 0.01f, 0});
+  return p;
+}
+
+void run_player(benchmark::State& state, bool in_body) {
+  Scene scene;
+  Player* p = player_on_floor(scene, in_body);
   Input::get().actions().press("move_forward");
   scene.step_many(60);
   int frame = 0;
@@ -68,17 +74,7 @@ void BM_PlayerBodyTick(benchmark::State& state) {
 
 void BM_PlayerBodyProne(benchmark::State& state) {
   Scene scene;
-  Game::get().reset();
-  GameSettings::init();
-  InputActions::bind(false);
-  auto floor = std::make_unique<StaticBody>("Floor");
-  floor->set_position({0, -0.5f, 0});
-  floor->make_child<CollisionShape>(std::make_shared<BoxShape>(glm::vec3(400, 1, 400)));
-  scene.root()->add_child(std::move(floor));
-  auto made = std::make_unique<Player>();
-  made->start_as_arms(false);
-  Player* p = scene.root()->add_child(std::move(made));
-  p->place_at({0, 0.01f, 0});
+  Player* p = player_on_floor(scene, true);
   scene.step_many(60);
   // Knocked flat, the look laying it on its front, then level and aiming along the body.
   PlayerBody* b = p->body();

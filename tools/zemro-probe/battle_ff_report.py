@@ -206,6 +206,20 @@ def point_figures(lines, team, stop):
     return least, alone
 
 
+def seed_range(text):
+    """Seeds "A..B" as a list."""
+    lo, hi = (int(x) for x in text.split(".."))
+    return list(range(lo, hi + 1))
+
+
+def rows_for(args, seeds, name_of, analyse_one, run_one_seed):
+    """Each seed's row: read back from an `--again` folder, else run `args.jobs` probes at a time."""
+    if args.again:
+        return [analyse_one(open(os.path.join(args.again, name_of(s))).read().splitlines()) for s in seeds]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as ex:
+        return list(ex.map(run_one_seed, seeds))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("probe")
@@ -218,14 +232,10 @@ def main():
     ap.add_argument("--keep", help="folder to keep each run's probe output in")
     ap.add_argument("--again", help="a --keep folder: report on its outputs instead of running")
     args = ap.parse_args()
-    lo, hi = (int(x) for x in args.seeds.split(".."))
-    seeds = list(range(lo, hi + 1))
-    if args.again:
-        rows = [analyse(open(os.path.join(args.again, out_name(s, args.size, args.capture))).read().splitlines(),
-                        args.size, args.capture, args.limit) for s in seeds]
-    else:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as ex:
-            rows = list(ex.map(lambda s: run_one(args.probe, s, args.size, args.capture, args.limit, args.keep), seeds))
+    seeds = seed_range(args.seeds)
+    rows = rows_for(args, seeds, lambda s: out_name(s, args.size, args.capture),
+                    lambda lines: analyse(lines, args.size, args.capture, args.limit),
+                    lambda s: run_one(args.probe, s, args.size, args.capture, args.limit, args.keep))
     tot = {"shots": 0, "hits": 0, "same": 0}
     modes = {}
     print(f"{args.size} v {args.size}, {'CAPTURE every second' if args.capture else 'no orders'}")

@@ -24,7 +24,7 @@ spot nearest the respawned fighter's chest at the next read).
 import argparse, concurrent.futures, json, math, os, random, subprocess, sys, tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from battle_ff_report import count_hits  # noqa: E402
+from battle_ff_report import count_hits, rows_for, seed_range  # noqa: E402
 
 ARENAS = {
     # key: the probe's map (None: the hall), the battle point, each side's row (z, red first)
@@ -241,14 +241,10 @@ def main():
     ap.add_argument("--keep", help="folder to keep each run's probe output in")
     ap.add_argument("--again", help="a --keep folder: report on its outputs instead of running")
     args = ap.parse_args()
-    lo, hi = (int(x) for x in args.seeds.split(".."))
-    seeds = list(range(lo, hi + 1))
-    if args.again:
-        rows = [analyse(open(os.path.join(args.again, out_name(s, args.kind, args.map))).read().splitlines(),
-                        args.kind, args.size, args.map) for s in seeds]
-    else:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as ex:
-            rows = list(ex.map(lambda s: run_one(args.probe, s, args.kind, args.map, args.size, args.limit, args.keep), seeds))
+    seeds = seed_range(args.seeds)
+    rows = rows_for(args, seeds, lambda s: out_name(s, args.kind, args.map),
+                    lambda lines: analyse(lines, args.kind, args.size, args.map),
+                    lambda s: run_one(args.probe, s, args.kind, args.map, args.size, args.limit, args.keep))
     report(args, seeds, rows)
 
 
