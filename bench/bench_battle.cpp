@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "battle_session.h"
 #include "game/ai/zemro_eye.h"
 #include "game/core/game.h"
 #include "game/core/sfx.h"
@@ -32,15 +33,7 @@ struct BattleBench {
   Battle* battle = nullptr;
 
   explicit BattleBench(int n) {
-    Battle::init();
-    Game::install(scene);
-    Sfx::install(scene);
-    GameViews::register_all(scene);
-    UiRoot::of(scene).set_window_size({1600, 900});
-    Main::battle_mode = true;
-    scene.change_view(ViewPaths::MAIN);
-    scene.step();
-    battle = dynamic_cast<Main*>(scene.current_view())->battle;
+    battle = battle_session::open(scene);
     for (int i = 0; i < n; ++i) {
       battle->_pick_team(i % 2);
       const float a = 6.2831853f * float(i) / float(n);

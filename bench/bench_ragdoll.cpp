@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "battle_session.h"
 #include "game/ai/mind_queries.h"
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
@@ -432,16 +433,8 @@ BENCHMARK(BM_RagdollMinds)->Arg(40)->Unit(benchmark::kMillisecond);
 static void BM_BattleFight(benchmark::State& state) {
   Game::get().reset();
   GameSettings::init();
-  Battle::init();
   Scene scene;
-  Game::install(scene);
-  Sfx::install(scene);
-  GameViews::register_all(scene);
-  UiRoot::of(scene).set_window_size({1600, 900});
-  Main::battle_mode = true;
-  scene.change_view(ViewPaths::MAIN);
-  scene.step();
-  Battle* battle = dynamic_cast<Main*>(scene.current_view())->battle;
+  Battle* battle = battle_session::open(scene);
   constexpr int COLUMNS = 10;
   constexpr float APART_M = 1.4f, X0 = -4.5f, Z0 = 7.5f, Z1 = 21.5f, ROW_STEP = 3.5f;
   constexpr const char* PERSONALITIES[] = {"COWARD", "AGGRESSIVE", "CURIOUS"};
@@ -480,7 +473,7 @@ static void BM_BattleFight(benchmark::State& state) {
     refill();
     scene.step();
   }
-  const int64_t ticks = step_measured(state, scene, refill);
+  step_measured(state, scene, refill);
   int alive = 0;
   for (const ActiveRagdoll* b : battle->zemros()) alive += b && !b->is_dead();
   state.counters["alive"] = alive;

@@ -122,17 +122,22 @@ def run_one(probe, seed, size, capture, limit, keep):
     return analyse(out.splitlines(), size, capture, limit)
 
 
-def analyse(lines, size, capture, limit):
-    a, b = names(size)
-    team = {n: 0 for n in a} | {n: 1 for n in b}
-    samples, fired, last, track = {}, [], {}, {}
-    end = None
+def records(lines):
+    """Each probe line's record with its time; a line that is not JSON is skipped."""
     for line in lines:
         try:
             d = json.loads(line)
         except ValueError:
             continue
-        t = d.get("t", 0.0)
+        yield d.get("t", 0.0), d
+
+
+def analyse(lines, size, capture, limit):
+    a, b = names(size)
+    team = {n: 0 for n in a} | {n: 1 for n in b}
+    samples, fired, last, track = {}, [], {}, {}
+    end = None
+    for t, d in records(lines):
         if "fired" in d:
             fired.append((t, d["fired"]))
         elif "who" in d and "state" in d:
@@ -187,13 +192,9 @@ def point_figures(lines, team, stop):
     """Over the samples up to `stop` s: the least same-side spot spacing on the point (None if
     never two), and the first sample time at which one side's fit fighters alone are on it."""
     groups = {}
-    for line in lines:
-        try:
-            d = json.loads(line)
-        except ValueError:
-            continue
-        if "who" in d and "state" in d and d.get("t", 0.0) <= stop:
-            groups.setdefault(d["t"], {})[d["who"]] = d
+    for t, d in records(lines):
+        if "who" in d and "state" in d and t <= stop:
+            groups.setdefault(t, {})[d["who"]] = d
     least = alone = None
     for t in sorted(groups):
         g = groups[t]

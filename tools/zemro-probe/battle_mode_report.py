@@ -24,7 +24,7 @@ spot nearest the respawned fighter's chest at the next read).
 import argparse, concurrent.futures, json, math, os, random, subprocess, sys, tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from battle_ff_report import count_hits, rows_for, seed_range  # noqa: E402
+from battle_ff_report import count_hits, records, rows_for, seed_range  # noqa: E402
 
 ARENAS = {
     # key: the probe's map (None: the hall), the battle point, each side's row (z, red first)
@@ -129,12 +129,7 @@ def analyse(lines, kind, size, arena):
     spots = [p for row in rows_at(arena, size) for p in row]
     start = end = how = None
     fired, flank_lines, flankers, reads, backs = [], [], [set(), set()], [], []
-    for line in lines:
-        try:
-            d = json.loads(line)
-        except ValueError:
-            continue
-        t = d.get("t", 0.0)
+    for t, d in records(lines):
         if "fired" in d:
             fired.append((t, d["fired"]))
         elif "battle_log" in d:
