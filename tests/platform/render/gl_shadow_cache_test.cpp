@@ -29,8 +29,11 @@ TEST(GlShadowCache, KeepsTheCastersThatStayPutWhileTheViewHoldsStill) {
   const Frame frames[] = {
       {"first frame: nothing known", kView, {1, 2, 3}, 1, Plan::DRAW_ALL, {0, 0, 0}},
       {"still: all go to the kept layer", kView, {1, 2, 3}, 1, Plan::REBUILD, {1, 1, 1}},
-      {"still again: all kept", kView, {3, 1, 2}, 1, Plan::REUSE, {1, 1, 1}},
-      {"a new caster is drawn over the copy", kView, {1, 2, 3, 4}, 1, Plan::REUSE, {1, 1, 1, 0}},
+      {"still again: the map is the kept layer's copy", kView, {3, 1, 2}, 1, Plan::KEEP, {1, 1, 1}},
+      {"a new caster is drawn over a copy", kView, {1, 2, 3, 4}, 1, Plan::REUSE, {1, 1, 1, 0}},
+      {"it went: the map needs a copy again", kView, {1, 2, 3}, 1, Plan::REUSE, {1, 1, 1}},
+      {"then holds it", kView, {1, 2, 3}, 1, Plan::KEEP, {1, 1, 1}},
+      {"it came back", kView, {1, 2, 3, 4}, 1, Plan::REUSE, {1, 1, 1, 0}},
       {"a kept caster moved (3 to 5): rebuilt without it",
        kView,
        {1, 2, 5, 4},
@@ -70,7 +73,7 @@ TEST(GlShadowCache, LayersAreApartAndLocalMapsAreDrawnWhole) {
   cache.plan(0, 1, kView, {1}, kept);
   cache.plan(0, 1, kView, {1}, kept);
   EXPECT_EQ(cache.plan(1, 1, kView, {1}, kept), Plan::DRAW_ALL);
-  EXPECT_EQ(cache.plan(0, 1, kView, {1}, kept), Plan::REUSE);
+  EXPECT_EQ(cache.plan(0, 1, kView, {1}, kept), Plan::KEEP);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(cache.plan(-1, 1, kView, {1}, kept), Plan::DRAW_ALL);
   EXPECT_EQ(kept, (Kept{0}));
 }

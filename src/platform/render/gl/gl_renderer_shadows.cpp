@@ -485,6 +485,10 @@ void GlRenderer::draw_shadows() {
       shadows_->begin_local_layer(v.layer);
     } else if (plan == Plan::DRAW_ALL) {
       shadows_->begin_sun_layer(v.layer);
+    } else if (plan == Plan::KEEP) {
+      count_instanced_casters(shadow_kept_runs_[k]);
+      ++stats_.shadow_maps;
+      continue;
     } else {
       if (plan == Plan::REBUILD) {
         shadows_->begin_sun_kept_layer(v.layer);

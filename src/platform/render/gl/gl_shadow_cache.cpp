@@ -29,6 +29,10 @@ GlShadowCache::Plan GlShadowCache::plan(int layer, uint64_t generation, const gl
   } else {
     kept.assign(keys.size(), 0);
   }
+  // With every caster kept the map comes out as the kept layer's copy.
+  const bool all_kept = plan != Plan::DRAW_ALL && std::find(kept.begin(), kept.end(), 0) == kept.end();
+  if (plan == Plan::REUSE && all_kept && l.map_is_kept) plan = Plan::KEEP;
+  l.map_is_kept = all_kept;
   l.drawn = true;
   l.drawn_view = view_projection;
   l.drawn_keys.assign(keys.begin(), keys.end());

@@ -22,6 +22,7 @@ class GlShadowCache {
     DRAW_ALL,  ///< the view moved: every caster drawn into the map, nothing kept
     REBUILD,   ///< the view held still: the casters that did too go into the kept layer first
     REUSE,     ///< the kept layer holds casters that all stayed put: only the others are drawn
+    KEEP,      ///< REUSE with no others, and the map holds the kept layer's copy already
   };
 
   /// Plans cascade `layer` of the maps of generation `generation` (see
@@ -44,6 +45,7 @@ class GlShadowCache {
     bool kept = false;
     glm::mat4 kept_view{1.0f};
     std::vector<uint64_t> kept_keys;
+    bool map_is_kept = false;  // the map holds a copy of the kept layer and nothing else
   };
   /// Marks in `kept` the casters of `keys` found in the sorted `held`, each held key matching
   /// one caster; returns how many of `held` were found.
