@@ -11,6 +11,31 @@ namespace {
 const float kSliceScale =
     ClusterSlices::scale(GlLightClusters::SLICES, GlLightClusters::SLICE_NEAR, GlLightClusters::SLICE_FAR);
 constexpr GLenum kFormats[3] = {GL_RGBA32F, GL_RG32UI, GL_R16UI};
+// Widens each slice's depth bounds a little: the programs and the CPU round the same steps the
+// same way, but a light should never miss a cluster by a rounding of the bounds themselves.
+constexpr float kSliceSlack = 1e-3f;
+
+// The inverse of ClusterSlices::log2_approx: exact, since that is straight between powers of two.
+float exp2_approx(float l) {
+  const float e = std::floor(l);
+  return std::ldexp(1.0f + (l - e), int(e));
+}
+
+// The view depths slice `s` holds (the first from the camera, the last to infinity).
+glm::vec2 slice_depths(int s) {
+  const float n = GlLightClusters::SLICE_NEAR;
+  if (s == 0) return {0.0f, n * (1.0f + kSliceSlack)};
+  const float lo = n * exp2_approx(float(s - 1) / kSliceScale) * (1.0f - kSliceSlack);
+  const float hi = s == GlLightClusters::SLICES - 1
+                       ? INFINITY
+                       : n * exp2_approx(float(s) / kSliceScale) * (1.0f + kSliceSlack);
+  return {lo, hi};
+}
+
+// How far `v` lies outside lo..hi.
+float outside(float v, float lo, float hi) {
+  return v < lo ? lo - v : (v > hi ? v - hi : 0.0f);
+}
 
 // A buffer texture never gets an empty store: some drivers reject one.
 void upload_buffer(unsigned buffer, const void* data, size_t bytes) {
@@ -46,6 +71,16 @@ int GlLightClusters::slice_of(float depth) {
   return ClusterSlices::slice_of(depth, SLICE_NEAR, kSliceScale, SLICES);
 }
 
+std::vector<int> GlLightClusters::lights_at(glm::vec2 pixel, float depth) const {
+  const glm::ivec2 tile = glm::clamp(glm::ivec2(pixel * (1.0f / float(TILE_PX))), glm::ivec2(0), tiles_ - 1);
+  const size_t c =
+      (size_t(slice_of(depth)) * size_t(tiles_.y) + size_t(tile.y)) * size_t(tiles_.x) + size_t(tile.x);
+  std::vector<int> out;
+  if (c * 2 + 1 >= clusters_.size()) return out;
+  for (uint32_t k = 0; k < clusters_[c * 2 + 1]; ++k) out.push_back(int(indices_[clusters_[c * 2] + k]));
+  return out;
+}
+
 glm::vec4 GlLightClusters::grid() const {
   return {float(tiles_.x), float(tiles_.y), float(SLICES), float(TILE_PX)};
 }
@@ -79,15 +114,52 @@ bool GlLightClusters::range_of(const Light& light, const glm::mat4& view, const 
   return true;
 }
 
+// A cluster's view-space box: the tile's edges at the nearest and farthest depth of its slice,
+// that slice cut to the depths the sphere spans (which keeps every point they share).
+template <typename Hit>
+void GlLightClusters::for_each_touched(const Light& light, const Range& r, const glm::mat4& view,
+                                       const glm::mat4& projection, Hit&& hit) const {
+  const glm::vec3 c = glm::vec3(view * glm::vec4(glm::vec3(light.position), 1.0f));
+  const float radius = light.position.w, d = -c.z, r2 = radius * radius;
+  // View x at depth 1 of a pixel edge: (ndc + offset) / scale, the projection's own terms.
+  auto edge = [&](int pixel, int pixels, int axis) {
+    const float ndc = std::min(float(pixel) / float(pixels), 1.0f) * 2.0f - 1.0f;
+    return (ndc + projection[2][axis]) / projection[axis][axis];
+  };
+  // The extent along one screen axis of the tile at depths a..b, as a distance from the centre.
+  auto across = [&](float e0, float e1, float a, float b, float centre) {
+    const float lo = std::min(e0 * a, e0 * b), hi = std::max(e1 * a, e1 * b);
+    return outside(centre, lo, hi);
+  };
+  auto cluster = [&](int x, int y, int z) {
+    return (size_t(z) * size_t(tiles_.y) + size_t(y)) * tiles_.x + x;
+  };
+  for (int z = r.z0; z <= r.z1; ++z) {
+    const glm::vec2 sd = slice_depths(z);
+    const float a = std::max(sd.x, d - radius), b = std::min(sd.y, d + radius);
+    if (a > b) continue;
+    const float dz = outside(d, a, b);
+    const float left_z = r2 - dz * dz;
+    if (left_z < 0.0f) continue;
+    for (int y = r.y0; y <= r.y1; ++y) {
+      const float dy = across(edge(y * TILE_PX, size_.y, 1), edge((y + 1) * TILE_PX, size_.y, 1), a, b, c.y);
+      const float left_y = left_z - dy * dy;
+      if (left_y < 0.0f) continue;
+      for (int x = r.x0; x <= r.x1; ++x) {
+        const float dx =
+            across(edge(x * TILE_PX, size_.x, 0), edge((x + 1) * TILE_PX, size_.x, 0), a, b, c.x);
+        if (dx * dx <= left_y) hit(cluster(x, y, z));
+      }
+    }
+  }
+}
+
 void GlLightClusters::build(const glm::mat4& view, const glm::mat4& projection, glm::ivec2 size, float near) {
   size_ = glm::max(size, glm::ivec2(1));
   tiles_ = (size_ + glm::ivec2(TILE_PX - 1)) / TILE_PX;
   const size_t count = size_t(tiles_.x) * size_t(tiles_.y) * SLICES;
   clusters_.assign(count * 2, 0u);
   ranges_.resize(lights_.size());
-  auto cluster = [&](int x, int y, int z) {
-    return (size_t(z) * size_t(tiles_.y) + size_t(y)) * tiles_.x + x;
-  };
   // First count each cluster's lights, then lay the lists out one after another and fill them.
   for (size_t i = 0; i < lights_.size(); ++i) {
     Range& r = ranges_[i];
@@ -95,12 +167,10 @@ void GlLightClusters::build(const glm::mat4& view, const glm::mat4& projection, 
       r = {0, -1, 0, -1, 0, -1};
       continue;
     }
-    for (int z = r.z0; z <= r.z1; ++z)
-      for (int y = r.y0; y <= r.y1; ++y)
-        for (int x = r.x0; x <= r.x1; ++x) {
-          uint32_t& n = clusters_[cluster(x, y, z) * 2 + 1];
-          if (n < uint32_t(MAX_PER_CLUSTER)) ++n;
-        }
+    for_each_touched(lights_[i], r, view, projection, [&](size_t c) {
+      uint32_t& n = clusters_[c * 2 + 1];
+      if (n < uint32_t(MAX_PER_CLUSTER)) ++n;
+    });
   }
   uint32_t total = 0;
   for (size_t c = 0; c < count; ++c) {
@@ -110,14 +180,10 @@ void GlLightClusters::build(const glm::mat4& view, const glm::mat4& projection, 
   indices_.resize(total);
   cursor_.assign(count, 0u);
   for (size_t i = 0; i < lights_.size(); ++i) {
-    const Range& r = ranges_[i];
-    for (int z = r.z0; z <= r.z1; ++z)
-      for (int y = r.y0; y <= r.y1; ++y)
-        for (int x = r.x0; x <= r.x1; ++x) {
-          const size_t c = cluster(x, y, z);
-          uint32_t& k = cursor_[c];
-          if (k < clusters_[c * 2 + 1]) indices_[clusters_[c * 2] + k++] = uint16_t(i);
-        }
+    for_each_touched(lights_[i], ranges_[i], view, projection, [&](size_t c) {
+      uint32_t& k = cursor_[c];
+      if (k < clusters_[c * 2 + 1]) indices_[clusters_[c * 2] + k++] = uint16_t(i);
+    });
   }
   upload();
 }

@@ -6,15 +6,19 @@
 /// Clustered forward lighting for omni and spot lights. The view is cut into tiles of TILE_PX
 /// pixels and SLICES depth slices (the first up to SLICE_NEAR metres, the rest spaced
 /// logarithmically out to SLICE_FAR, the last taking everything beyond). Each frame the CPU
-/// lists, per cluster, the lights whose sphere of reach may touch it (nearest light first, at
-/// most MAX_PER_CLUSTER), so a pixel loops only over the lights of its own cluster: the cost of
-/// a light grows with the screen area it reaches, not with the number of objects or lights in
-/// view. The light data, the clusters and the index lists reach the programs as buffer textures,
+/// lists, per cluster, the lights whose sphere of reach touches the cluster's box (nearest light
+/// first, at most MAX_PER_CLUSTER), so a pixel loops only over the lights of its own cluster:
+/// the cost of a light grows with the screen area it reaches, not with the number of objects or
+/// lights in view. A software rasteriser runs a light's whole body for every pixel of a cluster
+/// that lists it, reached or not: a cluster lists only the lights whose sphere meets its own
+/// box, not every cluster under the sphere's screen rectangle, and the slices are thin enough
+/// (a fifth deeper each) that a lamp's sphere does not fill the depth of the ground behind it.
+/// The light data, the clusters and the index lists reach the programs as buffer textures,
 /// which both feature levels have (no compute needed).
 class GlLightClusters {
  public:
   static constexpr int TILE_PX = 64;
-  static constexpr int SLICES = 16;
+  static constexpr int SLICES = 32;
   static constexpr int MAX_LIGHTS = 256;
   static constexpr int MAX_PER_CLUSTER = 64;
   static constexpr float SLICE_NEAR = 1.0f;
@@ -49,6 +53,9 @@ class GlLightClusters {
   int index_count() const { return int(indices_.size()); }
   /// The slice a view depth (m) falls in, as the programs compute it.
   static int slice_of(float depth);
+  /// The lights (by the order added) the last build listed for a pixel (window coordinates,
+  /// y up) at a view depth (m): the list a program shading that pixel loops over.
+  std::vector<int> lights_at(glm::vec2 pixel, float depth) const;
 
  private:
   struct Range {
@@ -56,6 +63,11 @@ class GlLightClusters {
   };
   bool range_of(const Light& light, const glm::mat4& view, const glm::mat4& projection, float near,
                 Range& out) const;
+  /// Calls `hit(cluster)` for each cluster of the light's range whose view-space box the light's
+  /// sphere meets.
+  template <typename Hit>
+  void for_each_touched(const Light& light, const Range& r, const glm::mat4& view,
+                        const glm::mat4& projection, Hit&& hit) const;
   void upload();
 
   glm::ivec2 size_{1, 1};

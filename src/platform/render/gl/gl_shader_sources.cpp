@@ -274,25 +274,49 @@ float local_shadow(vec4 params, float cone, vec3 world, vec3 n, vec3 to_light, f
   return mix(1.0, lit, params.z);
 }
 
-vec3 brdf(vec3 n, vec3 v, vec3 l, Surface s, vec3 radiance) {
-  float ndl = dot(n, l);
-  if (ndl <= 0.0) return vec3(0.0);
-  vec3 h = normalize(v + l);
-  float ndh = max(dot(n, h), 0.0);
-  float ndv = max(dot(n, v), 1e-4);
-  float vdh = max(dot(v, h), 0.0);
+// What the lighting of one point shares between all the lights that reach it: worked out once,
+// not again for each light of the loop (the compiler does not hoist it out of the loop).
+struct LitPoint {
+  vec3 n;
+  vec3 v;
+  float ndv;
+  float a2;       // roughness to the fourth
+  float k;        // the geometry term's remapped roughness
+  float g_view;   // the geometry term's view half
+  vec3 f0;
+};
+
+LitPoint lit_point(Surface s, vec3 n, vec3 v) {
+  LitPoint p;
+  p.n = n;
+  p.v = v;
+  p.ndv = max(dot(n, v), 1e-4);
   float a = max(s.roughness * s.roughness, 0.002);
-  float a2 = a * a;
-  float dd = ndh * ndh * (a2 - 1.0) + 1.0;
-  float D = a2 / (PI * dd * dd);
-  float k = (s.roughness + 1.0) * (s.roughness + 1.0) / 8.0;
-  float G = (ndv / (ndv * (1.0 - k) + k)) * (ndl / (ndl * (1.0 - k) + k));
-  vec3 f0 = mix(vec3(0.04), s.albedo, s.metallic);
-  vec3 F = f0 + (1.0 - f0) * pow5(1.0 - vdh);
-  vec3 spec = D * G * F / (4.0 * ndv * ndl + 1e-4);
+  p.a2 = a * a;
+  p.k = (s.roughness + 1.0) * (s.roughness + 1.0) / 8.0;
+  p.g_view = p.ndv / (p.ndv * (1.0 - p.k) + p.k);
+  p.f0 = mix(vec3(0.04), s.albedo, s.metallic);
+  return p;
+}
+
+vec3 brdf_at(LitPoint p, vec3 l, Surface s, vec3 radiance) {
+  float ndl = dot(p.n, l);
+  if (ndl <= 0.0) return vec3(0.0);
+  vec3 h = normalize(p.v + l);
+  float ndh = max(dot(p.n, h), 0.0);
+  float vdh = max(dot(p.v, h), 0.0);
+  float dd = ndh * ndh * (p.a2 - 1.0) + 1.0;
+  float D = p.a2 / (PI * dd * dd);
+  float G = p.g_view * (ndl / (ndl * (1.0 - p.k) + p.k));
+  vec3 F = p.f0 + (1.0 - p.f0) * pow5(1.0 - vdh);
+  vec3 spec = F * (D * G / (4.0 * p.ndv * ndl + 1e-4));
   vec3 kd = (1.0 - F) * (1.0 - s.metallic);
   // Light energy 1 lights a white matte surface facing it to 1.
   return (kd * s.albedo + spec * PI) * radiance * ndl;
+}
+
+vec3 brdf(vec3 n, vec3 v, vec3 l, Surface s, vec3 radiance) {
+  return brdf_at(lit_point(s, n, v), l, s, radiance);
 }
 
 vec3 ambient_irradiance(vec3 n) {
@@ -316,12 +340,13 @@ int cluster_slice(float depth, vec4 params, float slices) {
 
 #ifndef NO_LOCAL_LIGHTS
 // What one omni or spot light (its four texels, as GlLightClusters::Light) adds to a surface.
-vec3 local_light(vec4 position, vec4 light_color, vec4 direction, vec4 params, Surface s, vec3 n, vec3 v) {
+vec3 local_light_at(vec4 position, vec4 light_color, vec4 direction, vec4 params, Surface s, LitPoint p) {
   vec3 to_light = position.xyz - s.world;
   float dist = length(to_light);
   float range = position.w;
   if (dist >= range) return vec3(0.0);
-  vec3 l = to_light / max(dist, 1e-4);
+  // One division for the three components: a software rasteriser divides each on its own.
+  vec3 l = to_light * (1.0 / max(dist, 1e-4));
   float nd = dist / range;
   nd *= nd;
   nd *= nd;
@@ -338,10 +363,14 @@ vec3 local_light(vec4 position, vec4 light_color, vec4 direction, vec4 params, S
 #endif
   if (att <= 0.0) return vec3(0.0);
 #ifdef NO_LOCAL_SHADOWS
-  return brdf(n, v, l, s, light_color.rgb * att);
+  return brdf_at(p, l, s, light_color.rgb * att);
 #else
-  return brdf(n, v, l, s, light_color.rgb * att) * local_shadow(params, cone, s.world, n, l, dist);
+  return brdf_at(p, l, s, light_color.rgb * att) * local_shadow(params, cone, s.world, p.n, l, dist);
 #endif
+}
+
+vec3 local_light(vec4 position, vec4 light_color, vec4 direction, vec4 params, Surface s, vec3 n, vec3 v) {
+  return local_light_at(position, light_color, direction, params, s, lit_point(s, n, v));
 }
 #endif
 
@@ -371,10 +400,17 @@ vec3 shade(Surface s) {
     ivec2 tile = min(ivec2(gl_FragCoord.xy * (1.0 / u_cluster_grid.w)), tiles - 1);
     int slice = cluster_slice(depth, u_cluster_depth, u_cluster_grid.z);
     uvec2 list = texelFetch(u_light_clusters, (slice * tiles.y + tile.y) * tiles.x + tile.x).xy;
-    for (uint k = 0u; k < list.y; ++k) {
-      int at = int(texelFetch(u_light_indices, int(list.x + k)).r) * 4;
-      color += local_light(texelFetch(u_light_data, at), texelFetch(u_light_data, at + 1),
-                           texelFetch(u_light_data, at + 2), texelFetch(u_light_data, at + 3), s, n, v);
+    // Tested at the end of each turn: a software rasteriser runs a loop's body once more for a
+    // test at the top that no pixel passes, and that turn costs as much as a light.
+    if (list.y > 0u) {
+      LitPoint p = lit_point(s, n, v);
+      uint k = 0u;
+      do {
+        int at = int(texelFetch(u_light_indices, int(list.x + k)).r) * 4;
+        color += local_light_at(texelFetch(u_light_data, at), texelFetch(u_light_data, at + 1),
+                                texelFetch(u_light_data, at + 2), texelFetch(u_light_data, at + 3), s, p);
+        ++k;
+      } while (k < list.y);
     }
 #endif
   }
