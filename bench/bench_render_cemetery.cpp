@@ -1,9 +1,11 @@
 // The night cemetery: building it whole (layout, props, navigation, blood film), one step of
 // every flame light's flicker, and a frame from the gate at 1280x720 on whatever GL the machine
-// has (compare BM_BakeHall of bench_nav and BM_DrawHall/640 of bench_render, run side by side).
+// has, standing and walking (compare BM_BakeHall of bench_nav and BM_DrawHall/640 of
+// bench_render, run side by side).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 #include "game/modes/cemetery.h"
@@ -36,8 +38,10 @@ static void BM_Flicker(benchmark::State& state) {
 }
 BENCHMARK(BM_Flicker)->Unit(benchmark::kMicrosecond);
 
-// A frame from inside the gate, looking up the path to the mausoleum.
-static void BM_DrawCemetery(benchmark::State& state) {
+// A frame from inside the gate, looking up the path to the mausoleum; with `walk`, the eye goes
+// up the path a step each frame (1.2 cm: a walk at some 30 frames a second), so the moon's maps
+// follow the view instead of standing still.
+static void draw_cemetery(benchmark::State& state, bool walk) {
   {
     render_hall::BenchGl gl;
     if (!gl.open_or_skip(state, kSize)) return;
@@ -49,11 +53,18 @@ static void BM_DrawCemetery(benchmark::State& state) {
     cam->set_position({0, 1.7f, 23});
     cam->look_at({0, 1.2f, 0});
     RenderWorld& world = scene->world().service<RenderWorld>();
-    gl.time_frames(state, world, kSize);
+    float z = 23.0f;
+    const auto step = [&] {
+      z = z < 0.0f ? 23.0f : z - 0.012f;
+      cam->set_position({0, 1.7f, z});
+      cam->look_at({0, 1.2f, z - 23.0f});
+    };
+    gl.time_frames(state, world, kSize, 0.0, walk ? std::function<void()>(step) : std::function<void()>());
     const RenderStats& s = gl.renderer->stats();
     state.counters["draw_calls"] = s.draw_calls;
     state.counters["instances"] = s.instances;
     state.counters["shadow_casters"] = s.shadow_casters;
+    state.counters["shadow_draws"] = s.shadow_draw_calls;
     state.counters["stand_ins"] = s.stand_ins;
     state.counters["triangles"] = double(s.triangles);
     scene.reset();
@@ -62,4 +73,12 @@ static void BM_DrawCemetery(benchmark::State& state) {
   }
   SDL_Quit();
 }
+static void BM_DrawCemetery(benchmark::State& state) {
+  draw_cemetery(state, false);
+}
 BENCHMARK(BM_DrawCemetery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_DrawCemeteryWalk(benchmark::State& state) {
+  draw_cemetery(state, true);
+}
+BENCHMARK(BM_DrawCemeteryWalk)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -79,6 +79,8 @@ class GlInstancedPass {
   const Aabb& slot_box(const Entry& entry, uint32_t i) const { return slots_[entry.first_slot + i].box; }
   /// Whether slot `i` of `entry` is drawn at all this frame.
   bool slot_drawn(const Entry& entry, uint32_t i) const { return slots_[entry.first_slot + i].drawn; }
+  /// The four rows of each slot of `run` (its 3x4 world matrix by rows, its linear colour).
+  const glm::vec4* run_rows(const Run& run) const { return rows_.data() + size_t(run.first_row) * 4; }
   /// Sends this frame's selected rows to the GPU.
   void upload();
   const std::vector<Entry>& entries() const { return entries_; }

@@ -14,6 +14,7 @@
 #include "platform/render/gl/gl_instanced_pass.h"
 #include "platform/render/gl/gl_program.h"
 #include "platform/render/gl/gl_render_target.h"
+#include "platform/render/gl/gl_shadow_cache.h"
 #include "platform/render/gl/gl_still_frame.h"
 #include "platform/render/look_twins.h"
 #include "platform/render/material.h"
@@ -414,7 +415,8 @@ class GlRenderer {
   /// The NO_ bits of the draws of run `r` of an entry.
   static uint32_t bits_of_run(int r);
   void select_instanced_casters();
-  int draw_instanced_shadows(size_t k);
+  /// With the shadow program in use: draws the slots of `runs` into the bound map.
+  int draw_instanced_shadows(const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs);
   int draw_particles(const RenderWorld& world, const Camera3D& camera);
   // gl_renderer_views.cpp: the off-screen views, drawn by `draw_world` through their own targets.
   /// Draws the scenes of the off-screen views shown in `ui`; their tone mapping comes with
@@ -430,10 +432,18 @@ class GlRenderer {
   void fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D& camera, float aspect);
   void add_local_shadow(const Light3D& light, int light_index);
   void draw_shadows();
-  /// The casters of one shadow map: those in the view's frustum (for a sun cascade, only those
-  /// whose shadows may reach its slice), leaving out what is shorter than `min_extent` (m) on
-  /// every side and taking the stand-ins of meshes whose left-out detail is smaller still.
-  Pass build_shadow_pass(const ShadowView& view, float min_extent);
+  /// The casters of one shadow map into `shadow_items_`, with their keys into `shadow_keys_`:
+  /// those in the view's frustum (for a sun cascade, only those whose shadows may reach its
+  /// slice), leaving out what is shorter than `min_extent` (m) on every side and taking the
+  /// stand-ins of meshes whose left-out detail is smaller still.
+  void collect_shadow_casters(const ShadowView& view, float min_extent);
+  /// Adds the keys of shadow view `k`'s instanced runs to `shadow_keys_`.
+  void add_instanced_caster_keys(size_t k);
+  /// Plans how sun cascade `k` is made (see GlShadowCache) and splits its casters into the
+  /// kept layer's and the map's own passes.
+  void plan_shadow_view(size_t k);
+  /// Counts the casters of instanced runs kept from an earlier frame, as drawing them would.
+  void count_instanced_casters(const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs);
   /// Whether a caster in `box` can shade a pixel that reads the sun cascade `view`: its box in
   /// light space overlaps the receivers' across the light and does not lie wholly beyond them.
   static bool shades_receivers(const ShadowView& view, const Aabb& box);
@@ -518,6 +528,14 @@ class GlRenderer {
   Aabb seen_;
   bool seen_any_ = false;
   std::vector<Pass> shadow_passes_;
+  // Per shadow view: how its map is made, and what goes into its cascade's kept layer.
+  GlShadowCache shadow_cache_;
+  std::vector<GlShadowCache::Plan> shadow_plans_;
+  std::vector<Pass> shadow_kept_passes_;
+  std::vector<std::vector<std::pair<uint32_t, GlInstancedPass::Run>>> shadow_kept_runs_;
+  std::vector<uint64_t> shadow_keys_;  // one map's casters: its plain items, then its runs
+  std::vector<uint8_t> shadow_kept_;
+  std::vector<DrawItem> shadow_kept_items_;
   std::vector<FrameInstance> frame_instances_;
   LookTwins twins_;  // equal copies of one material drawn as one
   std::vector<DrawItem> opaque_items_;

@@ -141,11 +141,10 @@ int GlRenderer::draw_instanced(const std::vector<DrawItem>& items) {
   return int(items.size());
 }
 
-// With the shadow program in use for shadow view `k`.
-int GlRenderer::draw_instanced_shadows(size_t k) {
+int GlRenderer::draw_instanced_shadows(const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs) {
   int calls = 0;
   const auto& entries = instanced_->entries();
-  for (const auto& [as, run] : shadow_runs_[k]) {
+  for (const auto& [as, run] : runs) {
     const GlInstancedPass::Entry& e = entries[as / GlInstancedPass::LEVELS];
     const GpuMesh& gpu = *e.level[as % GlInstancedPass::LEVELS];
     for (size_t s = 0; s < gpu.surfaces.size(); ++s) {

@@ -3,16 +3,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/math/math_util.h"
 #include "platform/render/camera_3d.h"
 #include "platform/render/color_space.h"
 #include "platform/render/directional_light_3d.h"
+#include "platform/render/gl/gl_instanced_pass.h"
 #include "platform/render/gl/gl_light_clusters.h"
 #include "platform/render/gl/gl_mesh_store.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gl/gl_shadow_maps.h"
+#include "platform/render/instanced_mesh.h"
 #include "platform/render/label_3d.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_instance_3d.h"
@@ -127,6 +130,24 @@ bool light_bounds_of_overlap(const glm::vec3 slice[8], const Aabb& box, const gl
   return any;
 }
 
+// The keys of shadow casters: a 64-bit mix of every word their depth depends on.
+uint64_t mixed(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull;
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+  return h ^ (h >> 31);
+}
+
+uint64_t mixed_rows(uint64_t h, const glm::vec4* rows, size_t count) {
+  for (size_t r = 0; r < count; ++r) {
+    uint32_t w[4];
+    std::memcpy(w, &rows[r], sizeof(w));
+    h = mixed(h, (uint64_t(w[0]) << 32) | w[1]);
+    h = mixed(h, (uint64_t(w[2]) << 32) | w[3]);
+  }
+  return h;
+}
+
 Aabb intersection(const Aabb& a, const Aabb& b) {
   const glm::vec3 lo = glm::max(a.position, b.position);
   return Aabb::from_min_max(lo, glm::max(lo, glm::min(a.end(), b.end())));
@@ -237,11 +258,60 @@ void GlRenderer::prepare_shadow_casters(const RenderWorld& world) {
     if (light_bounds_of_overlap(v.slice, seen_.grown(v.reach), v.to_light, narrowed))
       v.receivers = intersection(v.receivers, narrowed.grown(v.reach));
   }
+  select_instanced_casters();
+  shadow_plans_.clear();
+  shadow_kept_passes_.clear();
+  if (shadow_kept_runs_.size() < shadow_views_.size()) shadow_kept_runs_.resize(shadow_views_.size());
   // A caster smaller than a texel of a sun cascade lands in its map as a speck or not at all,
   // from one frame to the next, and costs a draw either way (a gun's rail teeth, a far prop).
-  for (const ShadowView& v : shadow_views_)
-    shadow_passes_.push_back(build_shadow_pass(v, v.local ? 0.0f : uniforms_.cascade_texel[v.layer].x));
-  select_instanced_casters();
+  for (size_t k = 0; k < shadow_views_.size(); ++k) {
+    const ShadowView& v = shadow_views_[k];
+    collect_shadow_casters(v, v.local ? 0.0f : uniforms_.cascade_texel[v.layer].x);
+    add_instanced_caster_keys(k);
+    plan_shadow_view(k);
+  }
+}
+
+void GlRenderer::add_instanced_caster_keys(size_t k) {
+  const auto& entries = instanced_->entries();
+  for (const auto& [as, run] : shadow_runs_[k]) {
+    const GpuMesh& gpu = *entries[as / GlInstancedPass::LEVELS].level[as % GlInstancedPass::LEVELS];
+    uint64_t h = mixed(0, run.count);
+    for (const GpuSurface& gs : gpu.surfaces) h = mixed(h, gs.serial);
+    shadow_keys_.push_back(mixed_rows(h, instanced_->run_rows(run), size_t(run.count) * 4));
+  }
+}
+
+// Local lights' maps are drawn whole every frame; a sun cascade's casters split into those its
+// kept layer holds or is to hold, and those drawn into the map itself.
+void GlRenderer::plan_shadow_view(size_t k) {
+  const ShadowView& v = shadow_views_[k];
+  const GlShadowCache::Plan plan = shadow_cache_.plan(v.local ? -1 : v.layer, shadows_->sun_generation(),
+                                                      v.view_projection, shadow_keys_, shadow_kept_);
+  shadow_plans_.push_back(plan);
+  const size_t plain = shadow_items_.size();
+  shadow_kept_items_.clear();
+  size_t drawn = 0;
+  for (size_t i = 0; i < plain; ++i) {
+    if (shadow_kept_[i])
+      shadow_kept_items_.push_back(shadow_items_[i]);
+    else
+      shadow_items_[drawn++] = shadow_items_[i];
+  }
+  shadow_items_.resize(drawn);
+  shadow_passes_.push_back(build_pass(shadow_items_, false));
+  shadow_kept_passes_.push_back(build_pass(shadow_kept_items_, false));
+  auto& runs = shadow_runs_[k];
+  auto& kept_runs = shadow_kept_runs_[k];
+  kept_runs.clear();
+  drawn = 0;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    if (shadow_kept_[plain + r])
+      kept_runs.push_back(runs[r]);
+    else
+      runs[drawn++] = runs[r];
+  }
+  runs.resize(drawn);
 }
 
 void GlRenderer::fit_sun_cascades(const DirectionalLight3D& sun, const Camera3D& camera, float aspect) {
@@ -358,8 +428,9 @@ bool GlRenderer::shades_receivers(const ShadowView& view, const Aabb& box) {
          centre.y - half.y <= hi.y && centre.z + half.z >= lo.z;
 }
 
-GlRenderer::Pass GlRenderer::build_shadow_pass(const ShadowView& view, float min_extent) {
+void GlRenderer::collect_shadow_casters(const ShadowView& view, float min_extent) {
   shadow_items_.clear();
+  shadow_keys_.clear();
   for (uint32_t i = 0; i < frame_instances_.size(); ++i) {
     const FrameInstance& fi = frame_instances_[i];
     if (!fi.node->cast_shadow() || !view.frustum.sees(fi.aabb)) continue;
@@ -377,10 +448,24 @@ GlRenderer::Pass GlRenderer::build_shadow_pass(const ShadowView& view, float min
       // the same without the others) and the two-sided rest.
       const bool one_sided = !m || m->cull == CullMode::BACK;
       shadow_items_.push_back({0, nullptr, one_sided ? &kOneSidedCasters : &kTwoSidedCasters, &gs, i, 0.0f});
+      shadow_keys_.push_back(mixed_rows(mixed(gs.serial, one_sided ? 1 : 2), fi.rows, 3));
     }
   }
   stats_.shadow_casters += int(shadow_items_.size());
-  return build_pass(shadow_items_, false);
+}
+
+void GlRenderer::count_instanced_casters(const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs) {
+  const auto& entries = instanced_->entries();
+  for (const auto& [as, run] : runs) {
+    const GlInstancedPass::Entry& e = entries[as / GlInstancedPass::LEVELS];
+    const GpuMesh& gpu = *e.level[as % GlInstancedPass::LEVELS];
+    for (size_t s = 0; s < gpu.surfaces.size(); ++s) {
+      const GpuSurface& gs = gpu.surfaces[s];
+      const Material* m = e.node->material_for_surface(int(s));
+      if (gs.primitive == PrimitiveType::TRIANGLES && gs.index_count > 0 && !(m && m->no_depth_test))
+        stats_.shadow_casters += int(run.count);
+    }
+  }
 }
 
 void GlRenderer::draw_shadows() {
@@ -394,13 +479,28 @@ void GlRenderer::draw_shadows() {
   glPolygonOffset(1.5f, 3.0f);
   for (size_t k = 0; k < shadow_views_.size(); ++k) {
     const ShadowView& v = shadow_views_[k];
+    using Plan = GlShadowCache::Plan;
+    const Plan plan = shadow_plans_[k];
     if (v.local) {
       shadows_->begin_local_layer(v.layer);
-    } else {
+    } else if (plan == Plan::DRAW_ALL) {
       shadows_->begin_sun_layer(v.layer);
+    } else if (plan == Plan::KEEP) {
+      count_instanced_casters(shadow_kept_runs_[k]);
+      ++stats_.shadow_maps;
+      continue;
+    } else {
+      if (plan == Plan::REBUILD) {
+        shadows_->begin_sun_kept_layer(v.layer);
+        stats_.shadow_draw_calls += draw_shadow_pass(shadow_kept_passes_[k], v.view_projection);
+        stats_.shadow_draw_calls += draw_instanced_shadows(shadow_kept_runs_[k]);
+      } else {
+        count_instanced_casters(shadow_kept_runs_[k]);
+      }
+      shadows_->copy_kept_to_sun_layer(v.layer);
     }
     stats_.shadow_draw_calls += draw_shadow_pass(shadow_passes_[k], v.view_projection);
-    stats_.shadow_draw_calls += draw_instanced_shadows(k);
+    stats_.shadow_draw_calls += draw_instanced_shadows(shadow_runs_[k]);
     ++stats_.shadow_maps;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
