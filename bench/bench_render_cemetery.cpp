@@ -1,6 +1,7 @@
 // The night cemetery: building it whole (layout, props, navigation, blood film), one step of
 // every flame light's flicker, and a frame from the gate at 1280x720 on whatever GL the machine
-// has, standing and walking (compare BM_BakeHall of bench_nav and BM_DrawHall/640 of
+// has, standing, walking and with the screen effects a first run picks here (compare BM_BakeHall
+// of bench_nav and BM_DrawHall/640 of
 // bench_render, run side by side).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "game/core/game_settings.h"
 #include "game/modes/cemetery.h"
 #include "platform/render/camera_3d.h"
 #include "platform/render/render_world.h"
@@ -40,13 +42,20 @@ BENCHMARK(BM_Flicker)->Unit(benchmark::kMicrosecond);
 
 // A frame from inside the gate, looking up the path to the mausoleum; with `walk`, the eye goes
 // up the path a step each frame (1.2 cm: a walk at some 30 frames a second), so the moon's maps
-// follow the view instead of standing still.
-static void draw_cemetery(benchmark::State& state, bool walk) {
+// follow the view instead of standing still. With `first_run`, the occlusion and indirect light
+// are what a first run picks on this machine (off on a software rasteriser); without, they are on
+// as on a desktop GPU.
+static void draw_cemetery(benchmark::State& state, bool walk, bool first_run = false) {
   {
     render_hall::BenchGl gl;
     if (!gl.open_or_skip(state, kSize)) return;
     auto scene = std::make_unique<Scene>();
+    const bool ssao = GameSettings::ssao, ssil = GameSettings::ssil;
+    const bool screen_effects = !(first_run && gl.renderer->features().software);
+    GameSettings::ssao = GameSettings::ssil = screen_effects;
     Cemetery::night_environment(scene->root());
+    GameSettings::ssao = ssao;
+    GameSettings::ssil = ssil;
     scene->root()->add_child(std::make_unique<Cemetery>());
     auto* cam = scene->root()->make_child<Camera3D>("Camera");
     cam->fov_deg = 78.0f;
@@ -82,3 +91,8 @@ static void BM_DrawCemeteryWalk(benchmark::State& state) {
   draw_cemetery(state, true);
 }
 BENCHMARK(BM_DrawCemeteryWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_DrawCemeteryFirstRun(benchmark::State& state) {
+  draw_cemetery(state, false, true);
+}
+BENCHMARK(BM_DrawCemeteryFirstRun)->Unit(benchmark::kMillisecond)->UseRealTime();
