@@ -1,8 +1,7 @@
 // The night cemetery: building it whole (layout, props, navigation, blood film), one step of
 // every flame light's flicker, and a frame from the gate at 1280x720 on whatever GL the machine
 // has, standing, walking and with the screen effects a first run picks here (compare BM_BakeHall
-// of bench_nav and BM_DrawHall/640 of
-// bench_render, run side by side).
+// of bench_nav and BM_DrawHall/640 of bench_render, run side by side).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
