@@ -58,6 +58,8 @@ void run(benchmark::State& state, const Setup& setup) {
   const uint64_t ticks_before = s.scene->ticks_done();
   const double cpu_before = process_cpu_ms();
   const double main_cpu_before = thread_cpu_ms();
+  const double draw_cpu_before = s.draw_cpu_ms;
+  const double precise_before = thread_cpu_ms_precise();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) s.frame();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -66,9 +68,25 @@ void run(benchmark::State& state, const Setup& setup) {
       (process_cpu_ms() - cpu_before) / double(std::max<int64_t>(state.iterations(), 1));
   state.counters["main_cpu_ms_per_frame"] =
       (thread_cpu_ms() - main_cpu_before) / double(std::max<int64_t>(state.iterations(), 1));
+  // The main thread's frame split in two: handing the frame to the driver and showing it, and
+  // the rest (the ticks the frame's wall time asked for, the frame's own updates), per tick.
+  const double frames = double(std::max<int64_t>(state.iterations(), 1));
+  const double ticks = double(s.scene->ticks_done() - ticks_before);
+  const double draw_ms = s.draw_cpu_ms - draw_cpu_before;
+  state.counters["main_draw_cpu_ms_per_frame"] = draw_ms / frames;
+  state.counters["main_cpu_ms_per_tick"] =
+      ticks > 0 ? (thread_cpu_ms_precise() - precise_before - draw_ms) / ticks : 0.0;
   state.counters["fps"] = seconds > 0 ? double(state.iterations()) / seconds : 0.0;
   state.counters["ticks_per_frame"] =
       double(s.scene->ticks_done() - ticks_before) / double(std::max<int64_t>(state.iterations(), 1));
+  // What the last shown frame handed to the driver: on a software rasteriser the vertex work of
+  // every draw runs on the calling thread.
+  const RenderStats& drawn = s.renderer->stats();
+  state.counters["draw_calls"] = drawn.draw_calls;
+  state.counters["shadow_draw_calls"] = drawn.shadow_draw_calls;
+  state.counters["instances"] = drawn.instances;
+  state.counters["shadow_casters"] = drawn.shadow_casters;
+  state.counters["ktriangles"] = double(drawn.triangles) * 1e-3;
   state.counters["render_scale"] = s.renderer->render_scale();
   state.counters["msaa"] = s.renderer->msaa();
   state.counters["edge_adaptive"] =
