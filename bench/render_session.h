@@ -15,10 +15,10 @@
 
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
+#include "game/core/sfx.h"
 #include "game/shell/game_views.h"
 #include "game/shell/input_actions.h"
 #include "game/shell/main.h"
-#include "game/core/sfx.h"
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/environment.h"
 #include "platform/render/gl/gl_render_target.h"

@@ -376,7 +376,8 @@ GlRenderer::Pass GlRenderer::build_shadow_pass(const ShadowView& view, float min
       // sees (closed meshes: the faces toward the light are the nearest to it, and the map is
       // the same without the others) and the two-sided rest.
       const bool one_sided = !m || m->cull == CullMode::BACK;
-      shadow_items_.push_back({0, nullptr, one_sided ? &kOneSidedCasters : &kTwoSidedCasters, &gs, i, 0.0f});
+      shadow_items_.push_back(
+          {0, nullptr, one_sided ? &kOneSidedCasters : &kTwoSidedCasters, &gs, i, 0.0f, nullptr, true});
     }
   }
   stats_.shadow_casters += int(shadow_items_.size());
