@@ -17,10 +17,106 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "render_session.h"
+
+// The main thread's allocations, in two counts: the game's (every form of operator new, which
+// the game's code and the standard library's containers go through) and the rest (malloc called
+// by the GL driver, Bullet and the C libraries). Each thread counts its own, so the rasteriser's
+// threads stay out. Sanitizers bring their own allocator, and under them both counts read 0.
+namespace {
+thread_local long t_game_allocations = 0;
+thread_local long t_other_allocations = 0;
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+extern "C" void* __libc_malloc(std::size_t n);
+extern "C" void* malloc(std::size_t n) {
+  ++t_other_allocations;
+  return __libc_malloc(n);
+}
+
+namespace {
+void* game_alloc(std::size_t n, std::size_t align) {
+  ++t_game_allocations;
+  if (n == 0) n = 1;
+  if (align <= alignof(std::max_align_t)) return __libc_malloc(n);
+  void* p = nullptr;
+  return ::posix_memalign(&p, align, n) == 0 ? p : nullptr;
+}
+void* game_alloc_or_throw(std::size_t n, std::size_t align) {
+  if (void* p = game_alloc(n, align)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+// Every form replaced together, each pair on the C allocator, so no block is freed by another
+// allocator than the one that made it.
+void* operator new(std::size_t n) {
+  return game_alloc_or_throw(n, 0);
+}
+void* operator new[](std::size_t n) {
+  return game_alloc_or_throw(n, 0);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  return game_alloc(n, 0);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  return game_alloc(n, 0);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+  return game_alloc_or_throw(n, std::size_t(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+  return game_alloc_or_throw(n, std::size_t(a));
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return game_alloc(n, std::size_t(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return game_alloc(n, std::size_t(a));
+}
+void operator delete(void* p) noexcept {
+  free(p);
+}
+void operator delete[](void* p) noexcept {
+  free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  free(p);
+}
+#endif
 
 namespace {
 using namespace render_session;
@@ -58,6 +154,9 @@ void run(benchmark::State& state, const Setup& setup) {
   const uint64_t ticks_before = s.scene->ticks_done();
   const double cpu_before = process_cpu_ms();
   const double main_cpu_before = thread_cpu_ms();
+  const double draw_cpu_before = s.draw_cpu_ms;
+  const double precise_before = thread_cpu_ms_precise();
+  const long game_allocs_before = t_game_allocations, other_allocs_before = t_other_allocations;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) s.frame();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -66,9 +165,27 @@ void run(benchmark::State& state, const Setup& setup) {
       (process_cpu_ms() - cpu_before) / double(std::max<int64_t>(state.iterations(), 1));
   state.counters["main_cpu_ms_per_frame"] =
       (thread_cpu_ms() - main_cpu_before) / double(std::max<int64_t>(state.iterations(), 1));
+  // The main thread's frame split in two: handing the frame to the driver and showing it, and
+  // the rest (the ticks the frame's wall time asked for, the frame's own updates), per tick.
+  const double frames = double(std::max<int64_t>(state.iterations(), 1));
+  const double ticks = double(s.scene->ticks_done() - ticks_before);
+  const double draw_ms = s.draw_cpu_ms - draw_cpu_before;
+  state.counters["main_draw_cpu_ms_per_frame"] = draw_ms / frames;
+  state.counters["game_allocs_per_frame"] = double(t_game_allocations - game_allocs_before) / frames;
+  state.counters["other_allocs_per_frame"] = double(t_other_allocations - other_allocs_before) / frames;
+  state.counters["main_cpu_ms_per_tick"] =
+      ticks > 0 ? (thread_cpu_ms_precise() - precise_before - draw_ms) / ticks : 0.0;
   state.counters["fps"] = seconds > 0 ? double(state.iterations()) / seconds : 0.0;
   state.counters["ticks_per_frame"] =
       double(s.scene->ticks_done() - ticks_before) / double(std::max<int64_t>(state.iterations(), 1));
+  // What the last shown frame handed to the driver: on a software rasteriser the vertex work of
+  // every draw runs on the calling thread.
+  const RenderStats& drawn = s.renderer->stats();
+  state.counters["draw_calls"] = drawn.draw_calls;
+  state.counters["shadow_draw_calls"] = drawn.shadow_draw_calls;
+  state.counters["instances"] = drawn.instances;
+  state.counters["shadow_casters"] = drawn.shadow_casters;
+  state.counters["ktriangles"] = double(drawn.triangles) * 1e-3;
   state.counters["render_scale"] = s.renderer->render_scale();
   state.counters["msaa"] = s.renderer->msaa();
   state.counters["edge_adaptive"] =

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <functional>
 #include <memory>
@@ -14,10 +15,10 @@
 
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
+#include "game/core/sfx.h"
 #include "game/shell/game_views.h"
 #include "game/shell/input_actions.h"
 #include "game/shell/main.h"
-#include "game/core/sfx.h"
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/environment.h"
 #include "platform/render/gl/gl_render_target.h"
@@ -49,6 +50,13 @@ inline double thread_cpu_ms() {
   getrusage(RUSAGE_THREAD, &u);
   return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
          (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
+}
+
+// The calling thread's CPU time to the nanosecond, for the short spans a frame splits into.
+inline double thread_cpu_ms_precise() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 inline Environment* shown_environment(Scene& scene) {
@@ -94,6 +102,9 @@ struct Session {
   /// Runs on the renderer once the settings are applied.
   std::function<void(GlRenderer&)> configure;
   int64_t last_us = 0;
+  /// Main-thread CPU spent handing frames to the renderer and showing them (ms, all frames so far):
+  /// the rest of a frame's main-thread time is its ticks and the frame's own updates.
+  double draw_cpu_ms = 0.0;
 
   std::string open(const char* view, int specimens, Video video) {
     std::string err = render_hall::open_bench_window(window);
@@ -115,6 +126,7 @@ struct Session {
     UiRoot& ui_root = UiRoot::of(*scene);
     scene->interface_input = [&ui_root](InputEvent& event) { ui_root.handle_event(event); };
     scene->draw_hook = [this, &ui_root](double fraction) {
+      const double cpu_start = thread_cpu_ms_precise();
       scene->world().before_draw(fraction);
       ui_root.set_window_size(glm::vec2(kSize));
       ui_root.draw(ui);
@@ -125,13 +137,16 @@ struct Session {
         renderer->draw(world, fraction, &ui, kSize, target->framebuffer());
         glFinish();
       }
+      draw_cpu_ms += thread_cpu_ms_precise() - cpu_start;
     };
     // Off-screen there is no window to swap: showing a frame is finishing it and waiting for it.
     scene->present_hook = [this] {
       if (!pipelined) return;
+      const double cpu_start = thread_cpu_ms_precise();
       renderer->begin(scene->world().find_service<RenderWorld>(), scene->interpolation_fraction(), kSize);
       renderer->finish();
       glFinish();
+      draw_cpu_ms += thread_cpu_ms_precise() - cpu_start;
     };
     scene->change_view(view);
     last_us = System::ticks_usec();

@@ -173,10 +173,9 @@ BodyChart::PartLook BodyChart::look(int part) const {
 void BodyChart::draw(Canvas& canvas) {
   if (!_has_shown || !body_.get()) return;
   const glm::vec2 sz = size();
-  std::vector<glm::vec2> loop;
-  rounded_rect(sz, PANEL_RADIUS, loop);
-  canvas.polygon(loop, PANEL_BG);
-  canvas.polyline(loop, PANEL_BORDER, 1.0f, true);
+  rounded_rect(sz, PANEL_RADIUS, _panel_loop);
+  canvas.polygon(_panel_loop, PANEL_BG);
+  canvas.polyline(_panel_loop, PANEL_BORDER, 1.0f, true);
 
   const glm::vec2 origin(sz.x * 0.5f, sz.y - PAD);
   std::array<glm::vec2, 8> pts;

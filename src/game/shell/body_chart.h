@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "game/body/ragdoll_body.h"
 #include "platform/scene/handle.h"
@@ -106,4 +107,6 @@ class BodyChart : public Control {
   bool _has_shown = false;
   std::array<float, RagdollBody::PART_COUNT> _shown{};
   std::array<float, RagdollBody::PART_COUNT> _flash{};
+  // The panel's outline, rebuilt each draw in storage kept from the last.
+  std::vector<glm::vec2> _panel_loop;
 };

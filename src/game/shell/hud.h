@@ -201,6 +201,8 @@ class Hud : public CanvasLayer {
   /// The telemetry panel's lines for a `TelemetryRecord` (absent values read as 0 or none); a
   /// `dead` body's ends with its cause of death.
   static std::string telemetry_text(const nlohmann::json& record, bool dead);
+  /// As above, for a record as the ragdolls give it.
+  static std::string telemetry_text(const nlohmann::ordered_json& record, bool dead);
   /// "  ·  FRAG %s  ·  C4 %s", a negative count (unlimited) shown as "∞".
   static std::string throwables_text(int grenades, int c4s);
   /// The key help lines joined, with the grab key worded for "ARMS" when `arms`.
@@ -307,6 +309,8 @@ class Hud : public CanvasLayer {
   Label* _score = nullptr;
   PanelContainer* _telemetry_panel = nullptr;
   Label* _telemetry = nullptr;
+  // The telemetry panel's text as last written, its storage kept from frame to frame.
+  std::string _telemetry_text;
   PanelContainer* _weapon_panel = nullptr;
   Label* _weapon_name = nullptr;
   Label* _weapon_count = nullptr;

@@ -1,5 +1,8 @@
 // The telemetry panel: which ragdoll it follows and the lines it shows.
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "game/player/player.h"
 #include "game/ragdoll/active_ragdoll.h"
@@ -12,26 +15,94 @@
 #include "platform/ui/panel_container.h"
 
 namespace {
-double num(const nlohmann::json& rec, const char* key) {
+// The panel's text is written in place into one string kept from frame to frame: the focused
+// ragdoll's lines are rewritten every frame, and nothing along the way takes storage of its own.
+template <class Json>
+double num(const Json& rec, const char* key) {
   auto it = rec.find(key);
-  return it != rec.end() && it->is_number() ? it->get<double>() : 0.0;
+  return it != rec.end() && it->is_number() ? it->template get<double>() : 0.0;
 }
 
-std::string text(const nlohmann::json& rec, const char* key) {
+template <class Json>
+std::string_view text(const Json& rec, const char* key) {
   auto it = rec.find(key);
-  return it != rec.end() && it->is_string() ? it->get<std::string>() : std::string();
+  return it != rec.end() && it->is_string() ? std::string_view(it->template get_ref<const std::string&>())
+                                            : std::string_view();
 }
 
-// The text entries of a list field, in order; anything else is left out.
-std::vector<std::string> texts(const nlohmann::json& rec, const char* key) {
-  std::vector<std::string> out;
+// The text entries of a list field, in order, each handed to `each`; anything else is left out.
+template <class Json, class Each>
+void for_texts(const Json& rec, const char* key, Each&& each) {
   auto it = rec.find(key);
-  if (it == rec.end() || !it->is_array()) return out;
+  if (it == rec.end() || !it->is_array()) return;
   for (const auto& v : *it)
-    if (v.is_string()) out.push_back(v.get<std::string>());
-  return out;
+    if (v.is_string()) each(std::string_view(v.template get_ref<const std::string&>()));
 }
 
+template <class Json>
+size_t text_count(const Json& rec, const char* key) {
+  size_t n = 0;
+  for_texts(rec, key, [&n](std::string_view) { ++n; });
+  return n;
+}
+
+template <class Json>
+void write_telemetry(std::string& out, const Json& rec, bool dead, int most_wounds) {
+  char buf[200];
+  out = "HUMANOID TELEMETRY";
+  auto line = [&out](std::string_view a, std::string_view b = {}) {
+    out += '\n';
+    out += a;
+    out += b;
+  };
+  const std::string_view personality = rec.contains("personality") ? text(rec, "personality") : "ZEMRO";
+  const std::string_view state = text(rec, "state");
+  std::snprintf(buf, sizeof buf, "#%02d [%.*s]  /  %.*s", int(num(rec, "id")), int(personality.size()),
+                personality.data(), int(state.size()), state.data());
+  line(buf);
+  std::snprintf(buf, sizeof buf, "BLOOD %3.0f%%   SHOCK %3.0f%%   EFFORT %3.0f%%   FEAR %3.0f%%",
+                num(rec, "blood"), num(rec, "shock"), num(rec, "effort"), num(rec, "fear"));
+  line(buf);
+  std::snprintf(buf, sizeof buf, "OXYGEN %3.0f%%   BLEED %4.1f ml/s   WARINESS %3.0f%%   ADRENALINE %3.0f%%",
+                num(rec, "oxygen"), num(rec, "bleed"), num(rec, "suspicion"), num(rec, "adrenaline"));
+  line(buf);
+  double legs[2] = {0, 0};
+  if (auto it = rec.find("legs"); it != rec.end() && it->is_array())
+    for (size_t i = 0; i < 2 && i < it->size(); ++i)
+      if ((*it)[i].is_number()) legs[i] = (*it)[i].template get<double>();
+  const bool paralysed = rec.value("paralyzed", false);
+  std::snprintf(buf, sizeof buf, "LEG SUPPORT  L %3.0f%%  R %3.0f%%%s", legs[0], legs[1],
+                paralysed ? "  (PARALYSED)" : "");
+  line(buf);
+
+  if (const std::string_view gun = text(rec, "gun"); !gun.empty()) line("ARMED: ", gun);
+  bool first_hit = true;
+  for_texts(rec, "last_hit", [&](std::string_view h) {
+    if (first_hit) {
+      line("LAST HIT: ", h);
+      first_hit = false;
+    } else {
+      out += ", ";
+      out += h;
+    }
+  });
+  // The newest wounds first, as many as the panel lists.
+  const size_t wounds = text_count(rec, "wounds");
+  const size_t shown = std::min(wounds, size_t(most_wounds));
+  if (auto it = rec.find("wounds"); shown > 0) {
+    size_t listed = 0;
+    for (auto w = it->rbegin(); w != it->rend() && listed < shown; ++w) {
+      if (!w->is_string()) continue;
+      line("  ", w->template get_ref<const std::string&>());
+      ++listed;
+    }
+  }
+  if (wounds > shown) {
+    std::snprintf(buf, sizeof buf, "  +%d more", int(wounds - shown));
+    line(buf);
+  }
+  if (dead) line("CAUSE OF DEATH: ", text(rec, "cause"));
+}
 }  // namespace
 
 void Hud::_update_focus(double real_dt) {
@@ -49,7 +120,8 @@ void Hud::_update_focus(double real_dt) {
     _telemetry_panel->hide();
     return;
   }
-  _telemetry->set_text(telemetry_text(f->telemetry(), f->is_dead()));
+  write_telemetry(_telemetry_text, f->telemetry(), f->is_dead(), TELEMETRY_WOUNDS);
+  if (_telemetry->text() != _telemetry_text) _telemetry->set_text(_telemetry_text);
   _telemetry_panel->show();
 }
 
@@ -71,43 +143,13 @@ ActiveRagdoll* Hud::_looked_at() const {
 }
 
 std::string Hud::telemetry_text(const nlohmann::json& rec, bool dead) {
-  char buf[200];
-  std::string out = "HUMANOID TELEMETRY";
-  auto line = [&out](const std::string& l) { out += '\n' + l; };
+  std::string out;
+  write_telemetry(out, rec, dead, TELEMETRY_WOUNDS);
+  return out;
+}
 
-  const std::string personality = rec.contains("personality") ? text(rec, "personality") : "ZEMRO";
-  const std::string state = text(rec, "state");
-  std::snprintf(buf, sizeof buf, "#%02d [%s]  /  %s", int(num(rec, "id")), personality.c_str(),
-                state.c_str());
-  line(buf);
-  std::snprintf(buf, sizeof buf, "BLOOD %3.0f%%   SHOCK %3.0f%%   EFFORT %3.0f%%   FEAR %3.0f%%",
-                num(rec, "blood"), num(rec, "shock"), num(rec, "effort"), num(rec, "fear"));
-  line(buf);
-  std::snprintf(buf, sizeof buf, "OXYGEN %3.0f%%   BLEED %4.1f ml/s   WARINESS %3.0f%%   ADRENALINE %3.0f%%",
-                num(rec, "oxygen"), num(rec, "bleed"), num(rec, "suspicion"), num(rec, "adrenaline"));
-  line(buf);
-  double legs[2] = {0, 0};
-  if (auto it = rec.find("legs"); it != rec.end() && it->is_array())
-    for (size_t i = 0; i < 2 && i < it->size(); ++i)
-      if ((*it)[i].is_number()) legs[i] = (*it)[i].get<double>();
-  const bool paralysed = rec.value("paralyzed", false);
-  std::snprintf(buf, sizeof buf, "LEG SUPPORT  L %3.0f%%  R %3.0f%%%s", legs[0], legs[1],
-                paralysed ? "  (PARALYSED)" : "");
-  line(buf);
-
-  if (const std::string gun = text(rec, "gun"); !gun.empty()) line("ARMED: " + gun);
-  if (const std::vector<std::string> hits = texts(rec, "last_hit"); !hits.empty()) {
-    std::string joined;
-    for (const std::string& h : hits) joined += (joined.empty() ? "" : ", ") + h;
-    line("LAST HIT: " + joined);
-  }
-  const std::vector<std::string> wounds = texts(rec, "wounds");
-  const size_t shown = std::min(wounds.size(), size_t(TELEMETRY_WOUNDS));
-  for (size_t i = 0; i < shown; ++i) line("  " + wounds[wounds.size() - 1 - i]);
-  if (wounds.size() > shown) {
-    std::snprintf(buf, sizeof buf, "  +%d more", int(wounds.size() - shown));
-    line(buf);
-  }
-  if (dead) line("CAUSE OF DEATH: " + text(rec, "cause"));
+std::string Hud::telemetry_text(const nlohmann::ordered_json& rec, bool dead) {
+  std::string out;
+  write_telemetry(out, rec, dead, TELEMETRY_WOUNDS);
   return out;
 }

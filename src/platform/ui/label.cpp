@@ -110,8 +110,14 @@ void Label::draw(Canvas& canvas) {
   const glm::vec4 outline_color = this->color("font_outline_color", glm::vec4(0, 0, 0, 1));
   if (clip_text_) canvas.push_clip({{0, 0}, size()});
   for (const Line& l : lines_) {
-    const ShownLine shown = fit(l);
-    canvas.text(f, {shown.x, y}, shown.text, fs, color, outline, outline_color);
+    // A line that fits is drawn straight from the text, without a copy of its own each frame.
+    if (ellipsised(l)) {
+      const ShownLine shown = fit(l);
+      canvas.text(f, {shown.x, y}, shown.text, fs, color, outline, outline_color);
+    } else {
+      const std::string_view t = std::string_view(text_).substr(l.begin, l.end - l.begin);
+      canvas.text(f, {start_of(l.width), y}, t, fs, color, outline, outline_color);
+    }
     y += lh + spacing();
   }
   if (clip_text_) canvas.pop_clip();
@@ -127,7 +133,7 @@ Label::ShownLine Label::fit(const Line& l) const {
   const std::string_view t = std::string_view(text_).substr(l.begin, l.end - l.begin);
   const float room = size().x;
   ShownLine out{std::string(t), 0.0f, l.width};
-  if (clip_text_ && ellipsis_ && l.width > room) {
+  if (ellipsised(l)) {
     Font& f = font();
     const float fs = font_size(), scale = ui_scale();
     auto width_of = [&](size_t end) {
@@ -150,9 +156,20 @@ Label::ShownLine Label::fit(const Line& l) const {
     }
     std::tie(out.width, out.text) = width_of(ends[lo]);
   }
-  if (h_align_ == HAlign::CENTER) out.x = std::floor((room - out.width) * 0.5f);
-  if (h_align_ == HAlign::RIGHT) out.x = room - out.width;
-  // Clipped, a line never starts before the left edge: what is cut is its end.
-  if (clip_text_) out.x = std::max(out.x, 0.0f);
+  out.x = start_of(out.width);
   return out;
+}
+
+bool Label::ellipsised(const Line& l) const {
+  return clip_text_ && ellipsis_ && l.width > size().x;
+}
+
+float Label::start_of(float width) const {
+  const float room = size().x;
+  float x = 0.0f;
+  if (h_align_ == HAlign::CENTER) x = std::floor((room - width) * 0.5f);
+  if (h_align_ == HAlign::RIGHT) x = room - width;
+  // Clipped, a line never starts before the left edge: what is cut is its end.
+  if (clip_text_) x = std::max(x, 0.0f);
+  return x;
 }

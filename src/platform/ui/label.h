@@ -58,6 +58,10 @@ class Label : public Control {
   float spacing() const { return constant("line_spacing", 0); }
   /// The laid-out line `l` fitted into the label's width (see `shown_line`).
   ShownLine fit(const Line& l) const;
+  /// Whether line `l` is cut to end in an ellipsis.
+  bool ellipsised(const Line& l) const;
+  /// Where a line `width` wide starts.
+  float start_of(float width) const;
 
   std::string text_;
   HAlign h_align_ = HAlign::LEFT;

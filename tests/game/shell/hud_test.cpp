@@ -195,6 +195,21 @@ TEST(HudTexts, TelemetryLines) {
             "BLOOD 100%   SHOCK   0%   EFFORT  20%   FEAR   0%\n"
             "OXYGEN 100%   BLEED  0.0 ml/s   WARINESS   0%   ADRENALINE   0%\n"
             "LEG SUPPORT  L 100%  R 100%");
+
+  // The record as a ragdoll gives it, its keys in their own order, reads the same; entries of a
+  // list that are not text are left out, and the newest wounds still come first.
+  EXPECT_EQ(Hud::telemetry_text(nlohmann::ordered_json(full), true), Hud::telemetry_text(full, true));
+  nlohmann::ordered_json mixed = replica;
+  mixed["wounds"] = {"w1", 5, "w2", nullptr};
+  mixed["last_hit"] = {1, "ARM", "LEG"};
+  EXPECT_EQ(Hud::telemetry_text(mixed, false),
+            "HUMANOID TELEMETRY\n"
+            "#03 [ZEMRO]  /  WALKING\n"
+            "BLOOD 100%   SHOCK   0%   EFFORT  20%   FEAR   0%\n"
+            "OXYGEN 100%   BLEED  0.0 ml/s   WARINESS   0%   ADRENALINE   0%\n"
+            "LEG SUPPORT  L 100%  R 100%\n"
+            "LAST HIT: ARM, LEG\n"
+            "  w2\n  w1");
 }
 
 TEST(HudTexts, ReadoutsAndHelpWording) {

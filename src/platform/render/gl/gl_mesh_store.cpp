@@ -11,6 +11,9 @@
 namespace {
 constexpr uint32_t kInitialVertices = 1 << 16;
 constexpr uint32_t kInitialIndices = 1 << 17;
+// A surface takes a copy of its indices by position only where that leaves at most this share of
+// its vertices to transform: the copy costs index memory, and a smooth mesh would save nothing.
+constexpr float kWeldedPositionsShare = 0.8f;
 
 int32_t snorm10(float v) {
   return int32_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f)) & 0x3FF;
@@ -197,8 +200,10 @@ void GlMeshStore::upload(const Mesh& mesh, GpuMesh& gpu) {
     gs.serial = next_serial_++;
     const uint32_t used = pack(a, v);
     if (grouped(mesh, s)) group(gs, v, used);
-    v += used;
     gs.index_count = uint32_t(scratch_indices_.size()) - gs.first_index;
+    gs.positions_first_index = gs.first_index;
+    if (gs.primitive == PrimitiveType::TRIANGLES) weld_positions(gs, v, used);
+    v += used;
     gpu.surfaces.push_back(std::move(gs));
   }
   const uint32_t vcount = v, icount = uint32_t(scratch_indices_.size());
@@ -222,6 +227,7 @@ void GlMeshStore::upload(const Mesh& mesh, GpuMesh& gpu) {
   for (GpuSurface& gs : gpu.surfaces) {
     gs.base_vertex += voff;
     gs.first_index += ioff;
+    gs.positions_first_index += ioff;
     for (SurfacePieces::Piece& piece : gs.pieces) piece.first += ioff;
   }
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -240,6 +246,26 @@ void GlMeshStore::group(GpuSurface& gs, uint32_t v, uint32_t used) {
   SurfacePieces::order(scratch_group_, scratch_positions_, gs.pieces);
   std::copy(scratch_group_.begin(), scratch_group_.end(), scratch_indices_.begin() + gs.first_index);
   for (SurfacePieces::Piece& piece : gs.pieces) piece.first += gs.first_index;
+}
+
+void GlMeshStore::weld_positions(GpuSurface& gs, uint32_t v, uint32_t used) {
+  scratch_group_.resize(used);  // each vertex's stand-in: the first vertex at its position
+  weld_map_.clear();
+  uint32_t unique = 0;
+  for (uint32_t k = 0; k < used; ++k) {
+    const uint8_t* p = scratch_vertices_.data() + size_t(v + k) * VERTEX_BYTES;
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t b = 0; b < 12; ++b) h = (h ^ p[b]) * 1099511628211ull;
+    auto [it, fresh] = weld_map_.try_emplace(h, k);
+    const uint8_t* q = scratch_vertices_.data() + size_t(v + it->second) * VERTEX_BYTES;
+    // A hash shared by two positions leaves the later one its own vertex.
+    scratch_group_[k] = fresh || std::memcmp(p, q, 12) == 0 ? it->second : k;
+    if (scratch_group_[k] == k) ++unique;
+  }
+  if (float(unique) > kWeldedPositionsShare * float(used)) return;
+  gs.positions_first_index = uint32_t(scratch_indices_.size());
+  for (uint32_t i = 0; i < gs.index_count; ++i)
+    scratch_indices_.push_back(scratch_group_[scratch_indices_[gs.first_index + i]]);
 }
 
 bool GlMeshStore::grouped(const Mesh& mesh, int s) const {

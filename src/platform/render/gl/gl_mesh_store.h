@@ -14,6 +14,10 @@ struct GpuSurface {
   uint32_t base_vertex = 0;
   uint32_t first_index = 0;
   uint32_t index_count = 0;
+  /// The same triangles with the corners that share a position sharing one index, for the draws
+  /// that read positions alone (shadow maps): a flat-shaded block's vertex work falls by about
+  /// two thirds. The same as `first_index` where that would save little.
+  uint32_t positions_first_index = 0;
   PrimitiveType primitive = PrimitiveType::TRIANGLES;
   uint32_t serial = 0;  ///< unique per uploaded surface, for sorting draws
   /// A big opaque surface is stored with its triangles grouped by grid cell, the pieces one after
@@ -59,6 +63,9 @@ class GlMeshStore {
   /// As `bind`, for rows of COLORED_INSTANCE_BYTES with their colour.
   void bind_colored(unsigned instance_buffer, size_t byte_offset);
   size_t mesh_count() const { return meshes_.size(); }
+  /// The shared buffers, to read back what was stored.
+  unsigned vertex_buffer() const { return vbo_; }
+  unsigned index_buffer() const { return ibo_; }
   uint32_t vertex_capacity() const { return vertex_capacity_; }
 
  private:
@@ -79,6 +86,9 @@ class GlMeshStore {
   bool grouped(const Mesh& mesh, int s) const;
   /// Puts the packed surface `gs` (its `used` vertices from `v`) in pieces.
   void group(GpuSurface& gs, uint32_t v, uint32_t used);
+  /// Appends to the scratch indices the copy of triangle surface `gs` (its `used` vertices from
+  /// `v`) whose corners index the first vertex of their position, where that saves enough.
+  void weld_positions(GpuSurface& gs, uint32_t v, uint32_t used);
   void setup_vertex_array(unsigned vao);
 
   unsigned vao_ = 0;

@@ -224,6 +224,7 @@ class GlRenderer {
     uint32_t instance;                            // index into frame_instances_
     float depth;                                  // distance from the camera, for blending order
     const SurfacePieces::Piece* piece = nullptr;  // one piece of a grouped surface; null: all of it
+    bool positions_only = false;                  // drawn by position alone (see GpuSurface)
     uint32_t first_index() const;
     uint32_t index_count() const;
   };

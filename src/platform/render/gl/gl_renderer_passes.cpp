@@ -176,7 +176,8 @@ bool GlRenderer::reached_by_light(const Aabb& box) const {
 }
 
 uint32_t GlRenderer::DrawItem::first_index() const {
-  return piece ? piece->first : surface->first_index;
+  if (piece) return piece->first;
+  return positions_only ? surface->positions_first_index : surface->first_index;
 }
 
 uint32_t GlRenderer::DrawItem::index_count() const {

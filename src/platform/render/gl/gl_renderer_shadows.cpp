@@ -447,7 +447,8 @@ void GlRenderer::collect_shadow_casters(const ShadowView& view, float min_extent
       // sees (closed meshes: the faces toward the light are the nearest to it, and the map is
       // the same without the others) and the two-sided rest.
       const bool one_sided = !m || m->cull == CullMode::BACK;
-      shadow_items_.push_back({0, nullptr, one_sided ? &kOneSidedCasters : &kTwoSidedCasters, &gs, i, 0.0f});
+      shadow_items_.push_back(
+          {0, nullptr, one_sided ? &kOneSidedCasters : &kTwoSidedCasters, &gs, i, 0.0f, nullptr, true});
       shadow_keys_.push_back(mixed_rows(mixed(gs.serial, one_sided ? 1 : 2), fi.rows, 3));
     }
   }
