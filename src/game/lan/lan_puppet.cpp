@@ -111,9 +111,12 @@ PartConditionMap LanPuppet::part_conditions() const {
   return whole;
 }
 
-nlohmann::ordered_json LanPuppet::telemetry() const {
-  if (net_tele) return *net_tele;
-  return {{"id", specimen_id()},
+void LanPuppet::telemetry_into(nlohmann::ordered_json& into) const {
+  if (net_tele) {
+    into = *net_tele;
+    return;
+  }
+  into = {{"id", specimen_id()},
           {"personality", personality_name()},
           {"state", is_dead() ? "DEAD" : "STANDING"},
           {"blood", 100.0},

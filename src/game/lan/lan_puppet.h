@@ -34,7 +34,7 @@ class LanPuppet : public ActiveRagdoll {
   /// The host's part conditions, or every part at 1 before the first arrived.
   PartConditionMap part_conditions() const override;
   /// The host's readout, or a neutral one of this puppet before the first arrived.
-  nlohmann::ordered_json telemetry() const override;
+  void telemetry_into(nlohmann::ordered_json& into) const override;
 
   /// The body state and consciousness the host reports.
   void set_net_state(State s, bool awake);

@@ -312,7 +312,10 @@ class ActiveRagdoll : public RagdollArming {
   /// body bleeding over LISTED_BLEED, oldest first; "bleed" sums them all), "last_hit", "cause"
   /// (of death, or empty), "paralyzed", "suspicion", "fear" (percent), "gun" ("NAME mag+reserve"
   /// or empty). Values are left unformatted.
-  virtual nlohmann::ordered_json telemetry() const;
+  nlohmann::ordered_json telemetry() const;
+  /// The same readout written over `into`, reusing what it already holds: a record kept from
+  /// frame to frame (the HUD's) is refreshed without new storage once its lines are known.
+  virtual void telemetry_into(nlohmann::ordered_json& into) const;
   /// Each part's condition: its damage against its hit points (scaled by `max_health`), its tissue,
   /// whether it hangs, its organs and its bleeding; `PartConditionMap::GONE` for a part that came
   /// off. A LAN puppet reports the copy it receives instead.
@@ -369,15 +372,20 @@ class ActiveRagdoll : public RagdollArming {
   bool _scan_panic(const glm::vec3& chest, MindQueries& q);
   /// The readout's tissue lines: parts severed or blown apart (in that order, while their parent
   /// is on the body), limbs hanging by tissue, badly torn joints.
-  void _tissue_lines(nlohmann::ordered_json& wounds) const;
+  /// Each is written over entry `n` on of `wounds`, `n` counting on.
+  void _tissue_lines(nlohmann::ordered_json& wounds, size_t& n) const;
   /// The readout's lines for the vest's plates that are cracked or broken (front, then back).
-  void _plate_lines(nlohmann::ordered_json& wounds) const;
+  void _plate_lines(nlohmann::ordered_json& wounds, size_t& n) const;
+  /// The lines of the wounds on the body bleeding over LISTED_BLEED, written as the tissue lines are.
+  void _wound_lines(nlohmann::ordered_json& lines, size_t& n) const;
+  /// What all the wounds still on the body bleed together (ml/s).
+  float _bleeding() const;
   /// What the body is doing, in the readout's words, by body state.
-  std::string _body_text() const;
+  const char* _body_text() const;
   /// The readout's "state": the aid under way, else the body's doing and who helps it.
-  std::string _state_text() const;
+  void _state_text(char* buf, size_t size) const;
   /// The held gun as "NAME mag+reserve", or empty.
-  std::string _gun_text() const;
+  void _gun_text(char* buf, size_t size) const;
   /// Where the viewer is: the current camera, else the walk target, else the first player, else zero.
   glm::vec3 _viewer_pos() const;
   int _lod_pick();

@@ -311,6 +311,8 @@ class Hud : public CanvasLayer {
   Label* _telemetry = nullptr;
   // The telemetry panel's text as last written, its storage kept from frame to frame.
   std::string _telemetry_text;
+  /// The followed ragdoll's readout, rewritten in place each frame.
+  nlohmann::ordered_json _telemetry_record;
   PanelContainer* _weapon_panel = nullptr;
   Label* _weapon_name = nullptr;
   Label* _weapon_count = nullptr;

@@ -120,7 +120,8 @@ void Hud::_update_focus(double real_dt) {
     _telemetry_panel->hide();
     return;
   }
-  write_telemetry(_telemetry_text, f->telemetry(), f->is_dead(), TELEMETRY_WOUNDS);
+  f->telemetry_into(_telemetry_record);
+  write_telemetry(_telemetry_text, _telemetry_record, f->is_dead(), TELEMETRY_WOUNDS);
   if (_telemetry->text() != _telemetry_text) _telemetry->set_text(_telemetry_text);
   _telemetry_panel->show();
 }

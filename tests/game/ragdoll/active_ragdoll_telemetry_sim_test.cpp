@@ -151,13 +151,19 @@ TEST(ActiveRagdollTelemetry, ReadsWhatEachBodyIsDoing) {
          EXPECT_DOUBLE_EQ(t["legs"][1].get<double>(), 62.5);
        }},
   };
+  // One record kept across the cases, as the HUD keeps it, written over by each body in turn: it
+  // starts as a LAN host's shorter readout and holds each case's lists before the next.
+  Json kept = {{"state", "DEAD"}, {"id", 4}, {"wounds", Json::array({"A", "B", "C", "D"})}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TelemetryScene s;
     ActiveRagdoll* b = s.spawn({0, 0, 0}, true);
     s.scene.step();
     c.set_up(s, *b);
-    c.check(b->telemetry());
+    const Json fresh = b->telemetry();
+    c.check(fresh);
+    b->telemetry_into(kept);
+    EXPECT_EQ(kept, fresh) << kept.dump();
   }
 }
 
