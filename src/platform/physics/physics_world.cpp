@@ -11,6 +11,7 @@
 #include "platform/physics/collision_filter.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/joint.h"
+#include "platform/physics/near_phase.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/swept_dynamics_world.h"
 
@@ -218,6 +219,7 @@ PhysicsWorld::PhysicsWorld() {
   gCalculateCombinedRestitutionCallback = &combined_restitution;
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  dispatcher_->setNearCallback(&NearPhase::callback);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<SweptDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
