@@ -12,6 +12,7 @@
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/near_phase.h"
+#include "platform/physics/pair_dispatcher.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/swept_dynamics_world.h"
 
@@ -218,7 +219,7 @@ PhysicsWorld::PhysicsWorld() {
   gCalculateCombinedFrictionCallback = &combined_friction;
   gCalculateCombinedRestitutionCallback = &combined_restitution;
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  dispatcher_ = std::make_unique<PairDispatcher>(config_.get());
   dispatcher_->setNearCallback(&NearPhase::callback);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
