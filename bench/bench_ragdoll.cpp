@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +28,7 @@
 #include "game/weapons/weapon_pickup.h"
 #include "platform/input/input.h"
 #include "platform/math/math_util.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera_3d.h"
 #include "platform/scene/scene.h"
@@ -51,6 +53,54 @@ extern "C" void* malloc(std::size_t n) {
   return __libc_malloc(n);
 }
 #endif
+
+// What the physics of a crowd of `bodies` ragdolls has to do in one tick, per ragdoll: the
+// broadphase's overlapping pairs, the narrowphase's manifolds, the manifolds that touch (a
+// point within 0 m) between two moving parts of different ragdolls and between a part and the
+// static arena (a kinematic part is not static), and the parts in the island of the mean part (its island's
+// size, averaged over the parts) and in the largest island. A crowd whose bodies touch one another merges its
+// islands; one that stands apart keeps one island of sixteen parts per ragdoll.
+static void count_crowd_contacts(benchmark::State& state, Scene& scene, int bodies) {
+  btDiscreteDynamicsWorld& world = scene.world().service<PhysicsWorld>().bt_world();
+  btDispatcher& dispatcher = *world.getDispatcher();
+  int body_body = 0, body_static = 0;
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    bool touching = false;
+    for (int p = 0; p < m->getNumContacts() && !touching; ++p)
+      touching = m->getContactPoint(p).getDistance() <= 0;
+    if (!touching) continue;
+    if (m->getBody0()->isStaticObject() || m->getBody1()->isStaticObject()) {
+      ++body_static;
+      continue;
+    }
+    const PhysicsBody* a = PhysicsBody::body_of(m->getBody0());
+    const PhysicsBody* b = PhysicsBody::body_of(m->getBody1());
+    body_body += a && b && a->parent() != b->parent();
+  }
+  std::vector<int> island_parts;
+  const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    const int tag = objects[i]->getIslandTag();
+    if (tag < 0) continue;
+    if (size_t(tag) >= island_parts.size()) island_parts.resize(size_t(tag) + 1, 0);
+    ++island_parts[size_t(tag)];
+  }
+  double parts = 0, weighted = 0;
+  int largest = 0;
+  for (int n : island_parts) {
+    parts += n;
+    weighted += double(n) * n;
+    largest = std::max(largest, n);
+  }
+  const double per = double(std::max(bodies, 1));
+  state.counters["pairs_per_body"] = world.getPairCache()->getNumOverlappingPairs() / per;
+  state.counters["manifolds_per_body"] = dispatcher.getNumManifolds() / per;
+  state.counters["touch_body_per_body"] = body_body / per;
+  state.counters["touch_static_per_body"] = body_static / per;
+  state.counters["island_parts_mean"] = parts > 0 ? weighted / parts : 0.0;
+  state.counters["island_parts_max"] = largest;
+}
 
 // One 120 Hz tick of a crowd of standing ragdolls in the default hall with the whole driver
 // running. The crowd stands in the open floor before the player's spawn, within 7 m of a camera
@@ -80,6 +130,11 @@ static void BM_RagdollStand(benchmark::State& state) {
   for (auto _ : state) scene.step();
   state.counters["allocs_per_tick"] = allocations_since(allocs_before, state.iterations());
   state.counters["reduced"] = reduced;
+  int fallen = 0;
+  for (Node* n : scene.nodes_in_group("npc"))
+    fallen += static_cast<ActiveRagdoll*>(n)->state() != RagdollBody::State::STAND;
+  state.counters["fallen"] = fallen;
+  count_crowd_contacts(state, scene, count);
 }
 BENCHMARK(BM_RagdollStand)->Arg(40)->Arg(80)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -357,8 +412,8 @@ static std::vector<ActiveRagdoll*> add_rifle_teams(Scene& scene, int count, floa
 // One 120 Hz tick of two teams of thinking ragdolls of random personality fighting with Rifles:
 // half of them on the walking crowd's lanes facing +Z, the other half on the same lanes farther
 // on facing back. Each chooses its enemies, aims and fires; every 2 s the reserves are refilled,
-// and a health of 100,000 with helmet and vest keeps most fighters in the fight. Measured after 10 s, once the fight
-// is under way. The counters give the minds' scene queries per tick (the mean over the measured
+// and a health of 100,000 with helmet and vest keeps most fighters in the fight. Measured after 10 s, once
+// the fight is under way. The counters give the minds' scene queries per tick (the mean over the measured
 // ticks and the most in any one), and per gun step of an armed ragdoll its shape casts, its
 // clear-shot rays (and the most in one step), and its corner searches per 12 frames; per ragdoll
 // and 2 s, its firing-position checks and hunt refreshes.
@@ -412,7 +467,8 @@ static void BM_RagdollMinds(benchmark::State& state) {
   state.counters["alive"] = alive;
   state.counters["shots"] = shots;
   state.counters["casts_per_gun_step"] = steps > 0 ? double(c[size_t(K::CAST)].total) / steps : 0.0;
-  state.counters["shot_rays_per_gun_step"] = steps > 0 ? double(after.shot_checks - before.shot_checks) / steps : 0.0;
+  state.counters["shot_rays_per_gun_step"] =
+      steps > 0 ? double(after.shot_checks - before.shot_checks) / steps : 0.0;
   state.counters["shot_rays_max_step"] = after.most_checks_in_step;
   // Periodic firing-position checks and hunt refreshes per ragdoll and 2 s (each at most 1).
   const RagdollTactics::TacticsCosts& tactics = RagdollTactics::tactics_costs();
@@ -421,7 +477,8 @@ static void BM_RagdollMinds(benchmark::State& state) {
       double(tactics.position_checks - tactics_before.position_checks) * per_2s;
   state.counters["hunt_intel_per_2s"] = double(tactics.hunt_intel - tactics_before.hunt_intel) * per_2s;
   state.counters["corner_per_12_frames"] =
-      ticks && armed ? double(after.corner_searches - before.corner_searches) * 12.0 / double(ticks * armed) : 0.0;
+      ticks && armed ? double(after.corner_searches - before.corner_searches) * 12.0 / double(ticks * armed)
+                     : 0.0;
 }
 BENCHMARK(BM_RagdollMinds)->Arg(40)->Unit(benchmark::kMillisecond);
 

@@ -46,6 +46,8 @@ class Joint : public SpatialNode {
   virtual int constraint_count() const = 0;
   /// Called before every step while built.
   virtual void before_step() {}
+  /// Asks for the memory before_step reads, a little ahead of the call.
+  virtual void fetch_ahead() const {}
   virtual btTypedConstraint* constraint(int index) const = 0;
 
  private:

@@ -12,6 +12,7 @@
 namespace {
 constexpr float kLimitWindow = 0.15f;          // rad
 constexpr float kLimitLookahead = 2.0f / 120;  // s: two ticks of turning
+constexpr size_t kCacheLine = 64;              // bytes fetched from memory at a time
 }  // namespace
 
 /// Bullet's 6-DOF constraint, which works out its frames and angles afresh whenever the solver
@@ -164,6 +165,12 @@ void Joint6DOF::before_step() {
     // Bullet reads lower > upper as a free axis.
     limits_->setLimit(3 + i, near ? lower_[i] : 1.0f, near ? upper_[i] : -1.0f);
   }
+}
+
+void Joint6DOF::fetch_ahead() const {
+  if (!limits_) return;
+  const auto* bytes = reinterpret_cast<const char*>(limits_.get());
+  for (size_t at = 0; at < sizeof(LimitConstraint); at += kCacheLine) __builtin_prefetch(bytes + at);
 }
 
 void Joint6DOF::push_motor() {

@@ -54,6 +54,7 @@ class Joint6DOF : public Joint {
 
  protected:
   void before_step() override;
+  void fetch_ahead() const override;
   void build(btRigidBody& a, btRigidBody* b, const btTransform& frame_a, const btTransform& frame_b) override;
   void destroy() override;
   int constraint_count() const override;

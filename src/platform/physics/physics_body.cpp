@@ -142,6 +142,12 @@ void PhysicsBody::write_back() {
   set_global_transform(t);
 }
 
+void PhysicsBody::fetch_node() const {
+  constexpr size_t kCacheLine = 64;  // bytes fetched from memory at a time
+  const auto* bytes = reinterpret_cast<const char*>(this);
+  for (size_t at = 0; at < sizeof(PhysicsBody); at += kCacheLine) __builtin_prefetch(bytes + at);
+}
+
 void PhysicsBody::record_tick() {
   previous_ = current_;
   current_ = global_transform();

@@ -111,6 +111,8 @@ class PhysicsBody : public SpatialNode {
   void write_back();
   /// Moves the current tick transform to the previous one and records the new one.
   void record_tick();
+  /// Asks for the memory of this node that write_back and record_tick read, a little ahead.
+  void fetch_node() const;
 
   // Pooled: the world's bodies lie side by side for the step's passes over them.
   BlockPool::Ptr<btRigidBody> body_;
@@ -121,8 +123,8 @@ class PhysicsBody : public SpatialNode {
   std::vector<Joint*> joints_;            // joints naming this body; they unregister when done
   PhysicsWorld* world_ = nullptr;
   btDbvtNode* arena_leaf_ = nullptr;  // its leaf in the world's tree for rays past the crowd
-  uint64_t join_order_ = 0;  // when it joined the world: ties in the write-back order
-  int tree_depth_ = 0;       // bodies write back parents first, so nesting gives the same result
+  uint64_t join_order_ = 0;           // when it joined the world: ties in the write-back order
+  int tree_depth_ = 0;                // bodies write back parents first, so nesting gives the same result
   glm::vec3 com_{0.0f};
   Transform3D previous_;
   Transform3D current_;

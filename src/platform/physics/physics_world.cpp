@@ -11,10 +11,17 @@
 #include "platform/physics/collision_filter.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/joint.h"
+#include "platform/physics/near_phase.h"
+#include "platform/physics/pair_dispatcher.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/swept_dynamics_world.h"
 
 namespace {
+// Bodies or joints ahead of the current one in the passes before and after the step whose nodes,
+// and half as far ahead whose Bullet objects, are asked for from memory while the current one is
+// handled: a crowd's thousands outgrow the caches, and fetched ahead their reads overlap.
+constexpr size_t kAheadNodes = 8;
+constexpr size_t kAheadParts = kAheadNodes / 2;
 // A manifold point closer than this counts as touching for the contact reports (m). Bullet keeps
 // points a little apart as well, to start contacts early.
 constexpr float kTouchDistance = 0.005f;
@@ -217,7 +224,8 @@ PhysicsWorld::PhysicsWorld() {
   gCalculateCombinedFrictionCallback = &combined_friction;
   gCalculateCombinedRestitutionCallback = &combined_restitution;
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  dispatcher_ = std::make_unique<PairDispatcher>(config_.get());
+  dispatcher_->setNearCallback(&NearPhase::callback);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<SweptDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
@@ -248,8 +256,12 @@ PhysicsWorld::~PhysicsWorld() {
 
 void PhysicsWorld::after_tick(double) {
   build_waiting_joints();
-  for (Joint* j : joints_)
-    if (j->active_) j->before_step();
+  const size_t joints = joints_.size();
+  for (size_t i = 0; i < joints; ++i) {
+    if (i + kAheadNodes < joints) __builtin_prefetch(joints_[i + kAheadNodes]);
+    if (i + kAheadParts < joints) joints_[i + kAheadParts]->fetch_ahead();
+    if (joints_[i]->active_) joints_[i]->before_step();
+  }
   world_->stepSimulation(btScalar(STEP), 0, btScalar(STEP));
   follow_broadphase();
   if (order_dirty_) sort_bodies();
@@ -257,7 +269,11 @@ void PhysicsWorld::after_tick(double) {
   // transform, and nothing later in the pass moves it, so each body's node is visited once while
   // it is in the cache.
   syncing_ = true;
-  for (PhysicsBody* b : sync_order_) {
+  const size_t bodies = sync_order_.size();
+  for (size_t i = 0; i < bodies; ++i) {
+    if (i + kAheadNodes < bodies) sync_order_[i + kAheadNodes]->fetch_node();
+    if (i + kAheadParts < bodies) __builtin_prefetch(sync_order_[i + kAheadParts]->body_.get());
+    PhysicsBody* b = sync_order_[i];
     if (b->is_dynamic() && b->body_->isActive()) b->write_back();
     b->record_tick();
   }

@@ -1,8 +1,13 @@
 #include "platform/physics/swept_dynamics_world.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 namespace {
+// Bodies ahead of the one being updated whose bodies, and half as far ahead whose shapes and
+// broadphase entries, are asked for: far enough for a read from memory to arrive in time.
+constexpr int kAheadBodies = 8;
+constexpr int kAheadEntries = kAheadBodies / 2;
 
 // Sees what a body may collide with (the overlap filter holds the pair rule and the exceptions)
 // among the static bodies, and keeps only surfaces the motion runs into.
@@ -128,7 +133,8 @@ class SweptDynamicsWorld::IslandSolve : public btSimulationIslandManager::Island
 SweptDynamicsWorld::SweptDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                                        btConstraintSolver* solver, btCollisionConfiguration* config)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
-      island_solve_(std::make_unique<IslandSolve>()) {}
+      island_solve_(std::make_unique<IslandSolve>()),
+      dbvt_(dynamic_cast<btDbvtBroadphase*>(broadphase) != nullptr) {}
 
 SweptDynamicsWorld::~SweptDynamicsWorld() = default;
 
@@ -143,6 +149,25 @@ void SweptDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
   m_islandManager->buildAndProcessIslands(getDispatcher(), this, island_solve_.get());
   island_solve_->flush();
   m_constraintSolver->allSolved(info, m_debugDrawer);
+}
+
+void SweptDynamicsWorld::updateAabbs() {
+  const int count = m_collisionObjects.size();
+  btCollisionObject* const* objects = count ? &m_collisionObjects[0] : nullptr;
+  for (int i = 0; i < count; ++i) {
+    if (i + kAheadBodies < count) __builtin_prefetch(objects[i + kAheadBodies]);
+    if (i + kAheadEntries < count) {
+      const btCollisionObject* ahead = objects[i + kAheadEntries];
+      __builtin_prefetch(ahead->getCollisionShape());
+      if (const auto* proxy = static_cast<const btDbvtProxy*>(ahead->getBroadphaseHandle()); proxy && dbvt_) {
+        __builtin_prefetch(proxy->leaf);
+        __builtin_prefetch(proxy->links[0]);
+        __builtin_prefetch(proxy->links[1]);
+      }
+    }
+    btCollisionObject* object = objects[i];
+    if (m_forceUpdateAllAabbs || object->isActive()) updateSingleAabb(object);
+  }
 }
 
 bool SweptDynamicsWorld::sweep(btRigidBody& body, const btTransform& to, btScalar& fraction,

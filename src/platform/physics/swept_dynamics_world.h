@@ -14,6 +14,12 @@
 /// It solves the same islands in the same order as Bullet's world, but finds each island's
 /// constraints by a binary search of the sorted list instead of scanning the whole list once per
 /// island (a cost that grew with the square of the bodies in a crowd).
+///
+/// It brings each body's bounds up to date as Bullet's world does, one body after another, but
+/// asks for the memory of the bodies a few places ahead (their shapes, their broadphase entries
+/// and those entries' neighbours) while it works on the current one. A crowd's thousands of parts
+/// outgrow the caches, and one body's update waits on several scattered reads: fetched together
+/// ahead of time, those waits overlap instead of adding up.
 class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   SweptDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
@@ -27,6 +33,7 @@ class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
   void createPredictiveContacts(btScalar step) override;
   void integrateTransforms(btScalar step) override;
   void solveConstraints(btContactSolverInfo& info) override;
+  void updateAabbs() override;
 
  private:
   /// The first static surface a fast body's sphere meets from its transform toward `to`; false
@@ -40,4 +47,5 @@ class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
 
   class IslandSolve;
   std::unique_ptr<IslandSolve> island_solve_;
+  bool dbvt_ = false;  // the broadphase is Bullet's tree of bounds
 };
