@@ -104,8 +104,9 @@ static void count_crowd_contacts(benchmark::State& state, Scene& scene, int bodi
 
 // One 120 Hz tick of a crowd of standing ragdolls in the default hall with the whole driver
 // running. The crowd stands in the open floor before the player's spawn, within 7 m of a camera
-// that looks at it, so every body runs at full detail. Each pelvis is held kinematic at standing
-// height until the bodies balance on their own.
+// that looks at it, so every body runs at full detail. Ten to a row, 1 m apart, from z 13: the
+// tenth row stands 0.75 m clear of the north wall's inner face. Each pelvis is held kinematic at
+// standing height until the bodies balance on their own.
 static void BM_RagdollStand(benchmark::State& state) {
   Game::get().reset();
   Scene scene;
@@ -118,7 +119,7 @@ static void BM_RagdollStand(benchmark::State& state) {
   const int columns = 10;
   for (int i = 0; i < count; ++i) {
     auto body = std::make_unique<ActiveRagdoll>();
-    body->set_position({float(i % columns) - 4.5f, 0.0f, 14.0f + float(i / columns)});
+    body->set_position({float(i % columns) - 4.5f, 0.0f, 13.0f + float(i / columns)});
     ActiveRagdoll* b = scene.root()->add_child(std::move(body));
     b->add_to_group("npc");
     b->part(RagdollBody::PELVIS)->set_frozen(true);
