@@ -105,6 +105,24 @@ TEST_F(DecalRender, NormalFadeKeepsTheMarkToSurfacesFacingTheDecal) {
   }
 }
 
+// Pixels outside the screen rectangle the decals' clusters span skip the look-up, so that
+// rectangle has to hold a mark whole wherever it lies in the view: alone far to the left or near
+// to the right (a rectangle turned upside down or mirrored would lose it), the mark shows to its
+// edges and the floor elsewhere stays clean.
+TEST_F(DecalRender, AMarkAwayFromTheMiddleShowsWholeAndTheFloorElsewhereStaysClean) {
+  add_floor();
+  ProjectedDecal* decal = add_decal({0, 0, 0}, {1.2f, 1, 1.2f});
+  for (const glm::vec3 m : {glm::vec3(-3.0f, 0, -3.0f), glm::vec3(2.5f, 0, 2.0f)}) {
+    decal->set_position(m);
+    const Pixels p = draw();
+    for (const glm::vec2 off : {glm::vec2(0), glm::vec2(-0.5f, -0.5f), glm::vec2(0.5f, -0.5f),
+                                glm::vec2(-0.5f, 0.5f), glm::vec2(0.5f, 0.5f)})
+      EXPECT_EQ(at(p, m + glm::vec3(off.x, 0, off.y)), kRed) << m.x << " " << off.x << " " << off.y;
+    for (const glm::vec3 clean : {glm::vec3(0), -m, glm::vec3(m.x, 0, -m.z), glm::vec3(-m.x, 0, m.z)})
+      EXPECT_EQ(at(p, clean), kWhite) << m.x << " " << clean.x << " " << clean.z;
+  }
+}
+
 // A surface no decal box reaches is drawn without the decal lookup, so that test has to be
 // conservative: a decal turned 45 degrees reaches a box beside it only with a corner of its box,
 // and still marks it there, with few decals in view and with more than the test takes one by one;

@@ -63,6 +63,11 @@ glm::vec4 GlDecalClusters::depth_params() const {
   return {1.0f / SLICE_NEAR, kSliceScale, 0.0f, 0.0f};
 }
 
+glm::vec4 GlDecalClusters::screen_reach() const {
+  if (reach_.z < reach_.x) return glm::vec4(0.0f);
+  return glm::vec4(reach_.x, reach_.y, reach_.z + 1, reach_.w + 1) * float(tile_px_);
+}
+
 // The tiles and slices that the box may touch: the screen rectangle of its eight corners. A box
 // reaching behind the near plane takes the whole screen in its slices.
 bool GlDecalClusters::range_of(const Candidate& c, const glm::mat4& view, const glm::mat4& projection,
@@ -164,6 +169,11 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
     ++count_;
   }
 
+  // The tiles of every cluster some decal reaches: the programs look nothing up outside them.
+  reach_ = glm::ivec4(tiles_.x, tiles_.y, -1, -1);
+  for (const Range& r : ranges_)
+    reach_ = glm::ivec4(std::min(reach_.x, r.x0), std::min(reach_.y, r.y0), std::max(reach_.z, r.x1),
+                        std::max(reach_.w, r.y1));
   // First count the decals of each cluster they touch, then lay those clusters' lists out one
   // after another behind the table and fill them. Untouched clusters stay 0: no decals. Only the
   // touched clusters are visited after the count, and a frame without decals does no table work.

@@ -55,6 +55,9 @@ class GlDecalClusters {
   glm::vec4 grid() const;
   /// x 1 / SLICE_NEAR, y slices per unit of log depth beyond SLICE_NEAR.
   glm::vec4 depth_params() const;
+  /// The pixels (x0, y0 inclusive, x1, y1 exclusive) of the tiles holding every cluster some
+  /// decal reaches; pixels outside it take no decal. Empty without decals in view.
+  glm::vec4 screen_reach() const;
   int decal_count() const { return count_; }
   /// The cull masks of the decals in view, together: layers outside it take none this frame.
   uint32_t layers_reached() const { return layers_reached_ & LAYER_BITS; }
@@ -82,6 +85,7 @@ class GlDecalClusters {
   int tile_px_ = TILE_PX;
   int count_ = 0;
   uint32_t layers_reached_ = 0;
+  glm::ivec4 reach_{0};  // tiles x0, y0, x1, y1 (inclusive), x1 < x0 when none
   size_t cluster_count_ = 0;
   int max_texels_ = 65536;
   std::vector<Candidate> candidates_;

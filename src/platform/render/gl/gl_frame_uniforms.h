@@ -36,6 +36,8 @@ struct GlFrameUniforms {
   glm::mat4 local_shadow_matrix[MAX_LOCAL_SHADOWS]{};
   glm::vec4 decal_grid{1.0f};
   glm::vec4 decal_depth{0.0f};
+  /// The screen rectangle (pixels x0, y0, x1, y1) holding every cluster a decal reaches.
+  glm::vec4 decal_reach{0.0f};
   /// The nearest local light as GlLightClusters::Light lays it out: a frame with one light alone
   /// reads it from here rather than from the clusters.
   glm::vec4 first_light[4]{};

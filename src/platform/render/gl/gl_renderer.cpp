@@ -242,6 +242,7 @@ const Camera3D* GlRenderer::begin_world(RenderWorld* world, double fraction, glm
   uniforms_.decal_depth = decals_->depth_params();
   uniforms_.decal_depth.z = float(stats_.decals);
   uniforms_.decal_depth.w = float(decals_->layers_reached());
+  uniforms_.decal_reach = decals_->screen_reach();
   frame_bits_ = frame_variant(world->environment().get());
   collect_camera_items(*camera, frustum);
   prepare_instanced(*world, *camera, frustum, fraction);

@@ -34,6 +34,7 @@ layout(std140) uniform Frame {
   mat4 u_local_shadow_matrix[MAX_LOCAL_SHADOWS];
   vec4 u_decal_grid;        // as u_cluster_grid, for the decal clusters
   vec4 u_decal_depth;       // as u_cluster_depth, for the decal clusters; w: the layers they reach (a whole number)
+  vec4 u_decal_reach;       // the screen rectangle of the clusters decals reach: x0, y0, x1, y1 (pixels)
   vec4 u_first_light[4];    // the nearest local light as GlLightClusters::Light (with one alone: the light)
 };
 
@@ -448,37 +449,49 @@ vec3 shade(Surface s) {
 void apply_decals(inout Surface s) {
   // Surfaces on layers no decal in view reaches (film copies, x-ray) skip the lists entirely.
   if ((uint(u_decal_depth.w) & uint(u_layers)) == 0u) return;
-  // Derivatives outside the loop: the loop's control flow differs between pixels.
-  vec3 dx = dFdx(s.world), dy = dFdy(s.world);
-  vec3 n = gl_FrontFacing ? s.normal : -s.normal;
-  float depth = -(u_view * vec4(s.world, 1.0)).z;
-  ivec2 tiles = ivec2(u_decal_grid.xy);
-  ivec2 tile = min(ivec2(gl_FragCoord.xy * (1.0 / u_decal_grid.w)), tiles - 1);
-  int slice = cluster_slice(depth, u_decal_depth, u_decal_grid.z);
-  uint cell = texelFetch(u_decal_cells, (slice * tiles.y + tile.y) * tiles.x + tile.x).r;
-  int first = int(cell >> 8u);
-  int count = int(cell & 255u);
-  vec4 p = vec4(s.world, 1.0);
-  for (int k = 0; k < count; ++k) {
-    int at = int(texelFetch(u_decal_cells, first + k).r) * 5;
-    vec4 r0 = texelFetch(u_decal_data, at);
-    vec4 r1 = texelFetch(u_decal_data, at + 1);
-    vec4 r2 = texelFetch(u_decal_data, at + 2);
-    vec3 l = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
-    if (any(greaterThan(abs(l), vec3(1.0)))) continue;
-    vec4 params = texelFetch(u_decal_data, at + 4);
-    if ((uint(params.w) & uint(u_layers)) == 0u) continue;
-    float w = params.y > 0.0 ? smoothstep(params.y, 1.0, dot(n, normalize(r1.xyz))) : 1.0;
-    float upper = floor(params.z / 4096.0) / 4095.0;
-    float lower = mod(params.z, 4096.0) / 4095.0;
-    if (upper > 0.0) w *= clamp((1.0 - l.y) / upper, 0.0, 1.0);
-    if (lower > 0.0) w *= clamp((1.0 + l.y) / lower, 0.0, 1.0);
-    vec2 uv = l.xz * 0.5 + 0.5;
-    vec2 gx = vec2(dot(r0.xyz, dx), dot(r2.xyz, dx)) * 0.5;
-    vec2 gy = vec2(dot(r0.xyz, dy), dot(r2.xyz, dy)) * 0.5;
-    vec4 t = textureGrad(u_decal_atlas, vec3(uv, params.x), gx, gy);
-    vec4 c = texelFetch(u_decal_data, at + 3);
-    s.albedo = mix(s.albedo, t.rgb * c.rgb, clamp(t.a * c.a * w, 0.0, 1.0));
+  // A software rasteriser runs both sides of an if for a group of pixels but leaves a loop that
+  // no pixel of the group enters. So the marks are looked up in a loop taken at most once, by
+  // the pixels inside the rectangle of the tiles decals reach: a wall or floor that a mark
+  // touches somewhere pays nothing for it elsewhere, not even the derivatives, which cost such
+  // a rasteriser more than the look-up. The loop's step is a frame value, so the compiler cannot
+  // count its turns and make an if of it again.
+  bool inside = all(greaterThanEqual(gl_FragCoord.xy, u_decal_reach.xy)) &&
+                all(lessThan(gl_FragCoord.xy, u_decal_reach.zw));
+  float step_by = u_decal_grid.w;
+  for (float turn = inside ? 0.0 : step_by; turn < step_by; turn += step_by) {
+    // The rectangle keeps to tile edges, so each 2x2 group of pixels that the derivatives come
+    // from is wholly inside it or wholly out; inside the list loop below it would not be.
+    vec3 dx = dFdx(s.world), dy = dFdy(s.world);
+    vec3 n = gl_FrontFacing ? s.normal : -s.normal;
+    float depth = -(u_view * vec4(s.world, 1.0)).z;
+    ivec2 tiles = ivec2(u_decal_grid.xy);
+    ivec2 tile = min(ivec2(gl_FragCoord.xy * (1.0 / u_decal_grid.w)), tiles - 1);
+    int slice = cluster_slice(depth, u_decal_depth, u_decal_grid.z);
+    uint cell = texelFetch(u_decal_cells, (slice * tiles.y + tile.y) * tiles.x + tile.x).r;
+    int first = int(cell >> 8u);
+    int count = int(cell & 255u);
+    vec4 p = vec4(s.world, 1.0);
+    for (int k = 0; k < count; ++k) {
+      int at = int(texelFetch(u_decal_cells, first + k).r) * 5;
+      vec4 r0 = texelFetch(u_decal_data, at);
+      vec4 r1 = texelFetch(u_decal_data, at + 1);
+      vec4 r2 = texelFetch(u_decal_data, at + 2);
+      vec3 l = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+      if (any(greaterThan(abs(l), vec3(1.0)))) continue;
+      vec4 params = texelFetch(u_decal_data, at + 4);
+      if ((uint(params.w) & uint(u_layers)) == 0u) continue;
+      float w = params.y > 0.0 ? smoothstep(params.y, 1.0, dot(n, normalize(r1.xyz))) : 1.0;
+      float upper = floor(params.z / 4096.0) / 4095.0;
+      float lower = mod(params.z, 4096.0) / 4095.0;
+      if (upper > 0.0) w *= clamp((1.0 - l.y) / upper, 0.0, 1.0);
+      if (lower > 0.0) w *= clamp((1.0 + l.y) / lower, 0.0, 1.0);
+      vec2 uv = l.xz * 0.5 + 0.5;
+      vec2 gx = vec2(dot(r0.xyz, dx), dot(r2.xyz, dx)) * 0.5;
+      vec2 gy = vec2(dot(r0.xyz, dy), dot(r2.xyz, dy)) * 0.5;
+      vec4 t = textureGrad(u_decal_atlas, vec3(uv, params.x), gx, gy);
+      vec4 c = texelFetch(u_decal_data, at + 3);
+      s.albedo = mix(s.albedo, t.rgb * c.rgb, clamp(t.a * c.a * w, 0.0, 1.0));
+    }
   }
 }
 #endif
