@@ -35,21 +35,24 @@
 #include "platform/ui/ui_root.h"
 
 // Every allocation of the program lands in malloc; counting there gives each benchmark an
-// "allocs_per_tick" counter (0 in steady state). Sanitizers bring their own malloc, and under
-// them the counter reads 0.
+// "allocs_per_tick" counter (0 in steady state). Only the thread that runs the ticks counts: the
+// tick runs on it alone, while SDL's audio device watcher (started with the first sound) polls
+// ALSA's device list on a thread of its own about once a second, with a thousand allocations
+// each time that the tick never asked for. Sanitizers bring their own malloc, and under them the
+// counter reads 0.
 namespace {
-std::atomic<long> g_allocations{0};
+thread_local long t_allocations = 0;
 
 // Allocations per iteration from `before` to now.
 double allocations_since(long before, int64_t iterations) {
-  return iterations > 0 ? double(g_allocations.load() - before) / double(iterations) : 0.0;
+  return iterations > 0 ? double(t_allocations - before) / double(iterations) : 0.0;
 }
 }  // namespace
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 extern "C" void* __libc_malloc(std::size_t n);
 extern "C" void* malloc(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  ++t_allocations;
   return __libc_malloc(n);
 }
 #endif
@@ -127,7 +130,7 @@ static void BM_RagdollStand(benchmark::State& state) {
   scene.step_many(120);  // settle into the stance
   int reduced = 0;
   for (Node* n : scene.nodes_in_group("npc")) reduced += static_cast<ActiveRagdoll*>(n)->physics_lod() > 0;
-  const long allocs_before = g_allocations.load();
+  const long allocs_before = t_allocations;
   for (auto _ : state) scene.step();
   state.counters["allocs_per_tick"] = allocations_since(allocs_before, state.iterations());
   state.counters["reduced"] = reduced;
@@ -210,7 +213,7 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
   steer();
   scene.step_many(240);  // under way
   int reduced = 0, fallen = 0;
-  const long allocs_before = g_allocations.load();
+  const long allocs_before = t_allocations;
   for (auto _ : state) {
     steer();
     scene.step();
@@ -282,7 +285,7 @@ static void BM_GunHold(benchmark::State& state) {
   MindQueries& q = MindQueries::of(scene.world());
   q.take_counts();
   int64_t ticks = 0;
-  const long allocs_before = g_allocations.load();
+  const long allocs_before = t_allocations;
   for (auto _ : state) {
     scene.step();
     ++ticks;
@@ -337,7 +340,7 @@ static void BM_BleedCrowd(benchmark::State& state) {
     top_up();
     scene.step();
   }
-  const long allocs_before = g_allocations.load();
+  const long allocs_before = t_allocations;
   for (auto _ : state) {
     top_up();
     scene.step();
@@ -356,12 +359,21 @@ static void BM_BleedCrowd(benchmark::State& state) {
 BENCHMARK(BM_BleedCrowd)->Arg(40)->Unit(benchmark::kMillisecond);
 
 // Tops up every fighter's reserve to ten magazines once every `every_ticks` calls, so that a long
-// fight never runs dry.
+// fight never runs dry. `bodies` holds the fighters as pointers or handles (a freed one is passed
+// over).
+static ActiveRagdoll* fighter(ActiveRagdoll* b) {
+  return b;
+}
+static ActiveRagdoll* fighter(const Handle<ActiveRagdoll>& b) {
+  return b.get();
+}
 template <typename Bodies>
 static void refill_reserves(const Bodies& bodies, int& tick, int every_ticks) {
   if (tick++ % every_ticks != 0) return;
-  for (ActiveRagdoll* b : bodies)
+  for (const auto& held : bodies) {
+    ActiveRagdoll* b = fighter(held);
     if (WeaponPickup* g = b ? b->gun.get() : nullptr) g->reserve = 10 * g->weapon().mag;
+  }
 }
 
 // The measured ticks of a fight: `before_step` and one scene step per iteration; records the
@@ -369,7 +381,7 @@ static void refill_reserves(const Bodies& bodies, int& tick, int every_ticks) {
 template <typename BeforeStep>
 static int64_t step_measured(benchmark::State& state, Scene& scene, BeforeStep before_step) {
   int64_t ticks = 0;
-  const long allocs_before = g_allocations.load();
+  const long allocs_before = t_allocations;
   for (auto _ : state) {
     before_step();
     scene.step();
@@ -526,7 +538,9 @@ static void BM_BattleFight(benchmark::State& state) {
     return;
   }
   int tick = 0;
-  auto refill = [&] { refill_reserves(battle->zemros(), tick, 2 * int(Scene::TICKS_PER_SECOND)); };
+  // The fighters are read in place: building the list of them each tick would be the bench's
+  // own allocation.
+  auto refill = [&] { refill_reserves(battle->zemro_handles(), tick, 2 * int(Scene::TICKS_PER_SECOND)); };
   for (int i = 0; i < 10 * int(Scene::TICKS_PER_SECOND); ++i) {
     refill();
     scene.step();

@@ -93,9 +93,11 @@ void RagdollAid::_start_aid(RagdollSenses& cas) {
 }
 
 void RagdollAid::_aid_log(const char* fmt, const RagdollSenses& cas) const {
-  char line[256];
-  std::snprintf(line, sizeof line, fmt, tag().c_str(), cas.specimen_id());
-  Game::get().log_event(line);
+  _log_event([&] {
+    char line[256];
+    std::snprintf(line, sizeof line, fmt, tag().c_str(), cas.specimen_id());
+    return std::string(line);
+  });
 }
 
 // ---- where to press and kneel -------------------------------------------------------------

@@ -97,7 +97,7 @@ void RagdollGun::_take_gun(WeaponPickup* g, bool quiet) {
     std::string name = g->weapon().name;
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    Game::get().log_event(tag() + " picked up a " + name);
+    _log_event([&] { return tag() + " picked up a " + name; });
   }
 }
 
@@ -125,15 +125,19 @@ void RagdollGun::_drop_gun() {
   // 9. A gun let go empty is never sought again.
   if (g->ammo + g->reserve <= 0)
     _gun_tried.emplace_back(Handle<WeaponPickup>(g), std::numeric_limits<float>::infinity());
-  // 8. The dropped gun falls free of the hand before it may meet the body that held it.
-  std::vector<Handle<PhysicsBody>> bodies;
+  // 8. The dropped gun falls free of the hand before it may meet the body that held it: the
+  // body's parts at its latest drop, which an earlier drop's gun still waiting meets too.
+  _dropped_by.clear();
   for (RigidBody* part : parts())
-    if (part) bodies.emplace_back(part);
+    if (part) _dropped_by.emplace_back(part);
   const int drop = g->drops();
   Handle<WeaponPickup> held(g);
+  Handle<RagdollGun> me(this);
   if (Scene* s = g->scene())
-    s->after(COLLIDE_AGAIN_T, g, [held, bodies, drop] {
-      if (WeaponPickup* w = held.get()) w->collide_again(bodies, drop);
+    s->after(COLLIDE_AGAIN_T, g, [held, me, drop] {
+      WeaponPickup* w = held.get();
+      const RagdollGun* r = me.get();
+      if (w && r) w->collide_again(r->_dropped_by, drop);
     });
 }
 

@@ -281,6 +281,9 @@ class RagdollGun : public RagdollCover {
   std::vector<std::pair<Handle<WeaponPickup>, float>> _gun_tried;
 
  private:
+  /// The parts the last dropped gun meets again after `COLLIDE_AGAIN_T`, kept for their room.
+  std::vector<Handle<PhysicsBody>> _dropped_by;
+
   /// The gun step's pointing: arm targets, hold line, stuck watch and hold. `seen`: the aim
   /// point is a target's (not only where a threat is expected).
   void _point_gun(RigidBody* chest, const std::optional<glm::vec3>& aim, bool seen, float delta);

@@ -71,7 +71,8 @@ void RagdollGun::_gun_tick(float step) {
   }
   // 4.
   if (_must_drop()) {
-    if (mode == Mode::SURRENDER) Game::get().log_event(tag() + " throws down the " + lower(g->weapon().name));
+    if (mode == Mode::SURRENDER)
+      _log_event([&] { return tag() + " throws down the " + lower(g->weapon().name); });
     _drop_gun();
     return;
   }

@@ -117,7 +117,8 @@ void RagdollGun::_learn_aim(const glm::vec3& aim, float delta) {
   const glm::vec2 a = bearing_elevation(aim - g->muzzle());
   const glm::vec2 b = bearing_elevation(g->barrel());
   const glm::vec2 err(wrap_pi(a.x - b.x), a.y - b.y);
-  _aim_fix = glm::clamp(_aim_fix + err * (delta * AIM_LEARN), glm::vec2(-AIM_FIX_MAX), glm::vec2(AIM_FIX_MAX));
+  _aim_fix =
+      glm::clamp(_aim_fix + err * (delta * AIM_LEARN), glm::vec2(-AIM_FIX_MAX), glm::vec2(AIM_FIX_MAX));
 }
 
 void RagdollGun::_fire_steps(const std::optional<glm::vec3>& tgt, const std::optional<glm::vec3>& aim,
@@ -174,9 +175,10 @@ void RagdollGun::_fire_steps(const std::optional<glm::vec3>& tgt, const std::opt
     return;
   }
   // 32., 33.
-  const float steady = tol * (sitting_to_fire() ? SIT_TOL : 1.0f) * (1.0f + (MOVE_TOL - 1.0f) * _speed_share());
-  const bool ready = _aim_w >= FIRE_AIM_W && _sight_t >= _ready_t() && _fire_cd <= 0.0f && _aim_err <= steady &&
-                     glm::length(g->angular_velocity()) <= FIRE_SPIN;
+  const float steady =
+      tol * (sitting_to_fire() ? SIT_TOL : 1.0f) * (1.0f + (MOVE_TOL - 1.0f) * _speed_share());
+  const bool ready = _aim_w >= FIRE_AIM_W && _sight_t >= _ready_t() && _fire_cd <= 0.0f &&
+                     _aim_err <= steady && glm::length(g->angular_velocity()) <= FIRE_SPIN;
   if (ready && _shot_clear(*tgt) && space) _gun_fire(*space, _mine(), *tgt);
 }
 
@@ -336,7 +338,7 @@ void RagdollGun::_gun_fire(PhysicsWorld& space, const std::vector<const PhysicsB
   // 7.
   _pace_shot(w, tgt);
   // 8.
-  if (_shots_fired == 1) Game::get().log_event(tag() + " opens fire with the " + lower(w.name) + "!");
+  if (_shots_fired == 1) _log_event([&] { return tag() + " opens fire with the " + lower(w.name) + "!"; });
   // 9.
   _tell_shot(w, from, tgt);
 }

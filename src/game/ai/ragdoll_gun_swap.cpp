@@ -83,8 +83,10 @@ void RagdollGun::_shift_gun(Side side) {
   _settle_dur = SETTLE_T + SETTLE_RAD * glm::angle(glm::normalize(grip * glm::inverse(from)));
   _swap_t = 0.0f;
   _arms_free_t = SWAP_COLLIDE_AGAIN + _settle_dur;
-  Game::get().log_event(tag() + " shifts the " + TextCase::lower(g->weapon().name) + " to his " +
-                        (side == Side::L ? "left" : "right") + " shoulder");
+  _log_event([&] {
+    return tag() + " shifts the " + TextCase::lower(g->weapon().name) + " to his " +
+           (side == Side::L ? "left" : "right") + " shoulder";
+  });
 }
 
 void RagdollGun::_settle(float delta) {

@@ -126,9 +126,11 @@ void RagdollGun::_pick_enemy() {
       if (!e || e->dead) continue;
       const float d = glm::distance(chest_of(*c), me);
       const SpatialNode* cam = e->target_cam();
-      const bool seen = d < GUN_RANGE && q && q->ray_clear(head, cam ? cam->global_position() : e->global_position());
+      const bool seen =
+          d < GUN_RANGE && q && q->ray_clear(head, cam ? cam->global_position() : e->global_position());
       const bool armed = c->gun.get() || c->is_in_group("blade");
-      const float score = d + (seen ? 0.0f : UNSEEN) - (e == cur ? ENEMY_KEEP : 0.0f) + (armed ? 0.0f : UNARMED_LATER);
+      const float score =
+          d + (seen ? 0.0f : UNSEEN) - (e == cur ? ENEMY_KEEP : 0.0f) + (armed ? 0.0f : UNARMED_LATER);
       if (!best || score < best_score) {
         best = e;
         best_score = score;
@@ -157,7 +159,7 @@ void RagdollGun::_check_no_shot(float delta, const std::optional<glm::vec3>& tgt
   if (!enemy) return;
   _shun.emplace_back(Handle<RagdollBody>(enemy), age() + double(SHUN));
   _enemy_t = 0.0f;
-  Game::get().log_event(tag() + " has no shot at " + enemy->tag() + " and leaves him be");
+  _log_event([&] { return tag() + " has no shot at " + enemy->tag() + " and leaves him be"; });
 }
 
 // ------------------------------------------------------------------ what a pellet passes

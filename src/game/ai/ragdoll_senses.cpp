@@ -80,7 +80,9 @@ bool RagdollSenses::_has(const Memory& m, const Object* o) {
 }
 
 void RagdollSenses::_add(Memory& m, const Object* o) {
-  if (o && !_has(m, o)) m.emplace_back(o);
+  if (!o || _has(m, o)) return;
+  if (m.capacity() == 0) m.reserve(MEMORY_ROOM);
+  m.emplace_back(o);
 }
 
 void RagdollSenses::_forget_freed(Memory& m) {

@@ -175,6 +175,9 @@ class RagdollSenses : public RagdollPhysiology {
 
  private:
   using Memory = std::vector<Handle<Object>>;
+  /// Room a memory takes at its first entry: a mind in a fight of forty rarely remembers more
+  /// than a dozen bodies at once, so the list seldom grows in play.
+  static constexpr size_t MEMORY_ROOM = 16;
   static bool _has(const Memory& m, const Object* o);
   static void _add(Memory& m, const Object* o);
   static void _forget_freed(Memory& m);

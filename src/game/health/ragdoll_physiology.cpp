@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/game.h"
 #include "game/core/game_settings.h"
 #include "game/core/sfx.h"
 #include "game/health/anatomy.h"
@@ -32,6 +33,14 @@ float RagdollPhysiology::artery_bleed(std::string_view id) {
   for (const auto& [name, rate] : ARTERY_BLEED_BY_KIND)
     if (name == id) return rate;
   return ARTERY_BLEED_OTHER;
+}
+
+bool RagdollPhysiology::_log_heard() {
+  return Game::get().logged.connection_count() > 0;
+}
+
+void RagdollPhysiology::_log_line(const std::string& line) {
+  Game::get().log_event(line);
 }
 
 void RagdollPhysiology::tune(const PhysiologyTuning& t) {

@@ -511,6 +511,15 @@ class RagdollPhysiology : public RagdollBody {
   ~RagdollPhysiology() override;
 
  protected:
+  /// Puts the line that `make_line()` gives in the event log. The line is made only when the log
+  /// has someone to show it to: a fight logs many events, most with nobody listening.
+  template <class MakeLine>
+  static void _log_event(MakeLine&& make_line) {
+    if (_log_heard()) _log_line(make_line());
+  }
+  static bool _log_heard();
+  static void _log_line(const std::string& line);
+
   void _anatomy_xray(bool on) override;
   const WoundRecord* _wound_to_clutch(int part) const override;
   /// The start of a life as the body is built: `hp` hit points and whole tissue on every part
@@ -561,6 +570,8 @@ class RagdollPhysiology : public RagdollBody {
   std::array<bool, PART_COUNT> _blown{};
   /// Wobbling parts.
   std::array<std::optional<JiggleRecord>, PART_COUNT> _jiggles;
+  /// The mesh lists of ended wobbles, kept for the next wobble of each part.
+  std::array<std::vector<std::pair<Handle<MeshInstance3D>, Transform3D>>, PART_COUNT> _jiggle_room;
 
   /// Knocked-off gear, in the order it came off.
   std::vector<Handle<RigidBody>> _knocked_gear;

@@ -291,7 +291,7 @@ void RagdollPhysiology::_armor_stopped(const HitRecord& hit, const std::string& 
   // Pellets of one shot stop together: one line for them all.
   if (_armor_logged < 0.0f || _age - _armor_logged > ARMOR_LOG_GAP) {
     _armor_logged = _age;
-    Game::get().log_event(tag() + ": " + hit.cal.name + " round stopped by the " + by);
+    _log_event([&] { return tag() + ": " + hit.cal.name + " round stopped by the " + by; });
   }
   _react_to_stopped_hit(hit.part, hit.point, hit.dir);
 }
@@ -438,7 +438,8 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
   _hurt_by_round(hit);
   _open_round_wound(hit);
   _round_effects(hit).emit();
-  if (!hit.met.empty()) Game::get().log_event(tag() + ": " + joined(last_hit) + " (" + hit.cal.name + ")");
+  if (!hit.met.empty())
+    _log_event([&] { return tag() + ": " + joined(last_hit) + " (" + hit.cal.name + ")"; });
   _react_to_round(hit);
   return {hit.exits, hit.end, hit.pen_left()};
 }
@@ -447,7 +448,6 @@ std::pair<float, bool> RagdollPhysiology::_organ_hit(Anatomy::Organ& o, const Ca
   using K = Anatomy::Kind;
   const bool soft = o.kind == K::LUNG || o.kind == K::LIVER || o.kind == K::GUT;
   o.hp -= cal.organ * (soft ? SOFT_ORGAN_TOUGH : o.kind == K::BONE ? BONE_TOUGH : 1.0f);
-  Game& game = Game::get();
   switch (o.kind) {
     case K::BRAIN:
       death_cause = DeathCause::HEADSHOT;
@@ -459,7 +459,7 @@ std::pair<float, bool> RagdollPhysiology::_organ_hit(Anatomy::Organ& o, const Ca
       return {0.0f, false};
     case K::HEART:
       _vitals.stop_heart();
-      game.log_event(tag() + ": heart hit");
+      _log_event([&] { return tag() + ": heart hit"; });
       return {HEART_BLEED, true};
     case K::LUNG:
       _lung_hit();
@@ -476,7 +476,7 @@ std::pair<float, bool> RagdollPhysiology::_organ_hit(Anatomy::Organ& o, const Ca
     case K::SPINE:
       if (!paralyzed()) {
         _tissue_state().paralyze();
-        game.log_event(tag() + ": spinal cord injury - legs paralysed");
+        _log_event([&] { return tag() + ": spinal cord injury - legs paralysed"; });
       }
       return {0.0f, false};
     case K::BONE:
@@ -491,7 +491,7 @@ void RagdollPhysiology::_lung_hit() {
   const Anatomy::Organ* l = anatomy ? anatomy->get_organ("lung_l") : nullptr;
   const float hr = r ? r->hp : 1.0f, hl = l ? l->hp : 1.0f;
   _vitals.set_lung_func(0.5f * (std::clamp(hr, 0.0f, 1.0f) + std::clamp(hl, 0.0f, 1.0f)));
-  if (hr < DOUBLE_LUNG_AT && hl < DOUBLE_LUNG_AT) Game::get().log_event(tag() + ": double lung shot");
+  if (hr < DOUBLE_LUNG_AT && hl < DOUBLE_LUNG_AT) _log_event([&] { return tag() + ": double lung shot"; });
 }
 
 void RagdollPhysiology::_break_bone(const Anatomy::Organ& bone) {
@@ -502,7 +502,7 @@ void RagdollPhysiology::_break_bone(const Anatomy::Organ& bone) {
     if (bone.id.ends_with("femur") || bone.id.ends_with("tibia"))
       _tissue_state().set_leg_hp(side_of(bone.part), 0.0f);
   }
-  Game::get().log_event(tag() + ": " + bone.label + " fractured");
+  _log_event([&] { return tag() + ": " + bone.label + " fractured"; });
 }
 
 // ---------------------------------------------------------------- the katana
@@ -516,8 +516,9 @@ void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec
   _stun_by(BLADE.impulse, dmg, p);
   _rush(RUSH_STOPPED);
   HitEffects().sparks(point, normal).play("clang", point, CLANG_DB, CLANG_PITCH).emit();
-  Game::get().log_event(tag() + ": katana stopped by the " +
-                        (zone == Gear::Zone::HELMET ? "helmet" : "plate carrier"));
+  _log_event([&] {
+    return tag() + ": katana stopped by the " + (zone == Gear::Zone::HELMET ? "helmet" : "plate carrier");
+  });
   _react_to_stopped_hit(part, point, dir);
 }
 
@@ -639,9 +640,9 @@ void RagdollPhysiology::_blast_tear(const glm::vec3& origin, float tear, float r
     }
   }
   if (burst.size() >= BLOWN_TO_PIECES || trunk_burst)
-    Game::get().log_event(tag() + ": blown to pieces");
+    _log_event([&] { return tag() + ": blown to pieces"; });
   else if (!burst.empty())
-    Game::get().log_event(tag() + ": " + joined(burst) + " blown apart");
+    _log_event([&] { return tag() + ": " + joined(burst) + " blown apart"; });
 }
 
 void RagdollPhysiology::_blast_harm(const glm::vec3& origin, float k, float reach) {

@@ -191,7 +191,7 @@ void RagdollPhysiology::_tear(int part, float amount, const glm::vec3& from) {
   if (!std::isnan(drop)) integrity[part] -= drop;
   if (integrity[part] <= _bits_at() && finite3(from) && full) {
     _blow_apart(part, from, SHRED_KICK);
-    Game::get().log_event(tag() + ": " + PART_LABELS[size_t(part)] + " shredded");
+    _log_event([&] { return tag() + ": " + PART_LABELS[size_t(part)] + " shredded"; });
     return;
   }
   if (cut(part)) return;
@@ -223,7 +223,7 @@ void RagdollPhysiology::_tear_joint(int part) {
     const Side side = side_of_part(part);
     _tissue_state().set_leg_hp(side, std::min(leg_hp()[side], TORN_LEG_HP));
   }
-  if (_attached(part)) Game::get().log_event(tag() + ": " + JOINT_LABELS[size_t(part)] + " badly torn");
+  if (_attached(part)) _log_event([&] { return tag() + ": " + JOINT_LABELS[size_t(part)] + " badly torn"; });
 }
 
 void RagdollPhysiology::_hang(int part) {
@@ -233,7 +233,8 @@ void RagdollPhysiology::_hang(int part) {
     j->set_angular_limits(glm::vec3(-HANG_LIMIT, -Y_LIMIT_MAX, -HANG_LIMIT),
                           glm::vec3(HANG_LIMIT, Y_LIMIT_MAX, HANG_LIMIT));
   if (is_leg(part)) _tissue_state().set_leg_hp(side_of_part(part), 0.0f);
-  if (_attached(part)) Game::get().log_event(tag() + ": " + PART_LABELS[size_t(part)] + " hanging by tissue");
+  if (_attached(part))
+    _log_event([&] { return tag() + ": " + PART_LABELS[size_t(part)] + " hanging by tissue"; });
 }
 
 void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std::optional<CutRecord>& cut) {
@@ -351,9 +352,10 @@ void RagdollPhysiology::_sever_blood(int part, const glm::vec3& at, const glm::v
 
 void RagdollPhysiology::_sever_line(int part) {
   if (part == ABDOMEN || part == CHEST)
-    Game::get().log_event(tag() + ": torn in two " + (part == ABDOMEN ? "at the waist" : "under the ribs"));
+    _log_event(
+        [&] { return tag() + ": torn in two " + (part == ABDOMEN ? "at the waist" : "under the ribs"); });
   else
-    Game::get().log_event(tag() + ": " + PART_LABELS[size_t(part)] + " severed");
+    _log_event([&] { return tag() + ": " + PART_LABELS[size_t(part)] + " severed"; });
 }
 
 bool RagdollPhysiology::_clutch_in(const PartMask& in_piece) const {

@@ -15,6 +15,7 @@ void RagdollPhysiology::_jiggle(int part, const glm::vec3& dir, float amp) {
   std::optional<JiggleRecord>& rec = _jiggles[part];
   if (!rec) {
     rec.emplace();
+    rec->base = std::move(_jiggle_room[part]);  // the room of this part's last wobble
     for (const std::unique_ptr<Node>& child : body->children()) {
       auto* mesh = dynamic_cast<MeshInstance3D*>(child.get());
       if (!mesh || !(mesh->layers() & BODY_RENDER_LAYER)) continue;
@@ -49,6 +50,10 @@ void RagdollPhysiology::_jiggle_tick(float delta) {
         mesh->set_transform({Basis(squash * base.basis.m), squash * base.origin});
       }
     }
-    if (done) rec.reset();
+    if (done) {
+      _jiggle_room[part] = std::move(rec->base);
+      _jiggle_room[part].clear();
+      rec.reset();
+    }
   }
 }

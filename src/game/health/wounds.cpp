@@ -37,7 +37,8 @@ std::shared_ptr<WoundRecord> Wounds::open_round(int part, RigidBody* body, const
                                                 const std::string& organ, float bleed_mult) {
   if (!std::isfinite(rate) || rate < 0.0f || !finite(local) || !finite(normal)) return nullptr;
   if (list_.size() >= TUNING.round_max || !body) return nullptr;
-  auto w = std::make_shared<WoundRecord>();
+  std::shared_ptr<WoundRecord> w = take_spare();
+  if (!w) w = std::make_shared<WoundRecord>();
   w->body = body;
   w->local = local;
   w->normal = normal;
@@ -60,10 +61,40 @@ void Wounds::add(std::shared_ptr<WoundRecord> wound) {
   list_.push_back(std::move(wound));
 }
 
+Wounds::Wounds() {
+  list_.reserve(TUNING.round_max);
+  spare_.reserve(TUNING.round_max);
+  for (size_t i = 0; i < TUNING.round_max; ++i) spare_.push_back(std::make_shared<WoundRecord>());
+}
+
 void Wounds::drop_spent() {
-  std::erase_if(list_, [](const std::shared_ptr<WoundRecord>& w) { return w->rate <= TUNING.spent_rate; });
+  for (std::shared_ptr<WoundRecord>& w : list_)
+    if (w->rate <= TUNING.spent_rate) keep(std::move(w));
+  std::erase(list_, nullptr);
 }
 
 void Wounds::drop_on(const RigidBody* body) {
-  std::erase_if(list_, [body](const std::shared_ptr<WoundRecord>& w) { return w->body.get() == body; });
+  for (std::shared_ptr<WoundRecord>& w : list_)
+    if (w->body.get() == body) keep(std::move(w));
+  std::erase(list_, nullptr);
+}
+
+void Wounds::clear() {
+  for (std::shared_ptr<WoundRecord>& w : list_) keep(std::move(w));
+  list_.clear();
+}
+
+void Wounds::keep(std::shared_ptr<WoundRecord> closed) {
+  if (spare_.size() < TUNING.round_max) spare_.push_back(std::move(closed));
+}
+
+std::shared_ptr<WoundRecord> Wounds::take_spare() {
+  for (size_t i = spare_.size(); i-- > 0;) {
+    if (spare_[i].use_count() != 1) continue;
+    std::shared_ptr<WoundRecord> w = std::move(spare_[i]);
+    spare_.erase(spare_.begin() + std::ptrdiff_t(i));
+    *w = WoundRecord();
+    return w;
+  }
+  return nullptr;
 }

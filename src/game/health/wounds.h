@@ -30,6 +30,12 @@ class Wounds {
   };
   static constexpr Tuning TUNING{16, 15.0f, 3.0f, 0.3f};
 
+  /// Makes the records of `round_max` wounds at the start, so that rounds open wounds in a fight
+  /// without allocating; a closed wound's record is kept for a later one.
+  Wounds();
+  Wounds(const Wounds&) = delete;
+  Wounds& operator=(const Wounds&) = delete;
+
   List::const_iterator begin() const { return list_.begin(); }
   List::const_iterator end() const { return list_.end(); }
   size_t size() const { return list_.size(); }
@@ -54,10 +60,17 @@ class Wounds {
   /// Closes every wound carried by `body` (a part blown apart: nothing of it is left to bleed).
   void drop_on(const RigidBody* body);
   /// Closes every wound.
-  void clear() { list_.clear(); }
+  void clear();
 
  private:
+  /// A closed wound's record, kept while there is room; one still held elsewhere (a hand that
+  /// presses it) is reused only once that holder lets it go.
+  void keep(std::shared_ptr<WoundRecord> closed);
+  /// A kept record no one else holds, cleared; null for none.
+  std::shared_ptr<WoundRecord> take_spare();
+
   List list_;
+  List spare_;
 
   friend class RagdollInspector;
 };

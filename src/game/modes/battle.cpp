@@ -208,7 +208,7 @@ void Battle::_show_log() {
     const bool used = i < lines.size();
     l->set_visible(used);
     if (!used) continue;
-    l->set_text(lines[i].text);
+    _show_text(*l, lines[i].text);
     l->modulate.w = BattleLog::opacity(lines[i]);
   }
 }
@@ -475,7 +475,8 @@ void Battle::tick(double dt) {
 
 void Battle::_count() {
   _counts = {};
-  for (std::vector<ActiveRagdoll*>& side : _fit) side.clear();  // the lists keep their room: nothing allocated per tick
+  for (std::vector<ActiveRagdoll*>& side : _fit)
+    side.clear();  // the lists keep their room: nothing allocated per tick
   for (const auto& h : _zemros) {
     ActiveRagdoll* r = h.get();
     if (!is_fit(r) || r->team() < 0 || r->team() > 1) continue;

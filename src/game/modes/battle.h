@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -281,6 +282,8 @@ class Battle : public Node {
   const std::vector<FighterSpec>& specs() const { return _specs; }
   /// The fighters, index for index with `specs`; a freed one reads as null.
   std::vector<ActiveRagdoll*> zemros() const;
+  /// The same fighters as handles, read in place (the list above is built anew at each call).
+  const std::vector<Handle<ActiveRagdoll>>& zemro_handles() const { return _zemros; }
   /// The battle log at the top right.
   const BattleLog& log() const { return _log; }
   /// The interface layer, the setup panel and the help line (null before the battle enters).
@@ -403,6 +406,9 @@ class Battle : public Node {
   static std::string clock_text(float fight_t, bool deathmatch);
   /// The status line of a point battle.
   static std::string status_text(float control, const std::array<int, 2>& on_point);
+  /// The status line written into `buf` (at least `STATUS_ROOM` chars); `buf`, or a constant line.
+  static const char* status_line(char* buf, float control, const std::array<int, 2>& on_point);
+  static constexpr size_t STATUS_ROOM = 96;
   /// The info panel's lines for a fighter.
   static std::string info_text(const ActiveRagdoll& fighter);
   /// The point marker: its disc, ring and label (null before the battle enters).
@@ -495,6 +501,9 @@ class Battle : public Node {
   std::unique_ptr<Button> _button(const std::string& text, std::function<void()> on_press) const;
   bool _screen_ray(const glm::vec2& at, glm::vec3& from, glm::vec3& dir) const;
   void _show_log();
+  /// Gives a label a text only when it differs from what it shows: the readouts are written
+  /// every frame, and a label copies every text it is given.
+  static void _show_text(Label& label, std::string_view text);
   /// Frame time in real seconds, whatever the slow motion.
   float _real(double dt) const;
 

@@ -180,16 +180,30 @@ std::string Battle::clock_text(float fight_t, bool deathmatch) {
 }
 
 std::string Battle::status_text(float control, const std::array<int, 2>& on_point) {
-  char buf[96];
-  if (control >= 1.0f || control <= -1.0f) return format(HELD_BY, TEAM_NAMES[control > 0 ? 0 : 1]);
+  char buf[STATUS_ROOM];
+  return status_line(buf, control, on_point);
+}
+
+const char* Battle::status_line(char* buf, float control, const std::array<int, 2>& on_point) {
+  if (control >= 1.0f || control <= -1.0f) {
+    std::snprintf(buf, STATUS_ROOM, HELD_BY, TEAM_NAMES[control > 0 ? 0 : 1]);
+    return buf;
+  }
   if (on_point[0] > 0 && on_point[1] > 0) return CONTESTED;
   if (on_point[0] > 0 || on_point[1] > 0) {
     const size_t side = on_point[0] > 0 ? 0 : 1;
-    std::snprintf(buf, sizeof buf, TAKING, TEAM_NAMES[side], on_point[side]);
+    std::snprintf(buf, STATUS_ROOM, TAKING, TEAM_NAMES[side], on_point[side]);
     return buf;
   }
-  if (control != 0.0f) return format(HELD_BY, TEAM_NAMES[control > 0 ? 0 : 1]);
+  if (control != 0.0f) {
+    std::snprintf(buf, STATUS_ROOM, HELD_BY, TEAM_NAMES[control > 0 ? 0 : 1]);
+    return buf;
+  }
   return NEUTRAL;
+}
+
+void Battle::_show_text(Label& label, std::string_view text) {
+  if (label.text() != text) label.set_text(std::string(text));
 }
 
 std::string Battle::info_text(const ActiveRagdoll& r) {
@@ -241,14 +255,15 @@ void Battle::_update_hud() {
     _bar->scores = std::array<float, 2>{float(_score[0]) / float(BattleSetup::DM_SCORE),
                                         float(_score[1]) / float(BattleSetup::DM_SCORE)};
   // 2.
-  _clock->set_text(clock_text(fight_t(), _deathmatch));
+  _show_text(*_clock, clock_text(fight_t(), _deathmatch));
   // 3., 4.
   if (_deathmatch) {
-    _status->set_text(dm_status());
+    _show_text(*_status, dm_status());
   } else {
-    _status->set_text(status_text(control(), _counts.on_point));
+    char buf[STATUS_ROOM];
+    _show_text(*_status, status_line(buf, control(), _counts.on_point));
   }
-  for (size_t t = 0; t < 2; ++t) _team_labels[t]->set_text(_labels[t]);
+  for (size_t t = 0; t < 2; ++t) _show_text(*_team_labels[t], _labels[t]);
   // 5.
   _update_info();
 }

@@ -3,9 +3,13 @@
 #include <vector>
 
 /// The battle's log at the top right: each line lives LIFE s of real time and fades over its
-/// last second; more than MAX_LINES pushes the oldest out at once.
+/// last second; more than MAX_LINES pushes the oldest out at once. A line that goes leaves its
+/// text's room to the next one, so a fight's stream of events allocates nothing once the log
+/// has been full.
 class BattleLog {
  public:
+  BattleLog();
+
   static constexpr float LIFE = 6.0f;
   static constexpr size_t MAX_LINES = 7;
   /// s: the fade at the end of a line's life.
@@ -25,4 +29,5 @@ class BattleLog {
 
  private:
   std::vector<Line> _lines;
+  std::vector<std::string> _spare;  ///< texts of lines gone, kept for their room
 };

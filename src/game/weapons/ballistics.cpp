@@ -13,6 +13,7 @@
 #include "game/health/gib.h"
 #include "game/health/ragdoll_physiology.h"
 #include "game/weapons/bullet_target.h"
+#include "game/weapons/tracer_streak.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/physics_query.h"
 #include "platform/physics/physics_world.h"
@@ -164,6 +165,48 @@ TraceResult Ballistics::trace(PhysicsWorld& space, const glm::vec3& origin, cons
   return result;
 }
 
+TracerStreak* Ballistics::_new_streak(Node& parent) {
+  // Every streak shares one box a metre long, stretched along the path by its transform.
+  static const std::shared_ptr<Mesh> unit_streak =
+      PrimitiveMesh::make(PrimitiveMesh::box(glm::vec3(TRACER_WIDTH, TRACER_WIDTH, 1.0f)));
+  return parent.add_child(std::make_unique<TracerStreak>(unit_streak, TRACER_COLOR));
+}
+
+TracerStreak* Ballistics::_next_streak(Node& parent) {
+  std::vector<KeptStreak>& kept = _kept_streaks();
+  // A kept streak whose parent went (or that was freed some other way) is gone for good.
+  std::erase_if(kept, [](const KeptStreak& k) { return !k.alive.get(); });
+  for (KeptStreak& k : kept) {
+    if (!k.streak->retired() || k.streak->parent() != &parent) continue;
+    k.streak->revive();
+    return k.streak;
+  }
+  TracerStreak* streak = _new_streak(parent);
+  if (kept.size() < KEPT_STREAKS) kept.push_back({streak, Handle<TracerStreak>(streak)});
+  return streak;
+}
+
+void Ballistics::_end_streak(const Handle<TracerStreak>& held) {
+  TracerStreak* s = held.get();
+  if (!s) return;
+  for (KeptStreak& k : _kept_streaks()) {
+    if (k.streak != s) continue;
+    s->retire();
+    k.alive = Handle<TracerStreak>(s);
+    return;
+  }
+  s->free_later();  // made past the cap: freed as it fades out
+}
+
+std::vector<Ballistics::KeptStreak>& Ballistics::_kept_streaks() {
+  static std::vector<KeptStreak> kept = [] {
+    std::vector<KeptStreak> v;
+    v.reserve(KEPT_STREAKS);
+    return v;
+  }();
+  return kept;
+}
+
 Node* Ballistics::tracer(Node* parent, const glm::vec3& a, const glm::vec3& b) {
   if (!parent || !is_finite(a) || !is_finite(b)) return nullptr;
   const glm::vec3 path = b - a;
@@ -173,33 +216,27 @@ Node* Ballistics::tracer(Node* parent, const glm::vec3& a, const glm::vec3& b) {
   Game& game = Game::get();
   if (game.has_net_hook()) game.net_fx("tracer", nlohmann::json::array({{a.x, a.y, a.z}, {b.x, b.y, b.z}}));
 
-  // Every streak shares one box a metre long, stretched along the path by its transform; only
-  // its material is its own, since each fades on its own.
-  static const std::shared_ptr<Mesh> unit_streak =
-      PrimitiveMesh::make(PrimitiveMesh::box(glm::vec3(TRACER_WIDTH, TRACER_WIDTH, 1.0f)));
-  auto material = Material::unshaded(TRACER_COLOR);
-  material->transparency = Transparency::ALPHA;
-  auto* streak = parent->add_child(std::make_unique<MeshInstance3D>("Tracer", unit_streak));
-  streak->set_cast_shadow(false);
-  streak->set_material_override(material);
+  Scene* scene = parent->scene();
+  TracerStreak* streak = scene ? _next_streak(*parent) : _new_streak(*parent);
   const glm::vec3 z = path / length;
   const glm::vec3 helper = std::abs(z.y) < 0.99f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
   const glm::vec3 x = glm::normalize(glm::cross(helper, z));
   const glm::vec3 y = glm::cross(z, x);
   streak->set_global_transform(Transform3D(Basis(x, y, z * length), (a + b) * 0.5f));
 
-  Handle<MeshInstance3D> held(streak);
-  if (Scene* scene = streak->scene()) {
-    // It lives less than a frame at 20 frames a second: drawn once all the same.
-    Tween* t = scene->create_tween(streak);
-    t->set_drawn_once(true);
-    t->tween_float([material](float alpha) { material->albedo.w = alpha; }, TRACER_COLOR.w, 0.0f,
-                   TRACER_FADE);
-    t->tween_callback([held] {
-      if (MeshInstance3D* s = held.get()) s->free_later();
-    });
-  } else {
+  if (!scene) {
     streak->free_later();
+    return streak;
   }
+  Handle<TracerStreak> held(streak);
+  // It lives less than a frame at 20 frames a second: drawn once all the same.
+  Tween* t = scene->create_tween(streak);
+  t->set_drawn_once(true);
+  t->tween_float(
+      [held](float alpha) {
+        if (TracerStreak* s = held.get()) s->set_alpha(alpha);
+      },
+      TRACER_COLOR.w, 0.0f, TRACER_FADE);
+  t->tween_callback([held] { _end_streak(held); });
   return streak;
 }

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "game/weapons/trace_result.h"
+#include "platform/scene/handle.h"
 
 class Node;
+class TracerStreak;
 class PhysicsBody;
 class PhysicsWorld;
 struct CaliberRecord;
@@ -25,6 +27,9 @@ class Ballistics {
   static constexpr float TRACER_WIDTH = 0.008f;
   static constexpr glm::vec4 TRACER_COLOR{1.0f, 0.85f, 0.5f, 0.8f};
   static constexpr double TRACER_FADE = 0.06;
+  /// Faded streaks kept to draw later paths with. A fight of forty has a few dozen in the air
+  /// at once; past this many, a streak that fades is freed and the next is built anew.
+  static constexpr size_t KEPT_STREAKS = 96;
 
   /// One bullet: a ray of at most `TRACE_RANGE` m through up to `TRACE_STEPS` objects, each
   /// receiving the round's working values. `exclude` grows by every body part and gib passed.
@@ -36,4 +41,17 @@ class Ballistics {
   /// Draws the bullet's path from `a` to `b` under `parent` for a moment and announces it;
   /// nothing for paths under `TRACER_MIN` m or non-finite points. The streak, or null.
   static Node* tracer(Node* parent, const glm::vec3& a, const glm::vec3& b);
+
+ private:
+  /// A streak made while there was room: kept when it fades, to be laid along a later path.
+  struct KeptStreak {
+    TracerStreak* streak;
+    Handle<TracerStreak> alive;  ///< renewed at each retirement; null once the node is freed
+  };
+  static std::vector<KeptStreak>& _kept_streaks();
+  static TracerStreak* _new_streak(Node& parent);
+  /// A faded streak under `parent` shown again, or a new one.
+  static TracerStreak* _next_streak(Node& parent);
+  /// Retires a kept streak whose fade ended, or frees one made past the cap.
+  static void _end_streak(const Handle<TracerStreak>& held);
 };

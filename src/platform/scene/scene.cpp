@@ -30,6 +30,8 @@ Scene::Scene() : root_(std::make_unique<Node>("root")) {
   free_running_.reserve(QUEUE_ROOM);
   deferred_.reserve(QUEUE_ROOM);
   deferred_running_.reserve(QUEUE_ROOM);
+  spare_timers_.reserve(SPARE_TIMERS);
+  spare_tweens_.reserve(SPARE_TWEENS);
   root_->propagate_enter(this);
   root_->propagate_ready();
 }
@@ -40,6 +42,8 @@ Scene::~Scene() {
   root_.reset();
   timers_.clear();
   tweens_.clear();
+  spare_timers_.clear();
+  spare_tweens_.clear();
   if (g_main_scene == this) g_main_scene = nullptr;
 }
 
@@ -183,7 +187,22 @@ void Scene::advance_timers(double game_dt, double real_dt, bool in_tick) {
       t->timeout.emit();
     }
   }
-  std::erase_if(timers_, [](const std::unique_ptr<SceneTimer>& t) { return t->time_left <= -1e9; });
+  sweep_timers();
+}
+
+void Scene::sweep_timers() {
+  size_t kept = 0;
+  for (size_t i = 0; i < timers_.size(); ++i) {
+    std::unique_ptr<SceneTimer>& t = timers_[i];
+    if (t->time_left > -1e9) {
+      if (kept != i) timers_[kept] = std::move(t);
+      ++kept;
+    } else if (spare_timers_.size() < SPARE_TIMERS) {
+      t->retire();
+      spare_timers_.push_back(std::move(t));
+    }
+  }
+  timers_.resize(kept);
 }
 
 void Scene::advance_tweens(double game_dt, double real_dt, bool in_tick) {
@@ -197,7 +216,22 @@ void Scene::advance_tweens(double game_dt, double real_dt, bool in_tick) {
       t->advance(t->ignores_time_scale() ? real_dt : game_dt);
     }
   }
-  std::erase_if(tweens_, [](const std::unique_ptr<Tween>& t) { return !t->is_running(); });
+  sweep_tweens();
+}
+
+void Scene::sweep_tweens() {
+  size_t kept = 0;
+  for (size_t i = 0; i < tweens_.size(); ++i) {
+    std::unique_ptr<Tween>& t = tweens_[i];
+    if (t->is_running()) {
+      if (kept != i) tweens_[kept] = std::move(t);
+      ++kept;
+    } else if (spare_tweens_.size() < SPARE_TWEENS) {
+      t->retire();
+      spare_tweens_.push_back(std::move(t));
+    }
+  }
+  tweens_.resize(kept);
 }
 
 void Scene::flush() {
@@ -260,11 +294,17 @@ void Scene::group_removed(Node* node, const std::string& group) {
 // ---- timers, tweens, deferred ----------------------------------------------------------
 
 SceneTimer* Scene::create_timer(double seconds, TimerOptions options) {
-  timers_.push_back(std::make_unique<SceneTimer>(seconds, options));
+  if (spare_timers_.empty()) {
+    timers_.push_back(std::make_unique<SceneTimer>(seconds, options));
+  } else {
+    timers_.push_back(std::move(spare_timers_.back()));
+    spare_timers_.pop_back();
+    timers_.back()->restart(seconds, options);
+  }
   return timers_.back().get();
 }
 
-Handle<SceneTimer> Scene::after(double seconds, const Object* receiver, std::function<void()> fn,
+Handle<SceneTimer> Scene::after(double seconds, const Object* receiver, InlineFunction<void()> fn,
                                 TimerOptions options) {
   SceneTimer* t = create_timer(seconds, options);
   if (receiver) {
@@ -276,14 +316,19 @@ Handle<SceneTimer> Scene::after(double seconds, const Object* receiver, std::fun
 }
 
 Tween* Scene::create_tween(const Node* bound_to) {
-  tweens_.push_back(std::make_unique<Tween>());
+  if (spare_tweens_.empty()) {
+    tweens_.push_back(std::make_unique<Tween>());
+  } else {
+    tweens_.push_back(std::move(spare_tweens_.back()));
+    spare_tweens_.pop_back();
+  }
   Tween* t = tweens_.back().get();
   t->set_made_at(game_time());
   if (bound_to) t->bind_node(bound_to);
   return t;
 }
 
-void Scene::call_deferred(std::function<void()> fn, const Object* receiver) {
+void Scene::call_deferred(InlineFunction<void()> fn, const Object* receiver) {
   deferred_.push_back({std::move(fn), receiver ? receiver->id() : ObjectId{}, receiver != nullptr});
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/scene/inline_function.h"
 #include "platform/scene/node.h"
 #include "platform/scene/scene_timer.h"
 #include "platform/scene/signal.h"
@@ -21,6 +22,10 @@ class Scene : public Object {
   static constexpr double TICK = 1.0 / TICKS_PER_SECOND;
   /// At most this many ticks per iteration; a longer stall is dropped rather than caught up.
   static constexpr int MAX_TICKS_PER_FRAME = 8;
+  /// Ended timers and tweens kept for reuse. A fight of forty fires about a shot a tick and
+  /// each shot fades two looks over a few frames: some dozens run at once.
+  static constexpr size_t SPARE_TIMERS = 64;
+  static constexpr size_t SPARE_TWEENS = 256;
 
   using ViewFactory = std::function<std::unique_ptr<Node>()>;
 
@@ -105,12 +110,12 @@ class Scene : public Object {
   /// A one-shot timer; connect to its `timeout`. The timer is freed after it fires.
   SceneTimer* create_timer(double seconds, TimerOptions options = {});
   /// Calls `fn` after `seconds`, unless `receiver` is freed first.
-  Handle<SceneTimer> after(double seconds, const Object* receiver, std::function<void()> fn,
+  Handle<SceneTimer> after(double seconds, const Object* receiver, InlineFunction<void()> fn,
                            TimerOptions options = {});
   /// A new tween, running from the next update. Kept by the scene until finished or killed.
   Tween* create_tween(const Node* bound_to = nullptr);
   /// Runs `fn` at the end of the current tick or frame, unless `receiver` is freed first.
-  void call_deferred(std::function<void()> fn, const Object* receiver = nullptr);
+  void call_deferred(InlineFunction<void()> fn, const Object* receiver = nullptr);
   void queue_free(Node* node);
 
   // Views.
@@ -143,7 +148,7 @@ class Scene : public Object {
 
  private:
   struct Deferred {
-    std::function<void()> fn;
+    InlineFunction<void()> fn;
     ObjectId receiver;
     bool bound;
   };
@@ -155,6 +160,10 @@ class Scene : public Object {
   void sort_frame_list();
   void collect(Node* node, ProcessMode inherited);
   void advance_timers(double game_dt, double real_dt, bool in_tick);
+  /// Takes the ended timers and tweens out of the running lists, keeping them while the spares
+  /// have room.
+  void sweep_timers();
+  void sweep_tweens();
   void advance_tweens(double game_dt, double real_dt, bool in_tick);
   void flush();
   void apply_view_change();
@@ -174,6 +183,11 @@ class Scene : public Object {
 
   std::vector<std::unique_ptr<SceneTimer>> timers_;
   std::vector<std::unique_ptr<Tween>> tweens_;
+  // Fired timers and finished tweens, kept to make the next ones from (a fight makes a tracer's
+  // and a muzzle flash's fade for every shot). At most `SPARE_TIMERS` and `SPARE_TWEENS`: past
+  // that, one that ends is freed as it would be without the pool.
+  std::vector<std::unique_ptr<SceneTimer>> spare_timers_;
+  std::vector<std::unique_ptr<Tween>> spare_tweens_;
   std::vector<Deferred> deferred_;
   std::vector<Deferred> deferred_running_;
   std::vector<ObjectId> free_queue_;

@@ -56,40 +56,66 @@ double Tween::ease(double t, TransitionType trans, EaseType e) {
   return t;
 }
 
-Tween& Tween::add(std::function<void(double)> apply, double duration) {
-  Step s;
-  s.apply = std::move(apply);
-  s.duration = duration < 0 ? 0 : duration;
-  s.trans = default_trans_;
-  s.ease = default_ease_;
-  s.with_previous = !steps_.empty() && (parallel_next_ || all_parallel_);
+Tween& Tween::add_step(Step step, double duration) {
+  step.duration = duration < 0 ? 0 : duration;
+  step.trans = default_trans_;
+  step.ease = default_ease_;
+  step.with_previous = !steps_.empty() && (parallel_next_ || all_parallel_);
   parallel_next_ = false;
-  steps_.push_back(std::move(s));
+  steps_.push_back(std::move(step));
   return *this;
 }
 
-Tween& Tween::tween_float(std::function<void(float)> set, float from, float to, double duration) {
-  return add([set = std::move(set), from, to](double k) { set(float(from + (to - from) * k)); }, duration);
-}
-
-Tween& Tween::tween_vec3(std::function<void(glm::vec3)> set, glm::vec3 from, glm::vec3 to, double duration) {
-  return add([set = std::move(set), from, to](double k) { set(from + (to - from) * float(k)); }, duration);
-}
-
-Tween& Tween::tween_vec4(std::function<void(glm::vec4)> set, glm::vec4 from, glm::vec4 to, double duration) {
-  return add([set = std::move(set), from, to](double k) { set(from + (to - from) * float(k)); }, duration);
+Tween& Tween::add(Setter set, glm::vec4 from, glm::vec4 to, double duration, bool scalar) {
+  Step s;
+  s.set = std::move(set);
+  s.from = from;
+  s.to = to;
+  s.scalar = scalar;
+  return add_step(std::move(s), duration);
 }
 
 Tween& Tween::tween_interval(double duration) {
-  return add(nullptr, duration);
+  return add_step(Step{}, duration);
 }
 
-Tween& Tween::tween_callback(std::function<void()> fn) {
-  return add(
-      [fn = std::move(fn)](double k) {
-        if (k >= 1.0 && fn) fn();
-      },
-      0.0);
+Tween& Tween::tween_callback(InlineFunction<void()> fn) {
+  Step s;
+  s.call = std::move(fn);
+  return add_step(std::move(s), 0.0);
+}
+
+void Tween::apply(Step& s, double k) {
+  if (s.set) {
+    if (s.scalar) {
+      s.set(glm::vec4(float(s.from.x + (s.to.x - s.from.x) * k)));
+    } else {
+      s.set(s.from + (s.to - s.from) * float(k));
+    }
+  }
+  if (k >= 1.0 && s.call) s.call();
+}
+
+void Tween::retire() {
+  renew_id();
+  steps_.clear();
+  finished.disconnect_all();
+  group_start_ = 0;
+  default_trans_ = TransitionType::LINEAR;
+  default_ease_ = EaseType::IN_OUT;
+  parallel_next_ = false;
+  all_parallel_ = false;
+  ignore_time_scale_ = false;
+  process_always_ = false;
+  in_tick_ = false;
+  drawn_once_ = false;
+  made_at_ = 0;
+  ran_ = 0;
+  frames_seen_ = 0;
+  bound_ = false;
+  bound_node_.reset();
+  killed_ = false;
+  finished_ = false;
 }
 
 Tween& Tween::set_trans(TransitionType t) {
@@ -200,7 +226,7 @@ bool Tween::advance(double dt) {
         continue;
       }
       const double frac = s.duration > 0 ? std::min(1.0, active / s.duration) : 1.0;
-      if (s.apply) s.apply(ease(frac, s.trans, s.ease));
+      apply(s, ease(frac, s.trans, s.ease));
       if (killed_) return false;
       if (frac >= 1.0) {
         s.done = true;

@@ -2,9 +2,11 @@
 #include <functional>
 #include <glm/glm.hpp>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/handle.h"
+#include "platform/scene/inline_function.h"
 #include "platform/scene/object.h"
 #include "platform/scene/signal.h"
 
@@ -17,17 +19,37 @@ enum class EaseType { IN, OUT, IN_OUT, OUT_IN };
 /// A sequence of timed steps that animate values through setters. Steps run one after another;
 /// steps added after `parallel()` (or all steps while `set_parallel(true)`) run together with
 /// the step before. A tween bound to a node stops when the node is freed and pauses with it.
+/// The scene keeps finished tweens to make the next ones from, so a step's setter lives in place
+/// (a capture of up to `InlineFunction`'s size allocates nothing) and the steps keep their room.
 class Tween : public Object {
  public:
+  using Setter = InlineFunction<void(glm::vec4)>;
+  /// Steps a tween has room for from the start, so that a kept tween serves the next fade or
+  /// short sequence whatever it ran before.
+  static constexpr size_t STEP_ROOM = 4;
+
+  Tween() { steps_.reserve(STEP_ROOM); }
+
   /// Eased value of t in [0, 1].
   static double ease(double t, TransitionType trans, EaseType ease);
 
   /// Animates a value from `from` to `to` over `duration` seconds, calling `set` each update.
-  Tween& tween_float(std::function<void(float)> set, float from, float to, double duration);
-  Tween& tween_vec3(std::function<void(glm::vec3)> set, glm::vec3 from, glm::vec3 to, double duration);
-  Tween& tween_vec4(std::function<void(glm::vec4)> set, glm::vec4 from, glm::vec4 to, double duration);
+  template <class F>
+  Tween& tween_float(F&& set, float from, float to, double duration) {
+    return add(Setter([set = std::forward<F>(set)](glm::vec4 v) mutable { set(v.x); }), glm::vec4(from),
+               glm::vec4(to), duration, true);
+  }
+  template <class F>
+  Tween& tween_vec3(F&& set, glm::vec3 from, glm::vec3 to, double duration) {
+    return add(Setter([set = std::forward<F>(set)](glm::vec4 v) mutable { set(glm::vec3(v)); }),
+               glm::vec4(from, 0.0f), glm::vec4(to, 0.0f), duration, false);
+  }
+  template <class F>
+  Tween& tween_vec4(F&& set, glm::vec4 from, glm::vec4 to, double duration) {
+    return add(Setter(std::forward<F>(set)), from, to, duration, false);
+  }
   Tween& tween_interval(double duration);
-  Tween& tween_callback(std::function<void()> fn);
+  Tween& tween_callback(InlineFunction<void()> fn);
   /// Transition and easing of the step added last (and the default for later ones).
   Tween& set_trans(TransitionType t);
   Tween& set_ease(EaseType e);
@@ -64,9 +86,17 @@ class Tween : public Object {
 
   Signal<> finished;
 
+  /// Done with, to be made again by the scene: every handle to it reads as gone, its steps and
+  /// connections are dropped (with what they captured), and it reads as a new tween.
+  void retire();
+
  private:
   struct Step {
-    std::function<void(double)> apply;  // eased fraction in [0, 1]
+    Setter set;                   // given from + (to - from) * eased fraction
+    InlineFunction<void()> call;  // run once the step is through
+    glm::vec4 from{0.0f};
+    glm::vec4 to{0.0f};
+    bool scalar = false;  // a float tween: its value worked out in double, as one number
     double duration = 0;
     double delay = 0;
     double elapsed = 0;
@@ -75,7 +105,9 @@ class Tween : public Object {
     bool with_previous = false;
     bool done = false;
   };
-  Tween& add(std::function<void(double)> apply, double duration);
+  Tween& add(Setter set, glm::vec4 from, glm::vec4 to, double duration, bool scalar);
+  Tween& add_step(Step step, double duration);
+  static void apply(Step& s, double k);
 
   std::vector<Step> steps_;
   size_t group_start_ = 0;  // first step of the group now running

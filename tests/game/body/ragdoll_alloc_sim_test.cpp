@@ -10,9 +10,12 @@
 
 #include "game/core/game.h"
 #include "game/core/game_settings.h"
+#include "game/core/gun.h"
 #include "game/health/blood.h"
 #include "game/ragdoll/active_ragdoll.h"
 #include "game/ragdoll/ragdoll_inspector.h"
+#include "game/weapons/ballistics.h"
+#include "game/weapons/weapon_pickup.h"
 #include "platform/physics/box_shape.h"
 #include "platform/physics/collision_shape.h"
 #include "platform/physics/rigid_body.h"
@@ -212,6 +215,44 @@ TEST(RagdollAllocSim, BleedingBodiesAtTheDecalCapAllocateNothing) {
   const long before = g_allocations;
   run(600);
   EXPECT_EQ(g_allocations - before, 0);
+}
+
+// The looks of a burst of fire, ten rounds a second from each of four guns: every shot streaks a
+// tracer and flashes its muzzle, both fading over a few frames, and starts a timer as a dropped
+// gun does. Once the scene has kept as many fades, timers and streaks as the fire keeps in the
+// air, firing on allocates nothing.
+TEST(RagdollAllocSim, TracersFlashesAndTheirFadesAllocateNothingOnceKept) {
+  constexpr int GUNS = 4;
+  constexpr int SHOT_EVERY_TICKS = 12;
+  Game::get().reset();
+  Scene scene;
+  add_floor_slab(*scene.root(), {40, 40});
+  std::vector<WeaponPickup*> guns;
+  for (int i = 0; i < GUNS; ++i) {
+    auto gun = std::make_unique<WeaponPickup>(Gun::RIFLE);
+    gun->set_position({float(i), 0.2f, 0.0f});
+    guns.push_back(scene.root()->add_child(std::move(gun)));
+  }
+  int timeouts = 0;
+  auto fire = [&](int ticks) {
+    for (int t = 0; t < ticks; ++t) {
+      for (size_t i = 0; i < guns.size(); ++i) {
+        if ((t + int(i) * 3) % SHOT_EVERY_TICKS != 0) continue;
+        const glm::vec3 muzzle = guns[i]->global_position() + glm::vec3(0.0f, 1.0f, 0.0f);
+        ASSERT_NE(
+            Ballistics::tracer(scene.root(), muzzle, muzzle + glm::vec3(0.3f * float(t % 5), 0.0f, 20.0f)),
+            nullptr);
+        guns[i]->flash();
+        scene.after(0.6, guns[i], [&timeouts] { ++timeouts; });
+      }
+      scene.step();
+    }
+  };
+  fire(240);
+  const long before = g_allocations;
+  fire(600);
+  EXPECT_EQ(g_allocations - before, 0);
+  EXPECT_GT(timeouts, 0);
 }
 
 }  // namespace

@@ -313,4 +313,34 @@ TEST(BallisticsSim, TracerDrawsAFadingStreakForPathsFromHalfAMetre) {
   EXPECT_GE(drawn[0], 0.4f);
 }
 
+// A faded streak is kept and laid along a later path under the same parent, shown again at full
+// colour; what held it reads it as gone. Streaks made past the cap are freed when they fade.
+TEST(BallisticsSim, FadedTracersAreLaidAlongLaterPathsUpToTheCap) {
+  Hall h;
+  Node* parent = h.scene.root();
+  auto* first = dynamic_cast<MeshInstance3D*>(Ballistics::tracer(parent, {0, 1, 0}, {0, 1, 5}));
+  ASSERT_NE(first, nullptr);
+  Handle<MeshInstance3D> held(first);
+  h.step(0.1);
+  EXPECT_FALSE(held);
+  EXPECT_FALSE(first->is_visible()) << "kept hidden";
+  auto* next = dynamic_cast<MeshInstance3D*>(Ballistics::tracer(parent, {2, 1, 0}, {2, 1, 8}));
+  EXPECT_EQ(next, first) << "the faded streak draws the next path";
+  EXPECT_TRUE(next->is_visible());
+  EXPECT_FLOAT_EQ(next->material_override()->albedo.w, Ballistics::TRACER_COLOR.w);
+  EXPECT_LT(glm::length(next->global_position() - glm::vec3(2, 1, 4)), 1e-5f);
+  h.step(0.1);
+
+  auto streaks = [&] {
+    size_t n = 0;
+    for (const auto& c : parent->children()) n += c->name() == "Tracer";
+    return n;
+  };
+  const size_t many = Ballistics::KEPT_STREAKS + 20;
+  for (size_t i = 0; i < many; ++i) Ballistics::tracer(parent, {0, 1, 0}, {0.01f * float(i), 1, 5});
+  EXPECT_EQ(streaks(), many);
+  h.step(0.1);
+  EXPECT_EQ(streaks(), Ballistics::KEPT_STREAKS) << "the ones past the cap are freed";
+}
+
 }  // namespace
