@@ -217,3 +217,16 @@ TEST(NightMode, TheRespawnPointKeepsAwayFromStandingPumpkins) {
     nearest = std::min(nearest, glm::length(glm::vec2(spot.x - h->center().x, spot.z - h->center().z)));
   EXPECT_GT(nearest, 8.0f);
 }
+
+TEST(NightMode, TheFirstPumpkinsRiseFarFromThePlayerAtTheGate) {
+  NightScene s(6);
+  ASSERT_TRUE(s.run_to_start());
+  Player* player = s.m->player;
+  ASSERT_NE(player, nullptr);
+  const glm::vec3 at = player->global_position();
+  for (const auto& h : s.mode->pumpkins()) {
+    const glm::vec3 p = h->global_position();
+    EXPECT_GE(glm::length(glm::vec2(p.x - at.x, p.z - at.z)), HalloweenMode::RISE_CLEAR)
+        << "risen at " << p.x << " " << p.z << ", player at " << at.x << " " << at.z;
+  }
+}
