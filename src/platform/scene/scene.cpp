@@ -4,6 +4,25 @@
 #include <cmath>
 
 namespace {
+// Keeps the live entries of `list` in their order and retires the ended ones into `spare` for
+// reuse, up to `cap` of them; past the cap an ended one is freed.
+template <class T, class Live>
+void sweep_into_spares(std::vector<std::unique_ptr<T>>& list, std::vector<std::unique_ptr<T>>& spare,
+                       size_t cap, Live live) {
+  size_t kept = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    std::unique_ptr<T>& t = list[i];
+    if (live(*t)) {
+      if (kept != i) list[kept] = std::move(t);
+      ++kept;
+    } else if (spare.size() < cap) {
+      t->retire();
+      spare.push_back(std::move(t));
+    }
+  }
+  list.resize(kept);
+}
+
 // Frees and deferred calls a tick or frame holds room for from the start, so that the queues do
 // not grow (allocate) in play when a busy tick frees more than any before it.
 constexpr size_t QUEUE_ROOM = 1024;
@@ -191,18 +210,7 @@ void Scene::advance_timers(double game_dt, double real_dt, bool in_tick) {
 }
 
 void Scene::sweep_timers() {
-  size_t kept = 0;
-  for (size_t i = 0; i < timers_.size(); ++i) {
-    std::unique_ptr<SceneTimer>& t = timers_[i];
-    if (t->time_left > -1e9) {
-      if (kept != i) timers_[kept] = std::move(t);
-      ++kept;
-    } else if (spare_timers_.size() < SPARE_TIMERS) {
-      t->retire();
-      spare_timers_.push_back(std::move(t));
-    }
-  }
-  timers_.resize(kept);
+  sweep_into_spares(timers_, spare_timers_, SPARE_TIMERS, [](const SceneTimer& t) { return t.time_left > -1e9; });
 }
 
 void Scene::advance_tweens(double game_dt, double real_dt, bool in_tick) {
@@ -220,18 +228,7 @@ void Scene::advance_tweens(double game_dt, double real_dt, bool in_tick) {
 }
 
 void Scene::sweep_tweens() {
-  size_t kept = 0;
-  for (size_t i = 0; i < tweens_.size(); ++i) {
-    std::unique_ptr<Tween>& t = tweens_[i];
-    if (t->is_running()) {
-      if (kept != i) tweens_[kept] = std::move(t);
-      ++kept;
-    } else if (spare_tweens_.size() < SPARE_TWEENS) {
-      t->retire();
-      spare_tweens_.push_back(std::move(t));
-    }
-  }
-  tweens_.resize(kept);
+  sweep_into_spares(tweens_, spare_tweens_, SPARE_TWEENS, [](const Tween& t) { return t.is_running(); });
 }
 
 void Scene::flush() {

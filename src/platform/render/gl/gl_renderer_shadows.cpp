@@ -456,17 +456,9 @@ void GlRenderer::collect_shadow_casters(const ShadowView& view, float min_extent
 }
 
 void GlRenderer::count_instanced_casters(const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs) {
-  const auto& entries = instanced_->entries();
-  for (const auto& [as, run] : runs) {
-    const GlInstancedPass::Entry& e = entries[as / GlInstancedPass::LEVELS];
-    const GpuMesh& gpu = *e.level[as % GlInstancedPass::LEVELS];
-    for (size_t s = 0; s < gpu.surfaces.size(); ++s) {
-      const GpuSurface& gs = gpu.surfaces[s];
-      const Material* m = e.node->material_for_surface(int(s));
-      if (gs.primitive == PrimitiveType::TRIANGLES && gs.index_count > 0 && !(m && m->no_depth_test))
-        stats_.shadow_casters += int(run.count);
-    }
-  }
+  for_instanced_casters(runs, [this](const GlInstancedPass::Run& run, const GpuSurface&) {
+    stats_.shadow_casters += int(run.count);
+  });
 }
 
 void GlRenderer::draw_shadows() {
