@@ -42,6 +42,11 @@
 // counter reads 0.
 namespace {
 thread_local long t_allocations = 0;
+// The bleeding crowd fills the floor with marks up to the blood's cap before it is measured; a
+// minute of game time is room enough (it takes a few seconds at the default cap).
+constexpr int kDecalFillTicks = 60 * 120;
+// Ticks at the cap before measuring: the spare marks grow to what the busiest tick so far made.
+constexpr int kAtCapTicks = 5 * 120;
 
 // Allocations per iteration from `before` to now.
 double allocations_since(long before, int64_t iterations) {
@@ -340,6 +345,19 @@ static void BM_BleedCrowd(benchmark::State& state) {
     top_up();
     scene.step();
   }
+  // Then on until the floor holds as many marks as the blood keeps, and some seconds more, so
+  // that what is measured is the steady state: each new mark takes the place of the oldest, and
+  // the marks kept for reuse have met a busy tick.
+  const size_t cap = size_t(GameSettings::BLOOD_DECALS[size_t(GameSettings::blood)]);
+  for (int t = 0; t < kDecalFillTicks && Blood::get().decals().size() < cap; ++t) {
+    top_up();
+    scene.step();
+  }
+  for (int t = 0; t < kAtCapTicks; ++t) {
+    top_up();
+    scene.step();
+  }
+  state.counters["decals"] = double(Blood::get().decals().size());
   const long allocs_before = t_allocations;
   for (auto _ : state) {
     top_up();
