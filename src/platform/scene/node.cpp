@@ -146,13 +146,32 @@ bool Node::is_in_group(const std::string& group) const {
   return std::find(groups_.begin(), groups_.end(), group) != groups_.end();
 }
 
-void Node::set_meta(const std::string& key, MetaValue value) { meta_[key] = std::move(value); }
-bool Node::has_meta(const std::string& key) const { return meta_.count(key) > 0; }
+// A node holds a handful of entries at most, so they sit in a plain list: a look-up is a short
+// walk, and an entry removed and set again (a wobble's rest placement, say) reuses the list's
+// room instead of making a new hash node each time.
+auto Node::find_meta(const std::string& key) const -> std::vector<MetaEntry>::const_iterator {
+  return std::find_if(meta_.begin(), meta_.end(), [&key](const MetaEntry& e) { return e.first == key; });
+}
+
+void Node::set_meta(const std::string& key, MetaValue value) {
+  auto it = find_meta(key);
+  if (it != meta_.end())
+    meta_[size_t(it - meta_.begin())].second = std::move(value);
+  else
+    meta_.emplace_back(key, std::move(value));
+}
+bool Node::has_meta(const std::string& key) const { return find_meta(key) != meta_.end(); }
 const MetaValue& Node::get_meta(const std::string& key) const {
-  auto it = meta_.find(key);
+  auto it = find_meta(key);
   return it == meta_.end() ? kNoMeta : it->second;
 }
-void Node::remove_meta(const std::string& key) { meta_.erase(key); }
+void Node::remove_meta(const std::string& key) {
+  auto it = find_meta(key);
+  if (it == meta_.end()) return;
+  const size_t i = size_t(it - meta_.begin());
+  if (i + 1 != meta_.size()) meta_[i] = std::move(meta_.back());
+  meta_.pop_back();
+}
 
 World3D* Node::world3d() const {
   for (const Node* n = this; n; n = n->parent_)

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/handle.h"
@@ -152,12 +152,14 @@ class Node : public Object {
   void propagate_ready();
   void propagate_exit();
   void touch_tree();
+  using MetaEntry = std::pair<std::string, MetaValue>;
+  std::vector<MetaEntry>::const_iterator find_meta(const std::string& key) const;
 
   std::string name_;
   Node* parent_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;
   std::vector<std::string> groups_;
-  std::unordered_map<std::string, MetaValue> meta_;
+  std::vector<MetaEntry> meta_;  // a handful at most: a list, not a hash map
   Scene* scene_ = nullptr;
   std::unique_ptr<World3D> own_world_;
   ProcessMode process_mode_ = ProcessMode::INHERIT;

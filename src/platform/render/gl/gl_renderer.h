@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <map>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -420,22 +421,8 @@ class GlRenderer {
   int draw_instanced_shadows(const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs);
   /// Calls `each(run, surface)` for every surface of the runs' meshes that casts a shadow: drawn
   /// as triangles, with indices, and not an overlay.
-  template <class Each>
   void for_instanced_casters(const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs,
-                             Each&& each) const {
-    const auto& entries = instanced_->entries();
-    for (const auto& [as, run] : runs) {
-      const GlInstancedPass::Entry& e = entries[as / GlInstancedPass::LEVELS];
-      const GpuMesh& gpu = *e.level[as % GlInstancedPass::LEVELS];
-      for (size_t s = 0; s < gpu.surfaces.size(); ++s) {
-        const GpuSurface& gs = gpu.surfaces[s];
-        if (gs.primitive != PrimitiveType::TRIANGLES || gs.index_count == 0) continue;
-        const Material* m = e.node->material_for_surface(int(s));
-        if (m && m->no_depth_test) continue;  // overlays cast nothing
-        each(run, gs);
-      }
-    }
-  }
+                             const std::function<void(const GlInstancedPass::Run&, const GpuSurface&)>& each) const;
   int draw_particles(const RenderWorld& world, const Camera3D& camera);
   // gl_renderer_views.cpp: the off-screen views, drawn by `draw_world` through their own targets.
   /// Draws the scenes of the off-screen views shown in `ui`; their tone mapping comes with

@@ -141,6 +141,23 @@ int GlRenderer::draw_instanced(const std::vector<DrawItem>& items) {
   return int(items.size());
 }
 
+void GlRenderer::for_instanced_casters(
+    const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs,
+    const std::function<void(const GlInstancedPass::Run&, const GpuSurface&)>& each) const {
+  const auto& entries = instanced_->entries();
+  for (const auto& [as, run] : runs) {
+    const GlInstancedPass::Entry& e = entries[as / GlInstancedPass::LEVELS];
+    const GpuMesh& gpu = *e.level[as % GlInstancedPass::LEVELS];
+    for (size_t s = 0; s < gpu.surfaces.size(); ++s) {
+      const GpuSurface& gs = gpu.surfaces[s];
+      if (gs.primitive != PrimitiveType::TRIANGLES || gs.index_count == 0) continue;
+      const Material* m = e.node->material_for_surface(int(s));
+      if (m && m->no_depth_test) continue;  // overlays cast nothing
+      each(run, gs);
+    }
+  }
+}
+
 int GlRenderer::draw_instanced_shadows(const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs) {
   int calls = 0;
   for_instanced_casters(runs, [&](const GlInstancedPass::Run& run, const GpuSurface& gs) {
