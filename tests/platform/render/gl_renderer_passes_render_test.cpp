@@ -20,13 +20,7 @@ class PassesRender : public RenderFixture {
   // A floor and a row of boxes under the sun, seen from a player's height: both cascades hold
   // casters.
   void build_yard() {
-    env_->background = Environment::Background::SKY;
-    env_->ambient_energy = 0.5f;
-    add_camera({0, 1.7f, 9}, {0, 0.5f, 0});
-    add_box({40, 1, 40}, {0, -0.5f, 0}, Material::lit({1, 1, 1, 1}, 1.0f));
-    auto orange = Material::lit({0.9f, 0.4f, 0.1f, 1});
-    for (int i = 0; i < 8; ++i)
-      add_box({0.6f, 1.5f, 0.6f}, {float(i) * 1.5f - 5.0f, 0.75f, 6.0f - float(i) * 3.0f}, orange);
+    add_box_yard(8);
     sun_ = add_sun({-0.9f, -0.6f, 0});
     sun_->shadow_max_distance = 60.0f;
     sun_->shadow_cascades = 2;

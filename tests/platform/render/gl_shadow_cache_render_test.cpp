@@ -9,13 +9,7 @@ class ShadowCacheRender : public RenderFixture {
   // A floor, a row of boxes and a row of instanced posts under a low sun, both cascades holding
   // casters, and one box that the test moves.
   void build_yard() {
-    env_->background = Environment::Background::SKY;
-    env_->ambient_energy = 0.5f;
-    add_camera({0, 1.7f, 9}, {0, 0.5f, 0});
-    add_box({40, 1, 40}, {0, -0.5f, 0}, Material::lit({1, 1, 1, 1}, 1.0f));
-    auto orange = Material::lit({0.9f, 0.4f, 0.1f, 1});
-    for (int i = 0; i < 6; ++i)
-      add_box({0.6f, 1.5f, 0.6f}, {float(i) * 1.5f - 5.0f, 0.75f, 6.0f - float(i) * 3.0f}, orange);
+    auto orange = add_box_yard(6);
     posts_ = root()->make_child<InstancedMesh>(
         "Posts",
         PrimitiveMesh::make(PrimitiveMesh::box({0.2f, 2.0f, 0.2f}), Material::lit({0.3f, 0.3f, 0.8f, 1})), 5);

@@ -108,6 +108,18 @@ class RenderFixture : public ::testing::Test {
     b->set_position(pos);
     return b;
   }
+  /// A sky, a lit floor and a row of `boxes` orange boxes stepping away from an eye at a player's
+  /// height: a yard whose shadows fill both of a sun's cascades. Returns the boxes' material.
+  std::shared_ptr<Material> add_box_yard(int boxes) {
+    env_->background = Environment::Background::SKY;
+    env_->ambient_energy = 0.5f;
+    add_camera({0, 1.7f, 9}, {0, 0.5f, 0});
+    add_box({40, 1, 40}, {0, -0.5f, 0}, Material::lit({1, 1, 1, 1}, 1.0f));
+    auto orange = Material::lit({0.9f, 0.4f, 0.1f, 1});
+    for (int i = 0; i < boxes; ++i)
+      add_box({0.6f, 1.5f, 0.6f}, {float(i) * 1.5f - 5.0f, 0.75f, 6.0f - float(i) * 3.0f}, orange);
+    return orange;
+  }
   DirectionalLight3D* add_sun(const glm::vec3& euler_rad, bool shadow = true) {
     auto* s = root()->make_child<DirectionalLight3D>("Sun");
     s->set_rotation(euler_rad);
