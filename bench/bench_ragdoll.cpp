@@ -111,10 +111,11 @@ static void count_crowd_contacts(benchmark::State& state, Scene& scene, int bodi
 }
 
 // One 120 Hz tick of a crowd of standing ragdolls in the default hall with the whole driver
-// running. The crowd stands in the open floor before the player's spawn, within 7 m of a camera
-// that looks at it, so every body runs at full detail. Ten to a row, 1 m apart, from z 13: the
-// tenth row stands 0.75 m clear of the north wall's inner face. Each pelvis is held kinematic at
-// standing height until the bodies balance on their own.
+// running. The crowd stands in the open floor before the player's spawn, before a camera that
+// looks at it: the rows within 7 m of it run at full detail, the farther rows of the larger
+// crowds at the lower levels play gives them ("reduced" counts those). Ten to a row, 1 m apart,
+// from z 13: the tenth row stands 0.75 m clear of the north wall's inner face. Each pelvis is
+// held kinematic at standing height until the bodies balance on their own.
 static void BM_RagdollStand(benchmark::State& state) {
   Game::get().reset();
   Scene scene;
