@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(__linux__)
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,6 +28,12 @@ std::string g_clipboard;
 bool sdl_video_up() {
   return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
+
+#if defined(__GLIBC__)
+// Fixing the trim threshold also fixes the size from which blocks are mapped on their own, which
+// the library would otherwise raise as it sees large blocks freed: its own ceiling for that.
+constexpr size_t kOwnMappingFrom = size_t(32) << 20;
+#endif
 
 #if defined(__linux__)
 // How long an opener may take to say whether it managed. Most hand the page to the browser and
@@ -191,4 +201,16 @@ std::string System::clipboard() {
     return out;
   }
   return g_clipboard;
+}
+
+// A software rasteriser allocates the triangles it bins for a frame block by block and frees
+// them when the frame is drawn: given back at once, they come back as fresh pages next frame,
+// each a fault to the kernel on the thread that draws.
+void System::keep_freed_heap(size_t bytes) {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, int(std::min<size_t>(bytes, INT_MAX)));
+  mallopt(M_MMAP_THRESHOLD, int(kOwnMappingFrom));
+#else
+  (void)bytes;
+#endif
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,4 +35,7 @@ class System {
   /// The clipboard (the system's when a window system is up, else one kept in the process).
   static void set_clipboard(const std::string& text);
   static std::string clipboard();
+  /// Keeps up to `bytes` of freed memory at the top of the heap for the next allocations instead
+  /// of handing it back to the system at each free (where the C library allows it).
+  static void keep_freed_heap(size_t bytes);
 };

@@ -10,6 +10,12 @@
 
 #include "support/temp_dir.h"
 
+#if defined(__GLIBC__)
+#include <unistd.h>
+
+#include <cstring>
+#endif
+
 TEST(System, TestSeedParsing) {
   struct Case {
     const char* text;
@@ -112,3 +118,20 @@ TEST(System, OpeningAPageReportsWhetherAnyOpenerManaged) {
     EXPECT_EQ(err.empty(), c.opened) << c.what << ": " << err;
   }
 }
+
+#if defined(__GLIBC__)
+// A frame's worth of blocks freed together leaves the heap's top where they took it, ready for
+// the next frame's, instead of handing the pages back to be faulted in again.
+TEST(System, FreedHeapStaysForTheNextAllocations) {
+  constexpr size_t kBlock = size_t(64) << 10;
+  System::keep_freed_heap(size_t(64) << 20);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 64; ++i) {
+    blocks.push_back(std::malloc(kBlock));
+    std::memset(blocks.back(), 1, kBlock);
+  }
+  const void* top = sbrk(0);
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+  EXPECT_EQ(sbrk(0), top);
+}
+#endif

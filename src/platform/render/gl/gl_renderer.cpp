@@ -37,6 +37,10 @@
 #include "platform/system/system.h"
 
 namespace {
+// A software rasteriser's binned triangles of a frame (some 20 MB for a thousand props at
+// 1280x720, twice that with a frame in flight) stay with the process between frames.
+constexpr size_t kSoftwareFrameHeap = size_t(256) << 20;
+
 // Texture units of the scene programs.
 constexpr int kAlbedoUnit = 0;
 constexpr int kSunShadowUnit = 1;
@@ -145,6 +149,7 @@ std::string GlRenderer::init(FeatureLevel requested) {
   depth_prepass = !features_.software;
   far_cascade_interval = features_.software ? 2 : 1;
   use_light_filters(features_.software);
+  if (features_.software) System::keep_freed_heap(kSoftwareFrameHeap);
   textures_ = std::make_unique<GlTextureCache>(features_.max_anisotropy);
   shadows_ = std::make_unique<GlShadowMaps>();
   canvas_ = std::make_unique<GlCanvas2D>();
