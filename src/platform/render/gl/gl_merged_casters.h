@@ -9,9 +9,9 @@ struct GpuSurface;
 /// placed in the world on the CPU, every caster of a batch streamed into one buffer and drawn as
 /// one draw of one identity instance with the shadow program. A software rasteriser runs its
 /// vertex stage once for every instance of an instanced draw, with a buffer of its own each
-/// time, and shades every vertex of the surface's range where a caster needs its corners alone:
-/// the sun cascades of thirty standing bodies (about a thousand parts) cost its calling thread
-/// about an eighth less drawn this way, and the driver some eight hundred allocations a frame.
+/// time: the sun cascades of thirty standing bodies (about a thousand parts) cost its calling
+/// thread about an eighth less drawn this way, and the driver some eight hundred allocations a
+/// frame fewer.
 class GlMergedCasters {
  public:
   /// Makes its buffers on the current OpenGL context.
