@@ -122,3 +122,49 @@ TEST_F(PassesRender, CastersBeyondEverythingTheCameraDrawsAreLeftOutOfTheMaps) {
   draw();
   EXPECT_EQ(renderer_->stats().shadow_casters, casters + 1);
 }
+
+// Small casters drawn together, placed on the CPU, cast the shadows their instances would: boxes
+// turned every way, one of them two-sided, in both cascades, at either level, on a fresh renderer
+// each time so that no map is kept from the other's frame. Without indirect draws (the 3.3
+// level) each instance's surface is a draw of its own, and they go down to one per kind of caster.
+TEST_F(PassesRender, SmallCastersDrawnTogetherCastTheSameShadows) {
+  build_yard();
+  auto two_sided = Material::lit({0.2f, 0.6f, 0.9f, 1});
+  two_sided->cull = CullMode::NONE;
+  for (int i = 0; i < 6; ++i) {
+    MeshInstance3D* box = add_box({0.3f, 0.8f, 0.2f}, {float(i) * 0.9f - 2.5f, 0.6f, 3.0f - float(i) * 2.0f},
+                                  i == 3 ? two_sided : Material::lit({0.8f, 0.8f, 0.7f, 1}));
+    box->set_rotation({0.4f * float(i), 0.9f * float(i), 0.3f});
+  }
+  struct Frame {
+    Pixels pixels;
+    int shadow_draw_calls = 0;
+    int shadow_casters = 0;
+  };
+  const auto draw_fresh = [this](FeatureLevel at, bool merge) {
+    renderer_ = std::make_unique<GlRenderer>();
+    EXPECT_EQ(renderer_->init(at), "");
+    renderer_->use_light_filters(false);
+    renderer_->far_cascade_interval = 1;
+    renderer_->merge_small_casters = merge;
+    Frame f;
+    f.pixels = draw();
+    f.shadow_draw_calls = renderer_->stats().shadow_draw_calls;
+    f.shadow_casters = renderer_->stats().shadow_casters;
+    EXPECT_EQ(renderer_->stats().shadow_maps, 2);
+    return f;
+  };
+  for (const FeatureLevel at : {FeatureLevel::AUTO, FeatureLevel::GL33}) {
+    const Frame apart = draw_fresh(at, false);
+    const Frame together = draw_fresh(at, true);
+    EXPECT_EQ(together.shadow_casters, apart.shadow_casters);
+    // Two maps, each with its one-sided and its two-sided casters.
+    EXPECT_EQ(together.shadow_draw_calls, 4);
+    if (at == FeatureLevel::GL33) {
+      EXPECT_GT(apart.shadow_draw_calls, 10);
+    }
+    dump(apart.pixels, "casters_apart");
+    dump(together.pixels, "casters_together");
+    EXPECT_EQ(differing(apart.pixels, together.pixels, 2), 0) << int(at);
+  }
+}

@@ -262,10 +262,28 @@ void GlMeshStore::weld_positions(GpuSurface& gs, uint32_t v, uint32_t used) {
     scratch_group_[k] = fresh || std::memcmp(p, q, 12) == 0 ? it->second : k;
     if (scratch_group_[k] == k) ++unique;
   }
+  keep_caster_corners(gs, v, used, unique);
   if (float(unique) > kWeldedPositionsShare * float(used)) return;
   gs.positions_first_index = uint32_t(scratch_indices_.size());
   for (uint32_t i = 0; i < gs.index_count; ++i)
     scratch_indices_.push_back(scratch_group_[scratch_indices_[gs.first_index + i]]);
+}
+
+void GlMeshStore::keep_caster_corners(GpuSurface& gs, uint32_t v, uint32_t used, uint32_t unique) {
+  if (unique > MAX_CASTER_CORNERS || gs.index_count > MAX_CASTER_INDICES) return;
+  // Each distinct corner's place in the kept list, found at its first vertex.
+  scratch_corner_.assign(used, 0);
+  gs.caster_corners.reserve(unique);
+  for (uint32_t k = 0; k < used; ++k) {
+    if (scratch_group_[k] != k) continue;
+    scratch_corner_[k] = uint16_t(gs.caster_corners.size());
+    glm::vec3 p;
+    std::memcpy(&p, scratch_vertices_.data() + size_t(v + k) * VERTEX_BYTES, 12);
+    gs.caster_corners.push_back(p);
+  }
+  gs.caster_indices.reserve(gs.index_count);
+  for (uint32_t i = 0; i < gs.index_count; ++i)
+    gs.caster_indices.push_back(scratch_corner_[scratch_group_[scratch_indices_[gs.first_index + i]]]);
 }
 
 bool GlMeshStore::grouped(const Mesh& mesh, int s) const {

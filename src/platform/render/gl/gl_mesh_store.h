@@ -18,6 +18,12 @@ struct GpuSurface {
   /// that read positions alone (shadow maps): a flat-shaded block's vertex work falls by about
   /// two thirds. The same as `first_index` where that would save little.
   uint32_t positions_first_index = 0;
+  /// A small triangle surface's shape for the shadow maps that draw small casters together (see
+  /// GlMergedCasters): one position per distinct corner, and every triangle's corners into them.
+  /// Empty for surfaces of more than GlMeshStore::MAX_CASTER_CORNERS corners or
+  /// GlMeshStore::MAX_CASTER_INDICES indices, which are drawn on their own.
+  std::vector<glm::vec3> caster_corners;
+  std::vector<uint16_t> caster_indices;
   PrimitiveType primitive = PrimitiveType::TRIANGLES;
   uint32_t serial = 0;  ///< unique per uploaded surface, for sorting draws
   /// A big opaque surface is stored with its triangles grouped by grid cell, the pieces one after
@@ -48,6 +54,11 @@ class GlMeshStore {
   static constexpr uint32_t COLORED_INSTANCE_BYTES = 64;
   /// Vertex attribute of the instance colour; without colour rows it reads opaque white.
   static constexpr unsigned INSTANCE_COLOR_ATTRIBUTE = 9;
+  /// The largest surface that keeps its caster corners: a bevelled block has 24 corners and 132
+  /// indices, a piece of gear a few blocks. Larger surfaces are few, and placing their corners
+  /// on the CPU every frame would cost more than the instance they save.
+  static constexpr uint32_t MAX_CASTER_CORNERS = 128;
+  static constexpr uint32_t MAX_CASTER_INDICES = 768;
 
   GlMeshStore();
   ~GlMeshStore();
@@ -89,6 +100,9 @@ class GlMeshStore {
   /// Appends to the scratch indices the copy of triangle surface `gs` (its `used` vertices from
   /// `v`) whose corners index the first vertex of their position, where that saves enough.
   void weld_positions(GpuSurface& gs, uint32_t v, uint32_t used);
+  /// Keeps the caster corners of triangle surface `gs` once `weld_positions` has found each
+  /// vertex's first vertex at its position, if it is small enough.
+  void keep_caster_corners(GpuSurface& gs, uint32_t v, uint32_t used, uint32_t unique);
   void setup_vertex_array(unsigned vao);
 
   unsigned vao_ = 0;
@@ -107,5 +121,6 @@ class GlMeshStore {
   std::vector<uint32_t> scratch_indices_;
   std::vector<glm::vec3> scratch_positions_;
   std::vector<uint32_t> scratch_group_;
+  std::vector<uint16_t> scratch_corner_;
   std::unordered_map<uint64_t, uint32_t> weld_map_;
 };

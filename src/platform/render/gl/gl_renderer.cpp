@@ -21,6 +21,7 @@
 #include "platform/render/gl/gl_instanced_pass.h"
 #include "platform/render/gl/gl_label_pass.h"
 #include "platform/render/gl/gl_light_clusters.h"
+#include "platform/render/gl/gl_merged_casters.h"
 #include "platform/render/gl/gl_mesh_store.h"
 #include "platform/render/gl/gl_offscreen_views.h"
 #include "platform/render/gl/gl_particle_pass.h"
@@ -147,6 +148,7 @@ std::string GlRenderer::init(FeatureLevel requested) {
   meshes_ = std::make_unique<GlMeshStore>();
   max_anisotropy = features_.software ? 1.0f : std::min(4.0f, features_.max_anisotropy);
   depth_prepass = !features_.software;
+  merge_small_casters = features_.software;
   far_cascade_interval = features_.software ? 2 : 1;
   use_light_filters(features_.software);
   if (features_.software) System::keep_freed_heap(kSoftwareFrameHeap);
@@ -160,6 +162,7 @@ std::string GlRenderer::init(FeatureLevel requested) {
                       {kScreenEffectsUnit, kLightDataUnit, kLightClusterUnit, kLightIndexUnit});
   if (!err.empty()) return err;
   instanced_ = std::make_unique<GlInstancedPass>();
+  merged_casters_ = std::make_unique<GlMergedCasters>();
   particles_ = std::make_unique<GlParticlePass>();
   err = particles_->init(header_, kFrameBinding);
   if (!err.empty()) return err;

@@ -36,6 +36,7 @@ class GlGlow;
 class GlInstancedPass;
 class InstancedMesh;
 class GlLightClusters;
+class GlMergedCasters;
 class GlMeshStore;
 class GlParticlePass;
 class GlOffscreenViews;
@@ -154,6 +155,10 @@ class GlRenderer {
   /// anyway when the screen-space effects read the depth. `init` turns it off on a software
   /// rasteriser, where the extra pass costs the calling thread more than the shading it saves.
   bool depth_prepass = true;
+  /// Draws the small casters of each shadow map together, placed on the CPU (see
+  /// GlMergedCasters), instead of as instances of their meshes. `init` turns it on on a software
+  /// rasteriser, where every instance costs the calling thread its own vertex stage and setup.
+  bool merge_small_casters = false;
   /// Lighter forms of the costliest work of each pixel: the sun's shadows filtered with four
   /// taps and no blocker search (a penumbra of fixed width), the far depth of field with half
   /// its taps, occlusion and indirect light at a quarter of the resolution along each side,
@@ -392,6 +397,8 @@ class GlRenderer {
   int draw_pass(const Pass& pass, bool after_prepass);
   int draw_overlay_pass(const Pass& pass, bool after_prepass);
   int draw_shadow_pass(const Pass& pass, const glm::mat4& view_projection);
+  /// Draws a batch of small casters (every surface keeps its caster corners) as one draw.
+  int draw_merged_casters(const Batch& b);
   int issue(const Batch& b);
   void warm_variants(const Batch& b);
   /// The render layers of an item's instance; 0 for items drawn without a material (shadows).
@@ -472,6 +479,7 @@ class GlRenderer {
   std::unique_ptr<GlDepthOfField> depth_of_field_;
   std::unique_ptr<GlUpscaler> upscaler_;
   std::unique_ptr<GlInstancedPass> instanced_;
+  std::unique_ptr<GlMergedCasters> merged_casters_;
   std::unique_ptr<GlParticlePass> particles_;
   std::unique_ptr<GlOffscreenViews> views_;
   std::unique_ptr<GlComputeDevice> compute_;
@@ -557,6 +565,7 @@ class GlRenderer {
   std::vector<DrawItem> instanced_blended_;
   std::vector<DrawItem> overlay_items_;
   std::vector<Command> commands_;
+  std::vector<const GpuSurface*> command_surfaces_;  // the surface each command draws
   std::vector<Batch> batches_;
   std::vector<glm::vec4> instance_rows_;
   std::vector<std::pair<float, const Light3D*>> light_candidates_;

@@ -5,6 +5,7 @@
 
 #include "platform/render/camera_3d.h"
 #include "platform/render/gl/gl_decal_clusters.h"
+#include "platform/render/gl/gl_merged_casters.h"
 #include "platform/render/gl/gl_mesh_store.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/material.h"
@@ -75,6 +76,7 @@ void GlRenderer::gather(const RenderWorld& world, double fraction) {
   }
   twins_.clear();
   commands_.clear();
+  command_surfaces_.clear();
   batches_.clear();
   instance_rows_.clear();
   shadow_passes_.clear();
@@ -241,6 +243,7 @@ GlRenderer::Pass GlRenderer::build_pass(std::vector<DrawItem>& items, bool sort_
     } else {
       commands_.push_back(
           {item.index_count(), 1, item.first_index(), int32_t(item.surface->base_vertex), row});
+      command_surfaces_.push_back(item.surface);
       ++batch->command_count;
     }
   }
@@ -432,10 +435,25 @@ int GlRenderer::draw_shadow_pass(const Pass& pass, const glm::mat4& view_project
   for (uint32_t i = 0; i < pass.batch_count; ++i) {
     const Batch& b = batches_[pass.first_batch + i];
     apply_culling(b.material->cull, false);
-    calls += issue(b);
+    // Small casters batch apart from the rest (see collect_shadow_casters): the first says.
+    const bool merged = merge_small_casters && b.command_count > 0 &&
+                        !command_surfaces_[b.first_command]->caster_corners.empty();
+    calls += merged ? draw_merged_casters(b) : issue(b);
   }
   glDisable(GL_CULL_FACE);
   return calls;
+}
+
+int GlRenderer::draw_merged_casters(const Batch& b) {
+  merged_casters_->clear();
+  for (uint32_t c = 0; c < b.command_count; ++c) {
+    const Command& cmd = commands_[b.first_command + c];
+    const GpuSurface& surface = *command_surfaces_[b.first_command + c];
+    stats_.triangles += int64_t(cmd.count / 3) * cmd.instance_count;
+    for (uint32_t j = 0; j < cmd.instance_count; ++j)
+      merged_casters_->add(surface, &instance_rows_[size_t(cmd.base_instance + j) * 3]);
+  }
+  return merged_casters_->draw();
 }
 
 uint32_t GlRenderer::layers_of(const DrawItem& item) const {

@@ -40,6 +40,9 @@ const Material kTwoSidedCasters = [] {
   m.cull = CullMode::NONE;
   return m;
 }();
+// The same two kinds for the small casters drawn together (see GlMergedCasters).
+const Material kOneSidedMergedCasters;
+const Material kTwoSidedMergedCasters = kTwoSidedCasters;
 // How far around its slice of the view a cascade's casters are kept, in texels: the blocker
 // search, the widest filter and the normal offset reach no further from a pixel.
 constexpr float kReceiverReachTexels = 10.0f;
@@ -447,8 +450,10 @@ void GlRenderer::collect_shadow_casters(const ShadowView& view, float min_extent
       // sees (closed meshes: the faces toward the light are the nearest to it, and the map is
       // the same without the others) and the two-sided rest.
       const bool one_sided = !m || m->cull == CullMode::BACK;
-      shadow_items_.push_back(
-          {0, nullptr, one_sided ? &kOneSidedCasters : &kTwoSidedCasters, &gs, i, 0.0f, nullptr, true});
+      const bool merged = merge_small_casters && !gs.caster_corners.empty();
+      const Material* kind = merged ? (one_sided ? &kOneSidedMergedCasters : &kTwoSidedMergedCasters)
+                                    : (one_sided ? &kOneSidedCasters : &kTwoSidedCasters);
+      shadow_items_.push_back({0, nullptr, kind, &gs, i, 0.0f, nullptr, true});
       shadow_keys_.push_back(mixed_rows(mixed(gs.serial, one_sided ? 1 : 2), fi.rows, 3));
     }
   }
