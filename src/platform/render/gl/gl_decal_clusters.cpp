@@ -56,7 +56,7 @@ GlDecalClusters::~GlDecalClusters() {
 }
 
 glm::vec4 GlDecalClusters::grid() const {
-  return {float(tiles_.x), float(tiles_.y), float(SLICES), float(tile_px_)};
+  return {float(table_tiles_.x), float(table_tiles_.y), float(SLICES), float(tile_px_)};
 }
 
 glm::vec4 GlDecalClusters::depth_params() const {
@@ -174,13 +174,18 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
   for (const Range& r : ranges_)
     reach_ = glm::ivec4(std::min(reach_.x, r.x0), std::min(reach_.y, r.y0), std::max(reach_.z, r.x1),
                         std::max(reach_.w, r.y1));
+  // The table covers the clusters of that rectangle only (no pixel outside it looks one up), so
+  // a frame's few marks clear, fill and upload a small table rather than one for the screen.
+  table_tiles_ = count_ > 0 ? glm::ivec2(reach_.z - reach_.x + 1, reach_.w - reach_.y + 1) : glm::ivec2(1);
+  const size_t table = count_ > 0 ? size_t(table_tiles_.x) * size_t(table_tiles_.y) * SLICES : 0;
   // First count the decals of each cluster they touch, then lay those clusters' lists out one
   // after another behind the table and fill them. Untouched clusters stay 0: no decals. Only the
   // touched clusters are visited after the count, and a frame without decals does no table work.
-  cells_.assign(count_ > 0 ? cluster_count_ : 0, 0u);
+  cells_.assign(table, 0u);
   touched_.clear();
   auto cluster = [&](int x, int y, int z) {
-    return (size_t(z) * size_t(tiles_.y) + size_t(y)) * tiles_.x + x;
+    return (size_t(z) * size_t(table_tiles_.y) + size_t(y - reach_.y)) * table_tiles_.x +
+           size_t(x - reach_.x);
   };
   for (const Range& r : ranges_)
     for (int z = r.z0; z <= r.z1; ++z)
@@ -199,7 +204,7 @@ int GlDecalClusters::build(const RenderWorld& world, double fraction, const glm:
     total += n;
   }
   cells_.resize(total);
-  cursor_.assign(count_ > 0 ? cluster_count_ : 0, 0u);
+  cursor_.assign(table, 0u);
   for (size_t i = 0; i < ranges_.size(); ++i) {
     const Range& r = ranges_[i];
     for (int z = r.z0; z <= r.z1; ++z)

@@ -51,7 +51,8 @@ class GlDecalClusters {
   void prepare(const Image& image, uint64_t frame);
   /// Binds the decal data, the cluster lists and the images to three texture units.
   void bind(int data_unit, int cluster_unit, int atlas_unit) const;
-  /// x tiles across, y tiles up, z slices, w tile size in pixels.
+  /// The cluster table's extent: x tiles across, y tiles up (of the screen rectangle that
+  /// `screen_reach` gives, its first tile the table's first), z slices, w tile size in pixels.
   glm::vec4 grid() const;
   /// x 1 / SLICE_NEAR, y slices per unit of log depth beyond SLICE_NEAR.
   glm::vec4 depth_params() const;
@@ -85,7 +86,8 @@ class GlDecalClusters {
   int tile_px_ = TILE_PX;
   int count_ = 0;
   uint32_t layers_reached_ = 0;
-  glm::ivec4 reach_{0};  // tiles x0, y0, x1, y1 (inclusive), x1 < x0 when none
+  glm::ivec4 reach_{0};           // tiles x0, y0, x1, y1 (inclusive), x1 < x0 when none
+  glm::ivec2 table_tiles_{1, 1};  // the tiles of reach_ across and up
   size_t cluster_count_ = 0;
   int max_texels_ = 65536;
   std::vector<Candidate> candidates_;

@@ -32,7 +32,7 @@ layout(std140) uniform Frame {
   vec4 u_fog_params;        // x how much of the fog covers the sky
   vec4 u_screen;            // x 1 with occlusion, y 1 with indirect light, zw 1 / render size
   mat4 u_local_shadow_matrix[MAX_LOCAL_SHADOWS];
-  vec4 u_decal_grid;        // as u_cluster_grid, for the decal clusters
+  vec4 u_decal_grid;        // as u_cluster_grid, its xy the tiles of u_decal_reach (the table holds those)
   vec4 u_decal_depth;       // as u_cluster_depth, for the decal clusters; w: the layers they reach (a whole number)
   vec4 u_decal_reach;       // the screen rectangle of the clusters decals reach: x0, y0, x1, y1 (pixels)
   vec4 u_first_light[4];    // the nearest local light as GlLightClusters::Light (with one alone: the light)
@@ -464,8 +464,9 @@ void apply_decals(inout Surface s) {
     vec3 dx = dFdx(s.world), dy = dFdy(s.world);
     vec3 n = gl_FrontFacing ? s.normal : -s.normal;
     float depth = -(u_view * vec4(s.world, 1.0)).z;
+    // The table holds the clusters of the rectangle only, from its first tile.
     ivec2 tiles = ivec2(u_decal_grid.xy);
-    ivec2 tile = min(ivec2(gl_FragCoord.xy * (1.0 / u_decal_grid.w)), tiles - 1);
+    ivec2 tile = min(ivec2((gl_FragCoord.xy - u_decal_reach.xy) * (1.0 / u_decal_grid.w)), tiles - 1);
     int slice = cluster_slice(depth, u_decal_depth, u_decal_grid.z);
     uint cell = texelFetch(u_decal_cells, (slice * tiles.y + tile.y) * tiles.x + tile.x).r;
     int first = int(cell >> 8u);
