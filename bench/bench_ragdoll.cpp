@@ -174,7 +174,6 @@ BENCHMARK(BM_RagdollStand)->Arg(40)->Arg(80)->Arg(100)->Unit(benchmark::kMillise
 // down the skin, and the minds sense: every second walker is on a team (red and blue in turn)
 // with its eye filled every tick, and every walker watches the eye of a team walker of the
 // other colour (or, without a team, of any), so each senses an aimer, hears it and looks for it.
-// The wounded crowd is measured once the floor holds as many marks as the blood keeps.
 static void walk_crowd(benchmark::State& state, bool wounded) {
   Game::get().reset();
   Scene scene;
@@ -236,20 +235,6 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
   };
   steer();
   scene.step_many(240);  // under way
-  if (wounded) {
-    // On until the floor holds as many marks as the blood keeps, and some seconds more, as the
-    // bleeding crowd below: measured in the steady state, each new mark in the place of the oldest.
-    const size_t cap = size_t(GameSettings::BLOOD_DECALS[size_t(GameSettings::blood)]);
-    for (int t = 0; t < kDecalFillTicks && Blood::get().decals().size() < cap; ++t) {
-      steer();
-      scene.step();
-    }
-    for (int t = 0; t < kAtCapTicks; ++t) {
-      steer();
-      scene.step();
-    }
-    state.counters["decals"] = double(Blood::get().decals().size());
-  }
   int reduced = 0, fallen = 0;
   long allocs = 0;
   for (auto _ : state) {
