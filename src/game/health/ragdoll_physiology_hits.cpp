@@ -177,6 +177,7 @@ struct LentRoom {
   LentRoom(std::vector<Anatomy::Organ*>& lender, std::vector<Anatomy::Organ*>& borrower)
       : room(lender), met(borrower) {
     met = std::move(room);
+    met.clear();  // the last hit's organs are not this one's
   }
   ~LentRoom() { room = std::move(met); }
   LentRoom(const LentRoom&) = delete;
