@@ -48,9 +48,23 @@ constexpr int kDecalFillTicks = 60 * 120;
 // Ticks at the cap before measuring: the spare marks grow to what the busiest tick so far made.
 constexpr int kAtCapTicks = 5 * 120;
 
-// Allocations per iteration from `before` to now.
-double allocations_since(long before, int64_t iterations) {
-  return iterations > 0 ? double(t_allocations - before) / double(iterations) : 0.0;
+// Adds the ticking thread's allocations within one iteration's body to `total`: the benchmark
+// library allocates as it starts and stops the timed loop, which no tick asked for.
+class CountedIteration {
+ public:
+  explicit CountedIteration(long& total) : total_(total), at_(t_allocations) {}
+  ~CountedIteration() { total_ += t_allocations - at_; }
+  CountedIteration(const CountedIteration&) = delete;
+  CountedIteration& operator=(const CountedIteration&) = delete;
+
+ private:
+  long& total_;
+  long at_;
+};
+
+// Allocations per iteration.
+double allocations_per(long total, int64_t iterations) {
+  return iterations > 0 ? double(total) / double(iterations) : 0.0;
 }
 }  // namespace
 
@@ -136,9 +150,12 @@ static void BM_RagdollStand(benchmark::State& state) {
   scene.step_many(120);  // settle into the stance
   int reduced = 0;
   for (Node* n : scene.nodes_in_group("npc")) reduced += static_cast<ActiveRagdoll*>(n)->physics_lod() > 0;
-  const long allocs_before = t_allocations;
-  for (auto _ : state) scene.step();
-  state.counters["allocs_per_tick"] = allocations_since(allocs_before, state.iterations());
+  long allocs = 0;
+  for (auto _ : state) {
+    const CountedIteration counted(allocs);
+    scene.step();
+  }
+  state.counters["allocs_per_tick"] = allocations_per(allocs, state.iterations());
   state.counters["reduced"] = reduced;
   int fallen = 0;
   for (Node* n : scene.nodes_in_group("npc"))
@@ -219,12 +236,13 @@ static void walk_crowd(benchmark::State& state, bool wounded) {
   steer();
   scene.step_many(240);  // under way
   int reduced = 0, fallen = 0;
-  const long allocs_before = t_allocations;
+  long allocs = 0;
   for (auto _ : state) {
+    const CountedIteration counted(allocs);
     steer();
     scene.step();
   }
-  state.counters["allocs_per_tick"] = allocations_since(allocs_before, state.iterations());
+  state.counters["allocs_per_tick"] = allocations_per(allocs, state.iterations());
   for (const Walker& w : walkers) {
     reduced += w.body->physics_lod() > 0;
     fallen += w.body->state() != RagdollBody::State::STAND;
@@ -291,8 +309,9 @@ static void BM_GunHold(benchmark::State& state) {
   MindQueries& q = MindQueries::of(scene.world());
   q.take_counts();
   int64_t ticks = 0;
-  const long allocs_before = t_allocations;
+  long allocs = 0;
   for (auto _ : state) {
+    const CountedIteration counted(allocs);
     scene.step();
     ++ticks;
   }
@@ -308,7 +327,7 @@ static void BM_GunHold(benchmark::State& state) {
   state.counters["armed"] = armed;
   state.counters["aimed"] = aimed;
   state.counters["fallen"] = fallen;
-  state.counters["allocs_per_tick"] = allocations_since(allocs_before, ticks);
+  state.counters["allocs_per_tick"] = allocations_per(allocs, ticks);
 }
 BENCHMARK(BM_GunHold)->Arg(40)->Unit(benchmark::kMillisecond);
 
@@ -359,12 +378,13 @@ static void BM_BleedCrowd(benchmark::State& state) {
     scene.step();
   }
   state.counters["decals"] = double(Blood::get().decals().size());
-  const long allocs_before = t_allocations;
+  long allocs = 0;
   for (auto _ : state) {
+    const CountedIteration counted(allocs);
     top_up();
     scene.step();
   }
-  state.counters["allocs_per_tick"] = allocations_since(allocs_before, state.iterations());
+  state.counters["allocs_per_tick"] = allocations_per(allocs, state.iterations());
   int lying = 0, crawling = 0;
   for (const ActiveRagdoll* b : bodies) {
     lying += b->state() == R::State::DOWN;
@@ -400,13 +420,14 @@ static void refill_reserves(const Bodies& bodies, int& tick, int every_ticks) {
 template <typename BeforeStep>
 static int64_t step_measured(benchmark::State& state, Scene& scene, BeforeStep before_step) {
   int64_t ticks = 0;
-  const long allocs_before = t_allocations;
+  long allocs = 0;
   for (auto _ : state) {
+    const CountedIteration counted(allocs);
     before_step();
     scene.step();
     ++ticks;
   }
-  state.counters["allocs_per_tick"] = allocations_since(allocs_before, ticks);
+  state.counters["allocs_per_tick"] = allocations_per(allocs, ticks);
   return ticks;
 }
 

@@ -94,9 +94,11 @@ void RagdollAid::_start_aid(RagdollSenses& cas) {
 
 void RagdollAid::_aid_log(const char* fmt, const RagdollSenses& cas) const {
   _log_event([&] {
-    char line[256];
-    std::snprintf(line, sizeof line, fmt, tag().c_str(), cas.specimen_id());
-    return std::string(line);
+    std::string line = _tagged();
+    char text[256];
+    std::snprintf(text, sizeof text, fmt, line.c_str(), cas.specimen_id());
+    line.assign(text);
+    return line;
   });
 }
 

@@ -75,7 +75,7 @@ void RagdollArming::_consider_arming(std::optional<float> max_reach) {
   _arm_t = 0.0f;
   _arm_plan_t = 0.0f;
   set_crouch(0.0f);
-  _log_event([&] { return tag() + " goes for the " + lower(g->weapon().name); });
+  _log_event([&] { return _tagged() + " goes for the " + lower(g->weapon().name); });
 }
 
 WeaponPickup* RagdollArming::_pick_gun(float reach) {

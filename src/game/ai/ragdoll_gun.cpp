@@ -97,7 +97,7 @@ void RagdollGun::_take_gun(WeaponPickup* g, bool quiet) {
     std::string name = g->weapon().name;
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    _log_event([&] { return tag() + " picked up a " + name; });
+    _log_event([&] { return _tagged() + " picked up a " + name; });
   }
 }
 
@@ -139,6 +139,11 @@ void RagdollGun::_drop_gun() {
       const RagdollGun* r = me.get();
       if (w && r) w->collide_again(r->_dropped_by, drop);
     });
+}
+
+RagdollGun::RagdollGun() {
+  _hearers.reserve(CROWD_ROOM);
+  _near_missed.reserve(CROWD_ROOM);
 }
 
 WeaponPickup* RagdollGun::arm(int gun_index, bool quiet, const GunBuild& build) {

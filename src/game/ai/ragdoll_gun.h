@@ -25,6 +25,8 @@ struct RayHit;
 /// swinging it clear of a wall, and letting it go.
 class RagdollGun : public RagdollCover {
  public:
+  RagdollGun();
+
   /// Hold points of the gun hand per gun name (right hand, chest frame: x right, y up, -z ahead).
   struct GunHoldPoint {
     std::string_view name;

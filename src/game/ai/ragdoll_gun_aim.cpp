@@ -72,7 +72,7 @@ void RagdollGun::_gun_tick(float step) {
   // 4.
   if (_must_drop()) {
     if (mode == Mode::SURRENDER)
-      _log_event([&] { return tag() + " throws down the " + lower(g->weapon().name); });
+      _log_event([&] { return _tagged() + " throws down the " + lower(g->weapon().name); });
     _drop_gun();
     return;
   }

@@ -338,7 +338,8 @@ void RagdollGun::_gun_fire(PhysicsWorld& space, const std::vector<const PhysicsB
   // 7.
   _pace_shot(w, tgt);
   // 8.
-  if (_shots_fired == 1) _log_event([&] { return tag() + " opens fire with the " + lower(w.name) + "!"; });
+  if (_shots_fired == 1)
+    _log_event([&] { return _tagged() + " opens fire with the " + lower(w.name) + "!"; });
   // 9.
   _tell_shot(w, from, tgt);
 }

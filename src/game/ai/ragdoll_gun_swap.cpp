@@ -84,7 +84,7 @@ void RagdollGun::_shift_gun(Side side) {
   _swap_t = 0.0f;
   _arms_free_t = SWAP_COLLIDE_AGAIN + _settle_dur;
   _log_event([&] {
-    return tag() + " shifts the " + TextCase::lower(g->weapon().name) + " to his " +
+    return _tagged() + " shifts the " + TextCase::lower(g->weapon().name) + " to his " +
            (side == Side::L ? "left" : "right") + " shoulder";
   });
 }

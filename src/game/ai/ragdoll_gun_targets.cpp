@@ -159,7 +159,12 @@ void RagdollGun::_check_no_shot(float delta, const std::optional<glm::vec3>& tgt
   if (!enemy) return;
   _shun.emplace_back(Handle<RagdollBody>(enemy), age() + double(SHUN));
   _enemy_t = 0.0f;
-  _log_event([&] { return tag() + " has no shot at " + enemy->tag() + " and leaves him be"; });
+  _log_event([&] {
+    std::string line = _tagged() + " has no shot at ";
+    enemy->append_tag(line);
+    line += " and leaves him be";
+    return line;
+  });
 }
 
 // ------------------------------------------------------------------ what a pellet passes

@@ -79,6 +79,12 @@ bool RagdollSenses::_has(const Memory& m, const Object* o) {
   return std::any_of(m.begin(), m.end(), [o](const Handle<Object>& h) { return h == o; });
 }
 
+RagdollSenses::RagdollSenses() {
+  _witnessed.reserve(MEMORY_ROOM);
+  _seen_hurt.reserve(MEMORY_ROOM);
+  _checked.reserve(MEMORY_ROOM);
+}
+
 void RagdollSenses::_add(Memory& m, const Object* o) {
   if (!o || _has(m, o)) return;
   if (m.capacity() == 0) m.reserve(MEMORY_ROOM);

@@ -19,6 +19,12 @@ class WalkTarget;
 /// and shot clocks and who aids whom, which the layers above read.
 class RagdollSenses : public RagdollPhysiology {
  public:
+  /// Room the lists of other bodies (hearers, onlookers) take from the start: a fight of forty
+  /// then fills them without growing them mid-tick; a larger crowd grows them once.
+  static constexpr size_t CROWD_ROOM = 64;
+
+  RagdollSenses();
+
   /// What a ragdoll is doing; the names are shown to the user.
   enum class Mode { WANDER, SURRENDER, COVER, AID, ARM, FIGHT, HUNT, CAPTURE };
   /// The texts of `Mode`, in value order.

@@ -31,7 +31,7 @@ void RagdollTactics::_seek_cover(std::optional<glm::vec3> threat_override) {
   _route_to(best);
   if (steering()._has_goal) set_goal(steering()._goal, COVER_RUN_SPEED, COVER_RUN_STOP);
   _stop_flinch();
-  _log_event([&] { return tag() + " is taking cover"; });
+  _log_event([&] { return _tagged() + " is taking cover"; });
 }
 
 // ------------------------------------------------------------------ the cover rules

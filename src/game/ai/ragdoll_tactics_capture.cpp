@@ -73,8 +73,8 @@ void RagdollTactics::set_order(Order o, const std::optional<glm::vec3>& goal, bo
       is_set(g) == is_set(_order_goal) && (!is_set(g) || glm::distance(g, _order_goal) <= ORDER_SAME_GOAL);
   if (o == _order && same_goal && !fresh) return;
   if (o != _order && !is_dead()) {
-    if (o == Order::ADVANCE) _log_event([&] { return tag() + " moves up"; });
-    if (o == Order::CAPTURE) _log_event([&] { return tag() + " goes for " + _objective_name; });
+    if (o == Order::ADVANCE) _log_event([&] { return _tagged() + " moves up"; });
+    if (o == Order::CAPTURE) _log_event([&] { return _tagged() + " goes for " + _objective_name; });
   }
   _order = o;
   _order_goal = g;
@@ -99,7 +99,7 @@ bool RagdollTactics::_obj_fit() const {
 
 void RagdollTactics::_start_capture() {
   if (mode != Mode::CAPTURE && _order == Order::NONE)
-    _log_event([&] { return tag() + " makes for " + _objective_name; });
+    _log_event([&] { return _tagged() + " makes for " + _objective_name; });
   mode = Mode::CAPTURE;
   _leave_fire_position();
   clear_goal();

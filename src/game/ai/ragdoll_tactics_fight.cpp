@@ -60,14 +60,15 @@ bool RagdollTactics::_take_position(std::optional<glm::vec3> threat, float reach
   _route_to(spot);
   if (steering()._has_goal) set_goal(steering()._goal, FIRE_RUN_SPEED, FIRE_RUN_STOP);
   _stop_flinch();
-  _log_event(
-      [&] { return tag() + " takes up a firing position" + (is_set(fire_out()) ? " round a corner" : ""); });
+  _log_event([&] {
+    return _tagged() + " takes up a firing position" + (is_set(fire_out()) ? " round a corner" : "");
+  });
   return true;
 }
 
 void RagdollTactics::_stand_and_fight() {
   if (mode != Mode::FIGHT) {
-    _log_event([&] { return tag() + " stands and fights"; });
+    _log_event([&] { return _tagged() + " stands and fights"; });
     _step_out = UNSET;
   }
   mode = Mode::FIGHT;

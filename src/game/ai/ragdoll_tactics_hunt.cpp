@@ -43,7 +43,7 @@ void RagdollTactics::_hunt_intel(float delta) {
 void RagdollTactics::_start_hunt() {
   const std::optional<glm::vec3> tp = _threat_pos();
   const bool near = tp && _flat_dist(*tp, ps(PELVIS).pos) < HUNT_STAGE + HUNT_NEAR;
-  if (mode != Mode::HUNT && !near) _log_event([&] { return tag() + " goes hunting for the player"; });
+  if (mode != Mode::HUNT && !near) _log_event([&] { return _tagged() + " goes hunting for the player"; });
   mode = Mode::HUNT;
   _leave_fire_position();
   clear_goal();

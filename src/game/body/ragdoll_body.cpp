@@ -181,11 +181,17 @@ std::string RagdollBody::personality_name() const {
 }
 
 std::string RagdollBody::tag() const {
+  std::string out;
+  append_tag(out);
+  return out;
+}
+
+void RagdollBody::append_tag(std::string& out) const {
   const char* team_name = team_ >= 0 && team_ < int(TEAM_NAMES.size()) ? TEAM_NAMES[team_] : nullptr;
   char buf[96];
   std::snprintf(buf, sizeof buf, "%s%sZemro #%02d [%s]", team_name ? team_name : "", team_name ? " " : "",
                 specimen_id_, personality_name(personality_));
-  return buf;
+  out += buf;
 }
 
 glm::vec3 RagdollBody::_shirt_color() const {

@@ -522,7 +522,9 @@ class RagdollBody : public SpatialNode {
   /// Fades one material as x-ray does (on) or makes it opaque again.
   static void _xray_fade(Material& m, bool on);
   /// The log prefix "%sZemro #%02d [%s]" (team name and a blank while on a team).
-  virtual std::string tag() const;
+  std::string tag() const;
+  /// Appends the tag to `out`, in the room it already has.
+  virtual void append_tag(std::string& out) const;
   std::string personality_name() const;
   static const char* personality_name(Personality p);
   Personality personality() const { return personality_; }

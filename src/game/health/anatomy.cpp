@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/health/organ_label.h"
+#include "game/health/shot_path.h"
 #include "platform/math/math_util.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/label_3d.h"
@@ -34,6 +36,7 @@ const char* Anatomy::kind_name(Kind k) {
 
 Anatomy::Anatomy() {
   organs.reserve(ORGAN_COUNT);
+  _met_scratch.reserve(MET_ROOM);
   for (const Row& row : TABLE) {
     const std::string_view part(row.part);
     const bool limb = part.starts_with("r_");
@@ -111,19 +114,27 @@ float Anatomy::segment_distance(const glm::vec3& p0, const glm::vec3& p1, const 
 }
 
 std::vector<Anatomy::Organ*> Anatomy::trace(int part, const glm::vec3& from, const glm::vec3& to) {
-  std::vector<std::pair<float, Organ*>> met;
-  if (part < 0 || part >= RagdollBody::PART_COUNT) return {};
+  std::vector<Organ*> out;
+  trace_into(part, from, to, out);
+  return out;
+}
+
+void Anatomy::trace_into(int part, const glm::vec3& from, const glm::vec3& to, std::vector<Organ*>& out) {
+  out.clear();
+  if (part < 0 || part >= RagdollBody::PART_COUNT) return;
+  std::vector<std::pair<float, Organ*>>& met = _met_scratch;
+  met.clear();
   const float length = glm::distance(from, to);
   for (int i : by_part[size_t(part)]) {
     Organ& o = organs[size_t(i)];
     float s = 0.0f;
     if (segment_distance(from, to, o.a, o.b, &s) <= o.r) met.emplace_back(s * length, &o);
   }
-  std::stable_sort(met.begin(), met.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  std::vector<Organ*> out;
-  out.reserve(met.size());
+  // A stable insertion sort: a part holds a handful of organs, and std::stable_sort would take
+  // a buffer from the heap.
+  for (size_t i = 1; i < met.size(); ++i)
+    for (size_t k = i; k > 0 && met[k].first < met[k - 1].first; --k) std::swap(met[k], met[k - 1]);
   for (const auto& m : met) out.push_back(m.second);
-  return out;
 }
 
 Basis Anatomy::y_basis(const glm::vec3& dir) {
@@ -178,8 +189,8 @@ void Anatomy::add_path(RigidBody* body, const glm::vec3& from, const glm::vec3& 
   // Every path shares one unlit box a metre long, stretched along the path by its transform.
   static const std::shared_ptr<Mesh> unit_path =
       PrimitiveMesh::make(PrimitiveMesh::box({PATH_WIDTH, 1.0f, PATH_WIDTH}));
-  auto* mesh = body->make_child<MeshInstance3D>("ShotPath");
-  mesh->set_mesh(unit_path);
+  ShotPath* mesh = _reuse_oldest_path(body);
+  if (!mesh) mesh = body->make_child<ShotPath>(unit_path);
   mesh->set_material_override(path_new_mat);
   const Transform3D inv = body->global_transform().affine_inverse();
   const glm::vec3 a = inv.xform(from), b = inv.xform(to);
@@ -195,6 +206,41 @@ void Anatomy::add_path(RigidBody* body, const glm::vec3& from, const glm::vec3& 
   }
 }
 
+ShotPath* Anatomy::_reuse_oldest_path(RigidBody* body) {
+  if (int(paths.size()) < MAX_PATHS) return nullptr;
+  auto* oldest = static_cast<ShotPath*>(paths.front().get());
+  paths.erase(paths.begin());
+  if (!oldest) return nullptr;
+  oldest->retire();
+  _move_under(oldest, body);
+  return oldest;
+}
+
+void Anatomy::_move_under(Node* node, Node* parent) {
+  if (!node->parent() || node->parent() == parent) return;
+  parent->add_child(node->parent()->remove_child(node));
+}
+
+OrganLabel* Anatomy::_take_label(RigidBody* body) {
+  while (!_spare_labels.empty()) {
+    OrganLabel* kept = _spare_labels.back().get();
+    _spare_labels.pop_back();
+    if (!kept) continue;  // freed with the part it hung under
+    _move_under(kept, body);
+    return kept;
+  }
+  return body->make_child<OrganLabel>();
+}
+
+void Anatomy::_retire_label(OrganLabel* label) {
+  if (_spare_labels.size() >= SPARE_LABELS) {
+    label->free_later();
+    return;
+  }
+  label->retire();
+  _spare_labels.emplace_back(label);
+}
+
 void Anatomy::clear_paths() {
   for (const Handle<MeshInstance3D>& p : paths)
     if (MeshInstance3D* m = p.get()) m->free_later();
@@ -205,13 +251,14 @@ void Anatomy::clear_paths() {
 void Anatomy::show_labels(const std::array<RigidBody*, RagdollBody::PART_COUNT>& parts,
                           const std::vector<Organ*>& hit) {
   for (const Handle<Label3D>& l : labels)
-    if (Label3D* label = l.get()) label->free_later();
+    if (Label3D* label = l.get()) _retire_label(static_cast<OrganLabel*>(label));
   labels.clear();
   for (size_t i = 0; i < hit.size(); ++i) {
     const Organ* o = hit[i];
     RigidBody* body = o && o->part >= 0 ? parts[size_t(o->part)] : nullptr;
     if (!body) continue;
-    auto* label = body->make_child<Label3D>(o->label, "OrganLabel");
+    OrganLabel* label = _take_label(body);
+    label->text.assign(o->label);
     label->billboard = true;
     label->no_depth_test = true;
     label->pixel_size = 0.0009f;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/body/ragdoll_body.h"
@@ -13,7 +14,10 @@
 class Label3D;
 class Material;
 class MeshInstance3D;
+class Node;
+class OrganLabel;
 class RigidBody;
+class ShotPath;
 
 /// The organ model of one ragdoll: 32 organs, each a capsule (a segment with a radius) fixed in
 /// the frame of one body part. Hits ask it which organs a shot's path inside a part meets; the
@@ -79,6 +83,12 @@ class Anatomy {
   // clang-format on
   static constexpr int ORGAN_COUNT = 32;
   static constexpr int MAX_PATHS = 24;
+  /// Organs one path through a part is given room for from the start (the chest, the fullest
+  /// part, holds five).
+  static constexpr size_t MET_ROOM = 8;
+  /// Hidden labels of earlier hits kept to name the next hit's organs; past that many, a label
+  /// done with is freed as before.
+  static constexpr size_t SPARE_LABELS = MET_ROOM;
 
   /// Colour of each kind (sRGB), in the order of `Kind`.
   static constexpr std::array<glm::vec3, 10> COLORS = {
@@ -108,12 +118,15 @@ class Anatomy {
   /// The organs of a part that the shot segment from `from` to `to` (part frame) meets, nearest
   /// the start first.
   std::vector<Organ*> trace(int part, const glm::vec3& from, const glm::vec3& to);
+  /// The same organs into `out` (cleared first), in the room it and this anatomy already have.
+  void trace_into(int part, const glm::vec3& from, const glm::vec3& to, std::vector<Organ*>& out);
   /// One hidden x-ray mesh per organ on its part body.
   void build_visuals(const std::array<RigidBody*, RagdollBody::PART_COUNT>& parts);
   /// Shows or hides the organ meshes, the paths and the labels.
   void set_xray(bool on);
   /// A shot channel inside a part, from `from` to `to` in world space; `first_of_shot` turns the
-  /// earlier channels to the old colour.
+  /// earlier channels to the old colour. With MAX_PATHS shown, the oldest is moved to the new
+  /// channel, under a new id.
   void add_path(RigidBody* body, const glm::vec3& from, const glm::vec3& to, bool first_of_shot);
   /// Removes every path and draws none from now on.
   void clear_paths();
@@ -138,4 +151,18 @@ class Anatomy {
                                 const glm::vec3& q1, float* along_first = nullptr);
   /// A frame whose Y axis points along `dir` (unit).
   static Basis y_basis(const glm::vec3& dir);
+
+ private:
+  /// The oldest path, taken off the list and moved under `body` with a new id, once MAX_PATHS
+  /// are shown; else null.
+  ShotPath* _reuse_oldest_path(RigidBody* body);
+  /// A label under `body`: a kept one, else a new one.
+  OrganLabel* _take_label(RigidBody* body);
+  /// Hides and keeps a label done with, or frees it when enough are kept.
+  void _retire_label(OrganLabel* label);
+  /// Moves `node` under `parent`, if it is not there yet.
+  static void _move_under(Node* node, Node* parent);
+
+  std::vector<std::pair<float, Organ*>> _met_scratch;  ///< the trace's organs with their distances
+  std::vector<Handle<OrganLabel>> _spare_labels;
 };

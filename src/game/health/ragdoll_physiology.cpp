@@ -18,6 +18,9 @@ const CaliberRecord RagdollPhysiology::BLADE = {"katana", 45.0f, 6.0f, 0.14f, 0.
 RagdollPhysiology::RagdollPhysiology() {
   integrity.fill(-1.0f);
   _piece_blood.fill(-1.0f);
+  _exit_skip.reserve(EXIT_RAY_TRIES);
+  _met_room.reserve(Anatomy::MET_ROOM);
+  last_hit.reserve(Anatomy::MET_ROOM);
 }
 
 RagdollPhysiology::~RagdollPhysiology() = default;
@@ -41,6 +44,26 @@ bool RagdollPhysiology::_log_heard() {
 
 void RagdollPhysiology::_log_line(const std::string& line) {
   Game::get().log_event(line);
+}
+
+namespace {
+// The room of the last event line logged: lines are built one at a time on the ticking thread,
+// so one buffer serves them all once it has held the longest.
+std::string& line_room() {
+  static std::string room;
+  return room;
+}
+}  // namespace
+
+std::string RagdollPhysiology::_tagged() const {
+  std::string line = std::move(line_room());
+  line.clear();
+  append_tag(line);
+  return line;
+}
+
+void RagdollPhysiology::_keep_line_room(std::string&& line) {
+  if (line.capacity() > line_room().capacity()) line_room() = std::move(line);
 }
 
 void RagdollPhysiology::tune(const PhysiologyTuning& t) {

@@ -275,7 +275,14 @@ class RagdollPhysiology : public RagdollBody {
   /// The bone line of a limb part in its own frame; none for other kinds.
   std::optional<Slicer::BoneAxis> _bone_axis(int part) const;
   /// The part and all parts below it, in part order.
-  std::vector<int> _piece_parts(int part) const;
+  /// A list of parts, held in place.
+  struct PartList {
+    std::array<int, PART_COUNT> at{};
+    size_t count = 0;
+    const int* begin() const { return at.data(); }
+    const int* end() const { return at.data() + count; }
+  };
+  PartList _piece_parts(int part) const;
   /// Flesh gibs of a part blown apart; `away` is unit.
   void _gibs(int part, const Transform3D& xf, const glm::vec3& lv, const glm::vec3& av, const glm::vec3& away,
              float kick);
@@ -513,12 +520,20 @@ class RagdollPhysiology : public RagdollBody {
  protected:
   /// Puts the line that `make_line()` gives in the event log. The line is made only when the log
   /// has someone to show it to: a fight logs many events, most with nobody listening.
+  /// The line is best begun with `_tagged()`, so that it is built in the room of the last one.
   template <class MakeLine>
   static void _log_event(MakeLine&& make_line) {
-    if (_log_heard()) _log_line(make_line());
+    if (!_log_heard()) return;
+    std::string line = make_line();
+    _log_line(line);
+    _keep_line_room(std::move(line));
   }
   static bool _log_heard();
   static void _log_line(const std::string& line);
+  /// This body's tag, as the start of a log line, in the room the last line logged left.
+  std::string _tagged() const;
+  /// Keeps a logged line's room for the next line.
+  static void _keep_line_room(std::string&& line);
 
   void _anatomy_xray(bool on) override;
   const WoundRecord* _wound_to_clutch(int part) const override;
@@ -597,6 +612,10 @@ class RagdollPhysiology : public RagdollBody {
   BySide<glm::vec3> _print_from{UNSET, UNSET};
   /// Scratch of the x-ray tint: ids of the organs whose wounds bleed (kept between ticks).
   std::vector<std::string_view> _bleeding_organs;
+  /// Scratch of a hit's exit ray: the bodies it passes over on its way back to the part.
+  mutable std::vector<const PhysicsBody*> _exit_skip;
+  /// The room a hit's list of organs met is lent between hits.
+  std::vector<Anatomy::Organ*> _met_room;
   /// Part index of one of this body's part bodies, -1 for anything else.
   int _part_of(const RigidBody* body) const;
   /// The torso and thigh parts a hand may clutch.

@@ -34,7 +34,7 @@ void RagdollPhysiology::_die(int part) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, " (%ds)", int(std::floor(_age + AGE_SLACK_S)));
   Game& game = Game::get();
-  _log_event([&] { return tag() + " died - " + std::string(name_of(death_cause)) + seconds; });
+  _log_event([&] { return _tagged() + " died - " + std::string(name_of(death_cause)) + seconds; });
   game.record_danger(center(), 6.5f, 1.0f, 32.0f, DangerZone::Type::FATALITY);
   if (anatomy) anatomy->clear_paths();
   _on_died();

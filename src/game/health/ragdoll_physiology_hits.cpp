@@ -170,9 +170,26 @@ Side side_of(int part) {
   return RagdollBody::PART_NAMES[size_t(part)][0] == 'l' ? Side::L : Side::R;
 }
 
-std::string joined(const std::vector<std::string>& labels) {
-  std::string out;
-  for (const std::string& l : labels) out += (out.empty() ? "" : ", ") + l;
+// Lends a body's organ list room to a hit for its length, and takes it back after.
+struct LentRoom {
+  std::vector<Anatomy::Organ*>& room;
+  std::vector<Anatomy::Organ*>& met;
+  LentRoom(std::vector<Anatomy::Organ*>& lender, std::vector<Anatomy::Organ*>& borrower)
+      : room(lender), met(borrower) {
+    met = std::move(room);
+    met.clear();  // the last hit's organs are not this one's
+  }
+  ~LentRoom() { room = std::move(met); }
+  LentRoom(const LentRoom&) = delete;
+  LentRoom& operator=(const LentRoom&) = delete;
+};
+
+// Appends the labels to `out`, separated by commas.
+std::string& append_joined(std::string& out, const std::vector<std::string>& labels) {
+  for (size_t i = 0; i < labels.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += labels[i];
+  }
   return out;
 }
 
@@ -291,7 +308,7 @@ void RagdollPhysiology::_armor_stopped(const HitRecord& hit, const std::string& 
   // Pellets of one shot stop together: one line for them all.
   if (_armor_logged < 0.0f || _age - _armor_logged > ARMOR_LOG_GAP) {
     _armor_logged = _age;
-    _log_event([&] { return tag() + ": " + hit.cal.name + " round stopped by the " + by; });
+    _log_event([&] { return _tagged() + ": " + hit.cal.name + " round stopped by the " + by; });
   }
   _react_to_stopped_hit(hit.part, hit.point, hit.dir);
 }
@@ -305,7 +322,8 @@ void RagdollPhysiology::_find_exit(HitRecord& hit) const {
   ray.mask = L_RAGDOLL;
   // Parts lying against this one (an arm across the chest) or bodies behind it would hide its
   // far side from the backward ray: they are skipped until this part's surface is met.
-  std::vector<const PhysicsBody*> others;
+  std::vector<const PhysicsBody*>& others = _exit_skip;
+  others.clear();
   ray.exclude = others;
   RayHit found;
   for (int tries = 0; tries < EXIT_RAY_TRIES; ++tries) {
@@ -327,7 +345,7 @@ void RagdollPhysiology::_trace_path(HitRecord& hit, bool first_of_shot) {
   hit.end = hit.exits ? hit.exit_pos : hit.point + hit.dir * std::min(hit.cal.pen, hit.thickness);
   if (anatomy) {
     anatomy->add_path(hit.body, hit.point, hit.end, first_of_shot);
-    hit.met = anatomy->trace(hit.part, hit.xf.xform_inv(hit.point), hit.xf.xform_inv(hit.end));
+    anatomy->trace_into(hit.part, hit.xf.xform_inv(hit.point), hit.xf.xform_inv(hit.end), hit.met);
   }
 }
 
@@ -357,18 +375,24 @@ void RagdollPhysiology::_hurt_by_round(const HitRecord& hit) {
 
 void RagdollPhysiology::_open_round_wound(HitRecord& hit) {
   hit.rate = WOUND_RATE_BASE + WOUND_RATE_PER_DMG * hit.dmg;
-  last_hit.clear();
+  // The labels are written over the last hit's, in their room.
+  size_t labels = 0;
+  auto put_label = [&](std::string_view label) {
+    if (labels == last_hit.size()) last_hit.emplace_back();
+    last_hit[labels++].assign(label);
+  };
   // The wound bleeds as its worst organ, or as the flesh when that bleeds more.
   for (Anatomy::Organ* o : hit.met) {
     const auto [bleed, art] = _organ_hit(*o, hit.cal, hit.pain);
-    last_hit.push_back(o->label);
+    put_label(o->label);
     if (bleed > hit.rate) {
       hit.rate = bleed;
       hit.organ_id = o->id;
     }
     hit.arterial = hit.arterial || art;
   }
-  if (hit.met.empty()) last_hit = {PART_LABELS[size_t(hit.part)]};
+  if (hit.met.empty()) put_label(PART_LABELS[size_t(hit.part)]);
+  last_hit.resize(labels);
   if (anatomy) anatomy->show_labels(parts(), hit.met);
   // Recorded only while the list is short; `_add_wound` checks it.
   hit.wound = _add_wound(hit.part, hit.body, hit.xf.xform_inv(hit.point), hit.xf.basis.xform_inv(hit.normal),
@@ -411,6 +435,7 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
   const BulletExit stopped{false, point, 0.0f};
   if (!body || !finite(point) || !usable_dir(normal) || !usable_dir(dir)) return stopped;
   HitRecord hit;
+  const LentRoom lent(_met_room, hit.met);
   hit.body = body;
   hit.part = _part_of(body);
   hit.point = point;
@@ -439,7 +464,13 @@ RagdollPhysiology::BulletExit RagdollPhysiology::bullet_hit(RigidBody* body, con
   _open_round_wound(hit);
   _round_effects(hit).emit();
   if (!hit.met.empty())
-    _log_event([&] { return tag() + ": " + joined(last_hit) + " (" + hit.cal.name + ")"; });
+    _log_event([&] {
+      std::string line = _tagged() + ": ";
+      append_joined(line, last_hit) += " (";
+      line += hit.cal.name;
+      line += ")";
+      return line;
+    });
   _react_to_round(hit);
   return {hit.exits, hit.end, hit.pen_left()};
 }
@@ -459,7 +490,7 @@ std::pair<float, bool> RagdollPhysiology::_organ_hit(Anatomy::Organ& o, const Ca
       return {0.0f, false};
     case K::HEART:
       _vitals.stop_heart();
-      _log_event([&] { return tag() + ": heart hit"; });
+      _log_event([&] { return _tagged() + ": heart hit"; });
       return {HEART_BLEED, true};
     case K::LUNG:
       _lung_hit();
@@ -476,7 +507,7 @@ std::pair<float, bool> RagdollPhysiology::_organ_hit(Anatomy::Organ& o, const Ca
     case K::SPINE:
       if (!paralyzed()) {
         _tissue_state().paralyze();
-        _log_event([&] { return tag() + ": spinal cord injury - legs paralysed"; });
+        _log_event([&] { return _tagged() + ": spinal cord injury - legs paralysed"; });
       }
       return {0.0f, false};
     case K::BONE:
@@ -491,7 +522,8 @@ void RagdollPhysiology::_lung_hit() {
   const Anatomy::Organ* l = anatomy ? anatomy->get_organ("lung_l") : nullptr;
   const float hr = r ? r->hp : 1.0f, hl = l ? l->hp : 1.0f;
   _vitals.set_lung_func(0.5f * (std::clamp(hr, 0.0f, 1.0f) + std::clamp(hl, 0.0f, 1.0f)));
-  if (hr < DOUBLE_LUNG_AT && hl < DOUBLE_LUNG_AT) _log_event([&] { return tag() + ": double lung shot"; });
+  if (hr < DOUBLE_LUNG_AT && hl < DOUBLE_LUNG_AT)
+    _log_event([&] { return _tagged() + ": double lung shot"; });
 }
 
 void RagdollPhysiology::_break_bone(const Anatomy::Organ& bone) {
@@ -502,7 +534,7 @@ void RagdollPhysiology::_break_bone(const Anatomy::Organ& bone) {
     if (bone.id.ends_with("femur") || bone.id.ends_with("tibia"))
       _tissue_state().set_leg_hp(side_of(bone.part), 0.0f);
   }
-  _log_event([&] { return tag() + ": " + bone.label + " fractured"; });
+  _log_event([&] { return _tagged() + ": " + bone.label + " fractured"; });
 }
 
 // ---------------------------------------------------------------- the katana
@@ -517,7 +549,7 @@ void RagdollPhysiology::_blade_stopped(RigidBody* body, int part, const glm::vec
   _rush(RUSH_STOPPED);
   HitEffects().sparks(point, normal).play("clang", point, CLANG_DB, CLANG_PITCH).emit();
   _log_event([&] {
-    return tag() + ": katana stopped by the " + (zone == Gear::Zone::HELMET ? "helmet" : "plate carrier");
+    return _tagged() + ": katana stopped by the " + (zone == Gear::Zone::HELMET ? "helmet" : "plate carrier");
   });
   _react_to_stopped_hit(part, point, dir);
 }
@@ -640,9 +672,13 @@ void RagdollPhysiology::_blast_tear(const glm::vec3& origin, float tear, float r
     }
   }
   if (burst.size() >= BLOWN_TO_PIECES || trunk_burst)
-    _log_event([&] { return tag() + ": blown to pieces"; });
+    _log_event([&] { return _tagged() + ": blown to pieces"; });
   else if (!burst.empty())
-    _log_event([&] { return tag() + ": " + joined(burst) + " blown apart"; });
+    _log_event([&] {
+      std::string line = _tagged() + ": ";
+      append_joined(line, burst) += " blown apart";
+      return line;
+    });
 }
 
 void RagdollPhysiology::_blast_harm(const glm::vec3& origin, float k, float reach) {

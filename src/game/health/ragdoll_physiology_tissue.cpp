@@ -169,13 +169,13 @@ float RagdollPhysiology::_bits_at() const {
   return 1.0f - (1.0f + SHRED_AT) * std::clamp(shred_at, 0.0f, SHRED_AT) / SHRED_AT;
 }
 
-std::vector<int> RagdollPhysiology::_piece_parts(int part) const {
-  std::vector<int> out;
+RagdollPhysiology::PartList RagdollPhysiology::_piece_parts(int part) const {
+  PartList out;
   const auto& parent = build_data().parent;
   for (int i = 0; i < PART_COUNT; ++i) {
     int at = i;
     while (at >= 0 && at != part) at = parent[size_t(at)];
-    if (at == part) out.push_back(i);
+    if (at == part) out.at[out.count++] = i;
   }
   return out;
 }
@@ -191,7 +191,7 @@ void RagdollPhysiology::_tear(int part, float amount, const glm::vec3& from) {
   if (!std::isnan(drop)) integrity[part] -= drop;
   if (integrity[part] <= _bits_at() && finite3(from) && full) {
     _blow_apart(part, from, SHRED_KICK);
-    _log_event([&] { return tag() + ": " + PART_LABELS[size_t(part)] + " shredded"; });
+    _log_event([&] { return _tagged() + ": " + PART_LABELS[size_t(part)] + " shredded"; });
     return;
   }
   if (cut(part)) return;
@@ -223,7 +223,8 @@ void RagdollPhysiology::_tear_joint(int part) {
     const Side side = side_of_part(part);
     _tissue_state().set_leg_hp(side, std::min(leg_hp()[side], TORN_LEG_HP));
   }
-  if (_attached(part)) _log_event([&] { return tag() + ": " + JOINT_LABELS[size_t(part)] + " badly torn"; });
+  if (_attached(part))
+    _log_event([&] { return _tagged() + ": " + JOINT_LABELS[size_t(part)] + " badly torn"; });
 }
 
 void RagdollPhysiology::_hang(int part) {
@@ -234,7 +235,7 @@ void RagdollPhysiology::_hang(int part) {
                           glm::vec3(HANG_LIMIT, Y_LIMIT_MAX, HANG_LIMIT));
   if (is_leg(part)) _tissue_state().set_leg_hp(side_of_part(part), 0.0f);
   if (_attached(part))
-    _log_event([&] { return tag() + ": " + PART_LABELS[size_t(part)] + " hanging by tissue"; });
+    _log_event([&] { return _tagged() + ": " + PART_LABELS[size_t(part)] + " hanging by tissue"; });
 }
 
 void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std::optional<CutRecord>& cut) {
@@ -247,7 +248,8 @@ void RagdollPhysiology::_sever(int part, DeathCause cause, bool quiet, const std
   _tissue_state().mark_cut(part);
   _cut_order.push_back(part);
   integrity[part] = 0.0f;
-  const std::vector<int> piece = _piece_parts(part);
+  const PartList in_list = _piece_parts(part);
+  const std::vector<int> piece(in_list.begin(), in_list.end());
   const PartMask in_piece = _cut_loose(piece);
   _wounds_to_piece(part, in_piece);
   _piece_blood[part] = tissue_row(part).piece_blood * std::max(blood(), 0.0f) / BLOOD_MAX;
@@ -353,9 +355,9 @@ void RagdollPhysiology::_sever_blood(int part, const glm::vec3& at, const glm::v
 void RagdollPhysiology::_sever_line(int part) {
   if (part == ABDOMEN || part == CHEST)
     _log_event(
-        [&] { return tag() + ": torn in two " + (part == ABDOMEN ? "at the waist" : "under the ribs"); });
+        [&] { return _tagged() + ": torn in two " + (part == ABDOMEN ? "at the waist" : "under the ribs"); });
   else
-    _log_event([&] { return tag() + ": " + PART_LABELS[size_t(part)] + " severed"; });
+    _log_event([&] { return _tagged() + ": " + PART_LABELS[size_t(part)] + " severed"; });
 }
 
 bool RagdollPhysiology::_clutch_in(const PartMask& in_piece) const {

@@ -96,7 +96,7 @@ void RagdollPhysiology::_physiology(float delta) {
 
   const bool was_conscious = conscious();
   _tissue_state().set_conscious(oxygen > 30.0f && ratio > 0.5f && shock() < 0.92f);
-  if (was_conscious && !conscious()) _log_event([&] { return tag() + " lost consciousness"; });
+  if (was_conscious && !conscious()) _log_event([&] { return _tagged() + " lost consciousness"; });
 
   // Coughing blood with hurt lungs.
   if (lung_func < 0.99f && conscious() && _rng.randf() < 0.35f * dt && part(HEAD)) {

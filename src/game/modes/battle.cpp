@@ -198,6 +198,7 @@ void Battle::_show_log() {
   const std::vector<BattleLog::Line>& lines = _log.lines();
   while (_log_column->child_count() < lines.size()) {
     Label* l = _log_column->add_child(UiStyle::label("", LOG_SIZE));
+    l->reserve_text(BattleLog::LINE_ROOM);
     l->set_outline(OUTLINE_W, OUTLINE);
     l->set_autowrap(true);
     l->set_horizontal_alignment(HAlign::RIGHT);

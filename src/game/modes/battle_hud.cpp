@@ -203,7 +203,7 @@ const char* Battle::status_line(char* buf, float control, const std::array<int, 
 }
 
 void Battle::_show_text(Label& label, std::string_view text) {
-  if (label.text() != text) label.set_text(std::string(text));
+  label.set_text(text);
 }
 
 std::string Battle::info_text(const ActiveRagdoll& r) {

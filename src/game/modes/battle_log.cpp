@@ -6,6 +6,7 @@
 BattleLog::BattleLog() {
   _lines.reserve(MAX_LINES);
   _spare.reserve(MAX_LINES);
+  for (size_t i = 0; i < MAX_LINES; ++i) _spare.emplace_back().reserve(LINE_ROOM);
 }
 
 void BattleLog::add(const std::string& text) {

@@ -14,6 +14,9 @@ class BattleLog {
   static constexpr size_t MAX_LINES = 7;
   /// s: the fade at the end of a line's life.
   static constexpr float FADE = 1.0f;
+  /// Characters each line has room for from the start: the longest event lines (a tag, the
+  /// organs a round met and its calibre) run to about a hundred.
+  static constexpr size_t LINE_ROOM = 128;
 
   struct Line {
     std::string text;

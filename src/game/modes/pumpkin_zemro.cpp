@@ -10,8 +10,8 @@ PumpkinZemro::PumpkinZemro() {
   set_outfit(o);
 }
 
-std::string PumpkinZemro::tag() const {
+void PumpkinZemro::append_tag(std::string& out) const {
   char buf[32];
   std::snprintf(buf, sizeof buf, "Pumpkin #%02d", specimen_id());
-  return buf;
+  out += buf;
 }

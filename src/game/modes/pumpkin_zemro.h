@@ -11,5 +11,5 @@ class PumpkinZemro : public BladeZemro {
   PumpkinZemro();
 
   /// "Pumpkin #%02d" with its specimen number.
-  std::string tag() const override;
+  void append_tag(std::string& out) const override;
 };

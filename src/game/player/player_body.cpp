@@ -58,11 +58,15 @@ void PlayerBody::on_enter_tree() {
   if (own_view) _hide_head();
 }
 
-std::string PlayerBody::tag() const {
+void PlayerBody::append_tag(std::string& out) const {
   const int t = team();
-  if (t >= 0 && t < int(TEAM_NAMES.size()) && in_players_hands())
-    return std::string("YOU (") + TEAM_NAMES[size_t(t)] + ")";
-  return ActiveRagdoll::tag();
+  if (t >= 0 && t < int(TEAM_NAMES.size()) && in_players_hands()) {
+    out += "YOU (";
+    out += TEAM_NAMES[size_t(t)];
+    out += ")";
+    return;
+  }
+  ActiveRagdoll::append_tag(out);
 }
 
 // ---- taking over ----------------------------------------------------------------------------

@@ -328,7 +328,7 @@ class PlayerBody : public ActiveRagdoll {
   /// Whether a player has the body: `driven` here; a katana fighter answers its possession.
   virtual bool in_players_hands() const { return driven; }
   /// "YOU (team)" for a team body in the player's hands, else the ragdoll's tag.
-  std::string tag() const override;
+  void append_tag(std::string& out) const override;
   /// The head's look this tick (yaw against the chest, pitch; rad) while driven.
   glm::vec2 look_goal() const;
 

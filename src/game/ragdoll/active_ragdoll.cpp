@@ -20,6 +20,7 @@ ActiveRagdoll::ActiveRagdoll() {
   set_name("ActiveRagdoll");
   set_ticking(true);
   _wander_path.reserve(NavMap::PATH_ROOM);
+  _onlookers.reserve(CROWD_ROOM);
 }
 
 void ActiveRagdoll::set_max_health(float hp) {

@@ -100,7 +100,7 @@ void ActiveRagdoll::_learned_fear_panic() {
   const SpatialNode* cam = wt ? wt->target_cam() : nullptr;
   MindQueries* q = _queries();
   if (!cam || !q || !q->ray_clear(ps(CHEST).pos, cam->global_position())) return;
-  _log_event([&] { return tag() + " panicked from learned fear of player!"; });
+  _log_event([&] { return _tagged() + " panicked from learned fear of player!"; });
   _seek_cover();
   if (!steering()._has_goal) _panic_wait_t = PANIC_WAIT;  // cornered: nowhere to run
 }
@@ -212,7 +212,7 @@ void ActiveRagdoll::_wander(float delta) {
 
 void ActiveRagdoll::_wander_aimed() {
   if (personality() == Personality::COWARD && suspicion() > FLEE_SUSPICION && _legs_ok()) {
-    _log_event([&] { return tag() + " panicked from learned fear and fled!"; });
+    _log_event([&] { return _tagged() + " panicked from learned fear and fled!"; });
     _seek_cover();
   } else if (personality() == Personality::AGGRESSIVE && suspicion() > DEFY_SUSPICION) {
     _alarm_at_least(DEFY_ALERT);
@@ -220,7 +220,7 @@ void ActiveRagdoll::_wander_aimed() {
     mode = Mode::SURRENDER;
     clear_goal();
     _not_aimed_t = 0.0f;
-    _log_event([&] { return tag() + " surrendered"; });
+    _log_event([&] { return _tagged() + " surrendered"; });
   }
 }
 
@@ -257,7 +257,7 @@ void ActiveRagdoll::_surrender_from_cover() {
     return;
   }
   mode = Mode::SURRENDER;
-  _log_event([&] { return tag() + " surrendered"; });
+  _log_event([&] { return _tagged() + " surrendered"; });
 }
 
 // ------------------------------------------------------------------ small helpers

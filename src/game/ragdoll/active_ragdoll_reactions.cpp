@@ -217,7 +217,7 @@ void ActiveRagdoll::saw_friend_hit(ActiveRagdoll& friend_body, const glm::vec3& 
   _note_hurt(&friend_body);
   char line[96];
   std::snprintf(line, sizeof line, " saw Zemro #%02d get shot", friend_body.specimen_id());
-  _log_event([&] { return tag() + line; });
+  _log_event([&] { return _tagged() + line; });
 }
 
 void ActiveRagdoll::saw_friend_die(ActiveRagdoll& friend_body) {
@@ -245,7 +245,7 @@ void ActiveRagdoll::_react_to_body(ActiveRagdoll& other) {
     _alarm(r.alert);
   else
     _alarm_at_least(r.alert);
-  _log_event([&] { return tag() + r.line; });
+  _log_event([&] { return _tagged() + r.line; });
   Sfx::get().play_at("flesh", center(), r.db, r.pitch);
   if (!_legs_ok()) return;
   if (personality() == Personality::COWARD || (personality() == Personality::CURIOUS && mode != Mode::COVER))
@@ -315,7 +315,7 @@ bool ActiveRagdoll::_scan_panic(const glm::vec3& chest, MindQueries& q) {
     _remember_threat(o->last_threat_pos());
     _keep_threat_memory(PANIC_MEMORY * o->threat_memory());
     if (personality() == Personality::COWARD && _legs_ok() && mode != Mode::COVER) {
-      _log_event([&] { return tag() + " caught the panic wave!"; });
+      _log_event([&] { return _tagged() + " caught the panic wave!"; });
       _seek_cover();
     }
     return true;
@@ -334,12 +334,12 @@ void ActiveRagdoll::_on_grenade_spotted(SpatialNode& g, const glm::vec3& to_g, f
   _suspect(GRENADE_SUSPICION);
   // 2.
   if (personality() == Personality::COWARD && dist < GRENADE_DIVE) {
-    _log_event([&] { return tag() + " dove to ground to avoid grenade blast!"; });
+    _log_event([&] { return _tagged() + " dove to ground to avoid grenade blast!"; });
     _dive_from(at);
     _daze(GRENADE_DIVE_STUN);
     return;
   }
   // 3.
-  _log_event([&] { return tag() + " spotted a live grenade!"; });
+  _log_event([&] { return _tagged() + " spotted a live grenade!"; });
   if (_legs_ok()) _seek_cover(at);
 }

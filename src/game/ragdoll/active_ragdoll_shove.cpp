@@ -130,7 +130,7 @@ void ActiveRagdoll::_update_shove_hit() {
   if (gap > SHOVE_CONTACT) {
     if (sp > SHOVE_MISS_AFTER) {
       _shove_hit_done = true;
-      _log_event([&] { return tag() + " shoved at the player and missed!"; });
+      _log_event([&] { return _tagged() + " shoved at the player and missed!"; });
     }
     return;
   }
@@ -163,7 +163,7 @@ void ActiveRagdoll::_update_shove_hit() {
       line = " rammed the player with shoulder!";
       break;
   }
-  _log_event([&] { return tag() + line; });
+  _log_event([&] { return _tagged() + line; });
   Sfx::get().play_at("impact_hard", chest, 1.0f, 1.1f);
   Sfx::get().play_at("grunt", chest, 0.5f, _rng.randf_range(0.9f, 1.2f));
 }

@@ -35,6 +35,8 @@ Hud::Hud(Main* main) : CanvasLayer(LAYER, "Hud"), _main(main) {
   // Built at once, so that whoever holds the HUD may call it before it enters the tree.
   _build();
   set_frame_updating(true);
+  _log.reserve(LOG_LINES);
+  _log_room.reserve(LOG_LINES);
 }
 
 Hud::~Hud() = default;
@@ -57,8 +59,18 @@ void Hud::notice(const std::string& text) {
 }
 
 void Hud::log_event(const std::string& text) {
-  _log.push_back({text, LOG_S});
-  while (int(_log.size()) > LOG_LINES) _log.erase(_log.begin());
+  // The line pushed out, or one gone before, lends the new text its room: a fight's stream of
+  // events then allocates nothing once the log has been full.
+  if (int(_log.size()) >= LOG_LINES) {
+    std::rotate(_log.begin(), _log.begin() + 1, _log.end());
+  } else if (!_log_room.empty()) {
+    _log.push_back({std::move(_log_room.back()), 0});
+    _log_room.pop_back();
+  } else {
+    _log.emplace_back();
+  }
+  _log.back().text.assign(text);
+  _log.back().t = LOG_S;
   for (size_t i = 0; i < _log_labels.size(); ++i) {
     Label* l = _log_labels[i];
     l->set_visible(i < _log.size());
@@ -226,7 +238,9 @@ void Hud::_update_notice_and_log(double real_dt) {
   fade(_notice, float(_notice_t));
   for (size_t i = _log.size(); i-- > 0;) {
     _log[i].t -= real_dt;
-    if (_log[i].t <= 0) _log.erase(_log.begin() + long(i));
+    if (_log[i].t > 0) continue;
+    if (_log_room.size() < size_t(LOG_LINES)) _log_room.push_back(std::move(_log[i].text));
+    _log.erase(_log.begin() + long(i));
   }
   for (size_t i = 0; i < _log_labels.size(); ++i) {
     Label* l = _log_labels[i];

@@ -256,6 +256,7 @@ class Hud : public CanvasLayer {
   bool _arms_help = false;
   double _notice_t = 0;
   std::vector<LogLine> _log;
+  std::vector<std::string> _log_room;  ///< texts of lines gone, kept for their room
   double _hit_t = 0;
   bool _hit_killed = false;
   float _pain_a = 0;

@@ -49,6 +49,9 @@ Scene::Scene() : root_(std::make_unique<Node>("root")) {
   free_running_.reserve(QUEUE_ROOM);
   deferred_.reserve(QUEUE_ROOM);
   deferred_running_.reserve(QUEUE_ROOM);
+  // Room for as many live timers and tweens as the pools keep.
+  timers_.reserve(SPARE_TIMERS);
+  tweens_.reserve(SPARE_TWEENS);
   spare_timers_.reserve(SPARE_TIMERS);
   spare_tweens_.reserve(SPARE_TWEENS);
   root_->propagate_enter(this);

@@ -12,9 +12,9 @@ Label::Label(std::string text, std::string name) : Control(std::move(name)), tex
   set_mouse_filter(MouseFilter::IGNORE);
 }
 
-void Label::set_text(std::string text) {
+void Label::set_text(std::string_view text) {
   if (text == text_) return;
-  text_ = std::move(text);
+  text_.assign(text);
   ++text_version_;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/control.h"
@@ -15,7 +16,10 @@ class Label : public Control {
 
   explicit Label(std::string text = "", std::string name = "");
 
-  void set_text(std::string text);
+  /// Takes a copy of `text` into the room the old text had.
+  void set_text(std::string_view text);
+  /// Room for a text of `chars` characters, so that texts up to that long change in place.
+  void reserve_text(size_t chars) { text_.reserve(chars); }
   const std::string& text() const { return text_; }
   void set_horizontal_alignment(HAlign a) { h_align_ = a; }
   void set_vertical_alignment(VAlign a) { v_align_ = a; }

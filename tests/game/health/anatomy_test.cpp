@@ -140,3 +140,45 @@ TEST(Anatomy, LabelsTintAndPulseOnTheParts) {
 }
 
 }  // namespace
+
+// Past the cap the oldest path is laid along the new channel, on the new part, and a label done
+// with names the next hit's organ: neither is built again, and a handle to what either showed
+// before reads as gone, as if it had been freed.
+TEST(Anatomy, ReusedPathsAndLabelsLeaveTheirOldHandlesGone) {
+  Scene scene;
+  std::array<RigidBody*, R::PART_COUNT> parts{};
+  for (int i = 0; i < R::PART_COUNT; ++i)
+    parts[size_t(i)] = scene.root()->make_child<RigidBody>(R::PART_NAMES[size_t(i)]);
+  Anatomy a;
+  RigidBody* chest = parts[R::CHEST];
+  RigidBody* head = parts[R::HEAD];
+  for (int i = 0; i < Anatomy::MAX_PATHS; ++i)
+    a.add_path(chest, {0, 0, 0}, {0.1f, 0, 0.01f * float(i + 1)}, true);
+  const Handle<MeshInstance3D> oldest = a.paths.front();
+  MeshInstance3D* const oldest_node = oldest.get();
+  a.add_path(head, {0, 0, 0}, {0, 0.1f, 0}, true);
+  EXPECT_EQ(oldest.get(), nullptr) << "the old channel's handle reads as gone";
+  EXPECT_EQ(a.paths.back().get(), oldest_node) << "its node shows the new channel";
+  EXPECT_EQ(oldest_node->parent(), head);
+  EXPECT_EQ(oldest_node->material_override(), a.path_new_mat);
+  EXPECT_EQ(a.paths.size(), size_t(Anatomy::MAX_PATHS));
+
+  a.show_labels(parts, {a.get_organ("heart"), a.get_organ("lung_l")});
+  const Handle<Label3D> first = a.labels[0];
+  const Label3D* const first_node = first.get();
+  const Label3D* const second_node = a.labels[1].get();
+  a.show_labels(parts, {a.get_organ("brain")});
+  EXPECT_EQ(first.get(), nullptr) << "the last hit's label reads as gone";
+  ASSERT_EQ(a.labels.size(), 1u);
+  const Label3D* brain = a.labels[0].get();
+  EXPECT_EQ(brain->text, "BRAIN");
+  EXPECT_EQ(brain->parent(), head);
+  EXPECT_TRUE(brain == first_node || brain == second_node) << "a kept label names the new organ";
+  // Many hits later the parts hold no more labels than one hit shows and the kept ones.
+  for (int i = 0; i < 40; ++i) a.show_labels(parts, {a.get_organ("heart"), a.get_organ("lung_l")});
+  scene.step();
+  size_t under_parts = 0;
+  for (RigidBody* p : parts)
+    for (const auto& c : p->children()) under_parts += dynamic_cast<Label3D*>(c.get()) != nullptr;
+  EXPECT_LE(under_parts, 2u + Anatomy::SPARE_LABELS);
+}
