@@ -54,15 +54,6 @@ void GlRenderer::prepare_instanced(const RenderWorld& world, const Camera3D& cam
       collect_instanced_surfaces(*e.level[k], *e.node, run, depth, extra);
     }
   }
-  // Opaque props go by program, then material: each draw after the first of its group changes
-  // no state but the instance rows, which a software rasteriser revalidates draw by draw.
-  std::stable_sort(instanced_opaque_.begin(), instanced_opaque_.end(),
-                   [](const DrawItem& a, const DrawItem& b) {
-                     if (a.priority != b.priority) return a.priority < b.priority;
-                     if (a.program->bits != b.program->bits) return a.program->bits < b.program->bits;
-                     if (a.program != b.program) return a.program < b.program;
-                     return a.material < b.material;
-                   });
   std::stable_sort(instanced_blended_.begin(), instanced_blended_.end(),
                    [](const DrawItem& a, const DrawItem& b) {
                      if (a.priority != b.priority) return a.priority < b.priority;
@@ -131,31 +122,14 @@ void GlRenderer::select_instanced_casters() {
 // pre-pass: what they cover is shaded as it is drawn, and their depth is written as they go.
 int GlRenderer::draw_instanced(const std::vector<DrawItem>& items) {
   const auto& entries = instanced_->entries();
-  const SceneProgram* program = nullptr;
-  const Material* material = nullptr;
-  int layers = -1;
-  bool lines_before = false;
-  glDepthFunc(GL_LESS);
   for (const DrawItem& item : items) {
     const bool lines = item.surface->primitive == PrimitiveType::LINES;
-    if (item.program != program) {
-      item.program->program.use();
-      item.program->program.set("u_screen_fx", 0.0f);
-      program = item.program;
-      material = nullptr;
-      layers = -1;
-    }
-    if (item.material != material || lines != lines_before) {
-      apply_material(*item.program, *item.material, lines);
-      material = item.material;
-      lines_before = lines;
-    }
+    item.program->program.use();
+    apply_material(*item.program, *item.material, lines);
+    item.program->program.set("u_screen_fx", 0.0f);
     // Decals land on the slots by the mesh's own render layers, like on any instance.
-    const int own = int(entries[item.instance / kRunsPerEntry].node->layers());
-    if (own != layers) {
-      item.program->program.set("u_layers", own);
-      layers = own;
-    }
+    item.program->program.set("u_layers", int(entries[item.instance / kRunsPerEntry].node->layers()));
+    glDepthFunc(GL_LESS);
     const GlInstancedPass::Run& run = camera_runs_[item.instance];
     if (!lines) stats_.triangles += int64_t(item.surface->index_count / 3) * run.count;
     instanced_->draw(run, *item.surface, *meshes_);
