@@ -5,8 +5,11 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "game/core/game_settings.h"
 #include "game/modes/cemetery.h"
@@ -17,6 +20,21 @@
 
 namespace {
 constexpr glm::ivec2 kSize{1280, 720};
+
+// With ZEMRO_BENCH_SHOT set, the last frame of each draw benchmark is written beside that stem as
+// a binary PPM, to compare pictures before and after a change.
+void save_shot(const GlRenderTarget& target, const std::string& name) {
+  const char* stem = std::getenv("ZEMRO_BENCH_SHOT");
+  if (!stem || !*stem) return;
+  const std::vector<uint8_t> rgba = target.read_rgba8();
+  if (rgba.size() < size_t(kSize.x) * kSize.y * 4) return;
+  FILE* f = std::fopen((std::string(stem) + "_" + name + ".ppm").c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "P6\n%d %d\n255\n", kSize.x, kSize.y);
+  for (int y = 0; y < kSize.y; ++y)
+    for (int x = 0; x < kSize.x; ++x) std::fwrite(&rgba[(size_t(y) * kSize.x + x) * 4], 1, 3, f);
+  std::fclose(f);
+}
 }  // namespace
 
 static void BM_CemeteryBuild(benchmark::State& state) {
@@ -44,7 +62,7 @@ BENCHMARK(BM_Flicker)->Unit(benchmark::kMicrosecond);
 // follow the view instead of standing still. With `first_run`, the occlusion and indirect light
 // are what a first run picks on this machine (off on a software rasteriser); without, they are on
 // as on a desktop GPU.
-static void draw_cemetery(benchmark::State& state, bool walk, bool first_run = false) {
+static void draw_cemetery(benchmark::State& state, const char* shot, bool walk, bool first_run = false) {
   {
     render_hall::BenchGl gl;
     if (!gl.open_or_skip(state, kSize)) return;
@@ -68,6 +86,7 @@ static void draw_cemetery(benchmark::State& state, bool walk, bool first_run = f
       cam->look_at({0, 1.2f, z - 23.0f});
     };
     gl.time_frames(state, world, kSize, 0.0, walk ? std::function<void()>(step) : std::function<void()>());
+    save_shot(*gl.target, shot);
     const RenderStats& s = gl.renderer->stats();
     state.counters["draw_calls"] = s.draw_calls;
     state.counters["instances"] = s.instances;
@@ -82,16 +101,16 @@ static void draw_cemetery(benchmark::State& state, bool walk, bool first_run = f
   SDL_Quit();
 }
 static void BM_DrawCemetery(benchmark::State& state) {
-  draw_cemetery(state, false);
+  draw_cemetery(state, "stand", false);
 }
 BENCHMARK(BM_DrawCemetery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_DrawCemeteryWalk(benchmark::State& state) {
-  draw_cemetery(state, true);
+  draw_cemetery(state, "walk", true);
 }
 BENCHMARK(BM_DrawCemeteryWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_DrawCemeteryFirstRun(benchmark::State& state) {
-  draw_cemetery(state, false, true);
+  draw_cemetery(state, "first_run", false, true);
 }
 BENCHMARK(BM_DrawCemeteryFirstRun)->Unit(benchmark::kMillisecond)->UseRealTime();

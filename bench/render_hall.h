@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <functional>
@@ -48,6 +49,13 @@ inline double process_cpu_ms() {
          (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
 }
 
+// CPU time of the calling thread alone (ms): on a software rasteriser, the driving thread's share.
+inline double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 // The hidden window, a renderer and a colour target of one size: what most render benchmarks
 // draw with. Members go in reverse order, so the renderer and target go before the context.
 struct BenchGl {
@@ -84,12 +92,14 @@ struct BenchGl {
     }
     glFinish();
     const double cpu_start = process_cpu_ms();
+    const double main_start = thread_cpu_ms();
     for (auto _ : state) {
       if (before) before();
       renderer->draw(&world, fraction, nullptr, size, target->framebuffer());
       glFinish();  // one iteration is one whole frame, not only its submission
     }
     state.counters["cpu_ms_all_threads"] = (process_cpu_ms() - cpu_start) / double(state.iterations());
+    state.counters["main_cpu_ms"] = (thread_cpu_ms() - main_start) / double(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   }
 };

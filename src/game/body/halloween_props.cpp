@@ -55,11 +55,12 @@ std::shared_ptr<Mesh> HalloweenProps::_build(std::string_view name) {
   std::shared_ptr<Mesh> mesh = _commit(acc);
   // The renderer draws stand-ins wherever what they leave out would not show: first without the
   // small chamfers, farther off with every block plain, and the lightest that fits in the moon's
-  // shadow maps. Most props are drawn hundreds of times over.
+  // shadow maps. Most props are drawn hundreds of times over. The chamfers go by one rule, the
+  // small ones sooner: beyond where each covers FAR_CHAMFER_PIXELS of a pixel.
   std::shared_ptr<Mesh> finer = mesh;
   Accum small;
   small.plain_up_to = PHONE_PLAIN_BEVEL;
-  if (!GameSettings::phone && _add_stand_in(*finer, small, name, PHONE_PLAIN_BEVEL, 0.0f))
+  if (!GameSettings::phone && _add_stand_in(*finer, small, name, PHONE_PLAIN_BEVEL, FAR_CHAMFER_PIXELS))
     finer = finer->coarse();
   Accum plain;
   plain.plain_up_to = std::numeric_limits<float>::infinity();

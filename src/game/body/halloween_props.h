@@ -72,7 +72,8 @@ class HalloweenProps {
   /// Far off, the props are drawn with every block plain. Their chamfers (at most 2 cm, on the
   /// trees) do not show in the night's fog and moonlight once one covers less than this share
   /// of a pixel: at 1280 x 720 that is beyond some 15 m for the stones and fences (1 cm
-  /// chamfers), where the fog has taken almost half their colour, and 30 m for the trees.
+  /// chamfers), where the fog has taken almost half their colour, and 30 m for the trees. The
+  /// small chamfers (PHONE_PLAIN_BEVEL) go by the same share, beyond some 6 m.
   static constexpr float FAR_CHAMFER_PIXELS = 0.3f;
   /// In the moon's far shadow cascade, whose texel is some 7 cm, the props are drawn without
   /// their pieces at most this wide: their shadows there would be specks and broken lines. The
