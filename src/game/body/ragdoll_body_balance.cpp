@@ -186,11 +186,13 @@ void RagdollBody::_add_neighbor(const RagdollBody* other) {
 void RagdollBody::_push_off_neighbours(const BalanceFrame& f) {
   for (const Handle<RagdollBody>& h : _push_offs) {
     const RagdollBody* o = h.get();
-    if (!o || o == this || o->state_ == State::DEAD || _ignores(o) || !o->parts_[PELVIS]) continue;
+    if (!o || o == this) continue;
+    // The distance first: most of the list stands out of reach, and then nothing else of it is read.
     const glm::vec3 away = horizontal(f.p - o->_ps[PELVIS].pos);
     const float d = glm::length(away);
-    if (d > T.crowd_min_d && d < T.crowd_reach)
-      _apply_force(parts_[PELVIS], away / d * ((T.crowd_reach - d) * T.crowd_push * f.b));
+    if (!(d > T.crowd_min_d && d < T.crowd_reach)) continue;
+    if (o->state_ == State::DEAD || _ignores(o) || !o->parts_[PELVIS]) continue;
+    _apply_force(parts_[PELVIS], away / d * ((T.crowd_reach - d) * T.crowd_push * f.b));
   }
 }
 

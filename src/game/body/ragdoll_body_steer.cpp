@@ -111,10 +111,12 @@ void RagdollBody::_avoid_crowd(const SteerFrame& f) {
   glm::vec3 sum(0.0f);
   for (const Handle<RagdollBody>& h : _neighbors) {
     const RagdollBody* o = h.get();
-    if (!o || o == this || o->state_ == State::DEAD || _ignores(o) || !o->parts_[PELVIS]) continue;
+    if (!o || o == this) continue;
+    // The distance first: most of the list stands out of range, and then nothing else of it is read.
     const glm::vec3 off = horizontal(o->_ps[PELVIS].pos - f.p);
     const float d = glm::length(off);
     if (d < MIN_D || d > RANGE) continue;
+    if (o->state_ == State::DEAD || _ignores(o) || !o->parts_[PELVIS]) continue;
     const glm::vec3 od = off / d;
     if (glm::dot(vd, od) <= AHEAD_COS) continue;
     const float push = (RANGE - d) / RANGE;

@@ -3,11 +3,29 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
+#include <new>
+
+#include "platform/physics/island_finder.h"
+
 namespace {
 // Bodies ahead of the one being updated whose bodies, and half as far ahead whose shapes and
 // broadphase entries, are asked for: far enough for a read from memory to arrive in time.
 constexpr int kAheadBodies = 8;
 constexpr int kAheadEntries = kAheadBodies / 2;
+
+// Asks for the parts of a body the motion passes read and write: its transforms and velocities.
+void fetch_motion(btRigidBody* body) {
+  __builtin_prefetch(&body->getWorldTransform(), 1);
+  __builtin_prefetch(&body->getInterpolationWorldTransform(), 1);
+  __builtin_prefetch(&body->getLinearVelocity(), 1);
+  __builtin_prefetch(&body->getAngularVelocity(), 1);
+}
+
+// Asks for the body `kAheadBodies` places on in `bodies`, and the motion of the one half as far.
+void fetch_ahead(btRigidBody* const* bodies, int i, int count) {
+  if (i + kAheadBodies < count) __builtin_prefetch(bodies[i + kAheadBodies]);
+  if (i + kAheadEntries < count) fetch_motion(bodies[i + kAheadEntries]);
+}
 
 // Sees what a body may collide with (the overlap filter holds the pair rule and the exceptions)
 // among the static bodies, and keeps only surfaces the motion runs into.
@@ -51,9 +69,20 @@ int island_of(const btTypedConstraint* c) {
   return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
 }
 
+}  // namespace
+
+/// A constraint beside its island, read once before the sort: the sort's comparisons and the
+/// islands' searches then read these pairs side by side instead of each constraint's two bodies,
+/// scattered through memory.
+struct SweptDynamicsWorld::Keyed {
+  int island;
+  btTypedConstraint* constraint;
+};
+
+namespace {
 struct ByIsland {
-  bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const {
-    return island_of(l) < island_of(r);
+  bool operator()(const SweptDynamicsWorld::Keyed& l, const SweptDynamicsWorld::Keyed& r) const {
+    return l.island < r.island;
   }
 };
 
@@ -64,11 +93,12 @@ struct ByIsland {
 class SweptDynamicsWorld::IslandSolve : public btSimulationIslandManager::IslandCallback {
  public:
   void setup(btConstraintSolver* solver, btDispatcher* dispatcher, btContactSolverInfo* info,
-             btTypedConstraint** sorted, int count, btIDebugDraw* draw) {
+             btTypedConstraint** sorted, const Keyed* keys, int count, btIDebugDraw* draw) {
     solver_ = solver;
     dispatcher_ = dispatcher;
     info_ = info;
     sorted_ = sorted;
+    keys_ = keys;
     count_ = count;
     draw_ = draw;
     bodies_.resize(0);
@@ -87,13 +117,13 @@ class SweptDynamicsWorld::IslandSolve : public btSimulationIslandManager::Island
     int lo = 0, hi = count_;
     while (lo < hi) {
       const int mid = lo + (hi - lo) / 2;
-      if (island_of(sorted_[mid]) < island)
+      if (keys_[mid].island < island)
         lo = mid + 1;
       else
         hi = mid;
     }
     int end = lo;
-    while (end < count_ && island_of(sorted_[end]) == island) ++end;
+    while (end < count_ && keys_[end].island == island) ++end;
     btTypedConstraint** first = end > lo ? sorted_ + lo : nullptr;
     const int own = end - lo;
     if (info_->m_minimumSolverBatchSize <= 1) {
@@ -123,6 +153,7 @@ class SweptDynamicsWorld::IslandSolve : public btSimulationIslandManager::Island
   btDispatcher* dispatcher_ = nullptr;
   btContactSolverInfo* info_ = nullptr;
   btTypedConstraint** sorted_ = nullptr;
+  const Keyed* keys_ = nullptr;  // the islands of `sorted_`, place by place
   int count_ = 0;
   btIDebugDraw* draw_ = nullptr;
   btAlignedObjectArray<btCollisionObject*> bodies_;
@@ -134,21 +165,71 @@ SweptDynamicsWorld::SweptDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInt
                                        btConstraintSolver* solver, btCollisionConfiguration* config)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
       island_solve_(std::make_unique<IslandSolve>()),
-      dbvt_(dynamic_cast<btDbvtBroadphase*>(broadphase) != nullptr) {}
+      keyed_(std::make_unique<btAlignedObjectArray<Keyed>>()),
+      dbvt_(dynamic_cast<btDbvtBroadphase*>(broadphase) != nullptr) {
+  // The world owns its island manager and frees it as Bullet made it: in aligned memory.
+  m_islandManager->~btSimulationIslandManager();
+  btAlignedFree(m_islandManager);
+  m_islandManager = new (btAlignedAlloc(sizeof(IslandFinder), 16)) IslandFinder();
+}
 
 SweptDynamicsWorld::~SweptDynamicsWorld() = default;
 
 void SweptDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
-  m_sortedConstraints.resize(m_constraints.size());
-  for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
-  m_sortedConstraints.quickSort(ByIsland());
+  sort_constraints();
   btTypedConstraint** sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
-  island_solve_->setup(m_constraintSolver, getDispatcher(), &info, sorted, m_sortedConstraints.size(),
+  const Keyed* keys = keyed_->size() ? &(*keyed_)[0] : nullptr;
+  island_solve_->setup(m_constraintSolver, getDispatcher(), &info, sorted, keys, m_sortedConstraints.size(),
                        getDebugDrawer());
   m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
   m_islandManager->buildAndProcessIslands(getDispatcher(), this, island_solve_.get());
   island_solve_->flush();
   m_constraintSolver->allSolved(info, m_debugDrawer);
+}
+
+void SweptDynamicsWorld::calculateSimulationIslands() {
+  btSimulationIslandManager& islands = *getSimulationIslandManager();
+  islands.updateActivationState(this, getDispatcher());
+  btUnionFind& unions = islands.getUnionFind();
+  auto join = [&unions](const btCollisionObject* a, const btCollisionObject* b) {
+    if (a && !a->isStaticOrKinematicObject() && b && !b->isStaticOrKinematicObject())
+      unions.unite(a->getIslandTag(), b->getIslandTag());
+  };
+  // Swept contacts join islands as Bullet's world joins them, then the enabled constraints.
+  for (int i = 0; i < m_predictiveManifolds.size(); ++i)
+    join(m_predictiveManifolds[i]->getBody0(), m_predictiveManifolds[i]->getBody1());
+  const int count = m_constraints.size();
+  for (int i = 0; i < count; ++i) {
+    if (i + kAheadBodies < count) __builtin_prefetch(m_constraints[i + kAheadBodies]);
+    if (i + kAheadEntries < count) {
+      const btTypedConstraint* ahead = m_constraints[i + kAheadEntries];
+      __builtin_prefetch(&ahead->getRigidBodyA());
+      __builtin_prefetch(&ahead->getRigidBodyB());
+    }
+    const btTypedConstraint* c = m_constraints[i];
+    if (c->isEnabled()) join(&c->getRigidBodyA(), &c->getRigidBodyB());
+  }
+  islands.storeIslandActivationState(this);
+}
+
+void SweptDynamicsWorld::sort_constraints() {
+  const int count = m_constraints.size();
+  btAlignedObjectArray<Keyed>& keyed = *keyed_;
+  keyed.resize(count);
+  for (int i = 0; i < count; ++i) {
+    if (i + kAheadBodies < count) __builtin_prefetch(m_constraints[i + kAheadBodies]);
+    if (i + kAheadEntries < count) {
+      const btTypedConstraint* ahead = m_constraints[i + kAheadEntries];
+      __builtin_prefetch(&ahead->getRigidBodyA());
+      __builtin_prefetch(&ahead->getRigidBodyB());
+    }
+    keyed[i] = {island_of(m_constraints[i]), m_constraints[i]};
+  }
+  // Bullet's own sort on the same islands: its comparisons come out alike, so the order (which the
+  // solver's results depend on) is the one Bullet's world gives.
+  keyed.quickSort(ByIsland());
+  m_sortedConstraints.resize(count);
+  for (int i = 0; i < count; ++i) m_sortedConstraints[i] = keyed[i].constraint;
 }
 
 void SweptDynamicsWorld::updateAabbs() {
@@ -189,15 +270,18 @@ bool SweptDynamicsWorld::sweep(btRigidBody& body, const btTransform& to, btScala
   return true;
 }
 
-void SweptDynamicsWorld::createPredictiveContacts(btScalar step) {
+void SweptDynamicsWorld::createPredictiveContacts(btScalar) {
   releasePredictiveContacts();
   if (!getDispatchInfo().m_useContinuous) return;
-  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-    btRigidBody* body = m_nonStaticRigidBodies[i];
+  const int count = m_nonStaticRigidBodies.size();
+  btRigidBody* const* bodies = count ? &m_nonStaticRigidBodies[0] : nullptr;
+  for (int i = 0; i < count; ++i) {
+    fetch_ahead(bodies, i, count);
+    btRigidBody* body = bodies[i];
     body->setHitFraction(1);
     if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
-    btTransform predicted;
-    body->predictIntegratedTransform(step, predicted);
+    // Where the motion pass just put it, from the same transform and velocities.
+    const btTransform& predicted = body->getInterpolationWorldTransform();
     btScalar fraction;
     btVector3 normal;
     const btCollisionObject* hit = nullptr;
@@ -222,9 +306,25 @@ void SweptDynamicsWorld::createPredictiveContacts(btScalar step) {
   }
 }
 
+void SweptDynamicsWorld::predictUnconstraintMotion(btScalar step) {
+  const int count = m_nonStaticRigidBodies.size();
+  btRigidBody* const* bodies = count ? &m_nonStaticRigidBodies[0] : nullptr;
+  for (int i = 0; i < count; ++i) {
+    fetch_ahead(bodies, i, count);
+    btRigidBody* body = bodies[i];
+    if (body->isStaticOrKinematicObject()) continue;
+    // Velocities are integrated in the solver; here only their damping and the motion they predict.
+    body->applyDamping(step);
+    body->predictIntegratedTransform(step, body->getInterpolationWorldTransform());
+  }
+}
+
 void SweptDynamicsWorld::integrateTransforms(btScalar step) {
-  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-    btRigidBody* body = m_nonStaticRigidBodies[i];
+  const int count = m_nonStaticRigidBodies.size();
+  btRigidBody* const* bodies = count ? &m_nonStaticRigidBodies[0] : nullptr;
+  for (int i = 0; i < count; ++i) {
+    fetch_ahead(bodies, i, count);
+    btRigidBody* body = bodies[i];
     body->setHitFraction(1);
     if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
     btTransform predicted;

@@ -15,6 +15,13 @@
 /// constraints by a binary search of the sorted list instead of scanning the whole list once per
 /// island (a cost that grew with the square of the bodies in a crowd).
 ///
+/// Its passes over the moving bodies (the motion each would make unhindered, the sweeps, the
+/// motion after the solver) ask for the bodies a few places ahead as well; the sweeps take the
+/// unhindered motion the first pass found instead of working it out again.
+///
+/// It finds the islands as Bullet's world does, in the same order, but asks for the memory of the
+/// constraints and bodies a few places ahead while it joins the current ones (see `IslandFinder`).
+///
 /// It brings each body's bounds up to date as Bullet's world does, one body after another, but
 /// asks for the memory of the bodies a few places ahead (their shapes, their broadphase entries
 /// and those entries' neighbours) while it works on the current one. A crowd's thousands of parts
@@ -29,9 +36,14 @@ class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
   /// Swaps the places of two constraints in the order the solver takes them.
   void swap_constraints(btTypedConstraint* a, btTypedConstraint* b);
 
+  /// A constraint beside its island, as the sort reads them.
+  struct Keyed;
+
  protected:
+  void calculateSimulationIslands() override;
   void createPredictiveContacts(btScalar step) override;
   void integrateTransforms(btScalar step) override;
+  void predictUnconstraintMotion(btScalar step) override;
   void solveConstraints(btContactSolverInfo& info) override;
   void updateAabbs() override;
 
@@ -44,8 +56,11 @@ class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
   /// their legs' joints every tick, so the last place found is kept in the constraint's user id
   /// and tried first instead of searching the whole list.
   int place_of(btTypedConstraint* c) const;
+  /// Orders the constraints by island into the sorted list, their islands beside them.
+  void sort_constraints();
 
   class IslandSolve;
   std::unique_ptr<IslandSolve> island_solve_;
+  std::unique_ptr<btAlignedObjectArray<Keyed>> keyed_;  // the sorted list's islands, kept for reuse
   bool dbvt_ = false;  // the broadphase is Bullet's tree of bounds
 };
