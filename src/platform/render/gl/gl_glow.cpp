@@ -78,17 +78,26 @@ void main() {
 }
 )GLSL";
 
-// The same 3x3 tent from four bilinear taps, each the mean of the 2x2 texels around a corner.
-const char* const kUpLightFragment = R"GLSL(
+// The light form's whole way up in one pass: the three coarser levels' tents added onto the
+// first level at once. For the next level the four taps are the level-by-level tent exactly; a
+// deeper level, tented once per level on its way up, gets one tent of its own texels instead:
+// a single texel's halo then differs from the nested one by up to a sixth of its peak, which
+// the bilinear scaling to the screen smooths further.
+const char* const kUpAllFragment = R"GLSL(
 in vec2 v_uv;
 out vec4 o_color;
-uniform sampler2D u_source;
-uniform vec2 u_texel;  // of the source
+uniform sampler2D u_source;   // the next coarser level
+uniform sampler2D u_source2;  // the one below it
+uniform sampler2D u_source3;  // the coarsest
+uniform vec4 u_texel;   // xy of u_source, zw of u_source2
+uniform vec2 u_texel3;  // of u_source3
+vec3 tent(sampler2D s, vec2 d) {
+  return texture(s, v_uv + d * vec2(-1.0, -1.0)).rgb + texture(s, v_uv + d * vec2(1.0, -1.0)).rgb +
+         texture(s, v_uv + d * vec2(-1.0, 1.0)).rgb + texture(s, v_uv + d * vec2(1.0, 1.0)).rgb;
+}
 void main() {
-  vec3 c = texture(u_source, v_uv + u_texel * vec2(-0.5, -0.5)).rgb;
-  c += texture(u_source, v_uv + u_texel * vec2(0.5, -0.5)).rgb;
-  c += texture(u_source, v_uv + u_texel * vec2(-0.5, 0.5)).rgb;
-  c += texture(u_source, v_uv + u_texel * vec2(0.5, 0.5)).rgb;
+  vec3 c = tent(u_source, u_texel.xy * 0.5) + tent(u_source2, u_texel.zw * 0.5) +
+           tent(u_source3, u_texel3 * 0.5);
   o_color = vec4(c * 0.25, 1.0);
 }
 )GLSL";
@@ -100,11 +109,13 @@ std::string GlGlow::init(const std::string& header) {
   if (err.empty()) err = bright_wide_program_.build(header, vs, std::string(kGlowOf) + kBrightWideFragment);
   if (err.empty()) err = down_program_.build(header, vs, kDownFragment);
   if (err.empty()) err = up_program_.build(header, vs, kUpFragment);
-  if (err.empty()) err = up_light_program_.build(header, vs, kUpLightFragment);
+  if (err.empty()) err = up_all_program_.build(header, vs, kUpAllFragment);
   if (!err.empty()) return "glow: " + err;
   for (GlProgram* p :
-       {&bright_program_, &bright_wide_program_, &down_program_, &up_program_, &up_light_program_})
+       {&bright_program_, &bright_wide_program_, &down_program_, &up_program_, &up_all_program_})
     p->bind_sampler("u_source", 0);
+  up_all_program_.bind_sampler("u_source2", 1);
+  up_all_program_.bind_sampler("u_source3", 2);
   return "";
 }
 
@@ -134,15 +145,33 @@ void GlGlow::compute(unsigned source, glm::ivec2 size, const Environment& env) {
     GlScreenPass::draw(levels_[i]);
   }
 
-  GlProgram& up = light ? up_light_program_ : up_program_;
-  up.use();
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
+  if (light)
+    add_up_at_once();
+  else
+    add_up_level_by_level();
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void GlGlow::add_up_level_by_level() {
+  up_program_.use();
   for (int i = LEVELS - 2; i >= first_; --i) {
-    up.set("u_texel", 1.0f / glm::vec2(levels_[i + 1].size()));
+    up_program_.set("u_texel", 1.0f / glm::vec2(levels_[i + 1].size()));
     GlScreenPass::bind_texture(0, levels_[i + 1].color_texture());
     GlScreenPass::draw(levels_[i]);
   }
-  glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
+}
+
+void GlGlow::add_up_at_once() {
+  static_assert(LEVELS - 1 == 4, "the one-pass way up reads the three levels under the first");
+  up_all_program_.use();
+  up_all_program_.set("u_texel",
+                      glm::vec4(1.0f / glm::vec2(levels_[2].size()), 1.0f / glm::vec2(levels_[3].size())));
+  up_all_program_.set("u_texel3", 1.0f / glm::vec2(levels_[4].size()));
+  for (int i = 2; i < LEVELS; ++i) GlScreenPass::bind_texture(i - 2, levels_[i].color_texture());
+  GlScreenPass::draw(levels_[1]);
+  GlScreenPass::bind_texture(1, 0);
+  GlScreenPass::bind_texture(2, 0);
 }
