@@ -187,6 +187,18 @@ void SweptDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
   m_constraintSolver->allSolved(info, m_debugDrawer);
 }
 
+// Asks for the constraint a few places after `i`, and for the bodies of one further on, while
+// constraint `i` is handled: a walk over a crowd's constraints otherwise waits on each in turn.
+void SweptDynamicsWorld::fetch_constraint_ahead(int i) const {
+  const int count = m_constraints.size();
+  if (i + kAheadBodies < count) __builtin_prefetch(m_constraints[i + kAheadBodies]);
+  if (i + kAheadEntries < count) {
+    const btTypedConstraint* ahead = m_constraints[i + kAheadEntries];
+    __builtin_prefetch(&ahead->getRigidBodyA());
+    __builtin_prefetch(&ahead->getRigidBodyB());
+  }
+}
+
 void SweptDynamicsWorld::calculateSimulationIslands() {
   btSimulationIslandManager& islands = *getSimulationIslandManager();
   islands.updateActivationState(this, getDispatcher());
@@ -200,12 +212,7 @@ void SweptDynamicsWorld::calculateSimulationIslands() {
     join(m_predictiveManifolds[i]->getBody0(), m_predictiveManifolds[i]->getBody1());
   const int count = m_constraints.size();
   for (int i = 0; i < count; ++i) {
-    if (i + kAheadBodies < count) __builtin_prefetch(m_constraints[i + kAheadBodies]);
-    if (i + kAheadEntries < count) {
-      const btTypedConstraint* ahead = m_constraints[i + kAheadEntries];
-      __builtin_prefetch(&ahead->getRigidBodyA());
-      __builtin_prefetch(&ahead->getRigidBodyB());
-    }
+    fetch_constraint_ahead(i);
     const btTypedConstraint* c = m_constraints[i];
     if (c->isEnabled()) join(&c->getRigidBodyA(), &c->getRigidBodyB());
   }
@@ -217,12 +224,7 @@ void SweptDynamicsWorld::sort_constraints() {
   btAlignedObjectArray<Keyed>& keyed = *keyed_;
   keyed.resize(count);
   for (int i = 0; i < count; ++i) {
-    if (i + kAheadBodies < count) __builtin_prefetch(m_constraints[i + kAheadBodies]);
-    if (i + kAheadEntries < count) {
-      const btTypedConstraint* ahead = m_constraints[i + kAheadEntries];
-      __builtin_prefetch(&ahead->getRigidBodyA());
-      __builtin_prefetch(&ahead->getRigidBodyB());
-    }
+    fetch_constraint_ahead(i);
     keyed[i] = {island_of(m_constraints[i]), m_constraints[i]};
   }
   // Bullet's own sort on the same islands: its comparisons come out alike, so the order (which the

@@ -58,6 +58,8 @@ class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
   int place_of(btTypedConstraint* c) const;
   /// Orders the constraints by island into the sorted list, their islands beside them.
   void sort_constraints();
+  /// Asks the memory of the constraints and bodies a few places after `i` to be fetched.
+  void fetch_constraint_ahead(int i) const;
 
   class IslandSolve;
   std::unique_ptr<IslandSolve> island_solve_;
