@@ -22,6 +22,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -167,6 +168,21 @@ struct FrameWork {
   }
 };
 
+// With ZEMRO_BENCH_SHOT set, the last frame of each run is written beside that stem as a binary
+// PPM, to compare pictures before and after a change.
+void save_shot(const GlRenderTarget& target, int kind) {
+  const char* stem = std::getenv("ZEMRO_BENCH_SHOT");
+  if (!stem || !*stem) return;
+  const std::vector<uint8_t> rgba = target.read_rgba8();
+  if (rgba.size() < size_t(kSize.x) * kSize.y * 4) return;
+  FILE* f = std::fopen((std::string(stem) + "_player_" + std::to_string(kind) + ".ppm").c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "P6\n%d %d\n255\n", kSize.x, kSize.y);
+  for (int y = 0; y < kSize.y; ++y)
+    for (int x = 0; x < kSize.x; ++x) std::fwrite(&rgba[(size_t(y) * kSize.x + x) * 4], 1, 3, f);
+  std::fclose(f);
+}
+
 struct ViewFrame {
   Transform3D xf;
   float fov = 0.0f;
@@ -208,6 +224,7 @@ void BM_PlayerFrame(benchmark::State& state) {
   size_t i = 0;
   FrameWork work;
   const double cpu_start = render_hall::process_cpu_ms();
+  const double main_start = render_hall::thread_cpu_ms();
   for (auto _ : state) {
     if (scripted) {
       player_script::frame(*s.scene, kWarmUpFrames + int(i));
@@ -223,7 +240,9 @@ void BM_PlayerFrame(benchmark::State& state) {
   // All threads, the rasteriser's included: steadier than wall time on a shared machine.
   state.counters["cpu_ms_per_frame"] =
       (render_hall::process_cpu_ms() - cpu_start) / double(state.iterations());
+  state.counters["main_cpu_ms"] = (render_hall::thread_cpu_ms() - main_start) / double(state.iterations());
   work.report(state);
+  save_shot(*s.target, kind);
   state.SetLabel(s.renderer->features().renderer);
 }
 
