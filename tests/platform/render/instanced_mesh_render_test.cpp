@@ -179,3 +179,23 @@ TEST_F(RenderFixture, CustomBoxDecidesCullingOfInstancedMeshes) {
     EXPECT_EQ(renderer_->stats().scene_draw_calls, c.drawn ? 1 : 0) << c.what;
   }
 }
+
+// Props handed to the driver part way through the pass come out as drawn in one go: a far grid
+// drawn after the near one is flushed still hides behind it, every pixel the same.
+TEST_P(InstancedRender, PropsFlushedPartWayDrawTheSamePicture) {
+  add_camera({0, 0, 12}, {0, 0, 0});
+  InstancedMesh* near = add_grid(root());
+  near->set_visible_count(600);  // the lower half of the view
+  InstancedMesh* far = root()->make_child<InstancedMesh>("Far", unit_box(), 1);
+  far->set_material(Material::unshaded({0, 0, 1, 1}));
+  far->set_instance_transform(0, Transform3D(Basis::from_scale(glm::vec3(30, 30, 0.2f)), {0, 0, -2}));
+  renderer_->flush_props_every(0);
+  const Pixels whole = draw();
+  renderer_->flush_props_every(1);
+  const Pixels flushed = draw();
+  EXPECT_EQ(renderer_->stats().scene_draw_calls, 2);
+  EXPECT_EQ(flushed.rgba, whole.rgba);
+  const glm::ivec2 slot = pixel_of(grid_slot(0)), above = pixel_of(grid_slot(1000));
+  EXPECT_EQ(flushed.at(slot.x, slot.y), glm::ivec4(255, 0, 0, 255));
+  EXPECT_EQ(flushed.at(above.x, above.y), glm::ivec4(0, 0, 255, 255));
+}

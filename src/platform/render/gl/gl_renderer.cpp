@@ -149,6 +149,7 @@ std::string GlRenderer::init(FeatureLevel requested) {
   max_anisotropy = features_.software ? 1.0f : std::min(4.0f, features_.max_anisotropy);
   depth_prepass = !features_.software;
   merge_small_casters = features_.software;
+  flush_props_every(features_.software ? SOFTWARE_FLUSH_TRIANGLES : 0);
   far_cascade_interval = features_.software ? 2 : 1;
   use_light_filters(features_.software);
   if (features_.software) System::keep_freed_heap(kSoftwareFrameHeap);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <map>
@@ -159,6 +160,14 @@ class GlRenderer {
   /// GlMergedCasters), instead of as instances of their meshes. `init` turns it on on a software
   /// rasteriser, where every instance costs the calling thread its own vertex stage and setup.
   bool merge_small_casters = false;
+  /// Hands the instanced props drawn so far to the driver (a flush) each time this many of
+  /// their triangles have been issued; 0: the pass goes over whole. `init` sets
+  /// SOFTWARE_FLUSH_TRIANGLES on a software rasteriser, whose threads start on a pass only once
+  /// it is handed over: the props' first triangles are then rasterised while the rest are
+  /// still being set up by the calling thread, instead of after all of them.
+  void flush_props_every(int triangles) { flush_triangles_ = std::max(triangles, 0); }
+  int props_flush_triangles() const { return flush_triangles_; }
+  static constexpr int SOFTWARE_FLUSH_TRIANGLES = 20000;
   /// Lighter forms of the costliest work of each pixel: the sun's shadows filtered with four
   /// taps and no blocker search (a penumbra of fixed width), the far depth of field with half
   /// its taps, occlusion and indirect light at a quarter of the resolution along each side,
@@ -526,6 +535,7 @@ class GlRenderer {
   Upscaler upscaler_used_ = Upscaler::BILINEAR;
   int msaa_samples_ = 0;
   int max_samples_ = 0;
+  int flush_triangles_ = 0;
   uint64_t frame_ = 0;
   double start_seconds_ = 0.0;
   glm::ivec2 render_size_{0};

@@ -120,8 +120,10 @@ void GlRenderer::select_instanced_casters() {
 
 // Each item is one draw of all of its mesh's slots the camera sees. They stay out of the depth
 // pre-pass: what they cover is shaded as it is drawn, and their depth is written as they go.
+// Every `flush_triangles_` of their triangles the draws so far are handed to the driver.
 int GlRenderer::draw_instanced(const std::vector<DrawItem>& items) {
   const auto& entries = instanced_->entries();
+  int64_t since_flush = 0;
   for (const DrawItem& item : items) {
     const bool lines = item.surface->primitive == PrimitiveType::LINES;
     item.program->program.use();
@@ -131,8 +133,14 @@ int GlRenderer::draw_instanced(const std::vector<DrawItem>& items) {
     item.program->program.set("u_layers", int(entries[item.instance / kRunsPerEntry].node->layers()));
     glDepthFunc(GL_LESS);
     const GlInstancedPass::Run& run = camera_runs_[item.instance];
-    if (!lines) stats_.triangles += int64_t(item.surface->index_count / 3) * run.count;
+    const int64_t triangles = lines ? 0 : int64_t(item.surface->index_count / 3) * run.count;
+    stats_.triangles += triangles;
     instanced_->draw(run, *item.surface, *meshes_);
+    since_flush += triangles;
+    if (flush_triangles_ > 0 && since_flush >= flush_triangles_) {
+      glFlush();
+      since_flush = 0;
+    }
   }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
