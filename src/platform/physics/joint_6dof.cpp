@@ -15,33 +15,61 @@ constexpr float kLimitLookahead = 2.0f / 120;  // s: two ticks of turning
 constexpr size_t kCacheLine = 64;              // bytes fetched from memory at a time
 }  // namespace
 
-/// Bullet's 6-DOF constraint, which works out its frames and angles afresh whenever the solver
-/// asks it for its rows. Before a step the joint works them out already, to choose which limits
-/// are live; the solver's ask in that step then finds the bodies where they were and only counts.
+/// Bullet's 6-DOF constraint, which chooses its live angular limits itself when the solver first
+/// asks it for its rows in a step.
+///
+/// Bullet works out the frames and angles afresh at that ask; the choice of live limits needs the
+/// same angles, so it is made there, from the same transforms (nothing moves the bodies between
+/// the joints' pass before the step and the solver). Made before the step instead, it cost a
+/// whole pass over a crowd's constraints that the collision passes then pushed out of the caches
+/// before the solver read them again. Only the window, which needs the bodies' turning speed
+/// before the step damps it, is set before the step.
 class Joint6DOF::LimitConstraint : public btGeneric6DofSpring2Constraint {
  public:
   using btGeneric6DofSpring2Constraint::btGeneric6DofSpring2Constraint;
 
-  /// Frames and angles for the bodies' transforms now, kept for the solver's pass of this step.
-  void refresh() {
-    calculateTransforms();
-    seen_a_ = m_rbA.getCenterOfMassTransform();
-    seen_b_ = m_rbB.getCenterOfMassTransform();
-    fresh_ = true;
+  /// The limits of A relative to B per axis (lower > upper: free), all handed to Bullet until the
+  /// next choice.
+  void set_limits(const glm::vec3& lower, const glm::vec3& upper) {
+    lower_ = lower;
+    upper_ = upper;
+    setAngularLowerLimit(to_bt(lower));
+    setAngularUpperLimit(to_bt(upper));
+    for (bool& live : live_) live = true;
+  }
+
+  /// How close to a limit, rad, an axis must come for the next choice to hand its limit to Bullet.
+  void set_window(float window_rad) { window_ = window_rad; }
+
+  /// Asks for what set_window's caller reads and writes: the bodies' references and the window.
+  void fetch() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + kCacheLine);
+    __builtin_prefetch(&window_, 1);
   }
 
   void getInfo1(btConstraintInfo1* info) override {
-    const bool still =
-        fresh_ && seen_a_ == m_rbA.getCenterOfMassTransform() && seen_b_ == m_rbB.getCenterOfMassTransform();
-    fresh_ = false;
-    if (!still) {
-      btGeneric6DofSpring2Constraint::getInfo1(info);
-      return;
-    }
+    calculateTransforms();
+    choose_limits();
     count_rows(info);
   }
 
  private:
+  // Hands Bullet the limit of each axis within the window of it, and frees the others.
+  void choose_limits() {
+    for (int i = 0; i < 3; ++i) {
+      bool near = false;
+      if (lower_[i] <= upper_[i]) {
+        const float angle = getAngle(i);
+        near = angle < lower_[i] + window_ || angle > upper_[i] - window_;
+      }
+      if (near == live_[i]) continue;
+      live_[i] = near;
+      // Bullet reads lower > upper as a free axis.
+      setLimit(3 + i, near ? lower_[i] : 1.0f, near ? upper_[i] : -1.0f);
+    }
+  }
+
   // The rows Bullet's getInfo1 counts once its frames and angles are known: two for an axis held
   // at both ends, one for an axis at one limit, and one for each motor or spring.
   void count_rows(btConstraintInfo1* info) {
@@ -61,9 +89,11 @@ class Joint6DOF::LimitConstraint : public btGeneric6DofSpring2Constraint {
     }
   }
 
-  btTransform seen_a_;
-  btTransform seen_b_;
-  bool fresh_ = false;
+  // Kept together in one line after Bullet's fields: all the choice reads besides the angles.
+  glm::vec3 lower_{0.0f};
+  glm::vec3 upper_{0.0f};
+  float window_ = 0.0f;                // rad
+  bool live_[3] = {true, true, true};  // handed to Bullet now
 };
 
 Joint6DOF::Joint6DOF(std::string name) : Joint(std::move(name)) {}
@@ -142,35 +172,20 @@ btTypedConstraint* Joint6DOF::constraint(int index) const {
 }
 
 void Joint6DOF::push_limits() {
-  if (!limits_) return;
-  limits_->setAngularLowerLimit(to_bt(lower_));
-  limits_->setAngularUpperLimit(to_bt(upper_));
-  for (bool& live : limit_live_) live = true;
+  if (limits_) limits_->set_limits(lower_, upper_);
 }
 
 void Joint6DOF::before_step() {
   if (!limits_) return;
-  limits_->refresh();
+  // The turning speed before the step damps it: the limits themselves are chosen in the solver.
   const btVector3 relative =
       limits_->getRigidBodyA().getAngularVelocity() - limits_->getRigidBodyB().getAngularVelocity();
-  const float window = kLimitWindow + float(relative.length()) * kLimitLookahead;
-  for (int i = 0; i < 3; ++i) {
-    bool near = false;
-    if (lower_[i] <= upper_[i]) {
-      const float angle = limits_->getAngle(i);
-      near = angle < lower_[i] + window || angle > upper_[i] - window;
-    }
-    if (near == limit_live_[i]) continue;
-    limit_live_[i] = near;
-    // Bullet reads lower > upper as a free axis.
-    limits_->setLimit(3 + i, near ? lower_[i] : 1.0f, near ? upper_[i] : -1.0f);
-  }
+  limits_->set_window(kLimitWindow + float(relative.length()) * kLimitLookahead);
 }
 
 void Joint6DOF::fetch_ahead() const {
   if (!limits_) return;
-  const auto* bytes = reinterpret_cast<const char*>(limits_.get());
-  for (size_t at = 0; at < sizeof(LimitConstraint); at += kCacheLine) __builtin_prefetch(bytes + at);
+  limits_->fetch();
 }
 
 void Joint6DOF::push_motor() {

@@ -24,8 +24,9 @@ class VelocityServoConstraint;
 /// Bullet's 6-DOF constraint spends two solver rows on every limited axis at all times. Here an
 /// axis's limit is handed to Bullet only while the joint is within reach of it (a window of
 /// 0.15 rad plus two ticks of the joint's turning speed); a limb moving freely in mid-range then
-/// costs the solver only the three linear rows and the motor's three. The frames and angles
-/// worked out for that choice before the step serve Bullet's own pass over the joint as well.
+/// costs the solver only the three linear rows and the motor's three. The choice is made when the
+/// solver first asks the joint for its rows, from the frames and angles Bullet works out there;
+/// only the turning speed is read before the step.
 class Joint6DOF : public Joint {
  public:
   explicit Joint6DOF(std::string name = "Joint6DOF");
@@ -73,5 +74,4 @@ class Joint6DOF : public Joint {
   glm::vec3 target_{0.0f};
   glm::vec3 max_torque_{0.0f};
   bool motor_on_[3] = {false, false, false};
-  bool limit_live_[3] = {false, false, false};  // handed to Bullet now
 };
