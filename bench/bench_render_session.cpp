@@ -186,6 +186,7 @@ void run(benchmark::State& state, const Setup& setup) {
   state.counters["instances"] = drawn.instances;
   state.counters["shadow_casters"] = drawn.shadow_casters;
   state.counters["ktriangles"] = double(drawn.triangles) * 1e-3;
+  state.counters["shadow_ktriangles"] = double(drawn.shadow_triangles) * 1e-3;
   state.counters["render_scale"] = s.renderer->render_scale();
   state.counters["msaa"] = s.renderer->msaa();
   state.counters["edge_adaptive"] =
