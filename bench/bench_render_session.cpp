@@ -158,7 +158,13 @@ void run(benchmark::State& state, const Setup& setup) {
   const double precise_before = thread_cpu_ms_precise();
   const long game_allocs_before = t_game_allocations, other_allocs_before = t_other_allocations;
   const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) s.frame();
+  // Triangles summed over every shown frame: the shadow maps are not all drawn every frame.
+  double triangles = 0.0, shadow_triangles = 0.0;
+  for (auto _ : state) {
+    s.frame();
+    triangles += double(s.renderer->stats().triangles);
+    shadow_triangles += double(s.renderer->stats().shadow_triangles);
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // All threads: the main thread plus the rasteriser's (less noisy than wall time on a busy machine).
   state.counters["cpu_ms_per_frame"] =
@@ -186,6 +192,8 @@ void run(benchmark::State& state, const Setup& setup) {
   state.counters["instances"] = drawn.instances;
   state.counters["shadow_casters"] = drawn.shadow_casters;
   state.counters["ktriangles"] = double(drawn.triangles) * 1e-3;
+  state.counters["ktriangles_per_frame"] = triangles * 1e-3 / frames;
+  state.counters["shadow_ktriangles_per_frame"] = shadow_triangles * 1e-3 / frames;
   state.counters["render_scale"] = s.renderer->render_scale();
   state.counters["msaa"] = s.renderer->msaa();
   state.counters["edge_adaptive"] =

@@ -23,4 +23,6 @@ struct RenderStats {
   /// Triangles handed to the GL by every 3D draw (depth pre-pass, shadows and scene together):
   /// the vertex work that a software rasteriser does on the calling thread.
   int64_t triangles = 0;
+  /// Of those, the triangles drawn into shadow maps.
+  int64_t shadow_triangles = 0;
 };

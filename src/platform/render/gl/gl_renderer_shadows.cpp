@@ -468,6 +468,7 @@ void GlRenderer::count_instanced_casters(const std::vector<std::pair<uint32_t, G
 
 void GlRenderer::draw_shadows() {
   if (shadow_views_.empty()) return;
+  const int64_t triangles_before = stats_.triangles;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
@@ -502,4 +503,5 @@ void GlRenderer::draw_shadows() {
     ++stats_.shadow_maps;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+  stats_.shadow_triangles += stats_.triangles - triangles_before;
 }
