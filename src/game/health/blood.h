@@ -58,6 +58,12 @@ class Blood {
   /// Wetness levels of the foot-print textures, wettest first.
   static constexpr std::array<float, 4> FOOT_LEVELS{1.0f, 0.7f, 0.45f, 0.25f};
   static constexpr float DROP_LIFE_S = 4.0f;
+  /// Marks kept ready once the floor first reaches its cap: a tick that lays more new marks than
+  /// the last one let go of takes them from here, so a busier tick than any before does not build
+  /// nodes in the middle of play (a crowd of forty lays up to a few dozen in one tick).
+  static constexpr size_t SPARES_AT_CAP = 64;
+  /// Fades kept ready in the scene from then on, for the same reason: each new mark starts one.
+  static constexpr size_t FADES_AT_CAP = 128;
   static constexpr float MERGE_CELL = 0.09f;  ///< side of a splat-merging cell (m)
   /// m from the origin on each axis to which a position is clamped before it becomes a cell or
   /// bin index: far beyond any arena (the largest is some tens of metres across), well inside
@@ -281,7 +287,8 @@ class Blood {
   /// Takes a decal the cap let go of out of use, to be stowed among the spares once the tick or
   /// frame ends (no tree is changed under a running walk).
   void _retire(BloodDecal& decal);
-  void _stow_retired();
+  /// Stows the decals let go of this tick, then keeps the marks and the scene's fades ready.
+  void _stow_retired(Scene& scene);
   /// The parent for a decal on `collider`: the collider when it is a rigid body, else the root.
   Node* _parent_for(Object* collider);
   Basis _print_basis(const glm::vec3& normal, const glm::vec3& dir) const;

@@ -168,10 +168,10 @@ void Blood::_retire(BloodDecal& d) {
   _retired.push_back(Handle<BloodDecal>(&d));
   if (_stow_queued) return;
   _stow_queued = true;
-  scene->call_deferred([this] { _stow_retired(); });
+  scene->call_deferred([this, scene] { _stow_retired(*scene); });
 }
 
-void Blood::_stow_retired() {
+void Blood::_stow_retired(Scene& scene) {
   _stow_queued = false;
   const size_t most = size_t(GameSettings::BLOOD_DECALS.back());
   for (const Handle<BloodDecal>& h : _retired) {
@@ -181,6 +181,10 @@ void Blood::_stow_retired() {
     d->retire();
   }
   _retired.clear();
+  if (_spare.size() >= SPARES_AT_CAP) return;
+  // The floor has just reached its cap (or a tick took more marks than it let go of).
+  while (_spare.size() < SPARES_AT_CAP) _spare.push_back(std::make_unique<BloodDecal>());
+  scene.ready_tweens(FADES_AT_CAP);
 }
 
 void Blood::_release_cell(BloodDecal& d) {

@@ -328,6 +328,10 @@ Tween* Scene::create_tween(const Node* bound_to) {
   return t;
 }
 
+void Scene::ready_tweens(size_t count) {
+  while (spare_tweens_.size() < std::min(count, SPARE_TWEENS)) spare_tweens_.push_back(std::make_unique<Tween>());
+}
+
 void Scene::call_deferred(InlineFunction<void()> fn, const Object* receiver) {
   deferred_.push_back({std::move(fn), receiver ? receiver->id() : ObjectId{}, receiver != nullptr});
 }

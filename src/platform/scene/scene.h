@@ -114,6 +114,9 @@ class Scene : public Object {
                            TimerOptions options = {});
   /// A new tween, running from the next update. Kept by the scene until finished or killed.
   Tween* create_tween(const Node* bound_to = nullptr);
+  /// Makes spare tweens until `count` (at most `SPARE_TWEENS`) are ready for `create_tween`, for
+  /// an owner about to start many at random times that should not allocate while it plays.
+  void ready_tweens(size_t count);
   /// Runs `fn` at the end of the current tick or frame, unless `receiver` is freed first.
   void call_deferred(InlineFunction<void()> fn, const Object* receiver = nullptr);
   void queue_free(Node* node);

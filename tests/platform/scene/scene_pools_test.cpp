@@ -103,6 +103,20 @@ TEST(ScenePools, KeptTweensAndTimersStopAtTheirCaps) {
   EXPECT_EQ(Object::live_count(), before + Scene::SPARE_TWEENS + Scene::SPARE_TIMERS);
 }
 
+// Tweens readied ahead serve the next ones without making any, and readying stops at the cap.
+TEST(ScenePools, ReadiedTweensServeWithoutMakingNewOnes) {
+  Scene scene;
+  scene.ready_tweens(40);
+  const size_t ready = Object::live_count();
+  for (int i = 0; i < 40; ++i) scene.create_tween()->tween_interval(0.01);
+  EXPECT_EQ(Object::live_count(), ready);
+  scene.create_tween()->tween_interval(0.01);
+  EXPECT_EQ(Object::live_count(), ready + 1) << "the 41st is made";
+  scene.step_many(3);
+  scene.ready_tweens(Scene::SPARE_TWEENS + 100);
+  EXPECT_EQ(Object::live_count(), ready - 40 + Scene::SPARE_TWEENS);
+}
+
 // A timer made again from a fired one counts its own time and runs only its own callback.
 TEST(ScenePools, AFiredTimerIsReusedAsANewOne) {
   Scene scene;
