@@ -329,7 +329,8 @@ Tween* Scene::create_tween(const Node* bound_to) {
 }
 
 void Scene::ready_tweens(size_t count) {
-  while (spare_tweens_.size() < std::min(count, SPARE_TWEENS)) spare_tweens_.push_back(std::make_unique<Tween>());
+  const size_t wanted = std::min(count, SPARE_TWEENS);
+  while (spare_tweens_.size() < wanted) spare_tweens_.push_back(std::make_unique<Tween>());
 }
 
 void Scene::call_deferred(InlineFunction<void()> fn, const Object* receiver) {
