@@ -41,7 +41,8 @@ class Joint6DOF::LimitConstraint : public btGeneric6DofSpring2Constraint {
   /// How close to a limit, rad, an axis must come for the next choice to hand its limit to Bullet.
   void set_window(float window_rad) { window_ = window_rad; }
 
-  /// Asks for what set_window's caller reads and writes: the bodies' references and the window.
+  /// Fetches ahead what the pass before the step reads and writes here: the bodies' references
+  /// and the window.
   void fetch() const {
     __builtin_prefetch(this);
     __builtin_prefetch(reinterpret_cast<const char*>(this) + kCacheLine);

@@ -166,7 +166,6 @@ class GlRenderer {
   /// it is handed over: the props' first triangles are then rasterised while the rest are
   /// still being set up by the calling thread, instead of after all of them.
   void flush_props_every(int triangles) { flush_triangles_ = std::max(triangles, 0); }
-  int props_flush_triangles() const { return flush_triangles_; }
   static constexpr int SOFTWARE_FLUSH_TRIANGLES = 20000;
   /// Lighter forms of the costliest work of each pixel: the sun's shadows filtered with four
   /// taps and no blocker search (a penumbra of fixed width), the far depth of field with half
