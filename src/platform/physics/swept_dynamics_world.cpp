@@ -3,8 +3,12 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
+#include <algorithm>
 #include <new>
+#include <thread>
+#include <typeinfo>
 
+#include "platform/physics/batch_solver.h"
 #include "platform/physics/island_finder.h"
 
 namespace {
@@ -12,6 +16,9 @@ namespace {
 // broadphase entries, are asked for: far enough for a read from memory to arrive in time.
 constexpr int kAheadBodies = 8;
 constexpr int kAheadEntries = kAheadBodies / 2;
+
+// Threads solving a step's islands at once, the caller's included (see default_solver_lanes).
+constexpr int kSolverLanes = 4;
 
 // Asks for the parts of a body the motion passes read and write: its transforms and velocities.
 void fetch_motion(btRigidBody* body) {
@@ -88,10 +95,12 @@ struct ByIsland {
 
 }  // namespace
 
-/// Hands each island to the solver with its contacts and constraints, gathering small islands
-/// into batches of at least the solver's minimum batch size, as Bullet's world does.
+/// Hands each island to the batch solver with its contacts and constraints, gathering small
+/// islands into batches of at least the solver's minimum batch size, as Bullet's world does.
 class SweptDynamicsWorld::IslandSolve : public btSimulationIslandManager::IslandCallback {
  public:
+  explicit IslandSolve(int lanes) : batches_(lanes) {}
+
   void setup(btConstraintSolver* solver, btDispatcher* dispatcher, btContactSolverInfo* info,
              btTypedConstraint** sorted, const Keyed* keys, int count, btIDebugDraw* draw) {
     solver_ = solver;
@@ -101,9 +110,7 @@ class SweptDynamicsWorld::IslandSolve : public btSimulationIslandManager::Island
     keys_ = keys;
     count_ = count;
     draw_ = draw;
-    bodies_.resize(0);
-    manifolds_.resize(0);
-    constraints_.resize(0);
+    batches_.begin(solver, dispatcher, info, draw);
   }
 
   void processIsland(btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
@@ -125,28 +132,14 @@ class SweptDynamicsWorld::IslandSolve : public btSimulationIslandManager::Island
     int end = lo;
     while (end < count_ && keys_[end].island == island) ++end;
     btTypedConstraint** first = end > lo ? sorted_ + lo : nullptr;
-    const int own = end - lo;
-    if (info_->m_minimumSolverBatchSize <= 1) {
-      solver_->solveGroup(bodies, body_count, manifolds, manifold_count, first, own, *info_, draw_,
-                          dispatcher_);
-      return;
-    }
-    for (int i = 0; i < body_count; ++i) bodies_.push_back(bodies[i]);
-    for (int i = 0; i < manifold_count; ++i) manifolds_.push_back(manifolds[i]);
-    for (int i = 0; i < own; ++i) constraints_.push_back(first[i]);
-    if (constraints_.size() + manifolds_.size() > info_->m_minimumSolverBatchSize) flush();
+    batches_.add(bodies, body_count, manifolds, manifold_count, first, end - lo);
+    if (info_->m_minimumSolverBatchSize <= 1 || batches_.open_size() > info_->m_minimumSolverBatchSize)
+      batches_.close();
   }
 
-  /// Solves what the batch holds.
-  void flush() {
-    solver_->solveGroup(bodies_.size() ? &bodies_[0] : nullptr, bodies_.size(),
-                        manifolds_.size() ? &manifolds_[0] : nullptr, manifolds_.size(),
-                        constraints_.size() ? &constraints_[0] : nullptr, constraints_.size(), *info_, draw_,
-                        dispatcher_);
-    bodies_.resize(0);
-    manifolds_.resize(0);
-    constraints_.resize(0);
-  }
+  /// Solves the step's batches.
+  void flush() { batches_.solve(); }
+  int shared() const { return batches_.shared(); }
 
  private:
   btConstraintSolver* solver_ = nullptr;
@@ -156,15 +149,16 @@ class SweptDynamicsWorld::IslandSolve : public btSimulationIslandManager::Island
   const Keyed* keys_ = nullptr;  // the islands of `sorted_`, place by place
   int count_ = 0;
   btIDebugDraw* draw_ = nullptr;
-  btAlignedObjectArray<btCollisionObject*> bodies_;
-  btAlignedObjectArray<btPersistentManifold*> manifolds_;
-  btAlignedObjectArray<btTypedConstraint*> constraints_;
+  BatchSolver batches_;
 };
 
 SweptDynamicsWorld::SweptDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-                                       btConstraintSolver* solver, btCollisionConfiguration* config)
+                                       btConstraintSolver* solver, btCollisionConfiguration* config,
+                                       int solver_lanes)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config),
-      island_solve_(std::make_unique<IslandSolve>()),
+      // Other solvers may keep state between batches: they take every batch in order themselves.
+      island_solve_(std::make_unique<IslandSolve>(
+          solver && typeid(*solver) == typeid(btSequentialImpulseConstraintSolver) ? solver_lanes : 1)),
       keyed_(std::make_unique<btAlignedObjectArray<Keyed>>()),
       dbvt_(dynamic_cast<btDbvtBroadphase*>(broadphase) != nullptr) {
   // The world owns its island manager and frees it as Bullet made it: in aligned memory.
@@ -174,6 +168,14 @@ SweptDynamicsWorld::SweptDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInt
 }
 
 SweptDynamicsWorld::~SweptDynamicsWorld() = default;
+
+int SweptDynamicsWorld::shared_batches() const {
+  return island_solve_->shared();
+}
+
+int SweptDynamicsWorld::default_solver_lanes() {
+  return int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kSolverLanes)));
+}
 
 void SweptDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
   sort_constraints();

@@ -27,14 +27,25 @@
 /// and those entries' neighbours) while it works on the current one. A crowd's thousands of parts
 /// outgrow the caches, and one body's update waits on several scattered reads: fetched together
 /// ahead of time, those waits overlap instead of adding up.
+///
+/// With a solver of Bullet's own kind, the islands' batches are solved on several threads at once
+/// (see `BatchSolver`): each batch comes out as it would on one thread, to the bit.
 class SweptDynamicsWorld : public btDiscreteDynamicsWorld {
  public:
+  /// Threads that solve a step's batches at once, the caller's included: enough to take the
+  /// solver (half a crowd's step) off the main thread's critical path, few enough to leave the
+  /// other cores to the rasteriser's threads; never more than the machine has.
+  static int default_solver_lanes();
+
   SweptDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
-                     btCollisionConfiguration* config);
+                     btCollisionConfiguration* config, int solver_lanes = default_solver_lanes());
   ~SweptDynamicsWorld() override;
 
   /// Swaps the places of two constraints in the order the solver takes them.
   void swap_constraints(btTypedConstraint* a, btTypedConstraint* b);
+
+  /// Batches of islands the last step solved on several threads at once (0: all on the caller's).
+  int shared_batches() const;
 
   /// A constraint beside its island, as the sort reads them.
   struct Keyed;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "physics_test_scene.h"
@@ -66,21 +67,42 @@ TEST(SweptDynamicsWorld, MovingBodiesAndSurfacesLeftBehindDoNotCatchASweep) {
 }
 
 namespace {
+// How the chains are stepped: threads solving at once (our world only), the solver's smallest
+// batch, and a kinematic bar under the feet of a third of the chains.
+struct ChainRun {
+  int lanes = 1;
+  int min_batch = 128;
+  bool bar = false;
+};
+
 // Chains of four boxes hung from the ceiling by point joints over a floor, every second chain
 // leaning on the next (so islands of one chain and of two), stepped in a world of either kind.
 template <class World>
-std::vector<btTransform> swing_chains(int steps) {
+std::vector<btTransform> swing_chains(int steps, const ChainRun& run = {}, int* shared = nullptr) {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  World world(&dispatcher, &broadphase, &solver, &config);
+  std::unique_ptr<btDiscreteDynamicsWorld> made;
+  if constexpr (std::is_same_v<World, SweptDynamicsWorld>)
+    made = std::make_unique<World>(&dispatcher, &broadphase, &solver, &config, run.lanes);
+  else
+    made = std::make_unique<World>(&dispatcher, &broadphase, &solver, &config);
+  btDiscreteDynamicsWorld& world = *made;
   world.setGravity(btVector3(0, -9.8f, 0));
+  world.getSolverInfo().m_minimumSolverBatchSize = run.min_batch;
   btBoxShape floor_shape(btVector3(20, 0.5f, 20));
   btBoxShape link_shape(btVector3(0.1f, 0.2f, 0.1f));
   btRigidBody floor(0, nullptr, &floor_shape);
   floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
   world.addRigidBody(&floor);
+  // Its top just above the lowest links' feet, under chains 2 to 14.
+  btBoxShape bar_shape(btVector3(3, 0.1f, 0.3f));
+  btRigidBody bar(0, nullptr, &bar_shape);
+  bar.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(4.0f, 0.15f, 0)));
+  bar.setCollisionFlags(bar.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+  bar.setActivationState(DISABLE_DEACTIVATION);
+  if (run.bar) world.addRigidBody(&bar);
   std::vector<std::unique_ptr<btRigidBody>> links;
   std::vector<std::unique_ptr<btTypedConstraint>> joints;
   btVector3 inertia;
@@ -107,18 +129,24 @@ std::vector<btTransform> swing_chains(int steps) {
       links.push_back(std::move(link));
     }
   }
-  for (int i = 0; i < steps; ++i) world.stepSimulation(btScalar(1.0 / 120.0), 0, btScalar(1.0 / 120.0));
+  for (int i = 0; i < steps; ++i) {
+    // The bar slides along the chains, so its contacts change every step.
+    if (run.bar)
+      bar.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(4.0f + 0.002f * float(i), 0.15f, 0)));
+    world.stepSimulation(btScalar(1.0 / 120.0), 0, btScalar(1.0 / 120.0));
+  }
+  if constexpr (std::is_same_v<World, SweptDynamicsWorld>)
+    if (shared) *shared = static_cast<World&>(world).shared_batches();
   std::vector<btTransform> out;
   for (auto& l : links) out.push_back(l->getWorldTransform());
   for (auto& j : joints) world.removeConstraint(j.get());
   for (auto& l : links) world.removeRigidBody(l.get());
   world.removeRigidBody(&floor);
+  if (run.bar) world.removeRigidBody(&bar);
   return out;
 }
 }  // namespace
 
-// The world finds each island's constraints its own way; the solver must get the same islands,
-// batches and order as in Bullet's world, so every body ends where it would there, to the bit.
 TEST(SweptDynamicsWorld, SolvesTheIslandsBulletsWorldSolves) {
   const std::vector<btTransform> ours = swing_chains<SweptDynamicsWorld>(240);
   const std::vector<btTransform> bullets = swing_chains<btDiscreteDynamicsWorld>(240);
@@ -130,4 +158,28 @@ TEST(SweptDynamicsWorld, SolvesTheIslandsBulletsWorldSolves) {
     moved += (ours[i].getOrigin() - start[i].getOrigin()).length() > 0.05f;
   }
   EXPECT_GT(moved, int(ours.size()) / 2);  // the chains swung and met, not hung still
+}
+
+// Solved on several threads at once, every batch still comes out as on Bullet's one thread, to
+// the bit: with its usual batches, with one island to a batch, and with a kinematic body that
+// many batches touch at once (solved after the others, on the calling thread).
+TEST(SweptDynamicsWorld, IslandsSolvedOnSeveralThreadsComeOutAsOnOne) {
+  const ChainRun runs[] = {{4, 128, false}, {4, 1, false}, {4, 1, true}, {3, 128, true}};
+  for (const ChainRun& run : runs) {
+    ChainRun bullets_run = run;
+    bullets_run.lanes = 1;
+    int shared = 0;
+    const std::vector<btTransform> ours = swing_chains<SweptDynamicsWorld>(240, run, &shared);
+    const std::vector<btTransform> bullets = swing_chains<btDiscreteDynamicsWorld>(240, bullets_run);
+    EXPECT_GT(shared, 1) << "batches shared out among the threads";
+    const std::vector<btTransform> start = swing_chains<SweptDynamicsWorld>(0, run);
+    ASSERT_EQ(ours.size(), bullets.size());
+    int moved = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_TRUE(ours[i] == bullets[i]) << "lanes " << run.lanes << ", batch " << run.min_batch << ", bar "
+                                         << run.bar << ": link " << i;
+      moved += (ours[i].getOrigin() - start[i].getOrigin()).length() > 0.05f;
+    }
+    EXPECT_GT(moved, int(ours.size()) / 2);
+  }
 }
