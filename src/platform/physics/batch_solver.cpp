@@ -58,8 +58,11 @@ void BatchSolver::touch(const btCollisionObject* body) {
 void BatchSolver::add(btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
                       int manifold_count, btTypedConstraint** constraints, int constraint_count) {
   for (int i = 0; i < body_count; ++i) bodies_.push_back(bodies[i]);
+  int touching = 0;
   for (int i = 0; i < manifold_count; ++i) {
     btPersistentManifold* m = manifolds[i];
+    if (m->getNumContacts() == 0) continue;
+    ++touching;
     manifolds_.push_back(m);
     touch(m->getBody0());
     touch(m->getBody1());
@@ -71,12 +74,13 @@ void BatchSolver::add(btCollisionObject** bodies, int body_count, btPersistentMa
     touch(&c->getRigidBodyB());
   }
   open_.bodies += body_count;
-  open_.manifolds += manifold_count;
+  open_.manifolds += touching;
+  open_.handed += manifold_count + constraint_count;
   open_.constraints += constraint_count;
 }
 
 int BatchSolver::open_size() const {
-  return open_.manifolds + open_.constraints;
+  return open_.handed;
 }
 
 void BatchSolver::close() {

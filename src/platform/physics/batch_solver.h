@@ -16,6 +16,9 @@ class WorkerCrew;
 /// batches that share a kinematic body, directly or through others, so form one job, taken by one
 /// lane in the order the world handed them out: each comes out as it would on one thread.
 ///
+/// A batch leaves out the contact pairs without points (pairs whose bounds overlap, most of a
+/// crowd's): the solver would only read each to find nothing to do.
+///
 /// Each lane's solver keeps its working memory from step to step; after a step every lane grows
 /// to the largest any of them needed, so that a batch moving to another lane later finds the room
 /// it had and the step allocates no more than one solver would.
@@ -34,7 +37,8 @@ class BatchSolver {
   /// Adds an island's share to the open batch.
   void add(btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds, int manifold_count,
            btTypedConstraint** constraints, int constraint_count);
-  /// Contacts and constraints in the open batch.
+  /// Contact pairs (touching or not) and constraints handed to the open batch: what the world's
+  /// batching counts, so the batches hold the islands Bullet's world would give them.
   int open_size() const;
   /// Ends the open batch (nothing when it is empty).
   void close();
@@ -48,6 +52,7 @@ class BatchSolver {
     int first_body, bodies;
     int first_manifold, manifolds;
     int first_constraint, constraints;
+    int handed;  // contact pairs and constraints handed in, touching or not
   };
   /// A kinematic body a batch touches.
   struct Touch {

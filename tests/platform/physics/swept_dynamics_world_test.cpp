@@ -161,10 +161,10 @@ TEST(SweptDynamicsWorld, SolvesTheIslandsBulletsWorldSolves) {
 }
 
 // Solved on several threads at once, every batch still comes out as on Bullet's one thread, to
-// the bit: with its usual batches, with one island to a batch, and with a kinematic body that
+// the bit: with batches of several islands, with one island to a batch, and with a kinematic body that
 // many batches touch at once (solved after the others, on the calling thread).
 TEST(SweptDynamicsWorld, IslandsSolvedOnSeveralThreadsComeOutAsOnOne) {
-  const ChainRun runs[] = {{4, 128, false}, {4, 1, false}, {4, 1, true}, {3, 128, true}};
+  const ChainRun runs[] = {{4, 32, false}, {4, 1, false}, {4, 1, true}, {3, 32, true}};
   for (const ChainRun& run : runs) {
     ChainRun bullets_run = run;
     bullets_run.lanes = 1;
