@@ -18,6 +18,7 @@ class BatchSolver::LaneSolver : public btSequentialImpulseConstraintSolver {
     grow(m_orderNonContactConstraintPool, other.m_orderNonContactConstraintPool);
     grow(m_orderFrictionConstraintPool, other.m_orderFrictionConstraintPool);
     grow(m_tmpConstraintSizesPool, other.m_tmpConstraintSizesPool);
+    grow(m_kinematicBodyUniqueIdToSolverBodyTable, other.m_kinematicBodyUniqueIdToSolverBodyTable);
   }
 
  private:
