@@ -103,21 +103,18 @@ class SweptDynamicsWorld::IslandSolve : public btSimulationIslandManager::Island
 
   void setup(btConstraintSolver* solver, btDispatcher* dispatcher, btContactSolverInfo* info,
              btTypedConstraint** sorted, const Keyed* keys, int count, btIDebugDraw* draw) {
-    solver_ = solver;
-    dispatcher_ = dispatcher;
     info_ = info;
     sorted_ = sorted;
     keys_ = keys;
     count_ = count;
-    draw_ = draw;
     batches_.begin(solver, dispatcher, info, draw);
   }
 
   void processIsland(btCollisionObject** bodies, int body_count, btPersistentManifold** manifolds,
                      int manifold_count, int island) override {
-    if (island < 0) {  // islands not split: everything at once
-      solver_->solveGroup(bodies, body_count, manifolds, manifold_count, sorted_, count_, *info_, draw_,
-                          dispatcher_);
+    if (island < 0) {  // islands not split: everything in one batch
+      batches_.add(bodies, body_count, manifolds, manifold_count, sorted_, count_);
+      batches_.close();
       return;
     }
     // The constraints are sorted by island: this island's run starts at the first not below it.
@@ -142,13 +139,10 @@ class SweptDynamicsWorld::IslandSolve : public btSimulationIslandManager::Island
   int shared() const { return batches_.shared(); }
 
  private:
-  btConstraintSolver* solver_ = nullptr;
-  btDispatcher* dispatcher_ = nullptr;
   btContactSolverInfo* info_ = nullptr;
   btTypedConstraint** sorted_ = nullptr;
   const Keyed* keys_ = nullptr;  // the islands of `sorted_`, place by place
   int count_ = 0;
-  btIDebugDraw* draw_ = nullptr;
   BatchSolver batches_;
 };
 
