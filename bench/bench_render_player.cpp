@@ -55,6 +55,10 @@ namespace {
 constexpr glm::ivec2 kSize{1280, 720};
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kWarmUpFrames = 120;  // shaders built, bodies settled on their feet
+// Each kind then plays its own script this many frames untimed: what only the script draws (the
+// gun in hand, its flash on every surface it reaches, the first bullet holes, the sparks) builds
+// its shaders and grows its pools there, not in the timed frames. K = 0 and 5 play K = 1's.
+constexpr int kScriptWarmUpFrames = 120;
 
 // The session as the game runs it, off-screen, with the lighter passes off.
 struct Session {
@@ -204,12 +208,17 @@ void BM_PlayerFrame(benchmark::State& state) {
     p->equip(Gun::M4A1);  // an empty magazine clicks and reloads by itself
     Input::get().actions().press("fire");
   }
-  // K = 0 and 5 first play the script untimed to record the view it gives, then park the player.
+  for (int i = 0; i < kScriptWarmUpFrames; ++i) {
+    player_script::frame(*s.scene, kWarmUpFrames + i);
+    s.scene->iterate(kFrame);
+  }
+  constexpr int kFirstTimed = kWarmUpFrames + kScriptWarmUpFrames;
+  // K = 0 and 5 then play the script untimed to record the view it gives, and park the player.
   std::vector<ViewFrame> path;
   Camera3D* replay = nullptr;
   if (!scripted) {
     for (int i = 0; i < int(state.max_iterations); ++i) {
-      player_script::frame(*s.scene, kWarmUpFrames + i);
+      player_script::frame(*s.scene, kFirstTimed + i);
       s.scene->iterate(kFrame);
       path.push_back({p->cam()->global_transform(), p->cam()->fov_deg});
     }
@@ -227,7 +236,7 @@ void BM_PlayerFrame(benchmark::State& state) {
   const double main_start = render_hall::thread_cpu_ms();
   for (auto _ : state) {
     if (scripted) {
-      player_script::frame(*s.scene, kWarmUpFrames + int(i));
+      player_script::frame(*s.scene, kFirstTimed + int(i));
     } else {
       const ViewFrame& v = path[i % path.size()];
       replay->set_global_transform(v.xf);
