@@ -488,12 +488,16 @@ TEST_F(RenderFixture, CustomSkyProgramTakesItsUniformsByNameAndFallsBackWhenBrok
 TEST_F(RenderFixture, ASkysFormAwayFromTheSunDrawsAllButTheSunsRegion) {
   env_->background = Environment::Background::SKY;
   env_->sun_disc = false;
-  const char* region = "vec3 sky(vec3 dir) {\n"
-                       "  return dot(dir, normalize(u_sun_direction.xyz)) >= SUN_REGION_COS ? vec3(1.0)\n"
-                       "                                                                  : vec3(0.0, 0.0, 1.0);\n"
-                       "}\n";
-  const std::string split = std::string("#ifdef SKY_AWAY_FROM_SUN\nvec3 sky(vec3 dir) { return vec3(0.0, 1.0, 0.0); }\n"
-                                        "#else\n") + region + "#endif\n";
+  const char* region =
+      "vec3 sky(vec3 dir) {\n"
+      "  return dot(dir, normalize(u_sun_direction.xyz)) >= SUN_REGION_COS ? vec3(1.0)\n"
+      "                                                                  : vec3(0.0, 0.0, 1.0);\n"
+      "}\n";
+  const std::string split =
+      std::string(
+          "#ifdef SKY_AWAY_FROM_SUN\nvec3 sky(vec3 dir) { return vec3(0.0, 1.0, 0.0); }\n"
+          "#else\n") +
+      region + "#endif\n";
   const std::shared_ptr<Shader> whole = Shader::from_source(region, "whole_sky");
   const std::shared_ptr<Shader> away = Shader::from_source(split, "split_sky");
   const DirectionalLight3D* sun = add_sun({-0.5f, 0.4f, 0.0f}, false);

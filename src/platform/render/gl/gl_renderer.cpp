@@ -480,7 +480,8 @@ GlProgram* GlRenderer::sky_program_for(const Environment* env, bool away) {
     const std::string defines = std::string("#define CUSTOM\n") +
                                 (away ? std::string("#define ") + kSkyAwayDefine + "\n" : std::string()) +
                                 Shader::define_lines({Shader::define("SUN_REGION_COS", kSunRegionCos)});
-    const std::string err = p->build(header_ + defines + GlShaderSources::FRAME, GlShaderSources::SKY_VERTEX, fs);
+    const std::string err =
+        p->build(header_ + defines + GlShaderSources::FRAME, GlShaderSources::SKY_VERTEX, fs);
     if (err.empty()) {
       p->bind_block("Frame", kFrameBinding);
     } else {
