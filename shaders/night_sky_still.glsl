@@ -11,7 +11,10 @@ vec3 sky(vec3 dir) {
   vec3 zenith = vec3(0.004, 0.006, 0.018);
   vec3 horizon = vec3(0.028, 0.034, 0.06);
   vec3 below = vec3(0.006, 0.007, 0.012);
-  vec3 col = up > 0.0 ? mix(horizon, zenith, pow(up, 0.45)) : mix(horizon, below, pow(-up, 0.6));
+  // One curve with each half's ends and power: a software rasteriser works out both sides of a
+  // choice for every pixel.
+  bool above = up > 0.0;
+  vec3 col = mix(horizon, above ? zenith : below, pow(abs(up), above ? 0.45 : 0.6));
   if (up > 0.05) {
     vec3 cell = floor(dir * 120.0);
     float h = night_hash(cell);

@@ -480,6 +480,69 @@ TEST_F(RenderFixture, CustomSkyProgramTakesItsUniformsByNameAndFallsBackWhenBrok
   EXPECT_FALSE(env_->sky_shader->error().empty());
 }
 
+// A sky with a form for away from the sun draws that form but for a rectangle around the sun's
+// region, where the whole program draws. The whole program here draws the region white and blue
+// elsewhere, its away form green: every white pixel must stay white, the rest of the screen turn
+// green (the away form drew it), with the sun in the middle, near a corner and half off the
+// screen; with the sun behind the eye the whole program draws everything.
+TEST_F(RenderFixture, ASkysFormAwayFromTheSunDrawsAllButTheSunsRegion) {
+  env_->background = Environment::Background::SKY;
+  env_->sun_disc = false;
+  const char* region =
+      "vec3 sky(vec3 dir) {\n"
+      "  return dot(dir, normalize(u_sun_direction.xyz)) >= SUN_REGION_COS ? vec3(1.0)\n"
+      "                                                                  : vec3(0.0, 0.0, 1.0);\n"
+      "}\n";
+  const std::string split =
+      std::string(
+          "#ifdef SKY_AWAY_FROM_SUN\nvec3 sky(vec3 dir) { return vec3(0.0, 1.0, 0.0); }\n"
+          "#else\n") +
+      region + "#endif\n";
+  const std::shared_ptr<Shader> whole = Shader::from_source(region, "whole_sky");
+  const std::shared_ptr<Shader> away = Shader::from_source(split, "split_sky");
+  const DirectionalLight3D* sun = add_sun({-0.5f, 0.4f, 0.0f}, false);
+  const glm::vec3 to_sun = glm::normalize(sun->global_transform().basis.orthonormalized().z());
+  const glm::vec3 across = glm::normalize(glm::cross(to_sun, glm::vec3(0, 1, 0)));
+  Camera3D* cam = add_camera({0, 0, 0}, to_sun);
+  struct Case {
+    const char* name;
+    glm::vec3 look;  // from the eye
+    bool sun_seen;
+  };
+  // The view is 60 degrees high and 75 wide: a sun 37 degrees to the side is at the edge.
+  const Case cases[] = {{"middle", to_sun, true},
+                        {"corner", to_sun + across * 0.5f + glm::vec3(0, 0.35f, 0), true},
+                        {"edge", to_sun + across * 0.75f, true},
+                        {"behind", -to_sun, false}};
+  const glm::ivec4 white(255), green(0, 255, 0, 255);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cam->look_at(c.look);
+    env_->sky_shader = whole;
+    const Pixels expected = draw();
+    env_->sky_shader = away;
+    const Pixels got = draw();
+    int region_px = 0, lost = 0, greened = 0, other = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const glm::ivec4 e = expected.at(x, y), g = got.at(x, y);
+        region_px += e == white;
+        lost += e == white && g != white;
+        greened += g == green;
+        other += g != e && g != green;
+      }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(region_px > 0, c.sun_seen);
+    if (c.sun_seen)
+      EXPECT_GT(greened, W * H * 9 / 10);
+    else
+      EXPECT_EQ(greened, 0);
+    if (lost || other) dump(got, c.name);
+  }
+  EXPECT_TRUE(renderer_->shader_errors().empty());
+}
+
 TEST_F(RenderFixture, AmbientLightCanComeFromAFixedColour) {
   add_camera({0, 0, 5}, {0, 0, 0});
   add_box({3, 3, 3}, {0, 0, 0}, white());

@@ -57,6 +57,19 @@ constexpr int kDecalAtlasUnit = 10;
 constexpr int kCustomUnitBase = 11;
 constexpr unsigned kFrameBinding = 0;
 
+// A custom sky may leave out, where this is defined, all it draws within SUN_REGION_COS of the
+// sun's direction (the night sky's moon disc and its seas): that form draws the screen but for
+// the rectangle around the region, which the whole program draws. Every sky pixel pays for what
+// a software rasteriser works out, needed or not, so the disc's work is then a few pixels'.
+constexpr const char* kSkyAwayDefine = "SKY_AWAY_FROM_SUN";
+constexpr float kSunRegionCos = 0.9995f;  // some 1.8 degrees around the sun's direction
+// The region's rim is sampled at this many points, taken this much wider than the rim so that
+// the polygon through them holds the whole rim (cos(pi / 16) = 0.98).
+constexpr int kSunRimPoints = 16;
+constexpr float kSunRimWidening = 1.05f;
+// A rim point with a smaller clip w lies at or behind the eye's plane.
+constexpr float kNearestW = 1e-4f;
+
 glm::vec3 srgb_to_linear(const glm::vec3& c) {
   return ColorSpace::to_linear(c);
 }
@@ -398,7 +411,7 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   stats_.scene_draw_calls += draw_instanced(instanced_opaque_);
   stats_.scene_draw_calls += draw_pass(opaque_pass_, prepass);
   stats_.scene_draw_calls += draw_overlay_pass(overlay_pass_, prepass);
-  draw_sky(env);
+  draw_sky(env, origin);
   stats_.scene_draw_calls += draw_pass(blended_pass_, true);
   stats_.scene_draw_calls += draw_instanced(instanced_blended_);
   stats_.scene_draw_calls += draw_particles(world, camera);
@@ -453,42 +466,96 @@ bool GlRenderer::post_reads_depth(const Camera3D& camera) const {
   return camera.dof_blur_far_enabled || !post_effects_.empty();
 }
 
-GlProgram* GlRenderer::sky_program_for(const Environment* env) {
+GlProgram* GlRenderer::sky_program_for(const Environment* env, bool away) {
   const Shader* custom =
       env && env->background == Environment::Background::SKY ? env->sky_shader.get() : nullptr;
-  if (!custom) return &sky_program_;
-  auto it = sky_programs_.find(custom);
+  if (!custom) return away ? nullptr : &sky_program_;
+  // Only a program that names the away form has one.
+  if (away && custom->source().find(kSkyAwayDefine) == std::string::npos) return nullptr;
+  auto it = sky_programs_.find({custom, away});
   if (it == sky_programs_.end()) {
     auto p = std::make_unique<GlProgram>();
     const std::string fs =
         GlShaderSources::with_custom_source(GlShaderSources::SKY_FRAGMENT, custom->source() + "\n");
+    const std::string defines = std::string("#define CUSTOM\n") +
+                                (away ? std::string("#define ") + kSkyAwayDefine + "\n" : std::string()) +
+                                Shader::define_lines({Shader::define("SUN_REGION_COS", kSunRegionCos)});
     const std::string err =
-        p->build(header_ + "#define CUSTOM\n" + GlShaderSources::FRAME, GlShaderSources::SKY_VERTEX, fs);
+        p->build(header_ + defines + GlShaderSources::FRAME, GlShaderSources::SKY_VERTEX, fs);
     if (err.empty()) {
       p->bind_block("Frame", kFrameBinding);
     } else {
       custom->set_error(err);
       shader_errors_.push_back("sky shader " + custom->name() + ": " + err);
-      p.reset();  // the gradient stands in from now on
+      p.reset();  // the gradient stands in from now on (the whole program where the away form fails)
     }
-    it = sky_programs_.emplace(custom, std::move(p)).first;
+    it = sky_programs_.emplace(std::make_pair(custom, away), std::move(p)).first;
   }
-  return it->second ? it->second.get() : &sky_program_;
+  if (it->second) return it->second.get();
+  return away ? nullptr : &sky_program_;
 }
 
-void GlRenderer::draw_sky(const Environment* env) {
+void GlRenderer::draw_sky(const Environment* env, glm::ivec2 origin) {
   glBindVertexArray(empty_vao_);
-  GlProgram* program = sky_program_for(env);
-  program->use();
-  if (program != &sky_program_) set_custom_uniforms(*program, env->sky_uniforms());
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  GlProgram* whole = sky_program_for(env);
+  // The away form only beside its own whole program, never beside the gradient standing in.
+  GlProgram* away =
+      whole != &sky_program_ && uniforms_.sun_direction.w > 0.0f ? sky_program_for(env, true) : nullptr;
+  glm::ivec4 region{0, 0, render_size_.x, render_size_.y};
+  const bool bounded = away && sun_region_on_screen(region);
+  if (bounded) {
+    // The away form everywhere, then the whole program over the sun's rectangle alone.
+    draw_sky_with(*away, env);
+    if (region.z > 0 && region.w > 0) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(origin.x + region.x, origin.y + region.y, region.z, region.w);
+      draw_sky_with(*whole, env);
+      glDisable(GL_SCISSOR_TEST);
+    }
+  } else {
+    draw_sky_with(*whole, env);
+  }
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
+}
+
+void GlRenderer::draw_sky_with(GlProgram& program, const Environment* env) {
+  program.use();
+  if (&program != &sky_program_) set_custom_uniforms(program, env->sky_uniforms());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+// The directions within the sun's region, seen from the eye, lie on the screen inside the
+// rectangle around their rim's image: the rim is taken a little wider, so that the polygon
+// through its points holds the true rim, and a pixel more for the pixels' centres. False when
+// part of the region lies behind the eye (no rectangle holds it); an empty rectangle when the
+// region is off the screen.
+bool GlRenderer::sun_region_on_screen(glm::ivec4& rect) const {
+  const glm::vec3 sun = glm::normalize(glm::vec3(uniforms_.sun_direction));
+  const glm::vec3 helper = std::abs(sun.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+  const glm::vec3 side = glm::normalize(glm::cross(sun, helper));
+  const glm::vec3 lift = glm::cross(side, sun);
+  const float spread = std::tan(std::acos(kSunRegionCos)) * kSunRimWidening;
+  glm::vec2 lo(1e30f), hi(-1e30f);
+  for (int i = 0; i < kSunRimPoints; ++i) {
+    const float a = float(i) * kTau / float(kSunRimPoints);
+    const glm::vec3 d = sun + (side * std::cos(a) + lift * std::sin(a)) * spread;
+    // A direction is a point at infinity: w = 0 in world space.
+    const glm::vec4 clip = uniforms_.view_projection * glm::vec4(d, 0.0f);
+    if (clip.w <= kNearestW) return false;
+    const glm::vec2 px = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(render_size_);
+    lo = glm::min(lo, px);
+    hi = glm::max(hi, px);
+  }
+  const glm::ivec2 a = glm::max(glm::ivec2(glm::floor(lo)) - 1, glm::ivec2(0));
+  const glm::ivec2 b = glm::min(glm::ivec2(glm::ceil(hi)) + 1, render_size_);
+  rect = glm::ivec4(a, glm::max(b - a, glm::ivec2(0)));
+  return true;
 }
 
 void GlRenderer::run_post_chain(const Camera3D& camera) {

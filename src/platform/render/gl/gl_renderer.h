@@ -345,10 +345,16 @@ class GlRenderer {
   void update_frame_uniforms(const RenderWorld& world, const Camera3D& camera, glm::ivec2 size);
   void set_environment_uniforms(const Environment* env);
   void draw_scene(const RenderWorld& world, const Camera3D& camera, double fraction, const Environment* env);
-  void draw_sky(const Environment* env);
+  /// The sky behind everything drawn; `origin` is where the frame lies on its target.
+  void draw_sky(const Environment* env, glm::ivec2 origin);
+  void draw_sky_with(GlProgram& program, const Environment* env);
+  /// The pixel rectangle (x, y, width, height) around the sun's region; false when unbounded.
+  bool sun_region_on_screen(glm::ivec4& rect) const;
   /// Whether this frame's post chain reads the scene's depth.
   bool post_reads_depth(const Camera3D& camera) const;
-  GlProgram* sky_program_for(const Environment* env);
+  /// The environment's sky program; with `away`, its form for where the sun's region is not
+  /// (null when the custom program has none).
+  GlProgram* sky_program_for(const Environment* env, bool away = false);
   void run_post_chain(const Camera3D& camera);
   void output(const Environment* env, unsigned framebuffer, glm::ivec2 size);
   void tonemap(const Environment* env, unsigned glow, unsigned framebuffer, glm::ivec2 size);
@@ -491,7 +497,8 @@ class GlRenderer {
   std::unique_ptr<GlParticlePass> particles_;
   std::unique_ptr<GlOffscreenViews> views_;
   std::unique_ptr<GlComputeDevice> compute_;
-  std::map<const Shader*, std::unique_ptr<GlProgram>> sky_programs_;
+  // Custom sky programs, whole (false) and without the sun's region (true); null: not built.
+  std::map<std::pair<const Shader*, bool>, std::unique_ptr<GlProgram>> sky_programs_;
   std::map<std::pair<uint32_t, const Shader*>, std::unique_ptr<SceneProgram>> programs_;
   // The batches (program, material, sample count) whose forms for a light or a decal reaching
   // them were drawn once (with nothing rasterised), so the driver has built them before they

@@ -571,17 +571,19 @@ void main() {}
 )GLSL";
 
 const char* const GlShaderSources::SKY_VERTEX = R"GLSL(
-out vec2 v_ndc;
+// The world point on the far plane under each corner: it is linear in the screen position (the
+// triangle's w is 1 everywhere), so its interpolation is the product each pixel would work out.
+out vec4 v_far;
 void main() {
   // One triangle over the screen, on the far plane.
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  v_ndc = p;
+  v_far = u_inv_view_projection * vec4(p, 1.0, 1.0);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )GLSL";
 
 const char* const GlShaderSources::SKY_FRAGMENT = R"GLSL(
-in vec2 v_ndc;
+in vec4 v_far;
 out vec4 o_color;
 #ifdef CUSTOM
 CUSTOM_SOURCE
@@ -591,8 +593,7 @@ void main() {
     o_color = vec4(u_background.rgb, 1.0);
     return;
   }
-  vec4 far_point = u_inv_view_projection * vec4(v_ndc, 1.0, 1.0);
-  vec3 dir = normalize(far_point.xyz / far_point.w - u_camera_position.xyz);
+  vec3 dir = normalize(v_far.xyz / v_far.w - u_camera_position.xyz);
 #ifdef CUSTOM
   vec3 c = sky(dir);
 #else
