@@ -18,7 +18,12 @@ Transform3D Transform3D::affine_inverse() const {
 }
 
 Transform3D Transform3D::interpolate_with(const Transform3D& to, float t) const {
-  return {basis.slerp(to.basis, t), origin + (to.origin - origin) * t};
+  return interpolate(*this, basis.quat(), to, to.basis.quat(), t);
+}
+
+Transform3D Transform3D::interpolate(const Transform3D& from, const glm::quat& from_q, const Transform3D& to,
+                                     const glm::quat& to_q, float t) {
+  return {Basis(glm::slerp(from_q, to_q, t)), from.origin + (to.origin - from.origin) * t};
 }
 
 bool Transform3D::is_finite() const {

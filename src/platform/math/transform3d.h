@@ -25,6 +25,10 @@ class Transform3D {
   Transform3D translated(const glm::vec3& offset) const { return {basis, origin + offset}; }
   /// Blend of two placements: origins lerped, rotations slerped.
   Transform3D interpolate_with(const Transform3D& to, float t) const;
+  /// The same blend from the rotations' quaternions (`Basis::quat` of each) worked out before,
+  /// for a caller that blends one pair of placements many times.
+  static Transform3D interpolate(const Transform3D& from, const glm::quat& from_q, const Transform3D& to,
+                                 const glm::quat& to_q, float t);
   bool is_finite() const;
 
   Transform3D operator*(const Transform3D& o) const {

@@ -96,12 +96,21 @@ CollisionShape* PhysicsBody::collider(int shape_index) const {
 
 Transform3D PhysicsBody::interpolated_transform(double fraction) const {
   if (!world_ || !interpolate_) return global_transform();
-  return previous_.interpolate_with(current_, float(fraction));
+  Blend& b = blend_;
+  if (b.at_known && b.fraction == fraction) return b.at;
+  if (!b.previous_known) b.previous_q = previous_.basis.quat();
+  if (!b.current_known) b.current_q = current_.basis.quat();
+  b.previous_known = b.current_known = true;
+  b.at = Transform3D::interpolate(previous_, b.previous_q, current_, b.current_q, float(fraction));
+  b.fraction = fraction;
+  b.at_known = true;
+  return b.at;
 }
 
 void PhysicsBody::reset_interpolation() {
   current_ = global_transform();
   previous_ = current_;
+  blend_.previous_known = blend_.current_known = blend_.at_known = false;
 }
 
 void PhysicsBody::on_enter_tree() {
@@ -151,6 +160,10 @@ void PhysicsBody::fetch_node() const {
 void PhysicsBody::record_tick() {
   previous_ = current_;
   current_ = global_transform();
+  // The rotation known of the current transform is now the previous one's.
+  blend_.previous_q = blend_.current_q;
+  blend_.previous_known = blend_.current_known;
+  blend_.current_known = blend_.at_known = false;
 }
 
 void PhysicsBody::set_center_offset(const glm::vec3& com) {

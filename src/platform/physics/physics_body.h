@@ -128,6 +128,18 @@ class PhysicsBody : public SpatialNode {
   glm::vec3 com_{0.0f};
   Transform3D previous_;
   Transform3D current_;
+  // What drawing asks of the two tick transforms, kept until the next tick: every model under
+  // the body, and every pass that places them, blends the same pair at the same fraction.
+  struct Blend {
+    glm::quat previous_q{1, 0, 0, 0};
+    glm::quat current_q{1, 0, 0, 0};
+    Transform3D at;  // the blend at `fraction`
+    double fraction = 0.0;
+    bool previous_known = false;  // previous_q is previous_'s rotation
+    bool current_known = false;   // current_q is current_'s rotation
+    bool at_known = false;        // `at` is the blend at `fraction`
+  };
+  mutable Blend blend_;
   uint32_t layer_ = 1;
   uint32_t mask_ = 1;
   float friction_ = 1.0f;

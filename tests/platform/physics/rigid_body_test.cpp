@@ -209,6 +209,32 @@ TEST(RigidBody, InterpolatedTransformBlendsTheLastTwoTicks) {
   EXPECT_NEAR(child->interpolated_transform(0.5).origin.x, now - 0.05f, 1e-4f);
 }
 
+// The blend is kept between ticks for the many models under a body: asked again at the same
+// fraction, at another, after each tick and after interpolation is reset, it is always exactly
+// the blend of the last two tick transforms.
+TEST(RigidBody, KeptBlendFollowsEveryTick) {
+  PhysicsTestScene t;
+  RigidBody* box = t.box({0, 5, 0});
+  box->set_gravity_scale(0.0f);
+  box->set_angular_velocity({1, 6, -2});
+  box->set_linear_velocity({12, 0, 3});
+  t.scene.step();
+  Transform3D previous = box->global_transform();
+  for (int tick = 0; tick < 4; ++tick) {
+    t.scene.step();
+    Transform3D current = box->global_transform();
+    if (tick == 2) {
+      box->reset_interpolation();
+      previous = current;
+    }
+    for (double f : {0.25, 0.25, 0.75, 0.0, 1.0, 0.75}) {
+      EXPECT_TRUE(box->interpolated_transform(f) == previous.interpolate_with(current, float(f)))
+          << "tick " << tick << " fraction " << f;
+    }
+    previous = current;
+  }
+}
+
 // With interpolation off a body and what hangs under it are drawn where they are now: a model
 // under a turning body keeps its place in the frame of a node placed from the current transform.
 TEST(RigidBody, InterpolationOffDrawsTheCurrentTransform) {

@@ -40,13 +40,23 @@ void GlMergedCasters::clear() {
 }
 
 void GlMergedCasters::add(const GpuSurface& surface, const glm::vec4 rows[3]) {
-  const uint32_t first = uint32_t(corners_.size());
+  const size_t first = corners_.size();
+  const size_t corners = surface.caster_corners.size();
+  const size_t indices = surface.caster_indices.size();
+  // Written in place rather than appended one by one: a frame adds about a thousand casters.
+  corners_.resize(first + corners);
+  glm::vec3* placed = corners_.data() + first;
+  const glm::vec4 r0 = rows[0], r1 = rows[1], r2 = rows[2];
   // The shadow program's own sums, so a merged caster lands where an instanced one would.
-  for (const glm::vec3& c : surface.caster_corners) {
-    const glm::vec4 p(c, 1.0f);
-    corners_.push_back({glm::dot(rows[0], p), glm::dot(rows[1], p), glm::dot(rows[2], p)});
+  for (size_t k = 0; k < corners; ++k) {
+    const glm::vec4 p(surface.caster_corners[k], 1.0f);
+    placed[k] = {glm::dot(r0, p), glm::dot(r1, p), glm::dot(r2, p)};
   }
-  for (const uint16_t i : surface.caster_indices) triangles_.push_back(first + i);
+  const size_t at = triangles_.size();
+  triangles_.resize(at + indices);
+  uint32_t* out = triangles_.data() + at;
+  const uint16_t* in = surface.caster_indices.data();
+  for (size_t k = 0; k < indices; ++k) out[k] = uint32_t(first) + in[k];
 }
 
 int GlMergedCasters::draw() {

@@ -55,8 +55,11 @@ bool GlRenderer::Frustum::sees(const Aabb& box) const {
 void GlRenderer::gather(const RenderWorld& world, double fraction) {
   frame_instances_.clear();
   for (const MeshInstance3D* node : world.instances()) {
+    // Visibility first: most hidden instances (a body's organs, kept for its wounds) are then
+    // passed over without reading their meshes.
+    if (!node->is_visible_in_tree()) continue;
     const Mesh* mesh = node->mesh().get();
-    if (!mesh || mesh->surface_count() == 0 || !node->is_visible_in_tree()) continue;
+    if (!mesh || mesh->surface_count() == 0) continue;
     const GpuMesh* gpu = meshes_->prepare(*mesh);
     if (gpu->surfaces.empty()) continue;
     const Transform3D xf = node->interpolated_transform(fraction);
