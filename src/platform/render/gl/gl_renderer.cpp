@@ -470,9 +470,10 @@ GlProgram* GlRenderer::sky_program_for(const Environment* env, bool away) {
   const Shader* custom =
       env && env->background == Environment::Background::SKY ? env->sky_shader.get() : nullptr;
   if (!custom) return away ? nullptr : &sky_program_;
-  // Only a program that names the away form has one.
-  if (away && custom->source().find(kSkyAwayDefine) == std::string::npos) return nullptr;
   auto it = sky_programs_.find({custom, away});
+  // Only a program that names the away form has one: the others keep a null entry.
+  if (it == sky_programs_.end() && away && custom->source().find(kSkyAwayDefine) == std::string::npos)
+    it = sky_programs_.emplace(std::make_pair(custom, away), nullptr).first;
   if (it == sky_programs_.end()) {
     auto p = std::make_unique<GlProgram>();
     const std::string fs =
