@@ -398,7 +398,7 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
     occlusion_->light = light_filters;
     occlusion_->compute(target.depth_texture(), multisample, render_size_, uniforms_.view,
                         uniforms_.projection, *env, occlusion, indirect);
-    stats_.draw_calls += 3;
+    stats_.draw_calls += 2;
     shadows_->bind_for_reading(kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
     glViewport(0, 0, render_size_.x, render_size_.y);
