@@ -10,10 +10,12 @@
 #include "platform/render/gl/gl_shader_sources.h"
 
 namespace {
-// Reduced-resolution view depth (m) from the window depth, one texel of each block.
-// A multisampled scene is read at its first sample, as resolving its depth would.
-const char* const kDepthFragment = R"GLSL(
-out float o_depth;
+// The view depth (m) under a texel of the reduced resolution, from the window depth of the first
+// pixel of its block; a multisampled scene is read at its first sample, as resolving its depth
+// would. Read where it is needed rather than reduced in a pass of its own first: a software
+// rasteriser holds back a pass that reads another's image until that pass is drawn, and each such
+// wait costs it more than all these reads.
+const char* const kViewDepth = R"GLSL(
 #ifdef MULTISAMPLE
 uniform sampler2DMS u_depth;
 #else
@@ -21,15 +23,14 @@ uniform sampler2D u_depth;
 #endif
 uniform vec2 u_clip;  // projection[2][2], projection[3][2]
 uniform int u_block;  // window pixels along each side of a block
-void main() {
-  float d = texelFetch(u_depth, ivec2(gl_FragCoord.xy) * u_block, 0).r;
-  o_depth = u_clip.y / ((d * 2.0 - 1.0) + u_clip.x);
+float view_depth(ivec2 p) {
+  float d = texelFetch(u_depth, p * u_block, 0).r;
+  return u_clip.y / ((d * 2.0 - 1.0) + u_clip.x);
 }
 )GLSL";
 
 const char* const kSampleFragment = R"GLSL(
 out vec4 o_result;
-uniform sampler2D u_depth;     // reduced-resolution view depth
 uniform sampler2D u_history;   // last frame's lit scene, reduced resolution
 uniform vec4 u_unproject;      // x 1/projection[0][0], y 1/projection[1][1], zw size
 uniform float u_max_radius;    // largest disc in pixels of this resolution
@@ -40,7 +41,7 @@ uniform mat4 u_view_to_history;  // this frame's view space to last frame's clip
 
 vec3 view_at(ivec2 p) {
   p = clamp(p, ivec2(0), ivec2(u_unproject.zw) - 1);
-  float d = texelFetch(u_depth, p, 0).r;
+  float d = view_depth(p);
   vec2 ndc = (vec2(p) + 0.5) / u_unproject.zw * 2.0 - 1.0;
   return vec3(ndc * u_unproject.xy * d, -d);
 }
@@ -120,17 +121,16 @@ void main() {
 const char* const kBlurFragment = R"GLSL(
 out vec4 o_result;
 uniform sampler2D u_raw;
-uniform sampler2D u_depth;
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
   ivec2 hi = textureSize(u_raw, 0) - 1;
-  float d = texelFetch(u_depth, p, 0).r;
+  float d = view_depth(p);
   vec4 sum = vec4(0.0);
   float weight = 0.0;
   for (int y = -2; y < 2; ++y)
     for (int x = -2; x < 2; ++x) {
       ivec2 q = clamp(p + ivec2(x, y), ivec2(0), hi);
-      float w = max(1.0 - abs(texelFetch(u_depth, q, 0).r - d) / (0.05 * d + 0.05), 0.0);
+      float w = max(1.0 - abs(view_depth(q) - d) / (0.05 * d + 0.05), 0.0);
       sum += texelFetch(u_raw, q, 0) * w;
       weight += w;
     }
@@ -172,30 +172,32 @@ std::string sample_source(bool occlusion, bool indirect) {
   return std::string(occlusion ? "#define OCCLUSION\n" : "") + (indirect ? "#define INDIRECT\n" : "") +
          "const int OCCLUSION_SAMPLES = " + std::to_string(GlAmbientOcclusion::OCCLUSION_SAMPLES) +
          ";\nconst int INDIRECT_SAMPLES = " + std::to_string(GlAmbientOcclusion::INDIRECT_SAMPLES) + ";\n" +
-         kSampleFragment;
+         kViewDepth + kSampleFragment;
 }
 }  // namespace
 
 std::string GlAmbientOcclusion::init(const std::string& header) {
   const char* vs = GlShaderSources::SCREEN_VERTEX;
-  std::string err = depth_program_.build(header, vs, kDepthFragment);
-  if (err.empty())
-    err = depth_multisample_program_.build(header + "#define MULTISAMPLE\n", vs, kDepthFragment);
-  for (int k = 0; k < 3 && err.empty(); ++k)
-    err = sample_programs_[k].build(header, vs, sample_source(k != 1, k != 0));
-  if (err.empty()) err = blur_program_.build(header, vs, kBlurFragment);
+  std::string err;
+  for (int ms = 0; ms < 2 && err.empty(); ++ms) {
+    const std::string h = ms ? header + "#define MULTISAMPLE\n" : header;
+    for (int k = 0; k < 3 && err.empty(); ++k)
+      err = sample_programs_[ms][k].build(h, vs, sample_source(k != 1, k != 0));
+    if (err.empty()) err = blur_programs_[ms].build(h, vs, std::string(kViewDepth) + kBlurFragment);
+  }
   if (err.empty()) err = history_program_.build(header, vs, kHistoryFragment);
   if (err.empty())
     err = history_multisample_program_.build(header + "#define MULTISAMPLE\n", vs, kHistoryFragment);
   if (!err.empty()) return "ambient occlusion: " + err;
-  depth_program_.bind_sampler("u_depth", 0);
-  depth_multisample_program_.bind_sampler("u_depth", 0);
-  for (GlProgram& p : sample_programs_) {
-    p.bind_sampler("u_depth", 0);
-    p.bind_sampler("u_history", 1);
+  for (auto& programs : sample_programs_)
+    for (GlProgram& p : programs) {
+      p.bind_sampler("u_depth", 0);
+      p.bind_sampler("u_history", 1);
+    }
+  for (GlProgram& p : blur_programs_) {
+    p.bind_sampler("u_raw", 0);
+    p.bind_sampler("u_depth", 1);
   }
-  blur_program_.bind_sampler("u_raw", 0);
-  blur_program_.bind_sampler("u_depth", 1);
   history_program_.bind_sampler("u_color", 0);
   history_multisample_program_.bind_sampler("u_color", 0);
   return "";
@@ -206,27 +208,22 @@ void GlAmbientOcclusion::compute(unsigned depth_texture, bool multisampled, glm:
                                  bool occlusion, bool indirect) {
   const int block = std::max(block_for(), 1);
   const glm::ivec2 reduced = glm::max(size / block, glm::ivec2(1));
-  depth_.ensure(reduced, GlRenderTarget::Format::R32F, false);
   raw_.ensure(reduced, GlRenderTarget::Format::RGBA16F, false);
   blurred_.ensure(reduced, GlRenderTarget::Format::RGBA16F, false);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
-
-  GlProgram& depth_program = multisampled ? depth_multisample_program_ : depth_program_;
-  depth_program.use();
-  depth_program.set("u_clip", glm::vec2(projection[2][2], projection[3][2]));
-  depth_program.set("u_block", block);
+  const glm::vec2 clip(projection[2][2], projection[3][2]);
   const GLenum depth_target = multisampled ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
-  GlScreenPass::bind_texture(0, depth_texture, depth_target);
-  GlScreenPass::draw(depth_);
-  GlScreenPass::bind_texture(0, 0, depth_target);
+  const int ms = multisampled ? 1 : 0;
 
   const bool use_history = indirect && history_valid_ && history_.size() == reduced;
   // Without last frame's image there is no indirect light to gather yet.
-  GlProgram& sample_program = sample_programs_[!use_history ? 0 : occlusion ? 2 : 1];
+  GlProgram& sample_program = sample_programs_[ms][!use_history ? 0 : occlusion ? 2 : 1];
   sample_program.use();
+  sample_program.set("u_clip", clip);
+  sample_program.set("u_block", block);
   sample_program.set("u_unproject", glm::vec4(1.0f / projection[0][0], 1.0f / projection[1][1],
                                               float(reduced.x), float(reduced.y)));
   sample_program.set("u_max_radius", MAX_RADIUS_PX * 2.0f / float(block));
@@ -239,14 +236,20 @@ void GlAmbientOcclusion::compute(unsigned depth_texture, bool multisampled, glm:
   // The far plane's depth, so that the sky is neither occluded nor occludes.
   sample_program.set("u_far", projection[3][2] / (1.0f + projection[2][2]));
   sample_program.set("u_view_to_history", history_view_projection_ * glm::inverse(view));
-  GlScreenPass::bind_texture(0, depth_.color_texture());
+  GlScreenPass::bind_texture(0, depth_texture, depth_target);
   GlScreenPass::bind_texture(1, use_history ? history_.color_texture() : 0);
   GlScreenPass::draw(raw_);
+  GlScreenPass::bind_texture(0, 0, depth_target);
 
-  blur_program_.use();
+  GlProgram& blur_program = blur_programs_[ms];
+  blur_program.use();
+  blur_program.set("u_clip", clip);
+  blur_program.set("u_block", block);
   GlScreenPass::bind_texture(0, raw_.color_texture());
-  GlScreenPass::bind_texture(1, depth_.color_texture());
+  GlScreenPass::bind_texture(1, depth_texture, depth_target);
   GlScreenPass::draw(blurred_);
+  // The scene's depth is drawn into again next: it must not stay bound for reading.
+  GlScreenPass::bind_texture(1, 0, depth_target);
   glActiveTexture(GL_TEXTURE0);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);

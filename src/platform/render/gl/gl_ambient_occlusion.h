@@ -44,14 +44,11 @@ class GlAmbientOcclusion {
   unsigned result_texture() const { return blurred_.color_texture(); }
 
  private:
-  GlProgram depth_program_;
-  GlProgram depth_multisample_program_;
-  // Occlusion only, indirect light only, both.
-  GlProgram sample_programs_[3];
-  GlProgram blur_program_;
+  // Over a plain and a multisampled scene depth: occlusion only, indirect light only, both.
+  GlProgram sample_programs_[2][3];
+  GlProgram blur_programs_[2];
   GlProgram history_program_;
   GlProgram history_multisample_program_;
-  GlRenderTarget depth_;
   GlRenderTarget raw_;
   GlRenderTarget blurred_;
   GlRenderTarget history_;

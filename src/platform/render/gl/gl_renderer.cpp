@@ -398,17 +398,20 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
     occlusion_->light = light_filters;
     occlusion_->compute(target.depth_texture(), multisample, render_size_, uniforms_.view,
                         uniforms_.projection, *env, occlusion, indirect);
-    stats_.draw_calls += 3;
+    stats_.draw_calls += 2;
     shadows_->bind_for_reading(kSunShadowUnit, kSunDepthUnit, kLocalShadowUnit);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
     glViewport(0, 0, render_size_.x, render_size_.y);
-    glActiveTexture(GL_TEXTURE0 + kScreenEffectsUnit);
-    glBindTexture(GL_TEXTURE_2D, occlusion_->result_texture());
-    glActiveTexture(GL_TEXTURE0);
+    // The props below read no screen effects (they lie outside the depth the effects saw), and
+    // a software rasteriser holds back the first draw that binds an image still being drawn
+    // until that image is done: with the result bound only after them, the calling thread sets
+    // up the props while the occlusion's last passes are rasterised, instead of waiting first.
+    bind_screen_effects(0);
   }
   // The instanced props first: without a pre-pass, the ground and walls they stand on or before
   // are then shaded only where no prop covers them (after a pre-pass the order is the same).
   stats_.scene_draw_calls += draw_instanced(instanced_opaque_);
+  if (occlusion || indirect) bind_screen_effects(occlusion_->result_texture());
   stats_.scene_draw_calls += draw_pass(opaque_pass_, prepass);
   stats_.scene_draw_calls += draw_overlay_pass(overlay_pass_, prepass);
   draw_sky(env, origin);
@@ -437,6 +440,12 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
       occlusion_->store_history(hdr_.color_texture(), render_size_, uniforms_.view_projection);
     stats_.draw_calls += 1;
   }
+}
+
+void GlRenderer::bind_screen_effects(unsigned texture) {
+  glActiveTexture(GL_TEXTURE0 + kScreenEffectsUnit);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 // A pass of its own costs a software rasteriser a fixed price, however small the image: an

@@ -1,9 +1,9 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <map>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -350,6 +350,8 @@ class GlRenderer {
   void draw_sky_with(GlProgram& program, const Environment* env);
   /// The pixel rectangle (x, y, width, height) around the sun's region; false when unbounded.
   bool sun_region_on_screen(glm::ivec4& rect) const;
+  /// Binds the occlusion and indirect light the scene programs read (0: none).
+  void bind_screen_effects(unsigned texture);
   /// Whether this frame's post chain reads the scene's depth.
   bool post_reads_depth(const Camera3D& camera) const;
   /// The environment's sky program; with `away`, its form for where the sun's region is not
@@ -442,8 +444,9 @@ class GlRenderer {
   int draw_instanced_shadows(const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs);
   /// Calls `each(run, surface)` for every surface of the runs' meshes that casts a shadow: drawn
   /// as triangles, with indices, and not an overlay.
-  void for_instanced_casters(const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs,
-                             const std::function<void(const GlInstancedPass::Run&, const GpuSurface&)>& each) const;
+  void for_instanced_casters(
+      const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs,
+      const std::function<void(const GlInstancedPass::Run&, const GpuSurface&)>& each) const;
   int draw_particles(const RenderWorld& world, const Camera3D& camera);
   // gl_renderer_views.cpp: the off-screen views, drawn by `draw_world` through their own targets.
   /// Draws the scenes of the off-screen views shown in `ui`; their tone mapping comes with
