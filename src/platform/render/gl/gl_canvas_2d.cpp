@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "platform/render/draw_list_2d.h"
-#include "platform/render/gl/gl_buffer_upload.h"
 #include "platform/render/gl/gl_shader_sources.h"
 #include "platform/render/gl/gl_texture_cache.h"
 #include "platform/render/image.h"
@@ -73,10 +72,10 @@ bool GlCanvas2D::prepare(const DrawList2D& list, GlTextureCache& textures) {
   }
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  GlBufferUpload::fresh_data(GL_ARRAY_BUFFER, 0, list.vertices.size() * sizeof(Vertex2D),
-                             list.vertices.data(), GL_STREAM_DRAW);
-  GlBufferUpload::fresh_data(GL_ELEMENT_ARRAY_BUFFER, 0, list.indices.size() * 4, list.indices.data(),
-                             GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices.size() * sizeof(Vertex2D)), list.vertices.data(),
+               GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * 4), list.indices.data(),
+               GL_STREAM_DRAW);
   glBindVertexArray(0);
   return !runs_.empty();
 }

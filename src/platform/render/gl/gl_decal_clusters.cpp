@@ -8,7 +8,6 @@
 #include "platform/math/math_util.h"
 #include "platform/render/cluster_slices.h"
 #include "platform/render/color_space.h"
-#include "platform/render/gl/gl_buffer_upload.h"
 #include "platform/render/gl/gl_decal_atlas.h"
 #include "platform/render/image.h"
 #include "platform/render/projected_decal.h"
@@ -26,7 +25,7 @@ int slice_of(float depth) {
 void upload_buffer(unsigned buffer, const void* data, size_t bytes) {
   glBindBuffer(GL_TEXTURE_BUFFER, buffer);
   glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(std::max<size_t>(bytes, 16)), nullptr, GL_STREAM_DRAW);
-  if (bytes > 0) GlBufferUpload::sub_data(GL_TEXTURE_BUFFER, 0, bytes, data);
+  if (bytes > 0) glBufferSubData(GL_TEXTURE_BUFFER, 0, GLsizeiptr(bytes), data);
 }
 
 // Two shares of 0..1 in one float, 12 bits each (exact: below 2^24).

@@ -8,7 +8,6 @@
 #include "platform/math/math_util.h"
 #include "platform/math/transform3d.h"
 #include "platform/render/color_space.h"
-#include "platform/render/gl/gl_buffer_upload.h"
 #include "platform/render/gl/gl_mesh_store.h"
 #include "platform/render/instanced_mesh.h"
 #include "platform/render/render_world.h"
@@ -137,7 +136,7 @@ void GlInstancedPass::upload() {
   // A fresh store every frame: the driver need not wait for last frame's draws to finish.
   capacity_ = std::max(capacity_, bytes);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity_), nullptr, GL_STREAM_DRAW);
-  GlBufferUpload::sub_data(GL_ARRAY_BUFFER, 0, bytes, rows_.data());
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), rows_.data());
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 

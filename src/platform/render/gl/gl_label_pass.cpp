@@ -10,7 +10,6 @@
 #include "platform/render/camera_3d.h"
 #include "platform/render/color_space.h"
 #include "platform/render/font.h"
-#include "platform/render/gl/gl_buffer_upload.h"
 #include "platform/render/gl/gl_shader_sources.h"
 #include "platform/render/gl/gl_texture_cache.h"
 #include "platform/render/image.h"
@@ -336,7 +335,7 @@ void GlLabelPass::upload() {
   // A fresh store every frame: the driver need not wait for last frame's draws to finish.
   vertex_capacity_ = std::max(vertex_capacity_, bytes);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertex_capacity_), nullptr, GL_STREAM_DRAW);
-  GlBufferUpload::sub_data(GL_ARRAY_BUFFER, 0, bytes, vertices_.data());
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), vertices_.data());
   ensure_indices(vertices_.size() / 4);
 }
 

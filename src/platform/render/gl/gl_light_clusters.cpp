@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "platform/render/cluster_slices.h"
-#include "platform/render/gl/gl_buffer_upload.h"
 
 namespace {
 const float kSliceScale =
@@ -42,7 +41,7 @@ float outside(float v, float lo, float hi) {
 void upload_buffer(unsigned buffer, const void* data, size_t bytes) {
   glBindBuffer(GL_TEXTURE_BUFFER, buffer);
   glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(std::max<size_t>(bytes, 16)), nullptr, GL_STREAM_DRAW);
-  if (bytes > 0) GlBufferUpload::sub_data(GL_TEXTURE_BUFFER, 0, bytes, data);
+  if (bytes > 0) glBufferSubData(GL_TEXTURE_BUFFER, 0, GLsizeiptr(bytes), data);
 }
 }  // namespace
 

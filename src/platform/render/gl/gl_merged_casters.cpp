@@ -2,7 +2,6 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/render/gl/gl_buffer_upload.h"
 #include "platform/render/gl/gl_mesh_store.h"
 
 GlMergedCasters::GlMergedCasters() {
@@ -65,11 +64,11 @@ int GlMergedCasters::draw() {
   glBindVertexArray(vao_);
   // A fresh store every draw: the driver need not wait for the maps drawn from the last one.
   glBindBuffer(GL_ARRAY_BUFFER, positions_);
-  GlBufferUpload::fresh_data(GL_ARRAY_BUFFER, 0, corners_.size() * sizeof(glm::vec3), corners_.data(),
-                             GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners_.size() * sizeof(glm::vec3)), corners_.data(),
+               GL_STREAM_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  GlBufferUpload::fresh_data(GL_ELEMENT_ARRAY_BUFFER, 0, triangles_.size() * sizeof(uint32_t),
-                             triangles_.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(triangles_.size() * sizeof(uint32_t)), triangles_.data(),
+               GL_STREAM_DRAW);
   glDrawElements(GL_TRIANGLES, GLsizei(triangles_.size()), GL_UNSIGNED_INT, nullptr);
   glBindVertexArray(0);
   return 1;

@@ -6,7 +6,6 @@
 
 #include "platform/render/color_space.h"
 #include "platform/render/gl/gl_blend_state.h"
-#include "platform/render/gl/gl_buffer_upload.h"
 #include "platform/render/gl/gl_shader_sources.h"
 #include "platform/render/gl/gl_texture_cache.h"
 #include "platform/render/image.h"
@@ -123,7 +122,7 @@ int GlParticlePass::draw(const RenderWorld& world, const glm::vec3& eye, uint32_
   glBindBuffer(GL_ARRAY_BUFFER, buffer_);
   capacity_ = std::max(capacity_, bytes);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity_), nullptr, GL_STREAM_DRAW);
-  GlBufferUpload::sub_data(GL_ARRAY_BUFFER, 0, bytes, data_.data());
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data_.data());
 
   program_.use();
   glBindVertexArray(vao_);

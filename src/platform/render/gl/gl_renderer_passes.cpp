@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "platform/render/camera_3d.h"
-#include "platform/render/gl/gl_buffer_upload.h"
 #include "platform/render/gl/gl_decal_clusters.h"
 #include "platform/render/gl/gl_merged_casters.h"
 #include "platform/render/gl/gl_mesh_store.h"
@@ -282,8 +281,8 @@ void GlRenderer::upload_frame_buffers() {
   instance_capacity_ = std::max(instance_capacity_, rows_bytes);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instance_capacity_), nullptr, GL_STREAM_DRAW);
   if (!instance_rows_.empty())
-    GlBufferUpload::sub_data(GL_ARRAY_BUFFER, 0, instance_rows_.size() * sizeof(glm::vec4),
-                             instance_rows_.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instance_rows_.size() * sizeof(glm::vec4)),
+                    instance_rows_.data());
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   if (features_.multi_draw_indirect) {
     const size_t bytes = std::max<size_t>(commands_.size() * sizeof(Command), sizeof(Command));
@@ -291,8 +290,8 @@ void GlRenderer::upload_frame_buffers() {
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, indirect_buffer_);
     glBufferData(GL_DRAW_INDIRECT_BUFFER, GLsizeiptr(indirect_capacity_), nullptr, GL_STREAM_DRAW);
     if (!commands_.empty())
-      GlBufferUpload::sub_data(GL_DRAW_INDIRECT_BUFFER, 0, commands_.size() * sizeof(Command),
-                               commands_.data());
+      glBufferSubData(GL_DRAW_INDIRECT_BUFFER, 0, GLsizeiptr(commands_.size() * sizeof(Command)),
+                      commands_.data());
   }
 }
 
