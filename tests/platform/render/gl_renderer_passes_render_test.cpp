@@ -91,14 +91,14 @@ TEST_F(PassesRender, CastersSmallerThanACascadeTexelAreLeftOutOfItsMap) {
   draw();
   ASSERT_EQ(renderer_->stats().shadow_maps, 2);
   const int yard = renderer_->stats().shadow_casters;
-  // Beside the camera, in both cascades: a 2 mm speck is below a texel of either, a 30 cm box
-  // is in both maps.
+  // In front of the camera, where the shadows of both cascades' slices reach: a 2 mm speck is
+  // below a texel of either, a 30 cm box is in both maps.
   struct Case {
     float size;
     int casters;
   };
   for (const Case& c : {Case{0.002f, 0}, Case{0.3f, 2}}) {
-    MeshInstance3D* box = add_box(glm::vec3(c.size), {0.5f, 1.0f, 7.5f}, Material::lit({1, 1, 1, 1}));
+    MeshInstance3D* box = add_box(glm::vec3(c.size), {0.5f, 1.0f, 5.0f}, Material::lit({1, 1, 1, 1}));
     draw();
     EXPECT_EQ(renderer_->stats().shadow_casters - yard, c.casters) << c.size;
     root()->remove_child(box).reset();
@@ -124,16 +124,17 @@ TEST_F(PassesRender, CastersBeyondEverythingTheCameraDrawsAreLeftOutOfTheMaps) {
 }
 
 // Small casters drawn together, placed on the CPU, cast the shadows their instances would: boxes
-// turned every way, one of them two-sided, in both cascades, at either level, on a fresh renderer
-// each time so that no map is kept from the other's frame. Without indirect draws (the 3.3
-// level) each instance's surface is a draw of its own, and they go down to one per kind of caster.
+// turned every way, the third of them two-sided, in both cascades (the nearer three reach both
+// maps, the others the far map alone), at either level, on a fresh renderer each time so that no
+// map is kept from the other's frame. Without indirect draws (the 3.3 level) each instance's
+// surface is a draw of its own, and they go down to one per kind of caster.
 TEST_F(PassesRender, SmallCastersDrawnTogetherCastTheSameShadows) {
   build_yard();
   auto two_sided = Material::lit({0.2f, 0.6f, 0.9f, 1});
   two_sided->cull = CullMode::NONE;
   for (int i = 0; i < 6; ++i) {
     MeshInstance3D* box = add_box({0.3f, 0.8f, 0.2f}, {float(i) * 0.9f - 2.5f, 0.6f, 3.0f - float(i) * 2.0f},
-                                  i == 3 ? two_sided : Material::lit({0.8f, 0.8f, 0.7f, 1}));
+                                  i == 2 ? two_sided : Material::lit({0.8f, 0.8f, 0.7f, 1}));
     box->set_rotation({0.4f * float(i), 0.9f * float(i), 0.3f});
   }
   struct Frame {
@@ -167,4 +168,17 @@ TEST_F(PassesRender, SmallCastersDrawnTogetherCastTheSameShadows) {
     dump(together.pixels, "casters_together");
     EXPECT_EQ(differing(apart.pixels, together.pixels, 2), 0) << int(at);
   }
+}
+
+// Seen along the light, the pixels that read a cascade lie within the outline of its slice, not
+// just within the box around it: a box beside the camera, inside both slices' boxes but outside
+// their outlines, shades nothing the camera sees and is left out of both maps.
+TEST_F(PassesRender, CastersOutsideEverySlicesOutlineAreLeftOutOfTheMaps) {
+  build_yard();
+  renderer_->far_cascade_interval = 1;
+  const Pixels yard = draw();
+  const int casters = renderer_->stats().shadow_casters;
+  add_box(glm::vec3(0.3f), {3.0f, 1.0f, 7.5f}, Material::lit({1, 1, 1, 1}));
+  EXPECT_EQ(differing(yard, draw(), 0), 0);
+  EXPECT_EQ(renderer_->stats().shadow_casters, casters);
 }

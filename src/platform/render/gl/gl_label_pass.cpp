@@ -340,14 +340,12 @@ void GlLabelPass::upload() {
 }
 
 int GlLabelPass::draw(const RenderWorld& world, const Camera3D& camera, double fraction,
-                      GlTextureCache& textures, float render_scale) {
+                      GlTextureCache& textures, glm::ivec2 viewport, float render_scale) {
   render_scale = render_scale > 0.0f ? render_scale : 1.0f;
   // Pixels shown that one metre at the fixed-size depth spans in the bound view.
-  GLint viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  const float px_per_m = camera.projection(1.0f)[1][1] * float(viewport[3]) * 0.5f / render_scale;
-  viewport_ = {float(viewport[2]), float(viewport[3])};
-  view_projection_ = camera.projection(viewport[3] > 0 ? viewport_.x / viewport_.y : 1.0f) *
+  const float px_per_m = camera.projection(1.0f)[1][1] * float(viewport.y) * 0.5f / render_scale;
+  viewport_ = glm::vec2(viewport);
+  view_projection_ = camera.projection(viewport.y > 0 ? viewport_.x / viewport_.y : 1.0f) *
                      camera.view_transform().affine_inverse().to_mat4();
   gather(world, camera, fraction, px_per_m, render_scale);
   if (items_.empty()) return 0;

@@ -47,10 +47,12 @@ class GlLabelPass {
                    glm::ivec4 light_units);
   /// Draws the labels of `world` that `camera` sees into the bound target, `fraction` of a tick
   /// past the last tick. The frame block and the shadow maps must be bound as for the scene's
-  /// surfaces. `render_scale` is the bound image's pixels per pixel of the picture shown (the
-  /// least on-screen sizes of labels are in pixels shown). Returns the draw calls made.
+  /// surfaces. `viewport` is the bound viewport's size in pixels (passed in rather than asked
+  /// of the GL, which would wait for a driver thread to catch up). `render_scale` is the bound
+  /// image's pixels per pixel of the picture shown (the least on-screen sizes of labels are in
+  /// pixels shown). Returns the draw calls made.
   int draw(const RenderWorld& world, const Camera3D& camera, double fraction, GlTextureCache& textures,
-           float render_scale = 1.0f);
+           glm::ivec2 viewport, float render_scale = 1.0f);
 
  private:
   struct Vertex {

@@ -418,7 +418,7 @@ void GlRenderer::draw_scene(const RenderWorld& world, const Camera3D& camera, do
   stats_.scene_draw_calls += draw_pass(blended_pass_, true);
   stats_.scene_draw_calls += draw_instanced(instanced_blended_);
   stats_.scene_draw_calls += draw_particles(world, camera);
-  stats_.scene_draw_calls += labels_->draw(world, camera, fraction, *textures_, render_scale_);
+  stats_.scene_draw_calls += labels_->draw(world, camera, fraction, *textures_, render_size_, render_scale_);
   // The screen passes from here on draw one triangle from the vertex index alone, but the core
   // profile draws nothing without some vertex array bound, and the label pass unbinds its own.
   glBindVertexArray(empty_vao_);

@@ -295,6 +295,13 @@ class GlRenderer {
     // bounds reach beyond it (m), to narrow them to what the camera draws.
     glm::vec3 slice[8]{};
     float reach = 0.0f;
+    // Sun cascades: seen along the light, the outline of the receivers (the convex hull of their
+    // part of the slice, widened by the reach as the bounds are), as lines (n.x, n.y, d) with
+    // the inside where n.x x + n.y y + d >= 0. Tighter than the bounds wherever the slice lies
+    // across the light's axes; none: the bounds alone decide.
+    static constexpr int MAX_OUTLINE_EDGES = 24;
+    glm::vec3 outline[MAX_OUTLINE_EDGES]{};
+    int outline_edges = 0;
   };
   // What `finish` needs of a submitted frame.
   struct PendingFrame {
@@ -475,7 +482,8 @@ class GlRenderer {
   /// Counts the casters of instanced runs kept from an earlier frame, as drawing them would.
   void count_instanced_casters(const std::vector<std::pair<uint32_t, GlInstancedPass::Run>>& runs);
   /// Whether a caster in `box` can shade a pixel that reads the sun cascade `view`: its box in
-  /// light space overlaps the receivers' across the light and does not lie wholly beyond them.
+  /// light space overlaps the receivers' bounds and outline across the light and does not lie
+  /// wholly beyond them.
   static bool shades_receivers(const ShadowView& view, const Aabb& box);
   /// Once the camera's draws are known: narrows each sun cascade's receivers to the part of its
   /// slice that holds something the camera draws, then picks the casters of every shadow map.

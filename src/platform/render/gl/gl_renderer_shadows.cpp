@@ -100,26 +100,29 @@ Polygon clip(const Polygon& poly, const Plane& plane) {
   return out;
 }
 
-// Adds to `bounds` the corners of each face of solid `a` that lie within solid `b`, in light space.
-void add_faces_within(const glm::vec3 a[8], const Plane b[6], const glm::mat3& to_light, Aabb& bounds,
-                      bool& any) {
+// Points in light space, as many as a cascade's receivers can have: the corners of the overlap
+// of two six-sided solids, found on the twelve faces of the two, each cut to a polygon.
+struct LightPoints {
+  static constexpr int MOST = 12 * Polygon::MOST;
+  glm::vec3 p[MOST];
+  int n = 0;
+};
+
+// Adds to `out` the corners of each face of solid `a` that lie within solid `b`, in light space.
+void add_faces_within(const glm::vec3 a[8], const Plane b[6], const glm::mat3& to_light, LightPoints& out) {
   for (const auto& face : kFaces) {
     Polygon poly;
     for (int k : face) poly.v[poly.n++] = a[k];
     for (int p = 0; p < 6 && poly.n > 0; ++p) poly = clip(poly, b[p]);
-    for (int i = 0; i < poly.n; ++i) {
-      const glm::vec3 l = to_light * poly.v[i];
-      bounds = any ? bounds.expanded_to(l) : Aabb(l, glm::vec3(0.0f));
-      any = true;
-    }
+    for (int i = 0; i < poly.n && out.n < LightPoints::MOST; ++i) out.p[out.n++] = to_light * poly.v[i];
   }
 }
 
-// The light-space bounds of the overlap of a view slice (by its corners) and a world box; false
-// when they do not overlap. Every corner of the overlap lies on a face of one of the two, inside
-// the other.
-bool light_bounds_of_overlap(const glm::vec3 slice[8], const Aabb& box, const glm::mat3& to_light,
-                             Aabb& out) {
+// The corners of the overlap of a view slice (by its corners) and a world box, in light space;
+// none when they do not overlap. Every corner of the overlap lies on a face of one of the two,
+// inside the other.
+void light_points_of_overlap(const glm::vec3 slice[8], const Aabb& box, const glm::mat3& to_light,
+                             LightPoints& out) {
   glm::vec3 corners[8];
   for (int k = 0; k < 8; ++k)
     corners[k] =
@@ -127,10 +130,53 @@ bool light_bounds_of_overlap(const glm::vec3 slice[8], const Aabb& box, const gl
   Plane slice_planes[6], box_planes[6];
   planes_of(slice, slice_planes);
   planes_of(corners, box_planes);
-  bool any = false;
-  add_faces_within(slice, box_planes, to_light, out, any);
-  add_faces_within(corners, slice_planes, to_light, out, any);
-  return any;
+  out.n = 0;
+  add_faces_within(slice, box_planes, to_light, out);
+  add_faces_within(corners, slice_planes, to_light, out);
+}
+
+Aabb bounds_of(const LightPoints& points) {
+  Aabb bounds(points.p[0], glm::vec3(0.0f));
+  for (int i = 1; i < points.n; ++i) bounds = bounds.expanded_to(points.p[i]);
+  return bounds;
+}
+
+float cross_2d(const glm::vec2& o, const glm::vec2& a, const glm::vec2& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// The convex hull of the points seen along the light (their x and y) as at most `most` edge
+// lines into `outline`, each moved out by how far a square of half side `reach` stands out across
+// it; the count of lines, 0 when the hull has more edges than that.
+int outline_of(const LightPoints& points, float reach, glm::vec3* outline, int most) {
+  glm::vec2 sorted[LightPoints::MOST];
+  for (int i = 0; i < points.n; ++i) sorted[i] = glm::vec2(points.p[i]);
+  std::sort(sorted, sorted + points.n,
+            [](const glm::vec2& a, const glm::vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  // Andrew's monotone chain: the lower then the upper hull, counter-clockwise.
+  glm::vec2 hull[2 * LightPoints::MOST];
+  int h = 0;
+  for (int i = 0; i < points.n; ++i) {
+    while (h >= 2 && cross_2d(hull[h - 2], hull[h - 1], sorted[i]) <= 0.0f) --h;
+    hull[h++] = sorted[i];
+  }
+  for (int i = points.n - 2, lower = h + 1; i >= 0; --i) {
+    while (h >= lower && cross_2d(hull[h - 2], hull[h - 1], sorted[i]) <= 0.0f) --h;
+    hull[h++] = sorted[i];
+  }
+  const int edges = h - 1;
+  if (edges < 3 || edges > most) return 0;
+  int count = 0;
+  for (int e = 0; e < edges; ++e) {
+    const glm::vec2 along = hull[e + 1] - hull[e];
+    const float len = glm::length(along);
+    if (!(len > 0.0f)) continue;
+    // Counter-clockwise: the inside is to the left of each edge.
+    const glm::vec2 n = glm::vec2(-along.y, along.x) / len;
+    const float d = -glm::dot(n, hull[e]) + reach * (std::abs(n.x) + std::abs(n.y));
+    outline[count++] = glm::vec3(n, d);
+  }
+  return count;
 }
 
 // The keys of shadow casters: a 64-bit mix of every word their depth depends on.
@@ -255,11 +301,18 @@ void GlRenderer::prepare_shadow_casters(const RenderWorld& world) {
   // whole.
   bool labels = false;
   for (const Label3D* l : world.labels()) labels = labels || l->is_visible_in_tree();
+  LightPoints points;
   for (ShadowView& v : shadow_views_) {
-    if (v.local || labels || !seen_any_) continue;
-    Aabb narrowed;
-    if (light_bounds_of_overlap(v.slice, seen_.grown(v.reach), v.to_light, narrowed))
-      v.receivers = intersection(v.receivers, narrowed.grown(v.reach));
+    if (v.local) continue;
+    points.n = 0;
+    if (!labels && seen_any_) {
+      light_points_of_overlap(v.slice, seen_.grown(v.reach), v.to_light, points);
+      if (points.n > 0) v.receivers = intersection(v.receivers, bounds_of(points).grown(v.reach));
+    }
+    if (points.n == 0) {
+      for (const glm::vec3& c : v.slice) points.p[points.n++] = v.to_light * c;
+    }
+    v.outline_edges = outline_of(points, v.reach, v.outline, ShadowView::MAX_OUTLINE_EDGES);
   }
   select_instanced_casters();
   shadow_plans_.clear();
@@ -427,8 +480,16 @@ bool GlRenderer::shades_receivers(const ShadowView& view, const Aabb& box) {
   const glm::vec3 centre = r * box.center();
   const glm::vec3 half = a * (box.size * 0.5f);
   const glm::vec3 lo = view.receivers.position, hi = view.receivers.end();
-  return centre.x + half.x >= lo.x && centre.x - half.x <= hi.x && centre.y + half.y >= lo.y &&
-         centre.y - half.y <= hi.y && centre.z + half.z >= lo.z;
+  if (!(centre.x + half.x >= lo.x && centre.x - half.x <= hi.x && centre.y + half.y >= lo.y &&
+        centre.y - half.y <= hi.y && centre.z + half.z >= lo.z))
+    return false;
+  // The box's farthest reach inward across each edge of the outline.
+  for (int e = 0; e < view.outline_edges; ++e) {
+    const glm::vec3& l = view.outline[e];
+    if (l.x * centre.x + l.y * centre.y + l.z + std::abs(l.x) * half.x + std::abs(l.y) * half.y < 0.0f)
+      return false;
+  }
+  return true;
 }
 
 void GlRenderer::collect_shadow_casters(const ShadowView& view, float min_extent) {
