@@ -178,7 +178,7 @@ void SweptDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
   island_solve_->setup(m_constraintSolver, getDispatcher(), &info, sorted, keys, m_sortedConstraints.size(),
                        getDebugDrawer());
   m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
-  m_islandManager->buildAndProcessIslands(getDispatcher(), this, island_solve_.get());
+  static_cast<IslandFinder*>(m_islandManager)->build_and_process(getDispatcher(), this, island_solve_.get());
   island_solve_->flush();
   m_constraintSolver->allSolved(info, m_debugDrawer);
 }

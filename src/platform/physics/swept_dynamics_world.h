@@ -21,6 +21,9 @@
 ///
 /// It finds the islands as Bullet's world does, in the same order, but asks for the memory of the
 /// constraints and bodies a few places ahead while it joins the current ones (see `IslandFinder`).
+/// It hands the solver the same islands, with their contact pairs in the same order, through
+/// `IslandFinder::build_and_process`, which reads each pair's island once instead of on every
+/// comparison of the sort.
 ///
 /// It brings each body's bounds up to date as Bullet's world does, one body after another, but
 /// asks for the memory of the bodies a few places ahead (their shapes, their broadphase entries

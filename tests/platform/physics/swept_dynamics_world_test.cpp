@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -68,17 +69,20 @@ TEST(SweptDynamicsWorld, MovingBodiesAndSurfacesLeftBehindDoNotCatchASweep) {
 
 namespace {
 // How the chains are stepped: threads solving at once (our world only), the solver's smallest
-// batch, and a kinematic bar under the feet of a third of the chains.
+// batch, a kinematic bar under the feet of a third of the chains, and whether the links may fall
+// asleep (every third chain then starts hanging straight and still, and soon sleeps).
 struct ChainRun {
   int lanes = 1;
   int min_batch = 128;
   bool bar = false;
+  bool rest = false;
 };
 
 // Chains of four boxes hung from the ceiling by point joints over a floor, every second chain
 // leaning on the next (so islands of one chain and of two), stepped in a world of either kind.
 template <class World>
-std::vector<btTransform> swing_chains(int steps, const ChainRun& run = {}, int* shared = nullptr) {
+std::vector<btTransform> swing_chains(int steps, const ChainRun& run = {}, int* shared = nullptr,
+                                      int* asleep = nullptr) {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
@@ -108,15 +112,17 @@ std::vector<btTransform> swing_chains(int steps, const ChainRun& run = {}, int* 
   btVector3 inertia;
   link_shape.calculateLocalInertia(1, inertia);
   for (int c = 0; c < 30; ++c) {
-    const btVector3 top(0.5f * float(c) + (c % 2 ? 0.12f : 0.0f), 2.0f, 0.0f);
+    // A still chain hangs a metre behind the others with its lowest link standing on the floor.
+    const bool still = run.rest && c % 3 == 0;
+    const btVector3 top(0.5f * float(c) + (c % 2 ? 0.12f : 0.0f), still ? 1.6f : 2.0f, still ? 1.0f : 0.0f);
     btRigidBody* above = nullptr;
     for (int k = 0; k < 4; ++k) {
       auto link = std::make_unique<btRigidBody>(1, nullptr, &link_shape, inertia);
       // Each chain starts swung aside, odd ones toward the chain before them.
-      const btVector3 at =
-          top + btVector3(0.15f * float(k) * (c % 2 ? -1.0f : 1.0f), -0.4f * float(k) - 0.2f, 0);
+      const float aside = still ? 0.0f : 0.15f * float(k) * (c % 2 ? -1.0f : 1.0f);
+      const btVector3 at = top + btVector3(aside, -0.4f * float(k) - 0.2f, 0);
       link->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
-      link->setActivationState(DISABLE_DEACTIVATION);
+      if (!run.rest) link->setActivationState(DISABLE_DEACTIVATION);
       world.addRigidBody(link.get());
       const btVector3 pivot(0, 0.2f, 0);
       if (above)
@@ -129,20 +135,33 @@ std::vector<btTransform> swing_chains(int steps, const ChainRun& run = {}, int* 
       links.push_back(std::move(link));
     }
   }
+  // With resting chains, a heavy box falls from high above onto the first of them, long after it
+  // fell asleep, and wakes it.
+  btBoxShape drop_shape(btVector3(0.3f, 0.3f, 0.3f));
+  btVector3 drop_inertia;
+  drop_shape.calculateLocalInertia(2, drop_inertia);
+  btRigidBody drop(2, nullptr, &drop_shape, drop_inertia);
+  drop.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, 40, 1)));
+  if (run.rest) world.addRigidBody(&drop);
   for (int i = 0; i < steps; ++i) {
     // The bar slides along the chains, so its contacts change every step.
     if (run.bar)
-      bar.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(4.0f + 0.002f * float(i), 0.15f, 0)));
+      bar.setWorldTransform(
+          btTransform(btQuaternion::getIdentity(), btVector3(4.0f + 0.002f * float(i), 0.15f, 0)));
     world.stepSimulation(btScalar(1.0 / 120.0), 0, btScalar(1.0 / 120.0));
   }
   if constexpr (std::is_same_v<World, SweptDynamicsWorld>)
     if (shared) *shared = static_cast<World&>(world).shared_batches();
   std::vector<btTransform> out;
   for (auto& l : links) out.push_back(l->getWorldTransform());
+  if (asleep)
+    *asleep = int(std::count_if(links.begin(), links.end(),
+                                [](const auto& l) { return l->getActivationState() == ISLAND_SLEEPING; }));
   for (auto& j : joints) world.removeConstraint(j.get());
   for (auto& l : links) world.removeRigidBody(l.get());
   world.removeRigidBody(&floor);
   if (run.bar) world.removeRigidBody(&bar);
+  if (run.rest) world.removeRigidBody(&drop);
   return out;
 }
 }  // namespace
@@ -176,10 +195,30 @@ TEST(SweptDynamicsWorld, IslandsSolvedOnSeveralThreadsComeOutAsOnOne) {
     ASSERT_EQ(ours.size(), bullets.size());
     int moved = 0;
     for (size_t i = 0; i < ours.size(); ++i) {
-      EXPECT_TRUE(ours[i] == bullets[i]) << "lanes " << run.lanes << ", batch " << run.min_batch << ", bar "
-                                         << run.bar << ": link " << i;
+      EXPECT_TRUE(ours[i] == bullets[i])
+          << "lanes " << run.lanes << ", batch " << run.min_batch << ", bar " << run.bar << ": link " << i;
       moved += (ours[i].getOrigin() - start[i].getOrigin()).length() > 0.05f;
     }
     EXPECT_GT(moved, int(ours.size()) / 2);
+  }
+}
+
+// Islands that come to rest fall asleep, and one woken by a falling box wakes again, exactly as in
+// Bullet's world, with their contact pairs handed out in its order: every link ends where
+// Bullet's does, to the bit.
+TEST(SweptDynamicsWorld, IslandsFallAsleepAndWakeAsInBulletsWorld) {
+  const ChainRun runs[] = {{1, 128, false, true}, {4, 1, true, true}};
+  for (const ChainRun& run : runs) {
+    ChainRun bullets_run = run;
+    bullets_run.lanes = 1;
+    int ours_asleep = 0, bullets_asleep = 0;
+    const std::vector<btTransform> ours = swing_chains<SweptDynamicsWorld>(480, run, nullptr, &ours_asleep);
+    const std::vector<btTransform> bullets =
+        swing_chains<btDiscreteDynamicsWorld>(480, bullets_run, nullptr, &bullets_asleep);
+    EXPECT_GT(ours_asleep, 0) << "bar " << run.bar << ": some chains fell asleep";
+    EXPECT_EQ(ours_asleep, bullets_asleep) << "bar " << run.bar;
+    ASSERT_EQ(ours.size(), bullets.size());
+    for (size_t i = 0; i < ours.size(); ++i)
+      EXPECT_TRUE(ours[i] == bullets[i]) << "bar " << run.bar << ": link " << i;
   }
 }
