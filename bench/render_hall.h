@@ -15,6 +15,7 @@
 #include "game/body/gear.h"
 #include "game/core/block_mesh.h"
 #include "platform/math/math_util.h"
+#include "platform/physics/physics_world.h"
 #include "platform/random/rng.h"
 #include "platform/render/camera_3d.h"
 #include "platform/render/directional_light_3d.h"
@@ -38,6 +39,7 @@ inline std::string open_bench_window(Window& window) {
   WindowOptions o;
   o.hidden = true;
   o.vsync = false;
+  o.busy_threads = PhysicsWorld::solver_threads();  // as the game opens its window
   return window.open("bench", {64, 64}, o);
 }
 

@@ -15,6 +15,7 @@
 #include "game/shell/pause_menu.h"
 #include "platform/audio/audio_server.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/draw_list_2d.h"
 #include "platform/render/environment.h"
 #include "platform/render/gl/gl_renderer.h"
@@ -99,7 +100,11 @@ int main(int, char**) {
   // A released build may have been told to start on the compatibility renderer.
   const int chosen_renderer = GameSettings::startup_renderer();
   Window window;
-  std::string err = window.open("ZEMRO SANDBOX", {1280, 720});
+  // The main thread and the physics solver's helpers keep their cores; a software rasteriser
+  // takes the others.
+  WindowOptions options;
+  options.busy_threads = PhysicsWorld::solver_threads();
+  std::string err = window.open("ZEMRO SANDBOX", {1280, 720}, options);
   if (!err.empty()) {
     std::fprintf(stderr, "zemro: %s\n", err.c_str());
     SDL_Quit();

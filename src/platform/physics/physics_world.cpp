@@ -220,6 +220,10 @@ struct PhysicsWorld::ArenaIndex {
   std::vector<PhysicsBody*> bodies;
 };
 
+int PhysicsWorld::solver_threads() {
+  return SweptDynamicsWorld::default_solver_lanes();
+}
+
 PhysicsWorld::PhysicsWorld() {
   gCalculateCombinedFrictionCallback = &combined_friction;
   gCalculateCombinedRestitutionCallback = &combined_restitution;

@@ -35,6 +35,9 @@ class PhysicsWorld : public WorldService {
   /// Fixed solver order and 10 iterations: a randomised order makes standing bodies jitter.
   static constexpr int SOLVER_ITERATIONS = 10;
 
+  /// Threads a step keeps busy while its islands are solved, the caller's included.
+  static int solver_threads();
+
   PhysicsWorld();
   ~PhysicsWorld() override;
 

@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "platform/input/input.h"
 #include "platform/input/input_event.h"
@@ -13,7 +17,26 @@
 namespace {
 // Tried in order: the full feature level, then the compatibility level.
 constexpr int kGlVersions[][2] = {{4, 3}, {3, 3}};
+// The software rasteriser (llvmpipe) starts one thread a core unless told otherwise here. On
+// every core, its threads and the game's own would take turns, and the main thread, on which
+// the frame waits, would be slowed most. A count set by the user or a test is kept.
+constexpr const char* kRasteriserThreadsEnv = "LP_NUM_THREADS";
+// The rasteriser keeps at least 1 / this of the cores, whatever the game's threads ask.
+constexpr int kRasteriserShareDivisor = 2;
+
+// Read by the rasteriser when its screen is made, so before the video system starts.
+void share_cores_with_rasteriser(int busy_threads) {
+  if (System::has_env(kRasteriserThreadsEnv)) return;
+  const int cores = int(std::thread::hardware_concurrency());
+  if (cores <= 0) return;
+  const std::string threads = std::to_string(Window::rasteriser_threads(cores, busy_threads));
+  setenv(kRasteriserThreadsEnv, threads.c_str(), 0);
+}
 }  // namespace
+
+int Window::rasteriser_threads(int cores, int busy_threads) {
+  return std::max({cores - std::max(busy_threads, 0), cores / kRasteriserShareDivisor, 1});
+}
 
 Window::~Window() {
   close();
@@ -21,6 +44,7 @@ Window::~Window() {
 
 std::string Window::open(const std::string& title, glm::ivec2 size, const WindowOptions& options) {
   if (window_) return "";
+  share_cores_with_rasteriser(options.busy_threads);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("no display: ") + SDL_GetError();
   // SDL falls back to its display-less drivers when no window system answers; a window there
   // would never be seen, so that counts as no display unless it was asked for by name (tests).

@@ -17,6 +17,10 @@ struct WindowOptions {
   bool vsync = true;
   bool resizable = true;
   bool hidden = false;  ///< never shown (off-screen drawing in tests and benchmarks)
+  /// The program's own threads that keep a core busy while frames are drawn: the main thread
+  /// and those it computes alongside. A software rasteriser started with the window runs its
+  /// threads on the cores these leave.
+  int busy_threads = 1;
 };
 
 /// A rectangle of the desktop in screen coordinates.
@@ -35,7 +39,14 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  /// Threads a software rasteriser is given on a machine of `cores` when the program keeps
+  /// `busy_threads` of its own busy: the cores they leave, but never less than half the cores
+  /// (a busy frame's pixels are most of its work) nor less than one.
+  static int rasteriser_threads(int cores, int busy_threads);
+
   /// Opens the window; returns "" on success, else why no window could be opened (no display).
+  /// Unless the user has set it, the software rasteriser's thread count is chosen first (see
+  /// `rasteriser_threads`).
   std::string open(const std::string& title, glm::ivec2 size, const WindowOptions& options = {});
   void close();
   bool is_open() const { return window_ != nullptr; }
