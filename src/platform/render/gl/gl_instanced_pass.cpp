@@ -141,9 +141,14 @@ void GlInstancedPass::upload() {
 }
 
 void GlInstancedPass::draw(const Run& run, const GpuSurface& surface, GlMeshStore& meshes) const {
+  draw(run, surface, meshes, surface.first_index);
+}
+
+void GlInstancedPass::draw(const Run& run, const GpuSurface& surface, GlMeshStore& meshes,
+                           uint32_t first_index) const {
   meshes.bind_colored(buffer_, size_t(run.first_row) * GlMeshStore::COLORED_INSTANCE_BYTES);
   const GLenum mode = surface.primitive == PrimitiveType::LINES ? GL_LINES : GL_TRIANGLES;
   glDrawElementsInstancedBaseVertex(mode, GLsizei(surface.index_count), GL_UNSIGNED_INT,
-                                    reinterpret_cast<void*>(size_t(surface.first_index) * 4),
-                                    GLsizei(run.count), GLint(surface.base_vertex));
+                                    reinterpret_cast<void*>(size_t(first_index) * 4), GLsizei(run.count),
+                                    GLint(surface.base_vertex));
 }

@@ -86,6 +86,8 @@ class GlInstancedPass {
   const std::vector<Entry>& entries() const { return entries_; }
   /// Draws `surface` once for every slot of `run` with the program in use.
   void draw(const Run& run, const GpuSurface& surface, GlMeshStore& meshes) const;
+  /// As `draw`, with the surface's indices read from `first_index` (one of its runs).
+  void draw(const Run& run, const GpuSurface& surface, GlMeshStore& meshes, uint32_t first_index) const;
 
  private:
   struct Slot {

@@ -14,6 +14,10 @@ constexpr uint32_t kInitialIndices = 1 << 17;
 // A surface takes a copy of its indices by position only where that leaves at most this share of
 // its vertices to transform: the copy costs index memory, and a smooth mesh would save nothing.
 constexpr float kWeldedPositionsShare = 0.8f;
+// How many faces one search for a flat face's corner may move aside: a block's matching needs a
+// few; the bound keeps large surfaces' uploads linear.
+constexpr int kMatchDepth = 8;
+constexpr uint32_t kNoVertex = ~0u;
 
 int32_t snorm10(float v) {
   return int32_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f)) & 0x3FF;
@@ -202,7 +206,11 @@ void GlMeshStore::upload(const Mesh& mesh, GpuMesh& gpu) {
     if (grouped(mesh, s)) group(gs, v, used);
     gs.index_count = uint32_t(scratch_indices_.size()) - gs.first_index;
     gs.positions_first_index = gs.first_index;
-    if (gs.primitive == PrimitiveType::TRIANGLES) weld_positions(gs, v, used);
+    gs.flat_first_index = gs.first_index;
+    if (gs.primitive == PrimitiveType::TRIANGLES) {
+      weld_positions(gs, v, used);
+      if (gs.pieces.empty()) share_corners(gs, v, used);
+    }
     v += used;
     gpu.surfaces.push_back(std::move(gs));
   }
@@ -228,6 +236,7 @@ void GlMeshStore::upload(const Mesh& mesh, GpuMesh& gpu) {
     gs.base_vertex += voff;
     gs.first_index += ioff;
     gs.positions_first_index += ioff;
+    gs.flat_first_index += ioff;
     for (SurfacePieces::Piece& piece : gs.pieces) piece.first += ioff;
   }
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -284,6 +293,149 @@ void GlMeshStore::keep_caster_corners(GpuSurface& gs, uint32_t v, uint32_t used,
   gs.caster_indices.reserve(gs.index_count);
   for (uint32_t i = 0; i < gs.index_count; ++i)
     gs.caster_indices.push_back(scratch_corner_[scratch_group_[scratch_indices_[gs.first_index + i]]]);
+}
+
+bool GlMeshStore::flat_faced(const GpuSurface& gs, uint32_t v, uint32_t used) const {
+  if (gs.index_count == 0 || gs.index_count % 3 != 0) return false;
+  const uint8_t* base = scratch_vertices_.data() + size_t(v) * VERTEX_BYTES;
+  // Past the normal: tangent, colour and both UVs, which a shared vertex must carry for all.
+  constexpr uint32_t kRest = 16;
+  for (uint32_t k = 1; k < used; ++k)
+    if (std::memcmp(base + size_t(k) * VERTEX_BYTES + kRest, base + kRest, VERTEX_BYTES - kRest) != 0)
+      return false;
+  const uint32_t* idx = scratch_indices_.data() + gs.first_index;
+  for (uint32_t i = 0; i < gs.index_count; i += 3) {
+    const uint8_t* n0 = base + size_t(idx[i]) * VERTEX_BYTES + 12;
+    if (std::memcmp(n0, base + size_t(idx[i + 1]) * VERTEX_BYTES + 12, 4) != 0 ||
+        std::memcmp(n0, base + size_t(idx[i + 2]) * VERTEX_BYTES + 12, 4) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Each position gets one shared vertex, and each face (a run of triangles of one normal around a
+// common corner) needs a provoking vertex carrying its normal: faces are matched to corners they
+// all touch, one face a corner, along augmenting paths. A face left without a corner keeps its
+// own vertex at one: a second vertex there. A block has two faces more than corners, so at best
+// two of its positions take a second vertex.
+void GlMeshStore::share_corners(GpuSurface& gs, uint32_t v, uint32_t used) {
+  if (!flat_faced(gs, v, used)) return;
+  gather_faces(gs, v);
+  match_faces(used);
+  const uint32_t triangles = gs.index_count / 3;
+  // Each corner's shared vertex: its face's corner there, else the first vertex at its position.
+  scratch_shared_.assign(used, kNoVertex);
+  for (const FlatFace& f : scratch_faces_)
+    if (f.owned != kNoVertex) scratch_shared_[f.owned] = corner_at(gs, f.first_triangle, f.owned);
+  for (uint32_t k = 0; k < used; ++k)
+    if (scratch_group_[k] == k && scratch_shared_[k] == kNoVertex) scratch_shared_[k] = k;
+  scratch_provoking_.resize(triangles);
+  for (const FlatFace& f : scratch_faces_)
+    for (uint32_t t = f.first_triangle; t < f.first_triangle + f.triangles; ++t)
+      scratch_provoking_[t] =
+          f.owned != kNoVertex ? scratch_shared_[f.owned] : corner_at(gs, t, f.corners[0]);
+  if (float(vertices_read(used)) > kWeldedPositionsShare * float(used)) return;
+  gs.flat_first_index = uint32_t(scratch_indices_.size());
+  for (uint32_t t = 0; t < triangles; ++t) {
+    uint32_t c[3];
+    std::memcpy(c, scratch_indices_.data() + gs.first_index + 3 * t, sizeof c);
+    const uint32_t provoking = scratch_provoking_[t];
+    int j = 0;
+    while (j < 2 && scratch_group_[c[j]] != scratch_group_[provoking]) ++j;
+    // Turned, not mirrored: the winding stays. The provoking corner goes first or last.
+    const uint32_t a = scratch_shared_[scratch_group_[c[(j + 1) % 3]]];
+    const uint32_t b = scratch_shared_[scratch_group_[c[(j + 2) % 3]]];
+    if (PROVOKING_LAST) {
+      scratch_indices_.insert(scratch_indices_.end(), {a, b, provoking});
+    } else {
+      scratch_indices_.insert(scratch_indices_.end(), {provoking, a, b});
+    }
+  }
+}
+
+uint32_t GlMeshStore::corner_at(const GpuSurface& gs, uint32_t triangle, uint32_t position) const {
+  const uint32_t* c = scratch_indices_.data() + gs.first_index + 3 * triangle;
+  for (int j = 0; j < 3; ++j)
+    if (scratch_group_[c[j]] == position) return c[j];
+  return c[0];
+}
+
+void GlMeshStore::gather_faces(const GpuSurface& gs, uint32_t v) {
+  const uint8_t* base = scratch_vertices_.data() + size_t(v) * VERTEX_BYTES;
+  const auto normal_of = [base](uint32_t k) {
+    uint32_t n;
+    std::memcpy(&n, base + size_t(k) * VERTEX_BYTES + 12, 4);
+    return n;
+  };
+  scratch_faces_.clear();
+  uint32_t face_normal = 0;
+  for (uint32_t t = 0; t < gs.index_count / 3; ++t) {
+    const uint32_t* c = scratch_indices_.data() + gs.first_index + 3 * t;
+    const uint32_t roots[3] = {scratch_group_[c[0]], scratch_group_[c[1]], scratch_group_[c[2]]};
+    // The next triangle of the same normal joins the face while they still share a corner.
+    if (!scratch_faces_.empty() && normal_of(c[0]) == face_normal) {
+      FlatFace& f = scratch_faces_.back();
+      FlatFace kept = f;
+      kept.count = 0;
+      for (uint32_t i = 0; i < f.count; ++i)
+        if (f.corners[i] == roots[0] || f.corners[i] == roots[1] || f.corners[i] == roots[2])
+          kept.corners[kept.count++] = f.corners[i];
+      if (kept.count > 0) {
+        f = kept;
+        ++f.triangles;
+        continue;
+      }
+    }
+    FlatFace f;
+    f.first_triangle = t;
+    for (uint32_t r : roots)
+      if (std::find(f.corners, f.corners + f.count, r) == f.corners + f.count) f.corners[f.count++] = r;
+    scratch_faces_.push_back(f);
+    face_normal = normal_of(c[0]);
+  }
+}
+
+void GlMeshStore::match_faces(uint32_t used) {
+  scratch_owner_.assign(used, kNoVertex);  // each corner's face, by its position's first vertex
+  scratch_seen_.assign(used, 0);
+  for (uint32_t f = 0; f < scratch_faces_.size(); ++f) augment(f, f + 1, kMatchDepth);
+  for (FlatFace& f : scratch_faces_) f.owned = kNoVertex;
+  for (uint32_t k = 0; k < used; ++k)
+    if (scratch_owner_[k] != kNoVertex) scratch_faces_[scratch_owner_[k]].owned = k;
+}
+
+// Gives face `f` a corner, moving the faces in its way to other corners of theirs; `stamp` marks
+// the corners this search has tried.
+bool GlMeshStore::augment(uint32_t f, uint32_t stamp, int depth) {
+  const FlatFace& face = scratch_faces_[f];
+  for (uint32_t i = 0; i < face.count; ++i) {
+    const uint32_t r = face.corners[i];
+    if (scratch_owner_[r] == kNoVertex) {
+      scratch_owner_[r] = f;
+      return true;
+    }
+  }
+  if (depth == 0) return false;
+  for (uint32_t i = 0; i < face.count; ++i) {
+    const uint32_t r = face.corners[i];
+    if (scratch_seen_[r] == stamp) continue;
+    scratch_seen_[r] = stamp;
+    if (augment(scratch_owner_[r], stamp, depth - 1)) {
+      scratch_owner_[r] = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t GlMeshStore::vertices_read(uint32_t used) {
+  scratch_seen_.assign(used, 0);
+  uint32_t reads = 0;
+  for (uint32_t k = 0; k < used; ++k)
+    if (scratch_group_[k] == k) scratch_seen_[scratch_shared_[k]] = 1, ++reads;
+  for (uint32_t p : scratch_provoking_)
+    if (!scratch_seen_[p]) scratch_seen_[p] = 1, ++reads;
+  return reads;
 }
 
 bool GlMeshStore::grouped(const Mesh& mesh, int s) const {

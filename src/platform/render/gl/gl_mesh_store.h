@@ -18,6 +18,13 @@ struct GpuSurface {
   /// that read positions alone (shadow maps): a flat-shaded block's vertex work falls by about
   /// two thirds. The same as `first_index` where that would save little.
   uint32_t positions_first_index = 0;
+  /// For a surface whose every triangle is flat (one normal on its three corners) and whose
+  /// other attributes are the same on every vertex, as on every bevelled block: the same
+  /// triangles with corners that share a position sharing a vertex, each triangle turned so
+  /// that its provoking vertex (GlMeshStore::PROVOKING_LAST) is one carrying its face's normal.
+  /// Drawn only by programs that take the normal flat; a block's vertex work falls from about 96
+  /// vertices to 26. The same as `first_index` where the surface does not qualify.
+  uint32_t flat_first_index = 0;
   /// A small triangle surface's shape for the shadow maps that draw small casters together (see
   /// GlMergedCasters): one position per distinct corner, and every triangle's corners into them.
   /// Empty for surfaces of more than GlMeshStore::MAX_CASTER_CORNERS corners or
@@ -59,6 +66,9 @@ class GlMeshStore {
   /// on the CPU every frame would cost more than the instance they save.
   static constexpr uint32_t MAX_CASTER_CORNERS = 128;
   static constexpr uint32_t MAX_CASTER_INDICES = 768;
+  /// Which corner of a triangle in a surface's flat run carries its face's normal: the last, as
+  /// GL's default provoking vertex convention (the renderer sets it so).
+  static constexpr bool PROVOKING_LAST = true;
 
   GlMeshStore();
   ~GlMeshStore();
@@ -103,6 +113,31 @@ class GlMeshStore {
   /// Keeps the caster corners of triangle surface `gs` once `weld_positions` has found each
   /// vertex's first vertex at its position, if it is small enough.
   void keep_caster_corners(GpuSurface& gs, uint32_t v, uint32_t used, uint32_t unique);
+  /// Whether triangle surface `gs` (its `used` vertices from `v`) may be drawn with flat
+  /// normals: every triangle's corners carry one normal and every other attribute is the same
+  /// on all of its vertices.
+  bool flat_faced(const GpuSurface& gs, uint32_t v, uint32_t used) const;
+  /// Appends to the scratch indices the flat run of triangle surface `gs` (see GpuSurface), once
+  /// `weld_positions` has found each vertex's first vertex at its position, where that saves
+  /// enough.
+  void share_corners(GpuSurface& gs, uint32_t v, uint32_t used);
+  // A run of triangles of one normal that share a corner, and the corners (by their position's
+  // first vertex) that all of them touch.
+  struct FlatFace {
+    uint32_t first_triangle = 0, triangles = 1;
+    uint32_t corners[3] = {0, 0, 0};
+    uint32_t count = 0;
+    uint32_t owned = ~0u;  // the corner whose shared vertex carries its normal; none: ~0u
+  };
+  /// The flat faces of triangle surface `gs` (its vertices from `v`), in order.
+  void gather_faces(const GpuSurface& gs, uint32_t v);
+  /// Gives as many flat faces as it can a corner of their own.
+  void match_faces(uint32_t used);
+  bool augment(uint32_t face, uint32_t stamp, int depth);
+  /// The vertex of `triangle` of `gs` at the position whose first vertex is `position`.
+  uint32_t corner_at(const GpuSurface& gs, uint32_t triangle, uint32_t position) const;
+  /// How many vertices the flat run reads.
+  uint32_t vertices_read(uint32_t used);
   void setup_vertex_array(unsigned vao);
 
   unsigned vao_ = 0;
@@ -122,5 +157,10 @@ class GlMeshStore {
   std::vector<glm::vec3> scratch_positions_;
   std::vector<uint32_t> scratch_group_;
   std::vector<uint16_t> scratch_corner_;
+  std::vector<uint32_t> scratch_shared_;     // each position's shared vertex in the flat run
+  std::vector<uint32_t> scratch_provoking_;  // each triangle's provoking vertex in the flat run
+  std::vector<FlatFace> scratch_faces_;
+  std::vector<uint32_t> scratch_owner_;  // each corner's flat face
+  std::vector<uint32_t> scratch_seen_;
   std::unordered_map<uint64_t, uint32_t> weld_map_;
 };

@@ -159,6 +159,8 @@ std::string GlRenderer::init(FeatureLevel requested) {
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples_);
 
   meshes_ = std::make_unique<GlMeshStore>();
+  // The flat runs of the mesh store put each triangle's normal on this corner.
+  glProvokingVertex(GlMeshStore::PROVOKING_LAST ? GL_LAST_VERTEX_CONVENTION : GL_FIRST_VERTEX_CONVENTION);
   max_anisotropy = features_.software ? 1.0f : std::min(4.0f, features_.max_anisotropy);
   depth_prepass = !features_.software;
   merge_small_casters = features_.software;
@@ -718,6 +720,7 @@ GlRenderer::SceneProgram* GlRenderer::program_variant(uint32_t bits, const Shade
   if (bits & NO_LOCAL_SHADOWS) defines += "#define NO_LOCAL_SHADOWS\n";
   if (bits & NO_SPOT_LIGHTS) defines += "#define NO_SPOT_LIGHTS\n";
   if (bits & ONE_LOCAL_LIGHT) defines += "#define ONE_LOCAL_LIGHT\n";
+  if (bits & FLAT_NORMAL) defines += "#define FLAT_NORMAL\n";
   auto spliced = [&](const char* text, const char* stage) {
     return GlShaderSources::with_custom_source(
         text, custom ? std::string("#define ") + stage + "\n" + custom->source() + "\n" : "");

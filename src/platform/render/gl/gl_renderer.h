@@ -208,6 +208,9 @@ class GlRenderer {
     // look-up and a loop's body for every pixel of every surface the light reaches, even where
     // the pixel's list is empty, and the buffer reads cost it as much as the lighting itself.
     ONE_LOCAL_LIGHT = 16384,
+    // The normal taken flat from each triangle's provoking vertex, for surfaces drawn by their
+    // flat run (see GpuSurface): a bevelled block shades a third of the vertices.
+    FLAT_NORMAL = 32768,
   };
   // What an unshaded program always leaves out.
   static constexpr uint32_t kUnlit =
@@ -239,6 +242,7 @@ class GlRenderer {
     float depth;                                  // distance from the camera, for blending order
     const SurfacePieces::Piece* piece = nullptr;  // one piece of a grouped surface; null: all of it
     bool positions_only = false;                  // drawn by position alone (see GpuSurface)
+    bool flat_normals = false;                    // drawn by its flat run (see GpuSurface)
     uint32_t first_index() const;
     uint32_t index_count() const;
   };
@@ -399,6 +403,10 @@ class GlRenderer {
   /// own: culled, lit and marked by its own bounds.
   void collect_surface(uint32_t i, int s, uint32_t extra, float depth, const Frustum& frustum);
   void add_camera_item(uint32_t i, int s, uint32_t extra, float depth, const SurfacePieces::Piece* piece);
+  /// Whether surface `gs` drawn with `material` (and `overlay` over it, if any) takes its flat run:
+  /// where it has one and no program of the two moves its vertices itself (the overlay must land
+  /// on the very depths its surface laid down, so both draw the same triangles).
+  static bool draws_flat(const GpuSurface& gs, const Material& material, const Material* overlay);
   /// The NO_ bits of this frame, from its uniforms.
   uint32_t frame_variant(const Environment* env) const;
   SceneProgram* program_variant(uint32_t bits, const Shader* custom);

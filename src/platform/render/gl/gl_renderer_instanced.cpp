@@ -86,8 +86,10 @@ void GlRenderer::collect_instanced_surfaces(const GpuMesh& gpu, const InstancedM
     if (gs.index_count == 0) continue;
     const Material* m = node.material_for_surface(int(s));
     if (!m) m = default_material_.get();
-    DrawItem item{
-        m->render_priority, program_for(*m, gs.primitive == PrimitiveType::LINES, extra), m, &gs, run, depth};
+    const bool flat = draws_flat(gs, *m, nullptr);
+    const uint32_t bits = flat ? extra | FLAT_NORMAL : extra;
+    const bool lines = gs.primitive == PrimitiveType::LINES;
+    DrawItem item{m->render_priority, program_for(*m, lines, bits), m, &gs, run, depth, nullptr, false, flat};
     const bool after = m->transparency == Transparency::ALPHA || m->no_depth_test;
     (after ? instanced_blended_ : instanced_opaque_).push_back(item);
   }
@@ -135,7 +137,7 @@ int GlRenderer::draw_instanced(const std::vector<DrawItem>& items) {
     const GlInstancedPass::Run& run = camera_runs_[item.instance];
     const int64_t triangles = lines ? 0 : int64_t(item.surface->index_count / 3) * run.count;
     stats_.triangles += triangles;
-    instanced_->draw(run, *item.surface, *meshes_);
+    instanced_->draw(run, *item.surface, *meshes_, item.first_index());
     since_flush += triangles;
     if (flush_triangles_ > 0 && since_flush >= flush_triangles_) {
       glFlush();

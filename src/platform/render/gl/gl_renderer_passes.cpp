@@ -148,11 +148,20 @@ void GlRenderer::add_camera_item(uint32_t i, int s, uint32_t extra, float depth,
   const Material* m = twins_.of(fi.node->material_for_surface(s));
   if (!m) m = default_material_.get();
   const bool lines = gs.primitive == PrimitiveType::LINES;
-  DrawItem item{m->render_priority, program_for(*m, lines, extra), m, &gs, i, depth, piece};
+  const Material* o = twins_.of(fi.node->overlay_material().get());
+  const bool flat = !piece && draws_flat(gs, *m, o);
+  const uint32_t bits = flat ? extra | FLAT_NORMAL : extra;
+  DrawItem item{m->render_priority, program_for(*m, lines, bits), m, &gs, i, depth, piece, false, flat};
   const bool after = m->transparency == Transparency::ALPHA || m->no_depth_test;
   (after ? blended_items_ : opaque_items_).push_back(item);
-  if (const Material* o = twins_.of(fi.node->overlay_material().get()))
-    overlay_items_.push_back({o->render_priority, program_for(*o, lines, extra), o, &gs, i, depth, piece});
+  if (o)
+    overlay_items_.push_back(
+        {o->render_priority, program_for(*o, lines, bits), o, &gs, i, depth, piece, false, flat});
+}
+
+bool GlRenderer::draws_flat(const GpuSurface& gs, const Material& material, const Material* overlay) {
+  const auto moves_vertices = [](const Material* m) { return m && m->shader && m->shader->has_vertex(); };
+  return gs.flat_first_index != gs.first_index && !moves_vertices(&material) && !moves_vertices(overlay);
 }
 
 const GpuMesh* GlRenderer::mesh_at(const FrameInstance& fi, float finest) const {
@@ -182,7 +191,8 @@ bool GlRenderer::reached_by_light(const Aabb& box) const {
 
 uint32_t GlRenderer::DrawItem::first_index() const {
   if (piece) return piece->first;
-  return positions_only ? surface->positions_first_index : surface->first_index;
+  if (positions_only) return surface->positions_first_index;
+  return flat_normals ? surface->flat_first_index : surface->first_index;
 }
 
 uint32_t GlRenderer::DrawItem::index_count() const {

@@ -92,7 +92,11 @@ layout(location = 7) in vec4 i_row1;
 layout(location = 8) in vec4 i_row2;
 layout(location = 9) in vec4 i_color;  // linear; white for instances without a colour
 out vec3 v_world;
+#ifdef FLAT_NORMAL
+flat out vec3 v_normal;  // the provoking vertex's: its triangle's face
+#else
 out vec3 v_normal;
+#endif
 flat out vec4 v_instance_color;
 // Only what the variant reads is passed on: every output costs setup per triangle.
 #if defined(VERTEX_COLOR) || defined(CUSTOM)
@@ -145,7 +149,11 @@ void main() {
 
 const char* const GlShaderSources::SCENE_FRAGMENT = R"GLSL(
 in vec3 v_world;
+#ifdef FLAT_NORMAL
+flat in vec3 v_normal;
+#else
 in vec3 v_normal;
+#endif
 // Scene programs take a colour per instance; programs with vertex stages of their own do not.
 #ifdef INSTANCE_COLOR
 flat in vec4 v_instance_color;
